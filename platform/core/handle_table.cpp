@@ -1,0 +1,118 @@
+#include "platform/core/handle_table.h"
+
+#include <vector>
+
+namespace Platform::Internal {
+namespace {
+
+struct Entry {
+  HandleKind kind;
+  std::shared_ptr<HandleObject> object;
+};
+
+struct Table {
+  std::mutex lock;
+  std::unordered_map<Handle, Entry> entries;
+  Handle next = 1;
+  ReleaseHook hooks[static_cast<int>(HandleKind::TextEntry) + 1] = {};
+};
+
+Table& TheTable() {
+  static Table table;
+  return table;
+}
+
+}  // namespace
+
+Handle RegisterHandle(HandleKind kind, std::shared_ptr<HandleObject> object) {
+  if (!object) return kNoHandle;
+  Table& t = TheTable();
+  std::lock_guard<std::mutex> guard(t.lock);
+  if (t.next == INT32_MAX) return kNoHandle;  // never wrap into reuse
+  Handle h = t.next++;
+  t.entries.emplace(h, Entry{kind, std::move(object)});
+  return h;
+}
+
+std::shared_ptr<HandleObject> LookupHandleObject(Handle handle, HandleKind kind) {
+  if (handle <= 0) return nullptr;
+  Table& t = TheTable();
+  std::lock_guard<std::mutex> guard(t.lock);
+  auto it = t.entries.find(handle);
+  if (it == t.entries.end() || it->second.kind != kind) return nullptr;
+  return it->second.object;
+}
+
+bool HandleKindOf(Handle handle, HandleKind* kind) {
+  if (handle <= 0) return false;
+  Table& t = TheTable();
+  std::lock_guard<std::mutex> guard(t.lock);
+  auto it = t.entries.find(handle);
+  if (it == t.entries.end()) return false;
+  if (kind) *kind = it->second.kind;
+  return true;
+}
+
+void ReleaseAllOfKind(HandleKind kind) {
+  Table& t = TheTable();
+  std::vector<std::pair<Handle, std::shared_ptr<HandleObject>>> dropped;
+  ReleaseHook hook;
+  {
+    std::lock_guard<std::mutex> guard(t.lock);
+    hook = t.hooks[static_cast<int>(kind)];
+    for (auto it = t.entries.begin(); it != t.entries.end();) {
+      if (it->second.kind == kind) {
+        dropped.emplace_back(it->first, std::move(it->second.object));
+        it = t.entries.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  // Objects are destroyed outside the lock: a destructor may release others.
+  if (hook) {
+    for (auto& d : dropped) hook(d.first);
+  }
+  dropped.clear();
+}
+
+int CountHandlesOfKind(HandleKind kind) {
+  Table& t = TheTable();
+  std::lock_guard<std::mutex> guard(t.lock);
+  int n = 0;
+  for (auto& e : t.entries) {
+    if (e.second.kind == kind) ++n;
+  }
+  return n;
+}
+
+void SetReleaseHook(HandleKind kind, ReleaseHook hook) {
+  Table& t = TheTable();
+  std::lock_guard<std::mutex> guard(t.lock);
+  t.hooks[static_cast<int>(kind)] = hook;
+}
+
+}  // namespace Platform::Internal
+
+namespace Platform {
+
+bool ReleaseHandle(Handle handle) {
+  using namespace Internal;
+  if (handle <= 0) return false;
+  Table& t = TheTable();
+  std::shared_ptr<HandleObject> object;
+  ReleaseHook hook = nullptr;
+  {
+    std::lock_guard<std::mutex> guard(t.lock);
+    auto it = t.entries.find(handle);
+    if (it == t.entries.end()) return false;
+    hook = t.hooks[static_cast<int>(it->second.kind)];
+    object = std::move(it->second.object);
+    t.entries.erase(it);
+  }
+  if (hook) hook(handle);
+  object.reset();
+  return true;
+}
+
+}  // namespace Platform

@@ -1,0 +1,16 @@
+// Text conversion between code pages and UTF-16.
+#pragma once
+
+#include <string>
+
+namespace Platform {
+
+// Code page numbers as game data stores them: 932 (Japanese), 936, 949, 950,
+// 1252 and 65001 (UTF-8). Code page 0 is the system default, resolved by the
+// caller before it gets here.
+// Bytes invalid in the source become U+FFFD (to wide) or the target's default
+// character (to narrow); a conversion never stops early.
+std::u16string CodePageToUtf16(const std::string& bytes, int codePage);
+std::string Utf16ToCodePage(const std::u16string& text, int codePage);
+
+}  // namespace Platform

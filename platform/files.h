@@ -1,0 +1,102 @@
+// Game-file access. Every read of a game file (data files, images, sounds,
+// fonts, movies) goes through OpenReadFile and friends. Paths come from
+// Windows game data: "\" and "/" both separate, and loose-file names match
+// case-insensitively. A table of game-file operations can be installed in
+// front of loose files (the archive reader does so).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/handles.h"
+
+namespace Platform {
+
+// ---- Game files (through the installed file-operation table) ----
+
+// Opens a game file for reading. kNoHandle (-1) when it cannot be opened.
+Handle OpenReadFile(const std::string& utf8Path);
+// Size in bytes of a game file, -1 when it cannot be opened.
+int64_t QueryFileSize(const std::string& utf8Path);
+// Reads up to size bytes; returns the bytes read, -1 for a bad handle.
+int64_t ReadFileBytes(void* buffer, int64_t size, Handle file);
+int64_t TellFile(Handle file);
+bool SeekFile(Handle file, int64_t offset, int origin /*0 start, 1 current, 2 end*/);
+bool IsFileAtEnd(Handle file);
+
+// One entry found by a file search.
+struct FileFindRecord {
+  std::string name;   // UTF-8, the name only
+  bool isFolder = false;
+  uint64_t size = 0;
+  int64_t writeTime = 0;  // seconds since 1970 (UTC)
+};
+// Starts a wildcard search ("*" and "?", folder part fixed). Returns a
+// FileSearch handle and fills the first record, or kNoHandle when nothing
+// matches. Release the handle with ReleaseHandle.
+Handle BeginFileSearch(const std::string& utf8Pattern, FileFindRecord* first);
+// Next record; false at the end.
+bool NextFileSearch(Handle search, FileFindRecord* record);
+
+// ---- The table of game-file operations ----
+// While an archive reader is hooked in, the operations above go through this
+// table; RestoreFileFunctions puts the loose-file operations back.
+struct GameFileOperations {
+  // Returns a nonzero token, 0 on failure.
+  uint32_t (*open)(const std::string& utf8Path, bool asynchronous);
+  int (*close)(uint32_t token);
+  int64_t (*tell)(uint32_t token);
+  int (*seek)(uint32_t token, int64_t offset, int origin);
+  int64_t (*read)(void* buffer, int64_t elementSize, int64_t count, uint32_t token);
+  int (*isAtEnd)(uint32_t token);   // -1 at end, 0 otherwise
+  int (*isReady)(uint32_t token);   // 1 idle, 0 pending
+  // Returns a search token and the first record, or -1 when nothing matches.
+  int64_t (*findFirst)(const std::string& utf8Pattern, FileFindRecord* record);
+  int (*findNext)(int64_t search, FileFindRecord* record);  // 0, -1 at end
+  int (*findClose)(int64_t search);
+};
+void SetFileFunctions(const GameFileOperations& operations);
+void RestoreFileFunctions();
+
+// ---- Raw (loose) files, bypassing the table ----
+// Path lookups fold case and accept "\"; relative paths are relative to the
+// current folder.
+struct RawFile;  // opaque
+RawFile* OpenRawFile(const std::string& utf8Path, bool asynchronous = false);
+void CloseRawFile(RawFile* file);
+int64_t ReadRawFile(RawFile* file, void* buffer, int64_t size);
+bool SeekRawFile(RawFile* file, int64_t offset, int origin);
+int64_t TellRawFile(RawFile* file);
+bool IsRawFileAtEnd(RawFile* file);
+bool IsRawFileIdle(RawFile* file);
+int64_t RawFileSize(RawFile* file);
+
+struct RawFind;  // opaque
+RawFind* FindFirstRawFile(const std::string& utf8Pattern, FileFindRecord* record);
+bool FindNextRawFile(RawFind* find, FileFindRecord* record);
+void CloseRawFind(RawFind* find);
+
+// The real path of an existing file or folder (case folded, "\" accepted),
+// or empty when there is none. Used by code that writes next to game files.
+std::string ResolveExistingPath(const std::string& utf8Path);
+
+// Current folder.
+bool ChangeCurrentFolder(const std::string& utf8Path);
+std::string ReadCurrentFolder();
+
+// Forgets cached folder listings (after the program itself created, renamed
+// or removed files).
+void InvalidateFolderCache();
+
+// Renames without replacing an existing target. False when the target exists
+// or the rename failed.
+bool RenameNoReplace(const std::string& from, const std::string& to);
+
+// A simple lock for the few structures shared with the download worker.
+struct Lock;  // opaque
+Lock* InitLock();
+void AcquireLock(Lock* lock);
+void ReleaseLock(Lock* lock);
+void DestroyLock(Lock* lock);
+
+}  // namespace Platform

@@ -1,0 +1,67 @@
+// Services of the host system: message boxes, clipboard, environment, log,
+// locale, memory, documents folder, local time, opening URLs and files.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Platform {
+
+// Message box buttons and results (the values the callers store).
+enum class MessageBoxButtons { Ok = 0, OkCancel = 1, YesNo = 4 };
+enum class MessageBoxResult { Ok = 1, Cancel = 2, Yes = 6, No = 7 };
+
+// Shows a modal message box (UTF-16 text and caption). Headless: printed to
+// standard error, recorded (see RecordedMessageBoxes) and answered at once
+// with the first button (Ok / Yes) unless a scripted answer is queued.
+MessageBoxResult ShowMessageBox(const std::u16string& text, const std::u16string& caption,
+                                MessageBoxButtons buttons = MessageBoxButtons::Ok);
+
+struct RecordedMessageBox {
+  std::u16string text;
+  std::u16string caption;
+  MessageBoxButtons buttons;
+};
+// Every message box shown in headless mode since the last clear.
+const std::vector<RecordedMessageBox>& RecordedMessageBoxes();
+void ClearRecordedMessageBoxes();
+// Queues the answer the next headless message box returns.
+void QueueMessageBoxAnswer(MessageBoxResult answer);
+
+// Clipboard text (UTF-16). Empty / false when unavailable.
+bool SetClipboardTextW(const std::u16string& text);
+std::u16string GetClipboardTextW();
+
+// The process environment, read only through here outside platform/.
+std::optional<std::string> GetEnvironmentValue(const char* name);
+
+// The platform log (test play): a text file beside the executable.
+void EnableLog(bool enabled);
+void AppendLog(const std::string& utf8Line);
+void AppendLogWide(const std::u16string& text);
+
+// English name of the user interface language from the locale settings
+// ("Japanese" for ja, "English" for en, ...).
+std::string SystemLanguageName();
+
+// Available physical memory in bytes.
+uint64_t AvailablePhysicalMemory();
+
+// The user's documents folder (XDG documents folder, else $HOME/Documents),
+// UTF-8, without a trailing separator. Empty when unknown.
+std::string DocumentsFolder();
+
+struct LocalTime {
+  int year, month, day, hour, minute, second, milliseconds, weekday;
+};
+// The local wall-clock time (a fixed time in headless mode unless
+// RUNNER_LOCAL_TIME is set, so runs are repeatable).
+LocalTime ReadLocalTime();
+
+// Opens a URL or a file with the desktop's opener (an argument vector, never
+// a shell string). False when no opener could be started.
+bool OpenWithDesktop(const std::string& urlOrPath);
+
+}  // namespace Platform

@@ -1,0 +1,2 @@
+// Start-up of the runner.
+int GameMainEntry(int, char**) { return 0; }
