@@ -29,3 +29,11 @@ void BlendCoverage(pixman_image_t* coverage, int x, int y, uint32_t color);
 void BlendPixels(pixman_image_t* source, int x, int y);
 
 }  // namespace Platform::Internal
+
+namespace Platform::Internal {
+
+// Writes premultiplied a8r8g8b8 pixels as a PNG file (straight alpha, or RGB
+// when opaque is true). False when the file could not be written.
+bool WritePngFile(pixman_image_t* pixels, const char* utf8Path, bool opaque);
+
+}  // namespace Platform::Internal
