@@ -10,7 +10,13 @@ namespace Platform {
 // caller before it gets here.
 // Bytes invalid in the source become U+FFFD (to wide) or the target's default
 // character (to narrow); a conversion never stops early.
+// Safe to call from any thread. The whole string is converted (a zero byte is
+// converted like any other character); callers that hold C strings cut them.
+// Unknown code pages are tried by the name "CP<n>"; when that fails, 1252.
 std::u16string CodePageToUtf16(const std::string& bytes, int codePage);
 std::string Utf16ToCodePage(const std::u16string& text, int codePage);
+// Bytes of one code page to another (through UTF-16, with the same
+// replacement rules).
+std::string ConvertText(const std::string& bytes, int fromCodePage, int toCodePage);
 
 }  // namespace Platform

@@ -14,8 +14,10 @@ namespace Platform {
 
 // ---- Game files (through the installed file-operation table) ----
 
-// Opens a game file for reading. kNoHandle (-1) when it cannot be opened.
-Handle OpenReadFile(const std::string& utf8Path);
+// Opens a game file for reading. kNoHandle (-1) when it cannot be opened
+// (never 0; callers may test "> 0"). The second argument is the asynchronous
+// flag passed on to the operation table (loose files always read at once).
+Handle OpenReadFile(const std::string& utf8Path, int asynchronous = 0);
 // Size in bytes of a game file, -1 when it cannot be opened.
 int64_t QueryFileSize(const std::string& utf8Path);
 // Reads up to size bytes; returns the bytes read, -1 for a bad handle.
@@ -37,6 +39,9 @@ struct FileFindRecord {
 Handle BeginFileSearch(const std::string& utf8Pattern, FileFindRecord* first);
 // Next record; false at the end.
 bool NextFileSearch(Handle search, FileFindRecord* record);
+// Ends a search (the same as ReleaseHandle on it). False for a handle that is
+// no live search.
+bool EndFileSearch(Handle search);
 
 // ---- The table of game-file operations ----
 // While an archive reader is hooked in, the operations above go through this
@@ -55,8 +60,13 @@ struct GameFileOperations {
   int (*findNext)(int64_t search, FileFindRecord* record);  // 0, -1 at end
   int (*findClose)(int64_t search);
 };
-void SetFileFunctions(const GameFileOperations& operations);
+// Installs a table (every member must be set; a table with a null member is
+// refused and the current one stays). Files opened earlier keep the table they
+// were opened with until they are released.
+bool SetFileFunctions(const GameFileOperations& operations);
 void RestoreFileFunctions();
+// The loose-file table that RestoreFileFunctions installs.
+const GameFileOperations& LooseFileOperations();
 
 // ---- Raw (loose) files, bypassing the table ----
 // Path lookups fold case and accept "\"; relative paths are relative to the
@@ -78,9 +88,27 @@ void CloseRawFind(RawFind* find);
 
 // The real path of an existing file or folder (case folded, "\" accepted),
 // or empty when there is none. Used by code that writes next to game files.
+// Relative paths stay relative (to the current folder).
 std::string ResolveExistingPath(const std::string& utf8Path);
+// The path under which a file should be created: every existing segment is
+// replaced by its real name (case folded), the segments that do not exist
+// yet are kept as written; "\" becomes "/".
+std::string ResolvePathForCreate(const std::string& utf8Path);
 
-// Current folder.
+// The absolute form of a path ("\" read as "/", relative to the current
+// folder, "." and ".." and doubled separators folded away), "/" separators.
+std::string MakeFullPath(const std::string& utf8Path);
+// The text with the letters a to z changed to A to Z (other bytes unchanged).
+std::string UppercaseString(const std::string& text);
+// Seconds since 1970 (UTC) of a Windows file time (100 ns units since 1601);
+// 0 for times before 1970.
+int64_t ConvertFileTime(uint64_t windowsFileTime);
+// Wildcard match of one name: "*" any run, "?" any one byte, letters a to z
+// match either case; "*.*" matches every name.
+bool MatchFileNamePattern(const std::string& name, const std::string& pattern);
+
+// Current folder (case folded lookup). ReadCurrentFolder gives the absolute
+// path with "/" separators and no trailing separator (except the root "/").
 bool ChangeCurrentFolder(const std::string& utf8Path);
 std::string ReadCurrentFolder();
 
@@ -89,10 +117,12 @@ std::string ReadCurrentFolder();
 void InvalidateFolderCache();
 
 // Renames without replacing an existing target. False when the target exists
-// or the rename failed.
+// (in any letter case) or the rename failed. The source is looked up with
+// folded case; the target's folder too.
 bool RenameNoReplace(const std::string& from, const std::string& to);
 
-// A simple lock for the few structures shared with the download worker.
+// A simple lock for the few structures shared with the download worker. The
+// same thread may acquire it again (it counts); null is ignored.
 struct Lock;  // opaque
 Lock* InitLock();
 void AcquireLock(Lock* lock);
