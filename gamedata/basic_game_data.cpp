@@ -1,0 +1,153 @@
+#include "gamedata/basic_game_data.h"
+
+#include "catalogue/text_catalogue.h"
+#include "catalogue/ui_language.h"
+#include "gamedata/data_file.h"
+#include "platform/system.h"
+#include "shell/error_report.h"
+#include "shell/fatal_error.h"
+#include "shell/text_encoding.h"
+
+BasicGameData g_BasicGameData(false);
+const DataVersionAccessor g_DataVersion{};
+
+namespace {
+// Smallest stored string: its length.
+constexpr uint64_t kMinStoredString = 4;
+
+template <typename T>
+void GrowTo(std::vector<T>& v, int32_t count) {
+  if (v.size() < static_cast<size_t>(count)) v.resize(static_cast<size_t>(count));
+}
+
+std::string VersionText(int32_t version) { return FormatText("%d.%02d", version / 100, version % 100); }
+
+bool IsSupportedTileSize(uint8_t size) { return size == 16 || size == 32 || size == 40 || size == 48; }
+}  // namespace
+
+void BasicGameData::SetDefaults(int32_t exeVersion, bool translateTitle) {
+  static const uint8_t kBytes[35] = {32, 8, 8, 1, 60, 1, 0, 3, 0, 0, 0, 6, 6, 0, 0, 4, 4, 1,
+                                     0,  1, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0};
+  byteSettings.assign(kBytes, kBytes + 35);
+  static const int16_t kShorts[23] = {0, 1, 1, 2, 2, 4, 4, 8, 8, 16, 16, 32, 32, 64, 64, 10000, 640, 480,
+                                      0, 0, 0, 0, 1000};
+  shortSettings.assign(kShorts, kShorts + 23);
+  shortSettings[18] = static_cast<int16_t>(exeVersion & 0xFFFF);
+  strings.assign(13, std::string());
+  if (translateTitle) strings[0] = TranslateText("新規ゲーム名");
+  wideStrings.assign(13, std::u16string());
+  isUtf8 = -1;
+}
+
+BasicDataLoadResult BasicGameData::Parse(DataFileBuffer& buffer, bool reportProblems, int32_t exeVersion) {
+  if (buffer.Size() < 10) return BasicDataLoadResult::Damaged;
+  uint8_t* d = buffer.data.data();
+  bool utf8 = d[9] == 'U';
+  isUtf8 = utf8 ? 1 : 0;
+  buffer.textIsUtf8 = isUtf8;
+  buffer.position = 10;
+  bool plain = d[1] == 'Z' && d[4] == 'A' && d[5] == 'R' && d[7] == 'N' && d[8] == 'M';
+  if (!plain) {
+    uint8_t seeds[3] = {d[0], d[8], d[6]};
+    ScrambleDataFile(d, 10, static_cast<int32_t>(buffer.Size()), 3, seeds, 0, nullptr);
+    if (d[1] == 'P' && d[5] == 'T' && d[7] == 'K') {
+      buffer.Skip(5);
+      int32_t length = buffer.ReadInt32();
+      if (length < 0) buffer.MarkDamaged();
+      buffer.Skip(static_cast<uint64_t>(length));
+      if (buffer.damaged()) return BasicDataLoadResult::Damaged;
+    }
+  }
+
+  int32_t nb = buffer.ReadInt32();
+  if (buffer.damaged() || nb < 0 || !buffer.Need(static_cast<uint64_t>(nb))) return BasicDataLoadResult::Damaged;
+  GrowTo(byteSettings, nb);
+  for (int32_t i = 0; i < nb; ++i) byteSettings[static_cast<size_t>(i)] = buffer.ReadByte();
+
+  // Locale and interface language. Index 0 and 1 are both Japanese; an index
+  // past the locale table is invalid and keeps the default locale.
+  int8_t b17 = static_cast<int8_t>(byteSettings[17]);
+  int8_t b20 = static_cast<int8_t>(byteSettings[20]);
+  if (b17 >= 1 && b17 < 10) {
+    g_LocaleIndex = b17;
+    g_UiLanguage = b17 >= 2 ? 1 : b20;
+  } else {
+    g_LocaleIndex = 1;
+    g_UiLanguage = b20;
+  }
+
+  int32_t ns = buffer.ReadInt32();
+  if (buffer.damaged() || ns < 0 || !buffer.Need(static_cast<uint64_t>(ns) * kMinStoredString))
+    return BasicDataLoadResult::Damaged;
+  GrowTo(strings, ns);
+  for (int32_t i = 0; i < ns; ++i) {
+    strings[static_cast<size_t>(i)] = buffer.ReadText();
+    if (buffer.damaged()) return BasicDataLoadResult::Damaged;
+  }
+
+  int32_t endOffset = buffer.ReadInt32();
+  buffer.ReadInt32();  // count of the editor's reserved tables
+  int32_t nsh = buffer.ReadInt32();
+  if (buffer.damaged() || nsh < 0 || !buffer.Need(static_cast<uint64_t>(nsh) * 2))
+    return BasicDataLoadResult::Damaged;
+  GrowTo(shortSettings, nsh);
+  for (int32_t i = 0; i < nsh; ++i) shortSettings[static_cast<size_t>(i)] = buffer.ReadInt16();
+
+  if (reportProblems && SavedByVersion() > exeVersion) {
+    std::string text = FormatText(
+        TranslateText("編集されたゲームデータのバージョンよりRunner.exeのバージョンの方が\r\n古いため、クラッシュする可能性があります。\r\nその場合は新しいRunner.exeを使用してください。\r\n\r\nゲームデータのバージョン:%s\r\nRunner.exeのバージョン:%s"),
+        VersionText(SavedByVersion()).c_str(), VersionText(exeVersion).c_str());
+    Platform::ShowMessageBox(Utf8ToWide(text), TranslateTextW("エラー"));
+  }
+
+  buffer.ReadInt32();  // offsets of the editor's reserved tables
+  buffer.ReadInt32();
+  if (buffer.damaged() || endOffset < 0 || static_cast<size_t>(endOffset) >= buffer.Size())
+    return BasicDataLoadResult::Damaged;
+  uint8_t endByte = d[endOffset];
+  if (endByte != 0xC2 && endByte != 0xC3) return BasicDataLoadResult::BadEndByte;
+
+  for (size_t i = 1; i <= 14; ++i) {
+    if (shortSettings[i] < 1) shortSettings[i] = 1;
+  }
+  int16_t& width = shortSettings[16];
+  int16_t& height = shortSettings[17];
+  width = width < 150 ? 150 : width > 1920 ? 1920 : width;
+  height = height < 100 ? 100 : height > 1440 ? 1440 : height;
+  if (!IsSupportedTileSize(byteSettings[0])) byteSettings[0] = 32;
+  if (byteSettings[21] == 0) {
+    width = static_cast<int16_t>(20 * byteSettings[0]);
+    height = static_cast<int16_t>(15 * byteSettings[0]);
+  }
+  if (!utf8 && DataVersion() >= 10000) DataVersion() = 229;
+  return BasicDataLoadResult::Ok;
+}
+
+BasicDataLoadResult BasicGameData::LoadWithResult(const std::string& path, bool reportProblems,
+                                                  int32_t exeVersion) {
+  DataFileBuffer& buffer = g_DataFileBuffer;
+  FileReadResult read = ReadWholeDataFile(path, buffer);
+  if (read == FileReadResult::Missing) {
+    if (reportProblems) {
+      ShowLoaderMessageBox(
+          FormatText(TranslateText("基本情報データ %s が見つかりません。\r\n\r\n以下のどちらかの理由が考えられます。\r\n\r\n・ファイルが存在しない。\r\n・暗号化ファイルとRunner.exeのバージョンが異なる。"),
+                     path.c_str()),
+          TranslateText("読み込みエラー"), true);
+    }
+    return BasicDataLoadResult::Missing;
+  }
+  BasicDataLoadResult result =
+      read == FileReadResult::Ok ? Parse(buffer, reportProblems, exeVersion) : BasicDataLoadResult::Damaged;
+  buffer.Release();
+  if (result == BasicDataLoadResult::BadEndByte) {
+    ShowErrorBox(true, TranslateText("基本情報データ Game.dat が破損しているか、この実行ファイルが古くて読み込めません"),
+                 "", "");
+  } else if (result == BasicDataLoadResult::Damaged) {
+    ReportDamagedDataFile(path);
+  }
+  return result;
+}
+
+int BasicGameData::Load(const std::string& path, bool reportProblems, int32_t exeVersion) {
+  return LoadWithResult(path, reportProblems, exeVersion) == BasicDataLoadResult::Ok ? 1 : 0;
+}

@@ -1,0 +1,81 @@
+// Common events: CommonEvent.dat and single ".common" import files.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "gamedata/event_command.h"
+
+class DataFileBuffer;
+
+enum class CommonEventTrigger : uint8_t { None = 0, AutoRun = 1, ParallelWhileTrue = 2, ParallelAlways = 3 };
+
+struct CommonEvent {
+  int32_t id = 0;
+  std::string name;
+  std::u16string wideName;
+  uint8_t trigger = 0x20;  // low nibble CommonEventTrigger, high nibble CompareOp
+  int32_t conditionVariable = 2000000;
+  int32_t conditionValue = 0;
+  uint8_t extraByte1 = 0;
+  uint8_t extraByte2 = 0;
+  std::vector<EventCommandLine> commands{EventCommandLine{}};
+  std::vector<uint8_t> noteBytes{0};
+  std::string noteText;
+  std::u16string wideNoteText;
+  std::vector<std::string> textSettings = std::vector<std::string>(11);
+  std::vector<std::u16string> wideTextSettings = std::vector<std::u16string>(11);
+  std::vector<uint8_t> extraBytes = std::vector<uint8_t>(10, 0);
+  std::vector<std::vector<std::string>> textLists = std::vector<std::vector<std::string>>(10);
+  std::vector<std::vector<std::u16string>> wideTextLists = std::vector<std::vector<std::u16string>>(10);
+  std::vector<std::vector<int32_t>> valueLists = std::vector<std::vector<int32_t>>(10);
+  std::vector<int32_t> values = std::vector<int32_t>(5, 0);
+  std::vector<std::string> slotNames = std::vector<std::string>(100);
+  std::vector<std::u16string> wideSlotNames = std::vector<std::u16string>(100);
+  int32_t extraValue = 0;
+  std::string extraText;
+  std::u16string wideExtraText;
+  int32_t returnSlot = -1;
+  std::string returnLabel;
+  std::u16string wideReturnLabel;
+
+  CommonEventTrigger TriggerKind() const { return static_cast<CommonEventTrigger>(trigger & 0x0F); }
+  int32_t TriggerCompareOp() const { return trigger >> 4; }
+
+  // Reads one stored common event. False when a marker is zero (the stored
+  // event is damaged) or when the data is damaged (buffer.damaged() tells
+  // the two apart: it is set for data past the end, bad counts, a refused
+  // route or an event without command lines).
+  bool Read(DataFileBuffer& source);
+};
+
+extern std::vector<CommonEvent> g_CommonEvents;
+
+// Grows or shrinks g_CommonEvents to count and numbers every event by index.
+void ResizeCommonEventList(int32_t count);
+
+enum class CommonEventLoadResult { Ok, Missing, BadFormat, BadEndByte, DamagedEvent, Damaged };
+
+// Loads dataFolder + fileName (callers pass "BasicData/CommonEvent.dat").
+// 1 on success, 0 on failure, with the failure's message box; a damaged file
+// takes the damaged-file path.
+int LoadCommonEvents(const std::string& dataFolder, const std::string& fileName);
+CommonEventLoadResult LoadCommonEventsWithResult(const std::string& dataFolder, const std::string& fileName);
+// Parses a whole CommonEvent.dat held in `buffer` into g_CommonEvents.
+// Shows the box of a zero-marker event (naming displayName); no message for
+// Damaged.
+CommonEventLoadResult ParseCommonEvents(DataFileBuffer& buffer, const std::string& displayName);
+
+// Magic numbers of ".common" import files.
+inline constexpr int32_t kCommonImportMagic = 0x030C386C;      // code-page texts
+inline constexpr int32_t kCommonImportMagicUtf8 = 0x030C386D;  // UTF-8 texts
+
+// Imports the common events of a ".common" file at firstIndex (callers pass
+// the size of g_CommonEvents, so they are appended). Returns the number
+// imported; -1 when the file is missing, not a common-event list, or damaged
+// (then g_CommonEvents is unchanged).
+int32_t ImportCommonEvents(const std::string& path, int32_t firstIndex);
+// The same from a file already in `buffer`.
+int32_t ParseCommonEventImport(DataFileBuffer& buffer, int32_t firstIndex);

@@ -1,0 +1,218 @@
+#include "gamedata/data_file.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "gamedata/format_settings.h"
+#include "platform/files.h"
+#include "platform/system.h"
+#include "shell/crt_random.h"
+#include "shell/text_encoding.h"
+
+DataFileBuffer g_DataFileBuffer;
+
+namespace {
+// Data files are addressed by a signed 32-bit cursor.
+constexpr int64_t kMaxDataFileSize = 0x7FFFFFF0;
+}  // namespace
+
+// ---- ByteReader ----
+
+bool ByteReader::Need(uint64_t n) {
+  if (damaged_) return false;
+  if (n > Remaining()) {
+    damaged_ = true;
+    return false;
+  }
+  return true;
+}
+
+uint8_t ByteReader::ReadByte() {
+  if (!Need(1)) return 0;
+  return data[static_cast<size_t>(position++)];
+}
+
+int16_t ByteReader::ReadInt16() {
+  if (!Need(2)) return 0;
+  const uint8_t* p = data.data() + position;
+  position += 2;
+  return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
+}
+
+int32_t ByteReader::ReadInt32() {
+  if (!Need(4)) return 0;
+  const uint8_t* p = data.data() + position;
+  position += 4;
+  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+                              (static_cast<uint32_t>(p[2]) << 16) |
+                              (static_cast<uint32_t>(p[3]) << 24));
+}
+
+bool ByteReader::Skip(uint64_t n) {
+  if (!Need(n)) return false;
+  position += static_cast<int32_t>(n);
+  return true;
+}
+
+std::string ByteReader::ReadZeroCutBytes(uint64_t n) {
+  if (!Need(n)) return {};
+  const char* p = reinterpret_cast<const char*>(data.data() + position);
+  position += static_cast<int32_t>(n);
+  size_t len = strnlen(p, static_cast<size_t>(n));
+  return std::string(p, len);
+}
+
+void ByteReader::Reset(std::vector<uint8_t> bytes) {
+  data = std::move(bytes);
+  position = 0;
+  damaged_ = false;
+}
+
+void ByteReader::Release() {
+  std::vector<uint8_t>().swap(data);
+  position = 0;
+}
+
+// ---- DataFileBuffer ----
+
+std::string DataFileBuffer::ReadText() {
+  int32_t length = ReadInt32();
+  if (damaged_) return {};
+  if (length < 0) {
+    damaged_ = true;
+    return {};
+  }
+  std::string raw = ReadZeroCutBytes(static_cast<uint64_t>(length));
+  if (damaged_ || textIsUtf8 || raw.empty()) return raw;
+  int32_t outLength = 0;
+  return GameTextToUtf8(raw, &outLength, CurrentLocaleName());
+}
+
+// ---- Whole-file read ----
+
+FileReadResult ReadWholeDataFile(const std::string& utf8Path, DataFileBuffer& buffer) {
+  buffer.Reset({});
+  buffer.textIsUtf8 = 0;
+  Platform::Handle file = Platform::OpenReadFile(utf8Path);
+  if (file == Platform::kNoHandle || file == 0) return FileReadResult::Missing;
+  int64_t size = Platform::QueryFileSize(utf8Path);
+  if (size < 0) {
+    Platform::ReleaseHandle(file);
+    return FileReadResult::Missing;
+  }
+  if (size > kMaxDataFileSize) {
+    Platform::ReleaseHandle(file);
+    return FileReadResult::Damaged;
+  }
+  std::vector<uint8_t> bytes(static_cast<size_t>(size), 0);
+  int64_t got = size > 0 ? Platform::ReadFileBytes(bytes.data(), size, file) : 0;
+  Platform::ReleaseHandle(file);
+  if (got != size) return FileReadResult::Damaged;
+  buffer.Reset(std::move(bytes));
+  return FileReadResult::Ok;
+}
+
+// ---- Header and scrambler ----
+
+HeaderForm ClassifyDataFileHeader(const uint8_t* h, uint8_t kindLetter) {
+  if (h[1] == 'Z' && h[4] == 'A' && h[5] == 'R' && h[7] == 'N' && h[8] == kindLetter)
+    return HeaderForm::Plain;
+  if (h[1] == 'P' && h[5] == 'T' && h[7] == 'K') return HeaderForm::Extended;
+  return HeaderForm::Scrambled;
+}
+
+uint8_t DataFileCheckSum(const uint8_t* buffer, int32_t start, int32_t end) {
+  uint32_t sum = 0;
+  for (int32_t i = start; i < end; ++i) sum += buffer[i];
+  return static_cast<uint8_t>(sum);
+}
+
+bool ScrambleDataFile(uint8_t* buffer, int32_t start, int32_t end, int32_t seedCount,
+                      const uint8_t* seeds, int32_t checkMode, uint8_t* checkByte) {
+  if (seedCount > 3) seedCount = 3;
+  if (seedCount >= 1) {
+    bool allZero = true;
+    for (int32_t k = 0; k < seedCount; ++k) allZero = allZero && seeds[k] == 0;
+    if (allZero) return true;
+  }
+  if (checkMode < 0) *checkByte = start < end ? DataFileCheckSum(buffer, start, end) : 0;
+  const int32_t shift = g_FormatSettings.scramblerShift;
+  for (int32_t pass = 0; pass < seedCount; ++pass) {
+    int32_t stride = g_FormatSettings.scramblerStrides[pass];
+    if (stride < 1) stride = 1;
+    CrtRandom random(seeds[pass]);
+    for (int64_t i = start; i < end; i += stride) {
+      buffer[i] ^= static_cast<uint8_t>((random.Next() >> shift) & 0xFF);
+    }
+  }
+  if (checkMode > 0) {
+    uint8_t sum = start < end ? DataFileCheckSum(buffer, start, end) : 0;
+    return sum == *checkByte;
+  }
+  return true;
+}
+
+bool OpenDataFileBody(DataFileBuffer& buffer, uint8_t kindLetter, DataFileHeaderInfo* info,
+                      std::vector<uint8_t>* extraBlock) {
+  if (buffer.Size() < 10) {
+    buffer.MarkDamaged();
+    return false;
+  }
+  const uint8_t* h = buffer.data.data();
+  info->form = ClassifyDataFileHeader(h, kindLetter);
+  info->seeds[0] = h[0];
+  info->seeds[1] = h[3];
+  info->seeds[2] = h[9];
+  info->checkByte = h[2];
+  info->textIsUtf8 = h[6] == 'U';
+  buffer.position = 10;
+  if (info->form != HeaderForm::Plain) {
+    ScrambleDataFile(buffer.data.data(), 10, static_cast<int32_t>(buffer.Size()), 3, info->seeds, 0,
+                     nullptr);
+  }
+  if (info->form == HeaderForm::Extended) {
+    int32_t blockStart = buffer.position;
+    buffer.Skip(5);
+    int32_t length = buffer.ReadInt32();
+    if (length < 0) buffer.MarkDamaged();
+    if (!buffer.damaged()) buffer.Skip(static_cast<uint64_t>(length));
+    if (buffer.damaged()) return false;
+    if (extraBlock)
+      extraBlock->assign(buffer.data.begin() + blockStart, buffer.data.begin() + buffer.position);
+  }
+  buffer.textIsUtf8 = info->textIsUtf8 ? 1 : 0;
+  return true;
+}
+
+bool VerifyDataFileBody(DataFileBuffer& buffer, const DataFileHeaderInfo& info) {
+  if (info.SeedsAllZero()) return true;
+  uint8_t check = info.checkByte;
+  return ScrambleDataFile(buffer.data.data(), 10, buffer.position, 0, nullptr, 3, &check);
+}
+
+// ---- Messages ----
+
+std::string FormatText(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list copy;
+  va_copy(copy, args);
+  int needed = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  std::string out;
+  if (needed > 0) {
+    out.resize(static_cast<size_t>(needed));
+    std::vsnprintf(out.data(), out.size() + 1, format, args);
+  }
+  va_end(args);
+  return out;
+}
+
+void ShowLoaderMessageBox(const std::string& text, const std::string& caption, bool okCancel) {
+  std::u16string wideText = Utf8ToWide(text);
+  std::u16string wideCaption = Utf8ToWide(caption);
+  Platform::ShowMessageBox(wideText, wideCaption,
+                           okCancel ? Platform::MessageBoxButtons::OkCancel
+                                    : Platform::MessageBoxButtons::Ok);
+}

@@ -1,0 +1,71 @@
+// Event command lines and move routes: the records every stored command list
+// and route is made of, with their readers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class ByteReader;
+class DataFileBuffer;
+
+// Bits of MoveRoute::routeOptions.
+enum MoveRouteOption : uint8_t { kRouteRepeat = 0x01, kRouteSkipBlocked = 0x02 };
+
+// The end-of-list code written into the last line of every stored list.
+inline constexpr int32_t kEndOfListCode = -1;
+
+struct MoveCommand {
+  uint8_t code = 0;
+  std::vector<int32_t> args;  // at most 255
+  std::string text;           // at most 254 bytes, stored unchanged
+
+  // Reads one stored command. False when the source runs out.
+  bool Read(ByteReader& source);
+};
+
+struct MoveRoute {
+  // Most commands a stored route may hold.
+  static constexpr int32_t kMaxCommands = 65536;
+
+  uint8_t moveType = 0;
+  uint8_t animSpeed = 3;
+  uint8_t moveSpeed = 3;
+  uint8_t moveFrequency = 3;
+  uint8_t characterOptions = 3;
+  uint8_t routeOptions = kRouteSkipBlocked;
+  std::vector<MoveCommand> commands;
+
+  // Reads a stored route (data file or save buffer: the forms are the same).
+  // False when the command count is refused (above 65,536 or negative; the
+  // commands stay as they were) or the source runs out.
+  bool Read(ByteReader& source);
+  // Appends the stored form (the save-file form is the same). Arguments past
+  // 255 and text past 254 bytes are cut.
+  void AppendStored(std::vector<uint8_t>& out) const;
+  // Size in bytes of the stored form.
+  size_t StoredSize() const;
+};
+
+struct EventCommandLine {
+  std::vector<int32_t> args{0};  // args[0] is the command code
+  int8_t indent = 0;
+  std::vector<std::string> strings;
+  std::vector<std::u16string> wideStrings;  // left empty by the readers
+  std::vector<MoveRoute> moveRoutes;        // none or exactly one
+  std::vector<int32_t> targets;             // filled by the precompiler
+  std::vector<int32_t*> slots;              // filled by the precompiler
+
+  int32_t Code() const { return args.empty() ? 0 : args[0]; }
+
+  // Reads one stored line into this line (which should be new). False when
+  // the stored line is damaged: a count byte of 128 or more, data past the
+  // end of the buffer, or a refused move route. The caller fails the file.
+  bool Read(DataFileBuffer& source);
+};
+
+// Reads `count` stored lines into `lines` (replacing them) and writes the
+// end-of-list code into the last one. False when count < 1 (a list without
+// lines cannot end), when the count cannot fit in the remaining bytes, or
+// when a line is damaged.
+bool ReadCommandList(DataFileBuffer& source, int32_t count, std::vector<EventCommandLine>& lines);

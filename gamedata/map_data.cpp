@@ -1,0 +1,164 @@
+#include "gamedata/map_data.h"
+
+#include <cstring>
+
+#include "catalogue/text_catalogue.h"
+#include "gamedata/data_file.h"
+#include "shell/fatal_error.h"
+
+namespace {
+// Smallest stored sizes, used to refuse counts that cannot fit.
+constexpr uint64_t kMinStoredPage = 1 + 4 + 4 + 5 + 4 + 16 + 16 + 10 + 4 + 4 + 4 + 1;
+constexpr uint64_t kMinStoredEvent = 1 + 4 + 4 + 4 + 4 + 4 + 4 + 4 + kMinStoredPage + 1;
+}  // namespace
+
+MapHeader::MapHeader() : name(TranslateText("なし")) {}
+
+bool MapHeader::Read(DataFileBuffer& source) {
+  name = source.ReadText();
+  tilesetId = source.ReadInt32();
+  width = source.ReadInt32();
+  height = source.ReadInt32();
+  eventCount = source.ReadInt32();
+  return !source.damaged();
+}
+
+bool MapEventDefinition::ReadHeader(DataFileBuffer& source) {
+  source.Skip(4);
+  id = source.ReadInt32();
+  name = source.ReadText();
+  x = source.ReadInt32();
+  y = source.ReadInt32();
+  pageCount = source.ReadInt32();
+  int32_t n = source.ReadInt32();
+  if (source.damaged() || n < 0 || !source.Need(static_cast<uint64_t>(n))) return false;
+  if (extra.size() < static_cast<size_t>(n)) extra.resize(static_cast<size_t>(n));
+  std::memcpy(extra.data(), source.data.data() + source.position, static_cast<size_t>(n));
+  source.position += n;
+  return true;
+}
+
+MapData::MapData() { ResizeLayers(); }
+
+bool MapData::ResizeLayers() {
+  int64_t cells = int64_t{header.width} * int64_t{header.height};
+  bool ok = header.width >= 0 && header.height >= 0 && cells <= kMaxCells;
+  for (auto& layer : layers) {
+    if (ok) {
+      layer.assign(static_cast<size_t>(cells), kEmptyTile);
+    } else {
+      layer.clear();
+    }
+  }
+  return ok;
+}
+
+int32_t MapData::FindEventIndex(int32_t eventId) const {
+  for (size_t i = 0; i < events.size(); ++i) {
+    if (events[i].id == eventId) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+MapLoadResult MapData::Parse(DataFileBuffer& buffer, const std::string& displayName) {
+  header = MapHeader();
+  for (auto& layer : layers) layer.clear();
+  events.clear();
+  if (buffer.Size() < 25) return MapLoadResult::Damaged;
+  uint8_t* d = buffer.data.data();
+  uint8_t seeds[3] = {d[0], d[3], d[9]};
+  uint8_t checkByte = d[2];
+  buffer.position = 20;
+  if (std::memcmp(d + 10, "ZARNM", 5) != 0) {
+    ScrambleDataFile(d, 20, static_cast<int32_t>(buffer.Size()), 3, seeds, 0, nullptr);
+  }
+  buffer.textIsUtf8 = d[16] == 'U' ? 1 : 0;
+  buffer.ReadInt32();
+  uint8_t format = buffer.ReadByte();
+  if (format != 101 && format != 102) {
+    ShowLoaderMessageBox(
+        FormatText(TranslateText("エラー：マップデータ %s が破損しているか、\r\nマップファイル形式ではありません。"),
+                   displayName.c_str()),
+        TranslateText("マップ移動エラー"), false);
+    return MapLoadResult::BadFormat;
+  }
+  if (!header.Read(buffer)) return MapLoadResult::Damaged;
+  if (!ResizeLayers()) return MapLoadResult::Damaged;
+
+  // Tile layers: -1 means none stored.
+  if (!buffer.Need(4)) return MapLoadResult::Damaged;
+  int32_t first = 0;
+  std::memcpy(&first, d + buffer.position, 4);
+  if (first == -1) {
+    buffer.position += 4;
+  } else {
+    uint64_t values = 3 * static_cast<uint64_t>(header.width) * static_cast<uint64_t>(header.height);
+    if (!buffer.Need(values * 4)) return MapLoadResult::Damaged;
+    for (auto& layer : layers) {
+      for (auto& v : layer) v = buffer.ReadInt32();
+    }
+  }
+
+  // Events.
+  if (header.eventCount > 0) {
+    if (!buffer.Need(static_cast<uint64_t>(header.eventCount) * kMinStoredEvent))
+      return MapLoadResult::Damaged;
+    events.reserve(static_cast<size_t>(header.eventCount));
+    for (int32_t i = 0; i < header.eventCount; ++i) {
+      events.emplace_back();
+      MapEventDefinition& def = events.back();
+      buffer.Skip(1);
+      if (!def.ReadHeader(buffer)) return MapLoadResult::Damaged;
+      if (!def.pages[0].Read(buffer)) return MapLoadResult::Damaged;
+      if (def.pageCount > 1) {
+        if (!buffer.Need(static_cast<uint64_t>(def.pageCount - 1) * kMinStoredPage))
+          return MapLoadResult::Damaged;
+        for (int32_t p = 1; p < def.pageCount; ++p) {
+          def.pages.emplace_back();
+          if (!def.pages.back().Read(buffer)) return MapLoadResult::Damaged;
+        }
+      }
+      buffer.Skip(1);
+      if (buffer.damaged()) return MapLoadResult::Damaged;
+      for (size_t k = events.size() - 1; k > 0 && events[k].id < events[k - 1].id; --k) {
+        std::swap(events[k], events[k - 1]);
+      }
+    }
+  }
+  buffer.Skip(1);  // end byte
+  if (buffer.damaged()) return MapLoadResult::Damaged;
+  if (seeds[0] != 0 || seeds[1] != 0 || seeds[2] != 0) {
+    if (!ScrambleDataFile(d, 20, buffer.position, 0, nullptr, 3, &checkByte))
+      return MapLoadResult::Damaged;
+  }
+  return MapLoadResult::Ok;
+}
+
+MapLoadResult MapData::LoadWithResult(const std::string& gameDataPath, const std::string& fileName) {
+  if (fileName.empty()) {
+    ShowLoaderMessageBox(TranslateText("マップファイル名が設定されていないマップに移動しようとしました。"),
+                         TranslateText("読み込みエラー"), true);
+    return MapLoadResult::NoFileName;
+  }
+  std::string path = gameDataPath + fileName;
+  DataFileBuffer& buffer = g_DataFileBuffer;
+  FileReadResult read = ReadWholeDataFile(path, buffer);
+  if (read == FileReadResult::Missing) {
+    ShowLoaderMessageBox(FormatText(TranslateText("マップファイル %s がありません"), path.c_str()),
+                         TranslateText("読み込みエラー"), true);
+    return MapLoadResult::Missing;
+  }
+  MapLoadResult result = MapLoadResult::Damaged;
+  if (read == FileReadResult::Ok) result = Parse(buffer, fileName);
+  // A damaged file leaves an empty default map, never a half-read one.
+  if (result == MapLoadResult::Damaged) *this = MapData();
+  buffer.Release();
+  if (result == MapLoadResult::Damaged) {
+    ReportDamagedDataFile(path);
+  }
+  return result;
+}
+
+bool MapData::Load(const std::string& gameDataPath, const std::string& fileName) {
+  return LoadWithResult(gameDataPath, fileName) == MapLoadResult::Ok;
+}

@@ -1,0 +1,76 @@
+// Map files (".mps"): header, three tile layers and the map events.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "gamedata/event_page.h"
+
+class DataFileBuffer;
+
+struct MapHeader {
+  std::string name;  // default: the translated "なし"
+  std::u16string wideName;
+  int32_t tilesetId = 0;
+  int32_t width = 20;
+  int32_t height = 15;
+  int32_t eventCount = 0;
+
+  MapHeader();
+  bool Read(DataFileBuffer& source);
+};
+
+struct MapEventDefinition {
+  int32_t id = -1;
+  std::string name;
+  std::u16string wideName;
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t pageCount = 1;
+  std::vector<uint8_t> extra;
+  std::vector<EventPage> pages{EventPage{}};
+
+  bool ReadHeader(DataFileBuffer& source);
+  void CopyFrom(const MapEventDefinition& other) { *this = other; }
+};
+
+// How loading a map ended.
+enum class MapLoadResult { Ok, NoFileName, Missing, BadFormat, Damaged };
+
+class MapData {
+ public:
+  // The value of every tile after a resize.
+  static constexpr int32_t kEmptyTile = 100000;
+  // Most cells (width x height) a map may have; larger maps are damaged data.
+  static constexpr int64_t kMaxCells = int64_t{1} << 22;
+
+  MapHeader header;
+  // layers[l][x * height + y].
+  std::array<std::vector<int32_t>, 3> layers;
+  std::vector<MapEventDefinition> events;  // sorted by id, stable
+
+  MapData();
+
+  // 3 layers of width x height tiles, all kEmptyTile. False (layers empty)
+  // when the size is negative or above kMaxCells.
+  bool ResizeLayers();
+  int32_t Tile(int layer, int32_t x, int32_t y) const {
+    return layers[static_cast<size_t>(layer)][static_cast<size_t>(x) * static_cast<size_t>(header.height) +
+                                             static_cast<size_t>(y)];
+  }
+  int32_t FindEventIndex(int32_t eventId) const;
+
+  // Loads gameDataPath + fileName. Reports a failure with its message box
+  // (a damaged file takes the damaged-file path: renamed, reported, shutdown
+  // requested). A missing file leaves the map as it was; other failures leave
+  // the map reset.
+  bool Load(const std::string& gameDataPath, const std::string& fileName);
+  MapLoadResult LoadWithResult(const std::string& gameDataPath, const std::string& fileName);
+
+  // Parses a whole map file held in `buffer` (position 0). No message for
+  // Damaged: the caller reports it. BadFormat shows the corrupt-map box
+  // naming displayName.
+  MapLoadResult Parse(DataFileBuffer& buffer, const std::string& displayName);
+};

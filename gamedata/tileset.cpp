@@ -1,0 +1,118 @@
+#include "gamedata/tileset.h"
+
+#include <cstdint>
+#include <cstddef>
+#include <cstring>
+
+#include "catalogue/text_catalogue.h"
+#include "gamedata/data_file.h"
+#include "shell/error_report.h"
+#include "shell/fatal_error.h"
+
+int32_t g_TilesetFormat = 4;
+
+namespace {
+// Smallest stored tile set (format 1): name, 8 images, marker, tag count,
+// skipped byte, flag count.
+constexpr uint64_t kMinStoredTileset = 4 + 8 * 4 + 1 + 4 + 1 + 4;
+
+// Inserts `count` zeros at `index`; a table shorter than the index is padded
+// with zeros up to it first, so the inserted block always starts at `index`.
+template <typename T>
+void InsertZeros(std::vector<T>& table, size_t index, size_t count) {
+  if (table.size() < index) table.resize(index, T{0});
+  table.insert(table.begin() + static_cast<std::ptrdiff_t>(index), count, T{0});
+}
+}  // namespace
+
+Tileset::Tileset() : tileBytes(32), tileFlags(32, 0) {
+  for (size_t i = 0; i < 32; ++i) tileBytes[i] = static_cast<uint8_t>(i);
+}
+
+bool Tileset::Read(DataFileBuffer& source) {
+  const int32_t format = g_TilesetFormat;
+  name = source.ReadText();
+  for (size_t i = 0; i < 8; ++i) images[i] = source.ReadText();
+  for (size_t i = 8; i < 16; ++i) images[i] = format >= 3 ? source.ReadText() : std::string();
+  for (size_t i = 16; i < 32; ++i) images[i] = format >= 4 ? source.ReadText() : std::string();
+  uint8_t marker = source.ReadByte();
+  if (source.damaged()) return false;
+  if (marker != 0xFF) {
+    ShowLoaderMessageBox(TranslateText("タイルセットのロードに失敗しました、ファイル破損の可能性があります"), "",
+                         false);
+  }
+  int32_t n = source.ReadInt32();
+  if (source.damaged() || n < 0 || !source.Need(static_cast<uint64_t>(n))) return false;
+  tileBytes.assign(source.data.begin() + source.position, source.data.begin() + source.position + n);
+  source.position += n;
+  source.Skip(1);
+  int32_t m = source.ReadInt32();
+  uint64_t flagSize = format == 1 ? 1 : 4;
+  if (source.damaged() || m < 0 || !source.Need(static_cast<uint64_t>(m) * flagSize)) return false;
+  tileFlags.resize(static_cast<size_t>(m));
+  for (auto& f : tileFlags) f = format == 1 ? source.ReadByte() : source.ReadInt32();
+  if (format <= 2) {
+    InsertZeros(tileBytes, 8, 8);
+    InsertZeros(tileFlags, 8, 8);
+    for (auto& f : tileFlags) {
+      if (f & 0x110) f += 0x200;
+    }
+  }
+  if (format <= 3) {
+    InsertZeros(tileBytes, 16, 16);
+    InsertZeros(tileFlags, 16, 16);
+  }
+  return !source.damaged();
+}
+
+std::vector<Tileset> InitTilesetList() { return std::vector<Tileset>(1); }
+
+TilesetLoadResult ParseTilesets(DataFileBuffer& buffer, std::vector<Tileset>& list) {
+  DataFileHeaderInfo info;
+  if (!OpenDataFileBody(buffer, 'M', &info)) return TilesetLoadResult::Damaged;
+  uint8_t format = buffer.ReadByte();
+  if (buffer.damaged()) return TilesetLoadResult::Damaged;
+  if (format < 0xCF || format > 0xD2) return TilesetLoadResult::BadFormat;
+  g_TilesetFormat = format - 0xCF + 1;
+  int32_t count = buffer.ReadInt32();
+  if (buffer.damaged() || count < 0 || !buffer.Need(static_cast<uint64_t>(count) * kMinStoredTileset))
+    return TilesetLoadResult::Damaged;
+  list.resize(static_cast<size_t>(count));
+  for (auto& tileset : list) {
+    if (!tileset.Read(buffer)) return TilesetLoadResult::Damaged;
+  }
+  uint8_t end = buffer.ReadByte();
+  if (buffer.damaged()) return TilesetLoadResult::Damaged;
+  if (end != 0xCF) {
+    ShowLoaderMessageBox(TranslateText("タイルセットデータの読み込みに失敗しました"),
+                         TranslateText("ファイル読み込みエラー"), true);
+    return TilesetLoadResult::BadEndByte;
+  }
+  if (!VerifyDataFileBody(buffer, info)) return TilesetLoadResult::Damaged;
+  return TilesetLoadResult::Ok;
+}
+
+TilesetLoadResult LoadTilesetsWithResult(std::vector<Tileset>& list, const std::string& gameDataPath) {
+  std::string path = gameDataPath + "BasicData/TileSetData.dat";
+  DataFileBuffer& buffer = g_DataFileBuffer;
+  FileReadResult read = ReadWholeDataFile(path, buffer);
+  if (read == FileReadResult::Missing) return TilesetLoadResult::Missing;
+  TilesetLoadResult result =
+      read == FileReadResult::Ok ? ParseTilesets(buffer, list) : TilesetLoadResult::Damaged;
+  buffer.Release();
+  if (result == TilesetLoadResult::Damaged) ReportDamagedDataFile(path);
+  return result;
+}
+
+int LoadTilesets(std::vector<Tileset>& list, const std::string& gameDataPath) {
+  return LoadTilesetsWithResult(list, gameDataPath) == TilesetLoadResult::Ok ? 1 : 0;
+}
+
+int32_t ChipNumberToTileIndex(int32_t c) {
+  if (c >= 8 && c <= INT32_MAX - 24) return c + 24;
+  if (c >= 0) return c;
+  if (c <= -11 && c >= -34) return -c - 3;
+  ShowErrorBox(true, TranslateText("チップ番号変換に失敗しました、開発者に連絡してください"),
+               FormatText(TranslateText("変換しようとしたチップ番号 [%d]"), c), DescribeErrorLocation());
+  return 0;
+}
