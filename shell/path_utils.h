@@ -1,0 +1,50 @@
+// Paths, folders, text files and the clipboard. Narrow text is UTF-8; paths
+// use "/" (a "\" from game data is accepted wherever a path is looked up).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The folder that plays the executable's role: the current folder at start
+// (stored on first use, or set by SetExeFolder at start-up), "/" separators,
+// ending with "/".
+std::string GetExeFolder();
+std::u16string GetExeFolderW();
+void SetExeFolder(const std::string& folder);
+
+// "<<MYGAMES>>" paths: the user's documents folder + "/My Games/" + the game
+// title without "\" and "/" + "/" (no title folder for an empty title).
+// Modes: 0 expanded path, 1 base folder, 2 path relative to the base, 4 "1"
+// when the marker applies; see the definition for the rules without marker.
+std::string ExpandMyGamesPath(const std::string& path, const std::string& gameTitle, int32_t mode);
+
+// Creates the folders of relativePath under baseFolder (existing ones are
+// reused whatever their letter case) and returns the file-name part. Refuses
+// (empty result, nothing created) absolute paths, drive prefixes and ".."
+// segments. The current folder is not changed.
+std::string MakeFoldersForPath(const std::string& relativePath, const std::string& baseFolder);
+
+// Whether a path from game data stays inside the folder it is joined to:
+// refuses absolute paths, drive prefixes, ":" and "%", "..", empty and "."
+// segments (one trailing separator is allowed), ".." anywhere after the
+// first character, "./" and ".\"; strict refuses "../" and "..\" too. The
+// empty path (the folder itself) is safe.
+bool IsSafeRelativePath(const std::string& path, int32_t strict);
+
+// "name.avi", ".mp4", ".mpg" or ".ogv" in any letter case.
+bool IsMovieFileName(const std::string& name);
+
+// Moves everything in source (names not beginning with ".") into target,
+// replacing files there; sub-folders are merged recursively and removed
+// when empty. Symbolic links are moved as links, never followed. 1 done, 0
+// failed or refused (missing source, the same folder, a target inside the
+// source).
+int32_t MoveFolderContents(const std::string& source, const std::string& target);
+
+// Writes text (up to its first zero byte) to fileName, each LF as CR LF. On
+// failure shows the write-error message box and returns false.
+bool WriteTextFile(const std::string& text, const std::string& fileName);
+
+// Clipboard text. SetClipboardText refuses the empty text.
+bool SetClipboardText(const std::string& utf8Text);
+std::u16string GetClipboardText();

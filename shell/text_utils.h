@@ -1,0 +1,25 @@
+// Small text services: Base64, URL encoding, decimal text of integers and
+// replace-all on narrow text.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Standard Base64 (RFC 4648 alphabet, "=" padding), one line. Empty for a
+// null pointer or a negative length.
+std::string EncodeBase64(const void* data, int32_t length);
+inline std::string EncodeBase64(const std::string& bytes) {
+  return EncodeBase64(bytes.data(), static_cast<int32_t>(bytes.size()));
+}
+
+// Letters, digits and * . - _ & = stay; a space becomes "+"; every other byte
+// "%XX" (upper-case hexadecimal).
+std::string UrlEncode(const std::string& text);
+
+// Decimal text of the value. The result stays valid for the next 9 calls on
+// the same thread.
+const char* IntToText(int32_t value);
+
+// Every occurrence of from replaced by to, searching on after each inserted
+// replacement; an empty from leaves the text unchanged.
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to);
