@@ -266,3 +266,5 @@ bool SetClipboardText(const std::string& utf8Text) {
 }
 
 std::u16string GetClipboardText() { return Platform::GetClipboardTextW(); }
+
+CurrentFolderGuard::~CurrentFolderGuard() { Platform::ChangeCurrentFolder(GetExeFolder()); }

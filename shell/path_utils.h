@@ -48,3 +48,14 @@ bool WriteTextFile(const std::string& text, const std::string& fileName);
 // Clipboard text. SetClipboardText refuses the empty text.
 bool SetClipboardText(const std::string& utf8Text);
 std::u16string GetClipboardText();
+
+// For file operations that must make another folder current for a while:
+// makes the executable's folder (GetExeFolder) current again when it ends,
+// however the operation leaves.
+class CurrentFolderGuard {
+ public:
+  CurrentFolderGuard() = default;
+  ~CurrentFolderGuard();
+  CurrentFolderGuard(const CurrentFolderGuard&) = delete;
+  CurrentFolderGuard& operator=(const CurrentFolderGuard&) = delete;
+};

@@ -246,3 +246,19 @@ TEST(Clipboard, EmptyTextIsRefusedAndTextRoundTrips) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ExeFolder, GuardMakesTheExecutablesFolderCurrentAgain) {
+  TempFolder dir;
+  fs::create_directories(dir / "Other");
+  const std::string exe = GetExeFolder();
+  {
+    CurrentFolderGuard guard;
+    ASSERT_TRUE(Platform::ChangeCurrentFolder(dir / "other"));
+    EXPECT_NE(Platform::ReadCurrentFolder() + "/", exe);
+  }
+  EXPECT_EQ(Platform::ReadCurrentFolder() + "/", exe);
+}
+
+}  // namespace
