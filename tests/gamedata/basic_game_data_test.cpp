@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include "catalogue/text_catalogue.h"
+#include "gamedata/basic_game_data.h"
+#include "tests/gamedata/gamedata_fixture.h"
+
+namespace {
+
+class BasicGameDataTest : public GameDataTest {
+ protected:
+  const std::string kPath = "Data/BasicData/Game.dat";
+  BasicGameData data;
+
+  int LoadFile(const std::vector<uint8_t>& bytes, bool report = true, int32_t exeVersion = 10000) {
+    Put(kPath, bytes);
+    return data.Load(kPath, report, exeVersion);
+  }
+};
+
+gamefiles::GameDatContents Sample() {
+  gamefiles::GameDatContents c = gamefiles::DefaultGameDat();
+  c.byteSettings[0] = 16;
+  c.byteSettings[4] = 30;
+  c.byteSettings[21] = 1;
+  c.strings[0] = kJapanese;
+  c.strings[7] = "Graphics/player.png";
+  c.shortSettings[15] = 320;
+  c.shortSettings[16] = 800;
+  c.shortSettings[17] = 600;
+  c.shortSettings[18] = 300;
+  return c;
+}
+
+TEST_F(BasicGameDataTest, DefaultsBeforeAnyFile) {
+  BasicGameData d;
+  EXPECT_EQ(d.byteSettings.size(), 35u);
+  EXPECT_EQ(d.shortSettings.size(), 23u);
+  EXPECT_EQ(d.strings.size(), 13u);
+  EXPECT_EQ(d.wideStrings.size(), 13u);
+  EXPECT_EQ(d.isUtf8, -1);
+  EXPECT_EQ(d.TileSize(), 32);
+  EXPECT_EQ(d.FramesPerSecond(), 60);
+  EXPECT_EQ(d.DataVersion(), 10000);
+  EXPECT_EQ(d.ScreenWidth(), 640);
+  EXPECT_EQ(d.WindowMagnificationPermille(), 1000);
+  EXPECT_EQ(d.shortSettings[13], 64);
+  EXPECT_EQ(d.GameTitle(), TranslateText("新規ゲーム名"));
+  d.SetDefaults(0x12345);
+  EXPECT_EQ(d.SavedByVersion(), 0x2345);
+}
+
+TEST_F(BasicGameDataTest, ReadsEveryHeaderFormPlainAndScrambledCodePageAndUtf8) {
+  for (const FileForm& form : AllFileForms()) {
+    SCOPED_TRACE(form.label);
+    data = BasicGameData();
+    ASSERT_EQ(LoadFile(gamefiles::MakeGameDat(Sample(), HeaderFor(form))), 1);
+    EXPECT_EQ(data.isUtf8, form.utf8 ? 1 : 0);
+    EXPECT_EQ(data.TileSize(), 16);
+    EXPECT_EQ(data.FrameRatio(), 2);
+    EXPECT_EQ(data.GameTitle(), kJapanese);
+    EXPECT_EQ(data.strings[7], "Graphics/player.png");
+    EXPECT_EQ(data.DataVersion(), 320);
+    EXPECT_EQ(data.ScreenWidth(), 800);
+    EXPECT_EQ(data.ScreenHeight(), 600);
+    EXPECT_EQ(BoxCount(), 0u);
+    EXPECT_FALSE(FatalShutdownRequested());
+  }
+}
+
+TEST_F(BasicGameDataTest, HandWrittenPlainFixture) {
+  std::vector<uint8_t> f = {0, 'Z', 0, 0, 'A', 'R', 0, 'N', 'M', 'U'};
+  auto i32 = [&](int32_t v) {
+    for (int k = 0; k < 4; ++k) f.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * k)));
+  };
+  i32(2);  // two byte settings: tile size 48, then 8
+  f.push_back(48);
+  f.push_back(8);
+  i32(1);  // one string "T"
+  i32(2);
+  f.push_back('T');
+  f.push_back(0);
+  size_t endAt = f.size();
+  i32(0);   // end offset, patched below
+  i32(0);   // K
+  i32(1);   // one short: 5
+  f.push_back(5);
+  f.push_back(0);
+  i32(0);
+  i32(0);
+  f.push_back(0xEE);  // data before the closing byte
+  int32_t end = static_cast<int32_t>(f.size());
+  for (int k = 0; k < 4; ++k) f[endAt + static_cast<size_t>(k)] = static_cast<uint8_t>(end >> (8 * k));
+  f.push_back(0xC3);
+  ASSERT_EQ(LoadFile(f), 1);
+  EXPECT_EQ(data.TileSize(), 48);
+  EXPECT_EQ(data.byteSettings[2], 8);
+  EXPECT_EQ(data.byteSettings.size(), 35u);
+  EXPECT_EQ(data.GameTitle(), "T");
+  EXPECT_EQ(data.shortSettings[0], 5);
+  EXPECT_EQ(data.ScreenWidth(), 960);  // byte 21 is 0: 20 x 48
+  EXPECT_EQ(data.ScreenHeight(), 720);
+  EXPECT_EQ(data.DataVersion(), 10000);  // UTF-8 keeps it
+}
+
+TEST_F(BasicGameDataTest, VectorsGrowAndNeverShrink) {
+  auto c = Sample();
+  c.byteSettings.resize(40, 9);
+  c.strings.resize(15, "extra");
+  ASSERT_EQ(LoadFile(gamefiles::MakeGameDat(c, {})), 1);
+  EXPECT_EQ(data.byteSettings.size(), 40u);
+  EXPECT_EQ(data.strings.size(), 15u);
+  auto shorter = Sample();
+  shorter.byteSettings.resize(30);
+  shorter.byteSettings[0] = 32;
+  ASSERT_EQ(LoadFile(gamefiles::MakeGameDat(shorter, {})), 1);
+  EXPECT_EQ(data.byteSettings.size(), 40u);
+  EXPECT_EQ(data.byteSettings[35], 9);
+  EXPECT_EQ(data.TileSize(), 32);
+}
+
+TEST_F(BasicGameDataTest, LocaleAndInterfaceLanguage) {
+  struct Case {
+    uint8_t b17, b20;
+    int locale, ui;
+  };
+  const Case cases[] = {
+      {0, 0, 1, 0}, {0, 1, 1, 1}, {1, 1, 1, 1}, {5, 0, 5, 1}, {2, 0, 2, 1},
+      {9, 0, 9, 1}, {10, 0, 1, 0}, {200, 1, 1, 1}, {0xFF, 0, 1, 0},
+  };
+  for (const Case& c : cases) {
+    auto contents = Sample();
+    contents.byteSettings[17] = c.b17;
+    contents.byteSettings[20] = c.b20;
+    contents.strings[0] = c.b17 >= 2 && c.b17 < 10 ? "Title" : kJapanese;
+    g_LocaleIndex = 0;
+    g_UiLanguage = 7;
+    ASSERT_EQ(LoadFile(gamefiles::MakeGameDat(contents, {})), 1) << int(c.b17);
+    EXPECT_EQ(g_LocaleIndex, c.locale) << int(c.b17);
+    EXPECT_EQ(g_UiLanguage, c.ui) << int(c.b17);
+    EXPECT_EQ(data.GameTitle(), contents.strings[0]);
+  }
+}
+
+TEST_F(BasicGameDataTest, ScreenSizeFixUps) {
+  struct Case {
+    uint8_t tile, byte21;
+    int16_t w, h;
+    int16_t expectW, expectH;
+    uint8_t expectTile;
+  };
+  const Case cases[] = {
+      {16, 0, 1000, 1000, 320, 240, 16}, {40, 0, 1, 1, 800, 600, 40},  {16, 1, 100, 90, 150, 100, 16},
+      {16, 1, 3000, 3000, 1920, 1440, 16}, {0, 0, 640, 480, 640, 480, 32}, {255, 0, 1, 1, 640, 480, 32},
+      {24, 1, 500, 400, 500, 400, 32},
+  };
+  for (const Case& c : cases) {
+    auto contents = Sample();
+    contents.byteSettings[0] = c.tile;
+    contents.byteSettings[21] = c.byte21;
+    contents.shortSettings[16] = c.w;
+    contents.shortSettings[17] = c.h;
+    contents.shortSettings[3] = -4;
+    ASSERT_EQ(LoadFile(gamefiles::MakeGameDat(contents, {})), 1);
+    EXPECT_EQ(data.ScreenWidth(), c.expectW) << int(c.tile);
+    EXPECT_EQ(data.ScreenHeight(), c.expectH) << int(c.tile);
+    EXPECT_EQ(data.TileSize(), c.expectTile);
+    EXPECT_EQ(data.shortSettings[3], 1);
+  }
+}
+
+TEST_F(BasicGameDataTest, DataVersionOfCodePageFiles) {
+  auto contents = Sample();
+  contents.shortSettings[15] = 12000;
+  ASSERT_EQ(LoadFile(gamefiles::MakeGameDat(contents, {})), 1);
+  EXPECT_EQ(data.DataVersion(), 229);
+  gamefiles::HeaderOptions utf8;
+  utf8.utf8 = true;
+  ASSERT_EQ(LoadFile(gamefiles::MakeGameDat(contents, utf8)), 1);
+  EXPECT_EQ(data.DataVersion(), 12000);
+  g_BasicGameData.DataVersion() = 231;
+  EXPECT_TRUE(g_DataVersion >= 231);
+  EXPECT_FALSE(g_DataVersion > 231);
+}
+
+TEST_F(BasicGameDataTest, NewerDataWarning) {
+  auto contents = Sample();
+  contents.shortSettings[18] = 325;
+  ASSERT_EQ(LoadFile(gamefiles::MakeGameDat(contents, {}), true, 325), 1);
+  EXPECT_EQ(BoxCount(), 0u);
+  ASSERT_EQ(LoadFile(gamefiles::MakeGameDat(contents, {}), false, 300), 1);
+  EXPECT_EQ(BoxCount(), 0u);
+  ASSERT_EQ(LoadFile(gamefiles::MakeGameDat(contents, {}), true, 300), 1);
+  ASSERT_EQ(BoxCount(), 1u);
+  ExpectLastBox(FormatText(TranslateText("編集されたゲームデータのバージョンよりRunner.exeのバージョンの方が\r\n古いため、クラッシュする可能性があります。\r\nその場合は新しいRunner.exeを使用してください。\r\n\r\nゲームデータのバージョン:%s\r\nRunner.exeのバージョン:%s"),
+                           "3.25", "3.00"),
+                TranslateText("エラー"));
+}
+
+TEST_F(BasicGameDataTest, MissingFileBoxOnlyWhenReporting) {
+  EXPECT_EQ(data.Load("Data/BasicData/Game.dat", false, 0), 0);
+  EXPECT_EQ(BoxCount(), 0u);
+  EXPECT_EQ(data.Load("Data/BasicData/Game.dat", true, 0), 0);
+  ASSERT_EQ(BoxCount(), 1u);
+  ExpectLastBox(FormatText(TranslateText("基本情報データ %s が見つかりません。\r\n\r\n以下のどちらかの理由が考えられます。\r\n\r\n・ファイルが存在しない。\r\n・暗号化ファイルとRunner.exeのバージョンが異なる。"),
+                           "Data/BasicData/Game.dat"),
+                TranslateText("読み込みエラー"));
+  EXPECT_EQ(Platform::RecordedMessageBoxes().back().buttons, Platform::MessageBoxButtons::OkCancel);
+  EXPECT_FALSE(FatalShutdownRequested());
+}
+
+TEST_F(BasicGameDataTest, WrongClosingByteIsReportedWithoutFixUps) {
+  auto contents = Sample();
+  contents.endByte = 0xC4;
+  contents.byteSettings[21] = 0;
+  contents.shortSettings[16] = 5000;
+  ASSERT_EQ(LoadFile(gamefiles::MakeGameDat(contents, {})), 0);
+  EXPECT_EQ(data.ScreenWidth(), 5000);  // read, not fixed up
+  ASSERT_EQ(RecordedErrorReports().size(), 1u);
+  EXPECT_EQ(RecordedErrorReports()[0].line1,
+            TranslateText("基本情報データ Game.dat が破損しているか、この実行ファイルが古くて読み込めません"));
+  EXPECT_FALSE(FatalShutdownRequested());
+  EXPECT_TRUE(Exists(kPath));
+}
+
+TEST_F(BasicGameDataTest, TruncatedFilesAreDamagedNeverReadPastTheEnd) {
+  std::vector<uint8_t> whole = gamefiles::MakeGameDat(Sample(), {});
+  for (size_t cut : {size_t{3}, size_t{12}, size_t{20}, whole.size() / 2, whole.size() - 20, whole.size() - 1}) {
+    SCOPED_TRACE(cut);
+    ClearFatalShutdownRequest();
+    Platform::ClearRecordedMessageBoxes();
+    std::vector<uint8_t> part(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
+    EXPECT_EQ(LoadFile(part), 0);
+    EXPECT_TRUE(FatalShutdownRequested());
+    EXPECT_EQ(FatalShutdownExitCode(), 1);
+    EXPECT_FALSE(Exists(kPath));
+    EXPECT_TRUE(Exists(kPath + ".broken"));
+    std::filesystem::remove(folder_ + "/" + kPath + ".broken");
+    Platform::InvalidateFolderCache();
+  }
+}
+
+TEST_F(BasicGameDataTest, HugeCountsAreDamaged) {
+  // Plain file whose byte-settings count claims 2^31-1 bytes.
+  std::vector<uint8_t> f = {0, 'Z', 0, 0, 'A', 'R', 0, 'N', 'M', 0, 0xFF, 0xFF, 0xFF, 0x7F, 1, 2, 3};
+  EXPECT_EQ(LoadFile(f), 0);
+  EXPECT_TRUE(FatalShutdownRequested());
+}
+
+}  // namespace
