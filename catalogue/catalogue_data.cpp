@@ -291,7 +291,7 @@ const CatalogueEntry kEntries[] = {
     {" コモン",
      " Common"},
     {"行 ",
-     "Line "},
+     " line "},
     {"　最後に[表示]したEv 【%s】 /  最後に[移動]したEv 【%s】",
      " Last [shown] by Ev [%s] /  Last [moved] by Ev [%s]"},
     {"■■■■  %d / %d ■■■■",
