@@ -1,0 +1,461 @@
+// Image file decoding (PNG, JPEG, BMP, TIFF) and encoding (PNG, JPEG).
+// Decoders produce straight 0xAARRGGBB rows; every size is checked before
+// anything is allocated, and every library error ends in a clear message.
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+#include <jpeglib.h>
+#include <png.h>
+#include <tiffio.h>
+
+#include "platform/graphics/image_store.h"
+
+namespace Platform::Internal {
+namespace {
+
+bool SizeAcceptable(int64_t w, int64_t h, std::string* error) {
+  if (w <= 0 || h <= 0) {
+    *error = "image has no pixels";
+    return false;
+  }
+  if (w > kMaxImageSide || h > kMaxImageSide || w * h > kMaxImagePixels) {
+    *error = "image is too large (" + std::to_string(w) + " x " + std::to_string(h) + ")";
+    return false;
+  }
+  return true;
+}
+
+// ---- PNG ----
+
+struct PngReadSource {
+  const uint8_t* data;
+  size_t size;
+  size_t pos;
+};
+
+struct PngErrorState {
+  jmp_buf jump;
+  char message[200];
+};
+
+void PngError(png_structp png, png_const_charp text) {
+  auto* state = static_cast<PngErrorState*>(png_get_error_ptr(png));
+  std::snprintf(state->message, sizeof state->message, "PNG: %s", text);
+  longjmp(state->jump, 1);
+}
+void PngWarning(png_structp, png_const_charp) {}
+
+void PngRead(png_structp png, png_bytep out, png_size_t count) {
+  auto* src = static_cast<PngReadSource*>(png_get_io_ptr(png));
+  if (src->size - src->pos < count) png_error(png, "file is truncated");
+  std::memcpy(out, src->data + src->pos, count);
+  src->pos += count;
+}
+
+bool DecodePng(const uint8_t* data, size_t size, DecodedImage* out, std::string* error) {
+  PngErrorState state{};
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, PngError, PngWarning);
+  if (!png) {
+    *error = "PNG: out of memory";
+    return false;
+  }
+  png_infop info = png_create_info_struct(png);
+  PngReadSource src{data, size, 0};
+  std::vector<png_bytep> rows;
+  if (setjmp(state.jump)) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    *error = state.message;
+    out->argb.clear();
+    return false;
+  }
+  if (!info) png_error(png, "out of memory");
+  png_set_read_fn(png, &src, PngRead);
+  png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
+  png_read_info(png, info);
+  png_uint_32 w = png_get_image_width(png, info);
+  png_uint_32 h = png_get_image_height(png, info);
+  std::string sizeError;
+  if (!SizeAcceptable(w, h, &sizeError)) png_error(png, sizeError.c_str());
+  int colorType = png_get_color_type(png, info);
+  bool alpha = (colorType & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
+  png_set_expand(png);
+  png_set_strip_16(png);
+  png_set_gray_to_rgb(png);
+  png_set_bgr(png);  // little-endian 0xAARRGGBB in memory is B, G, R, A
+  png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  if (png_get_rowbytes(png, info) != size_t(w) * 4) png_error(png, "unexpected row layout");
+  out->width = int(w);
+  out->height = int(h);
+  out->hasAlpha = alpha;
+  out->argb.assign(size_t(w) * h, 0);
+  rows.resize(h);
+  for (png_uint_32 y = 0; y < h; ++y) rows[y] = reinterpret_cast<png_bytep>(&out->argb[size_t(y) * w]);
+  png_read_image(png, rows.data());
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  return true;
+}
+
+// ---- JPEG ----
+
+struct JpegError {
+  jpeg_error_mgr base;
+  jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+};
+
+void JpegErrorExit(j_common_ptr cinfo) {
+  auto* err = reinterpret_cast<JpegError*>(cinfo->err);
+  (*cinfo->err->format_message)(cinfo, err->message);
+  longjmp(err->jump, 1);
+}
+void JpegSilent(j_common_ptr, int) {}
+
+bool DecodeJpeg(const uint8_t* data, size_t size, DecodedImage* out, std::string* error) {
+  jpeg_decompress_struct cinfo;
+  JpegError err;
+  cinfo.err = jpeg_std_error(&err.base);
+  err.base.error_exit = JpegErrorExit;
+  err.base.emit_message = JpegSilent;
+  std::vector<uint8_t> row;
+  if (setjmp(err.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    *error = std::string("JPEG: ") + err.message;
+    out->argb.clear();
+    return false;
+  }
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+  jpeg_read_header(&cinfo, TRUE);
+  if (!SizeAcceptable(cinfo.image_width, cinfo.image_height, error)) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  cinfo.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&cinfo);
+  int w = int(cinfo.output_width), h = int(cinfo.output_height);
+  out->width = w;
+  out->height = h;
+  out->hasAlpha = false;
+  out->argb.assign(size_t(w) * h, 0xFF000000u);
+  row.resize(size_t(w) * cinfo.output_components);
+  while (cinfo.output_scanline < cinfo.output_height) {
+    int y = int(cinfo.output_scanline);
+    JSAMPROW rp = row.data();
+    jpeg_read_scanlines(&cinfo, &rp, 1);
+    uint32_t* dst = &out->argb[size_t(y) * w];
+    for (int x = 0; x < w; ++x) {
+      const uint8_t* s = &row[size_t(x) * 3];
+      dst[x] = 0xFF000000u | (uint32_t(s[0]) << 16) | (uint32_t(s[1]) << 8) | s[2];
+    }
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  return true;
+}
+
+// ---- BMP (uncompressed 8-bit palette, 24-bit and 32-bit) ----
+
+uint32_t Le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
+uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+
+bool DecodeBmp(const uint8_t* data, size_t size, DecodedImage* out, std::string* error) {
+  if (size < 54) {
+    *error = "BMP: file is truncated";
+    return false;
+  }
+  uint32_t pixelOffset = Le32(data + 10);
+  uint32_t headerSize = Le32(data + 14);
+  if (headerSize < 40 || 14 + size_t(headerSize) > size) {
+    *error = "BMP: unsupported header";
+    return false;
+  }
+  int32_t w = int32_t(Le32(data + 18));
+  int32_t hRaw = int32_t(Le32(data + 22));
+  uint16_t bpp = Le16(data + 28);
+  uint32_t compression = Le32(data + 30);
+  uint32_t colorsUsed = Le32(data + 46);
+  bool topDown = hRaw < 0;
+  int64_t h = topDown ? -int64_t(hRaw) : hRaw;
+  if (!SizeAcceptable(w, h, error)) {
+    *error = "BMP: " + *error;
+    return false;
+  }
+  // BI_RGB, or BI_BITFIELDS with the usual 32-bit layout.
+  if (!(compression == 0 || (compression == 3 && bpp == 32))) {
+    *error = "BMP: compressed images are not supported";
+    return false;
+  }
+  if (bpp != 8 && bpp != 24 && bpp != 32) {
+    *error = "BMP: unsupported bit depth " + std::to_string(bpp);
+    return false;
+  }
+  size_t stride = ((size_t(w) * bpp + 31) / 32) * 4;
+  if (pixelOffset > size || size - pixelOffset < stride * size_t(h)) {
+    *error = "BMP: pixel data is truncated";
+    return false;
+  }
+  uint32_t palette[256] = {};
+  if (bpp == 8) {
+    size_t count = colorsUsed ? colorsUsed : 256;
+    if (count > 256) count = 256;
+    size_t palStart = 14 + size_t(headerSize);
+    if (palStart + count * 4 > pixelOffset) {
+      *error = "BMP: palette is truncated";
+      return false;
+    }
+    for (size_t i = 0; i < count; ++i) {
+      const uint8_t* p = data + palStart + i * 4;
+      palette[i] = 0xFF000000u | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
+    }
+  }
+  // A 32-bit image counts as having alpha only when some alpha byte is set.
+  bool alphaSeen = false;
+  if (bpp == 32) {
+    for (int64_t y = 0; y < h && !alphaSeen; ++y) {
+      const uint8_t* row = data + pixelOffset + size_t(y) * stride;
+      for (int x = 0; x < w; ++x) {
+        if (row[x * 4 + 3]) {
+          alphaSeen = true;
+          break;
+        }
+      }
+    }
+  }
+  out->width = w;
+  out->height = int(h);
+  out->hasAlpha = alphaSeen;
+  out->argb.assign(size_t(w) * h, 0);
+  for (int64_t y = 0; y < h; ++y) {
+    int64_t fileRow = topDown ? y : h - 1 - y;
+    const uint8_t* row = data + pixelOffset + size_t(fileRow) * stride;
+    uint32_t* dst = &out->argb[size_t(y) * w];
+    for (int x = 0; x < w; ++x) {
+      if (bpp == 8) {
+        dst[x] = palette[row[x]];
+      } else if (bpp == 24) {
+        const uint8_t* p = row + x * 3;
+        dst[x] = 0xFF000000u | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
+      } else {
+        const uint8_t* p = row + x * 4;
+        uint32_t a = alphaSeen ? p[3] : 0xFF;
+        dst[x] = (a << 24) | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
+      }
+    }
+  }
+  return true;
+}
+
+// ---- TIFF (from memory) ----
+
+struct TiffMemory {
+  const uint8_t* data;
+  toff_t size;
+  toff_t pos;
+};
+
+tmsize_t TiffRead(thandle_t h, void* buf, tmsize_t n) {
+  auto* m = static_cast<TiffMemory*>(h);
+  if (n < 0) return 0;
+  toff_t left = m->pos < m->size ? m->size - m->pos : 0;
+  toff_t count = toff_t(n) < left ? toff_t(n) : left;
+  std::memcpy(buf, m->data + m->pos, count);
+  m->pos += count;
+  return tmsize_t(count);
+}
+tmsize_t TiffWrite(thandle_t, void*, tmsize_t) { return 0; }
+toff_t TiffSeek(thandle_t h, toff_t off, int whence) {
+  auto* m = static_cast<TiffMemory*>(h);
+  toff_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? m->pos : m->size;
+  m->pos = base + off;
+  return m->pos;
+}
+int TiffClose(thandle_t) { return 0; }
+toff_t TiffSize(thandle_t h) { return static_cast<TiffMemory*>(h)->size; }
+int TiffMap(thandle_t, void**, toff_t*) { return 0; }
+void TiffUnmap(thandle_t, void*, toff_t) {}
+
+thread_local std::string* g_tiffMessage = nullptr;
+void TiffErrorHandler(const char*, const char* fmt, va_list args) {
+  char buf[256];
+  std::vsnprintf(buf, sizeof buf, fmt, args);
+  if (g_tiffMessage && g_tiffMessage->empty()) *g_tiffMessage = std::string("TIFF: ") + buf;
+}
+void TiffWarningHandler(const char*, const char*, va_list) {}
+
+bool DecodeTiff(const uint8_t* data, size_t size, DecodedImage* out, std::string* error) {
+  static bool handlersSet = false;
+  if (!handlersSet) {
+    TIFFSetErrorHandler(TiffErrorHandler);
+    TIFFSetWarningHandler(TiffWarningHandler);
+    handlersSet = true;
+  }
+  std::string message;
+  g_tiffMessage = &message;
+  TiffMemory mem{data, toff_t(size), 0};
+  TIFF* tif = TIFFClientOpen("memory", "rm", &mem, TiffRead, TiffWrite, TiffSeek, TiffClose,
+                             TiffSize, TiffMap, TiffUnmap);
+  if (!tif) {
+    g_tiffMessage = nullptr;
+    *error = message.empty() ? "TIFF: cannot read the header" : message;
+    return false;
+  }
+  uint32_t w = 0, h = 0;
+  uint16_t extra = 0;
+  uint16_t* extraTypes = nullptr;
+  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
+  bool alpha = TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extra, &extraTypes) && extra > 0;
+  if (!SizeAcceptable(w, h, error)) {
+    *error = "TIFF: " + *error;
+    TIFFClose(tif);
+    g_tiffMessage = nullptr;
+    return false;
+  }
+  std::vector<uint32_t> raster(size_t(w) * h);
+  bool ok = TIFFReadRGBAImageOriented(tif, w, h, raster.data(), ORIENTATION_TOPLEFT, 0) == 1;
+  TIFFClose(tif);
+  g_tiffMessage = nullptr;
+  if (!ok) {
+    *error = message.empty() ? "TIFF: cannot decode the image" : message;
+    return false;
+  }
+  out->width = int(w);
+  out->height = int(h);
+  out->hasAlpha = alpha;
+  out->argb.resize(raster.size());
+  // The raster is premultiplied ABGR (R in the low byte); undo both.
+  for (size_t i = 0; i < raster.size(); ++i) {
+    uint32_t p = raster[i];
+    uint32_t r = TIFFGetR(p), g = TIFFGetG(p), b = TIFFGetB(p), a = TIFFGetA(p);
+    if (alpha && a > 0 && a < 255) {
+      r = (r * 255 + a / 2) / a;
+      g = (g * 255 + a / 2) / a;
+      b = (b * 255 + a / 2) / a;
+      if (r > 255) r = 255;
+      if (g > 255) g = 255;
+      if (b > 255) b = 255;
+    }
+    if (!alpha) a = 255;
+    out->argb[i] = (a << 24) | (r << 16) | (g << 8) | b;
+  }
+  return true;
+}
+
+// ---- Writers ----
+
+struct FileCloser {
+  FILE* f;
+  ~FileCloser() {
+    if (f) std::fclose(f);
+  }
+};
+
+}  // namespace
+
+bool DecodeImage(const uint8_t* data, size_t size, DecodedImage* out, std::string* error) {
+  *out = DecodedImage{};
+  if (!data || size < 4) {
+    *error = "image data is empty or too short";
+    return false;
+  }
+  static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  if (size >= 8 && std::memcmp(data, kPng, 8) == 0) return DecodePng(data, size, out, error);
+  if (data[0] == 0xFF && data[1] == 0xD8) return DecodeJpeg(data, size, out, error);
+  if (data[0] == 'B' && data[1] == 'M') return DecodeBmp(data, size, out, error);
+  if ((data[0] == 'I' && data[1] == 'I' && data[2] == 42 && data[3] == 0) ||
+      (data[0] == 'M' && data[1] == 'M' && data[2] == 0 && data[3] == 42)) {
+    return DecodeTiff(data, size, out, error);
+  }
+  *error = "unknown image format";
+  return false;
+}
+
+bool EncodePngFile(const uint32_t* argb, int width, int height, bool withAlpha, const char* utf8Path,
+                   int compression) {
+  if (!argb || width <= 0 || height <= 0 || !utf8Path) return false;
+  FileCloser file{std::fopen(utf8Path, "wb")};
+  if (!file.f) return false;
+  PngErrorState state{};
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, PngError, PngWarning);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  std::vector<uint8_t> row(size_t(width) * 4);
+  if (setjmp(state.jump)) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  if (!info) png_error(png, "out of memory");
+  png_init_io(png, file.f);
+  if (compression < 0) compression = 0;
+  if (compression > 9) compression = 9;
+  png_set_compression_level(png, compression);
+  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8,
+               withAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  int channels = withAlpha ? 4 : 3;
+  for (int y = 0; y < height; ++y) {
+    const uint32_t* src = argb + size_t(y) * width;
+    for (int x = 0; x < width; ++x) {
+      uint8_t* d = &row[size_t(x) * channels];
+      d[0] = uint8_t(src[x] >> 16);
+      d[1] = uint8_t(src[x] >> 8);
+      d[2] = uint8_t(src[x]);
+      if (withAlpha) d[3] = uint8_t(src[x] >> 24);
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  if (std::fflush(file.f) != 0) return false;
+  return true;
+}
+
+bool EncodeJpegFile(const uint32_t* argb, int width, int height, const char* utf8Path, int quality,
+                    bool sample2x1) {
+  if (!argb || width <= 0 || height <= 0 || !utf8Path) return false;
+  FileCloser file{std::fopen(utf8Path, "wb")};
+  if (!file.f) return false;
+  jpeg_compress_struct cinfo;
+  JpegError err;
+  cinfo.err = jpeg_std_error(&err.base);
+  err.base.error_exit = JpegErrorExit;
+  err.base.emit_message = JpegSilent;
+  std::vector<uint8_t> row(size_t(width) * 3);
+  if (setjmp(err.jump)) {
+    jpeg_destroy_compress(&cinfo);
+    return false;
+  }
+  jpeg_create_compress(&cinfo);
+  jpeg_stdio_dest(&cinfo, file.f);
+  cinfo.image_width = JDIMENSION(width);
+  cinfo.image_height = JDIMENSION(height);
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  if (quality < 0) quality = 0;
+  if (quality > 100) quality = 100;
+  jpeg_set_quality(&cinfo, quality, TRUE);
+  cinfo.comp_info[0].h_samp_factor = 2;
+  cinfo.comp_info[0].v_samp_factor = sample2x1 ? 1 : 2;
+  jpeg_start_compress(&cinfo, TRUE);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    const uint32_t* src = argb + size_t(cinfo.next_scanline) * width;
+    for (int x = 0; x < width; ++x) {
+      row[size_t(x) * 3] = uint8_t(src[x] >> 16);
+      row[size_t(x) * 3 + 1] = uint8_t(src[x] >> 8);
+      row[size_t(x) * 3 + 2] = uint8_t(src[x]);
+    }
+    JSAMPROW rp = row.data();
+    jpeg_write_scanlines(&cinfo, &rp, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  return std::fflush(file.f) == 0;
+}
+
+}  // namespace Platform::Internal

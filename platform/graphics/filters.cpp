@@ -1,0 +1,201 @@
+// Image filters (Gauss blur, hue-saturation-brightness, invert, levels) and
+// drawing through a transition rule image.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/graphics.h"
+#include "platform/graphics/image_store.h"
+#include "platform/graphics/surface.h"
+
+namespace Platform {
+
+using namespace Internal;
+
+namespace {
+
+uint32_t* RowOf(const PixelRegion& r, int j) {
+  auto* bits = reinterpret_cast<uint8_t*>(pixman_image_get_data(r.pixels));
+  return reinterpret_cast<uint32_t*>(bits + size_t(r.y + j) * pixman_image_get_stride(r.pixels)) +
+         r.x;
+}
+
+// Separable Gauss blur of premultiplied pixels; edges repeat the border.
+void GaussBlur(const PixelRegion& r, int kernelWidth, int strength) {
+  double sigma = strength / 100.0;
+  if (sigma <= 0) return;
+  int radius = std::clamp(int(std::ceil(sigma * 3)), 1, std::max(kernelWidth / 2, 1));
+  std::vector<double> g(size_t(radius) * 2 + 1);
+  double sum = 0;
+  for (int k = -radius; k <= radius; ++k) sum += g[size_t(k + radius)] = std::exp(-(k * k) / (2 * sigma * sigma));
+  std::vector<uint32_t> weight(g.size());
+  uint32_t total = 0;
+  for (size_t k = 0; k < g.size(); ++k) total += weight[k] = uint32_t(std::lround(g[k] / sum * 65536));
+  weight[size_t(radius)] += 65536 - total;  // exact normalisation: flat areas stay flat
+  const int w = r.width, h = r.height;
+  std::vector<uint32_t> line(size_t(std::max(w, h)));
+  auto pass = [&](int count, int length, auto get) {
+    for (int n = 0; n < count; ++n) {
+      for (int i = 0; i < length; ++i) line[size_t(i)] = *get(n, i);
+      for (int i = 0; i < length; ++i) {
+        uint32_t acc[4] = {32768, 32768, 32768, 32768};
+        for (int k = -radius; k <= radius; ++k) {
+          uint32_t p = line[size_t(std::clamp(i + k, 0, length - 1))];
+          uint32_t wk = weight[size_t(k + radius)];
+          acc[0] += (p & 0xFF) * wk;
+          acc[1] += ((p >> 8) & 0xFF) * wk;
+          acc[2] += ((p >> 16) & 0xFF) * wk;
+          acc[3] += (p >> 24) * wk;
+        }
+        *get(n, i) = (acc[0] >> 16) | ((acc[1] >> 16) << 8) | ((acc[2] >> 16) << 16) |
+                     ((acc[3] >> 16) << 24);
+      }
+    }
+  };
+  pass(h, w, [&](int row, int i) { return RowOf(r, row) + i; });
+  pass(w, h, [&](int col, int i) { return RowOf(r, i) + col; });
+}
+
+template <typename F>
+void ForEachStraight(const PixelRegion& r, F f) {
+  for (int j = 0; j < r.height; ++j) {
+    uint32_t* row = RowOf(r, j);
+    for (int i = 0; i < r.width; ++i) {
+      uint32_t s = Unpremultiply(row[i]);
+      if ((s >> 24) == 0) continue;
+      row[i] = Premultiply((s & 0xFF000000u) | (f(s) & 0xFFFFFFu));
+    }
+  }
+}
+
+void HsbShift(const PixelRegion& r, int absolute, int hue, int saturation, int brightness) {
+  double ds = std::clamp(saturation, -255, 255) / 255.0;
+  double dv = std::clamp(brightness, -255, 255) / 255.0;
+  ForEachStraight(r, [&](uint32_t s) {
+    double R = ((s >> 16) & 0xFF) / 255.0, G = ((s >> 8) & 0xFF) / 255.0, B = (s & 0xFF) / 255.0;
+    double mx = std::max({R, G, B}), mn = std::min({R, G, B});
+    double v = mx, d = mx - mn, sat = mx > 0 ? d / mx : 0, h = 0;
+    if (d > 0) {
+      if (mx == R) h = 60 * std::fmod((G - B) / d, 6.0);
+      else if (mx == G) h = 60 * ((B - R) / d + 2);
+      else h = 60 * ((R - G) / d + 4);
+    }
+    h = absolute ? hue : h + hue;
+    h = std::fmod(h, 360.0);
+    if (h < 0) h += 360;
+    sat = std::clamp(sat + ds, 0.0, 1.0);
+    v = std::clamp(v + dv, 0.0, 1.0);
+    double c = v * sat, x = c * (1 - std::fabs(std::fmod(h / 60, 2.0) - 1)), m = v - c;
+    double rgb[3];
+    int sector = int(h / 60) % 6;
+    switch (sector) {
+      case 0: rgb[0] = c; rgb[1] = x; rgb[2] = 0; break;
+      case 1: rgb[0] = x; rgb[1] = c; rgb[2] = 0; break;
+      case 2: rgb[0] = 0; rgb[1] = c; rgb[2] = x; break;
+      case 3: rgb[0] = 0; rgb[1] = x; rgb[2] = c; break;
+      case 4: rgb[0] = x; rgb[1] = 0; rgb[2] = c; break;
+      default: rgb[0] = c; rgb[1] = 0; rgb[2] = x; break;
+    }
+    uint32_t out = 0;
+    for (int k = 0; k < 3; ++k)
+      out = (out << 8) | uint32_t(std::clamp(std::lround((rgb[k] + m) * 255), 0L, 255L));
+    return out;
+  });
+}
+
+void Invert(const PixelRegion& r) {
+  for (int j = 0; j < r.height; ++j) {
+    uint32_t* row = RowOf(r, j);
+    for (int i = 0; i < r.width; ++i) {
+      uint32_t p = row[i], a = p >> 24;
+      row[i] = (a << 24) | ((a - ((p >> 16) & 0xFF)) << 16) | ((a - ((p >> 8) & 0xFF)) << 8) |
+               (a - (p & 0xFF));
+    }
+  }
+}
+
+void Levels(const PixelRegion& r, int inMin, int inMax, int gamma, int outMin, int outMax) {
+  inMin = std::clamp(inMin, 0, 255);
+  inMax = std::clamp(inMax, 0, 255);
+  outMin = std::clamp(outMin, 0, 255);
+  outMax = std::clamp(outMax, 0, 255);
+  double exponent = 100.0 / std::max(gamma, 1);
+  uint8_t lut[256];
+  for (int c = 0; c < 256; ++c) {
+    double t = inMax > inMin ? std::clamp(double(c - inMin) / (inMax - inMin), 0.0, 1.0)
+                             : (c >= inMax ? 1.0 : 0.0);
+    t = std::pow(t, exponent);
+    lut[c] = uint8_t(std::clamp(std::lround(outMin + t * (outMax - outMin)), 0L, 255L));
+  }
+  ForEachStraight(r, [&](uint32_t s) {
+    return (uint32_t(lut[(s >> 16) & 0xFF]) << 16) | (uint32_t(lut[(s >> 8) & 0xFF]) << 8) |
+           lut[s & 0xFF];
+  });
+}
+
+uint32_t Brightness(uint32_t premultiplied) {
+  return (((premultiplied >> 16) & 0xFF) * 77 + ((premultiplied >> 8) & 0xFF) * 150 +
+          (premultiplied & 0xFF) * 29) >> 8;
+}
+
+}  // namespace
+
+bool FilterImage(Handle image, int kind, int p1, int p2, int p3, int p4, int p5) {
+  auto object = LookupHandle<ImageObject>(image, HandleKind::Image);
+  if (!object) return false;
+  PixelRegion r = RegionOf(*object);
+  if (r.Empty()) return false;
+  switch (kind) {
+    case kFilterGauss:
+      GaussBlur(r, p1, p2);
+      return true;
+    case kFilterHsb:
+      HsbShift(r, p1, p2, p3, p4);
+      return true;
+    case kFilterInvert:
+      Invert(r);
+      return true;
+    case kFilterLevel:
+      Levels(r, p1, p2, p3, p4, p5);
+      return true;
+    default:
+      return false;
+  }
+}
+
+Handle LoadTransitionImage(const std::string& utf8Path) { return LoadImageFromFile(utf8Path); }
+
+bool DrawImageWithTransition(int x, int y, Handle image, bool transparent, Handle ruleImage,
+                             int border, int borderWidth) {
+  auto object = LookupHandle<ImageObject>(image, HandleKind::Image);
+  auto rule = LookupHandle<ImageObject>(ruleImage, HandleKind::Image);
+  if (!object || !rule) return false;
+  PixelRegion r = RegionOf(*object), rr = RegionOf(*rule);
+  if (r.Empty() || rr.Empty() || !DrawTargetPixels()) return false;
+  const int b = std::clamp(border, 0, 255);
+  const int width = std::clamp(borderWidth, 1, 255);
+  // Opacity = (rule - edge) * 255 / width with the edge running from
+  // -width (border 0) to 255 (border 255).
+  pixman_image_t* shape = pixman_image_create_bits(PIXMAN_a8, r.width, r.height, nullptr, 0);
+  if (!shape) return false;
+  auto* bits = reinterpret_cast<uint8_t*>(pixman_image_get_data(shape));
+  int stride = pixman_image_get_stride(shape);
+  const int64_t shift = int64_t(b) * (255 + width);
+  for (int j = 0; j < r.height; ++j) {
+    const uint32_t* ruleRow = RowOf(rr, int(int64_t(j) * rr.height / r.height));
+    uint8_t* out = bits + size_t(j) * stride;
+    for (int i = 0; i < r.width; ++i) {
+      int64_t value = Brightness(ruleRow[int64_t(i) * rr.width / r.width]);
+      int64_t alpha = ((value + width) * 255 - shift) / width;
+      out[i] = uint8_t(std::clamp<int64_t>(alpha, 0, 255));
+    }
+  }
+  pixman_image_t* view = RegionView(r, transparent);
+  if (view) {
+    CompositeImage(view, 0, 0, shape, 0, 0, x, y, r.width, r.height);
+    pixman_image_unref(view);
+  }
+  pixman_image_unref(shape);
+  return true;
+}
+
+}  // namespace Platform

@@ -1,0 +1,527 @@
+// Image handles: creation, decoding into images, sub-images, the back
+// buffer and render targets, CPU images and saving.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/files.h"
+#include "platform/graphics.h"
+#include "platform/graphics/image_store.h"
+#include "platform/graphics/surface.h"
+
+namespace Platform::Internal {
+namespace {
+
+struct TargetState {
+  std::shared_ptr<ImageObject> backBuffer;
+  std::shared_ptr<ImageObject> target;  // what draws go to
+  Handle targetHandle = kBackBuffer;
+  bool hookInstalled = false;
+  std::string lastError;
+  bool colorKey = false;
+  bool alphaFiles = false;
+};
+
+TargetState& State() {
+  static TargetState state;
+  return state;
+}
+
+void OnImageReleased(Handle handle) {
+  TargetState& s = State();
+  if (handle == s.targetHandle) {
+    s.targetHandle = kBackBuffer;
+    s.target = s.backBuffer;
+  }
+}
+
+void InstallHook() {
+  TargetState& s = State();
+  if (!s.hookInstalled) {
+    SetReleaseHook(HandleKind::Image, OnImageReleased);
+    s.hookInstalled = true;
+  }
+}
+
+std::shared_ptr<ImageObject> WholeImage(pixman_image_t* pixels, bool withAlpha, bool canBeTarget) {
+  auto object = std::make_shared<ImageObject>();
+  object->store = std::make_shared<PixelStore>(pixels);
+  object->width = pixman_image_get_width(pixels);
+  object->height = pixman_image_get_height(pixels);
+  object->withAlpha = withAlpha;
+  object->canBeTarget = canBeTarget;
+  return object;
+}
+
+Handle RegisterImage(std::shared_ptr<ImageObject> object) {
+  InstallHook();
+  return RegisterHandle(HandleKind::Image, std::move(object));
+}
+
+// Fills an image: opaque black without alpha, transparent with.
+void ClearPixels(pixman_image_t* pixels, int x, int y, int w, int h, bool withAlpha) {
+  pixman_color_t black = {0, 0, 0, uint16_t(withAlpha ? 0 : 0xFFFF)};
+  pixman_box32_t box = {x, y, x + w, y + h};
+  pixman_image_fill_boxes(PIXMAN_OP_SRC, pixels, &black, 1, &box);
+}
+
+// Straight decoded pixels into a new premultiplied image.
+pixman_image_t* PixelsFromDecoded(const DecodedImage& d, bool mirror, bool colorKey) {
+  pixman_image_t* pixels = NewPixels(d.width, d.height);
+  if (!pixels) return nullptr;
+  auto* bits = reinterpret_cast<uint8_t*>(pixman_image_get_data(pixels));
+  int stride = pixman_image_get_stride(pixels);
+  bool keyOut = colorKey && !d.hasAlpha;
+  for (int y = 0; y < d.height; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(bits + size_t(y) * stride);
+    const uint32_t* src = &d.argb[size_t(y) * d.width];
+    for (int x = 0; x < d.width; ++x) {
+      uint32_t p = src[mirror ? d.width - 1 - x : x];
+      if (keyOut && (p & 0xFFFFFFu) == 0) p = 0;
+      row[x] = Premultiply(p);
+    }
+  }
+  return pixels;
+}
+
+// Takes the brightness of a second image as the alpha of the first.
+bool ApplyAlphaImage(DecodedImage* d, const void* alphaData, size_t alphaSize, std::string* error) {
+  DecodedImage alpha;
+  if (!DecodeImage(static_cast<const uint8_t*>(alphaData), alphaSize, &alpha, error)) {
+    *error = "alpha image: " + *error;
+    return false;
+  }
+  if (alpha.width != d->width || alpha.height != d->height) {
+    *error = "alpha image size differs from the image";
+    return false;
+  }
+  for (size_t i = 0; i < d->argb.size(); ++i) {
+    uint32_t a = alpha.argb[i];
+    uint32_t lum = (((a >> 16) & 0xFF) * 77 + ((a >> 8) & 0xFF) * 150 + (a & 0xFF) * 29) >> 8;
+    d->argb[i] = (d->argb[i] & 0xFFFFFFu) | (lum << 24);
+  }
+  d->hasAlpha = true;
+  return true;
+}
+
+pixman_image_t* DecodeToPixels(const void* data, size_t size, const void* alphaData,
+                               size_t alphaSize, bool mirror, bool* hasAlpha) {
+  DecodedImage d;
+  std::string error;
+  if (!DecodeImage(static_cast<const uint8_t*>(data), size, &d, &error)) {
+    SetLastImageError(error);
+    return nullptr;
+  }
+  if (alphaData && !ApplyAlphaImage(&d, alphaData, alphaSize, &error)) {
+    SetLastImageError(error);
+    return nullptr;
+  }
+  pixman_image_t* pixels = PixelsFromDecoded(d, mirror, State().colorKey);
+  if (!pixels) {
+    SetLastImageError("out of memory");
+    return nullptr;
+  }
+  *hasAlpha = d.hasAlpha;
+  SetLastImageError("");
+  return pixels;
+}
+
+// The name of the companion alpha file: "dir/name_a.ext".
+std::string AlphaFileName(const std::string& path) {
+  size_t slash = path.find_last_of("/\\");
+  size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path + "_a";
+  return path.substr(0, dot) + "_a" + path.substr(dot);
+}
+
+pixman_image_t* LoadPixelsFromFile(const std::string& path, bool mirror, bool* hasAlpha) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  if (!ReadGameFile(path, &bytes, &error)) {
+    SetLastImageError(error);
+    return nullptr;
+  }
+  std::vector<uint8_t> alpha;
+  if (State().alphaFiles) {
+    std::string ignored;
+    if (!ReadGameFile(AlphaFileName(path), &alpha, &ignored)) alpha.clear();
+  }
+  pixman_image_t* pixels = DecodeToPixels(bytes.data(), bytes.size(),
+                                          alpha.empty() ? nullptr : alpha.data(), alpha.size(),
+                                          mirror, hasAlpha);
+  if (!pixels) SetLastImageError(path + ": " + LastImageError());
+  return pixels;
+}
+
+// Clips (x1, y1)-(x2, y2) to w x h; false when nothing is left.
+bool ClipRect(int* x1, int* y1, int* x2, int* y2, int w, int h) {
+  if (*x2 < *x1) std::swap(*x1, *x2);
+  if (*y2 < *y1) std::swap(*y1, *y2);
+  *x1 = std::max(*x1, 0);
+  *y1 = std::max(*y1, 0);
+  *x2 = std::min(*x2, w);
+  *y2 = std::min(*y2, h);
+  return *x1 < *x2 && *y1 < *y2;
+}
+
+// Straight 0xAARRGGBB copy of a region of premultiplied pixels.
+std::vector<uint32_t> StraightCopy(pixman_image_t* pixels, int x, int y, int w, int h) {
+  std::vector<uint32_t> out(size_t(w) * h);
+  auto* bits = reinterpret_cast<uint8_t*>(pixman_image_get_data(pixels));
+  int stride = pixman_image_get_stride(pixels);
+  for (int j = 0; j < h; ++j) {
+    auto* row = reinterpret_cast<const uint32_t*>(bits + size_t(y + j) * stride) + x;
+    for (int i = 0; i < w; ++i) out[size_t(j) * w + i] = Unpremultiply(row[i]);
+  }
+  return out;
+}
+
+}  // namespace
+
+PixelRegion RegionOf(const ImageObject& image) {
+  PixelRegion r;
+  if (!image.store || !image.store->pixels) return r;
+  int sw = image.store->Width(), sh = image.store->Height();
+  int x1 = image.x, y1 = image.y, x2 = image.x + image.width, y2 = image.y + image.height;
+  x1 = std::max(x1, 0);
+  y1 = std::max(y1, 0);
+  x2 = std::min(x2, sw);
+  y2 = std::min(y2, sh);
+  if (x1 >= x2 || y1 >= y2) return r;
+  r.pixels = image.store->pixels;
+  r.x = x1;
+  r.y = y1;
+  r.width = x2 - x1;
+  r.height = y2 - y1;
+  return r;
+}
+
+pixman_image_t* NewPixels(int width, int height) {
+  if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide ||
+      int64_t(width) * height > kMaxImagePixels) {
+    return nullptr;
+  }
+  return pixman_image_create_bits(PIXMAN_a8r8g8b8, width, height, nullptr, width * 4);
+}
+
+uint32_t Unpremultiply(uint32_t p) {
+  uint32_t a = p >> 24;
+  if (a == 255) return p;
+  if (a == 0) return 0;
+  uint32_t r = (((p >> 16) & 0xFF) * 255 + a / 2) / a;
+  uint32_t g = (((p >> 8) & 0xFF) * 255 + a / 2) / a;
+  uint32_t b = ((p & 0xFF) * 255 + a / 2) / a;
+  return (a << 24) | (std::min(r, 255u) << 16) | (std::min(g, 255u) << 8) | std::min(b, 255u);
+}
+
+uint32_t Premultiply(uint32_t argb) {
+  uint32_t a = argb >> 24;
+  if (a == 255) return argb;
+  if (a == 0) return 0;
+  auto mul = [a](uint32_t c) {
+    uint32_t t = c * a + 128;
+    return (t + (t >> 8)) >> 8;
+  };
+  return (a << 24) | (mul((argb >> 16) & 0xFF) << 16) | (mul((argb >> 8) & 0xFF) << 8) |
+         mul(argb & 0xFF);
+}
+
+bool ReadGameFile(const std::string& utf8Path, std::vector<uint8_t>* bytes, std::string* error) {
+  int64_t size = QueryFileSize(utf8Path);
+  if (size < 0) {
+    *error = "file not found";
+    return false;
+  }
+  if (size > (int64_t(1) << 30)) {
+    *error = "file is too large";
+    return false;
+  }
+  Handle file = OpenReadFile(utf8Path);
+  if (file == kNoHandle) {
+    *error = "file cannot be opened";
+    return false;
+  }
+  bytes->resize(size_t(size));
+  int64_t got = size ? ReadFileBytes(bytes->data(), size, file) : 0;
+  ReleaseHandle(file);
+  if (got != size) {
+    *error = "file could not be read completely";
+    return false;
+  }
+  return true;
+}
+
+void SetLastImageError(const std::string& text) { State().lastError = text; }
+
+std::shared_ptr<ImageObject> CurrentTargetObject() { return State().target; }
+
+pixman_image_t* DrawTargetPixels() {
+  auto& t = State().target;
+  return t && t->store ? t->store->pixels : nullptr;
+}
+
+pixman_image_t* BackBufferPixels() {
+  auto& b = State().backBuffer;
+  return b && b->store ? b->store->pixels : nullptr;
+}
+
+void ResizeBackBuffer(int width, int height) {
+  TargetState& s = State();
+  pixman_image_t* pixels = NewPixels(std::max(width, 1), std::max(height, 1));
+  if (!pixels) return;
+  ClearPixels(pixels, 0, 0, pixman_image_get_width(pixels), pixman_image_get_height(pixels), false);
+  s.backBuffer = WholeImage(pixels, false, true);
+  s.target = s.backBuffer;
+  s.targetHandle = kBackBuffer;
+  InstallHook();
+}
+
+bool WritePngFile(pixman_image_t* pixels, const char* utf8Path, bool opaque) {
+  if (!pixels) return false;
+  int w = pixman_image_get_width(pixels), h = pixman_image_get_height(pixels);
+  std::vector<uint32_t> straight = StraightCopy(pixels, 0, 0, w, h);
+  return EncodePngFile(straight.data(), w, h, !opaque, utf8Path, 6);
+}
+
+}  // namespace Platform::Internal
+
+namespace Platform {
+
+using namespace Internal;
+
+uint32_t PackColor(int red, int green, int blue) {
+  auto c = [](int v) { return uint32_t(std::clamp(v, 0, 255)); };
+  return 0xFF000000u | (c(red) << 16) | (c(green) << 8) | c(blue);
+}
+
+void SetColorKeyTransparency(bool enabled) { State().colorKey = enabled; }
+void SetAlphaFileLoading(bool enabled) { State().alphaFiles = enabled; }
+void SetPaletteImageKeeping(bool) {}
+
+std::string LastImageError() { return State().lastError; }
+
+Handle CreateImageFromMemory(const void* data, size_t size, const void* alphaData, size_t alphaSize,
+                             bool, bool mirror) {
+  bool hasAlpha = false;
+  pixman_image_t* pixels = DecodeToPixels(data, size, alphaData, alphaSize, mirror, &hasAlpha);
+  if (!pixels) return kNoHandle;
+  return RegisterImage(WholeImage(pixels, hasAlpha, false));
+}
+
+namespace {
+bool ReplacePixels(Handle image, pixman_image_t* pixels, bool hasAlpha) {
+  auto object = LookupHandle<ImageObject>(image, HandleKind::Image);
+  if (!object || object->isSubImage) {
+    pixman_image_unref(pixels);
+    SetLastImageError("not a whole image handle");
+    return false;
+  }
+  object->store->Replace(pixels);
+  object->width = pixman_image_get_width(pixels);
+  object->height = pixman_image_get_height(pixels);
+  object->withAlpha = hasAlpha;
+  return true;
+}
+}  // namespace
+
+bool RecreateImageFromMemory(const void* data, size_t size, Handle image, const void* alphaData,
+                             size_t alphaSize, bool, bool mirror) {
+  if (!LookupHandle<ImageObject>(image, HandleKind::Image)) {
+    SetLastImageError("not an image handle");
+    return false;
+  }
+  bool hasAlpha = false;
+  pixman_image_t* pixels = DecodeToPixels(data, size, alphaData, alphaSize, mirror, &hasAlpha);
+  if (!pixels) return false;
+  return ReplacePixels(image, pixels, hasAlpha);
+}
+
+Handle LoadImageFromFile(const std::string& utf8Path, bool) {
+  bool hasAlpha = false;
+  pixman_image_t* pixels = LoadPixelsFromFile(utf8Path, false, &hasAlpha);
+  if (!pixels) return kNoHandle;
+  return RegisterImage(WholeImage(pixels, hasAlpha, false));
+}
+
+bool ReloadImageFile(const std::string& utf8Path, Handle image, bool mirror) {
+  if (!LookupHandle<ImageObject>(image, HandleKind::Image)) {
+    SetLastImageError("not an image handle");
+    return false;
+  }
+  bool hasAlpha = false;
+  pixman_image_t* pixels = LoadPixelsFromFile(utf8Path, mirror, &hasAlpha);
+  if (!pixels) return false;
+  return ReplacePixels(image, pixels, hasAlpha);
+}
+
+namespace {
+Handle MakeBlank(int width, int height, bool withAlpha) {
+  pixman_image_t* pixels = NewPixels(width, height);
+  if (!pixels) return kNoHandle;
+  ClearPixels(pixels, 0, 0, width, height, withAlpha);
+  return RegisterImage(WholeImage(pixels, withAlpha, true));
+}
+}  // namespace
+
+Handle CreateBlankImage(int width, int height, bool withAlpha) {
+  return MakeBlank(width, height, withAlpha);
+}
+
+Handle CreateRenderTarget(int width, int height, bool withAlpha) {
+  return MakeBlank(width, height, withAlpha);
+}
+
+Handle CreateSubImage(int x, int y, int width, int height, Handle parent) {
+  auto p = LookupHandle<ImageObject>(parent, HandleKind::Image);
+  if (!p || width <= 0 || height <= 0) return kNoHandle;
+  // Clip to the parent's region.
+  int x1 = std::max(x, 0), y1 = std::max(y, 0);
+  int x2 = std::min<int64_t>(int64_t(x) + width, p->width);
+  int y2 = std::min<int64_t>(int64_t(y) + height, p->height);
+  if (x1 >= x2 || y1 >= y2) return kNoHandle;
+  auto view = std::make_shared<ImageObject>();
+  view->store = p->store;
+  view->x = p->x + x1;
+  view->y = p->y + y1;
+  view->width = x2 - x1;
+  view->height = y2 - y1;
+  view->withAlpha = p->withAlpha;
+  view->isSubImage = true;
+  return RegisterImage(std::move(view));
+}
+
+int GetImageSize(Handle image, int* width, int* height) {
+  std::shared_ptr<ImageObject> object;
+  if (image == kBackBuffer) {
+    object = State().backBuffer;
+  } else {
+    object = LookupHandle<ImageObject>(image, HandleKind::Image);
+  }
+  if (!object) return -1;
+  if (width) *width = object->width;
+  if (height) *height = object->height;
+  return 0;
+}
+
+int CountImageHandles() { return CountHandlesOfKind(HandleKind::Image); }
+
+void ReleaseAllImages() { ReleaseAllOfKind(HandleKind::Image); }
+
+bool SetDrawTarget(Handle target) {
+  TargetState& s = State();
+  if (target == kBackBuffer) {
+    if (!s.backBuffer) return false;
+    s.target = s.backBuffer;
+    s.targetHandle = kBackBuffer;
+    return true;
+  }
+  auto object = LookupHandle<ImageObject>(target, HandleKind::Image);
+  if (!object || !object->canBeTarget || object->isSubImage) return false;
+  s.target = object;
+  s.targetHandle = target;
+  return true;
+}
+
+Handle GetDrawTarget() { return State().targetHandle; }
+
+void ClearTarget() {
+  auto& t = State().target;
+  if (!t || !t->store->pixels) return;
+  ClearPixels(t->store->pixels, 0, 0, t->store->Width(), t->store->Height(), t->withAlpha);
+}
+
+void ClearTarget(int x1, int y1, int x2, int y2) {
+  auto& t = State().target;
+  if (!t || !t->store->pixels) return;
+  if (!ClipRect(&x1, &y1, &x2, &y2, t->store->Width(), t->store->Height())) return;
+  ClearPixels(t->store->pixels, x1, y1, x2 - x1, y2 - y1, t->withAlpha);
+}
+
+void ClearWholeTarget() {
+  auto& b = State().backBuffer;
+  if (!b || !b->store->pixels) return;
+  ClearPixels(b->store->pixels, 0, 0, b->store->Width(), b->store->Height(), false);
+}
+
+bool CopyTargetToImage(int x1, int y1, int x2, int y2, Handle image) {
+  auto t = State().target;
+  auto object = LookupHandle<ImageObject>(image, HandleKind::Image);
+  if (!t || !t->store->pixels || !object) return false;
+  if (!ClipRect(&x1, &y1, &x2, &y2, t->store->Width(), t->store->Height())) return false;
+  PixelRegion dst = RegionOf(*object);
+  if (dst.Empty()) return false;
+  int w = std::min(x2 - x1, dst.width), h = std::min(y2 - y1, dst.height);
+  // Without alpha the copy is opaque: read the target through an x8 view.
+  pixman_image_t* src = t->store->pixels;
+  pixman_image_t* view = nullptr;
+  if (!object->withAlpha) {
+    view = pixman_image_create_bits(PIXMAN_x8r8g8b8, t->store->Width(), t->store->Height(),
+                                    pixman_image_get_data(src), pixman_image_get_stride(src));
+    src = view;
+  }
+  pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst.pixels, x1, y1, 0, 0, dst.x, dst.y, w,
+                           h);
+  if (view) pixman_image_unref(view);
+  return true;
+}
+
+Handle CreateCpuImage(int width, int height) {
+  pixman_image_t* pixels = NewPixels(width, height);
+  if (!pixels) return kNoHandle;
+  ClearPixels(pixels, 0, 0, width, height, false);
+  auto object = std::make_shared<CpuImageObject>();
+  object->store = std::make_shared<PixelStore>(pixels);
+  return RegisterHandle(HandleKind::CpuImage, std::move(object));
+}
+
+bool CopyTargetToCpuImage(int x1, int y1, int x2, int y2, Handle cpuImage) {
+  auto t = State().target;
+  auto object = LookupHandle<CpuImageObject>(cpuImage, HandleKind::CpuImage);
+  if (!t || !t->store->pixels || !object) return false;
+  if (!ClipRect(&x1, &y1, &x2, &y2, t->store->Width(), t->store->Height())) return false;
+  int w = std::min(x2 - x1, object->store->Width());
+  int h = std::min(y2 - y1, object->store->Height());
+  pixman_image_composite32(PIXMAN_OP_SRC, t->store->pixels, nullptr, object->store->pixels, x1, y1,
+                           0, 0, 0, 0, w, h);
+  return true;
+}
+
+Handle CreateImageFromCpuImage(Handle cpuImage) {
+  auto object = LookupHandle<CpuImageObject>(cpuImage, HandleKind::CpuImage);
+  if (!object) return kNoHandle;
+  int w = object->store->Width(), h = object->store->Height();
+  pixman_image_t* pixels = NewPixels(w, h);
+  if (!pixels) return kNoHandle;
+  pixman_image_composite32(PIXMAN_OP_SRC, object->store->pixels, nullptr, pixels, 0, 0, 0, 0, 0, 0,
+                           w, h);
+  return RegisterImage(WholeImage(pixels, true, false));
+}
+
+bool DestroyCpuImage(Handle cpuImage) {
+  if (!LookupHandle<CpuImageObject>(cpuImage, HandleKind::CpuImage)) return false;
+  return ReleaseHandle(cpuImage);
+}
+
+void ReleaseAllCpuImages() { ReleaseAllOfKind(HandleKind::CpuImage); }
+
+bool SaveImageAsPng(Handle image, int x1, int y1, int x2, int y2, const std::string& utf8Path,
+                    int compression) {
+  auto object = LookupHandle<ImageObject>(image, HandleKind::Image);
+  if (!object) return false;
+  PixelRegion r = RegionOf(*object);
+  if (r.Empty()) return false;
+  if (!ClipRect(&x1, &y1, &x2, &y2, r.width, r.height)) return false;
+  std::vector<uint32_t> straight = StraightCopy(r.pixels, r.x + x1, r.y + y1, x2 - x1, y2 - y1);
+  return EncodePngFile(straight.data(), x2 - x1, y2 - y1, object->withAlpha, utf8Path.c_str(),
+                       compression);
+}
+
+bool SaveTargetAsJpeg(int x1, int y1, int x2, int y2, const std::string& utf8Path, int quality,
+                      bool sample2x1) {
+  auto t = State().target;
+  if (!t || !t->store->pixels) return false;
+  if (!ClipRect(&x1, &y1, &x2, &y2, t->store->Width(), t->store->Height())) return false;
+  std::vector<uint32_t> straight = StraightCopy(t->store->pixels, x1, y1, x2 - x1, y2 - y1);
+  return EncodeJpegFile(straight.data(), x2 - x1, y2 - y1, utf8Path.c_str(), quality, sample2x1);
+}
+
+}  // namespace Platform
