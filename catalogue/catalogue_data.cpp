@@ -478,7 +478,7 @@ const CatalogueEntry kEntries[] = {
     {"システムDB",
      "System DB"},
     {"【%s】エラー：タイプ %d に存在しないデータ番号 %d を読みに行っています",
-     "[%s] Error: Reading data number %d of type %d, which does not exist"},
+     "[%s] Error: Reading type %d data number %d, which does not exist"},
     {"【%s】タイプ %d データ番号%d 項目%d(Max%d種)",
      "[%s] Type %d Data %d Field %d(Max %d)"},
     {"エラー：存在しない内容番号を読みに行っています",
