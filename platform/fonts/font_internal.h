@@ -88,8 +88,10 @@ struct Glyph {
   int width = 0;
   int height = 0;
   int advance = 0;  // pixels
-  std::vector<uint8_t> body;  // width * height
-  std::vector<uint8_t> edge;  // (width + 2e) * (height + 2e), empty without an edge
+  int stride = 0;      // bytes per body row, a multiple of 4
+  int edgeStride = 0;  // bytes per edge row, a multiple of 4
+  std::vector<uint8_t> body;  // stride * height
+  std::vector<uint8_t> edge;  // edgeStride * (height + 2e), empty without an edge
 };
 
 class FontFace;  // one loaded face at the font's size (font_object.cpp)
@@ -109,8 +111,12 @@ class FontObject : public HandleObject {
   int MeasureWidth(std::string_view utf8Text);
   // Lays the text out and rasterises it.
   void RenderLine(std::string_view utf8Text, LineMask* out);
-  // The glyph of one character (cached). Never null.
+  // The glyph of one character (cached). Never null. Valid until the next
+  // glyph is added (hold FontMutex() while using it).
   const Glyph& GlyphFor(char32_t ch);
+  // The glyph when the text is exactly one drawn character on one line,
+  // else null.
+  const Glyph* SingleGlyph(std::string_view utf8Text);
 
   int baseline() const { return baseline_; }
   size_t cachedGlyphs() const { return cache_.size(); }

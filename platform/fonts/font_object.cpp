@@ -121,10 +121,11 @@ namespace {
 void CopyBitmap(const FT_Bitmap& bitmap, bool antialias, Glyph* glyph) {
   glyph->width = int(bitmap.width);
   glyph->height = int(bitmap.rows);
-  glyph->body.assign(size_t(glyph->width) * glyph->height, 0);
+  glyph->stride = (glyph->width + 3) & ~3;
+  glyph->body.assign(size_t(glyph->stride) * glyph->height, 0);
   for (int y = 0; y < glyph->height; ++y) {
     const unsigned char* row = bitmap.buffer + ptrdiff_t(y) * bitmap.pitch;
-    uint8_t* out = glyph->body.data() + size_t(y) * glyph->width;
+    uint8_t* out = glyph->body.data() + size_t(y) * glyph->stride;
     for (int x = 0; x < glyph->width; ++x) {
       uint8_t value;
       if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO) {
@@ -148,7 +149,8 @@ void BuildEdge(int edgeWidth, Glyph* glyph) {
   const int e = edgeWidth;
   const int w = glyph->width + 2 * e;
   const int h = glyph->height + 2 * e;
-  glyph->edge.assign(size_t(w) * h, 0);
+  glyph->edgeStride = (w + 3) & ~3;
+  glyph->edge.assign(size_t(glyph->edgeStride) * h, 0);
   if (glyph->width == 0 || glyph->height == 0) return;
   // Horizontal spans of the disc per row offset.
   std::vector<int> span(2 * e + 1);
@@ -162,7 +164,7 @@ void BuildEdge(int edgeWidth, Glyph* glyph) {
   for (int dy = -e; dy <= e; ++dy) {
     int r = span[dy + e];
     for (int y = 0; y < glyph->height; ++y) {
-      const uint8_t* src = glyph->body.data() + size_t(y) * glyph->width;
+      const uint8_t* src = glyph->body.data() + size_t(y) * glyph->stride;
       uint8_t* dst = rowMax.data() + size_t(y) * w;
       for (int x = 0; x < w; ++x) {
         int sx0 = std::max(0, x - e - r);
@@ -176,7 +178,7 @@ void BuildEdge(int edgeWidth, Glyph* glyph) {
       int oy = y + e - dy;  // output row that this source row reaches at this offset
       if (oy < 0 || oy >= h) continue;
       const uint8_t* src = rowMax.data() + size_t(y) * w;
-      uint8_t* dst = glyph->edge.data() + size_t(oy) * w;
+      uint8_t* dst = glyph->edge.data() + size_t(oy) * glyph->edgeStride;
       for (int x = 0; x < w; ++x) dst[x] = std::max(dst[x], src[x]);
     }
   }
@@ -228,7 +230,7 @@ Glyph FontObject::Rasterise(char32_t ch) {
   glyph.advance = int((slot->advance.x + extraAdvance + 32) >> 6);
   CopyBitmap(slot->bitmap, params_.antialias, &glyph);
   if (std::all_of(glyph.body.begin(), glyph.body.end(), [](uint8_t v) { return v == 0; })) {
-    glyph.width = glyph.height = 0;  // blank (a space): nothing to draw
+    glyph.width = glyph.height = glyph.stride = 0;  // blank (a space): nothing to draw
     glyph.body.clear();
     return glyph;
   }
@@ -268,6 +270,21 @@ int FontObject::MeasureWidth(std::string_view text) {
     pen += GlyphFor(ch).advance;
   }
   return std::max(widest, pen);
+}
+
+const Glyph* FontObject::SingleGlyph(std::string_view text) {
+  std::lock_guard lock(FontMutex());
+  size_t pos = 0;
+  char32_t only = 0;
+  int count = 0;
+  while (pos < text.size()) {
+    char32_t ch = DecodeUtf8(text, &pos);
+    if (ch == '\n') return nullptr;
+    if (IsDrawnControl(ch)) continue;
+    if (++count > 1) return nullptr;
+    only = ch;
+  }
+  return count == 1 ? &GlyphFor(only) : nullptr;
 }
 
 void FontObject::RenderLine(std::string_view text, LineMask* out) {
@@ -319,14 +336,14 @@ void FontObject::RenderLine(std::string_view text, LineMask* out) {
     const Glyph& g = *p.glyph;
     for (int y = 0; y < g.height; ++y) {
       uint8_t* dst = out->body.data() + size_t(p.y - minY + y) * out->stride + (p.x - minX);
-      const uint8_t* src = g.body.data() + size_t(y) * g.width;
+      const uint8_t* src = g.body.data() + size_t(y) * g.stride;
       for (int x = 0; x < g.width; ++x) dst[x] = std::max(dst[x], src[x]);
     }
     if (e > 0) {
       int ew = g.width + 2 * e;
       for (int y = 0; y < g.height + 2 * e; ++y) {
         uint8_t* dst = out->edge.data() + size_t(p.y - e - minY + y) * out->stride + (p.x - e - minX);
-        const uint8_t* src = g.edge.data() + size_t(y) * ew;
+        const uint8_t* src = g.edge.data() + size_t(y) * g.edgeStride;
         for (int x = 0; x < ew; ++x) dst[x] = std::max(dst[x], src[x]);
       }
     }

@@ -33,8 +33,39 @@ void BlendLineMask(const LineMask& mask, int x, int y, uint32_t color, uint32_t 
   }
 }
 
+// Blends one cached glyph straight from its bitmaps (the common case of
+// text drawn one character at a time).
+void BlendGlyph(const FontObject& font, const Glyph& glyph, int x, int y, uint32_t color,
+                uint32_t edgeColor) {
+  if (glyph.width <= 0 || glyph.height <= 0) return;
+  const int e = font.edgeWidth();
+  const int left = x + glyph.left;
+  const int top = y + font.baseline() - glyph.top;
+  if (e > 0 && !glyph.edge.empty()) {
+    pixman_image_t* edge = pixman_image_create_bits(
+        PIXMAN_a8, glyph.width + 2 * e, glyph.height + 2 * e,
+        reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(glyph.edge.data())), glyph.edgeStride);
+    if (edge) {
+      BlendCoverage(edge, left - e, top - e, OpaqueColor(edgeColor));
+      pixman_image_unref(edge);
+    }
+  }
+  pixman_image_t* body = pixman_image_create_bits(
+      PIXMAN_a8, glyph.width, glyph.height,
+      reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(glyph.body.data())), glyph.stride);
+  if (body) {
+    BlendCoverage(body, left, top, OpaqueColor(color));
+    pixman_image_unref(body);
+  }
+}
+
 int DrawPlain(FontObject& font, int x, int y, std::string_view text, uint32_t color, uint32_t edgeColor) {
   if (!DrawTargetPixels()) return -1;
+  std::lock_guard lock(FontMutex());
+  if (const Glyph* glyph = font.SingleGlyph(text)) {
+    BlendGlyph(font, *glyph, x, y, color, edgeColor);
+    return 0;
+  }
   LineMask mask;
   font.RenderLine(text, &mask);
   BlendLineMask(mask, x, y, color, edgeColor);

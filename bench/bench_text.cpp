@@ -1,0 +1,100 @@
+// Text drawing: a full 640x480 screen of text lines, next to a plain copy of
+// the same frame's bytes. Compare the times as a ratio (text / memcpy).
+#include <benchmark/benchmark.h>
+#include <pixman.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/graphics.h"
+#include "platform/graphics/surface.h"
+#include "platform/text.h"
+
+namespace {
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+constexpr int kLineHeight = 20;
+
+const std::string kLine = "勇者は王様から伝説の剣を受け取った。Level 12 HP 345/400 MP 67";
+
+void BM_FrameMemcpy(benchmark::State& state) {
+  std::vector<uint32_t> source(size_t(kWidth) * kHeight, 0xFF204060u);
+  std::vector<uint32_t> target(source.size());
+  for (auto _ : state) {
+    std::memcpy(target.data(), source.data(), source.size() * 4);
+    benchmark::DoNotOptimize(target.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(source.size()) * 4);
+}
+BENCHMARK(BM_FrameMemcpy);
+
+// One full screen: 24 lines of text, each as wide as the screen allows.
+void DrawScreen(Platform::Handle font, uint32_t edgeColor) {
+  for (int y = 0; y + kLineHeight <= kHeight; y += kLineHeight)
+    Platform::DrawTextWithFont(4, y, kLine, Platform::PackColor(255, 255, 255), font, edgeColor);
+}
+
+void BM_TextScreen(benchmark::State& state) {
+  const int style = int(state.range(0));
+  Platform::Internal::ResizeBackBuffer(kWidth, kHeight);
+  Platform::SetBlendMode(Platform::kBlendAlpha, 255);
+  Platform::Handle font = Platform::MakeFont("ＭＳ ゴシック", 18, 5, style, 7, 2);
+  DrawScreen(font, 0);  // glyphs cached before timing, as in a running game
+  for (auto _ : state) {
+    DrawScreen(font, 0);
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel(style == Platform::kFontStyleAntialias8x8Edge ? "anti-aliased, edge 2"
+                 : style == Platform::kFontStyleAntialias8x8   ? "anti-aliased"
+                                                                : "plain");
+  Platform::ReleaseHandle(font);
+}
+BENCHMARK(BM_TextScreen)
+    ->Arg(Platform::kFontStyleNormal)
+    ->Arg(Platform::kFontStyleAntialias8x8)
+    ->Arg(Platform::kFontStyleAntialias8x8Edge)
+    ->Unit(benchmark::kMicrosecond);
+
+// The message-window pattern: one call per character.
+void BM_TextScreenPerCharacter(benchmark::State& state) {
+  Platform::Internal::ResizeBackBuffer(kWidth, kHeight);
+  Platform::SetBlendMode(Platform::kBlendAlpha, 255);
+  Platform::Handle font = Platform::MakeFont("ＭＳ ゴシック", 18, 5, Platform::kFontStyleAntialias8x8Edge, 7, 1);
+  std::vector<std::string> characters;
+  for (size_t pos = 0; pos < kLine.size();) {
+    int n = Platform::GetCharByteLength(65001, std::string_view(kLine).substr(pos));
+    characters.push_back(kLine.substr(pos, size_t(n)));
+    pos += size_t(n);
+  }
+  for (auto _ : state) {
+    for (int y = 0; y + kLineHeight <= kHeight; y += kLineHeight) {
+      int x = 4;
+      for (const std::string& c : characters) {
+        Platform::DrawTextWithFont(x, y, c, 0xFFFFFF, font, 0);
+        x += Platform::MeasureTextWidth(c, font);
+      }
+    }
+    benchmark::ClobberMemory();
+  }
+  Platform::ReleaseHandle(font);
+}
+BENCHMARK(BM_TextScreenPerCharacter)->Unit(benchmark::kMicrosecond);
+
+// Scaled text pictures: the same screen drawn at 1.5x.
+void BM_TextScreenScaled(benchmark::State& state) {
+  Platform::Internal::ResizeBackBuffer(kWidth, kHeight);
+  Platform::SetBlendMode(Platform::kBlendAlpha, 255);
+  Platform::Handle font = Platform::MakeFont("ＭＳ ゴシック", 12, 5, Platform::kFontStyleAntialias8x8);
+  for (auto _ : state) {
+    for (int y = 0; y + 30 <= kHeight; y += 30)
+      Platform::DrawTextScaledF(4.0f, float(y), 1.5, 1.5, kLine, 0xFFFFFF, font, 0);
+    benchmark::ClobberMemory();
+  }
+  Platform::ReleaseHandle(font);
+}
+BENCHMARK(BM_TextScreenScaled)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
