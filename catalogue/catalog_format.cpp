@@ -131,29 +131,29 @@ void TakeStars(Conversion& c, va_list* args) {
 }
 
 // The glibc form of a conversion, with its length given.
-std::string Spec(const Conversion& c, const char* length, char type, bool numericFlags) {
-  std::string spec = "%";
+std::string GlibcForm(const Conversion& c, const char* length, char type, bool numericFlags) {
+  std::string form = "%";
   for (char f : c.flags) {
-    if (numericFlags || f == '-') spec.push_back(f);
+    if (numericFlags || f == '-') form.push_back(f);
   }
-  if (c.width >= 0) spec += std::to_string(c.width);
-  if (c.precision >= 0) spec += "." + std::to_string(c.precision);
-  spec += length;
-  spec.push_back(type);
-  return spec;
+  if (c.width >= 0) form += std::to_string(c.width);
+  if (c.precision >= 0) form += "." + std::to_string(c.precision);
+  form += length;
+  form.push_back(type);
+  return form;
 }
 
 template <typename T>
-void AppendFormatted(std::string& out, const std::string& spec, T value) {
+void AppendFormatted(std::string& out, const std::string& form, T value) {
   char small[128];
-  const int n = std::snprintf(small, sizeof small, spec.c_str(), value);
+  const int n = std::snprintf(small, sizeof small, form.c_str(), value);
   if (n < 0) return;
   if (static_cast<size_t>(n) < sizeof small) {
     out.append(small, static_cast<size_t>(n));
     return;
   }
   std::string big(static_cast<size_t>(n) + 1, '\0');
-  std::snprintf(big.data(), big.size(), spec.c_str(), value);
+  std::snprintf(big.data(), big.size(), form.c_str(), value);
   out.append(big.data(), static_cast<size_t>(n));
 }
 
@@ -174,44 +174,44 @@ void AppendNumber(std::string& out, const Conversion& c, va_list* args) {
       case Length::ll:
       case Length::I64:
         if (isSigned) {
-          AppendFormatted(out, Spec(c, "ll", t, true), static_cast<long long>(va_arg(*args, int64_t)));
+          AppendFormatted(out, GlibcForm(c, "ll", t, true), static_cast<long long>(va_arg(*args, int64_t)));
         } else {
-          AppendFormatted(out, Spec(c, "ll", t, true),
+          AppendFormatted(out, GlibcForm(c, "ll", t, true),
                           static_cast<unsigned long long>(va_arg(*args, uint64_t)));
         }
         return;
       case Length::l:
         if (isSigned) {
-          AppendFormatted(out, Spec(c, "l", t, true), va_arg(*args, long));
+          AppendFormatted(out, GlibcForm(c, "l", t, true), va_arg(*args, long));
         } else {
-          AppendFormatted(out, Spec(c, "l", t, true), va_arg(*args, unsigned long));
+          AppendFormatted(out, GlibcForm(c, "l", t, true), va_arg(*args, unsigned long));
         }
         return;
       case Length::j:
-        AppendFormatted(out, Spec(c, "j", t, true), va_arg(*args, intmax_t));
+        AppendFormatted(out, GlibcForm(c, "j", t, true), va_arg(*args, intmax_t));
         return;
       case Length::z:
       case Length::t:
       case Length::Size:
-        AppendFormatted(out, Spec(c, "z", t, true), va_arg(*args, size_t));
+        AppendFormatted(out, GlibcForm(c, "z", t, true), va_arg(*args, size_t));
         return;
       case Length::hh:
-        AppendFormatted(out, Spec(c, "hh", t, true), va_arg(*args, int));
+        AppendFormatted(out, GlibcForm(c, "hh", t, true), va_arg(*args, int));
         return;
       case Length::h:
-        AppendFormatted(out, Spec(c, "h", t, true), va_arg(*args, int));
+        AppendFormatted(out, GlibcForm(c, "h", t, true), va_arg(*args, int));
         return;
       default:
         if (isSigned) {
-          AppendFormatted(out, Spec(c, "", t, true), va_arg(*args, int));
+          AppendFormatted(out, GlibcForm(c, "", t, true), va_arg(*args, int));
         } else {
-          AppendFormatted(out, Spec(c, "", t, true), va_arg(*args, unsigned int));
+          AppendFormatted(out, GlibcForm(c, "", t, true), va_arg(*args, unsigned int));
         }
         return;
     }
   }
   if (t == 'p') {
-    AppendFormatted(out, Spec(c, "", 'p', false), va_arg(*args, void*));
+    AppendFormatted(out, GlibcForm(c, "", 'p', false), va_arg(*args, void*));
     return;
   }
   if (t == 'n') {
@@ -220,9 +220,9 @@ void AppendNumber(std::string& out, const Conversion& c, va_list* args) {
   }
   // Floating point.
   if (c.length == Length::L) {
-    AppendFormatted(out, Spec(c, "L", t, true), va_arg(*args, long double));
+    AppendFormatted(out, GlibcForm(c, "L", t, true), va_arg(*args, long double));
   } else {
-    AppendFormatted(out, Spec(c, "", t, true), va_arg(*args, double));
+    AppendFormatted(out, GlibcForm(c, "", t, true), va_arg(*args, double));
   }
 }
 
