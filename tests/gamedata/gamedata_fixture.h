@@ -30,6 +30,7 @@ class GameDataTest : public ::testing::Test {
     folder_ = buffer.data();
     ASSERT_TRUE(Platform::ChangeCurrentFolder(folder_));
     std::filesystem::create_directories(folder_ + "/Data/BasicData");
+    std::filesystem::create_directories(folder_ + "/Data/MapData");
     Platform::InvalidateFolderCache();
     g_FormatSettings = DefaultFormatSettings();
     g_LocaleIndex = 1;
