@@ -234,6 +234,34 @@ TEST(FontRaster, NewlineStartsALineOneSizeLower) {
   EXPECT_TRUE(Render(font.handle, " \r\n").empty());
 }
 
+TEST(FontRaster, FullGlyphCacheStartsOverAndStaysCorrect) {
+  SetFontCacheCapacity(1);  // raised to the floor of 512
+  ScopedFont font("MS Gothic", 12, kFontStyleAntialiasEdge, 1);
+  auto object = LookupFont(font.handle);
+  // 700 different characters: more than the cache holds.
+  std::string text;
+  int expected = 0;
+  for (char32_t cp = 0x4E00; cp < 0x4E00 + 700; ++cp) {
+    text.push_back(char(0xE0 | (cp >> 12)));
+    text.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+    text.push_back(char(0x80 | (cp & 0x3F)));
+  }
+  for (size_t pos = 0; pos < text.size(); pos += 3) expected += MeasureTextWidth(text.substr(pos, 3), font.handle);
+  EXPECT_LE(object->cachedGlyphs(), 512u);
+  EXPECT_EQ(expected, 700 * 12);
+  EXPECT_EQ(MeasureTextWidth(text, font.handle), expected);
+  LineMask whole = Render(font.handle, text);
+  EXPECT_GT(whole.width, 699 * 12);
+  EXPECT_LE(whole.offsetX + whole.width, 700 * 12 + 2);
+  LineMask first = Render(font.handle, text.substr(0, 3));
+  // The first glyph is drawn the same in the long line as alone.
+  for (int y = 0; y < first.height; ++y)
+    for (int x = 0; x < first.width; ++x)
+      ASSERT_EQ(whole.BodyAt(x + first.offsetX - whole.offsetX, y + first.offsetY - whole.offsetY),
+                first.BodyAt(x, y));
+  SetFontCacheCapacity(0);
+}
+
 TEST(MaskTransform, ScalingStretchesCoverage) {
   ScopedFont font("MS Gothic", 20, kFontStyleAntialias);
   LineMask mask = Render(font.handle, "Scale");
