@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include "catalogue/text_catalogue.h"
+#include "gamedata/tileset.h"
+#include "tests/gamedata/gamedata_fixture.h"
+
+namespace {
+
+class Tilesets : public GameDataTest {
+ protected:
+  std::vector<Tileset> list = InitTilesetList();
+  const std::string kPath = "Data/BasicData/TileSetData.dat";
+  int LoadBytes(const std::vector<uint8_t>& bytes) {
+    Put(kPath, bytes);
+    return LoadTilesets(list, "Data/");
+  }
+};
+
+Tileset Stored(int index, size_t entries) {
+  Tileset t;
+  t.name = kJapanese + std::to_string(index);
+  for (size_t i = 0; i < 32; ++i) t.images[i] = "MapChip/" + std::to_string(index) + "_" + std::to_string(i) + ".png";
+  t.tileBytes.resize(entries);
+  t.tileFlags.resize(entries);
+  for (size_t i = 0; i < entries; ++i) {
+    t.tileBytes[i] = static_cast<uint8_t>(i + 1);
+    t.tileFlags[i] = static_cast<int32_t>(0x1000 * index + i + 1);
+  }
+  return t;
+}
+
+TEST_F(Tilesets, DefaultTileset) {
+  Tileset t;
+  ASSERT_EQ(t.tileBytes.size(), 32u);
+  ASSERT_EQ(t.tileFlags.size(), 32u);
+  for (size_t i = 0; i < 32; ++i) {
+    EXPECT_EQ(t.tileBytes[i], i);
+    EXPECT_EQ(t.tileFlags[i], 0);
+  }
+  EXPECT_EQ(InitTilesetList().size(), 1u);
+}
+
+TEST_F(Tilesets, ReadsEveryHeaderFormPlainAndScrambledCodePageAndUtf8) {
+  for (const FileForm& form : AllFileForms()) {
+    SCOPED_TRACE(form.label);
+    list = InitTilesetList();
+    ASSERT_EQ(LoadBytes(gamefiles::MakeTilesetFile({Stored(0, 40), Stored(1, 40)}, 4, HeaderFor(form))), 1);
+    EXPECT_EQ(g_TilesetFormat, 4);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[1].name, kJapanese + "1");
+    EXPECT_EQ(list[1].images[31], "MapChip/1_31.png");
+    EXPECT_EQ(list[0].tileBytes, Stored(0, 40).tileBytes);  // format 4 is taken as stored
+    EXPECT_EQ(list[1].tileFlags, Stored(1, 40).tileFlags);
+    EXPECT_EQ(BoxCount(), 0u);
+    EXPECT_FALSE(FatalShutdownRequested());
+  }
+}
+
+// Format 1 by hand: 8 images, byte flags, then the two insertions.
+TEST_F(Tilesets, HandWrittenFormatOneFixture) {
+  std::vector<uint8_t> f = {0, 'Z', 0, 0, 'A', 'R', 'U', 'N', 'M', 0, 0xCF, 1, 0, 0, 0};
+  auto text = [&](const std::string& s) {
+    f.push_back(static_cast<uint8_t>(s.size() + 1));
+    f.insert(f.end(), {0, 0, 0});
+    f.insert(f.end(), s.begin(), s.end());
+    f.push_back(0);
+  };
+  text("T");
+  for (int i = 0; i < 8; ++i) text(i == 0 ? "base.png" : "");
+  f.push_back(0xFF);
+  f.insert(f.end(), {40, 0, 0, 0});
+  for (int i = 0; i < 40; ++i) f.push_back(static_cast<uint8_t>(100 + i));
+  f.push_back(0);
+  f.insert(f.end(), {40, 0, 0, 0});
+  for (int i = 0; i < 40; ++i) f.push_back(i == 0 ? 0x10 : i == 1 ? 0x01 : i == 8 ? 0x80 : 0);
+  f.push_back(0xCF);
+  ASSERT_EQ(LoadBytes(f), 1);
+  EXPECT_EQ(g_TilesetFormat, 1);
+  ASSERT_EQ(list.size(), 1u);
+  const Tileset& t = list[0];
+  EXPECT_EQ(t.name, "T");
+  EXPECT_EQ(t.images[0], "base.png");
+  EXPECT_EQ(t.images[8], "");
+  ASSERT_EQ(t.tileBytes.size(), 64u);
+  ASSERT_EQ(t.tileFlags.size(), 64u);
+  for (size_t i = 0; i < 8; ++i) EXPECT_EQ(t.tileBytes[i], 100 + i);
+  for (size_t i = 8; i < 32; ++i) {
+    EXPECT_EQ(t.tileBytes[i], 0) << i;
+    EXPECT_EQ(t.tileFlags[i], 0) << i;
+  }
+  for (size_t i = 32; i < 64; ++i) EXPECT_EQ(t.tileBytes[i], 100 + i - 24);
+  EXPECT_EQ(t.tileFlags[0], 0x210);  // 0x10 gets 0x200
+  EXPECT_EQ(t.tileFlags[1], 0x01);
+  EXPECT_EQ(t.tileFlags[32], 0x80);  // stored entry 8
+}
+
+TEST_F(Tilesets, OlderFormatsGetTheirInsertions) {
+  struct Case {
+    int format;
+    size_t storedEntries, loadedEntries;
+    bool adjusts;
+    size_t lastStoredImage;
+  };
+  const Case cases[] = {{1, 40, 64, true, 8}, {2, 40, 64, true, 8}, {3, 48, 64, false, 16}, {4, 64, 64, false, 32}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    Tileset stored = Stored(1, c.storedEntries);
+    const int32_t firstFlag = c.format == 1 ? 0x10 : 0x100;  // format 1 stores bytes
+    stored.tileFlags[0] = firstFlag;
+    stored.tileFlags[c.storedEntries - 1] = 0x10;
+    ASSERT_EQ(LoadBytes(gamefiles::MakeTilesetFile({stored}, c.format, {})), 1);
+    const Tileset& t = list[0];
+    ASSERT_EQ(t.tileBytes.size(), c.loadedEntries);
+    ASSERT_EQ(t.tileFlags.size(), c.loadedEntries);
+    EXPECT_EQ(t.tileFlags[0], c.adjusts ? firstFlag + 0x200 : firstFlag);
+    EXPECT_EQ(t.tileFlags.back(), c.adjusts ? 0x210 : 0x10);
+    EXPECT_EQ(t.tileBytes.back(), static_cast<uint8_t>(c.storedEntries));
+ EXPECT_EQ(t.images[c.lastStoredImage - 1], "MapChip/1_" + std::to_string(c.lastStoredImage - 1) + ".png");
+    if (c.lastStoredImage < 32) EXPECT_EQ(t.images[c.lastStoredImage], "");
+    if (c.format == 2) EXPECT_EQ(t.tileFlags[32], 0x1009);  // int32 flags in format 2
+    if (c.format == 3) {
+      EXPECT_EQ(t.tileBytes[15], 16);  // entries 0..15 as stored
+      EXPECT_EQ(t.tileBytes[16], 0);
+      EXPECT_EQ(t.tileBytes[32], 17);
+    }
+  }
+}
+
+TEST_F(Tilesets, ShortTablesArePaddedBeforeTheInsertion) {
+  Tileset stored = Stored(0, 3);
+  ASSERT_EQ(LoadBytes(gamefiles::MakeTilesetFile({stored}, 1, {})), 1);
+  const Tileset& t = list[0];
+  ASSERT_EQ(t.tileBytes.size(), 32u);
+  EXPECT_EQ(t.tileBytes[2], 3);
+  for (size_t i = 3; i < 32; ++i) EXPECT_EQ(t.tileBytes[i], 0);
+}
+
+TEST_F(Tilesets, ListTakesTheFileCount) {
+  list.resize(5);
+  ASSERT_EQ(LoadBytes(gamefiles::MakeTilesetFile({Stored(0, 64), Stored(1, 64), Stored(2, 64)}, 4, {})), 1);
+  EXPECT_EQ(list.size(), 3u);
+}
+
+TEST_F(Tilesets, FailuresAndTheirMessages) {
+  EXPECT_EQ(LoadTilesets(list, "Data/"), 0);  // missing: no message
+  EXPECT_EQ(BoxCount(), 0u);
+
+  std::vector<uint8_t> bytes = gamefiles::MakeTilesetFile({Stored(0, 64)}, 4, {});
+  bytes[10] = 0xD3;  // unknown format
+  g_TilesetFormat = 2;
+  EXPECT_EQ(LoadBytes(bytes), 0);
+  EXPECT_EQ(g_TilesetFormat, 2);
+  EXPECT_EQ(BoxCount(), 0u);
+
+  EXPECT_EQ(LoadBytes(gamefiles::MakeTilesetFile({Stored(0, 64), Stored(1, 64)}, 4, {}, 0xD0)), 0);
+  ExpectLastBox(TranslateText("タイルセットデータの読み込みに失敗しました"), TranslateText("ファイル読み込みエラー"));
+  EXPECT_EQ(list.size(), 2u);  // read so far stays
+
+  // A bad marker shows its box and reading goes on.
+  std::vector<uint8_t> marked = gamefiles::MakeTilesetFile({Stored(0, 64)}, 1, {});
+  size_t markerAt = marked.size() - 1 - 64 - 4 - 1 - 64 - 4 - 1;
+  ASSERT_EQ(marked[markerAt], 0xFF);
+  marked[markerAt] = 0xFE;
+  EXPECT_EQ(LoadBytes(marked), 1);
+  ExpectLastBox(TranslateText("タイルセットのロードに失敗しました、ファイル破損の可能性があります"), "");
+  EXPECT_FALSE(FatalShutdownRequested());
+}
+
+TEST_F(Tilesets, CheckByteMismatchAndTruncationTakeTheFatalPath) {
+  gamefiles::HeaderOptions h;
+  h.form = HeaderForm::Scrambled;
+  h.seeds = {10, 20, 30};
+  std::vector<uint8_t> bytes = gamefiles::MakeTilesetFile({Stored(0, 64)}, 4, h);
+  bytes[2] ^= 0x80;
+  EXPECT_EQ(LoadBytes(bytes), 0);
+  EXPECT_TRUE(FatalShutdownRequested());
+  EXPECT_TRUE(Exists(kPath + ".broken"));
+  EXPECT_FALSE(Exists(kPath));
+
+  std::vector<uint8_t> whole = gamefiles::MakeTilesetFile({Stored(0, 64)}, 2, {});
+  for (size_t cut = 0; cut < whole.size(); cut += 5) {
+    ClearFatalShutdownRequest();
+    std::filesystem::remove(folder_ + "/" + kPath + ".broken");
+    EXPECT_EQ(LoadBytes(std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut))), 0);
+    EXPECT_TRUE(FatalShutdownRequested()) << cut;
+  }
+}
+
+TEST_F(Tilesets, ChipNumbersConvertByTheTable) {
+  struct Case {
+    int32_t chip, index;
+    bool reported;
+  };
+  const Case cases[] = {
+      {8, 32, false},   {9, 33, false},   {1000, 1024, false}, {7, 7, false},  {0, 0, false},
+      {-11, 8, false},  {-34, 31, false}, {-20, 17, false},    {-1, 0, true},  {-10, 0, true},
+      {-35, 0, true},   {INT32_MIN, 0, true},
+  };
+  for (const Case& c : cases) {
+    ClearRecordedErrorReports();
+    EXPECT_EQ(ChipNumberToTileIndex(c.chip), c.index) << c.chip;
+    ASSERT_EQ(RecordedErrorReports().size(), c.reported ? 1u : 0u) << c.chip;
+    if (c.reported) {
+      const ErrorReport& r = RecordedErrorReports()[0];
+      EXPECT_TRUE(r.flushSaves);
+      EXPECT_EQ(r.line1, TranslateText("チップ番号変換に失敗しました、開発者に連絡してください"));
+      EXPECT_EQ(r.line2, FormatText(TranslateText("変換しようとしたチップ番号 [%d]"), c.chip));
+    }
+  }
+  SetErrorLocationFunction([]() { return std::string("where"); });
+  ClearRecordedErrorReports();
+  ChipNumberToTileIndex(-5);
+  ASSERT_EQ(RecordedErrorReports().size(), 1u);
+  EXPECT_EQ(RecordedErrorReports()[0].line3, "where");
+  SetErrorLocationFunction(nullptr);
+}
+
+}  // namespace
