@@ -137,7 +137,7 @@ pixman_image_t* LoadPixelsFromFile(const std::string& path, bool mirror, bool* h
   std::vector<uint8_t> bytes;
   std::string error;
   if (!ReadGameFile(path, &bytes, &error)) {
-    SetLastImageError(error);
+    SetLastImageError(path + ": " + error);
     return nullptr;
   }
   std::vector<uint8_t> alpha;

@@ -1,0 +1,289 @@
+// Decoding PNG, JPEG, BMP and TIFF, writing PNG and JPEG, loading through
+// the file layer, and damaged input.
+#include <png.h>
+#include <tiffio.h>
+
+#include "graphics_test_util.h"
+
+using namespace gfxtest;
+using namespace Platform;
+
+namespace {
+
+Handle FromBytes(const std::string& bytes) {
+  return CreateImageFromMemory(bytes.data(), bytes.size());
+}
+
+void ExpectPixels(Handle img, int w, const std::vector<uint32_t>& straight, int tol = 0) {
+  for (size_t i = 0; i < straight.size(); ++i) {
+    int x = int(i) % w, y = int(i) / w;
+    EXPECT_TRUE(Near(Internal::Unpremultiply(ImagePixel(img, x, y)), straight[i], tol))
+        << "pixel " << x << "," << y;
+  }
+}
+
+const std::vector<uint32_t> kSix = {kRed, kGreen, kBlue, kWhite, 0xFF123456u, kBlack};
+
+TEST_F(GraphicsTest, BmpDepthsAndRowOrders) {
+  for (int bpp : {24, 32}) {
+    for (bool topDown : {false, true}) {
+      Handle img = FromBytes(MakeBmp(3, 2, kSix, bpp, topDown));
+      ASSERT_NE(img, kNoHandle) << bpp << " " << topDown << ": " << LastImageError();
+      int w, h;
+      GetImageSize(img, &w, &h);
+      EXPECT_EQ(w, 3);
+      EXPECT_EQ(h, 2);
+      ExpectPixels(img, 3, kSix);
+    }
+  }
+  // 32-bit with alpha bytes keeps them.
+  Handle alpha = FromBytes(MakeBmp(2, 1, {0x80FF0000u, 0x00000000u}, 32));
+  EXPECT_EQ(ImagePixel(alpha, 0, 0), 0x80800000u);
+  EXPECT_EQ(ImagePixel(alpha, 1, 0), 0u);
+}
+
+TEST_F(GraphicsTest, BmpEightBitPalette) {
+  std::string s = "BM";
+  int w = 3, h = 2, stride = 4;
+  Put32(&s, uint32_t(54 + 16 + stride * h));
+  Put32(&s, 0);
+  Put32(&s, 54 + 16);
+  Put32(&s, 40);
+  Put32(&s, uint32_t(w));
+  Put32(&s, uint32_t(h));
+  Put16(&s, 1);
+  Put16(&s, 8);
+  Put32(&s, 0);
+  Put32(&s, 0);
+  Put32(&s, 0);
+  Put32(&s, 0);
+  Put32(&s, 4);  // colours used
+  Put32(&s, 0);
+  for (uint32_t c : {kRed, kGreen, kBlue, kWhite}) Put32(&s, c & 0xFFFFFF);  // B G R 0
+  s += std::string("\x03\x02\x01\x00", 4);  // bottom row: white blue green
+  s += std::string("\x00\x01\x02\x00", 4);  // top row: red green blue
+  Handle img = FromBytes(s);
+  ASSERT_NE(img, kNoHandle) << LastImageError();
+  ExpectPixels(img, 3, {kRed, kGreen, kBlue, kWhite, kBlue, kGreen});
+}
+
+// PNG writer into memory for decoder tests.
+void PngWriteToString(png_structp png, png_bytep data, png_size_t n) {
+  static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<char*>(data), n);
+}
+void PngFlush(png_structp) {}
+
+std::string MakePalettePngWithTrns() {
+  std::string out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_set_write_fn(png, &out, PngWriteToString, PngFlush);
+  png_set_IHDR(png, info, 2, 2, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_ADAM7,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_color palette[3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+  png_set_PLTE(png, info, palette, 3);
+  png_byte trns[3] = {255, 0, 128};
+  png_set_tRNS(png, info, trns, 3, nullptr);
+  png_write_info(png, info);
+  png_byte rows[2][2] = {{0, 1}, {2, 0}};
+  png_bytep rp[2] = {rows[0], rows[1]};
+  png_write_image(png, rp);
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+std::string MakeGray16Png() {
+  std::string out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_set_write_fn(png, &out, PngWriteToString, PngFlush);
+  png_set_IHDR(png, info, 2, 1, 16, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  png_byte row[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0x40, 0x00, 0xFF, 0xFF};  // big-endian samples
+  png_write_row(png, row);
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+TEST_F(GraphicsTest, PngPaletteTransparencyAndSixteenBitGray) {
+  Handle pal = FromBytes(MakePalettePngWithTrns());
+  ASSERT_NE(pal, kNoHandle) << LastImageError();
+  EXPECT_EQ(ImagePixel(pal, 0, 0), kRed);
+  EXPECT_EQ(ImagePixel(pal, 1, 0), 0u);
+  EXPECT_TRUE(Near(ImagePixel(pal, 0, 1), 0x80000080u, 1));
+  Handle gray = FromBytes(MakeGray16Png());
+  ASSERT_NE(gray, kNoHandle) << LastImageError();
+  EXPECT_EQ(ImagePixel(gray, 0, 0), kWhite);
+  EXPECT_EQ(Internal::Unpremultiply(ImagePixel(gray, 1, 0)), 0xFF404040u);
+}
+
+TEST_F(GraphicsTest, PngRoundTripThroughSaveImageAsPng) {
+  TempDir dir;
+  std::vector<uint32_t> px = {0xFFFF8000u, 0x80204080u, 0x00000000u, 0xFF00FFFFu};
+  Handle img = MakeImage(2, 2, px);
+  ASSERT_TRUE(SaveImageAsPng(img, 0, 0, 2, 2, dir.File("a.png"), 9));
+  Handle back = FromBytes(TempDir::Read(dir.File("a.png")));
+  ASSERT_NE(back, kNoHandle) << LastImageError();
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(ImagePixel(back, i % 2, i / 2), ImagePixel(img, i % 2, i / 2)) << i;
+  // A region, clipped to the image.
+  ASSERT_TRUE(SaveImageAsPng(img, 1, 0, 5, 5, dir.File("b.png")));
+  Handle part = FromBytes(TempDir::Read(dir.File("b.png")));
+  int w, h;
+  GetImageSize(part, &w, &h);
+  EXPECT_EQ(w, 1);
+  EXPECT_EQ(h, 2);
+  EXPECT_EQ(ImagePixel(part, 0, 1), 0xFF00FFFFu);
+  EXPECT_EQ(ImagePixel(part, 0, 0), ImagePixel(img, 1, 0));
+  // An image without alpha is written as RGB and reads back opaque.
+  Handle rt = CreateRenderTarget(2, 1);
+  ASSERT_TRUE(SaveImageAsPng(rt, 0, 0, 2, 1, dir.File("c.png")));
+  std::string bytes = TempDir::Read(dir.File("c.png"));
+  ASSERT_GT(bytes.size(), 26u);
+  EXPECT_EQ(bytes[25], 2) << "colour type RGB";
+  EXPECT_FALSE(SaveImageAsPng(img, 0, 0, 2, 2, dir.File("missing/folder/x.png")));
+  // The screenshot writer of the window group.
+  DrawRect(0, 0, 16, 16, 0xFF102030u, true);
+  ASSERT_TRUE(Internal::WritePngFile(Internal::BackBufferPixels(), dir.File("d.png").c_str(), true));
+  Handle shot = FromBytes(TempDir::Read(dir.File("d.png")));
+  GetImageSize(shot, &w, &h);
+  EXPECT_EQ(w, 16);
+  EXPECT_EQ(ImagePixel(shot, 15, 15), 0xFF102030u);
+}
+
+TEST_F(GraphicsTest, JpegWriteAndDecode) {
+  TempDir dir;
+  DrawRect(0, 0, 8, 16, 0xFFC02020u, true);
+  DrawRect(8, 0, 16, 16, 0xFF2040C0u, true);
+  ASSERT_TRUE(SaveTargetAsJpeg(0, 0, 16, 16, dir.File("a.jpg"), 95, true));
+  ASSERT_TRUE(SaveTargetAsJpeg(0, 0, 16, 16, dir.File("b.jpg"), 10, false));
+  std::string good = TempDir::Read(dir.File("a.jpg"));
+  EXPECT_GT(good.size(), TempDir::Read(dir.File("b.jpg")).size()) << "quality shows in the size";
+  Handle img = FromBytes(good);
+  ASSERT_NE(img, kNoHandle) << LastImageError();
+  EXPECT_TRUE(Near(ImagePixel(img, 2, 8), 0xFFC02020u, 10));
+  EXPECT_TRUE(Near(ImagePixel(img, 13, 8), 0xFF2040C0u, 10));
+  // Truncated JPEG data is an error, not a crash.
+  std::string cut = good.substr(0, good.size() / 3);
+  EXPECT_EQ(FromBytes(cut), kNoHandle);
+  EXPECT_NE(LastImageError().find("JPEG"), std::string::npos) << LastImageError();
+  EXPECT_FALSE(SaveTargetAsJpeg(0, 0, 16, 16, dir.File("no/such/dir.jpg")));
+}
+
+TEST_F(GraphicsTest, TiffDecodesFromMemory) {
+  TempDir dir;
+  std::string path = dir.File("a.tif");
+  TIFF* tif = TIFFOpen(path.c_str(), "w");
+  ASSERT_NE(tif, nullptr);
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 2);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 2);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 2);
+  uint8_t rows[2][6] = {{255, 0, 0, 0, 255, 0}, {0, 0, 255, 10, 20, 30}};
+  TIFFWriteScanline(tif, rows[0], 0, 0);
+  TIFFWriteScanline(tif, rows[1], 1, 0);
+  TIFFClose(tif);
+  Handle img = FromBytes(TempDir::Read(path));
+  ASSERT_NE(img, kNoHandle) << LastImageError();
+  ExpectPixels(img, 2, {kRed, kGreen, kBlue, 0xFF0A141Eu});
+  std::string header = TempDir::Read(path).substr(0, 16);
+  EXPECT_EQ(FromBytes(header), kNoHandle);
+  EXPECT_NE(LastImageError().find("TIFF"), std::string::npos) << LastImageError();
+}
+
+TEST_F(GraphicsTest, DamagedImagesAreRefusedWithAReason) {
+  std::string png = MakePalettePngWithTrns();
+  std::string bmp = MakeBmp(4, 4, std::vector<uint32_t>(16, kRed), 24);
+  std::string hugeBmp = bmp;
+  hugeBmp[18] = char(0xFF);
+  hugeBmp[19] = char(0xFF);
+  hugeBmp[20] = char(0xFF);  // width 16 million
+  std::string rle = bmp;
+  rle[30] = 1;  // compressed
+  std::string badDepth = bmp;
+  badDepth[28] = 4;
+  std::string corruptPng = png;
+  corruptPng[40] ^= 0x5A;
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"empty", ""},
+      {"garbage", "hello, world, this is not a picture"},
+      {"truncated png", png.substr(0, png.size() / 2)},
+      {"png signature only", png.substr(0, 8)},
+      {"corrupt png", corruptPng},
+      {"truncated bmp", bmp.substr(0, bmp.size() - 5)},
+      {"bmp header only", bmp.substr(0, 30)},
+      {"huge bmp", hugeBmp},
+      {"compressed bmp", rle},
+      {"4-bit bmp", badDepth},
+      {"jpeg marker only", std::string("\xFF\xD8\xFF\xD9", 4)},
+  };
+  int before = CountImageHandles();
+  for (const Case& c : cases) {
+    EXPECT_EQ(FromBytes(c.bytes), kNoHandle) << c.name;
+    EXPECT_FALSE(LastImageError().empty()) << c.name;
+  }
+  EXPECT_EQ(CountImageHandles(), before);
+  EXPECT_EQ(CreateImageFromMemory(nullptr, 100), kNoHandle);
+}
+
+TEST_F(GraphicsTest, MirrorAlphaImageAndColourKey) {
+  std::string bmp = MakeBmp(3, 1, {kRed, kBlack, kBlue}, 24);
+  Handle mirrored = CreateImageFromMemory(bmp.data(), bmp.size(), nullptr, 0, true, true);
+  EXPECT_EQ(ImagePixel(mirrored, 0, 0), kBlue);
+  EXPECT_EQ(ImagePixel(mirrored, 2, 0), kRed);
+  std::string alpha = MakeBmp(3, 1, {kWhite, kBlack, 0xFF808080u}, 24);
+  Handle withAlpha = CreateImageFromMemory(bmp.data(), bmp.size(), alpha.data(), alpha.size());
+  ASSERT_NE(withAlpha, kNoHandle) << LastImageError();
+  EXPECT_EQ(ImagePixel(withAlpha, 0, 0), kRed);
+  EXPECT_EQ(ImagePixel(withAlpha, 1, 0), 0u);
+  EXPECT_TRUE(Near(ImagePixel(withAlpha, 2, 0), 0x80000080u, 1));
+  std::string wrongSize = MakeBmp(2, 1, {kWhite, kWhite}, 24);
+  EXPECT_EQ(CreateImageFromMemory(bmp.data(), bmp.size(), wrongSize.data(), wrongSize.size()),
+            kNoHandle);
+  SetColorKeyTransparency(true);
+  Handle keyed = FromBytes(bmp);
+  SetColorKeyTransparency(false);
+  EXPECT_EQ(ImagePixel(keyed, 1, 0), 0u) << "black keyed out";
+  EXPECT_EQ(ImagePixel(keyed, 0, 0), kRed);
+  EXPECT_EQ(ImagePixel(FromBytes(bmp), 1, 0), kBlack) << "key off by default again";
+}
+
+TEST_F(GraphicsTest, LoadAndReloadThroughTheFileLayer) {
+  TempDir dir;
+  std::string path = dir.Write("pic.bmp", MakeBmp(2, 1, {kRed, kGreen}, 24));
+  Handle img = LoadImageFromFile(path);
+  ASSERT_NE(img, kNoHandle) << LastImageError();
+  Handle cell = CreateSubImage(1, 0, 1, 1, img);
+  EXPECT_EQ(ImagePixel(cell, 0, 0), kGreen);
+  dir.Write("pic.bmp", MakeBmp(2, 1, {kBlue, kWhite}, 24));
+  ASSERT_TRUE(ReloadImageFile(path, img));
+  EXPECT_EQ(ImagePixel(cell, 0, 0), kWhite) << "the cell sees the reloaded pixels";
+  ASSERT_TRUE(ReloadImageFile(path, img, true));
+  EXPECT_EQ(ImagePixel(cell, 0, 0), kBlue);
+  EXPECT_EQ(LoadImageFromFile(dir.File("nothing.png")), kNoHandle);
+  EXPECT_NE(LastImageError().find("nothing.png"), std::string::npos) << LastImageError();
+  EXPECT_FALSE(ReloadImageFile(dir.File("nothing.png"), img));
+  EXPECT_EQ(ImagePixel(cell, 0, 0), kBlue);
+  // The companion alpha file.
+  dir.Write("pic_a.bmp", MakeBmp(2, 1, {kBlack, kWhite}, 24));
+  SetAlphaFileLoading(true);
+  Handle alpha = LoadImageFromFile(path);
+  SetAlphaFileLoading(false);
+  EXPECT_EQ(ImagePixel(alpha, 0, 0), 0u);
+  EXPECT_EQ(ImagePixel(alpha, 1, 0), kWhite);
+  // A rule image is an image handle.
+  Handle rule = LoadTransitionImage(path);
+  EXPECT_NE(rule, kNoHandle);
+  EXPECT_EQ(LoadTransitionImage(dir.File("none.png")), kNoHandle);
+}
+
+}  // namespace
