@@ -1,0 +1,67 @@
+// Clocks and waits: the real monotonic clock, or the virtual clock of
+// headless runs.
+#include <chrono>
+#include <thread>
+
+#include "platform/host/host_state.h"
+#include "platform/timing.h"
+#include "platform/window.h"
+
+namespace Platform {
+
+namespace {
+
+const std::chrono::steady_clock::time_point g_epoch = std::chrono::steady_clock::now();
+
+int64_t RealMicroseconds() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                               g_epoch)
+      .count();
+}
+
+void RealSleepMicroseconds(int64_t microseconds) {
+  if (microseconds > 0) std::this_thread::sleep_for(std::chrono::microseconds(microseconds));
+}
+
+}  // namespace
+
+int64_t ReadMicroseconds() {
+  return Host::IsHeadless() ? Host::VirtualMicroseconds() : RealMicroseconds();
+}
+
+int32_t ReadMilliseconds() {
+  return static_cast<int32_t>(static_cast<uint32_t>(ReadMicroseconds() / 1000));
+}
+
+bool WaitMilliseconds(int32_t milliseconds) {
+  Host::EnsureChosen();
+  if (!Host::IsMainThread()) {
+    RealSleepMicroseconds(int64_t{milliseconds} * 1000);
+    return true;
+  }
+  Host::HostState& s = Host::State();
+  if (s.headless) {
+    Host::AdvanceVirtualMicroseconds(int64_t{milliseconds} * 1000);
+    Host::ApplyDueScriptEvents();
+    return !s.closing;
+  }
+  const int64_t deadline = RealMicroseconds() + int64_t{milliseconds > 0 ? milliseconds : 0} * 1000;
+  for (;;) {
+    if (PumpMessages() != 0) return false;
+    int64_t left = deadline - RealMicroseconds();
+    if (left <= 0) break;
+    RealSleepMicroseconds(left < 2000 ? left : 2000);
+  }
+  return !s.closing;
+}
+
+void SleepThread(int32_t milliseconds) {
+  Host::EnsureChosen();
+  if (Host::State().headless && Host::IsMainThread()) {
+    Host::AdvanceVirtualMicroseconds(int64_t{milliseconds} * 1000);
+    return;
+  }
+  RealSleepMicroseconds(int64_t{milliseconds} * 1000);
+}
+
+}  // namespace Platform

@@ -1,0 +1,184 @@
+#include "platform/host/host_state.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "platform/host/sdl_backend.h"
+
+namespace Platform::Host {
+
+namespace {
+
+HostState g_state;
+std::atomic<int64_t> g_virtualUs{0};
+std::thread::id g_mainThread;
+
+bool EnvFlag(const char* name) {
+  const char* v = std::getenv(name);
+  return v != nullptr && v[0] != '\0' && std::string(v) != "0";
+}
+
+std::string EnvText(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::string(v) : std::string();
+}
+
+void LoadScript(HostState& s) {
+  if (s.inputFile.empty()) return;
+  std::ifstream in(s.inputFile, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "runner: cannot read the input script %s\n", s.inputFile.c_str());
+    return;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  ScriptParseResult parsed = ParseInputScript(text.str());
+  for (const std::string& e : parsed.errors)
+    std::fprintf(stderr, "runner: %s: %s (line skipped)\n", s.inputFile.c_str(), e.c_str());
+  s.script = std::move(parsed.events);
+  s.scriptNext = 0;
+}
+
+PadRecord& PadSlot(HostState& s, int pad) {
+  if (static_cast<int>(s.pads.size()) < pad) s.pads.resize(pad);
+  return s.pads[pad - 1];
+}
+
+void ApplyEvent(HostState& s, const ScriptEvent& e) {
+  switch (e.action) {
+    case ScriptAction::KeyDown: s.keys[e.a & 255] = 1; break;
+    case ScriptAction::KeyUp: s.keys[e.a & 255] = 0; break;
+    case ScriptAction::MouseMove: s.mouseX = e.a; s.mouseY = e.b; break;
+    case ScriptAction::MouseButtonDown: s.mouseButtons |= e.a; break;
+    case ScriptAction::MouseButtonUp: s.mouseButtons &= ~e.a; break;
+    case ScriptAction::Wheel: s.wheel += e.a; break;
+    case ScriptAction::PadConnect: {
+      PadRecord& p = PadSlot(s, e.pad);
+      double deadZone = p.deadZone;
+      p = PadRecord{};
+      p.deadZone = deadZone;
+      p.connected = true;
+      p.xinput = e.a != 0;
+      p.type = e.c;
+      p.productName = e.text.empty() ? (p.xinput ? "Scripted XInput Pad" : "Scripted Pad") : e.text;
+      p.instanceName = p.productName;
+      break;
+    }
+    case ScriptAction::PadDisconnect: PadSlot(s, e.pad).connected = false; break;
+    case ScriptAction::PadButtonDown:
+    case ScriptAction::PadButtonUp: {
+      PadRecord& p = PadSlot(s, e.pad);
+      bool down = e.action == ScriptAction::PadButtonDown;
+      if (p.xinput) {
+        static const int kXButton[10] = {kXInputA, kXInputB, kXInputX, kXInputY,
+                                         kXInputLeftShoulder, kXInputRightShoulder,
+                                         kXInputBack, kXInputStart, kXInputLeftThumb,
+                                         kXInputRightThumb};
+        if (e.a >= 1 && e.a <= 10) p.xbuttons[kXButton[e.a - 1]] = down;
+      } else if (e.a >= 1 && e.a <= 32) {
+        p.buttons[e.a - 1] = down;
+      }
+      break;
+    }
+    case ScriptAction::PadAxis: PadSlot(s, e.pad).axes[e.a] = e.b; break;
+    case ScriptAction::PadHat: PadSlot(s, e.pad).hats[0] = e.a; break;
+    case ScriptAction::PadTrigger:
+      if (e.a == 0)
+        PadSlot(s, e.pad).leftTrigger = static_cast<uint8_t>(e.b);
+      else
+        PadSlot(s, e.pad).rightTrigger = static_cast<uint8_t>(e.b);
+      break;
+    case ScriptAction::TouchMove: {
+      bool found = false;
+      for (TouchPoint& t : s.touches)
+        if (t.id == e.a) { t.x = e.b; t.y = e.c; found = true; }
+      if (!found) s.touches.push_back(TouchPoint{e.a, e.b, e.c});
+      break;
+    }
+    case ScriptAction::TouchUp:
+      for (size_t i = 0; i < s.touches.size(); ++i)
+        if (s.touches[i].id == e.a) { s.touches.erase(s.touches.begin() + static_cast<long>(i)); break; }
+      break;
+    case ScriptAction::Focus: s.active = e.a != 0; break;
+    case ScriptAction::Close: RequestClose(); break;
+  }
+}
+
+}  // namespace
+
+HostState& State() { return g_state; }
+
+void EnsureChosen() {
+  HostState& s = g_state;
+  if (s.chosen) return;
+  s.chosen = true;
+  g_mainThread = std::this_thread::get_id();
+  s.frameLimit = 0;
+  if (std::string f = EnvText("RUNNER_FRAMES"); !f.empty()) {
+    char* end = nullptr;
+    long long n = std::strtoll(f.c_str(), &end, 10);
+    if (end && *end == '\0' && n > 0)
+      s.frameLimit = n;
+    else
+      std::fprintf(stderr, "runner: RUNNER_FRAMES=%s is not a positive number; ignored\n", f.c_str());
+  }
+  s.finalScreenshot = EnvText("RUNNER_FINAL_SCREENSHOT");
+  s.inputFile = EnvText("RUNNER_INPUT");
+  s.headless = true;
+  if (!EnvFlag("RUNNER_HEADLESS")) {
+    if (Sdl::InitVideo()) {
+      s.headless = false;
+      s.sdlVideo = true;
+    } else {
+      std::fprintf(stderr, "runner: no display could be opened; running headless\n");
+    }
+  }
+  LoadScript(s);
+}
+
+bool IsHeadless() {
+  EnsureChosen();
+  return g_state.headless;
+}
+
+bool IsMainThread() { return std::this_thread::get_id() == g_mainThread; }
+
+void ApplyDueScriptEvents() {
+  HostState& s = g_state;
+  while (s.scriptNext < s.script.size() && s.script[s.scriptNext].frame <= s.presentedFrames) {
+    ScriptEvent e = s.script[s.scriptNext++];
+    ApplyEvent(s, e);
+  }
+}
+
+void RequestClose() {
+  g_state.closeRequested = true;
+  g_state.closing = true;
+}
+
+void NotifyHook(uint32_t message, uintptr_t wParam) {
+  if (g_state.messageHook) g_state.messageHook(GetMainWindow(), message, wParam, 0);
+}
+
+void ResetState() {
+  if (g_state.sdlVideo) {
+    Sdl::CloseWindow();
+    Sdl::QuitVideo();
+  }
+  g_state = HostState{};
+  ResetClock();
+}
+
+void AdvanceVirtualMicroseconds(int64_t microseconds) {
+  if (microseconds > 0) g_virtualUs.fetch_add(microseconds);
+}
+
+int64_t VirtualMicroseconds() { return g_virtualUs.load(); }
+
+void ResetClock() { g_virtualUs.store(0); }
+
+}  // namespace Platform::Host

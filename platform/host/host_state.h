@@ -1,0 +1,144 @@
+// The state shared by the window, input, timing and system parts of the
+// platform. Internal to platform/host.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/host/input_script.h"
+#include "platform/input.h"
+#include "platform/system.h"
+#include "platform/window.h"
+
+namespace Platform::Host {
+
+// One pad as the input functions see it (filled by the SDL back end or by
+// scripted input).
+struct PadRecord {
+  bool connected = false;
+  bool xinput = false;
+  int type = 0;  // ControllerType
+  std::string instanceName;
+  std::string productName;
+  // Raw axes before the dead zone: X, Y, Z, Rx, Ry, Rz (-1000..1000).
+  int32_t axes[6] = {0, 0, 0, 0, 0, 0};
+  int32_t hats[4] = {-1, -1, -1, -1};
+  bool buttons[32] = {};
+  // XInput-style values (xinput pads only).
+  uint8_t leftTrigger = 0, rightTrigger = 0;
+  bool xbuttons[16] = {};
+  double deadZone = 0.35;
+  int64_t deviceId = -1;  // SDL instance id, -1 for scripted pads
+};
+
+struct TouchPoint {
+  int id = 0;
+  int x = 0, y = 0;
+};
+
+struct CapturedFrame {
+  int64_t index = 0;  // 1 for the first presented frame
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;  // premultiplied 0xAARRGGBB, rows packed
+};
+
+struct HostState {
+  // Back end.
+  bool chosen = false;
+  bool headless = true;
+  bool sdlVideo = false;  // SDL video initialised
+  bool started = false;
+
+  // Settings from the environment (read when the back end is chosen).
+  int64_t frameLimit = 0;  // RUNNER_FRAMES, 0 none
+  std::string finalScreenshot;
+  std::string inputFile;
+
+  // Screen and window settings.
+  int screenWidth = 0, screenHeight = 0, colorDepth = 32, refreshRate = 60;
+  int scalingFilter = 1;
+  bool windowed = true;
+  double scaleX = 1.0, scaleY = 1.0;
+  bool resizable = false;
+  int frameStyle = 0;
+  std::string title = "runner";
+  int iconResource = 0;
+  std::vector<uint32_t> iconPixels;
+  int iconWidth = 0, iconHeight = 0;
+  bool runInBackground = false;
+  int fullScreenPolicy = 0;
+  int selectedDisplay = -1;
+  bool hardwareRendering = true;
+  int graphicsApi = 0;
+  bool allowD3D11 = true;
+  bool useDirectInput = true;
+  GraphicsRestoreHandler restoreHandler = nullptr;
+  MessageHook messageHook = nullptr;
+  WindowHandle dialogWindow = nullptr;
+  bool maximized = false;
+  int windowX = 0, windowY = 0;  // headless window position
+  bool cursorVisible = true;
+  bool confined = false;
+  DisplayRect confineRect;
+
+  // Close state.
+  bool closeRequested = false;
+  bool closing = false;
+
+  // Input.
+  uint8_t keys[256] = {};
+  int mouseX = 0, mouseY = 0;  // drawing-screen pixels
+  int mouseButtons = 0;
+  int wheel = 0;
+  bool active = true;
+  std::vector<TouchPoint> touches;
+  std::vector<PadRecord> pads;  // index 0 = pad 1
+
+  // Frames.
+  int64_t presentedFrames = 0;
+  size_t frameHistoryLimit = 4;
+  std::deque<CapturedFrame> frames;
+  CapturedFrame lastFrame;  // kept for the final screenshot in window mode
+
+  // Scripted input (headless).
+  std::vector<ScriptEvent> script;
+  size_t scriptNext = 0;
+
+  // Recorded services (headless).
+  std::vector<RecordedMessageBox> messageBoxes;
+  std::deque<MessageBoxResult> queuedAnswers;
+  std::vector<std::string> desktopOpens;
+  std::u16string clipboard;
+};
+
+// The one state. Chooses the back end on first use.
+HostState& State();
+// Chooses the back end when not done yet (reads the environment).
+void EnsureChosen();
+bool IsHeadless();
+
+// Applies the scripted events that are due (frame count reached).
+void ApplyDueScriptEvents();
+// Raises a close request.
+void RequestClose();
+// Passes a message to the message hook.
+void NotifyHook(uint32_t message, uintptr_t wParam);
+
+// Resets everything to the state before the first use (tests).
+void ResetState();
+// Forgets that the log file was started in this run (tests).
+void ResetLog();
+
+// The virtual clock (headless): advanced by the main thread only.
+void AdvanceVirtualMicroseconds(int64_t microseconds);
+int64_t VirtualMicroseconds();
+void ResetClock();
+// True on the thread that chose the back end.
+bool IsMainThread();
+
+// Step of the virtual clock for each PumpMessages in headless mode.
+inline constexpr int64_t kPumpStepMicroseconds = 20;
+
+}  // namespace Platform::Host

@@ -1,0 +1,64 @@
+// The SDL window back end. Internal to platform/host; every function here
+// runs on the main thread.
+#pragma once
+
+#include <pixman.h>
+
+#include <string>
+
+#include "platform/host/host_state.h"
+#include "platform/host/present_math.h"
+
+namespace Platform::Host::Sdl {
+
+// Initialises SDL video, events and game controllers. False when no
+// display can be opened (the platform then runs headless).
+bool InitVideo();
+void QuitVideo();
+
+bool OpenWindow(HostState& s);
+void CloseWindow();
+bool HasWindow();
+WindowHandle Window();
+
+// Handles pending events into the state (keys, mouse, pads, focus, close,
+// window size) and refreshes the pad records.
+void Pump(HostState& s);
+// Waits for an event at most the given time.
+void WaitEvent(int milliseconds);
+
+bool Present(HostState& s, pixman_image_t* backBuffer);
+
+// Apply settings to the open window.
+void ApplyWindowedMode(HostState& s);
+void ApplyScale(HostState& s);
+void ApplyTitle(HostState& s);
+void ApplyIcon(HostState& s);
+void ApplyResizable(HostState& s);
+void ApplyFrameStyle(HostState& s);
+void ApplyCursor(HostState& s);
+void ApplyConfinement(HostState& s);
+void SendCommand(HostState& s, uintptr_t command);
+
+void PlaceWindow(int x, int y);
+void QueryWindowOrigin(int* x, int* y);
+void QueryClientOrigin(int* x, int* y);
+void WarpMouse(HostState& s, int screenX, int screenY);
+int IsAccelerated();
+
+int CountDisplays();
+bool DisplayBounds(int index, DisplayRect* rect, bool usable);
+int DisplayUnderPointer();
+int DesktopColorDepth();
+
+// The rectangle the screen is shown in, in window pixels.
+PixelRect CurrentPresentRect(const HostState& s);
+
+bool SetClipboardUtf8(const std::string& text);
+std::string GetClipboardUtf8();
+// Shows a message box; returns the index of the pressed button, -1 on
+// failure.
+int ShowMessageBoxUtf8(const std::string& text, const std::string& caption,
+                       const char* const* buttons, int count);
+
+}  // namespace Platform::Host::Sdl

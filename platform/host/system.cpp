@@ -1,0 +1,274 @@
+// Services of the host system.
+#include "platform/system.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include "platform/host/host_state.h"
+#include "platform/host/sdl_backend.h"
+#include "platform/host/system_info.h"
+#include "platform/host/utf.h"
+#include "platform/timing.h"
+
+namespace Platform {
+
+using Host::EnsureChosen;
+using Host::HostState;
+using Host::State;
+
+namespace {
+
+const char* ButtonsText(MessageBoxButtons buttons) {
+  switch (buttons) {
+    case MessageBoxButtons::OkCancel: return "OK/Cancel";
+    case MessageBoxButtons::YesNo: return "Yes/No";
+    default: return "OK";
+  }
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return "";
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+MessageBoxResult ShowMessageBox(const std::u16string& text, const std::u16string& caption,
+                                MessageBoxButtons buttons) {
+  EnsureChosen();
+  HostState& s = State();
+  const std::string text8 = Host::Utf16ToUtf8(text);
+  const std::string caption8 = Host::Utf16ToUtf8(caption);
+  const MessageBoxResult first =
+      buttons == MessageBoxButtons::YesNo ? MessageBoxResult::Yes : MessageBoxResult::Ok;
+  if (s.headless) {
+    std::fprintf(stderr, "runner: message box [%s] (%s): %s\n", caption8.c_str(),
+                 ButtonsText(buttons), text8.c_str());
+    s.messageBoxes.push_back(RecordedMessageBox{text, caption, buttons});
+    if (!s.queuedAnswers.empty()) {
+      MessageBoxResult answer = s.queuedAnswers.front();
+      s.queuedAnswers.pop_front();
+      return answer;
+    }
+    return first;
+  }
+  static const char* const kOk[] = {"OK"};
+  static const char* const kOkCancel[] = {"OK", "Cancel"};
+  static const char* const kYesNo[] = {"Yes", "No"};
+  int pressed = -1;
+  switch (buttons) {
+    case MessageBoxButtons::OkCancel:
+      pressed = Host::Sdl::ShowMessageBoxUtf8(text8, caption8, kOkCancel, 2);
+      return pressed == 1 ? MessageBoxResult::Cancel : MessageBoxResult::Ok;
+    case MessageBoxButtons::YesNo:
+      pressed = Host::Sdl::ShowMessageBoxUtf8(text8, caption8, kYesNo, 2);
+      return pressed == 1 ? MessageBoxResult::No : MessageBoxResult::Yes;
+    default:
+      pressed = Host::Sdl::ShowMessageBoxUtf8(text8, caption8, kOk, 1);
+      if (pressed < 0)
+        std::fprintf(stderr, "runner: message box [%s]: %s\n", caption8.c_str(), text8.c_str());
+      return MessageBoxResult::Ok;
+  }
+}
+
+const std::vector<RecordedMessageBox>& RecordedMessageBoxes() { return State().messageBoxes; }
+void ClearRecordedMessageBoxes() { State().messageBoxes.clear(); }
+void QueueMessageBoxAnswer(MessageBoxResult answer) { State().queuedAnswers.push_back(answer); }
+
+bool SetClipboardTextW(const std::u16string& text) {
+  EnsureChosen();
+  HostState& s = State();
+  if (s.headless) {
+    s.clipboard = text;
+    return true;
+  }
+  return Host::Sdl::SetClipboardUtf8(Host::Utf16ToUtf8(text));
+}
+
+std::u16string GetClipboardTextW() {
+  EnsureChosen();
+  HostState& s = State();
+  if (s.headless) return s.clipboard;
+  return Host::Utf8ToUtf16(Host::Sdl::GetClipboardUtf8());
+}
+
+std::optional<std::string> GetEnvironmentValue(const char* name) {
+  if (!name) return std::nullopt;
+  const char* v = std::getenv(name);
+  if (!v) return std::nullopt;
+  return std::string(v);
+}
+
+// ---- The platform log ----
+
+namespace {
+
+std::mutex g_logMutex;
+bool g_logEnabled = false;
+bool g_logStarted = false;  // the file was emptied for this run
+
+std::string ExecutableFolder() {
+  char path[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
+  if (n <= 0) return ".";
+  std::string p(path, static_cast<size_t>(n));
+  size_t slash = p.rfind('/');
+  return slash == std::string::npos ? "." : p.substr(0, slash);
+}
+
+std::string LogPath() {
+  if (auto v = GetEnvironmentValue("RUNNER_LOG_FILE"); v && !v->empty()) return *v;
+  return ExecutableFolder() + "/Log.txt";
+}
+
+}  // namespace
+
+void EnableLog(bool enabled) {
+  std::lock_guard<std::mutex> lock(g_logMutex);
+  g_logEnabled = enabled;
+}
+
+void AppendLog(const std::string& utf8Line) {
+  std::lock_guard<std::mutex> lock(g_logMutex);
+  if (!g_logEnabled) return;
+  std::FILE* f = std::fopen(LogPath().c_str(), g_logStarted ? "ab" : "wb");
+  if (!f) return;
+  g_logStarted = true;
+  const std::string text = Host::ToCrLf(utf8Line);
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fclose(f);
+}
+
+void AppendLogWide(const std::u16string& text) { AppendLog(Host::Utf16ToUtf8(text)); }
+
+}  // namespace Platform
+
+namespace Platform::Host {
+
+void ResetLog() {
+  std::lock_guard<std::mutex> lock(g_logMutex);
+  g_logEnabled = false;
+  g_logStarted = false;
+}
+
+}  // namespace Platform::Host
+
+namespace Platform {
+
+// ---- Locale, memory, folders, time ----
+
+std::string SystemLanguageName() {
+  return Host::LanguageNameFromLocale(Host::EffectiveMessagesLocale(
+      std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG")));
+}
+
+uint64_t AvailablePhysicalMemory() {
+  uint64_t bytes = Host::ParseMemAvailable(ReadWholeFile("/proc/meminfo"));
+  if (bytes == 0) {
+    long pages = sysconf(_SC_AVPHYS_PAGES);
+    long size = sysconf(_SC_PAGESIZE);
+    if (pages > 0 && size > 0) bytes = static_cast<uint64_t>(pages) * static_cast<uint64_t>(size);
+  }
+  return bytes;
+}
+
+std::string DocumentsFolder() {
+  std::string home = GetEnvironmentValue("HOME").value_or("");
+  std::string config = GetEnvironmentValue("XDG_CONFIG_HOME").value_or("");
+  if (config.empty() && !home.empty()) config = home + "/.config";
+  std::string userDirs = config.empty() ? "" : ReadWholeFile(config + "/user-dirs.dirs");
+  return Host::DocumentsFolderFromUserDirs(userDirs, home);
+}
+
+namespace {
+
+constexpr LocalTime kHeadlessDefaultTime{2020, 1, 1, 9, 0, 0, 0, 3};
+
+LocalTime RealLocalTime() {
+  struct timespec ts;
+  clock_gettime(CLOCK_REALTIME, &ts);
+  struct tm tm;
+  localtime_r(&ts.tv_sec, &tm);
+  return LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
+                   tm.tm_sec, static_cast<int>(ts.tv_nsec / 1000000), tm.tm_wday};
+}
+
+}  // namespace
+
+LocalTime ReadLocalTime() {
+  EnsureChosen();
+  if (!State().headless) return RealLocalTime();
+  std::string setting = GetEnvironmentValue("RUNNER_LOCAL_TIME").value_or("");
+  if (setting == "real") return RealLocalTime();
+  LocalTime base = kHeadlessDefaultTime;
+  if (!setting.empty() && !Host::ParseLocalTimeSetting(setting, &base)) {
+    static bool warned = false;
+    if (!warned)
+      std::fprintf(stderr, "runner: RUNNER_LOCAL_TIME=%s is not YYYY-MM-DD HH:MM:SS; ignored\n",
+                   setting.c_str());
+    warned = true;
+    base = kHeadlessDefaultTime;
+  }
+  // The headless clock moves with the virtual clock, so runs repeat exactly.
+  return Host::AddMicroseconds(base, Host::VirtualMicroseconds());
+}
+
+bool OpenWithDesktop(const std::string& urlOrPath) {
+  EnsureChosen();
+  HostState& s = State();
+  if (s.headless) {
+    s.desktopOpens.push_back(urlOrPath);
+    return true;
+  }
+  if (urlOrPath.empty()) return false;
+  // The grandchild runs the opener; the child exits at once so nothing is
+  // left to reap. A close-on-exec pipe tells whether the exec worked.
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return false;
+  pid_t child = fork();
+  if (child < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    return false;
+  }
+  if (child == 0) {
+    close(fds[0]);
+    pid_t grandchild = fork();
+    if (grandchild == 0) {
+      setsid();
+      char* const argv[] = {const_cast<char*>("xdg-open"), const_cast<char*>(urlOrPath.c_str()),
+                            nullptr};
+      execvp("xdg-open", argv);
+      char failed = 1;
+      ssize_t ignored = write(fds[1], &failed, 1);
+      (void)ignored;
+      _exit(127);
+    }
+    _exit(grandchild < 0 ? 1 : 0);
+  }
+  close(fds[1]);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  char failed = 0;
+  ssize_t n;
+  while ((n = read(fds[0], &failed, 1)) < 0 && errno == EINTR) {
+  }
+  close(fds[0]);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 && n == 0;
+}
+
+}  // namespace Platform

@@ -1,0 +1,322 @@
+// The window functions: settings are kept in the host state and applied to
+// the SDL window when one is open; headless runs keep them only.
+#include "platform/window.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "platform/graphics/surface.h"
+#include "platform/host/frame_capture.h"
+#include "platform/host/host_state.h"
+#include "platform/host/sdl_backend.h"
+
+namespace Platform {
+
+using Host::EnsureChosen;
+using Host::HostState;
+using Host::State;
+
+namespace {
+
+bool WindowOpen() {
+  HostState& s = State();
+  return !s.headless && s.started && Host::Sdl::HasWindow();
+}
+
+}  // namespace
+
+int StartUp() {
+  EnsureChosen();
+  HostState& s = State();
+  if (s.started) return 0;
+  if (s.screenWidth <= 0 || s.screenHeight <= 0) SetScreenMode(640, 480, 32, 60);
+  s.closeRequested = false;
+  s.closing = false;
+  if (!s.headless && !Host::Sdl::OpenWindow(s)) return -1;
+  s.started = true;
+  Host::ApplyDueScriptEvents();
+  return 0;
+}
+
+void ShutDown() {
+  HostState& s = State();
+  if (!s.chosen) return;
+  if (!s.finalScreenshot.empty()) {
+    if (s.lastFrame.pixels.empty()) {
+      std::fprintf(stderr, "runner: no frame was presented; no final screenshot written\n");
+    } else if (!Host::WriteCapturedFramePng(s.lastFrame, s.finalScreenshot.c_str())) {
+      std::fprintf(stderr, "runner: cannot write the final screenshot %s\n",
+                   s.finalScreenshot.c_str());
+    }
+  }
+  if (!s.headless) Host::Sdl::CloseWindow();
+  s.started = false;
+}
+
+bool IsStarted() { return State().started; }
+
+int PumpMessages() {
+  EnsureChosen();
+  HostState& s = State();
+  if (!Host::IsMainThread()) return s.closing ? -1 : 0;
+  if (s.headless) {
+    Host::AdvanceVirtualMicroseconds(Host::kPumpStepMicroseconds);
+    Host::ApplyDueScriptEvents();
+  } else if (s.sdlVideo) {
+    Host::Sdl::Pump(s);
+    Host::ApplyDueScriptEvents();
+    // A game that does not run in the background waits while its window is
+    // inactive.
+    while (s.started && !s.active && !s.runInBackground && !s.closing) {
+      Host::Sdl::WaitEvent(50);
+      Host::Sdl::Pump(s);
+    }
+  }
+  return s.closing ? -1 : 0;
+}
+
+bool IsClosing() {
+  EnsureChosen();
+  return State().closing;
+}
+
+bool PollCloseRequest(bool clear) {
+  EnsureChosen();
+  HostState& s = State();
+  bool requested = s.closeRequested;
+  if (clear) s.closeRequested = false;
+  return requested;
+}
+
+int SetScreenMode(int width, int height, int colorDepth, int refreshRate) {
+  EnsureChosen();
+  if (width <= 0 || height <= 0 || width > 16384 || height > 16384) return -1;
+  HostState& s = State();
+  s.screenWidth = width;
+  s.screenHeight = height;
+  s.colorDepth = colorDepth;
+  s.refreshRate = refreshRate;
+  Internal::ResizeBackBuffer(width, height);
+  if (WindowOpen()) Host::Sdl::ApplyScale(s);
+  return 0;
+}
+
+int GetScreenWidth() { return State().screenWidth; }
+int GetScreenHeight() { return State().screenHeight; }
+
+int PresentFrame() {
+  EnsureChosen();
+  HostState& s = State();
+  pixman_image_t* back = s.screenWidth > 0 ? Internal::BackBufferPixels() : nullptr;
+  if (!back) return -1;
+  ++s.presentedFrames;
+  if (s.headless) {
+    Host::CaptureFrame(back, s.presentedFrames, &s.lastFrame);
+    if (s.frameHistoryLimit > 0) {
+      s.frames.push_back(s.lastFrame);
+      while (s.frames.size() > s.frameHistoryLimit) s.frames.pop_front();
+    }
+  } else {
+    if (WindowOpen()) Host::Sdl::Present(s, back);
+    if (!s.finalScreenshot.empty()) Host::CaptureFrame(back, s.presentedFrames, &s.lastFrame);
+  }
+  if (s.frameLimit > 0 && s.presentedFrames >= s.frameLimit) Host::RequestClose();
+  if (Host::IsMainThread()) Host::ApplyDueScriptEvents();
+  return 0;
+}
+
+void SetScalingFilter(int filter, int) { State().scalingFilter = filter == 0 ? 0 : 1; }
+int GetScalingFilter() { return State().scalingFilter; }
+
+void SetWindowedMode(bool windowed) {
+  HostState& s = State();
+  if (s.windowed == windowed) return;
+  s.windowed = windowed;
+  if (WindowOpen()) Host::Sdl::ApplyWindowedMode(s);
+}
+
+bool IsWindowedMode() { return State().windowed; }
+
+void SetWindowScale(double x, double y) {
+  HostState& s = State();
+  if (!(x > 0.0) || !std::isfinite(x)) return;
+  if (!(y > 0.0) || !std::isfinite(y)) y = x;
+  s.scaleX = x;
+  s.scaleY = y;
+  if (WindowOpen()) Host::Sdl::ApplyScale(s);
+}
+
+double GetWindowScale() { return State().scaleX; }
+
+void SetWindowResizable(bool resizable, bool) {
+  HostState& s = State();
+  s.resizable = resizable;
+  if (WindowOpen()) Host::Sdl::ApplyResizable(s);
+}
+
+void SetWindowFrameStyle(int style) {
+  HostState& s = State();
+  s.frameStyle = style;
+  if (WindowOpen()) Host::Sdl::ApplyFrameStyle(s);
+}
+
+int GetWindowFrameStyle() { return State().frameStyle; }
+
+void SetWindowTitle(const std::string& utf8Title) {
+  HostState& s = State();
+  s.title = utf8Title;
+  if (WindowOpen()) Host::Sdl::ApplyTitle(s);
+}
+
+std::string GetWindowTitle() { return State().title; }
+
+void SetWindowIconResource(int resourceId) {
+  HostState& s = State();
+  s.iconResource = resourceId;
+  if (WindowOpen()) Host::Sdl::ApplyIcon(s);
+}
+
+void SetWindowIconPixels(int width, int height, const uint32_t* pixels) {
+  HostState& s = State();
+  if (width <= 0 || height <= 0 || width > 1024 || height > 1024 || !pixels) return;
+  s.iconWidth = width;
+  s.iconHeight = height;
+  s.iconPixels.assign(pixels, pixels + static_cast<size_t>(width) * height);
+  if (WindowOpen()) Host::Sdl::ApplyIcon(s);
+}
+
+void SetRunInBackground(bool run) { State().runInBackground = run; }
+bool GetRunInBackground() { return State().runInBackground; }
+void SetFullScreenPolicy(int policy) { State().fullScreenPolicy = policy; }
+
+int CountDisplays() {
+  EnsureChosen();
+  return State().headless ? 1 : Host::Sdl::CountDisplays();
+}
+
+void SelectDisplay(int index) { State().selectedDisplay = index; }
+
+namespace {
+
+// The one display of headless runs.
+constexpr int kHeadlessDesktopW = 1920;
+constexpr int kHeadlessDesktopH = 1080;
+constexpr int kHeadlessTaskBar = 40;
+
+}  // namespace
+
+bool GetDisplayBounds(int index, DisplayRect* bounds) {
+  EnsureChosen();
+  if (!bounds) return false;
+  if (State().headless) {
+    if (index != 0) return false;
+    *bounds = DisplayRect{0, 0, kHeadlessDesktopW, kHeadlessDesktopH};
+    return true;
+  }
+  return Host::Sdl::DisplayBounds(index, bounds, false);
+}
+
+bool GetDisplayUsableBounds(int index, DisplayRect* bounds) {
+  EnsureChosen();
+  if (!bounds) return false;
+  if (State().headless) {
+    if (index != 0) return false;
+    *bounds = DisplayRect{0, 0, kHeadlessDesktopW, kHeadlessDesktopH - kHeadlessTaskBar};
+    return true;
+  }
+  return Host::Sdl::DisplayBounds(index, bounds, true);
+}
+
+int DisplayUnderPointer() {
+  EnsureChosen();
+  return State().headless ? 0 : Host::Sdl::DisplayUnderPointer();
+}
+
+void GetDesktopClientSize(int* width, int* height) {
+  EnsureChosen();
+  int index = State().selectedDisplay;
+  if (index < 0 || index >= CountDisplays()) index = DisplayUnderPointer();
+  DisplayRect r;
+  if (!GetDisplayUsableBounds(index, &r) && !GetDisplayUsableBounds(0, &r))
+    r = DisplayRect{0, 0, 640, 480};
+  if (width) *width = r.right - r.left;
+  if (height) *height = r.bottom - r.top;
+}
+
+int GetDesktopColorDepth() {
+  EnsureChosen();
+  return State().headless ? 32 : Host::Sdl::DesktopColorDepth();
+}
+
+void PlaceWindow(int x, int y) {
+  HostState& s = State();
+  s.windowX = x;
+  s.windowY = y;
+  if (WindowOpen()) Host::Sdl::PlaceWindow(x, y);
+}
+
+void QueryWindowOrigin(int* x, int* y) {
+  HostState& s = State();
+  int wx = s.windowX, wy = s.windowY;
+  if (WindowOpen()) Host::Sdl::QueryWindowOrigin(&wx, &wy);
+  if (x) *x = wx;
+  if (y) *y = wy;
+}
+
+void QueryClientOrigin(int* x, int* y) {
+  HostState& s = State();
+  int wx = s.windowX, wy = s.windowY;
+  if (WindowOpen()) Host::Sdl::QueryClientOrigin(&wx, &wy);
+  if (x) *x = wx;
+  if (y) *y = wy;
+}
+
+WindowHandle GetMainWindow() {
+  HostState& s = State();
+  if (s.headless || !s.started) return nullptr;
+  return Host::Sdl::Window();
+}
+
+int IsWindowActive() {
+  EnsureChosen();
+  return State().active ? 1 : 0;
+}
+
+void SendWindowCommand(uintptr_t command) {
+  HostState& s = State();
+  if (command != kSysCommandMaximize && command != kSysCommandRestore) return;
+  if (WindowOpen()) {
+    // The window reports the change through its events (and so the hook).
+    Host::Sdl::SendCommand(s, command);
+    return;
+  }
+  s.maximized = command == kSysCommandMaximize;
+  Host::NotifyHook(kMessageSysCommand, command);
+}
+
+bool IsWindowMaximized() { return State().maximized; }
+void SetMessageHook(MessageHook hook) { State().messageHook = hook; }
+void SetDialogWindow(WindowHandle dialog) { State().dialogWindow = dialog; }
+
+void ConfineCursor(bool enabled, int left, int top, int right, int bottom) {
+  HostState& s = State();
+  s.confined = enabled && right > left && bottom > top;
+  s.confineRect = DisplayRect{left, top, right, bottom};
+  if (WindowOpen()) Host::Sdl::ApplyConfinement(s);
+}
+
+void SetHardwareRendering(bool enabled) { State().hardwareRendering = enabled; }
+
+int IsHardwareRendering() {
+  HostState& s = State();
+  if (WindowOpen()) return Host::Sdl::IsAccelerated();
+  return s.hardwareRendering ? 1 : 0;
+}
+
+void SelectGraphicsApi(int api) { State().graphicsApi = api; }
+void AllowDirect3D11(bool allow) { State().allowD3D11 = allow; }
+void SetGraphicsRestoreHandler(GraphicsRestoreHandler handler) { State().restoreHandler = handler; }
+
+int SetNarrowCharCode(int codePage) { return codePage == 65001 ? 0 : -1; }
+
+}  // namespace Platform

@@ -1,0 +1,250 @@
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/host/system_info.h"
+#include "platform/host/utf.h"
+#include "platform/system.h"
+#include "platform/timing.h"
+#include "tests/platform/host/host_test_support.h"
+
+namespace {
+
+using host_test::HostTest;
+namespace Headless = Platform::Headless;
+namespace Host = Platform::Host;
+using Platform::MessageBoxButtons;
+using Platform::MessageBoxResult;
+
+using SystemTest = HostTest;
+
+TEST_F(SystemTest, MessageBoxesAreRecordedAndAnsweredAtOnce) {
+  EXPECT_EQ(Platform::ShowMessageBox(u"起動に失敗しました。", u"エラー"), MessageBoxResult::Ok);
+  EXPECT_EQ(Platform::ShowMessageBox(u"Save?", u"確認", MessageBoxButtons::YesNo),
+            MessageBoxResult::Yes);
+  EXPECT_EQ(Platform::ShowMessageBox(u"Go on?", u"Q", MessageBoxButtons::OkCancel),
+            MessageBoxResult::Ok);
+  Platform::QueueMessageBoxAnswer(MessageBoxResult::No);
+  Platform::QueueMessageBoxAnswer(MessageBoxResult::Cancel);
+  EXPECT_EQ(Platform::ShowMessageBox(u"a", u"b", MessageBoxButtons::YesNo), MessageBoxResult::No);
+  EXPECT_EQ(Platform::ShowMessageBox(u"c", u"d", MessageBoxButtons::OkCancel),
+            MessageBoxResult::Cancel);
+  EXPECT_EQ(Platform::ShowMessageBox(u"e", u"f", MessageBoxButtons::YesNo), MessageBoxResult::Yes);
+
+  const auto& boxes = Platform::RecordedMessageBoxes();
+  ASSERT_EQ(boxes.size(), 6u);
+  EXPECT_EQ(boxes[0].text, u"起動に失敗しました。");
+  EXPECT_EQ(boxes[0].caption, u"エラー");
+  EXPECT_EQ(boxes[0].buttons, MessageBoxButtons::Ok);
+  EXPECT_EQ(boxes[1].buttons, MessageBoxButtons::YesNo);
+  EXPECT_EQ(boxes[4].text, u"c");
+  Platform::ClearRecordedMessageBoxes();
+  EXPECT_TRUE(Platform::RecordedMessageBoxes().empty());
+  // A box takes no virtual time.
+  EXPECT_EQ(Platform::ReadMicroseconds(), 0);
+}
+
+TEST_F(SystemTest, ClipboardKeepsWideTextInHeadlessRuns) {
+  EXPECT_EQ(Platform::GetClipboardTextW(), u"");
+  EXPECT_TRUE(Platform::SetClipboardTextW(u"テキスト😀"));
+  EXPECT_EQ(Platform::GetClipboardTextW(), u"テキスト😀");
+}
+
+TEST_F(SystemTest, EnvironmentValues) {
+  setenv("RUNNER_TEST_VALUE", "abc", 1);
+  EXPECT_EQ(Platform::GetEnvironmentValue("RUNNER_TEST_VALUE"), std::optional<std::string>("abc"));
+  unsetenv("RUNNER_TEST_VALUE");
+  EXPECT_FALSE(Platform::GetEnvironmentValue("RUNNER_TEST_VALUE").has_value());
+  EXPECT_FALSE(Platform::GetEnvironmentValue(nullptr).has_value());
+}
+
+TEST(SystemInfo, LanguageNamesFromLocaleNames) {
+  struct Case {
+    const char* locale;
+    const char* name;
+  } cases[] = {
+      {"ja_JP.UTF-8", "Japanese"}, {"ja", "Japanese"},     {"ja_JP.eucJP@x", "Japanese"},
+      {"en_US.UTF-8", "English"},  {"de_DE", "German"},    {"fr_CA.UTF-8", "French"},
+      {"zh_TW.UTF-8", "Chinese"},  {"ko_KR", "Korean"},    {"C", "English"},
+      {"POSIX", "English"},        {"", "English"},        {"JA_jp", "Japanese"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Host::LanguageNameFromLocale(c.locale), c.name) << c.locale;
+}
+
+TEST(SystemInfo, MessagesLocaleTakesLcAllThenLcMessagesThenLang) {
+  EXPECT_EQ(Host::EffectiveMessagesLocale("ja_JP", "de_DE", "fr_FR"), "ja_JP");
+  EXPECT_EQ(Host::EffectiveMessagesLocale("", "de_DE", "fr_FR"), "de_DE");
+  EXPECT_EQ(Host::EffectiveMessagesLocale(nullptr, nullptr, "fr_FR"), "fr_FR");
+  EXPECT_EQ(Host::EffectiveMessagesLocale(nullptr, "", ""), "");
+}
+
+TEST_F(SystemTest, SystemLanguageNameReadsTheEnvironment) {
+  const char* saved[3];
+  std::string keep[3];
+  const char* names[3] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+  for (int i = 0; i < 3; ++i) {
+    saved[i] = std::getenv(names[i]);
+    if (saved[i]) keep[i] = saved[i];
+  }
+  unsetenv("LC_ALL");
+  setenv("LC_MESSAGES", "ja_JP.UTF-8", 1);
+  setenv("LANG", "en_US.UTF-8", 1);
+  EXPECT_EQ(Platform::SystemLanguageName(), "Japanese");
+  setenv("LC_ALL", "de_DE.UTF-8", 1);
+  EXPECT_EQ(Platform::SystemLanguageName(), "German");
+  for (int i = 0; i < 3; ++i) {
+    if (saved[i])
+      setenv(names[i], keep[i].c_str(), 1);
+    else
+      unsetenv(names[i]);
+  }
+}
+
+TEST(SystemInfo, MemAvailableFromMeminfo) {
+  EXPECT_EQ(Host::ParseMemAvailable("MemTotal:       16314460 kB\n"
+                                    "MemFree:         1290000 kB\n"
+                                    "MemAvailable:    8000000 kB\n"),
+            8000000ull * 1024);
+  EXPECT_EQ(Host::ParseMemAvailable("MemTotal: 5 kB\n"), 0u);
+  EXPECT_EQ(Host::ParseMemAvailable(""), 0u);
+  EXPECT_GT(Platform::AvailablePhysicalMemory(), 0u);
+}
+
+TEST(SystemInfo, DocumentsFolderFromUserDirs) {
+  const std::string file =
+      "# written by xdg-user-dirs-update\n"
+      "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+      "XDG_DOCUMENTS_DIR=\"$HOME/ドキュメント\"\n";
+  EXPECT_EQ(Host::DocumentsFolderFromUserDirs(file, "/home/u"), "/home/u/ドキュメント");
+  EXPECT_EQ(Host::DocumentsFolderFromUserDirs("XDG_DOCUMENTS_DIR=\"/data/docs/\"\n", "/home/u"),
+            "/data/docs");
+  // Relative paths are not valid in the file; the default follows.
+  EXPECT_EQ(Host::DocumentsFolderFromUserDirs("XDG_DOCUMENTS_DIR=\"docs\"\n", "/home/u"),
+            "/home/u/Documents");
+  EXPECT_EQ(Host::DocumentsFolderFromUserDirs("# XDG_DOCUMENTS_DIR=\"/x\"\n", "/home/u"),
+            "/home/u/Documents");
+  EXPECT_EQ(Host::DocumentsFolderFromUserDirs("", "/home/u"), "/home/u/Documents");
+  EXPECT_EQ(Host::DocumentsFolderFromUserDirs("", ""), "");
+  EXPECT_EQ(Host::DocumentsFolderFromUserDirs("XDG_DOCUMENTS_DIR=\"$HOME/D\"\r\n", ""), "");
+}
+
+TEST_F(SystemTest, DocumentsFolderReadsTheUserDirsFile) {
+  const std::string config = host_test::TempPath("config");
+  std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+  const char* savedConfig = std::getenv("XDG_CONFIG_HOME");
+  std::string keepConfig = savedConfig ? savedConfig : "";
+  const std::string dir = std::filesystem::absolute(config).string();
+  std::filesystem::create_directories(dir);
+  {
+    std::ofstream out(dir + "/user-dirs.dirs");
+    out << "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n";
+  }
+  setenv("HOME", "/home/tester", 1);
+  setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+  EXPECT_EQ(Platform::DocumentsFolder(), "/home/tester/Papers");
+  setenv("XDG_CONFIG_HOME", (dir + "/missing").c_str(), 1);
+  EXPECT_EQ(Platform::DocumentsFolder(), "/home/tester/Documents");
+  setenv("HOME", savedHome.c_str(), 1);
+  if (savedConfig)
+    setenv("XDG_CONFIG_HOME", keepConfig.c_str(), 1);
+  else
+    unsetenv("XDG_CONFIG_HOME");
+  std::remove((dir + "/user-dirs.dirs").c_str());
+  std::remove(dir.c_str());
+}
+
+TEST(SystemInfo, LocalTimeSettingsAndArithmetic) {
+  Platform::LocalTime t{};
+  ASSERT_TRUE(Host::ParseLocalTimeSetting("2024-03-05 07:08:09", &t));
+  EXPECT_EQ(t.year, 2024);
+  EXPECT_EQ(t.month, 3);
+  EXPECT_EQ(t.day, 5);
+  EXPECT_EQ(t.hour, 7);
+  EXPECT_EQ(t.minute, 8);
+  EXPECT_EQ(t.second, 9);
+  EXPECT_EQ(t.weekday, 2);  // a Tuesday
+  ASSERT_TRUE(Host::ParseLocalTimeSetting("2024-02-29T23:59:59.250", &t));
+  EXPECT_EQ(t.milliseconds, 250);
+  for (const char* bad : {"2023-02-29 00:00:00", "2024-13-01 00:00:00", "2024-01-01",
+                          "2024-01-01 24:00:00", "2024-01-01x00:00:00", "yesterday",
+                          "2024-01-01 00:00:00.5", ""})
+    EXPECT_FALSE(Host::ParseLocalTimeSetting(bad, &t)) << bad;
+
+  Platform::LocalTime base{2024, 2, 28, 23, 59, 59, 900, 3};
+  Platform::LocalTime later = Host::AddMicroseconds(base, 100000 + 86400000000LL);
+  EXPECT_EQ(later.year, 2024);
+  EXPECT_EQ(later.month, 3);
+  EXPECT_EQ(later.day, 1);
+  EXPECT_EQ(later.hour, 0);
+  EXPECT_EQ(later.second, 0);
+  EXPECT_EQ(later.milliseconds, 0);
+  EXPECT_EQ(later.weekday, 5);  // Friday
+  Platform::LocalTime newYear = Host::AddMicroseconds({1999, 12, 31, 23, 59, 59, 0, 0}, 1000000);
+  EXPECT_EQ(newYear.year, 2000);
+  EXPECT_EQ(newYear.month, 1);
+  EXPECT_EQ(newYear.day, 1);
+  EXPECT_EQ(newYear.weekday, 6);  // Saturday
+}
+
+TEST_F(SystemTest, HeadlessLocalTimeIsFixedAndFollowsTheVirtualClock) {
+  Platform::LocalTime a = Platform::ReadLocalTime();
+  Platform::LocalTime b = Platform::ReadLocalTime();
+  EXPECT_EQ(a.year, b.year);
+  EXPECT_EQ(a.second, b.second);
+  EXPECT_EQ(a.milliseconds, b.milliseconds);
+  setenv("RUNNER_LOCAL_TIME", "2024-03-05 07:08:09", 1);
+  Platform::LocalTime c = Platform::ReadLocalTime();
+  EXPECT_EQ(c.year, 2024);
+  EXPECT_EQ(c.minute, 8);
+  EXPECT_EQ(c.second, 9);
+  Platform::WaitMilliseconds(61000);
+  Platform::LocalTime d = Platform::ReadLocalTime();
+  EXPECT_EQ(d.minute, 9);
+  EXPECT_EQ(d.second, 10);
+}
+
+TEST_F(SystemTest, DesktopOpensAreRecordedNotRun) {
+  EXPECT_TRUE(Platform::OpenWithDesktop("https://example.com/a b"));
+  EXPECT_TRUE(Platform::OpenWithDesktop("DebugLog.txt"));
+  ASSERT_EQ(Headless::RecordedDesktopOpens().size(), 2u);
+  EXPECT_EQ(Headless::RecordedDesktopOpens()[0], "https://example.com/a b");
+  EXPECT_EQ(Headless::RecordedDesktopOpens()[1], "DebugLog.txt");
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST_F(SystemTest, LogIsWrittenOnlyWhenEnabledWithCrLfLines) {
+  const std::string path = host_test::TempPath("log.txt");
+  std::remove(path.c_str());
+  setenv("RUNNER_LOG_FILE", path.c_str(), 1);
+  Platform::AppendLog("not written\n");
+  EXPECT_EQ(ReadFile(path), "");
+  Platform::EnableLog(true);
+  Platform::AppendLog("Main 初期化開始\n");
+  Platform::AppendLogWide(u"同時に開けるファイルの数が限界を超えました\n");
+  Platform::AppendLog("already\r\n");
+  Platform::EnableLog(false);
+  Platform::AppendLog("off again\n");
+  EXPECT_EQ(ReadFile(path),
+            "Main 初期化開始\r\n同時に開けるファイルの数が限界を超えました\r\nalready\r\n");
+  std::remove(path.c_str());
+}
+
+TEST(Utf, RoundTripsAndReplacesBadInput) {
+  const std::u16string wide = u"A\u00e9\u3042\U0001F600";
+  EXPECT_EQ(Host::Utf16ToUtf8(wide), "A\xc3\xa9\xe3\x81\x82\xf0\x9f\x98\x80");
+  EXPECT_EQ(Host::Utf8ToUtf16(Host::Utf16ToUtf8(wide)), wide);
+  EXPECT_EQ(Host::Utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "\xef\xbf\xbd");
+  EXPECT_EQ(Host::Utf8ToUtf16("a\xff" "b"), u"a\uFFFDb");
+  EXPECT_EQ(Host::Utf8ToUtf16("\xc0\xaf"), u"\uFFFD\uFFFD");  // overlong
+  EXPECT_EQ(Host::Utf8ToUtf16("\xe3\x81"), u"\uFFFD\uFFFD");  // cut short
+  EXPECT_EQ(Host::ToCrLf("a\nb\r\nc\n"), "a\r\nb\r\nc\r\n");
+}
+
+}  // namespace

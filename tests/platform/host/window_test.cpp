@@ -1,0 +1,161 @@
+#include <vector>
+
+#include "platform/input.h"
+#include "platform/timing.h"
+#include "platform/window.h"
+#include "tests/platform/host/host_test_support.h"
+
+namespace {
+
+using host_test::HostTest;
+namespace Headless = Platform::Headless;
+
+using WindowTest = HostTest;
+
+std::vector<uintptr_t> g_hookCommands;
+Platform::WindowHandle g_hookWindow = reinterpret_cast<Platform::WindowHandle>(1);
+
+int RecordingHook(Platform::WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t) {
+  g_hookWindow = window;
+  if (message == Platform::kMessageSysCommand) g_hookCommands.push_back(wParam);
+  return 0;
+}
+
+TEST_F(WindowTest, SettingsMadeBeforeStartUpAreKept) {
+  Platform::SetWindowTitle("ゲーム - Title");
+  Platform::SetWindowScale(1.5, -1.0);
+  Platform::SetWindowedMode(false);
+  Platform::SetWindowFrameStyle(7);
+  Platform::SetScalingFilter(0, 0);
+  Platform::SetRunInBackground(true);
+  ASSERT_EQ(Platform::StartUp(), 0);
+  EXPECT_TRUE(Platform::IsStarted());
+  EXPECT_EQ(Platform::GetWindowTitle(), "ゲーム - Title");
+  EXPECT_DOUBLE_EQ(Platform::GetWindowScale(), 1.5);
+  EXPECT_FALSE(Platform::IsWindowedMode());
+  EXPECT_EQ(Platform::GetWindowFrameStyle(), 7);
+  EXPECT_EQ(Platform::GetScalingFilter(), 0);
+  EXPECT_TRUE(Platform::GetRunInBackground());
+  Platform::SetScalingFilter(1, 0);
+  EXPECT_EQ(Platform::GetScalingFilter(), 1);
+  Platform::ShutDown();
+  EXPECT_FALSE(Platform::IsStarted());
+}
+
+TEST_F(WindowTest, WindowScaleIgnoresNonsense) {
+  Platform::SetWindowScale(2.0, 2.0);
+  Platform::SetWindowScale(0.0, -1.0);
+  Platform::SetWindowScale(-3.0, -1.0);
+  EXPECT_DOUBLE_EQ(Platform::GetWindowScale(), 2.0);
+  Platform::SetWindowScale(1.001, -1.0);
+  EXPECT_DOUBLE_EQ(Platform::GetWindowScale(), 1.001);
+}
+
+TEST_F(WindowTest, MaximiseAndRestoreReachTheMessageHook) {
+  g_hookCommands.clear();
+  ASSERT_EQ(Platform::StartUp(), 0);
+  Platform::SetMessageHook(RecordingHook);
+  EXPECT_FALSE(Platform::IsWindowMaximized());
+  Platform::SendWindowCommand(Platform::kSysCommandMaximize);
+  EXPECT_TRUE(Platform::IsWindowMaximized());
+  Platform::SendWindowCommand(Platform::kSysCommandRestore);
+  EXPECT_FALSE(Platform::IsWindowMaximized());
+  Platform::SendWindowCommand(0x1234);  // not a window command: nothing
+  ASSERT_EQ(g_hookCommands.size(), 2u);
+  EXPECT_EQ(g_hookCommands[0], Platform::kSysCommandMaximize);
+  EXPECT_EQ(g_hookCommands[1], Platform::kSysCommandRestore);
+  EXPECT_EQ(g_hookWindow, Platform::GetMainWindow());
+}
+
+TEST_F(WindowTest, HeadlessDesktopAndWindowPosition) {
+  EXPECT_EQ(Platform::CountDisplays(), 1);
+  Platform::DisplayRect r;
+  ASSERT_TRUE(Platform::GetDisplayBounds(0, &r));
+  EXPECT_GT(r.right - r.left, 0);
+  EXPECT_FALSE(Platform::GetDisplayBounds(1, &r));
+  int w = 0, h = 0;
+  Platform::GetDesktopClientSize(&w, &h);
+  EXPECT_GE(w, 640);
+  EXPECT_GE(h, 480);
+  EXPECT_EQ(Platform::GetDesktopColorDepth(), 32);
+  Platform::PlaceWindow(30, -5);
+  int x = 0, y = 0;
+  Platform::QueryWindowOrigin(&x, &y);
+  EXPECT_EQ(x, 30);
+  EXPECT_EQ(y, -5);
+}
+
+TEST_F(WindowTest, CursorAndMouseWarp) {
+  ASSERT_EQ(Platform::StartUp(), 0);
+  EXPECT_TRUE(Platform::IsCursorVisible());
+  Platform::SetCursorVisible(false);
+  EXPECT_FALSE(Platform::IsCursorVisible());
+  Platform::WarpMousePointer(123, 45);
+  int x = 0, y = 0;
+  Platform::GetMousePosition(&x, &y);
+  EXPECT_EQ(x, 123);
+  EXPECT_EQ(y, 45);
+}
+
+TEST_F(WindowTest, CloseRequestCanBeClearedButTheWindowStaysClosing) {
+  ASSERT_EQ(Platform::StartUp(), 0);
+  EXPECT_FALSE(Platform::PollCloseRequest(false));
+  Headless::RequestClose();
+  EXPECT_TRUE(Platform::PollCloseRequest(false));
+  EXPECT_TRUE(Platform::PollCloseRequest(true));
+  EXPECT_FALSE(Platform::PollCloseRequest(false));
+  EXPECT_TRUE(Platform::IsClosing());
+  EXPECT_EQ(Platform::PumpMessages(), -1);
+}
+
+TEST_F(WindowTest, ReadsOfTheFocusAndMiscellaneousSettings) {
+  ASSERT_EQ(Platform::StartUp(), 0);
+  EXPECT_EQ(Platform::IsWindowActive(), 1);
+  Headless::InjectFocus(false);
+  EXPECT_EQ(Platform::IsWindowActive(), 0);
+  // An inactive window that does not run in the background must not block
+  // a headless run.
+  Platform::SetRunInBackground(false);
+  EXPECT_EQ(Platform::PumpMessages(), 0);
+  EXPECT_EQ(Platform::SetNarrowCharCode(65001), 0);
+  EXPECT_EQ(Platform::SetNarrowCharCode(932), -1);
+  Platform::SetHardwareRendering(false);
+  EXPECT_EQ(Platform::IsHardwareRendering(), 0);
+  Platform::SetHardwareRendering(true);
+  EXPECT_EQ(Platform::IsHardwareRendering(), 1);
+}
+
+TEST_F(WindowTest, InjectedKeysAndMouse) {
+  ASSERT_EQ(Platform::StartUp(), 0);
+  Headless::InjectKey(44, true);
+  Headless::InjectKey(300, true);  // ignored
+  uint8_t keys[256];
+  Platform::ReadKeyboard(keys);
+  EXPECT_EQ(keys[44], 1);
+  int held = 0;
+  for (uint8_t k : keys) held += k;
+  EXPECT_EQ(held, 1);
+  Headless::InjectMouse(7, 8, Platform::kMouseRight);
+  Headless::InjectWheel(-2);
+  int x = 0, y = 0;
+  Platform::GetMousePosition(&x, &y);
+  EXPECT_EQ(x, 7);
+  EXPECT_EQ(Platform::ReadMouseButtons(), Platform::kMouseRight);
+  EXPECT_EQ(Platform::TakeWheelRotation(true), -2);
+}
+
+TEST_F(WindowTest, ResetStartsOverCompletely) {
+  ASSERT_EQ(Platform::StartUp(), 0);
+  Platform::WaitMilliseconds(100);
+  Headless::InjectKey(1, true);
+  Platform::PresentFrame();
+  Headless::Reset();
+  EXPECT_FALSE(Platform::IsStarted());
+  EXPECT_EQ(Platform::ReadMicroseconds(), 0);
+  EXPECT_EQ(Headless::PresentedFrameCount(), 0);
+  uint8_t keys[256];
+  Platform::ReadKeyboard(keys);
+  EXPECT_EQ(keys[1], 0);
+}
+
+}  // namespace
