@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include "catalogue/text_catalogue.h"
+#include "tests/gamedata/gamedata_fixture.h"
+
+namespace {
+
+using FatalPath = GameDataTest;
+
+std::string DamagedText(const std::string& path) {
+  return FormatText(
+      TranslateText("ファイル %s が改竄されたか、破損している可能性があります。\nファイル名を変更しました。"),
+      path.c_str());
+}
+
+TEST_F(FatalPath, RenamesWithoutReplacingAndAppendsOneXPerTakenName) {
+  Put("Data/BasicData/A.dat", {1});
+  Put("Data/BasicData/A.dat.broken", {2});
+  Put("Data/BasicData/A.dat.brokenx", {3});
+  ReportDamagedDataFile("data\\basicdata\\a.DAT");  // the path as a game names it
+  EXPECT_FALSE(Exists("Data/BasicData/A.dat"));
+  EXPECT_TRUE(Exists("Data/BasicData/A.dat.brokenxx"));
+  const std::string suffix = "BasicData/A.dat.brokenxx";
+  ASSERT_GE(LastBrokenFileName().size(), suffix.size());
+  EXPECT_EQ(LastBrokenFileName().substr(LastBrokenFileName().size() - suffix.size()), suffix);
+  // The files that held the names before are untouched.
+  DataFileBuffer b;
+  ASSERT_EQ(ReadWholeDataFile("Data/BasicData/A.dat.broken", b), FileReadResult::Ok);
+  EXPECT_EQ(b.data, std::vector<uint8_t>{2});
+  ASSERT_EQ(ReadWholeDataFile("Data/BasicData/A.dat.brokenx", b), FileReadResult::Ok);
+  EXPECT_EQ(b.data, std::vector<uint8_t>{3});
+}
+
+TEST_F(FatalPath, ReportsThroughTheErrorBoxAndAMessageBoxWhileTheBoxIsSilent) {
+  Put("Data/x.dat", {1});
+  ReportDamagedDataFile("Data/x.dat");
+  ASSERT_EQ(RecordedErrorReports().size(), 1u);
+  EXPECT_TRUE(RecordedErrorReports()[0].flushSaves);
+  EXPECT_EQ(RecordedErrorReports()[0].line1, DamagedText("Data/x.dat"));
+  EXPECT_EQ(RecordedErrorReports()[0].line2, "");
+  EXPECT_EQ(RecordedErrorReports()[0].line3, "");
+  ASSERT_EQ(BoxCount(), 1u);
+  ExpectLastBox(DamagedText("Data/x.dat"), TranslateText("エラー"));
+  EXPECT_TRUE(FatalShutdownRequested());
+  EXPECT_EQ(FatalShutdownExitCode(), 1);
+}
+
+TEST_F(FatalPath, NoMessageBoxWhileTheErrorBoxShowsReports) {
+  SetErrorBoxShowsReports(true);
+  ReportDamagedDataFile("Data/none.dat");  // cannot be renamed: abandoned
+  EXPECT_EQ(LastBrokenFileName(), "");
+  EXPECT_EQ(RecordedErrorReports().size(), 1u);
+  EXPECT_EQ(BoxCount(), 0u);
+  EXPECT_TRUE(FatalShutdownRequested());
+  SetErrorBoxShowsReports(false);
+}
+
+TEST_F(FatalPath, TheFirstShutdownRequestWins) {
+  RequestFatalShutdown(3);
+  RequestFatalShutdown(1);
+  EXPECT_TRUE(FatalShutdownRequested());
+  EXPECT_EQ(FatalShutdownExitCode(), 3);
+  ClearFatalShutdownRequest();
+  EXPECT_FALSE(FatalShutdownRequested());
+  EXPECT_EQ(FatalShutdownExitCode(), 0);
+}
+
+}  // namespace
