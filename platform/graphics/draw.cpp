@@ -85,7 +85,7 @@ pixman_image_t* CombinedMask(pixman_image_t* shape, int* mx, int* my, int dx, in
   pixman_image_t* temp = pixman_image_create_bits(PIXMAN_a8, w, h, nullptr, 0);
   if (!temp) return shape;
   pixman_image_composite32(PIXMAN_OP_SRC, shape, nullptr, temp, *mx, *my, 0, 0, 0, 0, w, h);
-  pixman_image_composite32(PIXMAN_OP_IN, layer, nullptr, temp, dx, dy, 0, 0, 0, 0, w, h);
+  pixman_image_composite32(PIXMAN_OP_IN_REVERSE, layer, nullptr, temp, dx, dy, 0, 0, 0, 0, w, h);
   *owned = temp;
   *mx = 0;
   *my = 0;
@@ -169,7 +169,7 @@ void CompositeImage(pixman_image_t* source, int sx, int sy, pixman_image_t* shap
   if (mode == kBlendInvertSource) InvertColours(temp);
   pixman_image_t* mask = CombinedMask(shape, &mx, &my, dx, dy, w, h, &ownedMask);
   if (mode == kBlendSubtract) {
-    if (mask) pixman_image_composite32(PIXMAN_OP_IN, mask, nullptr, temp, mx, my, 0, 0, 0, 0, w, h);
+    if (mask) pixman_image_composite32(PIXMAN_OP_IN_REVERSE, mask, nullptr, temp, mx, my, 0, 0, 0, 0, w, h);
     SubtractOnto(temp, target, dx, dy, w, h);
   } else {
     pixman_image_composite32(PixmanOp(mode), temp, mask, target, 0, 0, mx, my, dx, dy, w, h);
