@@ -1,6 +1,7 @@
 // Image file decoding (PNG, JPEG, BMP, TIFF) and encoding (PNG, JPEG).
 // Decoders produce straight 0xAARRGGBB rows; every size is checked before
 // anything is allocated, and every library error ends in a clear message.
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -377,6 +378,7 @@ bool DecodeImage(const uint8_t* data, size_t size, DecodedImage* out, std::strin
 bool EncodePngFile(const uint32_t* argb, int width, int height, bool withAlpha, const char* utf8Path,
                    int compression) {
   if (!argb || width <= 0 || height <= 0 || !utf8Path) return false;
+  volatile int level = std::clamp(compression, 0, 9);  // read after setjmp
   FileCloser file{std::fopen(utf8Path, "wb")};
   if (!file.f) return false;
   PngErrorState state{};
@@ -390,9 +392,7 @@ bool EncodePngFile(const uint32_t* argb, int width, int height, bool withAlpha, 
   }
   if (!info) png_error(png, "out of memory");
   png_init_io(png, file.f);
-  if (compression < 0) compression = 0;
-  if (compression > 9) compression = 9;
-  png_set_compression_level(png, compression);
+  png_set_compression_level(png, level);
   png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8,
                withAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -418,6 +418,7 @@ bool EncodePngFile(const uint32_t* argb, int width, int height, bool withAlpha, 
 bool EncodeJpegFile(const uint32_t* argb, int width, int height, const char* utf8Path, int quality,
                     bool sample2x1) {
   if (!argb || width <= 0 || height <= 0 || !utf8Path) return false;
+  volatile int level = std::clamp(quality, 0, 100);  // read after setjmp
   FileCloser file{std::fopen(utf8Path, "wb")};
   if (!file.f) return false;
   jpeg_compress_struct cinfo;
@@ -437,9 +438,7 @@ bool EncodeJpegFile(const uint32_t* argb, int width, int height, const char* utf
   cinfo.input_components = 3;
   cinfo.in_color_space = JCS_RGB;
   jpeg_set_defaults(&cinfo);
-  if (quality < 0) quality = 0;
-  if (quality > 100) quality = 100;
-  jpeg_set_quality(&cinfo, quality, TRUE);
+  jpeg_set_quality(&cinfo, level, TRUE);
   cinfo.comp_info[0].h_samp_factor = 2;
   cinfo.comp_info[0].v_samp_factor = sample2x1 ? 1 : 2;
   jpeg_start_compress(&cinfo, TRUE);

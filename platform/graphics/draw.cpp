@@ -3,6 +3,7 @@
 // draws (plain, stretched, region, rotated, quad, tiled).
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/graphics.h"
 #include "platform/graphics/image_store.h"
@@ -264,22 +265,32 @@ pixman_image_t* RasterConvex(const double* xsIn, const double* ysIn, int n, int 
     ec[i] = -(ys[i] * dx) + xs[i] * dy;
     tieInside[i] = ex[i] > 0 || (ex[i] == 0 && ey[i] > 0);
   }
+  auto inside = [&](double px, double py) {
+    for (int e = 0; e < n; ++e) {
+      double v = ex[e] * px + ey[e] * py + ec[e];
+      if (!(v > 0 || (v == 0 && tieInside[e]))) return false;
+    }
+    return true;
+  };
+  // A convex polygon covers one span per row: bound it from the edges, then
+  // settle both ends with the exact test.
   bool any = false;
   for (int j = 0; j < h; ++j) {
     double py = y1 + j + 0.5;
-    uint8_t* row = bits + size_t(j) * stride;
-    for (int i = 0; i < w; ++i) {
-      double px = x1 + i + 0.5;
-      bool inside = true;
-      for (int e = 0; e < n && inside; ++e) {
-        double v = ex[e] * px + ey[e] * py + ec[e];
-        inside = v > 0 || (v == 0 && tieInside[e]);
-      }
-      if (inside) {
-        row[i] = 255;
-        any = true;
-      }
+    double lo = 0, hi = w - 1;
+    for (int e = 0; e < n; ++e) {
+      if (ex[e] == 0) continue;
+      double t = -(ey[e] * py + ec[e]) / ex[e] - x1 - 0.5;  // pixel index where v = 0
+      if (ex[e] > 0) lo = std::max(lo, std::floor(t) - 1);
+      else hi = std::min(hi, std::ceil(t) + 1);
     }
+    if (lo > hi) continue;
+    int a = int(lo), b = int(hi);
+    while (a <= b && !inside(x1 + a + 0.5, py)) ++a;
+    while (b >= a && !inside(x1 + b + 0.5, py)) --b;
+    if (a > b) continue;
+    std::memset(bits + size_t(j) * stride + a, 255, size_t(b - a + 1));
+    any = true;
   }
   if (!any) {
     pixman_image_unref(mask);
