@@ -128,11 +128,13 @@ void EnsureChosen() {
   }
   s.finalScreenshot = EnvText("RUNNER_FINAL_SCREENSHOT");
   s.inputFile = EnvText("RUNNER_INPUT");
+  s.windowCapture = EnvText("RUNNER_WINDOW_CAPTURE");
   s.headless = true;
   if (!EnvFlag("RUNNER_HEADLESS")) {
     if (Sdl::InitVideo()) {
       s.headless = false;
       s.sdlVideo = true;
+      if (!s.windowCapture.empty()) Sdl::SetWindowCapture(true);
     } else {
       std::fprintf(stderr, "runner: no display could be opened; running headless\n");
     }

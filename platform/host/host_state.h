@@ -55,6 +55,7 @@ struct HostState {
   int64_t frameLimit = 0;  // RUNNER_FRAMES, 0 none
   std::string finalScreenshot;
   std::string inputFile;
+  std::string windowCapture;  // RUNNER_WINDOW_CAPTURE
 
   // Screen and window settings.
   int screenWidth = 0, screenHeight = 0, colorDepth = 32, refreshRate = 60;

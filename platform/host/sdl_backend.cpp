@@ -20,6 +20,8 @@ int g_screenW = 0, g_screenH = 0;
 SDL_Texture* g_prescale = nullptr;
 int g_prescaleW = 0, g_prescaleH = 0;
 bool g_accelerated = false;
+bool g_captureWindow = false;
+CapturedFrame g_windowCapture;
 
 // Last mouse position in window points.
 bool g_haveMouse = false;
@@ -308,6 +310,7 @@ bool InitVideo() {
 }
 
 void QuitVideo() {
+  SetWindowCapture(false);
   CloseWindow();
   SDL_Quit();
 }
@@ -452,6 +455,9 @@ bool Present(HostState& s, pixman_image_t* back) {
   SDL_UpdateTexture(g_screen, nullptr, pixman_image_get_data(back), pixman_image_get_stride(back));
   int ow = 0, oh = 0;
   SDL_GetRendererOutputSize(g_renderer, &ow, &oh);
+  // The renderer can miss a size change that came without a window event
+  // (full screen without a window manager); a fresh viewport covers it.
+  SDL_RenderSetViewport(g_renderer, nullptr);
   PixelRect rect = ComputePresentRect(ow, oh, w, h);
   SDL_Rect dst{rect.x, rect.y, rect.w, rect.h};
   SDL_Texture* source = g_screen;
@@ -482,7 +488,27 @@ bool Present(HostState& s, pixman_image_t* back) {
   SDL_SetRenderDrawColor(g_renderer, 0, 0, 0, 255);
   SDL_RenderClear(g_renderer);
   SDL_RenderCopy(g_renderer, source, nullptr, &dst);
+  if (g_captureWindow && ow > 0 && oh > 0) {
+    g_windowCapture.width = ow;
+    g_windowCapture.height = oh;
+    g_windowCapture.index = s.presentedFrames;
+    g_windowCapture.pixels.assign(static_cast<size_t>(ow) * oh, 0);
+    if (SDL_RenderReadPixels(g_renderer, nullptr, SDL_PIXELFORMAT_ARGB8888,
+                             g_windowCapture.pixels.data(), ow * 4) != 0)
+      g_windowCapture.pixels.clear();
+  }
   SDL_RenderPresent(g_renderer);
+  return true;
+}
+
+void SetWindowCapture(bool enabled) {
+  g_captureWindow = enabled;
+  if (!enabled) g_windowCapture = CapturedFrame{};
+}
+
+bool GetWindowCapture(CapturedFrame* frame) {
+  if (g_windowCapture.pixels.empty()) return false;
+  *frame = g_windowCapture;
   return true;
 }
 

@@ -29,6 +29,12 @@ void WaitEvent(int milliseconds);
 
 bool Present(HostState& s, pixman_image_t* backBuffer);
 
+// Keeps a copy of what each present puts into the window (its whole client
+// area, bars included), for checking the scaling. Off by default.
+void SetWindowCapture(bool enabled);
+// The copy of the last present; false when there is none.
+bool GetWindowCapture(CapturedFrame* frame);
+
 // Apply settings to the open window.
 void ApplyWindowedMode(HostState& s);
 void ApplyScale(HostState& s);

@@ -49,7 +49,13 @@ void ShutDown() {
                    s.finalScreenshot.c_str());
     }
   }
-  if (!s.headless) Host::Sdl::CloseWindow();
+  if (!s.headless) {
+    Host::CapturedFrame window;
+    if (!s.windowCapture.empty() && Host::Sdl::GetWindowCapture(&window) &&
+        !Host::WriteCapturedFramePng(window, s.windowCapture.c_str()))
+      std::fprintf(stderr, "runner: cannot write the window capture %s\n", s.windowCapture.c_str());
+    Host::Sdl::CloseWindow();
+  }
   s.started = false;
 }
 

@@ -1,0 +1,136 @@
+// Checks of the real window. They need a display and run only when
+// RUNNER_TEST_WINDOW=1 is set (for instance under xvfb-run).
+#include <SDL.h>
+
+#include <cstdlib>
+
+#include "platform/host/sdl_backend.h"
+#include "platform/input.h"
+#include "platform/timing.h"
+#include "platform/window.h"
+#include "tests/platform/host/host_test_support.h"
+
+namespace {
+
+namespace Headless = Platform::Headless;
+namespace Host = Platform::Host;
+
+class SdlWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("RUNNER_TEST_WINDOW")) GTEST_SKIP() << "set RUNNER_TEST_WINDOW=1 with a display";
+    host_test::ClearRunnerEnvironment();
+    unsetenv("RUNNER_HEADLESS");
+    Headless::Reset();
+    if (Headless::IsActive()) GTEST_SKIP() << "no display";
+    Host::Sdl::SetWindowCapture(true);
+  }
+  void TearDown() override {
+    Headless::Reset();
+    host_test::ClearRunnerEnvironment();
+  }
+
+  // Presents until the window shows the given client size (window changes
+  // are asynchronous), then returns the capture.
+  Host::CapturedFrame PresentAt(int width, int height) {
+    Host::CapturedFrame shot;
+    for (int tries = 0; tries < 100; ++tries) {
+      Platform::PumpMessages();
+      Platform::PresentFrame();
+      if (Host::Sdl::GetWindowCapture(&shot) && shot.width == width && shot.height == height) {
+        // Let the window settle at its new size before looking.
+        for (int settle = 0; settle < 3; ++settle) {
+          Platform::WaitMilliseconds(10);
+          Platform::PresentFrame();
+        }
+        Host::Sdl::GetWindowCapture(&shot);
+        return shot;
+      }
+      Platform::WaitMilliseconds(10);
+    }
+    ADD_FAILURE() << "window never reached " << width << "x" << height << " (last " << shot.width
+                  << "x" << shot.height << ")";
+    return shot;
+  }
+
+  static uint32_t At(const Host::CapturedFrame& f, int x, int y) {
+    return f.pixels[static_cast<size_t>(y) * f.width + x] & 0xFFFFFF;
+  }
+};
+
+// Left half red, right half blue.
+void DrawHalves() {
+  pixman_image_t* back = Platform::Internal::BackBufferPixels();
+  int w = pixman_image_get_width(back), h = pixman_image_get_height(back);
+  auto* px = reinterpret_cast<uint32_t*>(pixman_image_get_data(back));
+  int stride = pixman_image_get_stride(back) / 4;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) px[y * stride + x] = x < w / 2 ? 0xFFFF0000u : 0xFF0000FFu;
+}
+
+TEST_F(SdlWindowTest, PresentsAtIntegerAndFractionalScales) {
+  ASSERT_EQ(Platform::SetScreenMode(64, 48, 32, 60), 0);
+  Platform::SetWindowScale(2.0, -1.0);
+  Platform::SetScalingFilter(1, 0);
+  ASSERT_EQ(Platform::StartUp(), 0);
+  ASSERT_NE(Platform::GetMainWindow(), nullptr);
+  DrawHalves();
+  Host::CapturedFrame f = PresentAt(128, 96);
+  EXPECT_EQ(At(f, 0, 0), 0xFF0000u);
+  EXPECT_EQ(At(f, 63, 95), 0xFF0000u);
+  EXPECT_EQ(At(f, 64, 0), 0x0000FFu);
+  EXPECT_EQ(At(f, 127, 95), 0x0000FFu);
+
+  Platform::SetWindowScale(1.5, -1.0);
+  f = PresentAt(96, 72);
+  EXPECT_EQ(At(f, 47, 10), 0xFF0000u);
+  EXPECT_EQ(At(f, 48, 10), 0x0000FFu);
+
+  // Smooth: the edge between the halves is blended.
+  Platform::SetScalingFilter(0, 0);
+  f = PresentAt(96, 72);
+  bool blended = false;
+  for (int x = 40; x < 56; ++x) {
+    uint32_t c = At(f, x, 30);
+    blended = blended || (c != 0xFF0000u && c != 0x0000FFu);
+  }
+  EXPECT_TRUE(blended);
+  EXPECT_EQ(At(f, 2, 30), 0xFF0000u);
+  EXPECT_EQ(At(f, 93, 30), 0x0000FFu);
+}
+
+TEST_F(SdlWindowTest, OtherAspectIsLetterboxedAndTheMouseMapsBack) {
+  // A 64x32 screen in a 128x128 window: bars of 32 pixels above and below.
+  ASSERT_EQ(Platform::SetScreenMode(64, 32, 32, 60), 0);
+  Platform::SetScalingFilter(1, 0);
+  Platform::SetWindowScale(2.0, 4.0);
+  ASSERT_EQ(Platform::StartUp(), 0);
+  DrawHalves();
+  Host::CapturedFrame f = PresentAt(128, 128);
+  EXPECT_EQ(At(f, 1, 33), 0xFF0000u);
+  EXPECT_EQ(At(f, 126, 94), 0x0000FFu);
+  EXPECT_EQ(At(f, 64, 10), 0u);   // bar above
+  EXPECT_EQ(At(f, 64, 120), 0u);  // bar below
+
+  Platform::WarpMousePointer(50, 20);
+  int x = -1, y = -1;
+  for (int tries = 0; tries < 20; ++tries) {
+    Platform::WaitMilliseconds(10);
+    Platform::GetMousePosition(&x, &y);
+  }
+  EXPECT_EQ(x, 50);
+  EXPECT_EQ(y, 20);
+}
+
+TEST_F(SdlWindowTest, TitleAndCloseRequest) {
+  Platform::SetWindowTitle("ウィンドウ");
+  ASSERT_EQ(Platform::StartUp(), 0);
+  EXPECT_EQ(Platform::PumpMessages(), 0);
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  EXPECT_EQ(Platform::PumpMessages(), -1);
+  EXPECT_TRUE(Platform::PollCloseRequest(false));
+}
+
+}  // namespace
