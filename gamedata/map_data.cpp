@@ -33,7 +33,7 @@ bool MapEventDefinition::ReadHeader(DataFileBuffer& source) {
   int32_t n = source.ReadInt32();
   if (source.damaged() || n < 0 || !source.Need(static_cast<uint64_t>(n))) return false;
   if (extra.size() < static_cast<size_t>(n)) extra.resize(static_cast<size_t>(n));
-  std::memcpy(extra.data(), source.data.data() + source.position, static_cast<size_t>(n));
+  if (n > 0) std::memcpy(extra.data(), source.data.data() + source.position, static_cast<size_t>(n));
   source.position += n;
   return true;
 }
