@@ -1,0 +1,199 @@
+// The three databases (User, Changeable, System): types with field slots,
+// data rows of number and string cells, the definitions with their names,
+// loading from the ".dat" and ".project" files, the name indexes and cell
+// access with its diagnostics.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+enum class DatabaseKind : int32_t { User = 0, Changeable = 1, System = 2 };
+
+// A field's slot code: 1000 + k is number cell k, 2000 + k string cell k;
+// any other code has no cell.
+inline bool IsNumberSlot(int32_t slot) { return slot >= 1000 && slot <= 1999; }
+inline bool IsStringSlot(int32_t slot) { return slot >= 2000 && slot <= 2999; }
+
+// Where a type takes the names of its data rows.
+enum DatabaseNameSource : int32_t {
+  kNameFromDefinition = 0,
+  kNameFromFirstString = 1,
+  kNameFromPreviousType = 2,
+  kNameFromSystemType = 10000,      // + type
+  kNameFromUserType = 20000,        // + type
+  kNameFromChangeableType = 30000,  // + type
+};
+
+// Capacity of the per-field byte table of a definition (fields per type).
+inline constexpr int32_t kDatabaseMaxFields = 100;
+
+struct DatabaseData {
+  std::vector<int32_t> numbers;
+  std::vector<std::string> strings{std::string()};
+
+  // Reads n number cells and s texts from the database buffer in use.
+  bool Read(int32_t numberCount, int32_t stringCount);
+};
+
+struct DatabaseTypeValues {
+  std::vector<int32_t> fieldSlots{2000};
+  std::vector<DatabaseData> data{DatabaseData{}};
+  int32_t marker = -2;
+  int32_t nameSource = 0;
+
+  // Numbers of number and string slot codes.
+  int32_t NumberCellCount() const;
+  int32_t StringCellCount() const;
+  // Reads one stored type (all three stored forms). False when the data is
+  // damaged (past the end, or counts that cannot be true).
+  bool Read();
+};
+
+struct DatabaseTypeDef {
+  std::string name;
+  std::string typeText;
+  std::vector<std::string> dataNames{std::string()};
+  std::vector<std::string> fieldNames{std::string()};
+  std::array<uint8_t, kDatabaseMaxFields> fieldBytes{};
+  std::vector<std::string> fieldTexts{std::string()};
+  std::vector<std::vector<std::string>> fieldTextLists{std::vector<std::string>()};
+  std::vector<std::vector<int32_t>> fieldNumberLists{std::vector<int32_t>()};
+  std::vector<int32_t> fieldInitialNumbers{0};
+
+  // Reads one definition from g_DataFileBuffer (the layout depends on
+  // g_DatabaseFormat). Lists longer than the field count (and field bytes
+  // beyond 100) are read and their excess dropped. False when damaged.
+  bool Read();
+};
+
+class Database;
+
+// A kept address of a number cell that stays right while rows are inserted,
+// removed or resized: it re-resolves by type, data and field after every
+// change of row structure of any database, and gives none when the cell is
+// gone.
+class DatabaseCellRef {
+ public:
+  DatabaseCellRef() = default;
+  DatabaseCellRef(Database* database, int32_t type, int32_t data, int32_t field);
+  int32_t* Get();
+  bool valid() { return Get() != nullptr; }
+
+ private:
+  Database* database_ = nullptr;
+  int32_t type_ = 0, data_ = 0, field_ = 0;
+  int32_t* cell_ = nullptr;
+  uint64_t generation_ = 0;
+};
+
+// Counts every change of row or field structure of any database (rows
+// inserted, removed, resized; types replaced by loading, copying, moving).
+// Kept cell addresses are valid only while it is unchanged.
+extern uint64_t g_DatabaseStructureGeneration;
+
+class Database {
+ public:
+  DatabaseKind kind = DatabaseKind::Changeable;
+  std::array<Database*, 3> links{nullptr, nullptr, nullptr};  // System, User, Changeable
+  std::vector<DatabaseTypeValues> types;
+  std::vector<DatabaseTypeDef> typeDefs;
+  uint8_t protectedSeed = 0;
+
+  // Sets g_DatabaseInSaveData to 0 and g_DatabaseFormat to 0xC1.
+  Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  int32_t TypeCount() const { return static_cast<int32_t>(types.size()); }
+  // Rows of the type, -1 when it does not exist.
+  int32_t DataCount(int32_t type) const;
+  // Field slots of the type, 0 when it does not exist.
+  int32_t FieldCount(int32_t type) const;
+
+  void MoveFrom(Database& source);
+  void CopyFrom(const Database& source);
+  void CopyConstruct(const Database& source) { CopyFrom(source); }
+
+  // Loads dataFolder + stem + ".dat" and ".project". False when the format
+  // byte or the end byte of the ".dat" is wrong. A missing file shows its
+  // box and asks for the shutdown with exit code 1; a damaged file takes the
+  // damaged-file path; both return false too.
+  bool Load(const std::string& dataFolder, const std::string& stem);
+
+  // Cell access (see the diagnostics in database_access.cpp).
+  int32_t* FindNumberCell(int32_t type, int32_t data, int32_t field);
+  int32_t GetNumber(int32_t type, int32_t data, int32_t field);
+  std::string GetString(int32_t type, int32_t data, int32_t field, std::string* destination = nullptr);
+  bool SetNumber(int32_t type, int32_t data, int32_t field, int32_t value);
+  bool SetString(int32_t type, int32_t data, int32_t field, const std::string& text);
+
+  std::string TypeName(int32_t type) const;
+  std::string FieldName(int32_t type, int32_t field) const;
+  std::string DataName(int32_t type, int32_t data, int32_t depth = 0) const;
+
+  // Grows or shrinks a type to n rows; new rows take the fields' initial
+  // numbers. Reports a missing type.
+  void ResizeType(int32_t type, int32_t n);
+
+  // The name of this database in diagnostics.
+  std::string DisplayName() const;
+
+  // Call after any change of the row or field structure made outside the
+  // operations above (row insertion, removal, field changes).
+  static void NoteStructureChanged() { ++g_DatabaseStructureGeneration; }
+
+ private:
+  const DatabaseTypeDef* Definition(int32_t type) const;
+  bool ReportChangeableWithoutTypes();
+};
+
+extern Database g_UserDatabase;
+extern Database g_ChangeableDatabase;
+extern Database g_SystemDatabase;
+
+// Format byte of the database files as last set (0xC0, 0xC1, 0xC2).
+extern int32_t g_DatabaseFormat;
+// 1 while the changeable-database part of a save is read or written: the
+// readers then read from the save buffer (see SetDatabaseSaveReader).
+extern uint8_t g_DatabaseInSaveData;
+// 1 after a read of a missing database part was reported; the interpreter
+// tests and clears it after each command line.
+extern int32_t g_DbReadMissed;
+// The protection seed of the User database, copied by LoadDatabases.
+extern uint8_t g_DatabaseProtectedSeed;
+
+// Name indexes, each in the order Changeable 0, System 1, User 2.
+extern std::array<std::map<std::string, int32_t>, 3> g_DatabaseTypeNameIndex;
+extern std::array<std::vector<std::map<std::string, int32_t>>, 3> g_DatabaseDataNameIndex;
+extern std::array<std::vector<std::map<std::string, int32_t>>, 3> g_DatabaseFieldNameIndex;
+
+// The Changeable database as loaded: rows per type, slot code / 1000 per
+// field, initial number per field.
+extern std::vector<int32_t> g_ChangeableDbLoadedDataCounts;
+extern std::vector<std::vector<int32_t>> g_ChangeableDbLoadedFieldKinds;
+extern std::vector<std::vector<int32_t>> g_ChangeableDbLoadedFieldInitials;
+
+// Loads the System and the User database and, unless skipChangeable, the
+// Changeable database from dataFolder + "BasicData/...". False when any
+// load failed (the program goes on; fatal failures have asked for the
+// shutdown).
+bool LoadDatabases(const std::string& dataFolder, bool skipChangeable);
+// Links the three databases to each other and rebuilds the name indexes.
+void LinkDatabases();
+// Adjusts the data-name index of one type after rows were inserted
+// (delta > 0) or removed (delta < 0) at first. which: 0 Changeable,
+// 1 System, 2 User.
+void ShiftDatabaseNameIndex(int32_t which, int32_t type, int32_t first, int32_t delta);
+
+// The reader the stored types use while g_DatabaseInSaveData is 1 (the save
+// buffer installs itself here). Without one, reads in save mode fail.
+class ByteReader;
+void SetDatabaseSaveReader(ByteReader* reader);
+
+// Stems of the three databases inside the data folder.
+inline constexpr const char* kUserDatabaseStem = "BasicData/DataBase";
+inline constexpr const char* kChangeableDatabaseStem = "BasicData/CDataBase";
+inline constexpr const char* kSystemDatabaseStem = "BasicData/SysDataBase";
