@@ -95,7 +95,7 @@ BasicDataLoadResult BasicGameData::Parse(DataFileBuffer& buffer, bool reportProb
 
   if (reportProblems && SavedByVersion() > exeVersion) {
     std::string text = FormatText(
-        TranslateText("編集されたゲームデータのバージョンよりRunner.exeのバージョンの方が\r\n古いため、クラッシュする可能性があります。\r\nその場合は新しいRunner.exeを使用してください。\r\n\r\nゲームデータのバージョン:%s\r\nRunner.exeのバージョン:%s"),
+        TranslateText(kTextNewerGameData),
         VersionText(SavedByVersion()).c_str(), VersionText(exeVersion).c_str());
     Platform::ShowMessageBox(Utf8ToWide(text), TranslateTextW("エラー"));
   }
@@ -130,7 +130,7 @@ BasicDataLoadResult BasicGameData::LoadWithResult(const std::string& path, bool 
   if (read == FileReadResult::Missing) {
     if (reportProblems) {
       ShowLoaderMessageBox(
-          FormatText(TranslateText("基本情報データ %s が見つかりません。\r\n\r\n以下のどちらかの理由が考えられます。\r\n\r\n・ファイルが存在しない。\r\n・暗号化ファイルとRunner.exeのバージョンが異なる。"),
+          FormatText(TranslateText(kTextBasicDataNotFound),
                      path.c_str()),
           TranslateText("読み込みエラー"), true);
     }

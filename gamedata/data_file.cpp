@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "catalogue/catalog_format.h"
 #include "gamedata/format_settings.h"
 #include "platform/files.h"
 #include "platform/system.h"
@@ -196,15 +197,7 @@ bool VerifyDataFileBody(DataFileBuffer& buffer, const DataFileHeaderInfo& info) 
 std::string FormatText(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  va_list copy;
-  va_copy(copy, args);
-  int needed = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  std::string out;
-  if (needed > 0) {
-    out.resize(static_cast<size_t>(needed));
-    std::vsnprintf(out.data(), out.size() + 1, format, args);
-  }
+  std::string out = FormatCatalogTextV(format, args);
   va_end(args);
   return out;
 }

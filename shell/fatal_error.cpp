@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "catalogue/catalog_format.h"
 #include "catalogue/text_catalogue.h"
 #include "platform/files.h"
 #include "platform/system.h"
@@ -51,9 +52,7 @@ void ReportDamagedDataFile(const std::string& utf8Path) {
   g_lastBrokenName = RenameToBroken(utf8Path);
   const char* format =
       TranslateText("ファイル %s が改竄されたか、破損している可能性があります。\nファイル名を変更しました。");
-  int needed = std::snprintf(nullptr, 0, format, utf8Path.c_str());
-  std::string text(needed > 0 ? static_cast<size_t>(needed) : 0, '\0');
-  if (needed > 0) std::snprintf(text.data(), text.size() + 1, format, utf8Path.c_str());
+  std::string text = FormatCatalogText(format, utf8Path.c_str());
   bool visible = ErrorBoxShowsReports();
   ShowErrorBox(true, text, "", "");
   if (!visible) {

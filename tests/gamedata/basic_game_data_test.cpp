@@ -191,7 +191,7 @@ TEST_F(BasicGameDataTest, NewerDataWarning) {
   EXPECT_EQ(BoxCount(), 0u);
   ASSERT_EQ(LoadFile(gamefiles::MakeGameDat(contents, {}), true, 300), 1);
   ASSERT_EQ(BoxCount(), 1u);
-  ExpectLastBox(FormatText(TranslateText("編集されたゲームデータのバージョンよりRunner.exeのバージョンの方が\r\n古いため、クラッシュする可能性があります。\r\nその場合は新しいRunner.exeを使用してください。\r\n\r\nゲームデータのバージョン:%s\r\nRunner.exeのバージョン:%s"),
+  ExpectLastBox(FormatText(TranslateText(kTextNewerGameData),
                            "3.25", "3.00"),
                 TranslateText("エラー"));
 }
@@ -201,7 +201,7 @@ TEST_F(BasicGameDataTest, MissingFileBoxOnlyWhenReporting) {
   EXPECT_EQ(BoxCount(), 0u);
   EXPECT_EQ(data.Load("Data/BasicData/Game.dat", true, 0), 0);
   ASSERT_EQ(BoxCount(), 1u);
-  ExpectLastBox(FormatText(TranslateText("基本情報データ %s が見つかりません。\r\n\r\n以下のどちらかの理由が考えられます。\r\n\r\n・ファイルが存在しない。\r\n・暗号化ファイルとRunner.exeのバージョンが異なる。"),
+  ExpectLastBox(FormatText(TranslateText(kTextBasicDataNotFound),
                            "Data/BasicData/Game.dat"),
                 TranslateText("読み込みエラー"));
   EXPECT_EQ(Platform::RecordedMessageBoxes().back().buttons, Platform::MessageBoxButtons::OkCancel);
