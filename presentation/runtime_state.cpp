@@ -1,0 +1,3 @@
+#include "presentation/runtime_state.h"
+
+RuntimeState g_RuntimeState;
