@@ -1,0 +1,24 @@
+// The paced frame loop: frame pacing, frame skipping, frame and play-time
+// counting.
+#pragma once
+
+#include <cstdint>
+
+enum class FrameSkipLevel : int32_t { NoSkip = 0, Skipx2 = 1, Skipx3 = 2 };
+
+// Frames stepped during the last two 500 ms windows (about one second).
+extern int32_t g_MeasuredFps;
+// Milliseconds an event command asked to wait in addition (never made
+// negative by the commands; the catch-up pacing may drive it below 0).
+extern int32_t g_ExtraWaitMs;
+// Newest first: how long the update part of the last five steps took (µs).
+extern int64_t g_UpdateTimesUs[5];
+extern int32_t g_PlayTimeSeconds;
+
+// Counts one frame when countThisFrame; always updates the play time and
+// g_MeasuredFps.
+void CountFrames(bool countThisFrame);
+
+// Clamps the level to 0..2, stores it in the system state and as Game.ini's
+// FrameSkip, and sets the draw ratio to 1.0, 0.5 or 0.25.
+void SetFrameSkipLevel(int32_t level);
