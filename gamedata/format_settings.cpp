@@ -6,8 +6,47 @@
 #include "platform/files.h"
 
 FormatSettings g_FormatSettings;
+ArchiveFormatSettings g_ArchiveFormatSettings = DefaultArchiveFormatSettings();
 
 FormatSettings DefaultFormatSettings() { return FormatSettings{}; }
+
+namespace {
+
+// The default archive key strings are kept as character codes and assembled
+// when the defaults are made, so they never stand as one text in the binary.
+std::string FromCodes(const uint8_t* codes, size_t count) {
+  std::string out;
+  for (size_t i = 0; i < count; ++i) out.push_back(static_cast<char>(codes[i] ^ 0x2A));
+  return out;
+}
+
+bool ParsePrintable(const std::string& text, size_t low, size_t high, std::string* out) {
+  if (text.size() < low || text.size() > high) return false;
+  for (char c : text) {
+    if (c < 0x21 || c > 0x7E) return false;
+  }
+  *out = text;
+  return true;
+}
+
+}  // namespace
+
+ArchiveFormatSettings DefaultArchiveFormatSettings() {
+  static const uint8_t kSchemeA[30] = {0x78, 0x1F, 0x44, 0x4E, 0x4F, 0x58, 0x07, 0x6D, 0x4B, 0x47, 0x4F, 0x1E, 0x79, 0x43,
+                                       0x4E, 0x4F, 0x07, 0x61, 0x4F, 0x53, 0x07, 0x6B, 0x1C, 0x48, 0x46, 0x1B, 0x1A, 0x19,
+                                       0x78, 0x1F};
+  static const uint8_t kSchemeB[40] = {0x6A, 0x7D, 0x43, 0x44, 0x4E, 0x45, 0x5D, 0x07, 0x6C, 0x4B, 0x46, 0x46, 0x07,
+                                       0x78, 0x45, 0x45, 0x5E, 0x07, 0x1D, 0x18, 0x1B, 0x7E, 0x07, 0x79, 0x5E, 0x4B,
+                                       0x49, 0x41, 0x4F, 0x4E, 0x07, 0x6D, 0x58, 0x45, 0x5F, 0x44, 0x4E, 0x13, 0x12,
+                                       0x0B};
+  ArchiveFormatSettings s;
+  s.keySchemeA = FromCodes(kSchemeA, sizeof kSchemeA);
+  s.keySchemeB = FromCodes(kSchemeB, sizeof kSchemeB);
+  s.keySchemeCSeed = 1729384651u;
+  s.containerSignature = "RKS1";
+  s.containerSeedOffset = 20411;
+  return s;
+}
 
 namespace {
 
@@ -63,6 +102,7 @@ int ParseFormatSettings(const std::string& text, FormatSettings* settings) {
 
 bool LoadFormatSettings(const std::string& folder) {
   g_FormatSettings = DefaultFormatSettings();
+  g_ArchiveFormatSettings = DefaultArchiveFormatSettings();
   Platform::RawFile* file = Platform::OpenRawFile(folder + kFormatSettingsFileName);
   if (!file) return false;
   std::string text;
@@ -75,5 +115,38 @@ bool LoadFormatSettings(const std::string& folder) {
   }
   Platform::CloseRawFile(file);
   ParseFormatSettings(text, &g_FormatSettings);
+  ParseArchiveFormatSettings(text, &g_ArchiveFormatSettings);
   return true;
+}
+
+int ParseArchiveFormatSettings(const std::string& text, ArchiveFormatSettings* settings) {
+  int taken = 0;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = Trim(text.substr(start, end - start));
+    start = end + 1;
+    if (line.empty() || line[0] == ';' || line[0] == '#' || line[0] == '[') continue;
+    size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    std::string key = Lower(Trim(line.substr(0, eq)));
+    std::string value = Trim(line.substr(eq + 1));
+    int32_t v = 0;
+    if (key == "archivekeyschemea" && ParsePrintable(value, 4, 63, &settings->keySchemeA)) {
+      ++taken;
+    } else if (key == "archivekeyschemeb" && ParsePrintable(value, 4, 63, &settings->keySchemeB)) {
+      ++taken;
+    } else if (key == "archivekeyschemecseed" && !value.empty() && value.size() <= 10 &&
+               value.find_first_not_of("0123456789") == std::string::npos &&
+               std::strtoull(value.c_str(), nullptr, 10) <= 0xFFFFFFFFull) {
+      settings->keySchemeCSeed = static_cast<uint32_t>(std::strtoull(value.c_str(), nullptr, 10)), ++taken;
+    } else if (key == "containersignature" && value.compare(0, 2, "DX") != 0 &&
+               ParsePrintable(value, 4, 4, &settings->containerSignature)) {
+      ++taken;
+    } else if (key == "containerseedoffset" && ParseInt(value, 0, 65535, &v)) {
+      settings->containerSeedOffset = v, ++taken;
+    }
+  }
+  return taken;
 }

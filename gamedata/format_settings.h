@@ -8,6 +8,14 @@
 //   ScramblerStride2=2     stride of the second pass (1..64)
 //   ScramblerStride3=5     stride of the third pass (1..64)
 //   ScramblerShift=4       right shift of each generator draw (0..14)
+//   ArchiveKeySchemeA=...  key string of archives of key scheme A (4..63 printable ASCII characters)
+//   ArchiveKeySchemeB=...  key string of archives of key scheme B (4..63 printable ASCII characters)
+//   ArchiveKeySchemeCSeed=n  seed from which the 45-character key string of
+//                          key scheme C is derived (0..4294967295)
+//   ContainerSignature=RKS1  first 4 bytes of a key-string container (4
+//                          printable ASCII characters, not starting with "DX")
+//   ContainerSeedOffset=n  added to a container's seed byte to seed its
+//                          unscrambling (0..65535)
 //
 // Blank lines and lines starting with ";" or "#" are ignored; a "[section]"
 // line is ignored; keys match case-insensitively; a value outside its range
@@ -41,3 +49,20 @@ int ParseFormatSettings(const std::string& text, FormatSettings* settings);
 // file and sets g_FormatSettings to the defaults overridden by the file.
 // Returns false (and keeps the defaults) when the file does not exist.
 bool LoadFormatSettings(const std::string& folder);
+
+// The archive settings of the same file (the Archive... and Container...
+// keys): our own defaults, filled in by DefaultArchiveFormatSettings. Key
+// strings are never logged or printed. LoadFormatSettings sets
+// g_ArchiveFormatSettings too.
+struct ArchiveFormatSettings {
+  std::string keySchemeA;
+  std::string keySchemeB;
+  uint32_t keySchemeCSeed = 0;
+  std::string containerSignature;
+  int32_t containerSeedOffset = 0;
+};
+extern ArchiveFormatSettings g_ArchiveFormatSettings;
+ArchiveFormatSettings DefaultArchiveFormatSettings();
+// Parses the archive keys of settings text over *settings; returns the
+// number taken.
+int ParseArchiveFormatSettings(const std::string& text, ArchiveFormatSettings* settings);

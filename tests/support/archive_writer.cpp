@@ -281,12 +281,14 @@ std::vector<uint8_t> BuildArchive(const std::vector<Member>& members, const Arch
       Put64(fe + 32, m.lastWriteTime);
       size = m.bytes.size();
       std::vector<uint8_t> stream = m.bytes;
-      if (m.stage == Stage::Lz || m.stage == Stage::LzHuffman) {
+      // An empty file is stored as nothing, whatever stage was asked for.
+      const Stage stage = m.bytes.empty() ? Stage::Stored : m.stage;
+      if (stage == Stage::Lz || stage == Stage::LzHuffman) {
         stream = LzEncode(m.bytes);
         lzSize = stream.size();
       }
       std::vector<uint8_t> stored = stream;
-      if (m.stage == Stage::Huffman || m.stage == Stage::LzHuffman) {
+      if (stage == Stage::Huffman || stage == Stage::LzHuffman) {
         const uint64_t p = stream.size();
         if (k == 255 || p <= 2 * k * 1024) {
           stored = HuffmanEncode(stream);

@@ -1,0 +1,378 @@
+// The archive reader behind the platform's game-file operations: archives of
+// every form read back byte-exact, priorities and fallback to loose files,
+// stream positions, searches, the open-file table's limits and damaged
+// archives.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "gamedata/archive_reader.h"
+#include "gamedata/data_file.h"
+#include "platform/files.h"
+#include "tests/gamedata/gamedata_fixture.h"
+#include "tests/support/archive_writer.h"
+
+namespace {
+
+using archivefiles::ArchiveOptions;
+using archivefiles::Member;
+using archivefiles::Stage;
+
+std::vector<uint8_t> Pattern(size_t n, uint32_t seed) {
+  std::vector<uint8_t> out(n);
+  uint32_t x = seed;
+  for (size_t i = 0; i < n; ++i) {
+    x = x * 1664525u + 1013904223u;
+    out[i] = (i / 50) % 2 ? static_cast<uint8_t>("WOLFDATA"[i % 8]) : static_cast<uint8_t>(x >> 27);
+  }
+  return out;
+}
+
+class ArchiveReaderTest : public GameDataTest {
+ protected:
+  void SetUp() override {
+    GameDataTest::SetUp();
+    SetArchiveExtension("zarn");
+    SetArchiveKeyString(kKey);
+    SetArchivePriority(0);
+    SetArchiveLookup(1);
+  }
+  void TearDown() override {
+    SetArchiveLookup(0);
+    SetArchivePriority(0);
+    SetArchiveKeyString(nullptr);
+    CloseIdleArchives(true);
+    GameDataTest::TearDown();
+  }
+
+  void PutArchive(const std::string& relativePath, const std::vector<Member>& members, ArchiveOptions options = {}) {
+    if (options.keyString == archive::kDefaultKeyString) options.keyString = kKey;
+    Put(relativePath, archivefiles::BuildArchive(members, options));
+  }
+
+  // The whole file through the platform's game-file operations.
+  std::vector<uint8_t> ReadThroughPlatform(const std::string& path, bool* ok) {
+    *ok = false;
+    Platform::Handle h = Platform::OpenReadFile(path);
+    if (h == Platform::kNoHandle) return {};
+    std::vector<uint8_t> out;
+    uint8_t chunk[777];
+    for (;;) {
+      int64_t got = Platform::ReadFileBytes(chunk, sizeof chunk, h);
+      if (got <= 0) break;
+      out.insert(out.end(), chunk, chunk + got);
+    }
+    *ok = Platform::IsFileAtEnd(h);
+    Platform::ReleaseHandle(h);
+    return out;
+  }
+
+  static constexpr const char* kKey = "TestKey-For-Archives";
+};
+
+std::vector<Member> EveryStage() {
+  std::vector<Member> m;
+  const Stage stages[] = {Stage::Stored, Stage::Lz, Stage::Huffman, Stage::LzHuffman};
+  const char* names[] = {"stored", "lz", "huffman", "both"};
+  for (int s = 0; s < 4; ++s) {
+    m.push_back({std::string("BasicData/") + names[s] + ".dat", Pattern(5000 + 37 * static_cast<size_t>(s), 10 + s),
+                 stages[s]});
+    m.push_back({std::string("MapData/Sub/Deep/") + names[s] + "_big.mps", Pattern(70000, 20 + s), stages[s]});
+    m.push_back({std::string("Empty/") + names[s] + "_empty.bin", {}, stages[s]});
+    m.push_back({std::string("Picture/") + names[s] + "_one.png", {0x42}, stages[s]});
+  }
+  m.push_back({"マップ/日本語の名前.txt", Pattern(3000, 99), Stage::LzHuffman});
+  m.push_back({"Root.txt", Pattern(10, 5), Stage::Stored});
+  return m;
+}
+
+struct FormCase {
+  const char* label;
+  ArchiveOptions options;
+  bool preload;
+};
+
+std::vector<FormCase> Forms() {
+  std::vector<FormCase> f;
+  ArchiveOptions o;
+  f.push_back({"keyed_file_mode", o, false});
+  f.push_back({"keyed_preloaded", o, true});
+  o.noKey = true;
+  f.push_back({"no_key", o, false});
+  o = {};
+  o.headerBlockStored = true;
+  f.push_back({"stored_header_block", o, false});
+  o = {};
+  o.huffmanKilobytes = 0;
+  f.push_back({"huffman_k0", o, false});
+  o.huffmanKilobytes = 1;
+  f.push_back({"huffman_k1_partial", o, false});
+  f.push_back({"huffman_k1_partial_preloaded", o, true});
+  o = {};
+  o.codePage = 65001;
+  f.push_back({"utf8_names", o, false});
+  o.codePage = 1200;
+  f.push_back({"utf16_names", o, true});
+  return f;
+}
+
+TEST_F(ArchiveReaderTest, EveryFormReadsBackByteExact) {
+  const std::vector<Member> members = EveryStage();
+  for (const FormCase& form : Forms()) {
+    SCOPED_TRACE(form.label);
+    CloseIdleArchives(true);
+    PutArchive("Data.zarn", members, form.options);
+    std::filesystem::remove_all(folder_ + "/Data");
+    Platform::InvalidateFolderCache();
+    if (form.preload) ASSERT_EQ(PreloadArchive(folder_ + "/Data.zarn", 0), 0);
+    for (const Member& m : members) {
+      bool ok = false;
+      std::vector<uint8_t> got = ReadThroughPlatform("Data/" + m.path, &ok);
+      EXPECT_TRUE(ok) << m.path;
+      EXPECT_EQ(got, m.bytes) << m.path;
+      EXPECT_EQ(Platform::QueryFileSize("Data/" + m.path), static_cast<int64_t>(m.bytes.size())) << m.path;
+    }
+    // Names match ignoring the case of a to z, with either separator.
+    bool ok = false;
+    ASSERT_EQ(members[4].path, "BasicData/lz.dat");
+    EXPECT_EQ(ReadThroughPlatform("data\\basicdata\\LZ.DAT", &ok), members[4].bytes);
+    EXPECT_EQ(Platform::OpenReadFile("Data/BasicData/missing.dat"), Platform::kNoHandle);
+    int index = FindOpenArchive(folder_ + "/Data.zarn");
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(ArchiveInMemory(index), form.preload);
+    if (form.preload) {
+      EXPECT_EQ(ArchiveUseCount(index), 1);  // the preload's own use
+      ReleaseArchive(folder_ + "/Data.zarn");
+      EXPECT_EQ(FindOpenArchive(folder_ + "/Data.zarn"), -1);
+    }
+  }
+}
+
+TEST_F(ArchiveReaderTest, LoadersReadArchiveMembersLikeLooseFiles) {
+  std::vector<uint8_t> bytes = Pattern(4321, 3);
+  PutArchive("Data.zarn", {{"BasicData/Game.dat", bytes, Stage::LzHuffman}});
+  DataFileBuffer buffer;
+  ASSERT_EQ(ReadWholeDataFile("Data/BasicData/Game.dat", buffer), FileReadResult::Ok);
+  EXPECT_EQ(buffer.data, bytes);
+}
+
+TEST_F(ArchiveReaderTest, PriorityDecidesBetweenArchiveAndLooseFile) {
+  std::vector<uint8_t> inArchive = Pattern(300, 1), loose = Pattern(200, 2), onlyLoose = Pattern(100, 3);
+  PutArchive("Data.zarn", {{"BasicData/Game.dat", inArchive, Stage::Lz}, {"BasicData/Only.dat", Pattern(9, 9)}});
+  Put("Data/BasicData/Game.dat", loose);
+  Put("Data/BasicData/Loose.dat", onlyLoose);
+  struct Case {
+    int priority;
+    std::string path;
+    std::vector<uint8_t> expected;
+    int member;
+  } cases[] = {
+      {0, "Data/BasicData/Game.dat", inArchive, 1},
+      {1, "Data/BasicData/Game.dat", loose, 0},
+      {0, "Data/BasicData/Loose.dat", onlyLoose, 0},  // not in the archive: falls back
+      {1, "Data/BasicData/Only.dat", Pattern(9, 9), 1},
+  };
+  for (const Case& c : cases) {
+    SetArchivePriority(c.priority);
+    bool ok = false;
+    EXPECT_EQ(ReadThroughPlatform(c.path, &ok), c.expected) << c.path << " priority " << c.priority;
+    uint32_t h = OpenGameFile(c.path, false);
+    ASSERT_NE(h, 0u);
+    EXPECT_EQ(IsArchiveMemberHandle(h), c.member) << c.path;
+    EXPECT_EQ(CloseGameFile(h), 0);
+  }
+  EXPECT_EQ(OpenGameFile("Data/BasicData/Nowhere.dat", false), 0u);
+  EXPECT_EQ(IsArchiveMemberHandle(0x12345), -1);
+  EXPECT_EQ(CloseGameFile(0xF0007FFF), -1);
+}
+
+TEST_F(ArchiveReaderTest, StreamPositionsClampAndReportTheEnd) {
+  const std::vector<uint8_t> bytes = Pattern(1000, 8);
+  for (Stage stage : {Stage::Stored, Stage::LzHuffman}) {
+    CloseIdleArchives(true);
+    PutArchive("Data.zarn", {{"A/file.bin", bytes, stage}});
+    uint32_t h = OpenGameFile("Data/A/file.bin", false);
+    ASSERT_NE(h, 0u);
+    uint8_t buffer[100];
+    ASSERT_EQ(SeekGameFile(h, -10, 2), 0);
+    EXPECT_EQ(TellGameFile(h), 990);
+    EXPECT_EQ(ReadGameFile(buffer, 1, 100, h), 10);
+    EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + 10), std::vector<uint8_t>(bytes.end() - 10, bytes.end()));
+    EXPECT_EQ(IsGameFileAtEnd(h), 0);
+    EXPECT_EQ(ReadGameFile(buffer, 1, 100, h), 0);
+    EXPECT_EQ(IsGameFileAtEnd(h), -1);
+    ASSERT_EQ(SeekGameFile(h, -5, 0), 0);
+    EXPECT_EQ(TellGameFile(h), 0);
+    EXPECT_EQ(IsGameFileAtEnd(h), 0);
+    ASSERT_EQ(SeekGameFile(h, 10, 2), 0);
+    EXPECT_EQ(TellGameFile(h), 1000);
+    ASSERT_EQ(SeekGameFile(h, 500, 0), 0);
+    ASSERT_EQ(SeekGameFile(h, 7, 1), 0);
+    // Element reads count whole elements.
+    EXPECT_EQ(ReadGameFile(buffer, 4, 5, h), 5);
+    EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + 20), std::vector<uint8_t>(bytes.begin() + 507, bytes.begin() + 527));
+    EXPECT_EQ(IsGameFileReady(h), 1);
+    EXPECT_EQ(CloseGameFile(h), 0);
+    EXPECT_EQ(ReadGameFile(buffer, 1, 1, h), -1);
+    EXPECT_EQ(IsGameFileAtEnd(h), -1);
+  }
+}
+
+std::vector<std::string> ListNames(const std::string& pattern) {
+  std::vector<std::string> names;
+  Platform::FileFindRecord r;
+  Platform::Handle h = Platform::BeginFileSearch(pattern, &r);
+  if (h == Platform::kNoHandle) return names;
+  do {
+    names.push_back(r.name + (r.isFolder ? "/" : ""));
+  } while (Platform::NextFileSearch(h, &r));
+  Platform::EndFileSearch(h);
+  return names;
+}
+
+TEST_F(ArchiveReaderTest, SearchesListTheArchiveOrTheFolderNeverBoth) {
+  PutArchive("Data.zarn", {{"BasicData/Game.dat", Pattern(10, 1), Stage::Stored, 0, 132000000000000000ull},
+                           {"BasicData/Map.mps", Pattern(20, 2)},
+                           {"BasicData/Sub/x.png", Pattern(30, 3)},
+                           {"Top.txt", Pattern(5, 4)}});
+  Put("Data/BasicData/LooseOnly.dat", Pattern(3, 3));
+  ASSERT_TRUE(archivefiles::WriteFile(folder_ + "/Other/loose.txt", Pattern(3, 3)));
+  Platform::InvalidateFolderCache();
+  using V = std::vector<std::string>;
+  EXPECT_EQ(ListNames("Data/BasicData/*"), (V{"Game.dat", "Map.mps", "Sub/", "./", "../"}));
+  EXPECT_EQ(ListNames("Data/BasicData/*.DAT"), (V{"Game.dat"}));
+  EXPECT_EQ(ListNames("data/*"), (V{"BasicData/", "Top.txt", "./"}));
+  EXPECT_EQ(ListNames("Data/BasicData/Sub/?.png"), (V{"x.png"}));
+  EXPECT_TRUE(ListNames("Data/NoFolder/*").empty());
+  EXPECT_EQ(ListNames("Other/*.txt"), (V{"loose.txt"}));
+  Platform::FileFindRecord r;
+  Platform::Handle h = Platform::BeginFileSearch("Data/BasicData/Game.dat", &r);
+  ASSERT_NE(h, Platform::kNoHandle);
+  EXPECT_EQ(r.size, 10u);
+  EXPECT_EQ(r.writeTime, Platform::ConvertFileTime(132000000000000000ull));
+  Platform::EndFileSearch(h);
+}
+
+TEST(ArchivePatterns, MatchWithoutBacktracking) {
+  struct Case {
+    const char* name;
+    const char* pattern;
+    bool match;
+  } cases[] = {
+      {"A.PNG", "*.PNG", true},   {"a.png", "*.PNG", true}, {"BAA", "*A", false}, {"BA", "*A", true},
+      {".", "*", true},           {"..", "*", true},        {"abc", "a?c", true}, {"abc", "a??c", false},
+      {"abc", "**c", true},       {"abc", "abc*", true},    {"abcd", "abc", false}, {"Map001.mps", "Map*.mps", true},
+      {"Map.mps.bak", "*.mps", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MatchArchivePattern(c.name, c.pattern), c.match) << c.name << " " << c.pattern;
+}
+
+TEST_F(ArchiveReaderTest, OpenFileTableHoldsAtMost32768Files) {
+  PutArchive("Data.zarn", {{"A/small.bin", Pattern(16, 1)}});
+  ASSERT_EQ(PreloadArchive(folder_ + "/Data.zarn", 0), 0);
+  std::vector<uint32_t> handles;
+  for (int i = 0; i < kMaxOpenGameFiles; ++i) {
+    uint32_t h = OpenGameFile("Data/A/small.bin", false);
+    ASSERT_NE(h, 0u) << i;
+    ASSERT_EQ(h, static_cast<uint32_t>(i) | 0xF0000000u);
+    handles.push_back(h);
+  }
+  EXPECT_EQ(OpenGameFileCount(), kMaxOpenGameFiles);
+  EXPECT_EQ(OpenGameFile("Data/A/small.bin", false), 0u);
+  EXPECT_EQ(CloseGameFile(handles[100]), 0);
+  EXPECT_EQ(CloseGameFile(handles[5000]), 0);
+  EXPECT_EQ(OpenGameFile("Data/A/small.bin", false), 100u | 0xF0000000u);  // the lowest free slot
+  handles[100] = 100u | 0xF0000000u;
+  int index = FindOpenArchive(folder_ + "/Data.zarn");
+  EXPECT_EQ(ArchiveUseCount(index), kMaxOpenGameFiles - 1 + 1);  // members plus the preload
+  for (size_t i = 0; i < handles.size(); ++i) {
+    if (i != 5000) EXPECT_EQ(CloseGameFile(handles[i]), 0);
+  }
+  EXPECT_EQ(OpenGameFileCount(), 0);
+  EXPECT_EQ(ArchiveUseCount(index), 1);
+}
+
+TEST_F(ArchiveReaderTest, OutermostArchiveWinsAndResolutionNamesTheInnerPath) {
+  PutArchive("Data.zarn", {{"MapData/a.mps", Pattern(40, 1)}});
+  PutArchive("Data/MapData.zarn", {{"a.mps", Pattern(40, 2)}});
+  bool ok = false;
+  EXPECT_EQ(ReadThroughPlatform("Data/MapData/a.mps", &ok), Pattern(40, 1));
+  int index = -1;
+  std::string inner;
+  ASSERT_EQ(ResolveArchivePath("Data/MapData/a.mps", &index, &inner), 0);
+  EXPECT_EQ(inner, "MapData/a.mps");
+  EXPECT_EQ(ArchiveAt(index)->path, folder_ + "/Data.zarn");
+  DropArchiveUse(index);
+  // A bare file name in the current folder never names an archive.
+  Put("Data2.zarn", archivefiles::BuildArchive({{"x", {1}}}, ArchiveOptions{kKey}));
+  EXPECT_EQ(ResolveArchivePath("Data2", &index, &inner), -1);
+  // An empty folder name ends the walk.
+  EXPECT_EQ(ResolveArchivePath("/x//y/z", &index, &inner), -1);
+}
+
+TEST_F(ArchiveReaderTest, DamagedOrForeignArchivesFallBackToLooseFiles) {
+  std::vector<uint8_t> good = archivefiles::BuildArchive({{"BasicData/Game.dat", Pattern(900, 4), Stage::LzHuffman}},
+                                                         ArchiveOptions{kKey});
+  std::vector<uint8_t> loose = Pattern(50, 6);
+  Put("Data/BasicData/Game.dat", loose);
+  struct Case {
+    const char* label;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"truncated header", std::vector<uint8_t>(good.begin(), good.begin() + 40)},
+      {"truncated header block", std::vector<uint8_t>(good.begin(), good.end() - 30)},
+      {"other magic", [&] { auto b = good; b[0] = 'Z'; return b; }()},
+      {"version 7", [&] { auto b = good; b[2] = 7; return b; }()},
+      {"header block past the end", [&] { auto b = good; archive::Put64(b.data() + 16, 1u << 30); return b; }()},
+      {"member data past the end", std::vector<uint8_t>()},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    CloseIdleArchives(true);
+    if (c.bytes.empty()) {
+      // A stored header block whose member points past the archive's end.
+      ArchiveOptions o{kKey};
+      o.headerBlockStored = true;
+      o.noKey = true;
+      c.bytes = archivefiles::BuildArchive({{"BasicData/Game.dat", Pattern(900, 4)}}, o);
+      archive::ArchiveHeader h = archive::ParseHeader(c.bytes.data());
+      // The second file entry (after the root and the folder) is the member.
+      uint8_t* entry = c.bytes.data() + h.headerBlockOffset + h.fileTableOffset + 2 * archive::kFileEntrySize;
+      archive::Put64(entry + 40, 1ull << 40);
+    }
+    Put("Data.zarn", c.bytes);
+    bool ok = false;
+    EXPECT_EQ(ReadThroughPlatform("Data/BasicData/Game.dat", &ok), loose);
+  }
+  // A wrong key string: the names do not decode, the loose file is served.
+  CloseIdleArchives(true);
+  Put("Data.zarn", good);
+  SetArchiveKeyString("Another-Key");
+  bool ok = false;
+  EXPECT_EQ(ReadThroughPlatform("Data/BasicData/Game.dat", &ok), loose);
+}
+
+TEST_F(ArchiveReaderTest, ArchivesOfMemoryImagesGiveTheCallersBytesBack) {
+  std::vector<uint8_t> image = archivefiles::BuildArchive({{"F/a.txt", Pattern(700, 1), Stage::Stored},
+                                                           {"F/b.txt", Pattern(800, 2), Stage::Lz}},
+                                                          ArchiveOptions{archive::kDefaultKeyString});
+  const std::vector<uint8_t> original = image;
+  for (bool deferKeys : {false, true}) {
+    PackedArchive a;
+    ASSERT_EQ(OpenArchiveMemory(&a, image.data(), image.size(), false, deferKeys, nullptr, "mem"), 0);
+    EXPECT_EQ(image != original, !deferKeys);  // keys removed in place unless deferred
+    archive::ArchiveFileEntry e;
+    uint64_t holder = 0;
+    ASSERT_TRUE(FindArchiveFileEntry(a, "f/A.TXT", &e, &holder));
+    std::vector<uint8_t> got(e.dataSize);
+    archive::ArchiveKey key = FileKeyOf(a, holder, e);
+    ASSERT_TRUE(ReadArchiveMember(a, nullptr, e, 0, got.data(), got.size(), a.keysDeferred ? &key : nullptr));
+    EXPECT_EQ(got, Pattern(700, 1));
+    CloseArchive(&a);
+    EXPECT_EQ(image, original);
+  }
+}
+
+}  // namespace
