@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "catalogue/utf_convert.h"
+#include "platform/encoding.h"
 
 namespace {
 
@@ -329,7 +329,7 @@ std::u16string FormatCatalogTextWV(const char16_t* format, va_list args) {
         } else {
           std::string number;
           AppendNumber(number, c, &ap);
-          out += catalogue_detail::Utf8ToUtf16(number);
+          out += Platform::Utf8ToUtf16(number);
         }
       });
   va_end(ap);

@@ -8,7 +8,7 @@
 
 #include "catalogue/catalogue_data.h"
 #include "catalogue/ui_language.h"
-#include "catalogue/utf_convert.h"
+#include "platform/encoding.h"
 
 namespace {
 
@@ -58,8 +58,8 @@ const WideTables& Wide() {
     t.japanese.reserve(kEntryCount);
     t.english.reserve(kEntryCount);
     for (size_t i = 0; i < kEntryCount; ++i) {
-      t.japanese.push_back(catalogue_detail::Utf8ToUtf16(TextOf(kEntries[i], true)));
-      t.english.push_back(catalogue_detail::Utf8ToUtf16(TextOf(kEntries[i], false)));
+      t.japanese.push_back(Platform::Utf8ToUtf16(TextOf(kEntries[i], true)));
+      t.english.push_back(Platform::Utf8ToUtf16(TextOf(kEntries[i], false)));
     }
     return t;
   }();

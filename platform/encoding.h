@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace Platform {
 
@@ -18,5 +19,10 @@ std::string Utf16ToCodePage(const std::u16string& text, int codePage);
 // Bytes of one code page to another (through UTF-16, with the same
 // replacement rules).
 std::string ConvertText(const std::string& bytes, int fromCodePage, int toCodePage);
+
+// UTF-8 <-> UTF-16. Invalid bytes and unpaired surrogates become U+FFFD; the
+// whole input is converted (zero units included).
+std::u16string Utf8ToUtf16(std::string_view text);
+std::string Utf16ToUtf8(std::u16string_view text);
 
 }  // namespace Platform

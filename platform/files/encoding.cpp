@@ -12,6 +12,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <string_view>
 
 namespace Platform {
 namespace {
@@ -19,9 +20,11 @@ namespace {
 constexpr char16_t kReplacement = 0xFFFD;
 constexpr char kDefaultChar = '?';
 
+}  // namespace
+
 // ---- UTF-8 ----
 
-std::u16string Utf8ToUtf16(const std::string& in) {
+std::u16string Utf8ToUtf16(std::string_view in) {
   std::u16string out;
   out.reserve(in.size());
   const auto* s = reinterpret_cast<const unsigned char*>(in.data());
@@ -87,7 +90,7 @@ std::u16string Utf8ToUtf16(const std::string& in) {
   return out;
 }
 
-void AppendUtf8(std::string& out, uint32_t cp) {
+static void AppendUtf8(std::string& out, uint32_t cp) {
   if (cp < 0x80) {
     out.push_back(static_cast<char>(cp));
   } else if (cp < 0x800) {
@@ -105,7 +108,7 @@ void AppendUtf8(std::string& out, uint32_t cp) {
   }
 }
 
-std::string Utf16ToUtf8(const std::u16string& in) {
+std::string Utf16ToUtf8(std::u16string_view in) {
   std::string out;
   out.reserve(in.size() * 3);
   for (size_t i = 0; i < in.size(); ++i) {
@@ -127,6 +130,9 @@ constexpr char16_t k1252High[32] = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+
+namespace {
 
 std::u16string Cp1252ToUtf16(const std::string& in) {
   std::u16string out;

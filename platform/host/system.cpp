@@ -17,7 +17,7 @@
 #include "platform/host/host_state.h"
 #include "platform/host/sdl_backend.h"
 #include "platform/host/system_info.h"
-#include "platform/host/utf.h"
+#include "platform/encoding.h"
 #include "platform/timing.h"
 
 namespace Platform {
@@ -50,8 +50,8 @@ MessageBoxResult ShowMessageBox(const std::u16string& text, const std::u16string
                                 MessageBoxButtons buttons) {
   EnsureChosen();
   HostState& s = State();
-  const std::string text8 = Host::Utf16ToUtf8(text);
-  const std::string caption8 = Host::Utf16ToUtf8(caption);
+  const std::string text8 = Utf16ToUtf8(text);
+  const std::string caption8 = Utf16ToUtf8(caption);
   const MessageBoxResult first =
       buttons == MessageBoxButtons::YesNo ? MessageBoxResult::Yes : MessageBoxResult::Ok;
   if (s.headless) {
@@ -95,14 +95,14 @@ bool SetClipboardTextW(const std::u16string& text) {
     s.clipboard = text;
     return true;
   }
-  return Host::Sdl::SetClipboardUtf8(Host::Utf16ToUtf8(text));
+  return Host::Sdl::SetClipboardUtf8(Utf16ToUtf8(text));
 }
 
 std::u16string GetClipboardTextW() {
   EnsureChosen();
   HostState& s = State();
   if (s.headless) return s.clipboard;
-  return Host::Utf8ToUtf16(Host::Sdl::GetClipboardUtf8());
+  return Utf8ToUtf16(Host::Sdl::GetClipboardUtf8());
 }
 
 std::optional<std::string> GetEnvironmentValue(const char* name) {
@@ -152,7 +152,7 @@ void AppendLog(const std::string& utf8Line) {
   std::fclose(f);
 }
 
-void AppendLogWide(const std::u16string& text) { AppendLog(Host::Utf16ToUtf8(text)); }
+void AppendLogWide(const std::u16string& text) { AppendLog(Utf16ToUtf8(text)); }
 
 }  // namespace Platform
 

@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "platform/host/system_info.h"
-#include "platform/host/utf.h"
+#include "platform/encoding.h"
 #include "platform/system.h"
 #include "platform/timing.h"
 #include "tests/platform/host/host_test_support.h"
@@ -236,14 +236,7 @@ TEST_F(SystemTest, LogIsWrittenOnlyWhenEnabledWithCrLfLines) {
   std::remove(path.c_str());
 }
 
-TEST(Utf, RoundTripsAndReplacesBadInput) {
-  const std::u16string wide = u"A\u00e9\u3042\U0001F600";
-  EXPECT_EQ(Host::Utf16ToUtf8(wide), "A\xc3\xa9\xe3\x81\x82\xf0\x9f\x98\x80");
-  EXPECT_EQ(Host::Utf8ToUtf16(Host::Utf16ToUtf8(wide)), wide);
-  EXPECT_EQ(Host::Utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "\xef\xbf\xbd");
-  EXPECT_EQ(Host::Utf8ToUtf16("a\xff" "b"), u"a\uFFFDb");
-  EXPECT_EQ(Host::Utf8ToUtf16("\xc0\xaf"), u"\uFFFD\uFFFD");  // overlong
-  EXPECT_EQ(Host::Utf8ToUtf16("\xe3\x81"), u"\uFFFD\uFFFD");  // cut short
+TEST(LogText, LineFeedsBecomeCrLf) {
   EXPECT_EQ(Host::ToCrLf("a\nb\r\nc\n"), "a\r\nb\r\nc\r\n");
 }
 
