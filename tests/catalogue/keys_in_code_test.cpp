@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "catalogue/text_catalogue.h"
+#include "platform/encoding.h"
 
 namespace {
 
@@ -71,24 +72,6 @@ std::string StripComments(const std::string& src, std::string* masked) {
   }
   if (masked != nullptr) *masked = std::move(mask);
   return out;
-}
-
-void AppendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
 }
 
 int HexValue(char c) {
@@ -148,7 +131,14 @@ bool ReadStringLiteral(const std::string& s, size_t& i, std::string& value) {
         const int digits = e == 'u' ? 4 : 8;
         uint32_t cp = 0;
         for (int k = 0; k < digits && p < s.size() && HexValue(s[p]) >= 0; ++k) cp = cp * 16 + HexValue(s[p++]);
-        AppendUtf8(value, cp);
+        std::u16string unit;
+        if (cp >= 0x10000) {
+          unit = {static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)),
+                  static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF))};
+        } else {
+          unit = {static_cast<char16_t>(cp)};
+        }
+        value += Platform::Utf16ToUtf8(unit);
         break;
       }
       default:
