@@ -62,4 +62,6 @@ struct EventPage {
   static int32_t ConditionValueId(int32_t valueId, int32_t eventId);
   // True when every condition in use holds, reading values from `values`.
   bool ConditionsMet(int32_t eventId, ConditionValueSource& values) const;
+  // The same on the live variable store g_Variables.
+  bool ConditionsMet(int32_t eventId) const;
 };

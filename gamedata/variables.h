@@ -1,0 +1,150 @@
+// The variable store of the running game and the one value-id space through
+// which every command, control code and page condition reads and writes
+// values: literals, self variables, normal, spare and string variables,
+// random numbers, system variables and strings, character attributes,
+// common-event self slots and database cells.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class Database;
+
+enum class VariableIdRange : int32_t {
+  Literal,
+  MapSelfVariable,
+  ThisEventSelfVariable,
+  OldCommonSelfVariable,
+  ThisCommonSelfVariable,
+  NormalVariable,
+  SpareVariable,
+  StringVariable,
+  RandomNumber,
+  SystemVariable,
+  EventAttribute,
+  PartyAttribute,
+  ThisEventAttribute,
+  SystemString,
+  CommonSelfVariable,
+  UserDbCell,
+  ChangeableDbCell,
+  SystemDbCell,
+  Unassigned,
+};
+// The range an id falls in (the relative ranges are named as such).
+VariableIdRange ClassifyVariableId(int32_t id);
+
+// The last digit of an attribute id.
+enum class CharacterAttribute : int32_t {
+  TileX = 0,
+  TileY = 1,
+  HalfTileX = 2,
+  HalfTileY = 3,
+  Height = 4,
+  ExtraGraphic = 5,
+  Direction = 6,
+  PixelOffsetX = 7,
+  PixelOffsetY = 8,
+  GraphicFile = 9,
+};
+
+// The fields of the saved system-state record that the system variables
+// and system strings address. The system state embeds one and installs it
+// with SetLiveSystemRecord; a save snapshot holds one of its own.
+struct SystemVariableRecord {
+  // Record-stored system variables by index (only the indices that are
+  // fields of the record are used), stored already narrowed to their width.
+  std::array<int32_t, 149> values{};
+  // Message text settings (system strings 26, 27), panorama and fog files
+  // (30, 31), current BGM and BGS files (33, 34), window-title template (60).
+  std::array<std::string, 2> messageTextSettings;
+  std::string panoramaFile, fogFile, bgmFile, bgsFile, titleTemplate;
+  // Font faces of slots 0..4 (system strings 62..65, 67) and whether found.
+  std::array<std::string, 5> faceNames;
+  std::array<int32_t, 5> faceFound{-1, -1, -1, -1, -1};
+  // Configurable keys Decide, Cancel, Sub: keyboard codes and pad bit masks.
+  std::array<int32_t, 3> keyboardKeys{144, 145, 146};
+  std::array<uint32_t, 3> padButtons{0x10, 0x20, 0x40};
+
+  // The defaults of a new game.
+  SystemVariableRecord();
+};
+
+// The record of the live game (a record of its own until the system state
+// installs its record).
+SystemVariableRecord& LiveSystemRecord();
+void SetLiveSystemRecord(SystemVariableRecord* record);
+
+// Whether an id names a number (false for string ids and for database
+// cells that are missing or not number fields).
+bool IsNumericVariableId(int32_t id);
+
+class Game_Variables {
+ public:
+  SystemVariableRecord* systemState = nullptr;
+  int32_t selectedMapId = -1;
+  std::vector<std::vector<std::vector<int32_t>>> mapSelfVariables;
+  std::vector<std::vector<int32_t>> variableSets;
+  std::vector<std::string> stringVariables;
+  std::vector<std::vector<int32_t>> commonSelfNumbers;
+  std::vector<std::vector<std::string>> commonSelfStrings;
+
+  // Empty, pointing at the live record, then Reset.
+  Game_Variables();
+  // Sizes the common-event slots from g_CommonEvents and the variable sets
+  // from System database types 14..23.
+  void Reset();
+
+  // Counts every resizing of the number containers that FindNumberSlot
+  // points into; kept slots re-resolve when it changed.
+  static uint64_t SlotGeneration();
+
+  // The int32 slot an id names, or null (see CachedNumberSlot for keeping it).
+  int32_t* FindNumberSlot(int32_t id, int32_t commonEventIndex);
+
+  int32_t GetNumber(int32_t id, Database* changeableOverride = nullptr);
+  void SetNumber(int32_t id, int32_t value, Database* changeableOverride = nullptr);
+  std::string GetString(int32_t id, Database* changeableOverride = nullptr);
+  void SetString(int32_t id, Database* changeableOverride, std::string text);
+
+  void SetSystemVariable(int32_t index, int32_t value);
+  int32_t GetSystemVariable(int32_t index);
+  void SetSystemString(int32_t index, const std::string& text);
+  std::string GetSystemString(int32_t index);
+
+  void CopyFrom(const Game_Variables& source);
+  void MoveFrom(Game_Variables& source);
+
+ private:
+  int32_t GetAttribute(int32_t characterId, int32_t digit, bool isEvent);
+  void SetAttribute(int32_t characterId, int32_t digit, int32_t value, bool isEvent, int32_t member);
+  void SetDirectionAttribute(int32_t characterId, int32_t value, bool isEvent);
+  int32_t ReadViewPosition(bool vertical);
+  void WriteViewPosition(bool vertical, int32_t value);
+};
+
+extern Game_Variables g_Variables;
+
+// A number slot kept by the common-event precompiler: resolved through
+// FindNumberSlot, it re-resolves after the store's containers or the rows of
+// any database changed, so it never points at freed memory or the wrong row.
+class CachedNumberSlot {
+ public:
+  CachedNumberSlot() = default;
+  CachedNumberSlot(Game_Variables* store, int32_t id, int32_t commonEventIndex)
+      : store_(store), id_(id), commonEventIndex_(commonEventIndex) {}
+  int32_t* Get();
+
+ private:
+  Game_Variables* store_ = nullptr;
+  int32_t id_ = 0, commonEventIndex_ = -1;
+  int32_t* slot_ = nullptr;
+  uint64_t storeGeneration_ = 0, databaseGeneration_ = 0;
+};
+
+// Programme-wide texts of the system strings (51 and the game's clipboard
+// text of 57) and the once-per-run clipboard answer; ResetSystemStringState
+// empties them (tests, and a new run).
+void ResetSystemStringState();
