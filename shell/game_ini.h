@@ -27,3 +27,9 @@ extern GameIniSettings g_GameIni;
 int32_t ReadGameIni();
 // Writes Game.ini from g_GameIni with the given Start and FrameSkip values.
 bool WriteGameIni(int32_t start, int32_t frameSkipLevel);
+
+// The exact bytes WriteGameIni writes (CR LF line ends, the header line
+// ending in CR CR LF).
+std::string ComposeGameIniText(int32_t start, int32_t frameSkipLevel);
+// Back to the defaults, as if the file was never read in this run.
+void ResetGameIniState();

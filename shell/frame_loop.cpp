@@ -1,0 +1,156 @@
+// Frame pacing and frame skipping, frame and play-time counting.
+#include "shell/frame_loop.h"
+
+#include <algorithm>
+
+#include "platform/timing.h"
+#include "platform/window.h"
+#include "presentation/runtime_state.h"
+#include "presentation/system_state.h"
+#include "shell/game_globals.h"
+#include "shell/game_ini.h"
+
+int32_t g_MeasuredFps = 0;
+int32_t g_ExtraWaitMs = 0;
+int64_t g_UpdateTimesUs[5] = {0, 0, 0, 0, 0};
+int32_t g_PlayTimeSeconds = 0;
+
+namespace {
+
+// The measured rate from which the precise pacing is used.
+constexpr int32_t kPreciseFpsThreshold = 54;
+// The precise pacing spins until this long after the previous frame start.
+constexpr int64_t kPreciseFrameUs = 16650;
+
+struct FrameCounting {
+  bool started = false;
+  int32_t frames = 0;
+  int32_t windowStartMs = 0;
+  int32_t ring[2] = {0, 0};
+  int32_t slot = 0;
+  int32_t secondStartMs = 0;
+};
+FrameCounting g_counting;
+
+}  // namespace
+
+void ResetFrameCounting() {
+  g_counting = FrameCounting{};
+  g_MeasuredFps = 0;
+  g_PlayTimeSeconds = 0;
+}
+
+void CountFrames(bool countThisFrame) {
+  int32_t now = Platform::ReadMilliseconds();
+  if (!g_counting.started) {
+    g_counting.started = true;
+    g_counting.windowStartMs = now;
+    g_counting.secondStartMs = now;
+  }
+  if (countThisFrame) {
+    ++g_counting.frames;
+    if (now - g_counting.windowStartMs >= 500) {
+      g_counting.ring[g_counting.slot] = g_counting.frames;
+      g_counting.slot = (g_counting.slot + 1) % 2;
+      g_counting.frames = 0;
+      g_counting.windowStartMs = now;
+    }
+  }
+  if (now - g_counting.secondStartMs >= 1000) {
+    int32_t seconds = (now - g_counting.secondStartMs) / 1000;
+    g_PlayTimeSeconds += seconds;
+    g_counting.secondStartMs += seconds * 1000;
+  }
+  g_RuntimeState.playSecondStartMs = g_counting.secondStartMs;
+  g_SystemState.msIntoPlaySecond = now - g_counting.secondStartMs;
+  g_SystemState.playTimeSeconds = g_PlayTimeSeconds;
+  g_MeasuredFps = g_counting.ring[0] + g_counting.ring[1];
+}
+
+void SetFrameSkipLevel(int32_t level) {
+  static const double kDrawRatios[3] = {1.0, 0.5, 0.25};
+  level = std::clamp(level, 0, 2);
+  g_SystemState.frameSkipLevel = level;
+  g_GameIni.frameSkip = level;
+  g_SystemState.drawRatio = static_cast<float>(kDrawRatios[level]);
+}
+
+void BeginFramePacing(FramePacing& p) {
+  p.drawAccumulator = 0.0f;
+  p.lastFrameStartMs = Platform::ReadMilliseconds();
+  p.normalBudgetMs = static_cast<int32_t>(g_FrameRatio * 16.6 + 0.5);
+  p.threeFrameBudgetMs = static_cast<int32_t>(g_FrameRatio * 16.6 * 3 + 0.5);
+  p.frameBudgetMs = p.normalBudgetMs;
+  for (int32_t& w : p.workMs) w = p.normalBudgetMs;
+  p.lateFrames = 0;
+  p.deficitMs = 0;
+}
+
+namespace {
+void ShiftWork(FramePacing& p, int32_t now) {
+  p.workMs[2] = p.workMs[1];
+  p.workMs[1] = p.workMs[0];
+  p.workMs[0] = now - p.lastFrameStartMs;
+}
+}  // namespace
+
+bool PaceFrame(FramePacing& p) {
+  bool windowAlive = true;
+  p.drawThisFrame = 0;
+  p.drawAccumulator += g_SystemState.drawRatio;
+  int32_t now = Platform::ReadMilliseconds();
+  if (g_MeasuredFps >= kPreciseFpsThreshold) {
+    ShiftWork(p, now);
+    Platform::WaitMilliseconds(std::max(0, g_ExtraWaitMs - p.workMs[0] + 16));
+    while (Platform::ReadMicroseconds() - p.lastFrameStartUs <= kPreciseFrameUs) {
+      if (Platform::PumpMessages() != 0) {
+        windowAlive = false;
+        break;
+      }
+    }
+    g_ExtraWaitMs = 0;
+    p.deficitMs = 0;
+    if (p.drawAccumulator >= 1.0f) p.drawThisFrame = 1;
+  } else {
+    int32_t late = now - p.frameBudgetMs - p.lastFrameStartMs;
+    if (p.presentPending)
+      p.deficitMs += std::max(0, late);
+    else
+      p.deficitMs = late;
+    ShiftWork(p, now);
+    if (p.deficitMs <= 0) {
+      if (p.presentPending) {
+        int32_t wait = std::max(0, p.threeFrameBudgetMs - p.workMs[0] - p.workMs[1] - p.workMs[2]);
+        Platform::WaitMilliseconds(wait);
+        p.workMs[0] += wait;
+        g_ExtraWaitMs -= wait;
+      }
+      p.lateFrames = 0;
+      if (p.drawAccumulator >= 1.0f) p.drawThisFrame = 1;
+    } else {
+      ++p.lateFrames;
+      p.drawThisFrame = 0;
+      if (p.lateFrames > 1) {
+        if (p.drawAccumulator >= 1.0f) p.drawThisFrame = 1;
+        p.lateFrames = 0;
+        p.deficitMs = 0;
+      }
+      if (g_ExtraWaitMs >= 1) {
+        if (g_ExtraWaitMs >= p.deficitMs) {
+          g_ExtraWaitMs -= p.deficitMs;
+          p.deficitMs = 0;
+        } else {
+          p.deficitMs -= g_ExtraWaitMs;
+          g_ExtraWaitMs = 0;
+        }
+      }
+    }
+    if (g_ExtraWaitMs >= 1) {
+      Platform::WaitMilliseconds(g_ExtraWaitMs);
+      g_ExtraWaitMs = 0;
+    }
+  }
+  p.lastFrameStartMs = Platform::ReadMilliseconds();
+  p.lastFrameStartUs = Platform::ReadMicroseconds();
+  return windowAlive;
+}
