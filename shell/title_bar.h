@@ -1,0 +1,72 @@
+// The window title (the game's title, or a line of frame-rate information
+// that F8 switches on), the play clock of a key-input replay, the test-play
+// debug overlay, and the text of an event call chain.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Once per drawn frame, at its end.
+void UpdateTitleBar();
+
+// One running event interpreter as the call trace sees it. The execution
+// context implements it.
+class CallTraceNode {
+ public:
+  virtual ~CallTraceNode() = default;
+  virtual int32_t TraceLine() const = 0;
+  virtual int32_t TraceMapEventId() const = 0;     // -1 when not a map event
+  virtual int32_t TraceCommonEventId() const = 0;  // -1 when not a common event
+  virtual const CallTraceNode* TraceParent() const = 0;      // null for the outermost
+  virtual const CallTraceNode* TraceFirstChild() const = 0;  // null without children
+};
+
+// The chain of contexts as text: innermostFirst walks from the context up
+// through its parents joined by " <- " and CR LF; otherwise from the
+// outermost context down through first children joined by " -> " and CR LF.
+// A null context gives the empty text.
+std::string FormatEventCallTrace(const CallTraceNode* context, bool innermostFirst);
+
+// What the debug overlay (test play, F8 held) lists.
+struct DebugOverlayData {
+  int32_t pictureCount = 0;
+  int32_t pictureImageCount = 0;
+  int32_t loadedSoundCount = 0;
+  int32_t currentMapId = -1;
+  struct ParallelEntry {
+    int32_t commonEventId = 0;
+    int32_t line = 0;
+  };
+  std::vector<ParallelEntry> parallelCommonEvents;
+  struct ContextEntry {
+    int32_t mapEventId = -1;
+    int32_t commonEventId = -1;
+    int32_t line = 0;
+    bool hasChildren = false;
+  };
+  // The foreground context down through first children (empty when idle).
+  std::vector<ContextEntry> foregroundChain;
+  std::vector<std::string> pictureImageNames;
+  std::vector<std::string> soundNames;
+  std::vector<std::string> spriteNames;
+  std::vector<int32_t> pictureNumbers;
+};
+
+// What the title bar reads of other parts of the program; the owners install
+// an implementation with SetTitleBarSources.
+class TitleBarSources {
+ public:
+  virtual ~TitleBarSources() = default;
+  // Microseconds the last drawing took.
+  virtual int64_t DrawTimeUs() { return 0; }
+  virtual DebugOverlayData OverlayData() { return {}; }
+};
+
+TitleBarSources& TitleBarSource();
+void SetTitleBarSources(TitleBarSources* sources);
+
+// Frames drawn in the last full second (system variable 32 gets it too).
+int32_t DrawnFramesPerSecond();
+// Forgets the counting state (tests, and a fresh process state).
+void ResetTitleBarState();
