@@ -315,6 +315,7 @@ bool ReadArchiveMember(const PackedArchive& a, Platform::RawFile* raw, const arc
   if (start < a.header.dataStart) return false;
   uint64_t at = start + offset;
   if (at < start || at > a.fileSize || length > a.fileSize - at) return false;
+  if (length == 0) return true;
   if (a.inMemory) {
     std::memcpy(buffer, a.image + at, static_cast<size_t>(length));
   } else {

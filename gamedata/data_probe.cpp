@@ -7,7 +7,6 @@
 #include "platform/files.h"
 #include "shell/crt_random.h"
 
-std::string g_DataFolder = "Data/";
 std::string g_ArchiveExtension = ".zarn";
 
 void InitDataFolderName() { g_DataFolder = "Data/"; }

@@ -26,9 +26,8 @@
 #include <string>
 #include <vector>
 
-// Name of the game-data folder relative to the executable's folder, with a
-// trailing "/" ("Data/" at program start).
-extern std::string g_DataFolder;
+#include "shell/game_globals.h"  // g_DataFolder: the data folder with a trailing "/"
+
 // The archive extension with its dot (".zarn" at program start).
 extern std::string g_ArchiveExtension;
 
