@@ -6,7 +6,7 @@
 #include "shell/error_report.h"
 #include "shell/game_random.h"
 
-InputReplay g_InputReplay;
+InputReplay g_InputReplay{InputReplay::DeferredSeed{}};
 uint8_t g_ReplayActive = 0;
 uint8_t g_ReplayEnded = 0;
 
@@ -41,6 +41,11 @@ InputReplay::InputReplay() {
   values.push_back(static_cast<int32_t>(GameRandom(RandomMode::Get)));
 }
 
+InputReplay::InputReplay(DeferredSeed) {
+  counts.push_back(kReplaySeedRecord);
+  values.push_back(0);
+}
+
 void InputReplay::FlushRun() {
   if (runCount != 0) {
     counts.push_back(static_cast<uint8_t>(runCount));
@@ -51,6 +56,8 @@ void InputReplay::FlushRun() {
 }
 
 void InputReplay::RecordFrame(InputWord word) {
+  if (counts.size() == 1 && counts[0] == kReplaySeedRecord && values[0] == 0)
+    values[0] = static_cast<int32_t>(GameRandom(RandomMode::Get));
   if (word == runWord) {
     ++runCount;
     if (runCount >= kReplayMaxRun) {

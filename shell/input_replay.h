@@ -27,6 +27,11 @@ class InputReplay {
 
   // Empty streams and one seed record with the current random state.
   InputReplay();
+  // For the process-wide instance, built before the platform is running: the
+  // seed record holds 0 (never a state of the generator) until the first
+  // recorded frame fills in the generator's state.
+  struct DeferredSeed {};
+  explicit InputReplay(DeferredSeed);
 
   // Appends the pending run, if any, and starts a new one.
   void FlushRun();

@@ -12,13 +12,14 @@
 #include "platform/text.h"
 #include "platform/timing.h"
 #include "platform/window.h"
+#include "interpreter/event_context.h"
 #include "presentation/runtime_state.h"
+#include "presentation/system_state.h"
 #include "presentation/system_state_access.h"
 #include "shell/frame_loop.h"
 #include "shell/game_globals.h"
 #include "shell/game_ini.h"
 #include "shell/input_manager.h"
-#include "shell/runtime_access.h"
 
 int32_t g_LastResetKind = 0;
 int32_t g_ClearScreenRequest = 0;
@@ -162,7 +163,7 @@ void ReloadEditedData() {
   SystemKeys().ReloadEditedGameData();
   g_RuntimeState.reloadPending = 1;
   g_ClearScreenRequest = 1;
-  Platform::SetDefaultFontSize(SystemKeys().MessageFontSize());
+  Platform::SetDefaultFontSize(g_SystemState.messageFontSize);
 }
 
 void ResetToTitle() {
@@ -171,13 +172,13 @@ void ResetToTitle() {
   GameArea(&w, &h);
   Platform::DrawRect(0, 0, w, h, Platform::PackColor(0, 0, 0), true);
   Platform::PresentFrame();
-  Runtime().AbortDownload();
+  Downloader::Abort();
   SystemKeys().ReleaseGraphicsForReset();
   g_RuntimeState.sceneState = SceneState::ReturnToTitle;
 }
 
 void QuitFromNotice() {
-  SystemKeys().StopInterpretersThisFrame();
+  g_StepCounter = kStepCounterLimit;
   g_RuntimeState.sceneState = SceneState::Quit;
 }
 
@@ -269,7 +270,7 @@ void HandleSystemKeys() {
 
   if (in.f4Pressed && KeyAllowedByGame(22)) NextMagnification();
 
-  if (in.f5Pressed && KeyAllowedByGame(23)) SetFrameSkipLevel((LiveSystemRecord().values[33] + 1) % 3);
+  if (in.f5Pressed && KeyAllowedByGame(23)) SetFrameSkipLevel((g_SystemState.frameSkipLevel + 1) % 3);
 
   if (in.f8Pressed && KeyAllowedByGame(24)) g_RuntimeState.titleBarMode = (g_RuntimeState.titleBarMode + 1) % 2;
 

@@ -43,11 +43,6 @@ class SystemKeyServices {
   virtual void ReloadEditedGameData() {}
   // F12: graphic cache, font cache and pictures cleared, icons loaded again.
   virtual void ReleaseGraphicsForReset() {}
-  // The message font size of the system state (the default font returns to it).
-  virtual int32_t MessageFontSize() { return 16; }
-  // Closing the window during the screenshot notice: no interpreter runs
-  // further lines this frame (g_StepCounter = 5,000,000).
-  virtual void StopInterpretersThisFrame() {}
 };
 
 SystemKeyServices& SystemKeys();

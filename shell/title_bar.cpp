@@ -12,13 +12,14 @@
 #include "platform/text.h"
 #include "platform/timing.h"
 #include "platform/window.h"
+#include "interpreter/event_context.h"
 #include "presentation/runtime_state.h"
+#include "presentation/system_state.h"
 #include "shell/frame_loop.h"
 #include "shell/game_globals.h"
 #include "shell/game_ini.h"
 #include "shell/input_manager.h"
 #include "shell/input_replay.h"
-#include "shell/runtime_access.h"
 #include "shell/text_utils.h"
 
 namespace {
@@ -46,7 +47,7 @@ const std::string& BasicString(size_t index) {
   return index < strings.size() ? strings[index] : empty;
 }
 
-int32_t FrameSkipLevelNow() { return LiveSystemRecord().values[33]; }
+int32_t FrameSkipLevelNow() { return g_SystemState.frameSkipLevel; }
 
 std::string GameTitle() {
   std::string text = BasicString(12);
@@ -84,7 +85,7 @@ void TestPlayInfoLine(int mouseX, int mouseY) {
   int64_t longest = 0;
   for (int64_t t : g_UpdateTimesUs) longest = std::max(longest, t);
   const std::string bar = TimingBar(longest);
-  g_state.stepSamples[g_state.stepIndex] = Runtime().StepCounter();
+  g_state.stepSamples[g_state.stepIndex] = g_StepCounter;
   g_state.stepIndex = (g_state.stepIndex + 1) % 5;
   int32_t k = 0;
   for (int32_t s : g_state.stepSamples) k = std::max(k, s);
@@ -164,21 +165,25 @@ void DrawDebugOverlay() {
   std::string row;
   int inRow = 0;
   x = 120;
-  for (size_t i = 0; i < data.foregroundChain.size(); ++i) {
-    const auto& c = data.foregroundChain[i];
-    const std::string mapId = c.mapEventId != -1 ? IntToText(c.mapEventId) : "";
-    const std::string commonId = c.commonEventId != -1 ? IntToText(c.commonEventId) : "";
+  const EventContext& foreground = ForegroundContext();
+  const EventContext* c = foreground.commands.empty() ? nullptr : &foreground;
+  while (c) {
+    const bool hasChildren = !c->children.empty();
+    const std::string mapId = c->mapEventId != -1 ? IntToText(c->mapEventId) : "";
+    const std::string commonId = c->commonEventId != -1 ? IntToText(c->commonEventId) : "";
     if (!row.empty()) row += " -> ";
-    row += FormatCatalogText(TranslateText("<%s%s%s%s %d行>"), c.mapEventId != -1 ? "Ev" : "", mapId.c_str(),
-                             c.commonEventId != -1 ? TranslateText(" ｺﾓﾝ") : "", commonId.c_str(),
-                             c.hasChildren ? c.line - 1 : c.line);
-    if (++inRow == 4 || i + 1 == data.foregroundChain.size()) {
+    row += FormatCatalogText(TranslateText("<%s%s%s%s %d行>"), c->mapEventId != -1 ? "Ev" : "", mapId.c_str(),
+                             c->commonEventId != -1 ? TranslateText(" ｺﾓﾝ") : "", commonId.c_str(),
+                             hasChildren ? c->line - 1 : c->line);
+    const EventContext* next = hasChildren ? &c->children.front() : nullptr;
+    if (++inRow == 4 || !next) {
       Platform::DrawTextDefault(x, y, row, white);
       row.clear();
       inRow = 0;
       x = 10;
-      if (i + 1 != data.foregroundChain.size()) y += 12;
+      if (next) y += 12;
     }
+    c = next;
   }
 
   y += 22;
@@ -261,30 +266,31 @@ void UpdateTitleBar() {
 
   g_state.lastMode = mode;
   LiveSystemRecord().values[32] = g_state.drawnFps;
+  g_SystemState.framesDrawnPerSecond = g_state.drawnFps;
 }
 
-std::string FormatEventCallTrace(const CallTraceNode* context, bool innermostFirst) {
+std::string FormatEventCallTrace(const EventContext* context, bool innermostFirst) {
   if (!context) return {};
-  auto describe = [](const CallTraceNode* c) {
-    const int32_t mapId = c->TraceMapEventId();
-    const int32_t commonId = c->TraceCommonEventId();
+  auto describe = [](const EventContext* c) {
+    const int32_t mapId = c->mapEventId;
+    const int32_t commonId = c->commonEventId;
     const std::string mapText = mapId != -1 ? IntToText(mapId) : "";
     const std::string commonText = commonId != -1 ? IntToText(commonId) : "";
-    const int32_t line = c->TraceFirstChild() ? c->TraceLine() - 1 : c->TraceLine();
+    const int32_t line = !c->children.empty() ? c->line - 1 : c->line;
     return FormatCatalogText("%s%s%s%s%s line%d", mapId != -1 ? "Ev" : "", mapText.c_str(), mapId != -1 ? " " : "",
                              commonId != -1 ? "Common" : "", commonText.c_str(), line);
   };
   std::string text;
   if (innermostFirst) {
-    for (const CallTraceNode* c = context; c; c = c->TraceParent()) {
+    for (const EventContext* c = context; c; c = c->parent) {
       if (!text.empty()) text += " <- \r\n";
       text += describe(c);
     }
     return text;
   }
-  const CallTraceNode* outermost = context;
-  while (outermost->TraceParent()) outermost = outermost->TraceParent();
-  for (const CallTraceNode* c = outermost; c; c = c->TraceFirstChild()) {
+  const EventContext* outermost = context;
+  while (outermost->parent) outermost = outermost->parent;
+  for (const EventContext* c = outermost; c; c = c->children.empty() ? nullptr : &c->children.front()) {
     if (!text.empty()) text += " -> \r\n";
     text += describe(c);
   }

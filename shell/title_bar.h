@@ -10,23 +10,13 @@
 // Once per drawn frame, at its end.
 void UpdateTitleBar();
 
-// One running event interpreter as the call trace sees it. The execution
-// context implements it.
-class CallTraceNode {
- public:
-  virtual ~CallTraceNode() = default;
-  virtual int32_t TraceLine() const = 0;
-  virtual int32_t TraceMapEventId() const = 0;     // -1 when not a map event
-  virtual int32_t TraceCommonEventId() const = 0;  // -1 when not a common event
-  virtual const CallTraceNode* TraceParent() const = 0;      // null for the outermost
-  virtual const CallTraceNode* TraceFirstChild() const = 0;  // null without children
-};
+class EventContext;
 
 // The chain of contexts as text: innermostFirst walks from the context up
 // through its parents joined by " <- " and CR LF; otherwise from the
 // outermost context down through first children joined by " -> " and CR LF.
 // A null context gives the empty text.
-std::string FormatEventCallTrace(const CallTraceNode* context, bool innermostFirst);
+std::string FormatEventCallTrace(const EventContext* context, bool innermostFirst);
 
 // What the debug overlay (test play, F8 held) lists.
 struct DebugOverlayData {
@@ -39,14 +29,6 @@ struct DebugOverlayData {
     int32_t line = 0;
   };
   std::vector<ParallelEntry> parallelCommonEvents;
-  struct ContextEntry {
-    int32_t mapEventId = -1;
-    int32_t commonEventId = -1;
-    int32_t line = 0;
-    bool hasChildren = false;
-  };
-  // The foreground context down through first children (empty when idle).
-  std::vector<ContextEntry> foregroundChain;
   std::vector<std::string> pictureImageNames;
   std::vector<std::string> soundNames;
   std::vector<std::string> spriteNames;
