@@ -38,6 +38,17 @@ struct RuntimeState {
   int32_t clockMode = 0;
   int32_t clockOffset = 0;
   int32_t httpStatus = -1;
+
+  // System database sound types 1..3: the first of their 10 spare rows (-11
+  // when the type does not exist) and how many of them are in use.
+  int32_t firstSpareSoundRow[3] = {-11, -11, -11};
+  int32_t spareSoundRowsInUse[3] = {0, 0, 0};
+  // A countdown lowered by the frame ratio each step (not below -10) and its
+  // companion (the countdown minus the frame ratio).
+  int32_t countdown = 0;
+  int32_t countdownNext = 0;
+  // The still image of the frozen map view (-1 none).
+  int32_t frozenImage = -1;
   std::string lastErrorText;
 };
 

@@ -8,17 +8,17 @@
 #include <cstdint>
 #include <string>
 
+#include "gamedata/variables.h"
 #include "interpreter/event_context.h"
 
 struct Game_SystemState {
   EventContext foregroundContext;
   // The first own field: 1.0, 0.5 or 0.25 by the frame-skip level.
   float drawRatio = 1.0f;
-  int32_t frameSkipLevel = 0;  // system variable 33
-  int32_t frameCounter = 0;    // system variable 28
-  int32_t playTimeSeconds = 0;
-  int32_t msIntoPlaySecond = 0;  // system variable 30
-  int32_t framesSteppedPerSecond = 0;
+  // The frame-skip level (kept in step with system variable 33).
+  int32_t frameSkipLevel = 0;
+  // Frames drawn in the last second (written by the title bar on every drawn
+  // frame; the frame step copies it to system variable 32).
   int32_t framesDrawnPerSecond = 0;
   // Colour tone (each -255..255) and flash.
   int16_t toneR = 0, toneG = 0, toneB = 0;
@@ -31,6 +31,11 @@ struct Game_SystemState {
   int32_t bgmNumber = -1, bgsNumber = -1;
   std::string bgmFile, bgsFile;
   int32_t messageFontSize = 22;
+  // The fields the system variables and strings address: among them the
+  // frame counter (28), the play time in seconds (29), the milliseconds into
+  // the current play second (30) and the frame-skip level (33).
+  SystemVariableRecord variables;
+  int32_t& FrameCounter() { return variables.values[28]; }
 
   Game_SystemState() = default;
 

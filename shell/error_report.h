@@ -1,9 +1,13 @@
-// The reporter of errors and warnings of the running game.
+// The reporter of errors and warnings of the running game (the error box),
+// and the error log "Game_ErrorLog.txt" beside the executable.
 //
-// This is the small form the data loaders need now: every report is kept in a
-// list that tests (and the later error box) can read, and written to standard
-// error. The full error box (log file, band over the game, waiting for a key)
-// replaces the body of ShowErrorBox; its declaration stays.
+// ShowErrorBox is silent unless the game runs (SceneState Running and no
+// data reload pending). A shown report is appended to the error log with a
+// separator line, drawn in a translucent band over the game, appended to
+// the debug text with its event location, kept as the last error text, and
+// the game waits until the player presses the decide key or the left mouse
+// button (or holds it for 11 polls); closing the window while it waits
+// quits the game.
 #pragma once
 
 #include <string>
@@ -14,19 +18,22 @@
 void ShowErrorBox(bool flushSaves, const std::string& line1, const std::string& line2,
                   const std::string& line3);
 
+// Every report given to ShowErrorBox since the last clear, oldest first,
+// whether it was shown or dropped (shown tells which).
 struct ErrorReport {
   bool flushSaves = false;
   std::string line1, line2, line3;
+  bool shown = false;
 };
-// Every report since the last clear, oldest first.
 const std::vector<ErrorReport>& RecordedErrorReports();
 void ClearRecordedErrorReports();
 
 // True when a report given to ShowErrorBox is shown to the player (the game
 // is running and no reload is pending). While it is false, reports are
 // dropped by the error box, and fatal paths must show a message box instead.
-// Without the running game loop this is false.
 bool ErrorBoxShowsReports();
+// For tests: true puts the runtime state into Running with no reload
+// pending, false back to ReturnToTitle (the state of the start-up).
 void SetErrorBoxShowsReports(bool shows);
 
 // The event location that error reports name (map event or common event and
@@ -35,3 +42,31 @@ void SetErrorBoxShowsReports(bool shows);
 using ErrorLocationFunction = std::string (*)();
 void SetErrorLocationFunction(ErrorLocationFunction function);
 std::string DescribeErrorLocation();
+
+// The last shown report: line 1, "\n", line 2, "\n", line 3 (system string 54).
+extern std::string g_LastErrorText;
+// The debug text (in the game's code page); shown reports are appended.
+extern std::string g_DebugText;
+
+// Appends one line and CR LF to "Game_ErrorLog.txt" in the executable's
+// folder. When the log cannot be opened the line is skipped (the log is
+// never deleted here) and false is returned.
+bool AppendErrorLog(const char* line);
+// Removes "Game_ErrorLog.txt" (start-up). Always true.
+bool DeleteErrorLog();
+// The platform's default font becomes the system face at size 11.
+void SelectSystemFont();
+
+// Where a line of byteLength bytes is cut in two: half its length, moved
+// back to the start of a UTF-8 character.
+size_t ErrorLineSplitPoint(const std::string& line);
+
+// The input the error box waits on: polled once per wait step. The input
+// manager serves it; tests may install their own.
+struct ErrorBoxInput {
+  bool systemKeyHeld = false;  // F11 or F12 held
+  bool freshPress = false;     // decide or left mouse newly pressed
+  bool held = false;           // decide or left mouse held
+};
+using ErrorBoxInputFunction = ErrorBoxInput (*)();
+void SetErrorBoxInputFunction(ErrorBoxInputFunction function);

@@ -58,12 +58,12 @@ void CountFrames(bool countThisFrame) {
   }
   if (now - g_counting.secondStartMs >= 1000) {
     int32_t seconds = (now - g_counting.secondStartMs) / 1000;
-    g_PlayTimeSeconds += seconds;
+    g_PlayTimeSeconds = g_SystemState.variables.values[29] + seconds;
+    g_SystemState.variables.values[29] = g_PlayTimeSeconds;
     g_counting.secondStartMs += seconds * 1000;
   }
   g_RuntimeState.playSecondStartMs = g_counting.secondStartMs;
-  g_SystemState.msIntoPlaySecond = now - g_counting.secondStartMs;
-  g_SystemState.playTimeSeconds = g_PlayTimeSeconds;
+  g_SystemState.variables.values[30] = now - g_counting.secondStartMs;
   g_MeasuredFps = g_counting.ring[0] + g_counting.ring[1];
 }
 
@@ -71,6 +71,7 @@ void SetFrameSkipLevel(int32_t level) {
   static const double kDrawRatios[3] = {1.0, 0.5, 0.25};
   level = std::clamp(level, 0, 2);
   g_SystemState.frameSkipLevel = level;
+  g_SystemState.variables.values[33] = level;
   g_GameIni.frameSkip = level;
   g_SystemState.drawRatio = static_cast<float>(kDrawRatios[level]);
 }
@@ -153,4 +154,56 @@ bool PaceFrame(FramePacing& p) {
   p.lastFrameStartMs = Platform::ReadMilliseconds();
   p.lastFrameStartUs = Platform::ReadMicroseconds();
   return windowAlive;
+}
+
+// ---- The frame loop of the one scene ----
+
+#include "mapworld/map_scene.h"
+#include "presentation/sound_manager.h"
+#include "shell/input_manager.h"
+#include "shell/input_replay.h"
+#include "shell/system_keys.h"
+
+void MapScene::RunScene() { RunFrameLoop(); }
+
+void MapScene::RunFrameLoop() {
+  BeginFramePacing(pacing);
+  ResetSprites();
+  Platform::PumpMessages();
+  g_Input.PumpAndCheckPov();
+  for (;;) {
+    if (Platform::PumpMessages() != 0) return;
+    PaceFrame(pacing);
+    if (pacing.presentPending) Platform::PresentFrame();
+    g_Input.Poll();
+    if (g_ReplayActive && g_ReplayEnded) {
+      g_ReplayActive = 0;
+      g_ReplayEnded = 0;
+      g_RuntimeState.sceneState = SceneState::ReturnToTitle;
+      messageWindow.Close();
+      choiceWindow.Close();
+      return;
+    }
+    for (int i = 4; i > 0; --i) g_UpdateTimesUs[i] = g_UpdateTimesUs[i - 1];
+    g_UpdateTimesUs[0] = Platform::ReadMicroseconds();
+    StepFrame();
+    if (g_RuntimeState.sceneState == SceneState::Quit) return;
+    HandleSystemKeys();
+    CountFrames(true);
+    if (g_RuntimeState.sceneState == SceneState::Running) {
+      const bool decideHeld = g_Input.buttons[0] != 0, subHeld = g_Input.buttons[2] != 0;
+      if (g_ReplayActive && decideHeld)
+        pacing.frameBudgetMs = subHeld ? 1 : 5;
+      else
+        pacing.frameBudgetMs = pacing.normalBudgetMs;
+      if (g_ReplayActive && g_Input.buttons[1]) g_ReplayEnded = 1;
+      continue;
+    }
+    messageWindow.Close();
+    choiceWindow.Close();
+    MidiPlayer::Stop();
+    g_SoundManager.StopSe(0);
+    g_SoundManager.ReleaseSystemSounds(true);
+    return;
+  }
 }

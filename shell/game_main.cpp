@@ -1,73 +1,103 @@
-// Start-up of the runner. Until the game start-up sequence is in place this
-// opens the platform (a window, or headless), shows a moving test picture
-// at 60 frames per second until the window closes, and shuts down.
-#include <algorithm>
-#include <cstdint>
+// The entry point of the runner: fresh shell state, the game, the exit code.
+#include "shell/game_main.h"
 
-#include "platform/graphics.h"
-#include "platform/timing.h"
+#include "gamedata/basic_game_data.h"
+#include "gamedata/common_event.h"
+#include "interpreter/event_context.h"
+#include "mapworld/game_map.h"
 #include "platform/window.h"
+#include "presentation/picture_list.h"
+#include "presentation/runtime_state.h"
+#include "presentation/sound_manager.h"
+#include "presentation/system_state.h"
+#include "shell/boot_screen.h"
+#include "shell/error_report.h"
+#include "shell/fatal_error.h"
+#include "shell/frame_loop.h"
+#include "shell/game_globals.h"
+#include "shell/game_ini.h"
+#include "shell/runtime_access.h"
+#include "shell/shell_internal.h"
+
+void ResetTitleStartState();
+void ResetShutdownState();
 
 namespace {
 
-constexpr int kWidth = 640;
-constexpr int kHeight = 480;
-
-// One frame of the test picture: a sky gradient that drifts, a checker
-// floor, and a few bouncing blocks.
-void DrawTestPicture(int frame) {
-  Platform::SetBlendMode(Platform::kBlendNone, 255);
-  for (int band = 0; band < kHeight / 2; band += 8) {
-    int shade = (band + frame) % 240;
-    Platform::DrawRect(0, band, kWidth, band + 8,
-                       Platform::PackColor(20 + shade / 4, 40 + shade / 3, 120 + shade / 2), true);
-  }
-  for (int y = kHeight / 2; y < kHeight; y += 20) {
-    for (int x = 0; x < kWidth; x += 20) {
-      bool light = ((x + y) / 20 + frame / 30) % 2 == 0;
-      Platform::DrawRect(x, y, x + 20, y + 20,
-                         light ? Platform::PackColor(90, 150, 80) : Platform::PackColor(60, 110, 50),
-                         true);
-    }
-  }
-  Platform::SetBlendMode(Platform::kBlendAlpha, 200);
-  for (int i = 0; i < 5; ++i) {
-    int period = 2 * (kWidth - 60);
-    int x = (frame * (3 + i) + i * 97) % period;
-    if (x > kWidth - 60) x = period - x;
-    int lift = (frame * (2 + i) + i * 40) % 120;
-    int y = kHeight / 2 - 40 - (lift < 60 ? lift : 120 - lift);
-    Platform::DrawRect(x, y, x + 60, y + 40,
-                       Platform::PackColor(255 - i * 40, 80 + i * 35, 60 + i * 30), true);
-  }
-  Platform::SetBlendMode(Platform::kBlendNone, 255);
-  Platform::DrawEllipse(kWidth - 80, 70, 36, 36, Platform::PackColor(255, 230, 120), true);
-}
+// What the variable store reads of the shell.
+class ShellRuntimeAccess : public RuntimeAccess {
+ public:
+  int32_t TileSize() override { return g_TileSize; }
+  int32_t ScreenWidth() override { return g_ScreenWidth; }
+  int32_t ScreenHeight() override { return g_ScreenHeight; }
+  int32_t ScreenScale() override { return g_ScreenScale; }
+  std::string DataFolder() override { return g_DataFolder; }
+  int32_t TestPlay() override { return g_TestPlay; }
+  int32_t ExeVersion() override { return g_ExeVersion; }
+  int32_t WindowModeFlag() override { return g_GameIni.windowModeFlag; }
+  int32_t ClipboardPermission() override { return g_GameIni.clipBoardUse; }
+  int32_t SoftwareModeFlag() override { return g_GameIni.softModeFlag; }
+  int32_t IniWindowScale() override { return g_GameIni.startWindowScale; }
+  void SetIniWindowScale(int32_t value) override { g_GameIni.startWindowScale = value; }
+  std::string ProxyHost() override { return g_GameIni.proxy; }
+  void SetProxyHost(const std::string& host) override { g_GameIni.proxy = host; }
+  std::string ProxyPort() override { return g_GameIni.proxyPort; }
+  void SetProxyPort(const std::string& port) override { g_GameIni.proxyPort = port; }
+  void ApplyFrameSkipLevel(int32_t level) override { SetFrameSkipLevel(level); }
+  int32_t WindowActive() override { return Platform::IsWindowActive(); }
+  int32_t HardwareRendering() override { return Platform::IsHardwareRendering(); }
+  double WindowScale() override { return Platform::GetWindowScale(); }
+  std::string StartupClipboardText() override { return g_StartupClipboardText; }
+  void ForgetStartupClipboardText() override { g_StartupClipboardText.clear(); }
+  int32_t StepCounter() override { return g_StepCounter; }
+  std::string LastErrorText() override { return g_LastErrorText; }
+};
+ShellRuntimeAccess g_shellAccess;
 
 }  // namespace
 
-int GameMainEntry(int, char**) {
-  Platform::SetWindowTitle("runner");
-  if (Platform::SetScreenMode(kWidth, kHeight, 32, 60) != 0) return 1;
-  Platform::SetWindowResizable(true, true);
-  Platform::SetScalingFilter(1, 0);
-  Platform::SetRunInBackground(true);
-  if (Platform::StartUp() != 0) {
-    Platform::ShutDown();
-    return 1;
+void ResetShellState() {
+  ClearFatalShutdownRequest();
+  ResetShutdownState();
+  ResetTitleStartState();
+  ResetGameIniState();
+  ResetBootScreenState();
+  ResetFrameCounting();
+  g_ExtraWaitMs = 0;
+  g_RuntimeState = RuntimeState();
+  g_SystemState = Game_SystemState();
+  g_Map = Game_Map();
+  g_Player = Game_Player();
+  g_PictureList = Game_PictureList();
+  g_SoundManager = SoundManager();
+  g_CommonEvents.clear();
+  g_CommonEventNameIndex.clear();
+  g_TitleStartCount = 0;
+  g_TestPlayOptions = 0;
+  g_TileSize = 32;
+  g_ScreenScale = 1;
+  g_PrivateFontFiles.clear();
+  g_LastErrorText.clear();
+  g_DebugText.clear();
+  g_StepCounter = 0;
+  g_LoadedThisFrame = 0;
+  g_CurrentEventId = g_CurrentCommonEventId = -1;
+  g_CurrentLine = 0;
+  SetRuntimeAccess(&g_shellAccess);
+}
+
+int GameMainEntry(int argc, char** argv) {
+  std::string commandLine;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) commandLine += ' ';
+    commandLine += argv[i];
   }
-  int frame = 0;
-  int64_t lastFrameUs = Platform::ReadMicroseconds();
-  while (Platform::PumpMessages() == 0) {
-    DrawTestPicture(frame++);
-    Platform::PresentFrame();
-    // Pace to 60 frames per second: sleep most of the frame, then spin.
-    int64_t elapsedMs = (Platform::ReadMicroseconds() - lastFrameUs) / 1000;
-    Platform::WaitMilliseconds(static_cast<int32_t>(std::max<int64_t>(0, 15 - elapsedMs)));
-    while (Platform::ReadMicroseconds() - lastFrameUs < 16667)
-      if (Platform::PumpMessages() != 0) break;
-    lastFrameUs = Platform::ReadMicroseconds();
+  ResetShellState();
+  try {
+    if (GameMain(commandLine) < 0 && !FatalShutdownRequested()) RequestFatalShutdown(1);
+    ShutdownGame();
+  } catch (const ProgramExit& exit) {
+    SetRuntimeAccess(nullptr);
+    return exit.code;
   }
-  Platform::ShutDown();
-  return 0;
 }

@@ -1,0 +1,219 @@
+// One game frame: the first map, a pending reload, the updates of every
+// subsystem in their fixed order, the save flush and, on a drawn frame, the
+// whole screen.
+#include <algorithm>
+
+#include "gamedata/basic_game_data.h"
+#include "gamedata/common_event.h"
+#include "gamedata/database.h"
+#include "gamedata/save_manager.h"
+#include "gamedata/variables.h"
+#include "interpreter/event_context.h"
+#include "mapworld/game_map.h"
+#include "mapworld/map_scene.h"
+#include "platform/graphics.h"
+#include "platform/timing.h"
+#include "platform/window.h"
+#include "presentation/graphic_cache.h"
+#include "presentation/picture_list.h"
+#include "presentation/runtime_state.h"
+#include "presentation/sound_manager.h"
+#include "presentation/system_state.h"
+#include "shell/frame_loop.h"
+#include "shell/game_globals.h"
+#include "shell/game_main.h"
+#include "shell/system_keys.h"
+#include "shell/title_bar.h"
+
+int64_t g_DrawTimeUs = 0;
+
+namespace {
+
+constexpr int32_t kFrameCounterWrap = 10000000;
+
+void RunParallelCommonEvents() {
+  for (ParallelCommonEvent& slot : g_ParallelCommonEvents) {
+    if (slot.contexts.empty()) continue;
+    EventContext& context = slot.contexts.front();
+    if (context.IsIdle() && slot.number >= 0 && static_cast<size_t>(slot.number) < g_CommonEvents.size())
+      context.Start(g_CommonEvents[static_cast<size_t>(slot.number)].commands, -1, slot.number);
+    context.RunFrame();
+  }
+}
+
+bool StepEndsEarly() {
+  return g_LoadedThisFrame || g_RuntimeState.reloadPending || g_RuntimeState.sceneState == SceneState::Quit;
+}
+
+void UpdateTimers() {
+  g_RuntimeState.countdown = std::max(-10, g_RuntimeState.countdown - g_FrameRatio);
+  g_RuntimeState.countdownNext = std::max(-10, g_RuntimeState.countdown - g_FrameRatio);
+}
+
+// The background music or sound that played, started again after a reload
+// (kind 0 music with system type 1, kind 1 sound with type 2).
+int32_t ReplayNumber(int32_t kind) {
+  const int32_t type = kind + 1;
+  int32_t& current = kind == 0 ? g_SystemState.bgmNumber : g_SystemState.bgsNumber;
+  const std::string& file = kind == 0 ? g_SystemState.bgmFile : g_SystemState.bgsFile;
+  int32_t number = current;
+  current = -100;
+  const int32_t firstSpare = g_RuntimeState.firstSpareSoundRow[kind];
+  if (number == -3 || (number >= firstSpare && firstSpare >= 0)) {
+    if (file.empty()) return -1;
+    const int32_t row = firstSpare;
+    g_SystemDatabase.SetString(type, row, 0, file);
+    g_SoundManager.LoadSoundFile(0, row, file);
+    ++g_RuntimeState.spareSoundRowsInUse[kind];
+    number = row;
+  }
+  return number;
+}
+
+void PerformReload(MapScene& scene) {
+  g_RuntimeState.textEntryOpen = 0;
+  g_SystemState.variables.values[39] = -1;
+  scene.choiceWindow.Close();
+  ClearGraphicCache();
+  scene.ResetSprites();
+  scene.choiceWindow.LoadImages();
+  scene.messageWindow.Close();
+  scene.messageWindow.LoadCursorImage();
+  g_RuntimeState.reloadPending = 0;
+  g_LoadedThisFrame = 0;
+  const int32_t music = ReplayNumber(0), sound = ReplayNumber(1);
+  g_SoundManager.Play(0, music, 20, 0, -1);
+  g_SoundManager.Play(1, sound, 20, 0, -1);
+  LinkDatabases();
+  LoadCommonEvents(g_GameDataPath, "BasicData/CommonEvent.dat");
+  PrecompileCommonEvents();
+  if (g_Map.tileLayersNeedReload) g_Map.ReloadTileLayers(g_Map.mapId);
+  ForegroundContext().Reset(true);
+  g_Map.Update();
+  if (g_ClearScreenRequest) {
+    Platform::ClearWholeTarget();
+    Platform::PresentFrame();
+    g_ClearScreenRequest = 0;
+  }
+}
+
+void DrawFrame(MapScene& scene) {
+  scene.pacing.presentPending = 1;
+  const int64_t drawStart = Platform::ReadMicroseconds();
+  g_SystemState.ApplyScreenEffect(0);
+  Platform::ClearTarget();
+  scene.pacing.drawAccumulator = 0.0f;
+  Platform::SetSamplingMode(0);
+  if (!g_RuntimeState.transferScreen) {
+    const int16_t r = g_SystemState.toneR, g = g_SystemState.toneG, b = g_SystemState.toneB;
+    if (!(r > 0 && g > 0 && b > 0)) {
+      auto tint = [](int16_t c) { return c > 0 ? 255 : 255 + c; };
+      Platform::SetDrawTint(tint(r), tint(g), tint(b));
+    }
+    if (g_SystemState.mapViewShown) {
+      scene.Draw();
+    } else if (g_RuntimeState.frozenImage >= 0) {
+      Platform::SetBlendMode(Platform::kBlendNone, 255);
+      Platform::DrawImage(0, 0, g_RuntimeState.frozenImage, false);
+    }
+    g_SystemState.ApplyColorTone(1, 0, 0);
+    Platform::SetDrawTint(255, 255, 255);
+    Platform::SetSamplingMode(g_SamplingMode);
+    Platform::SetBlendMode(Platform::kBlendNone, 255);
+    g_SystemState.ApplyScreenEffect(1);
+    g_SystemState.CaptureScreenshot(1);
+    DrawPictureBand(0);
+    Platform::SetDrawTint(255, 255, 255);
+    scene.messageWindow.Draw();
+    scene.choiceWindow.Draw();
+    DrawPictureBand(1);
+    Platform::SetSamplingMode(0);
+    if (g_SystemState.flashFramesLeft > 0) {
+      const int total = std::max<int>(1, g_SystemState.flashFramesTotal);
+      Platform::SetBlendMode(Platform::kBlendAlpha, g_SystemState.flashFramesLeft * 255 / total);
+      Platform::SetDrawTint(255, 255, 255);
+      Platform::DrawRect(0, 0, g_ScreenWidth, g_ScreenHeight,
+                         Platform::PackColor(std::clamp<int>(g_SystemState.flashR, 0, 255),
+                                             std::clamp<int>(g_SystemState.flashG, 0, 255),
+                                             std::clamp<int>(g_SystemState.flashB, 0, 255)),
+                         true);
+      Platform::SetBlendMode(Platform::kBlendNone, 255);
+    }
+    DrawTransition();
+    ForegroundContext().DrawTextInput();
+    for (ParallelCommonEvent& slot : g_ParallelCommonEvents)
+      if (!slot.contexts.empty()) slot.contexts.front().DrawTextInput();
+  } else {
+    DrawTransition();
+  }
+  UpdateTitleBar();
+  g_SystemState.variables.values[32] = g_SystemState.framesDrawnPerSecond;
+  g_SystemState.ApplyScreenEffect(2);
+  g_DrawTimeUs = Platform::ReadMicroseconds() - drawStart;
+  g_CharacterGraphicsChanged = 0;
+  ++scene.drawnFrames;
+}
+
+}  // namespace
+
+void MapScene::StepFrame() {
+  if (g_Map.mapId == -1) PerformTransfer();
+  if (g_RuntimeState.sceneState == SceneState::Quit) return;
+  if (g_RuntimeState.reloadPending) PerformReload(*this);
+  int32_t& counter = g_SystemState.FrameCounter();
+  counter = (counter + 1) % kFrameCounterWrap;
+  if (g_TileRendererReloadRequested) {
+    g_TileRendererReloadRequested = 0;
+    ResetSprites();  // the tile images load again at the next draw
+  }
+  const bool currentOrder = g_DataVersion > 230;
+  g_Map.Update();
+  if (currentOrder) {
+    g_Player.Update(false, true);
+    Downloader::Poll();
+  }
+  ForegroundContext().RunFrame();
+  RunParallelCommonEvents();
+  if (!StepEndsEarly()) {
+    g_Player.Update(true, !currentOrder);
+    if (g_RuntimeState.transferPending) PerformTransfer();
+    choiceWindow.Update();
+    messageWindow.Update();
+    UpdateAllPictures();
+    g_SoundManager.Update();
+    UpdateTimers();
+    if (Platform::IsWindowActive()) ConfineMouse(-1);
+    g_SystemState.UpdateTone();
+    if (!currentOrder) Downloader::Poll();
+    FlushPendingSaves();
+    g_UpdateTimesUs[0] = Platform::ReadMicroseconds() - g_UpdateTimesUs[0];
+    viewScrollX = g_Map.scrollX / 4;
+    viewScrollY = g_Map.scrollY / 4;
+    pacing.presentPending = 0;
+    if (pacing.drawThisFrame && !g_RuntimeState.drawingHeld) DrawFrame(*this);
+  }
+}
+
+void MapScene::PerformTransfer() {
+  g_RuntimeState.transferPending = 0;
+  bool mapChanged = false;
+  if (g_RuntimeState.transferMap != g_Map.mapId) {
+    g_SoundManager.ReleaseSystemSounds(false);
+    g_Map.Setup(g_RuntimeState.transferMap);
+    if (g_RuntimeState.sceneState == SceneState::Quit) return;
+    g_Map.PlayMapMusic();
+    mapChanged = true;
+  }
+  g_Player.SetPosition(g_RuntimeState.transferX, g_RuntimeState.transferY);
+  CenterViewOnTile(g_RuntimeState.transferX, g_RuntimeState.transferY);
+  g_Player.waitCounter = 0;
+  g_Player.animationTimer = 0;
+  g_Player.lastMoveDirection = -1;
+  g_Map.eventsDirty = 1;
+  g_Map.Update();
+  if (mapChanged) {
+    ClearGraphicCache();
+    ResetSprites();
+  }
+  g_Player.GatherFollowers();
+}

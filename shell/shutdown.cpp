@@ -1,0 +1,80 @@
+// The orderly end of the process and the rebuilding of graphics after the
+// graphics device was reset.
+#include "gamedata/save_manager.h"
+#include "interpreter/event_context.h"
+#include "platform/files.h"
+#include "platform/graphics.h"
+#include "platform/text.h"
+#include "platform/timing.h"
+#include "platform/window.h"
+#include "presentation/graphic_cache.h"
+#include "presentation/message_window.h"
+#include "presentation/picture_list.h"
+#include "presentation/sound_manager.h"
+#include "presentation/system_state.h"
+#include "shell/data_location.h"
+#include "shell/fatal_error.h"
+#include "shell/game_globals.h"
+#include "shell/game_ini.h"
+#include "shell/game_main.h"
+#include "shell/shell_internal.h"
+#include "shell/text_encoding.h"
+
+namespace {
+bool g_shuttingDown = false;
+bool g_savesFlushed = false;
+}  // namespace
+
+bool ShutdownInProgress() { return g_shuttingDown; }
+
+int32_t ShutdownExitCode() { return FatalShutdownRequested() ? FatalShutdownExitCode() : 0; }
+
+void ResetShutdownState() {
+  g_shuttingDown = false;
+  g_savesFlushed = false;
+}
+
+void ShutdownGame() {
+  // Entered again (from a report shown while shutting down): end at once.
+  if (g_shuttingDown) throw ProgramExit{ShutdownExitCode()};
+  g_shuttingDown = true;
+  // Save writes the last frame asked for reach their files before anything
+  // is released, whichever way the program ends.
+  if (!g_savesFlushed) {
+    g_savesFlushed = true;
+    FlushPendingSaves();
+  }
+  Downloader::Abort();
+  ReleasePreloadedArchives();
+  Platform::DestroyMaskLayer();
+  Platform::ReleaseAllImages();
+  Platform::ReleaseAllCpuImages();
+  Platform::ReleaseAllFonts();
+  if (g_MidiAvailable == 1) MidiPlayer::ClearList();
+  WriteGameIni(0, g_SystemState.frameSkipLevel);
+  Platform::SleepThread(100);
+  if (!g_ExeFolder.empty()) Platform::ChangeCurrentFolder(g_ExeFolder);
+  for (const std::u16string& font : g_PrivateFontFiles) Platform::RemoveFontFile(g_ExeFolder + WideToUtf8(font));
+  g_PrivateFontFiles.clear();
+  Platform::ShutDown();
+  throw ProgramExit{ShutdownExitCode()};
+}
+
+namespace {
+void RebuildGraphics(int32_t mode) {
+  if (!g_ExeFolder.empty()) Platform::ChangeCurrentFolder(g_ExeFolder);
+  if (g_ChoiceWindow) g_ChoiceWindow->LoadImages();
+  if (g_MessageWindow) g_MessageWindow->LoadCursorImage();
+  ReLoadGraphic(mode);
+  LoadIcons();
+  ReloadPictureGraphics(mode);
+  CreateTransitionScreens();
+  LoadTransitionRule(-2, 0, 0);
+  g_TileRendererReloadRequested = 1;
+}
+}  // namespace
+
+uint8_t g_TileRendererReloadRequested = 0;
+
+void OnGraphicsRestored() { RebuildGraphics(0); }
+void ReloadAllGraphics() { RebuildGraphics(1); }

@@ -1,0 +1,281 @@
+// The start-up sequence: from the command line to the first title start.
+#include <algorithm>
+#include <cstring>
+
+#include "catalogue/catalog_format.h"
+#include "catalogue/text_catalogue.h"
+#include "catalogue/ui_language.h"
+#include "gamedata/archive_reader.h"
+#include "gamedata/basic_game_data.h"
+#include "gamedata/database.h"
+#include "interpreter/event_context.h"
+#include "mapworld/map_scene.h"
+#include "platform/files.h"
+#include "platform/graphics.h"
+#include "platform/input.h"
+#include "platform/system.h"
+#include "platform/text.h"
+#include "platform/timing.h"
+#include "platform/window.h"
+#include "presentation/graphic_cache.h"
+#include "presentation/sound_manager.h"
+#include "presentation/system_state.h"
+#include "shell/boot_screen.h"
+#include "shell/data_location.h"
+#include "shell/error_report.h"
+#include "shell/fatal_error.h"
+#include "shell/game_globals.h"
+#include "shell/game_ini.h"
+#include "shell/game_main.h"
+#include "shell/path_utils.h"
+#include "shell/shell_internal.h"
+#include "shell/text_encoding.h"
+
+namespace {
+
+constexpr size_t kMaxTokens = 50;
+constexpr size_t kMaxTokenLength = 255;
+constexpr size_t kExaminedTokens = 40;
+
+// The box shown when the game wants MIDI and the synthesizer's sound font is
+// missing. The catalogue's text for this case names the Windows library, so
+// the Linux wording is used until the catalogue carries its own entry.
+constexpr const char* kMidiMissingKey =
+    "MIDI再生に必要なGM音色ファイル(サウンドフォント)が見つかりませんでした。\r\nMIDI再生なしで起動します。";
+std::string MidiMissingText() {
+  if (IsCatalogueKey(kMidiMissingKey)) return TranslateText(kMidiMissingKey);
+  return UiIsJapanese() ? kMidiMissingKey
+                        : "No General MIDI sound font for MIDI playback was found.\r\nStarting without MIDI playback.";
+}
+
+void LogTestPlay(const char* key) {
+  if (g_TestPlay) Platform::AppendLog(TranslateText(key));
+}
+
+void ShowBox(const char* textKey, const char* captionKey) {
+  Platform::ShowMessageBox(TranslateTextW(textKey), TranslateTextW(captionKey));
+}
+
+// Registers the private font files of one folder; listPrefix is put before
+// each name in g_PrivateFontFiles (relative to the executable's folder).
+void AddPrivateFonts(const std::string& folder, const std::string& listPrefix) {
+  static const char* const kPatterns[] = {"*.ttf", "*.ttc", "*.otf", "*.fnt"};
+  for (const char* pattern : kPatterns) {
+    Platform::FileFindRecord record;
+    Platform::Handle search = Platform::BeginFileSearch(folder + pattern, &record);
+    if (search == Platform::kNoHandle) continue;
+    do {
+      if (record.isFolder) continue;
+      if (Platform::AddFontFile(folder + record.name))
+        g_PrivateFontFiles.push_back(Utf8ToWide(listPrefix + record.name));
+    } while (Platform::NextFileSearch(search, &record));
+    Platform::EndFileSearch(search);
+  }
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::string& text) {
+  CommandLine line;
+  size_t i = 0;
+  while (i < text.size() && line.tokens.size() < kMaxTokens) {
+    while (i < text.size() && std::strchr(" \t\r\n\v\f", text[i]) && text[i] != '\0') ++i;
+    if (i >= text.size()) break;
+    size_t start = i;
+    while (i < text.size() && !std::strchr(" \t\r\n\v\f", text[i])) ++i;
+    line.tokens.push_back(text.substr(start, std::min(i - start, kMaxTokenLength)));
+  }
+  for (size_t t = 0; t < line.tokens.size() && t < kExaminedTokens; ++t) {
+    const std::string& token = line.tokens[t];
+    if (token.empty()) break;
+    if (token == "Test_Of_Main") {
+      line.testPlay = true;
+    } else if (token == "-f") {
+      if (t + 1 < line.tokens.size()) line.dataFolder = line.tokens[t + 1] + "/";
+      ++t;  // the folder token is not examined itself
+    } else if (token == "Use_Debug_Window") {
+      line.useDebugWindow = true;
+    }
+  }
+  return line;
+}
+
+int GameMain(const std::string& commandLineText) {
+  // 1-3: version and command line.
+  g_TestPlay = 0;
+  g_ExeVersion = kRunnerVersion;
+  CommandLine commandLine = ParseCommandLine(commandLineText);
+  g_TestPlay = commandLine.testPlay ? 1 : 0;
+  g_DataFolder = commandLine.dataFolder;
+  // 4-8: platform log and text, language, desktop depth, input and window.
+  Platform::EnableLog(g_TestPlay != 0);
+  Platform::SetNarrowCharCode(65001);
+  g_UiLanguage = static_cast<int32_t>(UiLanguage::English);
+  if (Platform::SystemLanguageName() == "Japanese") g_UiLanguage = static_cast<int32_t>(UiLanguage::Japanese);
+  g_BasicGameData.SetDefaults(g_ExeVersion);
+  const int desktopDepth = Platform::GetDesktopColorDepth();
+  LogTestPlay("Main 初期化開始\n");
+  Platform::UseDirectInput(true);
+  Platform::SetWindowIconResource(100);
+  Platform::SetHardwareRendering(true);
+  // 9-10: folders.
+  g_ExeFolder = GetExeFolder();
+  g_GameDataPath = g_ExeFolder + g_DataFolder;
+  if (g_TestPlay && !Platform::ResolveExistingPath(g_ExeFolder + "Game_PosErrorStop.txt").empty())
+    g_TestPlayOptions |= 1;
+  // 11-14: archive lookup, staged download, data location, archive access.
+  SetArchiveLookup(1);
+  ApplyDownloadedData();
+  ArchiveKeyBuffer key{};
+  if (!LocateGameData(g_ExeFolder, &key, nullptr)) {
+    RequestFatalShutdown(1);
+    return -1;
+  }
+  ConfigureArchiveAccess(&key);
+  // 15-17: Game.dat.
+  g_BasicGameData.Load(g_ExeFolder + g_DataFolder + "BasicData/Game.dat", true, g_ExeVersion);
+  if (FatalShutdownRequested()) return -1;
+  Platform::SetAlphaFileLoading(false);
+  g_SystemLanguageName = Platform::SystemLanguageName();
+  Platform::SetRunInBackground(true);
+  g_MidiAvailable = 1;
+  for (size_t b : {size_t{15}, size_t{16}})
+    if (g_BasicGameData.byteSettings[b] < 4) g_BasicGameData.byteSettings[b] = 4;
+  LogTestPlay("ゲーム基本情報ファイル読み込み完了\n");
+  // 18: screen geometry.
+  const int colorDepth = desktopDepth == 16 ? 16 : 32;
+  const uint8_t tileSetting = g_BasicGameData.byteSettings[0];
+  if (tileSetting == 48 || tileSetting == 40 || tileSetting == 32 || tileSetting == 16) g_TileSize = tileSetting;
+  const int32_t gameW = g_BasicGameData.ScreenWidth(), gameH = g_BasicGameData.ScreenHeight();
+  g_ScreenScale = static_cast<int8_t>(g_BasicGameData.byteSettings[32]);
+  if (g_BasicGameData.byteSettings[21] == 1 && gameW == 320 && gameH == 240) g_ScreenScale = 2;
+  if (g_ScreenScale < 1) g_ScreenScale = 1;  // a zero or negative magnification counts as 1
+  g_ScreenWidth = gameW * g_ScreenScale;
+  g_ScreenHeight = gameH * g_ScreenScale;
+  if (Platform::SetScreenMode(g_ScreenWidth, g_ScreenHeight, colorDepth, 60) != 0) {
+    // A screen size the platform refuses: the game's default size.
+    g_ScreenScale = 1;
+    g_ScreenWidth = 640;
+    g_ScreenHeight = 480;
+    Platform::SetScreenMode(g_ScreenWidth, g_ScreenHeight, colorDepth, 60);
+  }
+  Platform::SetWindowResizable(true, true);
+  Platform::SetScalingFilter(g_BasicGameData.byteSettings[18] == 1 ? 0 : 1, 0);
+  // 19: frame ratio and the system state's defaults.
+  int fps = static_cast<int8_t>(g_BasicGameData.byteSettings[4]);
+  if (fps < 1) fps = 1;
+  g_FrameRatio = 60 / fps;
+  if (g_FrameRatio < 1) g_FrameRatio = 1;
+  g_SystemState.Reset();
+  // 20: Game.ini.
+  const int32_t startMarker = ReadGameIni();
+  if (desktopDepth == 24 && g_GameIni.windowModeFlag == 1) {
+    g_GameIni.windowModeFlag = 0;
+    ShowBox("24ビットカラーの画面モードでは、\r\nウィンドウモードでの起動ができません。\r\n強制的に全画面で起動します。",
+            "画面モード調整");
+  }
+  // 21: display.
+  Platform::CountDisplays();
+  if (g_GameIni.displayNumber > 0) {
+    Platform::SelectDisplay(g_GameIni.displayNumber - 1);
+  } else {
+    Platform::SelectDisplay(-1);
+    Platform::DisplayRect bounds;
+    if (Platform::GetDisplayBounds(Platform::DisplayUnderPointer(), &bounds))
+      g_StartMonitorRect = MonitorRect{bounds.left, bounds.top, bounds.right, bounds.bottom};
+  }
+  // 22-24: window mode, graphics interface, an unfinished earlier start.
+  if (g_GameIni.windowModeFlag == -1) Platform::SetFullScreenPolicy(2);
+  if (g_GameIni.windowModeFlag == 0) Platform::SetWindowFrameStyle(2);
+  Platform::SetWindowedMode(g_GameIni.windowModeFlag == 1);
+  if (g_GameIni.oldDirectXUse == 1) Platform::SelectGraphicsApi(1);
+  if (startMarker == 1) {
+    g_GameIni.windowModeFlag = 1;
+    Platform::SetWindowedMode(true);
+    ShowBox("前回の起動失敗を検知しました。\r\nこのあと起動に失敗した場合は、【ゲームを閉じた後】、以下のどちらかをお試しください。"
+            "\r\n\r\n-「Config」を起動し「グラフィック表示モード」を「ソフトウェアモード」にする。\r\n\r\n- "
+            "または「Game.ini」を開き「SoftModeFlag」の行を「SoftModeFlag=1」に書き替える。",
+            "起動中です、初期化処理を行っています");
+  }
+  // 25: rendering and the start marker.
+  if (g_GameIni.softModeFlag == 1) {
+    Platform::SetHardwareRendering(false);
+    Platform::AllowDirect3D11(false);
+    Platform::SetPaletteImageKeeping(false);
+  } else {
+    WriteGameIni(1, 0);
+  }
+  // 26-27: frame, title, window scale.
+  Platform::SetWindowFrameStyle(7);
+  UpdateWindowTitle(-1);
+  Platform::SetWindowScale(1.0, -1.0);
+  int32_t thousandths = g_GameIni.startWindowScale > 0 ? g_GameIni.startWindowScale
+                        : g_BasicGameData.WindowMagnificationPermille() != 0
+                            ? g_BasicGameData.WindowMagnificationPermille()
+                            : 1000;
+  float scale = static_cast<float>(thousandths) * 0.001f;
+  int desktopW = 0, desktopH = 0;
+  Platform::GetDesktopClientSize(&desktopW, &desktopH);
+  if (desktopW > 0 && desktopH > 0) {
+    float fit = std::min(static_cast<float>(desktopW) / static_cast<float>(g_ScreenWidth),
+                         static_cast<float>(desktopH) / static_cast<float>(g_ScreenHeight));
+    if (scale >= fit) scale = fit;
+  }
+  if (scale <= 0.0f) scale = 1.0f;
+  Platform::SetWindowScale(scale, -1.0);
+  // 28: the platform.
+  if (Platform::StartUp() == -1) {
+    Platform::ShowMessageBox(TranslateTextW(kTextExecutableAlreadyRunning), TranslateTextW("エラー"));
+    WriteGameIni(0, 0);
+    RequestFatalShutdown(1);
+    ShutdownGame();
+  }
+  // 29: boot screen fade-in.
+  UpdateWindowTitle(0);
+  DrawBootScreen(kBootLoadImages);
+  for (int32_t s = -100; s <= 0; s += 10) {
+    DrawBootScreen(s);
+    Platform::WaitMilliseconds(16);
+  }
+  // 30-31: private fonts, archive preload.
+  g_PrivateFontFiles.clear();
+  AddPrivateFonts(g_ExeFolder, "");
+  AddPrivateFonts(g_GameDataPath, g_DataFolder);
+  Platform::ChangeCurrentFolder(g_ExeFolder);
+  PreloadGameArchives(g_ExeFolder, Platform::AvailablePhysicalMemory());
+  // 32-34.
+  DrawBootScreen(7);
+  Platform::SetColorKeyTransparency(false);
+  DeleteErrorLog();
+  UpdateWindowTitle(1);
+  // 35-37: MIDI, the start marker cleared.
+  if (g_BasicGameData.UseMidiLibrary()) {
+    if (MidiPlayer::LoadDll() != 0) {
+      std::string text = MidiMissingText();
+      Platform::ShowMessageBox(Utf8ToWide(text), TranslateTextW("初期化失敗"));
+      g_MidiAvailable = 0;
+    } else {
+      MidiPlayer::OpenDevice(g_BasicGameData.MidiDeviceSetting() == 0 ? -1 : -1100);
+    }
+  }
+  WriteGameIni(0, 0);
+  g_StartupClipboardText = WideToUtf8(GetClipboardText());
+  // 39: databases.
+  DrawBootScreen(12);
+  LoadDatabases(g_GameDataPath, false);
+  LinkDatabases();
+  if (FatalShutdownRequested()) ShutdownGame();
+  // 40-43: the scene, the restore handler, the boot images loaded afresh.
+  MapScene scene;
+  Platform::SetGraphicsRestoreHandler(OnGraphicsRestored);
+  DrawBootScreen(17);
+  LogTestPlay("タイトル処理開始\n");
+  Platform::SetDrawTarget(Platform::kBackBuffer);
+  ClearGraphicCache();
+  Platform::ReleaseAllImages();
+  Platform::ReleaseAllCpuImages();
+  g_MaskScreen.Clear();
+  scene.ResetSprites();
+  DrawBootScreen(kBootLoadImages);
+  return RunTitleAndMainLoop(scene);
+}

@@ -1,0 +1,183 @@
+// The error box: silence while the game does not run, the log with its
+// separator, the band over the game, the debug text and location, the wait
+// for a press or an 11-poll hold, and the quit when the window closes.
+#include <gtest/gtest.h>
+
+#include "interpreter/event_context.h"
+#include "platform/graphics.h"
+#include "platform/window.h"
+#include "tests/shell/shell_run_fixture.h"
+
+namespace {
+
+int g_polls = 0;
+std::vector<ErrorBoxInput> g_script;
+bool g_closeAtThirdPoll = false;
+
+ErrorBoxInput ScriptedInput() {
+  ++g_polls;
+  if (g_closeAtThirdPoll && g_polls == 3) Platform::Headless::RequestClose();
+  if (g_script.empty()) return ErrorBoxInput{};
+  ErrorBoxInput in = g_script.front();
+  if (g_script.size() > 1) g_script.erase(g_script.begin());
+  return in;
+}
+
+class ErrorBoxTest : public ShellRunTest {
+ protected:
+  void SetUp() override {
+    ShellRunTest::SetUp();
+    g_ExeFolder = folder_;
+    g_ScreenWidth = 640;
+    g_ScreenHeight = 480;
+    ASSERT_EQ(Platform::SetScreenMode(640, 480, 32, 60), 0);
+    ASSERT_EQ(Platform::StartUp(), 0);
+    g_RuntimeState = RuntimeState();
+    g_RuntimeState.sceneState = SceneState::Running;
+    g_LastErrorText.clear();
+    g_DebugText.clear();
+    g_polls = 0;
+    g_script.clear();
+    g_closeAtThirdPoll = false;
+    g_CurrentEventId = -1;
+    g_CurrentCommonEventId = -1;
+    g_CurrentLine = 0;
+    g_StepCounter = 0;
+    SetErrorBoxInputFunction(ScriptedInput);
+  }
+  void PressAtOnce() { g_script = {ErrorBoxInput{false, true, true}}; }
+};
+
+TEST_F(ErrorBoxTest, DroppedWhileNotRunningOrWhileAReloadIsPending) {
+  struct Case {
+    SceneState state;
+    uint8_t reload;
+  };
+  for (const Case& c : {Case{SceneState::ReturnToTitle, 0}, Case{SceneState::Quit, 0}, Case{SceneState::Running, 1}}) {
+    g_RuntimeState.sceneState = c.state;
+    g_RuntimeState.reloadPending = c.reload;
+    int64_t frames = Platform::Headless::PresentedFrameCount();
+    ShowErrorBox(true, "a", "b", "c");
+    EXPECT_FALSE(Exists("Game_ErrorLog.txt"));
+    EXPECT_EQ(Platform::Headless::PresentedFrameCount(), frames);
+    EXPECT_TRUE(g_LastErrorText.empty());
+    EXPECT_TRUE(g_DebugText.empty());
+    EXPECT_EQ(g_polls, 0);
+    EXPECT_FALSE(RecordedErrorReports().back().shown);
+    EXPECT_EQ(g_RuntimeState.sceneState, c.state);
+  }
+}
+
+TEST_F(ErrorBoxTest, LogsThreeLinesAndTheSeparatorWithoutTheExecutablesFolder) {
+  PressAtOnce();
+  ShowErrorBox(true, folder_ + "Data/x.png", "see " + folder_ + "y", "");
+  PressAtOnce();
+  ShowErrorBox(false, "", "", "");
+  EXPECT_EQ(ReadFile("Game_ErrorLog.txt"),
+            "Data/x.png\r\nsee " + folder_ + "y\r\n\r\n--------------------\r\n"
+            "\r\n\r\n\r\n--------------------\r\n");
+  EXPECT_EQ(g_LastErrorText, "\n\n");
+  EXPECT_TRUE(RecordedErrorReports().back().shown);
+}
+
+TEST_F(ErrorBoxTest, DebugTextNamesTheEventLocation) {
+  g_UiLanguage = 1;
+  g_CurrentEventId = 3;
+  g_CurrentLine = 12;
+  PressAtOnce();
+  ShowErrorBox(true, "one", "two", "three");
+  EXPECT_EQ(g_LastErrorText, "one\ntwo\nthree");
+  EXPECT_EQ(g_DebugText.substr(0, 19), "one\r\ntwo\r\nthree -->");
+  EXPECT_NE(g_DebugText.find("MapEv 3/"), std::string::npos);
+  EXPECT_EQ(g_DebugText.substr(g_DebugText.size() - 2), "\r\n");
+  g_DebugText.clear();
+  g_CurrentEventId = -1;
+  g_CurrentCommonEventId = 7;
+  g_CurrentLine = 4;
+  PressAtOnce();
+  ShowErrorBox(true, "", "", "");
+  EXPECT_EQ(g_DebugText.find("MapEv"), std::string::npos);
+  EXPECT_EQ(g_DebugText.substr(0, 9), "\r\n\r\n -->[");
+}
+
+TEST_F(ErrorBoxTest, DrawsTheTranslucentBandAndPresentsIt) {
+  Platform::ClearTarget();
+  int64_t before = Platform::Headless::PresentedFrameCount();
+  PressAtOnce();
+  ShowErrorBox(true, "", "", "");
+  ASSERT_EQ(Platform::Headless::PresentedFrameCount(), before + 1);
+  Platform::Headless::Frame frame;
+  ASSERT_TRUE(Platform::Headless::GetFrame(0, &frame));
+  auto pixel = [&](int x, int y) { return frame.pixels[static_cast<size_t>(y * frame.width + x)] & 0xFFFFFF; };
+  EXPECT_EQ(pixel(5, 100), 0u);  // above the band: untouched
+  EXPECT_EQ(pixel(5, 195), pixel(600, 280));
+  uint32_t band = pixel(600, 250);
+  EXPECT_EQ(band >> 16, 0u);
+  EXPECT_NEAR(static_cast<int>((band >> 8) & 0xFF), 50 * 240 / 255, 1);
+  EXPECT_EQ(pixel(5, 191), 0u);
+  EXPECT_EQ(pixel(5, 288), 0u);
+}
+
+TEST_F(ErrorBoxTest, HeldButtonClosesAfterElevenPollsAFreshPressAtOnce) {
+  g_script = {ErrorBoxInput{false, false, true}};
+  ShowErrorBox(true, "", "", "");
+  EXPECT_EQ(g_polls, 11);
+  // A release in between starts the count again.
+  g_polls = 0;
+  std::vector<ErrorBoxInput> held(5, ErrorBoxInput{false, false, true});
+  held.push_back(ErrorBoxInput{});
+  held.push_back(ErrorBoxInput{false, false, true});
+  g_script = held;
+  ShowErrorBox(true, "", "", "");
+  EXPECT_EQ(g_polls, 6 + 11);
+  g_polls = 0;
+  g_script = {ErrorBoxInput{}, ErrorBoxInput{}, ErrorBoxInput{false, true, true}};
+  ShowErrorBox(true, "", "", "");
+  EXPECT_EQ(g_polls, 3);
+  EXPECT_EQ(g_RuntimeState.sceneState, SceneState::Running);
+  EXPECT_LT(g_StepCounter, kStepCounterLimit);
+}
+
+TEST_F(ErrorBoxTest, ClosingTheWindowWhileWaitingQuits) {
+  g_closeAtThirdPoll = true;
+  ShowErrorBox(true, "a", "", "");
+  EXPECT_EQ(g_polls, 3);
+  EXPECT_EQ(g_RuntimeState.sceneState, SceneState::Quit);
+  EXPECT_EQ(g_StepCounter, kStepCounterLimit);
+}
+
+TEST_F(ErrorBoxTest, ALogThatCannotBeOpenedIsKeptAndTheEntrySkipped) {
+  std::filesystem::create_directories(folder_ + "Game_ErrorLog.txt/keep");
+  Platform::InvalidateFolderCache();
+  EXPECT_FALSE(AppendErrorLog("line"));
+  EXPECT_TRUE(Exists("Game_ErrorLog.txt/keep"));
+  PressAtOnce();
+  ShowErrorBox(true, "x", "", "");  // the report still goes on
+  EXPECT_EQ(g_LastErrorText, "x\n\n");
+  EXPECT_TRUE(Exists("Game_ErrorLog.txt/keep"));
+}
+
+TEST_F(ErrorBoxTest, LongLinesAreCutAtACharacterBoundary) {
+  struct Case {
+    std::string line;
+    size_t cut;
+  };
+  const Case cases[] = {
+      {"abcdef", 3},
+      {"abcde", 2},
+      {"a\xE3\x81\x82", 1},                  // half (2) falls inside the 3-byte character
+      {"\xE3\x81\x82\xE3\x81\x84", 3},       // exactly between two characters
+      {"ab\xF0\x9F\x98\x80", 2},             // inside a 4-byte character
+      {"", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ErrorLineSplitPoint(c.line), c.cut) << c.line;
+}
+
+TEST_F(ErrorBoxTest, DeleteErrorLogRemovesTheLog) {
+  ASSERT_TRUE(AppendErrorLog("x"));
+  EXPECT_TRUE(Exists("Game_ErrorLog.txt"));
+  EXPECT_TRUE(DeleteErrorLog());
+  EXPECT_FALSE(Exists("Game_ErrorLog.txt"));
+}
+
+}  // namespace

@@ -1,0 +1,236 @@
+// The runner started on writer-made game folders, headless: refused starts
+// with their "Error!" boxes and exit code 1, an orderly quit with exit code 0,
+// Game.ini through the run, the boot screen's frames in order, titles.
+#include <gtest/gtest.h>
+
+#include "catalogue/text_catalogue.h"
+#include "gamedata/basic_game_data.h"
+#include "mapworld/game_map.h"
+#include "platform/graphics.h"
+#include "platform/window.h"
+#include "presentation/system_state.h"
+#include "shell/boot_screen.h"
+#include "shell/game_ini.h"
+#include "tests/shell/shell_run_fixture.h"
+
+namespace {
+
+class GameStartTest : public ShellRunTest {
+ protected:
+  bool Write(const shellgame::GameSpec& spec) { return shellgame::WriteGame(folder_ + "Data/", spec); }
+  // A solid image file written through the platform.
+  void WriteImage(const std::string& relative, int w, int h, uint32_t color) {
+    Platform::Handle image = Platform::CreateRenderTarget(w, h);
+    ASSERT_NE(image, Platform::kNoHandle);
+    ASSERT_TRUE(Platform::SetDrawTarget(image));
+    Platform::SetBlendMode(Platform::kBlendNone, 255);
+    Platform::DrawRect(0, 0, w, h, color, true);
+    Platform::SetDrawTarget(Platform::kBackBuffer);
+    ASSERT_TRUE(Platform::SaveImageAsPng(image, 0, 0, w, h, folder_ + relative));
+    Platform::ReleaseHandle(image);
+  }
+};
+
+TEST_F(GameStartTest, MissingGameDataEndsTheStartWithAnErrorBoxAndExitCode1) {
+  EXPECT_EQ(Run(0), 1);
+  ASSERT_EQ(BoxCaptions(), std::vector<std::u16string>{u"Error!"});
+  std::u16string expected = u"The following game data folder was not found. Start-up is stopped.\r\n\r\n " +
+                            std::u16string(Utf8ToWide(folder_ + "Data/"));
+  EXPECT_EQ(Platform::RecordedMessageBoxes()[0].text, expected);
+  EXPECT_EQ(g_TitleStartCount, 0);
+  // The shutdown still writes Game.ini with Start=0.
+  EXPECT_EQ(ReadFile("Game.ini").substr(0, 21), "[DEFAULT]\r\r\nStart=0\r\n");
+}
+
+TEST_F(GameStartTest, AnotherDataFolderIsNamedOnTheCommandLine) {
+  shellgame::GameSpec spec;
+  ASSERT_TRUE(shellgame::WriteGame(folder_ + "Other/", spec));
+  EXPECT_EQ(Run(60, {"-f", "Other"}), 0);
+  EXPECT_EQ(g_DataFolder, "Other/");
+  EXPECT_EQ(g_TitleStartCount, 1);
+}
+
+TEST_F(GameStartTest, MissingCommonEventsEndTheStartBeforeTheMainLoop) {
+  shellgame::GameSpec spec;
+  spec.writeCommonEvents = false;
+  ASSERT_TRUE(Write(spec));
+  EXPECT_EQ(Run(0), 1);
+  EXPECT_EQ(g_TitleStartCount, 0);
+  EXPECT_FALSE(Platform::RecordedMessageBoxes().empty());
+}
+
+TEST_F(GameStartTest, MissingDatabasesEndTheStartWithExitCode1) {
+  shellgame::GameSpec spec;
+  spec.writeDatabases = false;
+  ASSERT_TRUE(Write(spec));
+  EXPECT_EQ(Run(0), 1);
+  EXPECT_EQ(g_TitleStartCount, 0);
+  EXPECT_FALSE(Platform::RecordedMessageBoxes().empty());
+}
+
+TEST_F(GameStartTest, OrderlyQuitExitsWith0AndWritesGameIni) {
+  shellgame::GameSpec spec;
+  spec.startX = 3;
+  spec.startY = 4;
+  ASSERT_TRUE(Write(spec));
+  WriteText("Game.ini", "FrameSkip=2\r\nProxy=px\r\n");
+  EXPECT_EQ(Run(80), 0);
+  EXPECT_TRUE(Platform::RecordedMessageBoxes().empty());
+  EXPECT_EQ(g_TitleStartCount, 1);
+  EXPECT_EQ(g_Map.mapId, 0);  // the start map was entered
+  EXPECT_EQ(g_Player.halfX, 6);
+  EXPECT_EQ(g_Player.halfY, 8);
+  // Written at shutdown with the level in force and the player's settings.
+  std::string ini = ReadFile("Game.ini");
+  EXPECT_EQ(ini.substr(0, 21), "[DEFAULT]\r\r\nStart=0\r\n");
+  EXPECT_NE(ini.find("\r\nFrameSkip=2\r\n"), std::string::npos);
+  EXPECT_NE(ini.find("\r\nProxy=px\r\n"), std::string::npos);
+  EXPECT_FALSE(Exists("Game_ErrorLog.txt"));
+}
+
+TEST_F(GameStartTest, AnUnfinishedEarlierStartIsReportedAndTheMarkerCleared) {
+  ASSERT_TRUE(Write(shellgame::GameSpec()));
+  WriteText("Game.ini", "Start=1\r\nWindowModeFlag=0\r\n");
+  EXPECT_EQ(Run(60), 0);
+  ASSERT_EQ(BoxCaptions(), std::vector<std::u16string>{u"起動中です、初期化処理を行っています"});
+  std::string ini = ReadFile("Game.ini");
+  EXPECT_NE(ini.find("\r\nStart=0\r\n"), std::string::npos);
+  EXPECT_NE(ini.find("\r\nWindowModeFlag=1\r\n"), std::string::npos);  // forced into a window
+}
+
+TEST_F(GameStartTest, BootScreenFadesInFillsTheGaugeAndFadesOut) {
+  shellgame::GameSpec spec;
+  spec.gameDat.strings[9] = "Boot.png";
+  spec.gameDat.strings[10] = "Gauge.png";
+  spec.gameDat.shortSettings[19] = 10;
+  spec.gameDat.shortSettings[20] = 200;
+  spec.gameDat.byteSettings[33] = 3;  // fade in and out
+  ASSERT_TRUE(Write(spec));
+  WriteImage("Data/Boot.png", 320, 240, Platform::PackColor(200, 100, 40));
+  WriteImage("Data/Gauge.png", 100, 10, Platform::PackColor(0, 255, 0));
+  Platform::Headless::SetFrameHistoryLimit(64);
+  EXPECT_EQ(Run(40), 0);
+  ASSERT_TRUE(Platform::RecordedMessageBoxes().empty());
+  std::vector<Platform::Headless::Frame> frames(static_cast<size_t>(Platform::Headless::KeptFrameCount()));
+  for (size_t i = 0; i < frames.size(); ++i)
+    ASSERT_TRUE(Platform::Headless::GetFrame(static_cast<int>(frames.size() - 1 - i), &frames[i]));
+  ASSERT_EQ(frames.front().index, 1);
+  auto px = [&](int frame, int x, int y) {
+    const auto& f = frames[static_cast<size_t>(frame - 1)];
+    return f.pixels[static_cast<size_t>(y * f.width + x)] & 0xFFFFFF;
+  };
+  auto red = [&](int frame) { return static_cast<int>(px(frame, 5, 5) >> 16); };
+  // Fade-in: -100, -90, ..., 0 (frames 1 to 11): black, then brighter.
+  EXPECT_EQ(red(1), 0);
+  for (int f = 2; f <= 11; ++f) EXPECT_GT(red(f), red(f - 1)) << f;
+  EXPECT_EQ(px(11, 5, 5), 0xC86428u);
+  EXPECT_EQ(px(11, 10, 205), 0xC86428u);  // gauge at 0: not drawn
+  // Gauge steps of the start-up (7, 12, 17) and the title start (20 .. 100).
+  const int widths[] = {7, 12, 17, 20, 30, 33, 37, 40, 45, 50, 55, 63, 67, 71, 77, 80, 85, 90, 100};
+  for (int i = 0; i < 19; ++i) {
+    int frame = 12 + i;
+    EXPECT_EQ(px(frame, 10 + widths[i] - 1, 205), 0x00FF00u) << frame;
+    EXPECT_EQ(px(frame, 10 + widths[i], 205), 0xC86428u) << frame;
+  }
+  // Fade-out: 100 (frame 31, gauge full), 130, 160, 190 getting darker; the
+  // gauge stays full and inside its image.
+  EXPECT_EQ(px(31, 109, 205), 0x00FF00u);
+  EXPECT_EQ(px(31, 110, 205), 0xC86428u);
+  for (int f = 32; f <= 34; ++f) EXPECT_LT(red(f), red(f - 1)) << f;
+  EXPECT_EQ(px(34, 110, 205) & 0xFFFFFF, px(34, 5, 5));
+  EXPECT_GT(px(34, 109, 205) & 0x00FF00, 0u);
+}
+
+TEST_F(GameStartTest, AGameThatWantsMidiStartsWithoutItAndSaysWhatIsMissing) {
+  shellgame::GameSpec spec;
+  spec.gameDat.byteSettings[3] = 1;
+  ASSERT_TRUE(Write(spec));
+  EXPECT_EQ(Run(50), 0);
+  ASSERT_EQ(BoxCaptions(), std::vector<std::u16string>{u"初期化失敗"});
+  std::string text = WideToUtf8(Platform::RecordedMessageBoxes()[0].text);
+  EXPECT_TRUE(text.find("MIDI") != std::string::npos) << text;
+  EXPECT_EQ(text.find("GuruGuru"), std::string::npos) << text;
+  EXPECT_EQ(g_MidiAvailable, 0);
+}
+
+TEST_F(GameStartTest, WindowTitleAfterTheStartIsTheGamesTitle) {
+  shellgame::GameSpec spec;
+  spec.gameDat.strings[0] = "Demo";
+  spec.gameDat.strings[8] = " plus";
+  ASSERT_TRUE(Write(spec));
+  EXPECT_EQ(Run(50), 0);
+  EXPECT_NE(Platform::GetWindowTitle().find("Demo plus"), std::string::npos) << Platform::GetWindowTitle();
+}
+
+TEST(CommandLineTest, TokensAreExaminedAsTheStartUpReadsThem) {
+  CommandLine empty = ParseCommandLine("");
+  EXPECT_FALSE(empty.testPlay);
+  EXPECT_EQ(empty.dataFolder, "Data/");
+  EXPECT_FALSE(empty.useDebugWindow);
+
+  CommandLine both = ParseCommandLine("-f  Game2\tTest_Of_Main");
+  EXPECT_TRUE(both.testPlay);
+  EXPECT_EQ(both.dataFolder, "Game2/");
+  EXPECT_EQ(ParseCommandLine("-f Game2/").dataFolder, "Game2//");
+  EXPECT_EQ(ParseCommandLine("-f Test_Of_Main").testPlay, false);  // the folder token is not examined
+
+  std::string many;
+  for (int i = 0; i < 40; ++i) many += "x ";
+  EXPECT_FALSE(ParseCommandLine(many + "Test_Of_Main").testPlay);  // the 41st token
+  EXPECT_TRUE(ParseCommandLine(many.substr(2) + "Test_Of_Main").testPlay);  // the 40th
+
+  std::string longToken(300, 'a');
+  CommandLine cut = ParseCommandLine("-f " + longToken);
+  EXPECT_EQ(cut.tokens[1].size(), 255u);
+  EXPECT_EQ(cut.dataFolder, std::string(255, 'a') + "/");
+  std::string sixty;
+  for (int i = 0; i < 60; ++i) sixty += "t ";
+  EXPECT_EQ(ParseCommandLine(sixty).tokens.size(), 50u);
+}
+
+TEST(BootScreenTextTest, RandomTagsPickOneNameAndBadTagsAreSafe) {
+  struct Case {
+    std::string name;
+    int32_t random;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"Title<RAND3>.png", 7, "Title2.png"},
+      {"Title<RAND3>.png", 9, "Title1.png"},
+      {"A<RAND2>B<RAND5>.png", 4, "A1B5.png"},
+      {"T<RAND0>.png", 12345, "T1.png"},  // 0 counts as 1
+      {"T<RAND>.png", 12345, "T1.png"},   // no number counts as 1
+      {"T<RAND-4>.png", 3, "T1.png"},
+      {"T<RAND3.png", 5, "T<RAND3.png"},  // no ">": stays as text
+      {"Plain.png", 5, "Plain.png"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ExpandRandomTags(c.name, c.random), c.expected) << c.name;
+}
+
+TEST(BootScreenTextTest, LoadingTitlesCarryAGaugeAndTheSoftwareTag) {
+  g_UiLanguage = 1;
+  ResetBootScreenState();
+  ResetGameIniState();
+  g_BasicGameData.SetDefaults(324);
+  g_BasicGameData.strings[0] = "Quest";
+  g_BasicGameData.isUtf8 = 0;
+  g_BasicGameData.strings[11] = "ignored <GUAGE>";
+  EXPECT_EQ(ComposeWindowTitle(2), "Starting up, initializing system //||  ");
+  g_GameIni.softModeFlag = 1;
+  EXPECT_NE(ComposeWindowTitle(0).find("[Software mode]"), std::string::npos);
+  EXPECT_EQ(ComposeWindowTitle(-1).find("Software"), std::string::npos);
+  EXPECT_EQ(ComposeWindowTitle(-1).substr(0, 5), "Quest");
+  // The game's own templates count only for UTF-8 data.
+  ResetBootScreenState();
+  g_GameIni.softModeFlag = 0;
+  g_BasicGameData.isUtf8 = 1;
+  g_BasicGameData.strings[11] = "<TITLE> <GUAGE><SOFT>";
+  g_BasicGameData.strings[12] = "<TITLE>!";
+  EXPECT_EQ(ComposeWindowTitle(3), "Quest ///|");
+  EXPECT_EQ(ComposeWindowTitle(-1), "Quest!");
+  g_BasicGameData.SetDefaults(324);
+  ResetGameIniState();
+  ResetBootScreenState();
+}
+
+}  // namespace

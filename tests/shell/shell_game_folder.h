@@ -1,0 +1,105 @@
+// Writes a small but complete game folder (Game.dat, the three databases,
+// CommonEvent.dat, TileSetData.dat, map files) with the test-side writers.
+// The shell tests start the runner on such folders; the demo-game generator
+// builds its game with it as well.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "gamedata/database.h"
+#include "tests/support/database_writer.h"
+#include "tests/support/game_file_writer.h"
+
+namespace shellgame {
+
+struct MapSpec {
+  std::string fileName = "MapData/Map000.mps";
+  MapData data;
+};
+
+struct GameSpec {
+  gamefiles::GameDatContents gameDat = gamefiles::DefaultGameDat();
+  bool gameDatUtf8 = true;
+  std::vector<gamefiles::StoredCommonEvent> commonEvents;
+  std::vector<Tileset> tilesets{Tileset()};
+  std::vector<MapSpec> maps{MapSpec()};
+  // Start position (system database type 7, data 0): map, x, y in tiles.
+  int32_t startMap = 0, startX = 0, startY = 0;
+  bool writeCommonEvents = true;
+  bool writeDatabases = true;
+
+  GameSpec() {
+    gameDat.shortSettings[16] = 320;  // screen width
+    gameDat.shortSettings[17] = 240;  // screen height
+    gameDat.byteSettings[21] = 0;
+    gameDat.byteSettings[4] = 60;
+    gameDat.byteSettings[3] = 0;  // no MIDI library wanted
+    maps[0].data.header.width = 20;
+    maps[0].data.header.height = 15;
+    maps[0].data.ResizeLayers();
+    for (auto& layer : maps[0].data.layers) std::fill(layer.begin(), layer.end(), 0);
+    gamefiles::StoredCommonEvent event;
+    event.event.name = "Title";
+    commonEvents.push_back(event);
+  }
+};
+
+inline bool WriteDatabase(const std::string& basicData, const std::string& stem, DatabaseKind kind,
+                          const std::vector<gamefiles::SimpleType>& types) {
+  Database db;
+  db.kind = kind;
+  db.types.clear();
+  db.typeDefs.clear();
+  for (const auto& t : types) gamefiles::AddSimpleType(db, t);
+  gamefiles::HeaderOptions header;
+  header.utf8 = true;
+  return gamefiles::WriteDatabaseFiles(basicData, stem, gamefiles::MakeDatabaseFiles(db, header));
+}
+
+// Writes the game into dataFolder (created; ends with "/").
+inline bool WriteGame(const std::string& dataFolder, const GameSpec& spec) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::create_directories(dataFolder + "BasicData", ec);
+  fs::create_directories(dataFolder + "MapData", ec);
+  const std::string basic = dataFolder + "BasicData/";
+  gamefiles::HeaderOptions header;
+  header.utf8 = spec.gameDatUtf8;
+  bool ok = gamefiles::WriteFileBytes(basic + "Game.dat", gamefiles::MakeGameDat(spec.gameDat, header));
+  gamefiles::HeaderOptions utf8Header;
+  utf8Header.utf8 = true;
+  if (spec.writeCommonEvents)
+    ok = ok && gamefiles::WriteFileBytes(basic + "CommonEvent.dat",
+                                         gamefiles::MakeCommonEventFile(spec.commonEvents, utf8Header));
+  ok = ok && gamefiles::WriteFileBytes(basic + "TileSetData.dat", gamefiles::MakeTilesetFile(spec.tilesets, 4, utf8Header));
+  if (spec.writeDatabases) {
+    gamefiles::SimpleType maps;
+    maps.name = "Maps";
+    maps.slots = {2000};
+    for (const MapSpec& m : spec.maps) maps.strings.push_back({m.fileName}), maps.numbers.push_back({});
+    gamefiles::SimpleType empty;
+    empty.name = "Unused";
+    empty.slots = {1000};
+    empty.numbers = {{0}};
+    empty.strings = {{}};
+    gamefiles::SimpleType start;
+    start.name = "Start";
+    start.slots = {1000, 1001, 1002};
+    start.numbers = {{spec.startMap, spec.startX, spec.startY}};
+    start.strings = {{}};
+    std::vector<gamefiles::SimpleType> system{maps, empty, empty, empty, empty, empty, empty, start};
+    ok = ok && WriteDatabase(basic, "SysDataBase", DatabaseKind::System, system);
+    ok = ok && WriteDatabase(basic, "DataBase", DatabaseKind::User, {empty});
+    ok = ok && WriteDatabase(basic, "CDataBase", DatabaseKind::Changeable, {empty});
+  }
+  for (const MapSpec& m : spec.maps) {
+    gamefiles::MapFileOptions options;
+    options.utf8 = true;
+    ok = ok && gamefiles::WriteFileBytes(dataFolder + m.fileName, gamefiles::MakeMapFile(m.data, options));
+  }
+  return ok;
+}
+
+}  // namespace shellgame
