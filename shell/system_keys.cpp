@@ -258,6 +258,8 @@ std::string ScreenshotFileName() {
 void HandleSystemKeys() {
   InputManager& in = g_Input;
 
+  SystemKeys().ServiceDebugWindow();
+
   if (in.f2Pressed && g_GameIni.selectedTextToClipBoardF2 == 1) SystemKeys().CopyPointedTextToClipboard();
 
   if (in.f3Pressed && g_TestPlay) {

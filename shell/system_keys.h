@@ -36,6 +36,9 @@ class SystemKeyServices {
   // F7 and F9 (test play).
   virtual void ShowPictureDebugView() {}
   virtual void ShowVariableDebugView() {}
+  // Every frame, before the keys: lets the debug window handle its own
+  // clicks and show new debug text.
+  virtual void ServiceDebugWindow() {}
   // Rebuilds every graphic after the window mode changed.
   virtual void ReloadAllGraphics() {}
   // F11 in test play: reads the edited maps, tile sets, databases and

@@ -1,0 +1,324 @@
+// The debug window and the debug text: the appenders, the tail shown in the
+// window with its scrolling, the window's own events, "DebugLog.txt" and the
+// system-key hooks.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/input.h"
+#include "platform/tool_window.h"
+#include "shell/debug_views.h"
+#include "shell/debug_window.h"
+#include "shell/system_keys.h"
+#include "tests/shell/shell_run_fixture.h"
+
+namespace {
+
+namespace ToolTest = Platform::ToolWindowTest;
+using DW = DebugWindow;
+
+ErrorBoxInput PressAtOnce() { return ErrorBoxInput{false, true, true}; }
+
+class DebugWindowTest : public ShellRunTest {
+ protected:
+  void SetUp() override {
+    ShellRunTest::SetUp();
+    ToolTest::Reset();
+    g_ExeFolder = folder_;
+    g_ScreenWidth = 640;
+    g_ScreenHeight = 480;
+    g_LocaleIndex = 0;
+    g_StartMonitorRect = MonitorRect{};
+    ASSERT_EQ(Platform::SetScreenMode(640, 480, 32, 60), 0);
+    ASSERT_EQ(Platform::StartUp(), 0);
+    g_RuntimeState = RuntimeState();
+    g_DebugText.clear();
+    g_DebugWindowOpen = 0;
+    g_DebugWindowDirty = 0;
+  }
+  void TearDown() override {
+    CloseDebugWindow();
+    ToolTest::Reset();
+    g_DebugText.clear();
+    g_DebugWindowDirty = 0;
+    g_StartMonitorRect = MonitorRect{};
+    ShellRunTest::TearDown();
+  }
+  static void Click(const DW::Rect& r) {
+    ToolTest::InjectButton(r.x + r.w / 2, r.y + r.h / 2, Platform::kMouseLeft, true);
+    ToolTest::InjectButton(r.x + r.w / 2, r.y + r.h / 2, Platform::kMouseLeft, false);
+    ServiceDebugWindow();
+  }
+};
+
+// ---- The tail ----
+
+TEST(DebugTextTailTest, KeepsTheLastTwoThousandBytesOnACharacterBoundary) {
+  struct Case {
+    const char* what;
+    std::string text;
+    int codePage;
+    std::string expected;
+  };
+  const std::string a1999(1999, 'a');
+  const std::string sjisA = "\x82\xa0";  // one double-byte character
+  std::vector<Case> cases = {
+      {"short text whole", "ab\r\ncd", 932, "ab\r\ncd"},
+      {"exactly 2000", std::string(2000, 'x'), 932, std::string(2000, 'x')},
+      {"longer: last 2000", std::string(500, 'y') + std::string(2000, 'z'), 932, std::string(2000, 'z')},
+      // The cut would fall on the trail byte: the tail starts after it.
+      {"cut inside a double-byte character", "q\r\n" + sjisA + a1999, 932, a1999},
+      {"cut before a double-byte character", "q\r\n" + sjisA + std::string(1998, 'a'), 932,
+       sjisA + std::string(1998, 'a')},
+      {"UTF-8 cut inside a character", "\xe3\x81\x82" + a1999, 65001, a1999},
+      {"stops at a zero byte", std::string("ab\0cd", 5), 932, "ab"},
+      {"backslash markers restored", "C:\x01\x02\x01x \x01\x02\x01", 932, "C:\\x \\"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DebugTextTail(c.text, c.codePage), c.expected) << c.what;
+}
+
+// ---- Appenders ----
+
+TEST_F(DebugWindowTest, AppendersConvertToTheCodePageAndHonourTheOpenWindow) {
+  AppendDebugText("あ\r\n");
+  EXPECT_EQ(g_DebugText, "\x82\xa0\r\n");
+  EXPECT_EQ(g_DebugWindowDirty, 1);
+
+  g_DebugWindowDirty = 0;
+  EXPECT_FALSE(AppendDebugTextIfOpen("x"));
+  EXPECT_FALSE(ClearDebugTextIfOpen());
+  EXPECT_EQ(g_DebugText, "\x82\xa0\r\n") << "commands change nothing while the window is closed";
+  EXPECT_EQ(g_DebugWindowDirty, 0);
+
+  OpenDebugWindow();
+  EXPECT_TRUE(g_DebugText.empty()) << "opening starts with an empty text";
+  EXPECT_TRUE(AppendDebugTextIfOpen("line\r\n"));
+  EXPECT_EQ(g_DebugText, "line\r\n");
+  g_DebugWindowDirty = 0;
+  EXPECT_TRUE(ClearDebugTextIfOpen());
+  EXPECT_TRUE(g_DebugText.empty());
+  EXPECT_EQ(g_DebugWindowDirty, 1);
+}
+
+// ---- Opening and showing ----
+
+TEST_F(DebugWindowTest, OpensBesideTheMainWindowWithinTheMonitor) {
+  Platform::PlaceWindow(100, 30);
+  OpenDebugWindow();
+  EXPECT_EQ(g_DebugWindowOpen, 1);
+  EXPECT_EQ(g_DebugWindowDirty, 1);
+  int l = 0, t = 0, w = 0, h = 0;
+  ASSERT_TRUE(Platform::GetToolWindowGeometry(&l, &t, &w, &h));
+  EXPECT_EQ(l, 100 + 640 + 2);
+  EXPECT_EQ(t, 30);
+  EXPECT_EQ(w, DW::kWidth);
+  EXPECT_EQ(h, DW::kHeight);
+  EXPECT_EQ(ToolTest::Title(), "デバッグウィンドウ");
+  CloseDebugWindow();
+  EXPECT_EQ(g_DebugWindowOpen, 0);
+  EXPECT_FALSE(Platform::IsToolWindowOpen());
+
+  // A monitor whose right edge is near: the window moves left to stay on it.
+  g_StartMonitorRect = MonitorRect{0, 0, 800, 600};
+  OpenDebugWindow();
+  ASSERT_TRUE(Platform::GetToolWindowGeometry(&l, &t, &w, &h));
+  EXPECT_EQ(l, 600);
+}
+
+TEST_F(DebugWindowTest, RefreshShowsTheNewestLinesOfTheTail) {
+  OpenDebugWindow();
+  for (int i = 0; i < 300; ++i) AppendDebugText("line " + std::to_string(i) + "\r\n");
+  ASSERT_GT(g_DebugText.size(), 2000u);
+  ServiceDebugWindow();
+  EXPECT_EQ(g_DebugWindowDirty, 0);
+  const DW& view = TheDebugWindow();
+  const auto& lines = view.Lines();
+  ASSERT_FALSE(lines.empty());
+  // The tail ends with CR LF: an empty last line after "line 299".
+  EXPECT_EQ(lines.back(), "");
+  EXPECT_EQ(lines[lines.size() - 2], "line 299");
+  // Only the last 2000 bytes: early lines are gone.
+  size_t shownBytes = 0;
+  for (const std::string& l : lines) shownBytes += l.size() + 2;
+  EXPECT_LE(shownBytes, 2000u + 2);
+  EXPECT_EQ(std::find(lines.begin(), lines.end(), "line 10"), lines.end());
+  // Scrolled to the end.
+  EXPECT_EQ(view.TopLine(), static_cast<int>(lines.size()) - view.VisibleLines());
+  EXPECT_GT(view.TopLine(), 0);
+
+  ToolTest::Presented f;
+  ASSERT_TRUE(ToolTest::LastPresent(&f));
+  EXPECT_EQ(f.width, DW::kWidth);
+  EXPECT_EQ(f.height, DW::kHeight);
+  // Dark text pixels inside the white text area.
+  int dark = 0;
+  const DW::Rect text = DW::TextRect();
+  for (int y = text.y; y < text.y + text.h; ++y)
+    for (int x = text.x; x < text.x + text.w; ++x)
+      if ((f.pixels[static_cast<size_t>(y) * f.width + x] & 0xFF) < 0x80) ++dark;
+  EXPECT_GT(dark, 200);
+}
+
+TEST_F(DebugWindowTest, RefreshConvertsFromTheGameCodePage) {
+  OpenDebugWindow();
+  AppendDebugText("エラー\r\n");
+  EXPECT_NE(g_DebugText, "エラー\r\n") << "kept in the code page";
+  RefreshDebugWindow();
+  ASSERT_GE(TheDebugWindow().Lines().size(), 1u);
+  EXPECT_EQ(TheDebugWindow().Lines()[0], "エラー");
+}
+
+TEST_F(DebugWindowTest, WheelAndScrollBarsMoveTheViewWithinTheText) {
+  OpenDebugWindow();
+  for (int i = 0; i < 120; ++i) AppendDebugText("n" + std::to_string(i) + "\r\n");
+  ServiceDebugWindow();
+  const DW& view = TheDebugWindow();
+  const int bottom = view.TopLine();
+  ASSERT_GT(bottom, 10);
+
+  ToolTest::InjectWheel(50, 50, 2);  // away from the user: back up 3 lines a notch
+  ServiceDebugWindow();
+  EXPECT_EQ(view.TopLine(), bottom - 6);
+
+  const DW::Rect bar = DW::VerticalBarRect();
+  Click({bar.x, bar.y, bar.w, DW::kScrollBar});  // the upper arrow
+  EXPECT_EQ(view.TopLine(), bottom - 7);
+  Click({bar.x, bar.y + bar.h - DW::kScrollBar, bar.w, DW::kScrollBar});  // the lower arrow
+  EXPECT_EQ(view.TopLine(), bottom - 6);
+  Click({bar.x, bar.y + DW::kScrollBar, bar.w, 4});  // the track above: a page up
+  EXPECT_EQ(view.TopLine(), bottom - 6 - view.VisibleLines());
+
+  ToolTest::InjectWheel(50, 50, 100);
+  ServiceDebugWindow();
+  EXPECT_EQ(view.TopLine(), 0) << "not above the first line";
+  ToolTest::InjectWheel(50, 50, -100);
+  ServiceDebugWindow();
+  EXPECT_EQ(view.TopLine(), bottom) << "not below the last page";
+
+  // New text brings the newest lines back into view.
+  ToolTest::InjectWheel(50, 50, 3);
+  ServiceDebugWindow();
+  ASSERT_LT(view.TopLine(), bottom);
+  AppendDebugText("more\r\n");
+  ServiceDebugWindow();
+  EXPECT_EQ(view.TopLine(), static_cast<int>(view.Lines().size()) - view.VisibleLines());
+}
+
+TEST_F(DebugWindowTest, HorizontalScrollIsKeptAcrossRefreshesAndClampedToTheWidestLine) {
+  OpenDebugWindow();
+  AppendDebugText(std::string(150, 'W') + "\r\nshort\r\n");
+  ServiceDebugWindow();
+  const DW& view = TheDebugWindow();
+  ASSERT_GT(view.WidestLine(), DW::TextRect().w);
+  const DW::Rect bar = DW::HorizontalBarRect();
+  Click({bar.x + bar.w - DW::kScrollBar, bar.y, DW::kScrollBar, bar.h});  // right arrow
+  const int left = view.LeftPixels();
+  EXPECT_GT(left, 0);
+  AppendDebugText("x\r\n");
+  ServiceDebugWindow();
+  EXPECT_EQ(view.LeftPixels(), left);
+  for (int i = 0; i < 200; ++i) TheDebugWindow().ScrollPixels(50);
+  EXPECT_EQ(view.LeftPixels(), view.WidestLine() - DW::TextRect().w);
+}
+
+TEST_F(DebugWindowTest, CloseButtonOfTheWindowClosesIt) {
+  OpenDebugWindow();
+  ToolTest::InjectClose();
+  ServiceDebugWindow();
+  EXPECT_EQ(g_DebugWindowOpen, 0);
+  EXPECT_FALSE(Platform::IsToolWindowOpen());
+  // A closed window ignores refreshes but forgets the dirty flag.
+  g_DebugWindowDirty = 1;
+  RefreshDebugWindow();
+  EXPECT_EQ(g_DebugWindowDirty, 0);
+}
+
+// ---- The log file ----
+
+TEST_F(DebugWindowTest, SaveWritesOneCrLfPerLineOpensTheFileAndReports) {
+  g_DebugText = "first\r\nsecond \x01\x02\x01 path\r\n\r\nlast";
+  SaveDebugLog();
+  EXPECT_EQ(ReadFile("DebugLog.txt"), "first\r\nsecond \\ path\r\n\r\nlast");
+  ASSERT_EQ(Platform::Headless::RecordedDesktopOpens().size(), 1u);
+  EXPECT_EQ(std::filesystem::path(Platform::Headless::RecordedDesktopOpens()[0]),
+            std::filesystem::path(folder_ + "DebugLog.txt"));
+  // No game runs: the notice is dropped by the error box.
+  ASSERT_EQ(RecordedErrorReports().size(), 1u);
+  EXPECT_EQ(RecordedErrorReports()[0].line1, "Saved the debug window's contents to DebugLog.txt");
+  EXPECT_FALSE(RecordedErrorReports()[0].shown);
+
+  // While the game runs the notice is shown over it.
+  g_RuntimeState.sceneState = SceneState::Running;
+  SetErrorBoxInputFunction(PressAtOnce);
+  SaveDebugLog();
+  ASSERT_EQ(RecordedErrorReports().size(), 2u);
+  EXPECT_TRUE(RecordedErrorReports()[1].shown);
+  EXPECT_EQ(Platform::Headless::RecordedDesktopOpens().size(), 2u);
+}
+
+TEST_F(DebugWindowTest, FailedWriteStopsAfterTheWriteErrorBox) {
+  std::filesystem::create_directory(folder_ + "DebugLog.txt");
+  g_DebugText = "x\r\n";
+  SaveDebugLog();
+  EXPECT_EQ(Platform::RecordedMessageBoxes().size(), 1u);
+  EXPECT_TRUE(Platform::Headless::RecordedDesktopOpens().empty());
+  EXPECT_TRUE(RecordedErrorReports().empty());
+}
+
+TEST_F(DebugWindowTest, SaveButtonSavesOnlyWhenReleasedOverIt) {
+  OpenDebugWindow();
+  AppendDebugText("saved\r\n");
+  ServiceDebugWindow();
+  const DW::Rect b = DW::ButtonRect();
+  // Pressed over the button, released elsewhere: nothing.
+  ToolTest::InjectButton(b.x + 5, b.y + 5, Platform::kMouseLeft, true);
+  ServiceDebugWindow();
+  EXPECT_TRUE(TheDebugWindow().ButtonDown());
+  ToolTest::InjectButton(10, 10, Platform::kMouseLeft, false);
+  ServiceDebugWindow();
+  EXPECT_FALSE(TheDebugWindow().ButtonDown());
+  EXPECT_FALSE(std::filesystem::exists(folder_ + "DebugLog.txt"));
+  // A right click does nothing either.
+  ToolTest::InjectButton(b.x + 5, b.y + 5, Platform::kMouseRight, true);
+  ToolTest::InjectButton(b.x + 5, b.y + 5, Platform::kMouseRight, false);
+  ServiceDebugWindow();
+  EXPECT_FALSE(std::filesystem::exists(folder_ + "DebugLog.txt"));
+
+  Platform::SetRunInBackground(false);
+  Click(b);
+  EXPECT_EQ(ReadFile("DebugLog.txt"), "saved\r\n");
+  EXPECT_FALSE(Platform::GetRunInBackground()) << "the background setting comes back";
+}
+
+// ---- System keys ----
+
+class CountingServices : public SystemKeyServices {
+ public:
+  int reloads = 0;
+  void ReloadAllGraphics() override { ++reloads; }
+};
+
+TEST_F(DebugWindowTest, InstalledHooksOpenAndCloseAndPassOtherServicesOn) {
+  CountingServices shell;
+  SetSystemKeyServices(&shell);
+  InstallDebugTools();
+  InstallDebugTools();  // twice is harmless
+  SystemKeyServices& keys = SystemKeys();
+  EXPECT_NE(&keys, &shell);
+  EXPECT_FALSE(keys.DebugWindowOpen());
+  keys.OpenDebugWindow();
+  EXPECT_TRUE(keys.DebugWindowOpen());
+  EXPECT_TRUE(Platform::IsToolWindowOpen());
+  AppendDebugText("via keys\r\n");
+  keys.ServiceDebugWindow();
+  EXPECT_EQ(g_DebugWindowDirty, 0);
+  keys.CloseDebugWindow();
+  EXPECT_FALSE(keys.DebugWindowOpen());
+  keys.ReloadAllGraphics();
+  EXPECT_EQ(shell.reloads, 1);
+  SetSystemKeyServices(nullptr);
+}
+
+}  // namespace
