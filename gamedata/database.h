@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+class SaveBuffer;
+
 enum class DatabaseKind : int32_t { User = 0, Changeable = 1, System = 2 };
 
 // A field's slot code: 1000 + k is number cell k, 2000 + k string cell k;
@@ -36,6 +38,9 @@ struct DatabaseData {
 
   // Reads n number cells and s texts from the database buffer in use.
   bool Read(int32_t numberCount, int32_t stringCount);
+  // Saved form of a row (changeable_database.cpp): grows the cells to n
+  // numbers and s texts when shorter, then writes exactly those.
+  void WriteData(SaveBuffer& out, int32_t numberCount, int32_t stringCount);
 };
 
 struct DatabaseTypeValues {
@@ -50,6 +55,9 @@ struct DatabaseTypeValues {
   // Reads one stored type (all three stored forms). False when the data is
   // damaged (past the end, or counts that cannot be true).
   bool Read();
+  // Saved form of a type (changeable_database.cpp): marker -2, name source,
+  // slot codes, row count and rows.
+  void WriteSaveData(SaveBuffer& out);
 };
 
 struct DatabaseTypeDef {
@@ -140,6 +148,36 @@ class Database {
 
   // The name of this database in diagnostics.
   std::string DisplayName() const;
+
+  // ---- Changeable database (changeable_database.cpp) ----
+  // Sets the type's field count to `count` and renumbers the slots by the
+  // kinds (1 number, 2 string, one byte per field); new fields get their
+  // initial number (0 when initials is shorter) or an empty text in every row.
+  void SetFieldCount(int32_t type, const std::vector<uint8_t>& kinds, int32_t count,
+                     const std::vector<int32_t>& initials);
+  // Reads the changeable-database part of a save (marker byte, type count,
+  // types), then the definitions of the game's changeable database file,
+  // and completes types and fields that the game gained since the save.
+  // False when the buffer ran short (overrun flag set). A missing or damaged
+  // definitions file asks for the shutdown (FatalShutdownRequested) and
+  // returns true.
+  bool ReadSaveData(SaveBuffer& in);
+
+  // ---- CSV (database_csv.cpp) ----
+  // The CSV text of rows first .. first + count - 1 of a type: UTF-8
+  // signature, header line of quoted field names, one line per row; every
+  // cell followed by a comma, quotes inside texts doubled, lines end CR LF.
+  std::string FormatCsv(int32_t type, int32_t first, int32_t count);
+  // Writes FormatCsv to path (UTF-8, relative to the current folder). False
+  // when the file could not be written.
+  bool ExportCsv(const std::string& path, int32_t type, int32_t first, int32_t count);
+  // Reads a CSV game file (archives included) and parses it; a missing file
+  // is reported and gives 0.
+  int32_t ImportCsv(const std::string& path, int32_t type, int32_t first, int32_t count, bool store);
+  // Parses CSV text: the header line skipped, then rows from first on, at
+  // most count rows (at least one). With store the cells are written into
+  // the type; without it the rows are only counted. Returns the rows read.
+  int32_t ParseCsv(const std::string& text, int32_t type, int32_t first, int32_t count, bool store);
 
   // Call after any change of the row or field structure made outside the
   // operations above (row insertion, removal, field changes).

@@ -149,8 +149,6 @@ bool SaveManager::WriteSaveFile(SaveWriteMode mode, const std::string& path) {
   if (consistent) {
     CrtRandom random(ClockSeconds());
     SealSaveFile(buffer.data, measured, random);
-    CurrentFolderGuard folderGuard;
-    Platform::ChangeCurrentFolder(g_ExeFolder);
     MakeSaveFolders(path);
     result = WriteWholeFileAtomically(path, buffer.data.data(), static_cast<size_t>(measured));
   }

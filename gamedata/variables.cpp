@@ -128,6 +128,7 @@ Game_Variables::Game_Variables() {
 }
 
 uint64_t Game_Variables::SlotGeneration() { return g_SlotGeneration; }
+void Game_Variables::NoteSlotsChanged() { ++g_SlotGeneration; }
 
 void Game_Variables::Reset() {
   selectedMapId = -1;

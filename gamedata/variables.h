@@ -11,6 +11,7 @@
 #include <vector>
 
 class Database;
+class SaveBuffer;
 
 enum class VariableIdRange : int32_t {
   Literal,
@@ -100,6 +101,9 @@ class Game_Variables {
   // Counts every resizing of the number containers that FindNumberSlot
   // points into; kept slots re-resolve when it changed.
   static uint64_t SlotGeneration();
+  // Call after the number containers were resized outside the operations of
+  // this class (the save reader does).
+  static void NoteSlotsChanged();
 
   // The int32 slot an id names, or null (see CachedNumberSlot for keeping it).
   int32_t* FindNumberSlot(int32_t id, int32_t commonEventIndex);
@@ -116,6 +120,16 @@ class Game_Variables {
 
   void CopyFrom(const Game_Variables& source);
   void MoveFrom(Game_Variables& source);
+
+  // The store's part of a save file (variables_save.cpp): the random state,
+  // the self variables of map events, the variable sets, the string
+  // variables and the common events' self slots. Writing honours the
+  // buffer's measuring pass and always succeeds; reading returns false on a
+  // count that cannot be true or a shortage (overrun flag set), leaving the
+  // store partly read. restoreSeed hands the saved random state to
+  // GameRandom.
+  bool WriteSaveData(SaveBuffer& buffer);
+  bool ReadSaveData(SaveBuffer& buffer, bool restoreSeed);
 
  private:
   int32_t GetAttribute(int32_t characterId, int32_t digit, bool isEvent);
