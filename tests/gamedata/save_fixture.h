@@ -181,6 +181,8 @@ class SaveTest : public VariablesTest {
     g_DataFolder = "Data/";
     g_BasicGameData.strings[0] = kSaveTestTitle;
     g_TestPlay = 0;
+    std::filesystem::create_directories(folder_ + "/Save");
+    Platform::InvalidateFolderCache();
     // The databases as the game ships them, loaded as at the start.
     PutDatabase(kSystemDatabaseStem, g_SystemDatabase);
     PutDatabase(kUserDatabaseStem, g_UserDatabase);

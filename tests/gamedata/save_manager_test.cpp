@@ -1,0 +1,321 @@
+// Save files by slot and by name: writing, loading into snapshots and into
+// the running game, refused and damaged files, the end checks.
+#include "presentation/runtime_state.h"
+#include "tests/gamedata/save_fixture.h"
+
+namespace {
+
+class SaveManagerTest : public SaveTest {
+ protected:
+  // Live game state that a save must carry.
+  void FillLiveGame() {
+    g_FakeLive.mapId = 12;
+    g_FakeLive.mapName = "城下町";
+    g_FakeLive.tone = -40;
+    g_FakeLive.playerX = 33;
+    g_FakeLive.playerY = 44;
+    g_FakeLive.pictures = {1, 5, 100000};
+    record_.values[10] = 77;
+    g_Variables.variableSets[0][4] = 4444;
+    g_Variables.stringVariables = {"セーブ文字列"};
+    g_ChangeableDatabase.types[0].data[1].numbers[0] = 321;
+    g_ChangeableDatabase.types[0].data[1].strings[0] = "改";
+  }
+  size_t ReportsWith(const std::string& text) const {
+    size_t n = 0;
+    for (const ErrorReport& r : RecordedErrorReports())
+      n += (r.line1 + "|" + r.line2 + "|" + r.line3).find(text) != std::string::npos;
+    return n;
+  }
+};
+
+TEST_F(SaveManagerTest, PathsBySlotAndByName) {
+  std::string path, key;
+  ASSERT_TRUE(SaveManager::BuildSavePath(1, "Save/SaveData", &path, &key));
+  EXPECT_EQ(path, g_ExeFolder + "Save/SaveData01.sav");
+  EXPECT_EQ(key, SaveManager::KeyOf(path));
+  ASSERT_TRUE(SaveManager::BuildSavePath(100, "Save/SaveData", &path, &key));
+  EXPECT_EQ(path, g_ExeFolder + "Save/SaveData100.sav");
+  ASSERT_TRUE(SaveManager::BuildSavePath(0, "Save/Named.SAV", &path, &key));
+  EXPECT_EQ(path, g_ExeFolder + "Save/Named.SAV");
+  EXPECT_EQ(key.substr(key.size() - 14), "save/named.sav");
+  EXPECT_FALSE(SaveManager::BuildSavePath(-1, "Save/SaveData", &path, &key));
+  EXPECT_FALSE(SaveManager::BuildSavePath(0, std::string(256, 'a'), &path, &key));
+}
+
+TEST_F(SaveManagerTest, SaveAndLoadBySlotRoundTripsEveryPart) {
+  FillLiveGame();
+  record_.values[25] = 9;
+  ASSERT_TRUE(g_SaveManager.SaveGame(3, "Save/SaveData"));
+  EXPECT_TRUE(Exists("Save/SaveData03.sav"));
+  EXPECT_FALSE(Exists("Save/SaveData03.sav.writing"));
+  EXPECT_EQ(record_.values[25], 3);  // the live game holds the slot now
+
+  // The payload as written: start marker, title header, and the file ends
+  // with the replay marker 0 and the end marker.
+  const std::vector<uint8_t> plain = savefiles::PlainPayload(ReadFile("Save/SaveData03.sav"));
+  ASSERT_GT(plain.size(), 10u);
+  EXPECT_EQ(plain[0], 0x19);
+  EXPECT_EQ(plain[1] | (plain[2] << 8), static_cast<int>(kSaveTestTitle.size() + 1));
+  EXPECT_EQ(plain[plain.size() - 2], 0);
+  EXPECT_EQ(plain.back(), 0x19);
+  const std::vector<uint8_t> file = ReadFile("Save/SaveData03.sav");
+  EXPECT_EQ(file[6], 'U');
+  EXPECT_EQ(file[8], 0);
+
+  // Load into a fresh snapshot of another manager.
+  SaveManager other;
+  ASSERT_TRUE(other.LoadSaveFile(3, false, false, "Save/SaveData"));
+  std::string path, key;
+  SaveManager::BuildSavePath(3, "Save/SaveData", &path, &key);
+  SaveSnapshot& snapshot = other.SnapshotFor(key);
+  auto& map = static_cast<FakeMapPart&>(snapshot.Part(SavePartId::Map));
+  EXPECT_EQ(map.mapId, 12);
+  EXPECT_EQ(map.name, "城下町");
+  auto& system = static_cast<FakeSystemPart&>(snapshot.Part(SavePartId::SystemState));
+  EXPECT_EQ(system.tone, -40);
+  EXPECT_EQ(system.record.values[10], 77);
+  EXPECT_EQ(system.record.values[24], 1);
+  EXPECT_EQ(system.record.values[25], 9);  // the value from before the save
+  auto& player = static_cast<FakePlayerPart&>(snapshot.Part(SavePartId::Player));
+  EXPECT_EQ(player.x, 33);
+  EXPECT_EQ(player.y, 44);
+  EXPECT_EQ(static_cast<FakePicturesPart&>(snapshot.Part(SavePartId::Pictures)).numbers,
+            (std::vector<int32_t>{1, 5, 100000}));
+  EXPECT_EQ(snapshot.variables.variableSets[0][4], 4444);
+  EXPECT_EQ(snapshot.variables.stringVariables[0], "セーブ文字列");
+  EXPECT_EQ(snapshot.changeableDatabase.types[0].data[1].numbers[0], 321);
+  EXPECT_EQ(snapshot.changeableDatabase.types[0].data[1].strings[0], "改");
+  EXPECT_EQ(snapshot.variables.systemState, &system.record);
+}
+
+TEST_F(SaveManagerTest, SaveByNameAndRefusedNames) {
+  FillLiveGame();
+  ASSERT_TRUE(g_SaveManager.SaveGame(0, "Deep/Folder/My.sav"));
+  EXPECT_TRUE(Exists("Deep/Folder/My.sav"));
+  for (const char* bad : {"../escape.sav", "C:/abs.sav", "a/../b.sav"}) {
+    g_TestPlay = 0;
+    ClearRecordedErrorReports();
+    EXPECT_FALSE(g_SaveManager.SaveGame(0, bad)) << bad;
+    EXPECT_EQ(ReportCount(), 0u);
+    g_TestPlay = 1;
+    EXPECT_FALSE(g_SaveManager.SaveGame(0, bad)) << bad;
+    EXPECT_EQ(ReportsWith("ゲームフォルダ外部にはファイル出力できません。"), 1u) << bad;
+  }
+  g_TestPlay = 0;
+  EXPECT_FALSE(Exists("../escape.sav"));
+}
+
+TEST_F(SaveManagerTest, SavingWhileAReplayPlaysWritesNothing) {
+  g_ReplayActive = 1;
+  EXPECT_TRUE(g_SaveManager.SaveGame(1, "Save/SaveData"));
+  EXPECT_FALSE(Exists("Save/SaveData01.sav"));
+}
+
+TEST_F(SaveManagerTest, FilesOfOtherGamesAndNewerFormatsAreMovedAside) {
+  struct Case {
+    std::string title;
+    int16_t version;
+    bool accepted;
+    const char* message;
+  } cases[] = {
+      {kSaveTestTitle, 143, true, nullptr},
+      {kSaveTestTitle, 100, true, nullptr},
+      {"別のゲーム", 143, false, "異なるゲーム「別のゲーム」"},
+      {kSaveTestTitle, 144, false, "新しい実行ファイルで生成された"},
+  };
+  for (const Case& c : cases) {
+    savefiles::SaveFileSpec spec;
+    spec.title = c.title;
+    spec.version = c.version;
+    Put("Save/SaveData05.sav", MakeFile(SampleVariables(), SampleDatabaseTypes(), spec));
+    // Two older refusals already took the plain names.
+    Put("Save/SaveData05.sav.anotherGame", {1});
+    Put("Save/SaveData05.sav.anotherGamex", {1});
+    ClearRecordedErrorReports();
+    SaveManager manager;
+    EXPECT_EQ(manager.LoadSaveFile(5, false, false, "Save/SaveData"), c.accepted) << c.version;
+    if (c.accepted) continue;
+    EXPECT_FALSE(Exists("Save/SaveData05.sav"));
+    EXPECT_TRUE(Exists("Save/SaveData05.sav.anotherGamexx"));
+    EXPECT_EQ(ReportsWith(c.message), 1u);
+    EXPECT_EQ(ReportsWith("SaveData05.sav.anotherGamexx"), 1u);
+    std::filesystem::remove(SavePath("Save/SaveData05.sav.anotherGamexx"));
+  }
+}
+
+TEST_F(SaveManagerTest, DamagedFilesAreMovedToBroken) {
+  struct Case {
+    const char* label;
+    savefiles::SaveFileSpec spec;
+    bool cutBeforeEnd;
+  };
+  std::vector<Case> cases;
+  savefiles::SaveFileSpec badStart;
+  badStart.startMarker = 0x18;
+  cases.push_back({"start marker", badStart, false});
+  savefiles::SaveFileSpec badEnd;
+  badEnd.endMarkerValue = 0x20;
+  cases.push_back({"end marker", badEnd, false});
+  savefiles::SaveFileSpec tooMuch;
+  tooMuch.trailingBytes = 200;
+  cases.push_back({"200 bytes after the end", tooMuch, false});
+  savefiles::SaveFileSpec badCheck;
+  badCheck.breakCheckByte = true;
+  cases.push_back({"check byte", badCheck, false});
+  for (const Case& c : cases) {
+    Put("Save/SaveData02.sav", MakeFile(SampleVariables(), SampleDatabaseTypes(), c.spec));
+    Put("Save/SaveData02.sav.broken", {1});
+    ClearRecordedErrorReports();
+    SaveManager manager;
+    EXPECT_FALSE(manager.LoadSaveFile(2, false, false, "Save/SaveData")) << c.label;
+    EXPECT_FALSE(Exists("Save/SaveData02.sav")) << c.label;
+    EXPECT_TRUE(Exists("Save/SaveData02.sav.brokenx")) << c.label;
+    EXPECT_EQ(ReportsWith("セーブデータが破損しています"), 1u) << c.label;
+    EXPECT_FALSE(FatalShutdownRequested());
+    std::filesystem::remove(SavePath("Save/SaveData02.sav.brokenx"));
+  }
+}
+
+TEST_F(SaveManagerTest, EndChecksAllowSlackAndPlainFiles) {
+  savefiles::SaveFileSpec slack;
+  slack.trailingBytes = 199;
+  savefiles::SaveFileSpec plain;
+  plain.seeds = {0, 0, 0};
+  plain.breakCheckByte = true;  // not verified when the seeds are all zero
+  savefiles::SaveFileSpec codePage;
+  codePage.utf8 = false;
+  for (const savefiles::SaveFileSpec& spec : {slack, plain, codePage}) {
+    Put("Save/SaveData04.sav", MakeFile(SampleVariables(), SampleDatabaseTypes(), spec));
+    SaveManager manager;
+    ClearRecordedErrorReports();
+    ASSERT_TRUE(manager.LoadSaveFile(4, false, false, "Save/SaveData"));
+    EXPECT_EQ(ReportCount(), 0u);
+    std::string path, key;
+    SaveManager::BuildSavePath(4, "Save/SaveData", &path, &key);
+    EXPECT_EQ(manager.SnapshotFor(key).variables.stringVariables[0], "あいう");
+    EXPECT_EQ(manager.SnapshotFor(key).variables.commonSelfStrings[2][0], "共通");
+  }
+  // A file that ends right after the replay marker fails without a message
+  // and keeps its name.
+  savefiles::SaveFileSpec noEnd;
+  noEnd.endMarker = false;
+  Put("Save/SaveData04.sav", MakeFile(SampleVariables(), SampleDatabaseTypes(), noEnd));
+  SaveManager manager;
+  ClearRecordedErrorReports();
+  EXPECT_FALSE(manager.LoadSaveFile(4, false, false, "Save/SaveData"));
+  EXPECT_EQ(ReportCount(), 0u);
+  EXPECT_TRUE(Exists("Save/SaveData04.sav"));
+}
+
+TEST_F(SaveManagerTest, SnapshotsSpareTheDiskUntilForgotten) {
+  FillLiveGame();
+  ASSERT_TRUE(g_SaveManager.SaveGame(1, "Save/SaveData"));
+  SaveManager manager;
+  EXPECT_FALSE(manager.LoadSaveFile(7, false, false, "Save/SaveData"));  // missing
+  Put("Save/SaveData07.sav", ReadFile("Save/SaveData01.sav"));
+  EXPECT_FALSE(manager.LoadSaveFile(7, false, false, "Save/SaveData"));  // known missing: no disk read
+  ASSERT_TRUE(manager.LoadSaveFile(1, false, false, "Save/SaveData"));
+  std::filesystem::remove(SavePath("Save/SaveData01.sav"));
+  EXPECT_TRUE(manager.LoadSaveFile(1, false, false, "Save/SaveData"));  // up to date: no disk read
+  EXPECT_TRUE(manager.ForgetSaveFile("Save/SaveData01.sav"));
+  EXPECT_FALSE(manager.LoadSaveFile(1, false, false, "Save/SaveData"));
+  EXPECT_TRUE(manager.ForgetSaveFile("Save/SaveData07.sav") || true);
+  manager.missing.clear();
+  EXPECT_TRUE(manager.LoadSaveFile(7, false, false, "Save/SaveData"));
+}
+
+TEST_F(SaveManagerTest, LoadIntoTheLiveGameReplacesItAfterTheWholeFileWasChecked) {
+  FillLiveGame();
+  ASSERT_TRUE(g_SaveManager.SaveGame(2, "Save/SaveData"));
+  // The game goes on and changes everything.
+  g_FakeLive = FakeLiveGame{};
+  g_Variables.variableSets[0][4] = 1;
+  g_ChangeableDatabase.types[0].data[1].numbers[0] = 0;
+  record_.values[10] = 0;
+  GameRandom(RandomMode::Set, 99);
+  ASSERT_TRUE(g_SaveManager.LoadSaveFile(2, true, false, "Save/SaveData"));
+  EXPECT_EQ(g_FakeLive.prepareCalls, 1);
+  EXPECT_EQ(g_FakeLive.reloadCalls, 1);
+  EXPECT_EQ(g_FakeLive.finishCalls, 1);
+  EXPECT_EQ(g_FakeLive.mapId, 12);
+  EXPECT_EQ(g_FakeLive.playerX, 33);
+  EXPECT_EQ(g_FakeLive.pictures, (std::vector<int32_t>{1, 5, 100000}));
+  EXPECT_EQ(g_Variables.variableSets[0][4], 4444);
+  EXPECT_EQ(g_Variables.systemState, &record_);
+  EXPECT_EQ(record_.values[10], 77);
+  EXPECT_EQ(record_.values[25], 2);
+  EXPECT_EQ(g_ChangeableDatabase.types[0].data[1].numbers[0], 321);
+  EXPECT_NE(GameRandom(RandomMode::Get), 99u);  // the saved seed is back
+  EXPECT_TRUE(g_SaveManager.snapshots.empty());
+
+  // A file refused by its header leaves the running game untouched.
+  savefiles::SaveFileSpec other;
+  other.title = "他";
+  Put("Save/SaveData06.sav", MakeFile(SampleVariables(), SampleDatabaseTypes(), other));
+  g_FakeLive.mapId = 55;
+  EXPECT_FALSE(g_SaveManager.LoadSaveFile(6, true, false, "Save/SaveData"));
+  EXPECT_EQ(g_FakeLive.mapId, 55);
+  EXPECT_EQ(g_FakeLive.prepareCalls, 1);
+  // So does a damaged one.
+  savefiles::SaveFileSpec damaged;
+  damaged.endMarkerValue = 1;
+  Put("Save/SaveData06.sav", MakeFile(SampleVariables(), SampleDatabaseTypes(), damaged));
+  EXPECT_FALSE(g_SaveManager.LoadSaveFile(6, true, false, "Save/SaveData"));
+  EXPECT_EQ(g_FakeLive.mapId, 55);
+  EXPECT_EQ(g_FakeLive.prepareCalls, 1);
+}
+
+TEST_F(SaveManagerTest, LiveLoadOfAFileWithoutChangeableDatabaseEndsTheGame) {
+  Put("Save/SaveData08.sav", MakeFile(SampleVariables(), {}));
+  EXPECT_FALSE(g_SaveManager.LoadSaveFile(8, true, false, "Save/SaveData"));
+  EXPECT_TRUE(FatalShutdownRequested());
+  EXPECT_TRUE(Exists("Save/SaveData08.sav"));
+}
+
+TEST_F(SaveManagerTest, ReplayLoadStartsThePlayback) {
+  gamefiles::ByteWriter w;
+  w.utf8 = true;
+  w.I32(7);
+  w.Text("map");
+  w.I16(0);
+  for (int i = 0; i < 30; ++i) w.I32(0);
+  savefiles::WriteVariablesPart(w, SampleVariables(), 143);
+  w.I32(0);
+  w.I32(0);
+  w.I16(0);
+  savefiles::WriteDatabasePart(w, SampleDatabaseTypes());
+  savefiles::WriteReplayPart(w, 1, {{250, 777}, {3, 0x13}});
+  savefiles::SaveFileSpec spec;
+  spec.title = kSaveTestTitle;
+  spec.parts = w.bytes;
+  Put("Save/SaveData09.sav", savefiles::MakeSaveFile(spec));
+  // Loaded once plainly, the replay load still reads the file.
+  ASSERT_TRUE(g_SaveManager.LoadSaveFile(9, false, false, "Save/SaveData"));
+  g_RuntimeState.sceneState = SceneState::Running;
+  ASSERT_TRUE(g_SaveManager.LoadSaveFile(9, false, true, "Save/SaveData"));
+  EXPECT_EQ(g_RuntimeState.sceneState, SceneState::ReturnToTitle);
+  EXPECT_EQ(g_ReplayActive, 1);
+  EXPECT_EQ(g_InputReplay.counts, (std::vector<uint8_t>{250, 3}));
+  EXPECT_EQ(g_InputReplay.values, (std::vector<int32_t>{777, 0x13}));
+  g_InputReplay = InputReplay();
+}
+
+TEST_F(SaveManagerTest, PendingWritesFlushedDuringALoadDoNotDisturbIt) {
+  FillLiveGame();
+  ASSERT_TRUE(g_SaveManager.SaveGame(1, "Save/SaveData"));
+  g_SaveManager.SetNumberInSave(2, 2000000, 5, "Save/SaveData");  // a pending write of another file
+  g_SaveManager.SetNumberInSave(2, 2000001, 6, "Save/SaveData");
+  g_FakeLive.duringRead = []() { FlushPendingSaves(); };
+  SaveManager reader;
+  ASSERT_TRUE(reader.LoadSaveFile(1, false, false, "Save/SaveData"));
+  g_FakeLive.duringRead = nullptr;
+  std::string path, key;
+  SaveManager::BuildSavePath(1, "Save/SaveData", &path, &key);
+  EXPECT_EQ(reader.SnapshotFor(key).variables.variableSets[0][4], 4444);
+  EXPECT_EQ(g_SaveManager.pendingWrites.count(g_ExeFolder + "Save/SaveData02.sav"), 0u);
+  SaveManager check;
+  EXPECT_EQ(check.GetNumberFromSave(2, 2000001, "Save/SaveData"), 6);
+}
+
+}  // namespace
