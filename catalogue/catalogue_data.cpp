@@ -1415,6 +1415,14 @@ const CatalogueEntry kEntries[] = {
      "# Start picture number watch %d"},
     {"# 開始 変数監視=> %d",
      "# Start variable watch=> %d"},
+
+    // The labels of the debug window, which has no dialog resource here.
+    {" F3:デバッグウィンドウ切換",
+     " F3:Toggle debug window"},
+    {"ログ保存",
+     "Save log"},
+    {"デバッグウィンドウ",
+     "Debug window"},
 };
 
 const size_t kEntryCount = sizeof(kEntries) / sizeof(kEntries[0]);

@@ -27,9 +27,6 @@ namespace {
 constexpr size_t kTailBytes = 2000;
 constexpr const char* kLogFileName = "DebugLog.txt";
 
-// A catalogue text; the wording itself while the catalogue lacks the entry.
-const char* Label(const char* key) { return IsCatalogueKey(key) ? TranslateText(key) : key; }
-
 int GameCodePage() {
   const int cp = CodePageOfLocale(CurrentLocaleName());
   return cp > 0 ? cp : 932;
@@ -279,8 +276,8 @@ void DebugWindow::Draw() {
   Platform::SetBlendMode(Platform::kBlendAlpha, 255);
   if (font_ != Platform::kNoHandle) {
     Platform::DrawTextWithFont(label.x + 2, label.y + (label.h - kFontSize) / 2,
-                               Label(" F3:デバッグウィンドウ切換"), 0x000000, font_);
-    const char* caption = Label("ログ保存");
+                               TranslateText(" F3:デバッグウィンドウ切換"), 0x000000, font_);
+    const char* caption = TranslateText("ログ保存");
     const int w = Platform::MeasureTextWidth(caption, font_);
     const int shift = buttonDown_ ? 1 : 0;
     Platform::DrawTextWithFont(button.x + (button.w - w) / 2 + shift,
@@ -363,7 +360,7 @@ void OpenDebugWindow() {
   int left = mainRight + 2;
   if (g_StartMonitorRect.right > g_StartMonitorRect.left)
     left = std::min(left, static_cast<int>(g_StartMonitorRect.right) - 200);
-  const char* caption = Label("デバッグウィンドウ");
+  const char* caption = TranslateText("デバッグウィンドウ");
   if (!Platform::OpenToolWindow(caption, DebugWindow::kWidth, DebugWindow::kHeight, left, mainTop))
     std::fprintf(stderr, "runner: the debug window could not be opened\n");
   g_DebugText.clear();

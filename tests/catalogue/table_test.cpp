@@ -46,7 +46,8 @@ bool IsValidUtf8(std::string_view s) {
 }
 
 TEST(CatalogueTable, HoldsEveryEntryOnceWithValidText) {
-  EXPECT_EQ(kEntryCount, 721u);
+  // The table's entries plus the three labels of the debug window.
+  EXPECT_EQ(kEntryCount, 724u);
   EXPECT_EQ(CatalogueEntryCount(), kEntryCount);
   std::set<std::string_view> keys;
   for (size_t i = 0; i < kEntryCount; ++i) {

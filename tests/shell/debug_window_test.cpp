@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "catalogue/text_catalogue.h"
 #include "platform/input.h"
 #include "platform/tool_window.h"
 #include "shell/debug_views.h"
@@ -115,7 +116,7 @@ TEST_F(DebugWindowTest, OpensBesideTheMainWindowWithinTheMonitor) {
   EXPECT_EQ(t, 30);
   EXPECT_EQ(w, DW::kWidth);
   EXPECT_EQ(h, DW::kHeight);
-  EXPECT_EQ(ToolTest::Title(), "デバッグウィンドウ");
+  EXPECT_EQ(ToolTest::Title(), std::string(TranslateText("デバッグウィンドウ")));
   CloseDebugWindow();
   EXPECT_EQ(g_DebugWindowOpen, 0);
   EXPECT_FALSE(Platform::IsToolWindowOpen());
