@@ -88,6 +88,7 @@ bool ErrorBoxShowsReports() {
 void SetErrorBoxShowsReports(bool shows) {
   g_RuntimeState.sceneState = shows ? SceneState::Running : SceneState::ReturnToTitle;
   if (shows) g_RuntimeState.reloadPending = 0;
+  g_inputFunction = shows ? [] { return ErrorBoxInput{false, true, true}; } : PollInputManager;
 }
 
 void SetErrorBoxInputFunction(ErrorBoxInputFunction function) {

@@ -32,8 +32,10 @@ void ClearRecordedErrorReports();
 // is running and no reload is pending). While it is false, reports are
 // dropped by the error box, and fatal paths must show a message box instead.
 bool ErrorBoxShowsReports();
-// For tests: true puts the runtime state into Running with no reload
-// pending, false back to ReturnToTitle (the state of the start-up).
+// For tests of code that reports: true puts the runtime state into Running
+// with no reload pending and has every shown report acknowledged at once
+// (the box polls once and closes); false goes back to ReturnToTitle (the
+// state of the start-up) and to polling the input manager.
 void SetErrorBoxShowsReports(bool shows);
 
 // The event location that error reports name (map event or common event and

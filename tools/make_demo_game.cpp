@@ -1,0 +1,213 @@
+// Writes the demo game into a folder: <folder>/Data with Game.dat, the three
+// databases, CommonEvent.dat, TileSetData.dat, two maps with a few events,
+// and the game's own images (tile sheet, character sheet, window skin, boot
+// background and gauge), drawn here and saved as PNG.
+//
+//   make_demo_game <folder>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "platform/graphics.h"
+#include "tests/shell/shell_game_folder.h"
+
+namespace {
+
+constexpr int kTile = 16;
+
+using Platform::PackColor;
+
+void Box(int x, int y, int w, int h, uint32_t color) { Platform::DrawRect(x, y, x + w, y + h, color, true); }
+
+// Draws into a new image with `paint` and writes it as PNG.
+template <typename Paint>
+bool SaveDrawing(const std::string& path, int w, int h, Paint paint) {
+  Platform::Handle image = Platform::CreateRenderTarget(w, h, true);
+  if (image == Platform::kNoHandle || !Platform::SetDrawTarget(image)) return false;
+  Platform::SetBlendMode(Platform::kBlendNone, 255);
+  paint();
+  Platform::SetDrawTarget(Platform::kBackBuffer);
+  bool ok = Platform::SaveImageAsPng(image, 0, 0, w, h, path);
+  Platform::ReleaseHandle(image);
+  if (!ok) std::fprintf(stderr, "make_demo_game: cannot write %s\n", path.c_str());
+  return ok;
+}
+
+// Tile sheet: 8 columns; 0 grass, 1 flowers, 2 path, 3 water, 4 wall,
+// 5 roof, 6 tree, 7 stone floor.
+void PaintTiles() {
+  const uint32_t grass = PackColor(84, 160, 72), dark = PackColor(60, 128, 56);
+  for (int t = 0; t < 16; ++t) {
+    int x = (t % 8) * kTile, y = (t / 8) * kTile;
+    switch (t % 8) {
+      case 0:
+        Box(x, y, kTile, kTile, grass);
+        Box(x + 3, y + 4, 1, 2, dark), Box(x + 11, y + 9, 1, 2, dark);
+        break;
+      case 1:
+        Box(x, y, kTile, kTile, grass);
+        Box(x + 4, y + 4, 2, 2, PackColor(240, 220, 80)), Box(x + 10, y + 10, 2, 2, PackColor(230, 90, 120));
+        break;
+      case 2: Box(x, y, kTile, kTile, PackColor(196, 168, 112)); break;
+      case 3:
+        Box(x, y, kTile, kTile, PackColor(56, 104, 200));
+        Box(x + 2, y + 5, 5, 1, PackColor(150, 190, 250)), Box(x + 9, y + 11, 5, 1, PackColor(150, 190, 250));
+        break;
+      case 4:
+        Box(x, y, kTile, kTile, PackColor(150, 140, 130));
+        Box(x, y + 7, kTile, 1, PackColor(100, 90, 84)), Box(x + 7, y, 1, 7, PackColor(100, 90, 84));
+        break;
+      case 5: Box(x, y, kTile, kTile, PackColor(176, 64, 56)); break;
+      case 6:
+        Box(x, y, kTile, kTile, grass);
+        Platform::DrawEllipse(x + 8, y + 7, 7, 6, PackColor(40, 100, 48), true);
+        Box(x + 7, y + 12, 2, 4, PackColor(110, 80, 50));
+        break;
+      default: Box(x, y, kTile, kTile, PackColor(170, 170, 176)); break;
+    }
+  }
+}
+
+// Character sheet: 3 patterns x 4 directions of a small figure.
+void PaintCharacter(uint32_t body) {
+  for (int dir = 0; dir < 4; ++dir) {
+    for (int pat = 0; pat < 3; ++pat) {
+      int x = pat * 16, y = dir * 24;
+      Box(x + 5, y + 3, 6, 6, PackColor(250, 214, 170));  // face
+      Box(x + 4, y + 9, 8, 9, body);
+      int step = pat == 1 ? 0 : pat == 0 ? -1 : 1;
+      Box(x + 5 + step, y + 18, 2, 5, PackColor(60, 50, 70)), Box(x + 9 - step, y + 18, 2, 5, PackColor(60, 50, 70));
+      if (dir == 3) Box(x + 5, y + 3, 6, 3, PackColor(80, 50, 30));  // hair from behind
+    }
+  }
+}
+
+void PaintWindowSkin() {
+  Box(0, 0, 64, 64, PackColor(24, 40, 96));
+  Box(0, 0, 64, 2, PackColor(220, 220, 240)), Box(0, 62, 64, 2, PackColor(220, 220, 240));
+  Box(0, 0, 2, 64, PackColor(220, 220, 240)), Box(62, 0, 2, 64, PackColor(220, 220, 240));
+}
+
+void PaintBoot() {
+  for (int y = 0; y < 240; y += 4) Box(0, y, 320, 4, PackColor(20 + y / 4, 30 + y / 3, 80 + y / 3));
+  Platform::DrawEllipse(250, 60, 24, 24, PackColor(255, 236, 150), true);
+  for (int x = 0; x < 320; x += 16) Box(x, 200 - (x * 7 % 30), 16, 40 + (x * 7 % 30), PackColor(30, 60, 40));
+  Box(60, 90, 200, 36, PackColor(240, 240, 250));
+  Box(64, 94, 192, 28, PackColor(40, 60, 120));
+}
+
+void PaintGauge() {
+  for (int x = 0; x < 200; x += 2) Box(x, 0, 2, 8, PackColor(80 + x / 2, 200, 255 - x / 2));
+}
+
+shellgame::MapSpec MakeMap(const std::string& file, int width, int height, bool village) {
+  shellgame::MapSpec map;
+  map.fileName = file;
+  MapData& d = map.data;
+  d.header.width = width;
+  d.header.height = height;
+  d.header.tilesetId = 0;
+  d.ResizeLayers();
+  for (int x = 0; x < width; ++x) {
+    for (int y = 0; y < height; ++y) {
+      size_t at = static_cast<size_t>(x * height + y);
+      int ground = (x * 7 + y * 3) % 11 == 0 ? 1 : 0;
+      if (y == height / 2 || x == width / 2) ground = 2;
+      if (!village && (x < 3 || y < 2)) ground = 3;
+      d.layers[0][at] = ground;
+      d.layers[1][at] = 0;
+      d.layers[2][at] = 0;
+      bool edge = x == 0 || y == 0 || x == width - 1 || y == height - 1;
+      if (edge && !(y == height / 2 || x == width / 2)) d.layers[1][at] = 6;  // trees round the edge
+    }
+  }
+  if (village) {
+    for (int x = 3; x < 8; ++x) {
+      for (int y = 2; y < 5; ++y) d.layers[1][static_cast<size_t>(x * height + y)] = y == 2 ? 5 : 4;
+    }
+  }
+  // A few events: a villager, a sign and a chest.
+  const char* names[] = {"Villager", "Sign", "Chest"};
+  const int positions[][2] = {{12, 5}, {9, 9}, {15, 11}};
+  for (int i = 0; i < 3; ++i) {
+    MapEventDefinition e;
+    e.id = i;
+    e.name = names[i];
+    e.x = positions[i][0] % width;
+    e.y = positions[i][1] % height;
+    e.pages[0].graphicFile = i == 0 ? "CharaChip/Villager.png" : "";
+    e.pages[0].trigger = 0;  // action key
+    EventCommandLine message;
+    message.args = {101};
+    message.strings = {std::string(i == 0 ? "Welcome to the demo village!" : i == 1 ? "North: the lake." : "The chest is empty.")};
+    e.pages[0].commands = {message, EventCommandLine{}};
+    e.pages[0].commands.back().args = {0};
+    d.events.push_back(e);
+  }
+  d.header.eventCount = static_cast<int32_t>(d.events.size());
+  return map;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_demo_game <folder>\n");
+    return 2;
+  }
+  std::string root = argv[1];
+  if (root.empty()) return 2;
+  if (root.back() != '/') root += '/';
+  const std::string data = root + "Data/";
+  std::error_code ec;
+  for (const char* sub : {"BasicData", "MapData", "MapChip", "CharaChip", "SystemFile", "Picture"})
+    std::filesystem::create_directories(data + sub, ec);
+
+  shellgame::GameSpec spec;
+  auto& g = spec.gameDat;
+  g.strings[0] = "Runner Demo";
+  g.strings[7] = "CharaChip/Hero.png";
+  g.strings[9] = "Picture/Boot.png";
+  g.strings[10] = "Picture/Gauge.png";
+  g.byteSettings[0] = kTile;
+  g.byteSettings[21] = 1;  // 320 x 240 shown at twice its size
+  g.byteSettings[33] = 3;  // boot screen fades in and out
+  g.shortSettings[16] = 320;
+  g.shortSettings[17] = 240;
+  g.shortSettings[19] = 60;   // gauge position
+  g.shortSettings[20] = 150;
+
+  Tileset tiles;
+  tiles.name = "Field";
+  tiles.images[0] = "MapChip/Field.png";
+  tiles.tileBytes.assign(32, 0);
+  tiles.tileFlags.assign(32, 0);
+  spec.tilesets = {tiles};
+  spec.maps = {MakeMap("MapData/Village.mps", 20, 15, true), MakeMap("MapData/Lake.mps", 24, 18, false)};
+  spec.startMap = 0;
+  spec.startX = 10;
+  spec.startY = 8;
+  spec.commonEvents.clear();
+  gamefiles::StoredCommonEvent title;
+  title.event.name = "Title";
+  title.event.trigger = 0x21;  // runs by itself at the start
+  EventCommandLine message;
+  message.args = {101};
+  message.strings = {"Runner Demo\\nPress Z to walk around."};
+  title.event.commands = {message, EventCommandLine{}};
+  spec.commonEvents.push_back(title);
+
+  bool ok = shellgame::WriteGame(data, spec);
+  ok = SaveDrawing(data + "MapChip/Field.png", 8 * kTile, 2 * kTile, PaintTiles) && ok;
+  ok = SaveDrawing(data + "CharaChip/Hero.png", 48, 96, [] { PaintCharacter(PackColor(60, 90, 200)); }) && ok;
+  ok = SaveDrawing(data + "CharaChip/Villager.png", 48, 96, [] { PaintCharacter(PackColor(200, 120, 40)); }) && ok;
+  ok = SaveDrawing(data + "SystemFile/Window.png", 64, 64, PaintWindowSkin) && ok;
+  ok = SaveDrawing(data + "Picture/Boot.png", 320, 240, PaintBoot) && ok;
+  ok = SaveDrawing(data + "Picture/Gauge.png", 200, 8, PaintGauge) && ok;
+  if (!ok) {
+    std::fprintf(stderr, "make_demo_game: the demo game in %s is incomplete\n", root.c_str());
+    return 1;
+  }
+  std::printf("demo game written to %s\n", data.c_str());
+  return 0;
+}
