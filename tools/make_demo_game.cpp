@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/graphics.h"
-#include "tests/shell/shell_game_folder.h"
+#include "tests/support/game_folder.h"
 
 namespace {
 

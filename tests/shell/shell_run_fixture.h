@@ -23,7 +23,7 @@
 #include "shell/game_main.h"
 #include "shell/path_utils.h"
 #include "shell/text_encoding.h"
-#include "tests/shell/shell_game_folder.h"
+#include "tests/support/game_folder.h"
 
 class ShellRunTest : public ::testing::Test {
  protected:
