@@ -1423,6 +1423,11 @@ const CatalogueEntry kEntries[] = {
      "Save log"},
     {"デバッグウィンドウ",
      "Debug window"},
+
+    // MIDI plays through a synthesizer with a General MIDI sound font here,
+    // not through a library file beside the executable.
+    {"MIDI再生に必要なGM音色ファイル(サウンドフォント)が見つかりませんでした。\r\nMIDI再生なしで起動します。",
+     "No General MIDI sound font for MIDI playback was found.\r\nStarting without MIDI playback."},
 };
 
 const size_t kEntryCount = sizeof(kEntries) / sizeof(kEntries[0]);

@@ -38,14 +38,10 @@ constexpr size_t kMaxTokenLength = 255;
 constexpr size_t kExaminedTokens = 40;
 
 // The box shown when the game wants MIDI and the synthesizer's sound font is
-// missing. The catalogue's text for this case names the Windows library, so
-// the Linux wording is used until the catalogue carries its own entry.
-constexpr const char* kMidiMissingKey =
-    "MIDI再生に必要なGM音色ファイル(サウンドフォント)が見つかりませんでした。\r\nMIDI再生なしで起動します。";
+// missing.
 std::string MidiMissingText() {
-  if (IsCatalogueKey(kMidiMissingKey)) return TranslateText(kMidiMissingKey);
-  return UiIsJapanese() ? kMidiMissingKey
-                        : "No General MIDI sound font for MIDI playback was found.\r\nStarting without MIDI playback.";
+  return TranslateText(
+      "MIDI再生に必要なGM音色ファイル(サウンドフォント)が見つかりませんでした。\r\nMIDI再生なしで起動します。");
 }
 
 void LogTestPlay(const char* key) {
