@@ -48,7 +48,7 @@ struct HeaderOptions {
   std::array<uint8_t, 3> seeds{0, 0, 0};  // seed 1, seed 2, seed 3
   bool utf8 = false;
   // Extended form: the payload of the extra block (after its 5 bytes and length).
-  std::vector<uint8_t> extraPayload{0x11, 0x22, 0x33};
+  std::vector<uint8_t> extraPayload = std::vector<uint8_t>(3, 0x11);
   // Bytes after the end byte, not covered by the check byte.
   std::vector<uint8_t> trailer;
 };
