@@ -61,6 +61,11 @@ void ShutDown() {
 
 bool IsStarted() { return State().started; }
 
+namespace {
+constexpr int64_t kFrameLimitMicrosecondsPerFrame = 33334;
+constexpr int64_t kFrameLimitSlackMicroseconds = 10'000'000;
+}  // namespace
+
 int PumpMessages() {
   EnsureChosen();
   HostState& s = State();
@@ -68,6 +73,12 @@ int PumpMessages() {
   if (s.headless) {
     Host::AdvanceVirtualMicroseconds(Host::kPumpStepMicroseconds);
     Host::ApplyDueScriptEvents();
+    // A run bounded by RUNNER_FRAMES also ends when it stops presenting
+    // frames (a game waiting in a box for a key nobody presses): after the
+    // time those frames take at 30 fps plus ten seconds of virtual time.
+    if (s.frameLimit > 0 && !s.closing &&
+        Host::VirtualMicroseconds() > s.frameLimit * kFrameLimitMicrosecondsPerFrame + kFrameLimitSlackMicroseconds)
+      Host::RequestClose();
   } else if (s.sdlVideo) {
     Host::Sdl::Pump(s);
     Host::ApplyDueScriptEvents();

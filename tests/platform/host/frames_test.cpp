@@ -117,6 +117,23 @@ TEST_F(FramesTest, FrameLimitRaisesACloseRequestAfterNFrames) {
   EXPECT_TRUE(Platform::IsClosing());
 }
 
+TEST_F(FramesTest, FrameLimitAlsoEndsARunThatStopsPresenting) {
+  setenv("RUNNER_FRAMES", "30", 1);
+  Headless::Reset();
+  ASSERT_EQ(Platform::StartUp(), 0);
+  // Waiting for a key that never comes: no frame is presented.
+  int waits = 0;
+  while (Platform::PumpMessages() == 0) {
+    Platform::WaitMilliseconds(16);
+    ASSERT_LT(++waits, 10000);
+  }
+  EXPECT_EQ(Headless::PresentedFrameCount(), 0);
+  // Not before the frames could have been shown at 30 fps plus the slack.
+  EXPECT_GT(Headless::VirtualMicroseconds(), 30 * 33334 + 10'000'000);
+  EXPECT_LT(Headless::VirtualMicroseconds(), 30 * 33334 + 10'100'000);
+  EXPECT_TRUE(Platform::IsClosing());
+}
+
 TEST_F(FramesTest, BadFrameLimitIsIgnored) {
   setenv("RUNNER_FRAMES", "many", 1);
   Headless::Reset();
