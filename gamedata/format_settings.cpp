@@ -71,9 +71,10 @@ bool ParseInt(const std::string& text, int32_t low, int32_t high, int32_t* out) 
   return true;
 }
 
-}  // namespace
-
-int ParseFormatSettings(const std::string& text, FormatSettings* settings) {
+// Calls apply(key in lower case, value) for every "Key=Value" line (blank,
+// ";", "#" and "[section]" lines skipped) and counts the lines it took.
+template <typename Apply>
+int ForEachSetting(const std::string& text, Apply apply) {
   int taken = 0;
   size_t start = 0;
   while (start <= text.size()) {
@@ -84,20 +85,29 @@ int ParseFormatSettings(const std::string& text, FormatSettings* settings) {
     if (line.empty() || line[0] == ';' || line[0] == '#' || line[0] == '[') continue;
     size_t eq = line.find('=');
     if (eq == std::string::npos) continue;
-    std::string key = Lower(Trim(line.substr(0, eq)));
-    std::string value = Trim(line.substr(eq + 1));
-    int32_t v = 0;
-    if (key == "scramblerstride1" && ParseInt(value, 1, 64, &v)) {
-      settings->scramblerStrides[0] = v, ++taken;
-    } else if (key == "scramblerstride2" && ParseInt(value, 1, 64, &v)) {
-      settings->scramblerStrides[1] = v, ++taken;
-    } else if (key == "scramblerstride3" && ParseInt(value, 1, 64, &v)) {
-      settings->scramblerStrides[2] = v, ++taken;
-    } else if (key == "scramblershift" && ParseInt(value, 0, 14, &v)) {
-      settings->scramblerShift = v, ++taken;
-    }
+    if (apply(Lower(Trim(line.substr(0, eq))), Trim(line.substr(eq + 1)))) ++taken;
   }
   return taken;
+}
+
+}  // namespace
+
+int ParseFormatSettings(const std::string& text, FormatSettings* settings) {
+  return ForEachSetting(text, [settings](const std::string& key, const std::string& value) {
+    int32_t v = 0;
+    if (key == "scramblerstride1" && ParseInt(value, 1, 64, &v)) {
+      settings->scramblerStrides[0] = v;
+    } else if (key == "scramblerstride2" && ParseInt(value, 1, 64, &v)) {
+      settings->scramblerStrides[1] = v;
+    } else if (key == "scramblerstride3" && ParseInt(value, 1, 64, &v)) {
+      settings->scramblerStrides[2] = v;
+    } else if (key == "scramblershift" && ParseInt(value, 0, 14, &v)) {
+      settings->scramblerShift = v;
+    } else {
+      return false;
+    }
+    return true;
+  });
 }
 
 bool LoadFormatSettings(const std::string& folder) {
@@ -120,33 +130,24 @@ bool LoadFormatSettings(const std::string& folder) {
 }
 
 int ParseArchiveFormatSettings(const std::string& text, ArchiveFormatSettings* settings) {
-  int taken = 0;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = Trim(text.substr(start, end - start));
-    start = end + 1;
-    if (line.empty() || line[0] == ';' || line[0] == '#' || line[0] == '[') continue;
-    size_t eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    std::string key = Lower(Trim(line.substr(0, eq)));
-    std::string value = Trim(line.substr(eq + 1));
+  return ForEachSetting(text, [settings](const std::string& key, const std::string& value) {
     int32_t v = 0;
-    if (key == "archivekeyschemea" && ParsePrintable(value, 4, 63, &settings->keySchemeA)) {
-      ++taken;
-    } else if (key == "archivekeyschemeb" && ParsePrintable(value, 4, 63, &settings->keySchemeB)) {
-      ++taken;
-    } else if (key == "archivekeyschemecseed" && !value.empty() && value.size() <= 10 &&
-               value.find_first_not_of("0123456789") == std::string::npos &&
-               std::strtoull(value.c_str(), nullptr, 10) <= 0xFFFFFFFFull) {
-      settings->keySchemeCSeed = static_cast<uint32_t>(std::strtoull(value.c_str(), nullptr, 10)), ++taken;
-    } else if (key == "containersignature" && value.compare(0, 2, "DX") != 0 &&
-               ParsePrintable(value, 4, 4, &settings->containerSignature)) {
-      ++taken;
-    } else if (key == "containerseedoffset" && ParseInt(value, 0, 65535, &v)) {
-      settings->containerSeedOffset = v, ++taken;
+    if (key == "archivekeyschemea") return ParsePrintable(value, 4, 63, &settings->keySchemeA);
+    if (key == "archivekeyschemeb") return ParsePrintable(value, 4, 63, &settings->keySchemeB);
+    if (key == "archivekeyschemecseed") {
+      if (value.empty() || value.size() > 10 || value.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+      const unsigned long long seed = std::strtoull(value.c_str(), nullptr, 10);
+      if (seed > 0xFFFFFFFFull) return false;
+      settings->keySchemeCSeed = static_cast<uint32_t>(seed);
+      return true;
     }
-  }
-  return taken;
+    if (key == "containersignature")
+      return value.compare(0, 2, "DX") != 0 && ParsePrintable(value, 4, 4, &settings->containerSignature);
+    if (key == "containerseedoffset" && ParseInt(value, 0, 65535, &v)) {
+      settings->containerSeedOffset = v;
+      return true;
+    }
+    return false;
+  });
 }
