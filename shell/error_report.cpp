@@ -14,6 +14,7 @@
 #include "presentation/graphic_cache.h"
 #include "presentation/runtime_state.h"
 #include "presentation/system_state.h"
+#include "shell/debug_window.h"
 #include "shell/game_globals.h"
 #include "shell/input_manager.h"
 #include "shell/path_utils.h"
@@ -122,19 +123,12 @@ void ShowErrorBox(bool flushSaves, const std::string& line1, const std::string& 
   DrawReportLine(lines[2], 260, false);
   Platform::PresentFrame();
 
-  const std::string locale = CurrentLocaleName();
-  g_DebugText += Utf8ToGameText(lines[0], locale);
-  g_DebugText += "\r\n";
-  g_DebugText += Utf8ToGameText(lines[1], locale);
-  g_DebugText += "\r\n";
-  g_DebugText += Utf8ToGameText(lines[2], locale);
   g_LastErrorText = lines[0] + "\n" + lines[1] + "\n" + lines[2];
   std::string location = " -->[";
   if (g_CurrentEventId != -1) location += FormatCatalogText("MapEv %d/", g_CurrentEventId);
   if (g_CurrentCommonEventId != -1) location += FormatCatalogText(TranslateText("ｺﾓﾝ%d/"), g_CurrentCommonEventId);
   location += FormatCatalogText(TranslateText("%d行]"), g_CurrentLine);
-  g_DebugText += Utf8ToGameText(location, locale);
-  g_DebugText += "\r\n";
+  AppendDebugText(lines[0] + "\r\n" + lines[1] + "\r\n" + lines[2] + location + "\r\n");
 
   if (PumpTwice()) {
     QuitFromBox();

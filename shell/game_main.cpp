@@ -16,8 +16,10 @@
 #include "shell/frame_loop.h"
 #include "shell/game_globals.h"
 #include "shell/game_ini.h"
+#include "shell/key_config.h"
 #include "shell/runtime_access.h"
 #include "shell/shell_internal.h"
+#include "shell/system_keys.h"
 
 void ResetTitleStartState();
 void ResetShutdownState();
@@ -49,6 +51,17 @@ class ShellRuntimeAccess : public RuntimeAccess {
   double WindowScale() override { return Platform::GetWindowScale(); }
   std::string StartupClipboardText() override { return g_StartupClipboardText; }
   void ForgetStartupClipboardText() override { g_StartupClipboardText.clear(); }
+  int32_t LastResetKind() override { return g_LastResetKind; }
+  void SetLastResetKind(int32_t value) override { g_LastResetKind = value; }
+  int32_t KeyAssignmentCode(const SystemVariableRecord& record, int32_t slot, bool pad) override {
+    return GetKeyAssignmentCode(slot, !pad, &record);
+  }
+  void SetKeyAssignment(SystemVariableRecord& record, int32_t code, int32_t slot, bool pad) override {
+    ::SetKeyAssignment(code, slot, !pad, &record);
+  }
+  std::string KeyAssignmentName(const SystemVariableRecord& /*record*/, int32_t slot, bool pad) override {
+    return ::KeyAssignmentName(slot, !pad);
+  }
   int32_t StepCounter() override { return g_StepCounter; }
   std::string LastErrorText() override { return g_LastErrorText; }
 };

@@ -13,6 +13,7 @@
 #include "presentation/sound_manager.h"
 #include "presentation/system_state.h"
 #include "shell/data_location.h"
+#include "shell/debug_window.h"
 #include "shell/fatal_error.h"
 #include "shell/game_globals.h"
 #include "shell/game_ini.h"
@@ -44,6 +45,7 @@ void ShutdownGame() {
     g_savesFlushed = true;
     FlushPendingSaves();
   }
+  CloseDebugWindow();
   Downloader::Abort();
   ReleasePreloadedArchives();
   Platform::DestroyMaskLayer();

@@ -22,6 +22,7 @@
 #include "presentation/system_state.h"
 #include "shell/boot_screen.h"
 #include "shell/data_location.h"
+#include "shell/debug_window.h"
 #include "shell/error_report.h"
 #include "shell/fatal_error.h"
 #include "shell/game_globals.h"
@@ -226,6 +227,9 @@ int GameMain(const std::string& commandLineText) {
     RequestFatalShutdown(1);
     ShutdownGame();
   }
+  // The debug window asked for on the command line, when running in a window.
+  InstallDebugTools();
+  if (commandLine.useDebugWindow && g_GameIni.windowModeFlag != 0) OpenDebugWindow();
   // 29: boot screen fade-in.
   UpdateWindowTitle(0);
   DrawBootScreen(kBootLoadImages);

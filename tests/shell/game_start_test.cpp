@@ -7,9 +7,11 @@
 #include "gamedata/basic_game_data.h"
 #include "mapworld/game_map.h"
 #include "platform/graphics.h"
+#include "platform/tool_window.h"
 #include "platform/window.h"
 #include "presentation/system_state.h"
 #include "shell/boot_screen.h"
+#include "shell/debug_window.h"
 #include "shell/game_ini.h"
 #include "tests/shell/shell_run_fixture.h"
 
@@ -48,6 +50,22 @@ TEST_F(GameStartTest, AnotherDataFolderIsNamedOnTheCommandLine) {
   EXPECT_EQ(Run(60, {"-f", "Other"}), 0);
   EXPECT_EQ(g_DataFolder, "Other/");
   EXPECT_EQ(g_TitleStartCount, 1);
+}
+
+TEST_F(GameStartTest, TheDebugWindowOpensWhenAskedForInAWindowAndClosesAtShutdown) {
+  shellgame::GameSpec spec;
+  ASSERT_TRUE(Write(spec));
+  Platform::ToolWindowTest::Reset();
+  EXPECT_EQ(Run(30, {"Test_Of_Main", "Use_Debug_Window"}), 0);
+  EXPECT_EQ(Platform::ToolWindowTest::OpenCount(), 1);
+  EXPECT_FALSE(Platform::IsToolWindowOpen());
+  EXPECT_EQ(g_DebugWindowOpen, 0);
+
+  // Full screen (WindowModeFlag 0): the token is ignored.
+  Platform::ToolWindowTest::Reset();
+  WriteText("Game.ini", "[DEFAULT]\r\nWindowModeFlag=0\r\n");
+  EXPECT_EQ(Run(30, {"Test_Of_Main", "Use_Debug_Window"}), 0);
+  EXPECT_EQ(Platform::ToolWindowTest::OpenCount(), 0);
 }
 
 TEST_F(GameStartTest, MissingCommonEventsEndTheStartBeforeTheMainLoop) {
