@@ -130,6 +130,10 @@ void TitleStart(MapScene& scene) {
   // 18-20: frame skip, save manager, the game runs.
   g_SystemState.frameSkipLevel = g_GameIni.frameSkip;
   SetFrameSkipLevel(g_GameIni.frameSkip);
+  {
+    SaveManager fresh;
+    g_SaveManager.MoveFrom(fresh);
+  }
   DrawBootScreen(80);
   g_RuntimeState.sceneState = SceneState::Running;
   g_Map.mapId = -1;

@@ -5,6 +5,7 @@
 
 #include "catalogue/text_catalogue.h"
 #include "gamedata/basic_game_data.h"
+#include "gamedata/save_manager.h"
 #include "mapworld/game_map.h"
 #include "platform/graphics.h"
 #include "platform/tool_window.h"
@@ -66,6 +67,16 @@ TEST_F(GameStartTest, TheDebugWindowOpensWhenAskedForInAWindowAndClosesAtShutdow
   WriteText("Game.ini", "[DEFAULT]\r\nWindowModeFlag=0\r\n");
   EXPECT_EQ(Run(30, {"Test_Of_Main", "Use_Debug_Window"}), 0);
   EXPECT_EQ(Platform::ToolWindowTest::OpenCount(), 0);
+}
+
+TEST_F(GameStartTest, TheTitleStartBeginsWithAFreshSaveManager) {
+  shellgame::GameSpec spec;
+  ASSERT_TRUE(Write(spec));
+  g_SaveManager.missing["/somewhere/save01.sav"] = 1;
+  g_SaveManager.upToDate["/somewhere/save02.sav"] = 1;
+  EXPECT_EQ(Run(10), 0);
+  EXPECT_TRUE(g_SaveManager.missing.empty());
+  EXPECT_TRUE(g_SaveManager.upToDate.empty());
 }
 
 TEST_F(GameStartTest, MissingCommonEventsEndTheStartBeforeTheMainLoop) {
