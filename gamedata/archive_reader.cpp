@@ -41,12 +41,7 @@ ArchiveTable& Table() {
   return *table;
 }
 
-struct Guard {
-  Guard() { Platform::AcquireLock(ArchiveReaderLock()); }
-  ~Guard() { Platform::ReleaseLock(ArchiveReaderLock()); }
-  Guard(const Guard&) = delete;
-  Guard& operator=(const Guard&) = delete;
-};
+using Guard = ArchiveReaderGuard;
 
 bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
   return Platform::UppercaseString(a) == Platform::UppercaseString(b);

@@ -160,3 +160,11 @@ int FindCloseGameFile(int64_t search);
 int OpenGameFileCount();
 // The lock of the open-file table (also guards the archive table).
 Platform::Lock* ArchiveReaderLock();
+
+// Holds ArchiveReaderLock for its lifetime.
+struct ArchiveReaderGuard {
+  ArchiveReaderGuard() { Platform::AcquireLock(ArchiveReaderLock()); }
+  ~ArchiveReaderGuard() { Platform::ReleaseLock(ArchiveReaderLock()); }
+  ArchiveReaderGuard(const ArchiveReaderGuard&) = delete;
+  ArchiveReaderGuard& operator=(const ArchiveReaderGuard&) = delete;
+};

@@ -61,12 +61,7 @@ OpenFileTable& Files() {
   return *table;
 }
 
-struct Guard {
-  Guard() { Platform::AcquireLock(ArchiveReaderLock()); }
-  ~Guard() { Platform::ReleaseLock(ArchiveReaderLock()); }
-  Guard(const Guard&) = delete;
-  Guard& operator=(const Guard&) = delete;
-};
+using Guard = ArchiveReaderGuard;
 
 OpenFileSlot* SlotOf(uint32_t handle) {
   if ((handle & kGameFileHandleBits) != kGameFileHandleBits) return nullptr;
