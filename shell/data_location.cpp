@@ -9,6 +9,7 @@
 #include "gamedata/format_settings.h"
 #include "platform/files.h"
 #include "platform/system.h"
+#include "platform/window.h"
 #include "shell/crt_random.h"
 #include "shell/fatal_error.h"
 #include "shell/text_encoding.h"
@@ -169,6 +170,7 @@ int PreloadGameArchives(const std::string& exeFolder, uint64_t availableMemory) 
     if (eligible(Platform::QueryFileSize(single)) && PreloadArchive(single, 0) >= 0) {
       g_PreloadedArchives.push_back(single);
     }
+    Platform::PumpMessages();
     return static_cast<int>(g_PreloadedArchives.size());
   }
   const std::string gameDataPath = exeFolder + g_DataFolder;
@@ -178,6 +180,8 @@ int PreloadGameArchives(const std::string& exeFolder, uint64_t availableMemory) 
     if (!eligible(size)) continue;
     budget -= static_cast<uint64_t>(size);
     if (PreloadArchive(path, 0) >= 0) g_PreloadedArchives.push_back(path);
+    // Keeps the window answering while large archives load.
+    Platform::PumpMessages();
   }
   return static_cast<int>(g_PreloadedArchives.size());
 }
