@@ -111,7 +111,7 @@ void PlayerInfoLine(int32_t mode) {
   if (g_state.shown && mode == g_state.lastMode && g_state.drawnFps == g_state.shownDrawnFps &&
       fps == g_state.shownFps && level == g_state.shownSkip)
     return;
-  const std::string spec = level == 0   ? TranslateText("高スペック用/なめらか")
+  const std::string machine = level == 0   ? TranslateText("高スペック用/なめらか")
                            : level == 1 ? TranslateText("中スペック用/ノーマル")
                                         : TranslateText("低スペック用/ガクガク");
   const auto& bytes = g_BasicGameData.byteSettings;
@@ -119,11 +119,11 @@ void PlayerInfoLine(int32_t mode) {
   std::string title;
   if (g_RuntimeState.mouseConfineSwitch == 1) {
     title = FormatCatalogText(TranslateText("[描画FPS%d/内部FPS%d] [%s%s]　 F8:情報変更 / F9:カーソルロック[%s]"),
-                              g_state.drawnFps, fps, spec.c_str(), note.c_str(),
+                              g_state.drawnFps, fps, machine.c_str(), note.c_str(),
                               g_RuntimeState.mouseConfined == 1 ? "ON" : "OFF");
   } else {
     title = FormatCatalogText(TranslateText("[描画FPS%d/内部FPS%d] [%s%s]　 F8:情報変更"), g_state.drawnFps, fps,
-                              spec.c_str(), note.c_str());
+                              machine.c_str(), note.c_str());
   }
   Platform::SetWindowTitle(title);
   g_state.shown = true;

@@ -163,8 +163,8 @@ int main(int argc, char** argv) {
   for (const char* sub : {"BasicData", "MapData", "MapChip", "CharaChip", "SystemFile", "Picture"})
     std::filesystem::create_directories(data + sub, ec);
 
-  shellgame::GameSpec spec;
-  auto& g = spec.gameDat;
+  shellgame::GameSpec setup;
+  auto& g = setup.gameDat;
   g.strings[0] = "Runner Demo";
   g.strings[7] = "CharaChip/Hero.png";
   g.strings[9] = "Picture/Boot.png";
@@ -182,12 +182,12 @@ int main(int argc, char** argv) {
   tiles.images[0] = "MapChip/Field.png";
   tiles.tileBytes.assign(32, 0);
   tiles.tileFlags.assign(32, 0);
-  spec.tilesets = {tiles};
-  spec.maps = {MakeMap("MapData/Village.mps", 20, 15, true), MakeMap("MapData/Lake.mps", 24, 18, false)};
-  spec.startMap = 0;
-  spec.startX = 10;
-  spec.startY = 8;
-  spec.commonEvents.clear();
+  setup.tilesets = {tiles};
+  setup.maps = {MakeMap("MapData/Village.mps", 20, 15, true), MakeMap("MapData/Lake.mps", 24, 18, false)};
+  setup.startMap = 0;
+  setup.startX = 10;
+  setup.startY = 8;
+  setup.commonEvents.clear();
   gamefiles::StoredCommonEvent title;
   title.event.name = "Title";
   title.event.trigger = 0x21;  // runs by itself at the start
@@ -195,9 +195,9 @@ int main(int argc, char** argv) {
   message.args = {101};
   message.strings = {"Runner Demo\\nPress Z to walk around."};
   title.event.commands = {message, EventCommandLine{}};
-  spec.commonEvents.push_back(title);
+  setup.commonEvents.push_back(title);
 
-  bool ok = shellgame::WriteGame(data, spec);
+  bool ok = shellgame::WriteGame(data, setup);
   ok = SaveDrawing(data + "MapChip/Field.png", 8 * kTile, 2 * kTile, PaintTiles) && ok;
   ok = SaveDrawing(data + "CharaChip/Hero.png", 48, 96, [] { PaintCharacter(PackColor(60, 90, 200)); }) && ok;
   ok = SaveDrawing(data + "CharaChip/Villager.png", 48, 96, [] { PaintCharacter(PackColor(200, 120, 40)); }) && ok;

@@ -33,11 +33,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
       w.I16(0);  // no pictures
       savefiles::WriteDatabasePart(w, db.types);
       savefiles::WriteReplayPart(w, 0, {});
-      savefiles::SaveFileSpec spec;
-      spec.utf8 = utf8;
-      spec.version = version;
-      spec.parts = w.bytes;
-      seeds.push_back(savefiles::MakeSaveFile(spec));
+      savefiles::SaveFileSpec layout;
+      layout.utf8 = utf8;
+      layout.version = version;
+      layout.parts = w.bytes;
+      seeds.push_back(savefiles::MakeSaveFile(layout));
     }
   }
   WriteSeedsIfAsked(seeds);

@@ -224,23 +224,23 @@ class SaveTest : public VariablesTest {
   }
   // A whole save file made by the test-side writer with the given parts.
   std::vector<uint8_t> MakeFile(const savefiles::VariablesPart& vars, const std::vector<DatabaseTypeValues>& db,
-                                savefiles::SaveFileSpec spec = {}) {
-    if (spec.title == "Game") spec.title = kSaveTestTitle;
+                                savefiles::SaveFileSpec layout = {}) {
+    if (layout.title == "Game") layout.title = kSaveTestTitle;
     gamefiles::ByteWriter w;
-    w.utf8 = spec.utf8;
+    w.utf8 = layout.utf8;
     w.I32(7);                     // map id
     w.Text("map");                // map name
     w.I16(5);                     // tone
     for (int i = 0; i < 30; ++i) w.I32(i == 24 ? 1 : 100 + i);
-    savefiles::WriteVariablesPart(w, vars, spec.version);
+    savefiles::WriteVariablesPart(w, vars, layout.version);
     w.I32(3);                     // player
     w.I32(4);
     w.I16(1);                     // one picture
     w.I32(42);
     savefiles::WriteDatabasePart(w, db);
     savefiles::WriteReplayPart(w, 0, {});
-    spec.parts = w.bytes;
-    return savefiles::MakeSaveFile(spec);
+    layout.parts = w.bytes;
+    return savefiles::MakeSaveFile(layout);
   }
   static savefiles::VariablesPart SampleVariables() {
     savefiles::VariablesPart v;

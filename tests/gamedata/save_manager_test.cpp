@@ -125,10 +125,10 @@ TEST_F(SaveManagerTest, FilesOfOtherGamesAndNewerFormatsAreMovedAside) {
       {kSaveTestTitle, 144, false, "新しい実行ファイルで生成された"},
   };
   for (const Case& c : cases) {
-    savefiles::SaveFileSpec spec;
-    spec.title = c.title;
-    spec.version = c.version;
-    Put("Save/SaveData05.sav", MakeFile(SampleVariables(), SampleDatabaseTypes(), spec));
+    savefiles::SaveFileSpec layout;
+    layout.title = c.title;
+    layout.version = c.version;
+    Put("Save/SaveData05.sav", MakeFile(SampleVariables(), SampleDatabaseTypes(), layout));
     // Two older refusals already took the plain names.
     Put("Save/SaveData05.sav.anotherGame", {1});
     Put("Save/SaveData05.sav.anotherGamex", {1});
@@ -147,7 +147,7 @@ TEST_F(SaveManagerTest, FilesOfOtherGamesAndNewerFormatsAreMovedAside) {
 TEST_F(SaveManagerTest, DamagedFilesAreMovedToBroken) {
   struct Case {
     const char* label;
-    savefiles::SaveFileSpec spec;
+    savefiles::SaveFileSpec layout;
     bool cutBeforeEnd;
   };
   std::vector<Case> cases;
@@ -164,7 +164,7 @@ TEST_F(SaveManagerTest, DamagedFilesAreMovedToBroken) {
   badCheck.breakCheckByte = true;
   cases.push_back({"check byte", badCheck, false});
   for (const Case& c : cases) {
-    Put("Save/SaveData02.sav", MakeFile(SampleVariables(), SampleDatabaseTypes(), c.spec));
+    Put("Save/SaveData02.sav", MakeFile(SampleVariables(), SampleDatabaseTypes(), c.layout));
     Put("Save/SaveData02.sav.broken", {1});
     ClearRecordedErrorReports();
     SaveManager manager;
@@ -185,8 +185,8 @@ TEST_F(SaveManagerTest, EndChecksAllowSlackAndPlainFiles) {
   plain.breakCheckByte = true;  // not verified when the seeds are all zero
   savefiles::SaveFileSpec codePage;
   codePage.utf8 = false;
-  for (const savefiles::SaveFileSpec& spec : {slack, plain, codePage}) {
-    Put("Save/SaveData04.sav", MakeFile(SampleVariables(), SampleDatabaseTypes(), spec));
+  for (const savefiles::SaveFileSpec& layout : {slack, plain, codePage}) {
+    Put("Save/SaveData04.sav", MakeFile(SampleVariables(), SampleDatabaseTypes(), layout));
     SaveManager manager;
     ClearRecordedErrorReports();
     ASSERT_TRUE(manager.LoadSaveFile(4, false, false, "Save/SaveData"));
@@ -286,10 +286,10 @@ TEST_F(SaveManagerTest, ReplayLoadStartsThePlayback) {
   w.I16(0);
   savefiles::WriteDatabasePart(w, SampleDatabaseTypes());
   savefiles::WriteReplayPart(w, 1, {{250, 777}, {3, 0x13}});
-  savefiles::SaveFileSpec spec;
-  spec.title = kSaveTestTitle;
-  spec.parts = w.bytes;
-  Put("Save/SaveData09.sav", savefiles::MakeSaveFile(spec));
+  savefiles::SaveFileSpec layout;
+  layout.title = kSaveTestTitle;
+  layout.parts = w.bytes;
+  Put("Save/SaveData09.sav", savefiles::MakeSaveFile(layout));
   // Loaded once plainly, the replay load still reads the file.
   ASSERT_TRUE(g_SaveManager.LoadSaveFile(9, false, false, "Save/SaveData"));
   g_RuntimeState.sceneState = SceneState::Running;

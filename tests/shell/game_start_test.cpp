@@ -20,7 +20,7 @@ namespace {
 
 class GameStartTest : public ShellRunTest {
  protected:
-  bool Write(const shellgame::GameSpec& spec) { return shellgame::WriteGame(folder_ + "Data/", spec); }
+  bool Write(const shellgame::GameSpec& setup) { return shellgame::WriteGame(folder_ + "Data/", setup); }
   // A solid image file written through the platform.
   void WriteImage(const std::string& relative, int w, int h, uint32_t color) {
     Platform::Handle image = Platform::CreateRenderTarget(w, h);
@@ -46,16 +46,16 @@ TEST_F(GameStartTest, MissingGameDataEndsTheStartWithAnErrorBoxAndExitCode1) {
 }
 
 TEST_F(GameStartTest, AnotherDataFolderIsNamedOnTheCommandLine) {
-  shellgame::GameSpec spec;
-  ASSERT_TRUE(shellgame::WriteGame(folder_ + "Other/", spec));
+  shellgame::GameSpec setup;
+  ASSERT_TRUE(shellgame::WriteGame(folder_ + "Other/", setup));
   EXPECT_EQ(Run(60, {"-f", "Other"}), 0);
   EXPECT_EQ(g_DataFolder, "Other/");
   EXPECT_EQ(g_TitleStartCount, 1);
 }
 
 TEST_F(GameStartTest, TheDebugWindowOpensWhenAskedForInAWindowAndClosesAtShutdown) {
-  shellgame::GameSpec spec;
-  ASSERT_TRUE(Write(spec));
+  shellgame::GameSpec setup;
+  ASSERT_TRUE(Write(setup));
   Platform::ToolWindowTest::Reset();
   EXPECT_EQ(Run(30, {"Test_Of_Main", "Use_Debug_Window"}), 0);
   EXPECT_EQ(Platform::ToolWindowTest::OpenCount(), 1);
@@ -70,8 +70,8 @@ TEST_F(GameStartTest, TheDebugWindowOpensWhenAskedForInAWindowAndClosesAtShutdow
 }
 
 TEST_F(GameStartTest, TheTitleStartBeginsWithAFreshSaveManager) {
-  shellgame::GameSpec spec;
-  ASSERT_TRUE(Write(spec));
+  shellgame::GameSpec setup;
+  ASSERT_TRUE(Write(setup));
   g_SaveManager.missing["/somewhere/save01.sav"] = 1;
   g_SaveManager.upToDate["/somewhere/save02.sav"] = 1;
   EXPECT_EQ(Run(10), 0);
@@ -80,28 +80,28 @@ TEST_F(GameStartTest, TheTitleStartBeginsWithAFreshSaveManager) {
 }
 
 TEST_F(GameStartTest, MissingCommonEventsEndTheStartBeforeTheMainLoop) {
-  shellgame::GameSpec spec;
-  spec.writeCommonEvents = false;
-  ASSERT_TRUE(Write(spec));
+  shellgame::GameSpec setup;
+  setup.writeCommonEvents = false;
+  ASSERT_TRUE(Write(setup));
   EXPECT_EQ(Run(0), 1);
   EXPECT_EQ(g_TitleStartCount, 0);
   EXPECT_FALSE(Platform::RecordedMessageBoxes().empty());
 }
 
 TEST_F(GameStartTest, MissingDatabasesEndTheStartWithExitCode1) {
-  shellgame::GameSpec spec;
-  spec.writeDatabases = false;
-  ASSERT_TRUE(Write(spec));
+  shellgame::GameSpec setup;
+  setup.writeDatabases = false;
+  ASSERT_TRUE(Write(setup));
   EXPECT_EQ(Run(0), 1);
   EXPECT_EQ(g_TitleStartCount, 0);
   EXPECT_FALSE(Platform::RecordedMessageBoxes().empty());
 }
 
 TEST_F(GameStartTest, OrderlyQuitExitsWith0AndWritesGameIni) {
-  shellgame::GameSpec spec;
-  spec.startX = 3;
-  spec.startY = 4;
-  ASSERT_TRUE(Write(spec));
+  shellgame::GameSpec setup;
+  setup.startX = 3;
+  setup.startY = 4;
+  ASSERT_TRUE(Write(setup));
   WriteText("Game.ini", "FrameSkip=2\r\nProxy=px\r\n");
   EXPECT_EQ(Run(80), 0);
   EXPECT_TRUE(Platform::RecordedMessageBoxes().empty());
@@ -128,13 +128,13 @@ TEST_F(GameStartTest, AnUnfinishedEarlierStartIsReportedAndTheMarkerCleared) {
 }
 
 TEST_F(GameStartTest, BootScreenFadesInFillsTheGaugeAndFadesOut) {
-  shellgame::GameSpec spec;
-  spec.gameDat.strings[9] = "Boot.png";
-  spec.gameDat.strings[10] = "Gauge.png";
-  spec.gameDat.shortSettings[19] = 10;
-  spec.gameDat.shortSettings[20] = 200;
-  spec.gameDat.byteSettings[33] = 3;  // fade in and out
-  ASSERT_TRUE(Write(spec));
+  shellgame::GameSpec setup;
+  setup.gameDat.strings[9] = "Boot.png";
+  setup.gameDat.strings[10] = "Gauge.png";
+  setup.gameDat.shortSettings[19] = 10;
+  setup.gameDat.shortSettings[20] = 200;
+  setup.gameDat.byteSettings[33] = 3;  // fade in and out
+  ASSERT_TRUE(Write(setup));
   WriteImage("Data/Boot.png", 320, 240, Platform::PackColor(200, 100, 40));
   WriteImage("Data/Gauge.png", 100, 10, Platform::PackColor(0, 255, 0));
   Platform::Headless::SetFrameHistoryLimit(64);
@@ -171,9 +171,9 @@ TEST_F(GameStartTest, BootScreenFadesInFillsTheGaugeAndFadesOut) {
 }
 
 TEST_F(GameStartTest, AGameThatWantsMidiStartsWithoutItAndSaysWhatIsMissing) {
-  shellgame::GameSpec spec;
-  spec.gameDat.byteSettings[3] = 1;
-  ASSERT_TRUE(Write(spec));
+  shellgame::GameSpec setup;
+  setup.gameDat.byteSettings[3] = 1;
+  ASSERT_TRUE(Write(setup));
   EXPECT_EQ(Run(50), 0);
   ASSERT_EQ(BoxCaptions(), std::vector<std::u16string>{u"初期化失敗"});
   std::string text = WideToUtf8(Platform::RecordedMessageBoxes()[0].text);
@@ -183,10 +183,10 @@ TEST_F(GameStartTest, AGameThatWantsMidiStartsWithoutItAndSaysWhatIsMissing) {
 }
 
 TEST_F(GameStartTest, WindowTitleAfterTheStartIsTheGamesTitle) {
-  shellgame::GameSpec spec;
-  spec.gameDat.strings[0] = "Demo";
-  spec.gameDat.strings[8] = " plus";
-  ASSERT_TRUE(Write(spec));
+  shellgame::GameSpec setup;
+  setup.gameDat.strings[0] = "Demo";
+  setup.gameDat.strings[8] = " plus";
+  ASSERT_TRUE(Write(setup));
   EXPECT_EQ(Run(50), 0);
   EXPECT_NE(Platform::GetWindowTitle().find("Demo plus"), std::string::npos) << Platform::GetWindowTitle();
 }

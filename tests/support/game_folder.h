@@ -59,26 +59,26 @@ inline bool WriteDatabase(const std::string& basicData, const std::string& stem,
 }
 
 // Writes the game into dataFolder (created; ends with "/").
-inline bool WriteGame(const std::string& dataFolder, const GameSpec& spec) {
+inline bool WriteGame(const std::string& dataFolder, const GameSpec& setup) {
   namespace fs = std::filesystem;
   std::error_code ec;
   fs::create_directories(dataFolder + "BasicData", ec);
   fs::create_directories(dataFolder + "MapData", ec);
   const std::string basic = dataFolder + "BasicData/";
   gamefiles::HeaderOptions header;
-  header.utf8 = spec.gameDatUtf8;
-  bool ok = gamefiles::WriteFileBytes(basic + "Game.dat", gamefiles::MakeGameDat(spec.gameDat, header));
+  header.utf8 = setup.gameDatUtf8;
+  bool ok = gamefiles::WriteFileBytes(basic + "Game.dat", gamefiles::MakeGameDat(setup.gameDat, header));
   gamefiles::HeaderOptions utf8Header;
   utf8Header.utf8 = true;
-  if (spec.writeCommonEvents)
+  if (setup.writeCommonEvents)
     ok = ok && gamefiles::WriteFileBytes(basic + "CommonEvent.dat",
-                                         gamefiles::MakeCommonEventFile(spec.commonEvents, utf8Header));
-  ok = ok && gamefiles::WriteFileBytes(basic + "TileSetData.dat", gamefiles::MakeTilesetFile(spec.tilesets, 4, utf8Header));
-  if (spec.writeDatabases) {
+                                         gamefiles::MakeCommonEventFile(setup.commonEvents, utf8Header));
+  ok = ok && gamefiles::WriteFileBytes(basic + "TileSetData.dat", gamefiles::MakeTilesetFile(setup.tilesets, 4, utf8Header));
+  if (setup.writeDatabases) {
     gamefiles::SimpleType maps;
     maps.name = "Maps";
     maps.slots = {2000};
-    for (const MapSpec& m : spec.maps) maps.strings.push_back({m.fileName}), maps.numbers.push_back({});
+    for (const MapSpec& m : setup.maps) maps.strings.push_back({m.fileName}), maps.numbers.push_back({});
     gamefiles::SimpleType empty;
     empty.name = "Unused";
     empty.slots = {1000};
@@ -87,14 +87,14 @@ inline bool WriteGame(const std::string& dataFolder, const GameSpec& spec) {
     gamefiles::SimpleType start;
     start.name = "Start";
     start.slots = {1000, 1001, 1002};
-    start.numbers = {{spec.startMap, spec.startX, spec.startY}};
+    start.numbers = {{setup.startMap, setup.startX, setup.startY}};
     start.strings = {{}};
     std::vector<gamefiles::SimpleType> system{maps, empty, empty, empty, empty, empty, empty, start};
     ok = ok && WriteDatabase(basic, "SysDataBase", DatabaseKind::System, system);
     ok = ok && WriteDatabase(basic, "DataBase", DatabaseKind::User, {empty});
     ok = ok && WriteDatabase(basic, "CDataBase", DatabaseKind::Changeable, {empty});
   }
-  for (const MapSpec& m : spec.maps) {
+  for (const MapSpec& m : setup.maps) {
     gamefiles::MapFileOptions options;
     options.utf8 = true;
     ok = ok && gamefiles::WriteFileBytes(dataFolder + m.fileName, gamefiles::MakeMapFile(m.data, options));

@@ -89,28 +89,28 @@ void WriteTitleHeader(gamefiles::ByteWriter& w, const std::string& title, int16_
   w.I16(version);
 }
 
-std::vector<uint8_t> MakeSaveFile(const SaveFileSpec& spec) {
+std::vector<uint8_t> MakeSaveFile(const SaveFileSpec& layout) {
   gamefiles::ByteWriter w;
-  w.utf8 = spec.utf8;
+  w.utf8 = layout.utf8;
   for (int i = 0; i < 20; ++i) w.U8(static_cast<uint8_t>(0xA0 + i));
-  w.U8(spec.startMarker);
-  WriteTitleHeader(w, spec.title, spec.version);
-  w.Raw(spec.parts);
-  if (spec.endMarker) w.U8(spec.endMarkerValue);
+  w.U8(layout.startMarker);
+  WriteTitleHeader(w, layout.title, layout.version);
+  w.Raw(layout.parts);
+  if (layout.endMarker) w.U8(layout.endMarkerValue);
   const size_t checkedEnd = w.bytes.size();
-  for (size_t i = 0; i < spec.trailingBytes; ++i) w.U8(static_cast<uint8_t>(i * 7));
+  for (size_t i = 0; i < layout.trailingBytes; ++i) w.U8(static_cast<uint8_t>(i * 7));
   std::vector<uint8_t> bytes = std::move(w.bytes);
   uint32_t sum = 0;
   for (size_t i = 20; i < checkedEnd; ++i) sum += bytes[i];
   uint8_t check = static_cast<uint8_t>(sum);
-  if (spec.breakCheckByte) check = static_cast<uint8_t>(check + 1);
+  if (layout.breakCheckByte) check = static_cast<uint8_t>(check + 1);
   uint8_t unused = 0;
-  ScrambleDataFile(bytes.data(), 20, static_cast<int32_t>(bytes.size()), 3, spec.seeds.data(), 0, &unused);
-  bytes[0] = spec.seeds[0];
-  bytes[3] = spec.seeds[1];
-  bytes[9] = spec.seeds[2];
+  ScrambleDataFile(bytes.data(), 20, static_cast<int32_t>(bytes.size()), 3, layout.seeds.data(), 0, &unused);
+  bytes[0] = layout.seeds[0];
+  bytes[3] = layout.seeds[1];
+  bytes[9] = layout.seeds[2];
   bytes[2] = check;
-  bytes[6] = spec.utf8 ? 'U' : 0;
+  bytes[6] = layout.utf8 ? 'U' : 0;
   bytes[8] = 0;
   return bytes;
 }

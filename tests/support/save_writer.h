@@ -48,7 +48,7 @@ struct SaveFileSpec {
   size_t trailingBytes = 0;               // after the end marker (not checked)
   bool breakCheckByte = false;            // store a wrong check byte
 };
-std::vector<uint8_t> MakeSaveFile(const SaveFileSpec& spec);
+std::vector<uint8_t> MakeSaveFile(const SaveFileSpec& layout);
 
 // The title header alone (int16 length, title, zero, int16 version).
 void WriteTitleHeader(gamefiles::ByteWriter& w, const std::string& title, int16_t version);
