@@ -208,6 +208,10 @@ LocalTime RealLocalTime() {
 
 }  // namespace
 
+LocalTime ShiftLocalTime(const LocalTime& time, int64_t seconds) {
+  return Host::AddMicroseconds(time, seconds * 1'000'000);
+}
+
 LocalTime ReadLocalTime() {
   EnsureChosen();
   if (!State().headless) return RealLocalTime();

@@ -241,3 +241,34 @@ TEST(LogText, LineFeedsBecomeCrLf) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LocalTimeShift, CrossesDaysMonthsYearsBothWays) {
+  struct Case {
+    Platform::LocalTime from;
+    int64_t seconds;
+    int year, month, day, hour, minute, second, weekday;
+  };
+  const Case cases[] = {
+      // 2024-12-31 23:59:30 (a Tuesday) + 45 s -> 2025-01-01 00:00:15, Wednesday.
+      {{2024, 12, 31, 23, 59, 30, 0, 2}, 45, 2025, 1, 1, 0, 0, 15, 3},
+      // 2024-03-01 00:00:00 - 1 s -> leap day 2024-02-29 23:59:59, Thursday.
+      {{2024, 3, 1, 0, 0, 0, 0, 5}, -1, 2024, 2, 29, 23, 59, 59, 4},
+      // 2023-03-01 00:00:00 - 1 day -> 2023-02-28, Tuesday.
+      {{2023, 3, 1, 0, 0, 0, 0, 3}, -86400, 2023, 2, 28, 0, 0, 0, 2},
+      {{2020, 1, 1, 9, 0, 0, 0, 3}, 0, 2020, 1, 1, 9, 0, 0, 3},
+  };
+  for (const Case& c : cases) {
+    const Platform::LocalTime t = Platform::ShiftLocalTime(c.from, c.seconds);
+    EXPECT_EQ(t.year, c.year);
+    EXPECT_EQ(t.month, c.month);
+    EXPECT_EQ(t.day, c.day);
+    EXPECT_EQ(t.hour, c.hour);
+    EXPECT_EQ(t.minute, c.minute);
+    EXPECT_EQ(t.second, c.second);
+    EXPECT_EQ(t.weekday, c.weekday);
+  }
+}
+
+}  // namespace
