@@ -5,6 +5,7 @@
 #include "gamedata/common_event.h"
 #include "interpreter/event_context.h"
 #include "mapworld/game_map.h"
+#include "platform/input.h"
 #include "platform/window.h"
 #include "presentation/picture_list.h"
 #include "presentation/runtime_state.h"
@@ -16,10 +17,12 @@
 #include "shell/frame_loop.h"
 #include "shell/game_globals.h"
 #include "shell/game_ini.h"
+#include "shell/input_manager.h"
 #include "shell/key_config.h"
 #include "shell/runtime_access.h"
 #include "shell/shell_internal.h"
 #include "shell/system_keys.h"
+#include "shell/title_bar.h"
 
 void ResetTitleStartState();
 void ResetShutdownState();
@@ -62,6 +65,23 @@ class ShellRuntimeAccess : public RuntimeAccess {
   std::string KeyAssignmentName(const SystemVariableRecord& /*record*/, int32_t slot, bool pad) override {
     return ::KeyAssignmentName(slot, !pad);
   }
+  int32_t MouseX() override { return g_Input.mouseX; }
+  int32_t MouseY() override { return g_Input.mouseY; }
+  void WarpMouse(int32_t x, int32_t y) override {
+    Platform::WarpMousePointer(x * g_ScreenScale, y * g_ScreenScale);
+    g_Input.mouseX = g_Input.prevMouseX = x;
+    g_Input.mouseY = g_Input.prevMouseY = y;
+  }
+  bool TracksMouse() override { return g_Input.mouseInput != 0; }
+  void SetCursorVisible(bool visible) override { Platform::SetCursorVisible(visible); }
+  int32_t WindowMaximised() override { return Platform::IsWindowMaximized() ? 1 : 0; }
+  int32_t GamepadCount() override { return Platform::CountGamepads(); }
+  std::string GamepadInstanceName() override {
+    std::string instance, product;
+    return Platform::GetGamepadNames(1, &instance, &product) == 0 ? instance : std::string();
+  }
+  int32_t GamepadType() override { return Platform::GetGamepadType(1); }
+  std::string CallTrace() override { return FormatEventCallTrace(g_RunningContext, false); }
   int32_t StepCounter() override { return g_StepCounter; }
   std::string LastErrorText() override { return g_LastErrorText; }
 };

@@ -6,6 +6,7 @@
 #include "catalogue/text_catalogue.h"
 #include "gamedata/basic_game_data.h"
 #include "gamedata/save_manager.h"
+#include "gamedata/variables.h"
 #include "mapworld/game_map.h"
 #include "platform/graphics.h"
 #include "platform/tool_window.h"
@@ -14,6 +15,9 @@
 #include "shell/boot_screen.h"
 #include "shell/debug_window.h"
 #include "shell/game_ini.h"
+#include "shell/input_manager.h"
+#include "shell/runtime_access.h"
+#include "shell/shell_internal.h"
 #include "tests/shell/shell_run_fixture.h"
 
 namespace {
@@ -77,6 +81,24 @@ TEST_F(GameStartTest, TheTitleStartBeginsWithAFreshSaveManager) {
   EXPECT_EQ(Run(10), 0);
   EXPECT_TRUE(g_SaveManager.missing.empty());
   EXPECT_TRUE(g_SaveManager.upToDate.empty());
+}
+
+TEST_F(GameStartTest, SystemVariablesReachTheShellsMouseAndPads) {
+  // The shell's access is installed with the fresh shell state of a start.
+  ResetShellState();
+  ASSERT_TRUE(Platform::Headless::LoadInputScript("0 pad 1 connect xinput 1 Test Pad\n").empty());
+  Platform::PumpMessages();
+  g_Input.mouseX = 37;
+  g_Input.mouseY = 21;
+  EXPECT_EQ(g_Variables.GetSystemVariable(71), 37);
+  EXPECT_EQ(g_Variables.GetSystemVariable(72), 21);
+  g_Variables.SetSystemVariable(71, 100);
+  EXPECT_EQ(g_Input.mouseX, 100);
+  EXPECT_EQ(g_Input.prevMouseX, 100);
+  EXPECT_EQ(g_Input.mouseY, 21);
+  EXPECT_EQ(g_Variables.GetSystemString(70), "Test Pad");
+  EXPECT_FALSE(g_Variables.GetSystemString(71).empty());
+  SetRuntimeAccess(nullptr);
 }
 
 TEST_F(GameStartTest, MissingCommonEventsEndTheStartBeforeTheMainLoop) {
