@@ -1,12 +1,17 @@
 // The entry point of the runner: fresh shell state, the game, the exit code.
 #include "shell/game_main.h"
 
+#include <algorithm>
+
 #include "gamedata/basic_game_data.h"
 #include "gamedata/common_event.h"
+#include "gamedata/variables.h"
 #include "interpreter/event_context.h"
 #include "mapworld/game_map.h"
+#include "platform/graphics.h"
 #include "platform/input.h"
 #include "platform/window.h"
+#include "presentation/graphic_cache.h"
 #include "presentation/picture_list.h"
 #include "presentation/runtime_state.h"
 #include "presentation/sound_manager.h"
@@ -75,6 +80,60 @@ class ShellRuntimeAccess : public RuntimeAccess {
   bool TracksMouse() override { return g_Input.mouseInput != 0; }
   void SetCursorVisible(bool visible) override { Platform::SetCursorVisible(visible); }
   int32_t WindowMaximised() override { return Platform::IsWindowMaximized() ? 1 : 0; }
+  // System variables 136 (thousandths) and 137 (hundredths).
+  void ApplyWindowScale(int32_t value, int32_t unit) override {
+    int desktopW = 0, desktopH = 0;
+    Platform::GetDesktopClientSize(&desktopW, &desktopH);
+    const int64_t fitX = int64_t{desktopW} * unit / std::max(g_ScreenWidth, 1);
+    const int64_t fitY = int64_t{desktopH} * unit / std::max(g_ScreenHeight, 1);
+    Platform::SendWindowCommand(Platform::kSysCommandRestore);
+    Platform::SetWindowFrameStyle(7);
+    const int64_t least = unit == 1000 ? 100 : 25;
+    const double rate = static_cast<double>(std::min({fitX, fitY, std::max<int64_t>(value, least)})) / unit;
+    if (unit != 1000) {
+      Platform::SetWindowScale(rate + 0.01, -1.0);
+      Platform::SetWindowFrameStyle(7);
+    }
+    Platform::SetWindowScale(rate, -1.0);
+  }
+  // System variable 138: 2 full screen, 1 maximised window, 0 window.
+  void ApplyWindowMode(int32_t mode) override {
+    if (mode < 0 || mode > 2) return;
+    const bool wasFullScreen = g_GameIni.windowModeFlag == 0;
+    const bool cursorShown = LiveSystemRecord().values[74] != 0;
+    if (mode == 2) {
+      g_GameIni.windowModeFlag = 0;
+      Platform::SetWindowedMode(false);
+      Platform::SetDrawTarget(Platform::kBackBuffer);
+      ::ReloadAllGraphics();
+      Platform::SetCursorVisible(cursorShown);
+      return;
+    }
+    g_GameIni.windowModeFlag = 1;
+    if (mode == 1) {
+      Platform::SetWindowedMode(true);
+      Platform::SetDrawTarget(Platform::kBackBuffer);
+      Platform::SetWindowFrameStyle(2);
+      Platform::SendWindowCommand(Platform::kSysCommandMaximize);
+      Platform::SetCursorVisible(cursorShown);
+      if (wasFullScreen) ::ReloadAllGraphics();
+      return;
+    }
+    double rate = Platform::GetWindowScale();
+    if (rate <= 0.01 || wasFullScreen || Platform::IsWindowMaximized()) rate = 1.0;
+    Platform::SetWindowedMode(true);
+    Platform::SetDrawTarget(Platform::kBackBuffer);
+    Platform::SendWindowCommand(Platform::kSysCommandRestore);
+    Platform::SetCursorVisible(cursorShown);
+    if (wasFullScreen) ::ReloadAllGraphics();
+    Platform::SetWindowFrameStyle(7);
+    Platform::SetWindowScale(rate + 0.01, -1.0);
+    Platform::SetWindowFrameStyle(7);
+    Platform::SetWindowScale(rate, -1.0);
+    int x = 0, y = 0;
+    Platform::QueryWindowOrigin(&x, &y);
+    if (y < 0) Platform::PlaceWindow(x, 0);
+  }
   int32_t GamepadCount() override { return Platform::CountGamepads(); }
   std::string GamepadInstanceName() override {
     std::string instance, product;
@@ -86,6 +145,19 @@ class ShellRuntimeAccess : public RuntimeAccess {
   std::string LastErrorText() override { return g_LastErrorText; }
 };
 ShellRuntimeAccess g_shellAccess;
+
+// What the system keys need of the shell and the presentation.
+class ShellSystemKeyServices : public SystemKeyServices {
+ public:
+  void ReloadAllGraphics() override { ::ReloadAllGraphics(); }
+  // F12: the graphic cache, the fonts and the pictures go; icons come back.
+  void ReleaseGraphicsForReset() override {
+    ClearGraphicCache();
+    g_PictureList.Clear(true);
+    LoadIcons();
+  }
+};
+ShellSystemKeyServices g_shellKeyServices;
 
 }  // namespace
 
@@ -117,6 +189,7 @@ void ResetShellState() {
   g_CurrentEventId = g_CurrentCommonEventId = -1;
   g_CurrentLine = 0;
   SetRuntimeAccess(&g_shellAccess);
+  SetSystemKeyServices(&g_shellKeyServices);
 }
 
 int GameMainEntry(int argc, char** argv) {

@@ -101,6 +101,45 @@ TEST_F(GameStartTest, SystemVariablesReachTheShellsMouseAndPads) {
   SetRuntimeAccess(nullptr);
 }
 
+TEST_F(GameStartTest, SystemVariablesSwitchTheWindowScaleAndMode) {
+  ResetShellState();
+  ASSERT_EQ(Platform::SetScreenMode(640, 480, 32, 60), 0);
+  ASSERT_EQ(Platform::StartUp(), 0);
+  int desktopW = 0, desktopH = 0;
+  Platform::GetDesktopClientSize(&desktopW, &desktopH);
+  ASSERT_GE(desktopW, 1280);
+  ASSERT_GE(desktopH, 960);
+
+  g_Variables.SetSystemVariable(136, 2000);  // thousandths
+  EXPECT_DOUBLE_EQ(Platform::GetWindowScale(), 2.0);
+  EXPECT_EQ(g_Variables.GetSystemVariable(136), 2000);
+  g_Variables.SetSystemVariable(137, 150);  // hundredths
+  EXPECT_DOUBLE_EQ(Platform::GetWindowScale(), 1.5);
+  g_Variables.SetSystemVariable(136, 10);  // below the least: 0.1
+  EXPECT_DOUBLE_EQ(Platform::GetWindowScale(), 0.1);
+  g_Variables.SetSystemVariable(136, 100000);  // beyond the desktop: fitted
+  EXPECT_LE(Platform::GetWindowScale() * 640, desktopW);
+  EXPECT_LE(Platform::GetWindowScale() * 480, desktopH);
+
+  g_Variables.SetSystemVariable(136, 1500);
+  g_Variables.SetSystemVariable(138, 2);
+  EXPECT_EQ(g_GameIni.windowModeFlag, 0);
+  EXPECT_FALSE(Platform::IsWindowedMode());
+  EXPECT_EQ(g_Variables.GetSystemVariable(138), 2);
+  // Back to a window after full screen: the scale starts over at 1.
+  g_Variables.SetSystemVariable(138, 0);
+  EXPECT_EQ(g_GameIni.windowModeFlag, 1);
+  EXPECT_TRUE(Platform::IsWindowedMode());
+  EXPECT_DOUBLE_EQ(Platform::GetWindowScale(), 1.0);
+  EXPECT_EQ(g_Variables.GetSystemVariable(138), 0);
+  g_Variables.SetSystemVariable(138, 1);
+  EXPECT_TRUE(Platform::IsWindowMaximized());
+  EXPECT_EQ(g_Variables.GetSystemVariable(138), 1);
+  g_Variables.SetSystemVariable(138, 7);  // no such mode
+  EXPECT_TRUE(Platform::IsWindowMaximized());
+  SetRuntimeAccess(nullptr);
+}
+
 TEST_F(GameStartTest, MissingCommonEventsEndTheStartBeforeTheMainLoop) {
   shellgame::GameSpec setup;
   setup.writeCommonEvents = false;
