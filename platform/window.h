@@ -134,6 +134,8 @@ void SetDialogWindow(WindowHandle dialog);
 // Keeps the mouse pointer inside a desktop rectangle (right and bottom
 // exclusive); enabled = false frees it.
 void ConfineCursor(bool enabled, int left, int top, int right, int bottom);
+// Whether the pointer is confined, and to which rectangle.
+bool GetCursorConfinement(int* left, int* top, int* right, int* bottom);
 
 // ---- Rendering settings ----
 

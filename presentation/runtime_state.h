@@ -31,9 +31,10 @@ struct RuntimeState {
   // Copy of the start of the current play second (milliseconds clock).
   int32_t playSecondStartMs = 0;
 
-  // Mouse confinement: the switch (F9 may toggle when not 0) and the state.
+  // Mouse confinement: the switch (system variable 69; F9 may toggle when
+  // not 0) and whether confinement is allowed now (system variable 70).
   int32_t mouseConfineSwitch = 0;
-  int32_t mouseConfined = 0;
+  int32_t mouseConfined = 1;
 
   int32_t clockMode = 0;
   int32_t clockOffset = 0;

@@ -13,6 +13,7 @@
 #include "platform/window.h"
 #include "presentation/graphic_cache.h"
 #include "presentation/picture_list.h"
+#include "presentation/presentation_access.h"
 #include "presentation/runtime_state.h"
 #include "presentation/sound_manager.h"
 #include "presentation/system_state.h"
@@ -189,6 +190,7 @@ void ResetShellState() {
   g_CurrentEventId = g_CurrentCommonEventId = -1;
   g_CurrentLine = 0;
   SetRuntimeAccess(&g_shellAccess);
+  InstallPresentationAccess();
   SetSystemKeyServices(&g_shellKeyServices);
 }
 

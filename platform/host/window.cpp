@@ -322,6 +322,15 @@ void ConfineCursor(bool enabled, int left, int top, int right, int bottom) {
   if (WindowOpen()) Host::Sdl::ApplyConfinement(s);
 }
 
+bool GetCursorConfinement(int* left, int* top, int* right, int* bottom) {
+  const HostState& s = State();
+  if (left) *left = s.confineRect.left;
+  if (top) *top = s.confineRect.top;
+  if (right) *right = s.confineRect.right;
+  if (bottom) *bottom = s.confineRect.bottom;
+  return s.confined;
+}
+
 void SetHardwareRendering(bool enabled) { State().hardwareRendering = enabled; }
 
 int IsHardwareRendering() {

@@ -11,6 +11,7 @@
 #include "platform/graphics.h"
 #include "platform/tool_window.h"
 #include "platform/window.h"
+#include "presentation/runtime_state.h"
 #include "presentation/system_state.h"
 #include "shell/boot_screen.h"
 #include "shell/debug_window.h"
@@ -98,6 +99,42 @@ TEST_F(GameStartTest, SystemVariablesReachTheShellsMouseAndPads) {
   EXPECT_EQ(g_Input.mouseY, 21);
   EXPECT_EQ(g_Variables.GetSystemString(70), "Test Pad");
   EXPECT_FALSE(g_Variables.GetSystemString(71).empty());
+  SetRuntimeAccess(nullptr);
+}
+
+TEST_F(GameStartTest, SystemVariablesConfineTheMouseAndKeepTheClockSettings) {
+  ResetShellState();
+  ASSERT_EQ(Platform::SetScreenMode(640, 480, 32, 60), 0);
+  ASSERT_EQ(Platform::StartUp(), 0);
+  Platform::SetWindowScale(2.0, -1.0);
+  int l = 0, t = 0, r = 0, b = 0;
+  // Allowed (70) but not switched on (69): free.
+  EXPECT_EQ(g_Variables.GetSystemVariable(70), 1);
+  g_Variables.SetSystemVariable(70, 1);
+  EXPECT_FALSE(Platform::GetCursorConfinement(&l, &t, &r, &b));
+  g_Variables.SetSystemVariable(69, 1);
+  g_Variables.SetSystemVariable(70, 1);
+  ASSERT_TRUE(Platform::GetCursorConfinement(&l, &t, &r, &b));
+  int x = 0, y = 0;
+  Platform::QueryClientOrigin(&x, &y);
+  EXPECT_EQ(l, x);
+  EXPECT_EQ(t, y);
+  EXPECT_EQ(r - l, 1280);
+  EXPECT_EQ(b - t, 960);
+  EXPECT_EQ(g_RuntimeState.titleBarMode, -10);
+  g_Variables.SetSystemVariable(70, 0);
+  EXPECT_FALSE(Platform::GetCursorConfinement(&l, &t, &r, &b));
+  EXPECT_EQ(g_Variables.GetSystemVariable(70), 0);
+  // Full screen never confines.
+  g_Variables.SetSystemVariable(70, 1);
+  g_GameIni.windowModeFlag = 0;
+  g_Variables.SetSystemVariable(70, 1);
+  EXPECT_FALSE(Platform::GetCursorConfinement(&l, &t, &r, &b));
+  g_GameIni.windowModeFlag = 1;
+
+  g_Variables.SetSystemVariable(83, 3600);
+  EXPECT_EQ(g_Variables.GetSystemVariable(83), 3600);
+  EXPECT_EQ(g_RuntimeState.clockOffset, 3600);
   SetRuntimeAccess(nullptr);
 }
 

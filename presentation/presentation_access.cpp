@@ -1,0 +1,28 @@
+// What the variable store reaches of the unsaved runtime state: mouse
+// confinement, the title-bar rebuild and the clock settings. The windows,
+// sound and fonts join as they are built.
+#include "presentation/presentation_access.h"
+
+#include "presentation/graphic_cache.h"
+#include "presentation/runtime_state.h"
+#include "presentation/system_state_access.h"
+
+namespace {
+
+class RuntimeStatePresentationAccess : public PresentationAccess {
+ public:
+  int32_t MouseConfineSwitch() override { return g_RuntimeState.mouseConfineSwitch; }
+  void SetMouseConfineSwitch(int32_t value) override { g_RuntimeState.mouseConfineSwitch = value; }
+  int32_t MouseConfined() override { return g_RuntimeState.mouseConfined; }
+  void ConfineMouse(int32_t mode) override { ::ConfineMouse(mode); }
+  void RequestTitleRebuild() override { g_RuntimeState.titleBarMode = -10; }
+  int32_t ClockMode() override { return g_RuntimeState.clockMode; }
+  void SetClockMode(int32_t value) override { g_RuntimeState.clockMode = value; }
+  int32_t ClockOffset() override { return g_RuntimeState.clockOffset; }
+  void SetClockOffset(int32_t value) override { g_RuntimeState.clockOffset = value; }
+};
+RuntimeStatePresentationAccess g_access;
+
+}  // namespace
+
+void InstallPresentationAccess() { SetPresentationAccess(&g_access); }
