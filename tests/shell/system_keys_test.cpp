@@ -191,9 +191,11 @@ TEST_F(SystemKeysTest, F9SwitchesConfinementWhenTheGameAllowsItAndTestPlayKeysOp
   Press(F9);
   EXPECT_TRUE(presentation.confineCalls.empty());
   g_RuntimeState.mouseConfineSwitch = 1;
+  // Confinement starts allowed: the first press turns it off.
+  EXPECT_EQ(g_RuntimeState.mouseConfined, 1);
   Press(F9);
   Press(F9);
-  EXPECT_EQ(presentation.confineCalls, (std::vector<int32_t>{1, 0}));
+  EXPECT_EQ(presentation.confineCalls, (std::vector<int32_t>{0, 1}));
   EXPECT_EQ(g_RuntimeState.titleBarMode, -10);
   EXPECT_EQ(services.variableViews, 0);
   Press(F3);
