@@ -44,9 +44,9 @@ void RuntimeAccess::SetKeyAssignment(SystemVariableRecord& record, int32_t code,
   if (code >= 301 && code <= 320) record.padButtons[static_cast<size_t>(slot)] = 1u << (code - 301 + 4);
 }
 
-CalendarTime RuntimeAccess::ReadCalendarTime(int64_t offsetSeconds, bool /*utc*/) {
-  // The platform gives the local wall clock only; UTC reads it too.
-  const Platform::LocalTime then = Platform::ShiftLocalTime(Platform::ReadLocalTime(), offsetSeconds);
+CalendarTime RuntimeAccess::ReadCalendarTime(int64_t offsetSeconds, bool utc) {
+  const Platform::LocalTime now = utc ? Platform::ReadUtcTime() : Platform::ReadLocalTime();
+  const Platform::LocalTime then = Platform::ShiftLocalTime(now, offsetSeconds);
   CalendarTime t;
   t.year = then.year;
   t.month = then.month;

@@ -59,6 +59,8 @@ struct LocalTime {
 // The local wall-clock time (a fixed time in headless mode unless
 // RUNNER_LOCAL_TIME is set, so runs are repeatable).
 LocalTime ReadLocalTime();
+// The same clock as universal time (headless: the headless clock itself).
+LocalTime ReadUtcTime();
 // The calendar time `seconds` later (earlier when negative), weekday included.
 LocalTime ShiftLocalTime(const LocalTime& time, int64_t seconds);
 

@@ -197,19 +197,32 @@ namespace {
 
 constexpr LocalTime kHeadlessDefaultTime{2020, 1, 1, 9, 0, 0, 0, 3};
 
-LocalTime RealLocalTime() {
+LocalTime RealTime(bool utc) {
   struct timespec ts;
   clock_gettime(CLOCK_REALTIME, &ts);
   struct tm tm;
-  localtime_r(&ts.tv_sec, &tm);
+  if (utc) {
+    gmtime_r(&ts.tv_sec, &tm);
+  } else {
+    localtime_r(&ts.tv_sec, &tm);
+  }
   return LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
                    tm.tm_sec, static_cast<int>(ts.tv_nsec / 1000000), tm.tm_wday};
 }
+
+LocalTime RealLocalTime() { return RealTime(false); }
 
 }  // namespace
 
 LocalTime ShiftLocalTime(const LocalTime& time, int64_t seconds) {
   return Host::AddMicroseconds(time, seconds * 1'000'000);
+}
+
+LocalTime ReadUtcTime() {
+  EnsureChosen();
+  // Headless runs keep their one repeatable clock, read as UTC.
+  if (State().headless && GetEnvironmentValue("RUNNER_LOCAL_TIME").value_or("") != "real") return ReadLocalTime();
+  return RealTime(true);
 }
 
 LocalTime ReadLocalTime() {

@@ -1,4 +1,6 @@
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -269,6 +271,35 @@ TEST(LocalTimeShift, CrossesDaysMonthsYearsBothWays) {
     EXPECT_EQ(t.second, c.second);
     EXPECT_EQ(t.weekday, c.weekday);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UtcTime, DiffersFromLocalTimeByTheZoneOffset) {
+  const char* oldTz = std::getenv("TZ");
+  const std::string savedTz = oldTz ? oldTz : "";
+  setenv("TZ", "JST-9", 1);
+  tzset();
+  setenv("RUNNER_LOCAL_TIME", "real", 1);
+  Platform::LocalTime local{}, utc{};
+  for (int attempt = 0; attempt < 3; ++attempt) {  // both read within one second
+    local = Platform::ReadLocalTime();
+    utc = Platform::ReadUtcTime();
+    if (local.second == utc.second) break;
+  }
+  const int minutes = ((local.hour - utc.hour + 24) % 24) * 60 + (local.minute - utc.minute);
+  EXPECT_EQ(minutes, 9 * 60);
+  unsetenv("RUNNER_LOCAL_TIME");
+  // Headless without a real clock: one repeatable clock for both.
+  EXPECT_EQ(Platform::ReadUtcTime().hour, Platform::ReadLocalTime().hour);
+  if (oldTz) {
+    setenv("TZ", savedTz.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
 }
 
 }  // namespace
