@@ -133,6 +133,26 @@ ScriptParseResult ParseInputScript(const std::string& text) {
     ev.frame = frame;
     ev.line = lineNo;
     std::vector<ScriptEvent> produced;
+    // "key"/"button" take down|up in w[3]; "tap"/"click" press on this frame
+    // and release on the next. False after reporting a bad word.
+    auto pressOrTap = [&](bool held, ScriptAction down, ScriptAction up) {
+      if (held) {
+        bool isDown = false;
+        if (!ParseDownUp(w[3], &isDown)) {
+          fail("expected down or up");
+          return false;
+        }
+        ev.action = isDown ? down : up;
+        produced.push_back(ev);
+        return true;
+      }
+      ev.action = down;
+      produced.push_back(ev);
+      ev.action = up;
+      ev.frame = frame + 1;
+      produced.push_back(ev);
+      return true;
+    };
 
     if (cmd == "key" || cmd == "tap") {
       size_t need = cmd == "key" ? 4 : 3;
@@ -140,18 +160,7 @@ ScriptParseResult ParseInputScript(const std::string& text) {
       int code = ScriptKeyCode(w[2]);
       if (code < 0) { fail("unknown key"); continue; }
       ev.a = code;
-      if (cmd == "key") {
-        bool down = false;
-        if (!ParseDownUp(w[3], &down)) { fail("expected down or up"); continue; }
-        ev.action = down ? ScriptAction::KeyDown : ScriptAction::KeyUp;
-        produced.push_back(ev);
-      } else {
-        ev.action = ScriptAction::KeyDown;
-        produced.push_back(ev);
-        ev.action = ScriptAction::KeyUp;
-        ev.frame = frame + 1;
-        produced.push_back(ev);
-      }
+      if (!pressOrTap(cmd == "key", ScriptAction::KeyDown, ScriptAction::KeyUp)) continue;
     } else if (cmd == "mouse") {
       if (w.size() != 4 || !ParseIntRange(w[2], -100000, 100000, &ev.a) ||
           !ParseIntRange(w[3], -100000, 100000, &ev.b)) {
@@ -166,18 +175,7 @@ ScriptParseResult ParseInputScript(const std::string& text) {
         fail("expected " + cmd + " left|right|middle" + (cmd == "button" ? " down|up" : ""));
         continue;
       }
-      if (cmd == "button") {
-        bool down = false;
-        if (!ParseDownUp(w[3], &down)) { fail("expected down or up"); continue; }
-        ev.action = down ? ScriptAction::MouseButtonDown : ScriptAction::MouseButtonUp;
-        produced.push_back(ev);
-      } else {
-        ev.action = ScriptAction::MouseButtonDown;
-        produced.push_back(ev);
-        ev.action = ScriptAction::MouseButtonUp;
-        ev.frame = frame + 1;
-        produced.push_back(ev);
-      }
+      if (!pressOrTap(cmd == "button", ScriptAction::MouseButtonDown, ScriptAction::MouseButtonUp)) continue;
     } else if (cmd == "wheel") {
       if (w.size() != 3 || !ParseIntRange(w[2], -10000, 10000, &ev.a)) {
         fail("expected wheel <notches>");
