@@ -26,12 +26,21 @@ LooseTable& Loose() {
   return *table;
 }
 
-RawFile* LooseFile(uint32_t token) {
+// The entry of a token in one of the loose table's maps (null when there is
+// none); with remove the entry is taken out of the map.
+template <typename Map>
+typename Map::mapped_type LooseEntry(Map LooseTable::*map, typename Map::key_type key, bool remove) {
   LooseTable& t = Loose();
   std::lock_guard<std::mutex> guard(t.lock);
-  auto it = t.files.find(token);
-  return it == t.files.end() ? nullptr : it->second;
+  Map& entries = t.*map;
+  auto it = entries.find(key);
+  if (it == entries.end()) return nullptr;
+  auto entry = it->second;
+  if (remove) entries.erase(it);
+  return entry;
 }
+
+RawFile* LooseFile(uint32_t token) { return LooseEntry(&LooseTable::files, token, false); }
 
 uint32_t LooseOpen(const std::string& path, bool asynchronous) {
   RawFile* file = OpenRawFile(path, asynchronous);
@@ -45,15 +54,8 @@ uint32_t LooseOpen(const std::string& path, bool asynchronous) {
 }
 
 int LooseClose(uint32_t token) {
-  RawFile* file = nullptr;
-  {
-    LooseTable& t = Loose();
-    std::lock_guard<std::mutex> guard(t.lock);
-    auto it = t.files.find(token);
-    if (it == t.files.end()) return -1;
-    file = it->second;
-    t.files.erase(it);
-  }
+  RawFile* file = LooseEntry(&LooseTable::files, token, true);
+  if (!file) return -1;
   CloseRawFile(file);
   return 0;
 }
@@ -98,27 +100,13 @@ int64_t LooseFindFirst(const std::string& pattern, FileFindRecord* record) {
 }
 
 int LooseFindNext(int64_t search, FileFindRecord* record) {
-  RawFind* find = nullptr;
-  {
-    LooseTable& t = Loose();
-    std::lock_guard<std::mutex> guard(t.lock);
-    auto it = t.finds.find(search);
-    if (it == t.finds.end()) return -1;
-    find = it->second;
-  }
-  return FindNextRawFile(find, record) ? 0 : -1;
+  RawFind* find = LooseEntry(&LooseTable::finds, search, false);
+  return find && FindNextRawFile(find, record) ? 0 : -1;
 }
 
 int LooseFindClose(int64_t search) {
-  RawFind* find = nullptr;
-  {
-    LooseTable& t = Loose();
-    std::lock_guard<std::mutex> guard(t.lock);
-    auto it = t.finds.find(search);
-    if (it == t.finds.end()) return -1;
-    find = it->second;
-    t.finds.erase(it);
-  }
+  RawFind* find = LooseEntry(&LooseTable::finds, search, true);
+  if (!find) return -1;
   CloseRawFind(find);
   return 0;
 }
