@@ -5,10 +5,15 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct Game_Picture {
   int32_t number = 0;
+  // A text picture shows text; an image picture names its file.
+  uint8_t isText = 0;
+  std::string text;
+  std::string fileName;
 };
 
 class Game_PictureList {
@@ -18,6 +23,13 @@ class Game_PictureList {
 };
 
 extern Game_PictureList g_PictureList;
+
+// Index of the first picture whose number is not below the given one (the
+// caller checks that the number matches).
+int32_t FindPictureIndex(int32_t number);
+// The text of a text picture or the file name of an image picture;
+// "<<NotFound>>" when no picture has the number.
+std::string GetPictureSourceText(int32_t number);
 extern uint8_t g_PictureDrawOrderInUse;
 
 void UpdateAllPictures();
