@@ -1,16 +1,28 @@
-// What the variable store reaches of the unsaved runtime state: mouse
-// confinement, the title-bar rebuild and the clock settings. The windows,
-// sound and fonts join as they are built.
+// What the variable store reaches of the unsaved runtime state: the pending
+// message and choice texts, the foreground context, mouse confinement, the
+// title-bar rebuild and the clock settings. Sound and fonts join as they are
+// built.
 #include "presentation/presentation_access.h"
 
 #include "presentation/graphic_cache.h"
 #include "presentation/runtime_state.h"
+#include "presentation/system_state.h"
 #include "presentation/system_state_access.h"
 
 namespace {
 
 class RuntimeStatePresentationAccess : public PresentationAccess {
  public:
+  // The message window holds its text from the message command until it
+  // closes, which empties the pending text.
+  int32_t MessageWindowHasText() override { return g_RuntimeState.pendingMessageText.empty() ? 0 : 1; }
+  int32_t ForegroundRunning() override { return ForegroundContext().IsIdle() ? 0 : 1; }
+  int32_t ChoiceCursorRow() override { return g_RuntimeState.choiceCursorRow; }
+  std::string LastMessageText() override { return g_RuntimeState.lastMessageText; }
+  std::string ChoiceRowText(int32_t row) override {
+    if (row < 1 || row > kMaxChoiceRows) return {};
+    return g_RuntimeState.choiceRowTexts[static_cast<size_t>(row - 1)];
+  }
   int32_t MouseConfineSwitch() override { return g_RuntimeState.mouseConfineSwitch; }
   void SetMouseConfineSwitch(int32_t value) override { g_RuntimeState.mouseConfineSwitch = value; }
   int32_t MouseConfined() override { return g_RuntimeState.mouseConfined; }

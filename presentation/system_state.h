@@ -1,49 +1,158 @@
 // The saved system-state record of the running game (g_SystemState): the
-// foreground execution context first, then the draw ratio, the frame-skip
-// level, the frame and play-time counters, the screen tone and flash, and the
-// further fields the shell reads. The presentation grows it; the shell uses
-// the members and operations below.
+// foreground execution context, the draw ratio and frame-skip level, the
+// values behind the system variables and strings (kept in the variable
+// store's record, addressed by the kSys* slots below), the colour tone and
+// flash, the music and sound numbers, the transition settings, the party
+// and input switches, and the screen effects.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "gamedata/variables.h"
 #include "interpreter/event_context.h"
 
+// System-variable slots of the record (the numbers the variable store
+// addresses) that the presentation and the interpreter read by name.
+inline constexpr int32_t kSysAtLineValue = 0;
+inline constexpr int32_t kSysMessageGeometryWidth = 5;
+inline constexpr int32_t kSysMessageGeometryHeight = 6;
+inline constexpr int32_t kSysChoiceStartRow = 7;
+inline constexpr int32_t kSysDefaultFontSize = 8;
+inline constexpr int32_t kSysMessageSpeed = 9;
+inline constexpr int32_t kSysMessageSetting10 = 10;
+inline constexpr int32_t kSysMessageSetting11 = 11;
+inline constexpr int32_t kSysChoiceSetting = 14;
+inline constexpr int32_t kSysTextVariable23 = 23;
+inline constexpr int32_t kSysChoiceWindowSetting26 = 26;
+inline constexpr int32_t kSysChoiceWindowSetting27 = 27;
+inline constexpr int32_t kSysFrameCounter = 28;
+inline constexpr int32_t kSysPlayTimeSeconds = 29;
+inline constexpr int32_t kSysSecondFractionMs = 30;
+inline constexpr int32_t kSysFrameSkipLevel = 33;
+inline constexpr int32_t kSysTextInputX = 40;
+inline constexpr int32_t kSysTextInputY = 41;
+inline constexpr int32_t kSysCharacterDrawing49 = 49;
+inline constexpr int32_t kSysMouseCursorVisible = 74;
+inline constexpr int32_t kSysBgmVolumePercent = 100;
+inline constexpr int32_t kSysBgsVolumePercent = 101;
+inline constexpr int32_t kSysSeVolumePercent = 102;
+inline constexpr int32_t kSysTileDrawingMode = 121;
+inline constexpr int32_t kSysTileDrawing122 = 122;
+inline constexpr int32_t kSysPictureSetting = 123;
+inline constexpr int32_t kSysFontThickness = 125;
+inline constexpr int32_t kSysCharacterMove129 = 129;
+inline constexpr int32_t kSysCharacterMove130 = 130;
+inline constexpr int32_t kSysUiLanguageOverride = 141;
+inline constexpr int32_t kSysInputSetting146 = 146;
+
+// Font slots a text may ask for by face request.
+inline constexpr int32_t kFontSlotCount = 5;
+
+// A timed colour-tone change: each channel -255 (black) .. 0 .. 255 (added).
+struct ScreenTone {
+  std::array<int16_t, 3> current{}, target{}, start{};
+  int16_t remaining = -1;  // -1 idle
+  int16_t total = -1;
+};
+
+// One stage of the screen effects: a hue/saturation/brightness filter and a
+// blur, each moving from its start to its target.
+struct ScreenEffectStage {
+  int32_t filterMode = 0;  // 0 relative, 1 absolute
+  std::array<int32_t, 3> filterTarget{}, filterStart{};
+  int32_t filterRemaining = 0, filterTotal = 0;
+  int32_t blurTarget = 0, blurStart = 0, blurRemaining = 0, blurTotal = 0;
+};
+
 struct Game_SystemState {
   EventContext foregroundContext;
-  // The first own field: 1.0, 0.5 or 0.25 by the frame-skip level.
+  // 1.0, 0.5 or 0.25 by the frame-skip level.
   float drawRatio = 1.0f;
-  // The frame-skip level (kept in step with system variable 33).
   int32_t frameSkipLevel = 0;
   // Frames drawn in the last second (written by the title bar on every drawn
   // frame; the frame step copies it to system variable 32).
   int32_t framesDrawnPerSecond = 0;
-  // Colour tone (each -255..255) and flash.
-  int16_t toneR = 0, toneG = 0, toneB = 0;
-  int16_t flashFramesLeft = 0, flashFramesTotal = 0;
-  int16_t flashR = 255, flashG = 255, flashB = 255;
-  uint8_t mapViewShown = 1;
-  uint8_t cursorVisible = 1;
-  int32_t tileImageMode = 0;
-  // Numbers of the playing background music and sound (-3 by file name).
-  int32_t bgmNumber = -1, bgsNumber = -1;
-  std::string bgmFile, bgsFile;
-  int32_t messageFontSize = 22;
-  // The fields the system variables and strings address: among them the
-  // frame counter (28), the play time in seconds (29), the milliseconds into
-  // the current play second (30) and the frame-skip level (33).
+  // Kept in saves and nothing else reads them.
+  std::array<uint8_t, 2> reservedBytes{};
+  int32_t reservedNumber = 0;
+  std::array<std::string, 3> reservedTexts;
+
+  // Numbers of the playing background music and sound (-1 none, -3 by file
+  // name); their files are the record's bgmFile and bgsFile.
+  int32_t bgmId = -1, bgsId = -1;
+  // Volume, tempo percent and loop start of the music and sound last started.
+  std::array<int32_t, 3> bgmSettings{}, bgsSettings{};
+
+  ScreenTone tone;
+  std::array<int16_t, 3> flashColor{};
+  int16_t flashFrames = -1;  // the flash shows while above 0
+  int16_t flashTotal = -1;
+
+  // 0 while the screen is frozen (the live map is not drawn).
+  uint8_t mapVisible = 1;
+  // Set and cleared by the commands that let the player move during events.
+  uint8_t autoMoveDuringEvents = 0;
+  // Set and cleared by the scroll command.
+  int32_t scrollLocked = 0;
+  // Transition settings: System Database type 11 row (negative: plain fade),
+  // length in frames, and whether events and the player wait meanwhile.
+  int32_t transitionType = -1;
+  int32_t transitionFrames = 20;
+  uint8_t transitionHold = 0;
+  // Party change command: its texts, and 0 while the followers are off.
+  std::vector<std::string> partyStrings;
+  uint8_t followersActive = 1;
+  int32_t panoramaParallax = 0, fogParallax = 0;
+  // Map-mask setting of the effect command.
+  int32_t effectCommandValue = 0;
+
+  // Screen effects: the effect screen (-1 until needed), whether effects are
+  // in force, and the two stages.
+  int32_t effectScreen = -1;
+  int32_t effectActive = 0;
+  std::array<ScreenEffectStage, 2> effectStages;
+
+  // Face name of font slot 4 as chosen, and per slot 1 installed, -1 not
+  // installed, 0 none (the requests are the record's faceNames).
+  std::string currentFontName;
+  // Input switches saved with the game: the 14 group flags, the key-enable
+  // table and the two further flags.
+  std::array<uint8_t, 14> inputGroupFlags{};
+  std::array<uint8_t, 256> keyEnableTable{};
+  std::array<uint8_t, 2> inputExtraFlags{};
+
+  // The values the system variables and strings address.
   SystemVariableRecord variables;
-  int32_t& FrameCounter() { return variables.values[28]; }
 
-  Game_SystemState() = default;
+  // A new game's record: start values, then Reset.
+  Game_SystemState();
+  // The program's own instance, built before any game data is read: start
+  // values only. Reset reads the game's settings and the screen, which static
+  // construction must not touch; the start-up resets it once they are known.
+  struct BeforeStartUp {};
+  explicit Game_SystemState(BeforeStartUp);
 
-  // Defaults of a new game: message font size by the game screen width,
-  // effects off, and the frame-skip level of Game.ini applied.
+  int32_t& Value(int32_t slot) { return variables.values[static_cast<size_t>(slot)]; }
+  int32_t Value(int32_t slot) const { return variables.values[static_cast<size_t>(slot)]; }
+  int32_t& FrameCounter() { return Value(kSysFrameCounter); }
+  int32_t DefaultFontSize() const { return Value(kSysDefaultFontSize); }
+  bool MouseCursorVisible() const { return Value(kSysMouseCursorVisible) != 0; }
+  const std::string& MessagePrefix() const { return variables.messageTextSettings[0]; }
+  const std::string& MessageSuffix() const { return variables.messageTextSettings[1]; }
+
+  // The new-game values that depend on the screen, the tile size, the data
+  // version and Game.ini; everything else (tone, flash, sound, panorama, fog,
+  // transition, party) keeps its value.
   void Reset();
-  // Per frame: the flash counts down.
+  // Sets the frame-skip level (clamped to 0..2) and the draw ratio with it.
+  void ApplyFrameSkipLevel(int32_t level);
+  // Per frame: the tone moves toward its target, the flash counts down.
   void UpdateTone();
+  // Resets every effect value and timer of both stages; effects off.
+  void ResetScreenEffects();
   // 0 selects the draw target (the back buffer), 1 and 2 filter it (no
   // screen effects yet).
   void ApplyScreenEffect(int32_t stage);

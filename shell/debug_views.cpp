@@ -49,7 +49,7 @@ class ViewSession {
     if (copy_ != Platform::kNoHandle) Platform::ReleaseHandle(copy_);
     Platform::SetBlendMode(Platform::kBlendNone, 255);
     if (!Platform::SetDrawTarget(previousTarget_)) Platform::SetDrawTarget(Platform::kBackBuffer);
-    if (!quit_) Platform::SetDefaultFontSize(g_SystemState.messageFontSize);
+    if (!quit_) Platform::SetDefaultFontSize(g_SystemState.DefaultFontSize());
   }
 
   int W() const { return width_; }

@@ -153,7 +153,7 @@ void ShowErrorBox(bool flushSaves, const std::string& line1, const std::string& 
       return;
     }
   }
-  Platform::SetDefaultFontSize(g_SystemState.messageFontSize);
+  Platform::SetDefaultFontSize(g_SystemState.DefaultFontSize());
 }
 
 const std::vector<ErrorReport>& RecordedErrorReports() { return g_reports; }

@@ -68,12 +68,8 @@ void CountFrames(bool countThisFrame) {
 }
 
 void SetFrameSkipLevel(int32_t level) {
-  static const double kDrawRatios[3] = {1.0, 0.5, 0.25};
-  level = std::clamp(level, 0, 2);
-  g_SystemState.frameSkipLevel = level;
-  g_SystemState.variables.values[33] = level;
-  g_GameIni.frameSkip = level;
-  g_SystemState.drawRatio = static_cast<float>(kDrawRatios[level]);
+  g_SystemState.ApplyFrameSkipLevel(level);
+  g_GameIni.frameSkip = g_SystemState.frameSkipLevel;
 }
 
 void BeginFramePacing(FramePacing& p) {

@@ -54,8 +54,8 @@ void UpdateTimers() {
 // (kind 0 music with system type 1, kind 1 sound with type 2).
 int32_t ReplayNumber(int32_t kind) {
   const int32_t type = kind + 1;
-  int32_t& current = kind == 0 ? g_SystemState.bgmNumber : g_SystemState.bgsNumber;
-  const std::string& file = kind == 0 ? g_SystemState.bgmFile : g_SystemState.bgsFile;
+  int32_t& current = kind == 0 ? g_SystemState.bgmId : g_SystemState.bgsId;
+  const std::string& file = kind == 0 ? g_SystemState.variables.bgmFile : g_SystemState.variables.bgsFile;
   int32_t number = current;
   current = -100;
   const int32_t firstSpare = g_RuntimeState.firstSpareSoundRow[kind];
@@ -105,12 +105,12 @@ void DrawFrame(MapScene& scene) {
   scene.pacing.drawAccumulator = 0.0f;
   Platform::SetSamplingMode(0);
   if (!g_RuntimeState.transferScreen) {
-    const int16_t r = g_SystemState.toneR, g = g_SystemState.toneG, b = g_SystemState.toneB;
+    const int16_t r = g_SystemState.tone.current[0], g = g_SystemState.tone.current[1], b = g_SystemState.tone.current[2];
     if (!(r > 0 && g > 0 && b > 0)) {
       auto tint = [](int16_t c) { return c > 0 ? 255 : 255 + c; };
       Platform::SetDrawTint(tint(r), tint(g), tint(b));
     }
-    if (g_SystemState.mapViewShown) {
+    if (g_SystemState.mapVisible) {
       scene.Draw();
     } else if (g_RuntimeState.frozenImage >= 0) {
       Platform::SetBlendMode(Platform::kBlendNone, 255);
@@ -128,14 +128,14 @@ void DrawFrame(MapScene& scene) {
     scene.choiceWindow.Draw();
     DrawPictureBand(1);
     Platform::SetSamplingMode(0);
-    if (g_SystemState.flashFramesLeft > 0) {
-      const int total = std::max<int>(1, g_SystemState.flashFramesTotal);
-      Platform::SetBlendMode(Platform::kBlendAlpha, g_SystemState.flashFramesLeft * 255 / total);
+    if (g_SystemState.flashFrames > 0) {
+      const int total = std::max<int>(1, g_SystemState.flashTotal);
+      Platform::SetBlendMode(Platform::kBlendAlpha, g_SystemState.flashFrames * 255 / total);
       Platform::SetDrawTint(255, 255, 255);
       Platform::DrawRect(0, 0, g_ScreenWidth, g_ScreenHeight,
-                         Platform::PackColor(std::clamp<int>(g_SystemState.flashR, 0, 255),
-                                             std::clamp<int>(g_SystemState.flashG, 0, 255),
-                                             std::clamp<int>(g_SystemState.flashB, 0, 255)),
+                         Platform::PackColor(std::clamp<int>(g_SystemState.flashColor[0], 0, 255),
+                                             std::clamp<int>(g_SystemState.flashColor[1], 0, 255),
+                                             std::clamp<int>(g_SystemState.flashColor[2], 0, 255)),
                          true);
       Platform::SetBlendMode(Platform::kBlendNone, 255);
     }

@@ -163,7 +163,7 @@ void ReloadEditedData() {
   SystemKeys().ReloadEditedGameData();
   g_RuntimeState.reloadPending = 1;
   g_ClearScreenRequest = 1;
-  Platform::SetDefaultFontSize(g_SystemState.messageFontSize);
+  Platform::SetDefaultFontSize(g_SystemState.DefaultFontSize());
 }
 
 void ResetToTitle() {

@@ -63,7 +63,7 @@ void TitleStart(MapScene& scene) {
   // 5-8: common events.
   DrawBootScreen(30);
   Platform::SetRunInBackground(g_BasicGameData.byteSettings[19] != 0);
-  Platform::SetCursorVisible(g_SystemState.cursorVisible != 0);
+  Platform::SetCursorVisible(g_SystemState.MouseCursorVisible());
   g_CommonEventNameIndex.clear();
   g_CommonEvents.clear();
   DrawBootScreen(33);

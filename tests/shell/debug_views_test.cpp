@@ -145,7 +145,7 @@ TEST_F(DebugViewsTest, DecidePressesPageForwardAndLeaveFromTheLastPageWithPageZe
   EXPECT_EQ(g_PictureDebugViewPage, 0);
   EXPECT_EQ(g_RuntimeState.sceneState, SceneState::Running);
   // The message font size is the default font's size again.
-  EXPECT_EQ(Platform::GetDefaultFontSize(), g_SystemState.messageFontSize);
+  EXPECT_EQ(Platform::GetDefaultFontSize(), g_SystemState.DefaultFontSize());
 }
 
 TEST_F(DebugViewsTest, WheelPagesBothWaysAndCancelRemembersThePage) {
