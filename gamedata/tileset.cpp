@@ -109,8 +109,10 @@ int LoadTilesets(std::vector<Tileset>& list, const std::string& gameDataPath) {
 }
 
 int32_t ChipNumberToTileIndex(int32_t c) {
+  // Base tiles whose index would pass the 32-bit range are invalid like any
+  // other number outside the table, never returned unchanged.
   if (c >= 8 && c <= INT32_MAX - 24) return c + 24;
-  if (c >= 0) return c;
+  if (c >= 0 && c <= 7) return c;
   if (c <= -11 && c >= -34) return -c - 3;
   ShowErrorBox(true, TranslateText("チップ番号変換に失敗しました、開発者に連絡してください"),
                FormatText(TranslateText("変換しようとしたチップ番号 [%d]"), c), DescribeErrorLocation());

@@ -194,7 +194,8 @@ TEST_F(Tilesets, ChipNumbersConvertByTheTable) {
   const Case cases[] = {
       {8, 32, false},   {9, 33, false},   {1000, 1024, false}, {7, 7, false},  {0, 0, false},
       {-11, 8, false},  {-34, 31, false}, {-20, 17, false},    {-1, 0, true},  {-10, 0, true},
-      {-35, 0, true},   {INT32_MIN, 0, true},
+      {-35, 0, true},   {INT32_MIN, 0, true}, {INT32_MAX - 24, INT32_MAX, false},
+      {INT32_MAX - 23, 0, true}, {INT32_MAX, 0, true},
   };
   for (const Case& c : cases) {
     ClearRecordedErrorReports();
