@@ -139,11 +139,17 @@ BasicDataLoadResult BasicGameData::LoadWithResult(const std::string& path, bool 
   BasicDataLoadResult result =
       read == FileReadResult::Ok ? Parse(buffer, reportProblems, exeVersion) : BasicDataLoadResult::Damaged;
   buffer.Release();
+  const char* const unreadable =
+      TranslateText("基本情報データ Game.dat が破損しているか、この実行ファイルが古くて読み込めません");
   if (result == BasicDataLoadResult::BadEndByte) {
-    ShowErrorBox(true, TranslateText("基本情報データ Game.dat が破損しているか、この実行ファイルが古くて読み込めません"),
-                 "", "");
+    ShowErrorBox(true, unreadable, "", "");
   } else if (result == BasicDataLoadResult::Damaged) {
-    ReportDamagedDataFile(path);
+    // Game.dat carries no check byte, so a file that does not parse is not
+    // proven damaged: it may be fine for other format settings or a newer
+    // runner. It keeps its name (often the game's only copy); the settings
+    // read so far are unusable, so the program ends in order.
+    ReportUnreadableDataFile(unreadable);
+    RequestFatalShutdown(1);
   }
   return result;
 }

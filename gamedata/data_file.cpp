@@ -8,7 +8,9 @@
 #include "gamedata/format_settings.h"
 #include "platform/files.h"
 #include "platform/system.h"
+#include "catalogue/text_catalogue.h"
 #include "shell/crt_random.h"
+#include "shell/error_report.h"
 #include "shell/text_encoding.h"
 
 DataFileBuffer g_DataFileBuffer;
@@ -208,4 +210,10 @@ void ShowLoaderMessageBox(const std::string& text, const std::string& caption, b
   Platform::ShowMessageBox(wideText, wideCaption,
                            okCancel ? Platform::MessageBoxButtons::OkCancel
                                     : Platform::MessageBoxButtons::Ok);
+}
+
+void ReportUnreadableDataFile(const std::string& text) {
+  const bool visible = ErrorBoxShowsReports();
+  ShowErrorBox(true, text, "", "");
+  if (!visible) ShowLoaderMessageBox(text, TranslateText("エラー"), false);
 }

@@ -112,3 +112,9 @@ std::string FormatText(const char* format, ...) __attribute__((format(printf, 1,
 // A message box without owner window: UTF-8 text and caption (both already
 // translated and filled).
 void ShowLoaderMessageBox(const std::string& text, const std::string& caption, bool okCancel);
+
+// A data file that cannot be read although nothing proves it damaged (it
+// has no check byte, or its check was never reached): reports the text
+// through the error box (pending saves flushed), in a message box while the
+// error box does not show reports, and leaves the file under its name.
+void ReportUnreadableDataFile(const std::string& text);

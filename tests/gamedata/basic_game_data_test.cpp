@@ -2,6 +2,7 @@
 
 #include "catalogue/text_catalogue.h"
 #include "gamedata/basic_game_data.h"
+#include "gamedata/format_settings.h"
 #include "tests/gamedata/gamedata_fixture.h"
 
 namespace {
@@ -222,28 +223,52 @@ TEST_F(BasicGameDataTest, WrongClosingByteIsReportedWithoutFixUps) {
   EXPECT_TRUE(Exists(kPath));
 }
 
-TEST_F(BasicGameDataTest, TruncatedFilesAreDamagedNeverReadPastTheEnd) {
-  std::vector<uint8_t> whole = gamefiles::MakeGameDat(Sample(), {});
-  for (size_t cut : {size_t{3}, size_t{12}, size_t{20}, whole.size() / 2, whole.size() - 20, whole.size() - 1}) {
-    SCOPED_TRACE(cut);
+// Game.dat has no check byte: a file that does not parse is reported and
+// ends the program in order, but it keeps its name (it is often the game's
+// only copy, and may only need other format settings or a newer runner).
+TEST_F(BasicGameDataTest, UnreadableFilesAreReportedAndKeepTheirName) {
+  const std::string unreadable =
+      TranslateText("基本情報データ Game.dat が破損しているか、この実行ファイルが古くて読み込めません");
+  auto expectReportedAndKept = [&](const std::vector<uint8_t>& bytes, const std::string& label) {
+    SCOPED_TRACE(label);
     ClearFatalShutdownRequest();
+    ClearRecordedErrorReports();
     Platform::ClearRecordedMessageBoxes();
-    std::vector<uint8_t> part(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
-    EXPECT_EQ(LoadFile(part), 0);
+    EXPECT_EQ(LoadFile(bytes), 0);
     EXPECT_TRUE(FatalShutdownRequested());
     EXPECT_EQ(FatalShutdownExitCode(), 1);
-    EXPECT_FALSE(Exists(kPath));
-    EXPECT_TRUE(Exists(kPath + ".broken"));
-    std::filesystem::remove(folder_ + "/" + kPath + ".broken");
-    Platform::InvalidateFolderCache();
+    EXPECT_TRUE(Exists(kPath));
+    EXPECT_FALSE(Exists(kPath + ".broken"));
+    EXPECT_EQ(ReadFile(kPath), bytes);
+    ASSERT_EQ(RecordedErrorReports().size(), 1u);
+    EXPECT_EQ(RecordedErrorReports()[0].line1, unreadable);
+    EXPECT_TRUE(RecordedErrorReports()[0].flushSaves);
+  };
+  const std::vector<uint8_t> whole = gamefiles::MakeGameDat(Sample(), {});
+  for (size_t cut : {size_t{3}, size_t{12}, size_t{20}, whole.size() / 2, whole.size() - 20, whole.size() - 1}) {
+    expectReportedAndKept(std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut)),
+                          "cut at " + std::to_string(cut));
   }
-}
+  // A plain file whose byte-settings count claims 2^31-1 bytes.
+  expectReportedAndKept({0, 'Z', 0, 0, 'A', 'R', 0, 'N', 'M', 0, 0xFF, 0xFF, 0xFF, 0x7F, 1, 2, 3}, "huge count");
 
-TEST_F(BasicGameDataTest, HugeCountsAreDamaged) {
-  // Plain file whose byte-settings count claims 2^31-1 bytes.
-  std::vector<uint8_t> f = {0, 'Z', 0, 0, 'A', 'R', 0, 'N', 'M', 0, 0xFF, 0xFF, 0xFF, 0x7F, 1, 2, 3};
-  EXPECT_EQ(LoadFile(f), 0);
-  EXPECT_TRUE(FatalShutdownRequested());
+  // A scrambled file written with other scrambler strides than those in force.
+  gamefiles::HeaderOptions scrambled;
+  scrambled.form = HeaderForm::Scrambled;
+  scrambled.seeds = {41, 42, 43};
+  const FormatSettings saved = g_FormatSettings;
+  g_FormatSettings.scramblerStrides[0] = 3;
+  g_FormatSettings.scramblerShift = 7;
+  const std::vector<uint8_t> otherSettings = gamefiles::MakeGameDat(Sample(), scrambled);
+  g_FormatSettings = saved;
+  expectReportedAndKept(otherSettings, "other format settings");
+  // Loaded with the settings it was written with, the same file is fine.
+  g_FormatSettings.scramblerStrides[0] = 3;
+  g_FormatSettings.scramblerShift = 7;
+  ClearFatalShutdownRequest();
+  EXPECT_EQ(LoadFile(otherSettings), 1);
+  g_FormatSettings = saved;
+  EXPECT_FALSE(FatalShutdownRequested());
 }
 
 }  // namespace

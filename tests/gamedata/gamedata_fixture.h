@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,10 @@ class GameDataTest : public ::testing::Test {
   }
   bool Exists(const std::string& relativePath) const {
     return std::filesystem::exists(folder_ + "/" + relativePath);
+  }
+  std::vector<uint8_t> ReadFile(const std::string& relativePath) const {
+    std::ifstream in(folder_ + "/" + relativePath, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
   }
   size_t BoxCount() const { return Platform::RecordedMessageBoxes().size(); }
   std::u16string LastBoxText() const {

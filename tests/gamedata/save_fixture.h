@@ -218,10 +218,6 @@ class SaveTest : public VariablesTest {
     g_Variables.systemState = &record_;
   }
   std::string SavePath(const std::string& relative) const { return folder_ + "/" + relative; }
-  std::vector<uint8_t> ReadFile(const std::string& relative) const {
-    std::ifstream in(SavePath(relative), std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-  }
   // A whole save file made by the test-side writer with the given parts.
   std::vector<uint8_t> MakeFile(const savefiles::VariablesPart& vars, const std::vector<DatabaseTypeValues>& db,
                                 savefiles::SaveFileSpec layout = {}) {
