@@ -1,15 +1,25 @@
 #include "gamedata/map_data.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "catalogue/text_catalogue.h"
 #include "gamedata/data_file.h"
+#include "platform/system.h"
 #include "shell/fatal_error.h"
 
 namespace {
 // Smallest stored sizes, used to refuse counts that cannot fit.
 constexpr uint64_t kMinStoredPage = 1 + 4 + 4 + 5 + 4 + 16 + 16 + 10 + 4 + 4 + 4 + 1;
 constexpr uint64_t kMinStoredEvent = 1 + 4 + 4 + 4 + 4 + 4 + 4 + 4 + kMinStoredPage + 1;
+
+void ShowCorruptMapBox(const std::string& displayName) {
+  ShowLoaderMessageBox(
+      FormatText(TranslateText("エラー：マップデータ %s が破損しているか、\r\nマップファイル形式ではありません。"),
+                 displayName.c_str()),
+      TranslateText("マップ移動エラー"), false);
+}
 }  // namespace
 
 MapHeader::MapHeader() : name(TranslateText("なし")) {}
@@ -40,9 +50,21 @@ bool MapEventDefinition::ReadHeader(DataFileBuffer& source) {
 
 MapData::MapData() { ResizeLayers(); }
 
+int64_t MapData::MaxCellsFor(uint64_t availableMemory) {
+  const uint64_t bytesPerCell = 3 * sizeof(int32_t);
+  const uint64_t affordable = availableMemory / 2 / bytesPerCell;
+  const uint64_t addressable = static_cast<uint64_t>(PTRDIFF_MAX) / bytesPerCell;
+  const uint64_t cells = std::min(affordable, addressable);
+  return std::max<int64_t>(kAlwaysAffordableCells, static_cast<int64_t>(cells));
+}
+
 bool MapData::ResizeLayers() {
-  int64_t cells = int64_t{header.width} * int64_t{header.height};
-  bool ok = header.width >= 0 && header.height >= 0 && cells <= kMaxCells;
+  // 64-bit product: two int32 sizes never overflow it.
+  const int64_t cells = int64_t{header.width} * int64_t{header.height};
+  // Large maps are valid game data; only the machine's memory bounds them.
+  // The free memory is asked only for maps past the size every machine holds.
+  bool ok = header.width >= 0 && header.height >= 0 &&
+            (cells <= kAlwaysAffordableCells || cells <= MaxCellsFor(Platform::AvailablePhysicalMemory()));
   for (auto& layer : layers) {
     if (ok) {
       layer.assign(static_cast<size_t>(cells), kEmptyTile);
@@ -76,27 +98,32 @@ MapLoadResult MapData::Parse(DataFileBuffer& buffer, const std::string& displayN
   buffer.ReadInt32();
   uint8_t format = buffer.ReadByte();
   if (format != 101 && format != 102) {
-    ShowLoaderMessageBox(
-        FormatText(TranslateText("エラー：マップデータ %s が破損しているか、\r\nマップファイル形式ではありません。"),
-                   displayName.c_str()),
-        TranslateText("マップ移動エラー"), false);
+    ShowCorruptMapBox(displayName);
     return MapLoadResult::BadFormat;
   }
   if (!header.Read(buffer)) return MapLoadResult::Damaged;
-  if (!ResizeLayers()) return MapLoadResult::Damaged;
+  if (header.width < 0 || header.height < 0) return MapLoadResult::Damaged;
 
-  // Tile layers: -1 means none stored.
+  // Tile layers: -1 means none stored. Stored tiles must lie in the file
+  // before the layers are sized, so their size is bounded by the file's.
   if (!buffer.Need(4)) return MapLoadResult::Damaged;
   int32_t first = 0;
   std::memcpy(&first, d + buffer.position, 4);
-  if (first == -1) {
-    buffer.position += 4;
-  } else {
-    uint64_t values = 3 * static_cast<uint64_t>(header.width) * static_cast<uint64_t>(header.height);
+  const bool tilesStored = first != -1;
+  if (tilesStored) {
+    const uint64_t values = 3 * static_cast<uint64_t>(header.width) * static_cast<uint64_t>(header.height);
     if (!buffer.Need(values * 4)) return MapLoadResult::Damaged;
+  }
+  if (!ResizeLayers()) {
+    ShowCorruptMapBox(displayName);
+    return MapLoadResult::TooLarge;
+  }
+  if (tilesStored) {
     for (auto& layer : layers) {
       for (auto& v : layer) v = buffer.ReadInt32();
     }
+  } else {
+    buffer.position += 4;
   }
 
   // Events.
@@ -150,8 +177,9 @@ MapLoadResult MapData::LoadWithResult(const std::string& gameDataPath, const std
   }
   MapLoadResult result = MapLoadResult::Damaged;
   if (read == FileReadResult::Ok) result = Parse(buffer, fileName);
-  // A damaged file leaves an empty default map, never a half-read one.
-  if (result == MapLoadResult::Damaged) *this = MapData();
+  // A damaged or too large file leaves an empty default map, never a
+  // half-read one.
+  if (result == MapLoadResult::Damaged || result == MapLoadResult::TooLarge) *this = MapData();
   buffer.Release();
   if (result == MapLoadResult::Damaged) {
     ReportDamagedDataFile(path);

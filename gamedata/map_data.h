@@ -36,15 +36,21 @@ struct MapEventDefinition {
   void CopyFrom(const MapEventDefinition& other) { *this = other; }
 };
 
-// How loading a map ended.
-enum class MapLoadResult { Ok, NoFileName, Missing, BadFormat, Damaged };
+// How loading a map ended. TooLarge: a map without stored tiles whose size
+// needs more memory than the machine has (reported like a bad format).
+enum class MapLoadResult { Ok, NoFileName, Missing, BadFormat, TooLarge, Damaged };
 
 class MapData {
  public:
   // The value of every tile after a resize.
   static constexpr int32_t kEmptyTile = 100000;
-  // Most cells (width x height) a map may have; larger maps are damaged data.
-  static constexpr int64_t kMaxCells = int64_t{1} << 22;
+  // Cells (width x height) any machine can hold; larger maps are measured
+  // against the memory available (MaxCellsFor).
+  static constexpr int64_t kAlwaysAffordableCells = int64_t{1} << 22;
+  // Most cells the three layers may have when availableMemory bytes are
+  // free: the layers take at most half of it, never less than
+  // kAlwaysAffordableCells (also when the free memory is unknown, 0).
+  static int64_t MaxCellsFor(uint64_t availableMemory);
 
   MapHeader header;
   // layers[l][x * height + y].
@@ -54,11 +60,17 @@ class MapData {
   MapData();
 
   // 3 layers of width x height tiles, all kEmptyTile. False (layers empty)
-  // when the size is negative or above kMaxCells.
+  // when the size is negative or needs more memory than is available.
   bool ResizeLayers();
+  // The tile value; kEmptyTile outside the map and when the layers do not
+  // hold the header's size (a map reset after a failed load).
   int32_t Tile(int layer, int32_t x, int32_t y) const {
-    return layers[static_cast<size_t>(layer)][static_cast<size_t>(x) * static_cast<size_t>(header.height) +
-                                             static_cast<size_t>(y)];
+    if (layer < 0 || layer >= static_cast<int>(layers.size()) || x < 0 || y < 0 || x >= header.width ||
+        y >= header.height)
+      return kEmptyTile;
+    const std::vector<int32_t>& values = layers[static_cast<size_t>(layer)];
+    const size_t index = static_cast<size_t>(x) * static_cast<size_t>(header.height) + static_cast<size_t>(y);
+    return index < values.size() ? values[index] : kEmptyTile;
   }
   int32_t FindEventIndex(int32_t eventId) const;
 
@@ -70,7 +82,7 @@ class MapData {
   MapLoadResult LoadWithResult(const std::string& gameDataPath, const std::string& fileName);
 
   // Parses a whole map file held in `buffer` (position 0). No message for
-  // Damaged: the caller reports it. BadFormat shows the corrupt-map box
-  // naming displayName.
+  // Damaged: the caller reports it. BadFormat and TooLarge show the
+  // corrupt-map box naming displayName.
   MapLoadResult Parse(DataFileBuffer& buffer, const std::string& displayName);
 };

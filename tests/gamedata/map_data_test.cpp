@@ -224,6 +224,71 @@ TEST_F(MapFiles, FailuresShowTheirBoxes) {
   EXPECT_TRUE(map.events.empty());
   EXPECT_FALSE(FatalShutdownRequested());
   EXPECT_TRUE(Exists("Data/MapData/Bad.mps"));
+  // The layers are empty while the header keeps its 20 x 15: every tile
+  // reads as empty instead of outside the layers.
+  EXPECT_TRUE(map.layers[0].empty());
+  EXPECT_EQ(map.Tile(0, 0, 0), MapData::kEmptyTile);
+  EXPECT_EQ(map.Tile(2, 19, 14), MapData::kEmptyTile);
+}
+
+TEST_F(MapFiles, TilesOutsideTheMapReadEmpty) {
+  ASSERT_TRUE(LoadBytes(gamefiles::MakeMapFile(SampleMap(), {})));
+  EXPECT_EQ(map.Tile(1, 3, 2), 1000 + 3 * 3 + 2);
+  for (auto [layer, x, y] : {std::array<int32_t, 3>{-1, 0, 0}, {3, 0, 0}, {0, -1, 0}, {0, 0, -1}, {0, 4, 0},
+                             {0, 0, 3}, {0, INT32_MAX, INT32_MAX}}) {
+    EXPECT_EQ(map.Tile(layer, x, y), MapData::kEmptyTile) << layer << " " << x << " " << y;
+  }
+}
+
+// Maps larger than 2^22 cells are valid game data: they load when the
+// machine can hold them, with the tiles stored or left to the marker -1.
+TEST_F(MapFiles, LargeMapsLoad) {
+  const int64_t cells = 2049 * 2048;
+  ASSERT_GT(cells, MapData::kAlwaysAffordableCells);
+  MapData m;
+  m.header.width = 2049;
+  m.header.height = 2048;
+  ASSERT_TRUE(m.ResizeLayers());
+  m.layers[1][static_cast<size_t>(cells - 1)] = 77;
+  m.layers[2][2048] = 5;  // x 1, y 0
+  ASSERT_TRUE(LoadBytes(gamefiles::MakeMapFile(m, {})));
+  EXPECT_EQ(map.header.width, 2049);
+  EXPECT_EQ(map.Tile(1, 2048, 2047), 77);
+  EXPECT_EQ(map.Tile(2, 1, 0), 5);
+  EXPECT_EQ(map.Tile(0, 1000, 1000), MapData::kEmptyTile);
+
+  gamefiles::MapFileOptions noTiles;
+  noTiles.omitTiles = true;
+  m.header.width = 2100;
+  m.header.height = 2100;
+  for (auto& layer : m.layers) layer.clear();
+  ASSERT_TRUE(LoadBytes(gamefiles::MakeMapFile(m, noTiles), "MapData/Map002.mps"));
+  EXPECT_EQ(map.layers[0].size(), 2100u * 2100u);
+  EXPECT_EQ(map.Tile(2, 2099, 2099), MapData::kEmptyTile);
+  EXPECT_FALSE(FatalShutdownRequested());
+  EXPECT_EQ(BoxCount(), 0u);
+}
+
+// A map without stored tiles whose size no memory can hold is refused with
+// the corrupt-map box; it is not damaged data, so it keeps its name.
+TEST_F(MapFiles, MapsBeyondMemoryAreRefusedAndKeepTheirName) {
+  EXPECT_EQ(MapData::MaxCellsFor(0), MapData::kAlwaysAffordableCells);
+  EXPECT_EQ(MapData::MaxCellsFor(uint64_t{24} << 30), int64_t{1} << 30);
+  EXPECT_EQ(MapData::MaxCellsFor(UINT64_MAX), static_cast<int64_t>(UINT64_MAX / 24));
+  MapData m;
+  m.header.width = 0x40000000;
+  m.header.height = 0x40000000;  // 2^60 cells
+  for (auto& layer : m.layers) layer.clear();
+  gamefiles::MapFileOptions o;
+  o.omitTiles = true;
+  EXPECT_FALSE(LoadBytes(gamefiles::MakeMapFile(m, o), "MapData/Huge.mps"));
+  ExpectLastBox(FormatText(TranslateText("エラー：マップデータ %s が破損しているか、\r\nマップファイル形式ではありません。"),
+                           "MapData/Huge.mps"),
+                TranslateText("マップ移動エラー"));
+  EXPECT_FALSE(FatalShutdownRequested());
+  EXPECT_TRUE(Exists("Data/MapData/Huge.mps"));
+  EXPECT_EQ(map.header.width, 20);  // the empty default map
+  EXPECT_EQ(map.layers[0].size(), 20u * 15u);
 }
 
 TEST_F(MapFiles, CheckByteMismatchRenamesAndTakesTheFatalPath) {
@@ -273,7 +338,7 @@ TEST_F(MapFiles, DamagedSizesAndCountsNeverReadPastTheEnd) {
     bool omitTiles;
   };
   const Case cases[] = {
-      {-1, 5, 0, true},          {100000, 100000, 0, true}, {65536, 65536, 0, false},
+      {-1, 5, 0, true},          {5, -1, 0, false},         {65536, 65536, 0, false},
       {4, 3, 0x7FFFFFFF, false}, {0x40000000, 3, 0, false},
   };
   for (const Case& c : cases) {
