@@ -1,5 +1,7 @@
 #include "gamedata/changeable_database.h"
 
+#include <algorithm>
+
 #include "catalogue/text_catalogue.h"
 #include "gamedata/basic_game_data.h"
 #include "gamedata/data_file.h"
@@ -44,7 +46,7 @@ const DatabaseTypeDef* DefinitionOf(Database& db, int32_t type) {
 
 // Converts every text of the types read from a save by the save's text rules.
 void ConvertSavedTexts(Database& db, const SaveBuffer& in) {
-  if (in.textIsUtf8 && in.version >= 125) return;
+  if (in.textIsUtf8 && in.version >= kFirstVersionWithMarkerLengths) return;
   for (DatabaseTypeValues& type : db.types) {
     for (DatabaseData& row : type.data) {
       for (std::string& text : row.strings) text = in.ConvertSavedText(std::move(text));
@@ -60,8 +62,12 @@ void ReportMissingProject(const std::string& path) {
   RequestFatalShutdown(1);
 }
 
-// Reads the definitions of the game's Changeable database into db.typeDefs.
-// False when the file is missing or damaged (reported, shutdown asked).
+// Reads the definitions of the game's Changeable database into db.typeDefs,
+// the file read the way its last whole load read it (format and
+// protection). False when the file is missing (reported, shutdown asked)
+// or cannot be read; db.typeDefs then stay as they were, and the game's own
+// file keeps its name: it loaded before, so a failure here is no proof of
+// damage.
 bool ReadCurrentDefinitions(Database& db) {
   const std::string path = g_DataFolder + kChangeableDatabaseStem + ".project";
   DataFileBuffer& buffer = g_DataFileBuffer;
@@ -70,31 +76,35 @@ bool ReadCurrentDefinitions(Database& db) {
     ReportMissingProject(path);
     return false;
   }
-  if (read != FileReadResult::Ok) {
-    buffer.Release();
-    ReportDamagedDataFile(path);
-    return false;
-  }
-  buffer.textIsUtf8 = g_BasicGameData.isUtf8 == 1 ? 1 : 0;
-  if (g_DatabaseProtectedSeed != 0) {
-    CrtRandom random(static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(g_DatabaseProtectedSeed))));
-    for (uint8_t& byte : buffer.data) byte ^= static_cast<uint8_t>(random.Next() & 0xFF);
-  }
-  int32_t count = buffer.ReadInt32();
-  if (buffer.damaged() || count < 0 || static_cast<uint64_t>(count) * 16 > buffer.Remaining()) {
-    buffer.Release();
-    ReportDamagedDataFile(path);
-    return false;
-  }
-  db.typeDefs.assign(static_cast<size_t>(count), DatabaseTypeDef{});
-  for (DatabaseTypeDef& def : db.typeDefs) {
-    if (!def.Read()) {
-      buffer.Release();
-      ReportDamagedDataFile(path);
-      return false;
+  // Before any whole load (nothing recorded) the globals stand in.
+  ChangeableDefinitionForm form = g_ChangeableDefinitionForm;
+  if (!form.known) form = {false, g_DatabaseFormat, g_DatabaseProtectedSeed != 0, g_DatabaseProtectedSeed};
+  std::vector<DatabaseTypeDef> definitions;
+  bool ok = read == FileReadResult::Ok;
+  if (ok) {
+    buffer.textIsUtf8 = g_BasicGameData.isUtf8 == 1 ? 1 : 0;
+    if (form.isProtected) {
+      CrtRandom random(static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(form.seed))));
+      for (uint8_t& byte : buffer.data) byte ^= static_cast<uint8_t>(random.Next() & 0xFF);
     }
+    const int32_t formatBefore = g_DatabaseFormat;
+    g_DatabaseFormat = form.format;
+    const int32_t count = buffer.ReadInt32();
+    ok = !buffer.damaged() && count >= 0 && static_cast<uint64_t>(count) * 16 <= buffer.Remaining();
+    if (ok) definitions.assign(static_cast<size_t>(count), DatabaseTypeDef{});
+    for (DatabaseTypeDef& def : definitions) {
+      if (!(ok = def.Read())) break;
+    }
+    g_DatabaseFormat = formatBefore;
   }
   buffer.Release();
+  if (!ok) {
+    ReportUnreadableDataFile(FormatText(
+        TranslateText("データベースファイル\n%sが\n破損しているか、バージョンが古い可能性があります。"),
+        kChangeableDatabaseStem));
+    return false;
+  }
+  db.typeDefs = std::move(definitions);
   return true;
 }
 
@@ -129,7 +139,10 @@ void ResetChangeableDbType(int32_t type, int32_t data) {
 bool InsertChangeableDbData(int32_t type, int32_t position, int32_t count) {
   Database& db = g_ChangeableDatabase;
   if (type < 0 || position < 0 || count < 0) return false;
-  if (int64_t{db.DataCount(type)} + count > kMaxChangeableRows) return false;
+  // A position beyond the last row first grows the type to that many rows,
+  // so the cap counts the rows the type holds after the growth.
+  const int64_t rowsBefore = std::max<int64_t>(db.DataCount(type), position);
+  if (rowsBefore + count > kMaxChangeableRows) return false;
   if (type >= db.TypeCount()) {
     db.ResizeType(type, 0);  // reports the missing type
     return false;

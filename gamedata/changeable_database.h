@@ -18,8 +18,9 @@ inline constexpr int32_t kMaxChangeableRows = 10000;
 void ResetChangeableDbType(int32_t type, int32_t data);
 // Inserts count new rows before row position of a g_ChangeableDatabase
 // type (growing the type to position rows first when it is shorter). False
-// without a report for negative arguments or more than 10,000 rows in all;
-// a missing type is reported. The data names are not changed.
+// without a report for negative arguments or more than 10,000 rows in all
+// (the growth to position included); a missing type is reported. The data
+// names are not changed.
 bool InsertChangeableDbData(int32_t type, int32_t position, int32_t count);
 // Copies row source onto row target (numbers always, texts unless target is
 // source), growing the type when target is beyond its last row. False

@@ -31,6 +31,8 @@ enum DatabaseNameSource : int32_t {
 
 // Capacity of the per-field byte table of a definition (fields per type).
 inline constexpr int32_t kDatabaseMaxFields = 100;
+// Data rows a value id can address: 0..9999.
+inline constexpr int32_t kDatabaseAddressableRows = 10000;
 
 struct DatabaseData {
   std::vector<int32_t> numbers;
@@ -213,6 +215,19 @@ extern std::array<std::vector<std::map<std::string, int32_t>>, 3> g_DatabaseFiel
 extern std::vector<int32_t> g_ChangeableDbLoadedDataCounts;
 extern std::vector<std::vector<int32_t>> g_ChangeableDbLoadedFieldKinds;
 extern std::vector<std::vector<int32_t>> g_ChangeableDbLoadedFieldInitials;
+
+// How the Changeable database's ".project" was read by the last load that
+// read it whole: the format byte of its ".dat" and its protection. A save's
+// changeable part is completed from that ".project" read again the same way
+// (the format and seed globals change with every database constructed or
+// loaded since, a snapshot's included).
+struct ChangeableDefinitionForm {
+  bool known = false;
+  int32_t format = 0xC1;
+  bool isProtected = false;
+  uint8_t seed = 0;
+};
+extern ChangeableDefinitionForm g_ChangeableDefinitionForm;
 
 // Loads the System and the User database and, unless skipChangeable, the
 // Changeable database from dataFolder + "BasicData/...". False when any

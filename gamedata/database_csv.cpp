@@ -1,5 +1,6 @@
 #include "gamedata/database_csv.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "catalogue/text_catalogue.h"
@@ -64,7 +65,13 @@ std::string Database::FormatCsv(int32_t type, int32_t first, int32_t count) {
     out += ",";
   }
   out += "\r\n";
-  for (int64_t d = first; d < int64_t{first} + count; ++d) {
+  // The count comes from a command argument: the rows written stop at the
+  // last row a value id can address (or the type's last row, when it holds
+  // more), so a bad count cannot grow the text until memory runs out.
+  const int64_t limit = std::max<int64_t>(DataCount(type), kDatabaseAddressableRows);
+  const int64_t end = std::min<int64_t>(int64_t{first} + count, limit);
+  const int64_t begin = std::max<int64_t>(first, end - limit);
+  for (int64_t d = begin; d < end; ++d) {
     const int32_t row = static_cast<int32_t>(d);
     for (int32_t i = 0; i < fields; ++i) {
       const int32_t kind = types[static_cast<size_t>(type)].fieldSlots[static_cast<size_t>(i)] / 1000;

@@ -25,6 +25,7 @@ std::array<std::vector<std::map<std::string, int32_t>>, 3> g_DatabaseFieldNameIn
 std::vector<int32_t> g_ChangeableDbLoadedDataCounts;
 std::vector<std::vector<int32_t>> g_ChangeableDbLoadedFieldKinds;
 std::vector<std::vector<int32_t>> g_ChangeableDbLoadedFieldInitials;
+ChangeableDefinitionForm g_ChangeableDefinitionForm;
 
 namespace {
 
@@ -311,6 +312,7 @@ bool Database::Load(const std::string& dataFolder, const std::string& stem) {
   }
   buffer.Release();
   if (isProtected) protectedSeed = seed;
+  if (stem == kChangeableDatabaseStem) g_ChangeableDefinitionForm = {true, format, isProtected, seed};
   return true;
 }
 

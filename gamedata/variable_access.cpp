@@ -214,6 +214,13 @@ void Game_Variables::SetNumber(int32_t id, int32_t value, Database* override) {
   selectedMapId = -1;
   if (id >= 1000000 && id <= 1499999) {
     if (mapId < 0) return;
+    // The map id may come from a command argument: one beyond the map list
+    // would size the self variables by it.
+    if (mapId >= kMaxMapCount) {
+      ShowErrorBox(true, FormatText(TranslateText("格納先 %d 代入値 %d  変数処理:エラー、代入できません"), id, value),
+                   DescribeErrorLocation(), "");
+      return;
+    }
     const size_t event = static_cast<size_t>((id % 100000) / 10);
     const size_t slot = static_cast<size_t>(id % 10);
     if (mapSelfVariables.size() <= static_cast<size_t>(mapId)) mapSelfVariables.resize(static_cast<size_t>(mapId) + 1);

@@ -82,6 +82,10 @@ void SetLiveSystemRecord(SystemVariableRecord* record);
 // cells that are missing or not number fields).
 bool IsNumericVariableId(int32_t id);
 
+// Map ids are rows of the System database's map list, which value ids
+// address as rows 0..9999: no map of a higher id has self variables.
+inline constexpr int32_t kMaxMapCount = 10000;
+
 class Game_Variables {
  public:
   SystemVariableRecord* systemState = nullptr;

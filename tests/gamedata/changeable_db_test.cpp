@@ -84,6 +84,27 @@ TEST_F(ChangeableDbTest, InsertAddsRowsWithinTheLimit) {
   EXPECT_EQ(ReportCount(), 1u);
 }
 
+// The growth to a position beyond the last row counts against the cap of
+// 10,000 rows: command arguments cannot bypass it or grow a type without bound.
+TEST_F(ChangeableDbTest, InsertBeyondTheLastRowStaysWithinTheLimit) {
+  struct Case {
+    int32_t position, count;
+    bool inserted;
+    int32_t rowsAfter;
+  };
+  const Case cases[] = {
+      {50000, 1, false, 10},     {9999, 1, true, 10000},     {9999, 2, false, 10},
+      {10000, 0, true, 10000},    {9990, 10, true, 10000},    {INT32_MAX, 1, false, 10},
+      {INT32_MAX, 0, false, 10}, {0, INT32_MAX, false, 10},  {5, 9990, true, 10000},
+  };
+  for (const Case& c : cases) {
+    MakeRows(10);
+    EXPECT_EQ(InsertChangeableDbData(0, c.position, c.count), c.inserted) << c.position << " " << c.count;
+    EXPECT_EQ(g_ChangeableDatabase.DataCount(0), c.rowsAfter) << c.position << " " << c.count;
+  }
+  EXPECT_EQ(ReportCount(), 0u);
+}
+
 TEST_F(ChangeableDbTest, CopyGrowsTheTypeUpToTenThousandRows) {
   MakeRows(3);
   Items().data[2].strings = {"two"};

@@ -1,4 +1,5 @@
 // CSV export and import of database types.
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -43,6 +44,25 @@ TEST_F(DatabaseCsvTest, ExportFormat) {
   std::string written((std::istreambuf_iterator<char>(in)), {});
   EXPECT_EQ(written, Db().FormatCsv(0, 0, 2));
   EXPECT_FALSE(Db().ExportCsv("no/such/folder/out.csv", 0, 0, 2));
+}
+
+// Rows beyond the last are exported (and reported) as the Part's read
+// operations do, but a count from a command argument stops at the last row
+// a value id can address, never growing the text without bound.
+TEST_F(DatabaseCsvTest, ExportCountsAreBoundedByTheAddressableRows) {
+  auto lineCount = [](const std::string& text) { return std::count(text.begin(), text.end(), '\n'); };
+  std::string emptyRows;
+  for (int32_t i = 0; i < kDatabaseAddressableRows; ++i) emptyRows += "\r\n";
+  EXPECT_EQ(Db().FormatCsv(7, 0, INT32_MAX), "\xEF\xBB\xBF\r\n" + emptyRows);  // a missing type: no cells
+  EXPECT_EQ(lineCount(Db().FormatCsv(7, INT32_MAX, INT32_MAX)), 1);
+  EXPECT_EQ(lineCount(Db().FormatCsv(7, INT32_MIN, INT32_MAX)), 1 + kDatabaseAddressableRows);
+  EXPECT_EQ(lineCount(Db().FormatCsv(7, 9990, 100)), 1 + 10);
+  ClearRecordedErrorReports();
+  const std::string rows = Db().FormatCsv(0, 0, INT32_MAX);
+  EXPECT_EQ(lineCount(rows), 1 + kDatabaseAddressableRows);
+  const std::string stored = Db().FormatCsv(0, 0, Db().DataCount(0));
+  EXPECT_EQ(rows.compare(0, stored.size(), stored), 0);
+  EXPECT_GT(ReportCount(), 0u);  // rows 2.. are missing rows, reported
 }
 
 TEST_F(DatabaseCsvTest, ExportedTextImportsBackIncludingQuotesAndMarkers) {

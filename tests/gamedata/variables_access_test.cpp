@@ -139,6 +139,26 @@ TEST_F(Variables, SelectedMapIsConsumedByNumberAccessOnly) {
   EXPECT_EQ(g_Variables.mapSelfVariables.size(), 6u);
 }
 
+// A selected map id comes from a command argument: beyond the map list it
+// stores nothing and is reported, instead of sizing the self variables by it.
+TEST_F(Variables, SelfVariablesOfMapsBeyondTheMapListAreRefused) {
+  g_Variables.selectedMapId = kMaxMapCount - 1;
+  g_Variables.SetNumber(1000012, 3);
+  EXPECT_EQ(g_Variables.mapSelfVariables.size(), static_cast<size_t>(kMaxMapCount));
+  ExpectReports({});
+  for (int32_t mapId : {kMaxMapCount, 50000, INT32_MAX}) {
+    ClearRecordedErrorReports();
+    g_Variables.selectedMapId = mapId;
+    g_Variables.SetNumber(1000012, 9);
+    EXPECT_EQ(g_Variables.selectedMapId, -1);
+    EXPECT_EQ(g_Variables.mapSelfVariables.size(), static_cast<size_t>(kMaxMapCount)) << mapId;
+    ExpectReports({{FormatText(TranslateText("格納先 %d 代入値 %d  変数処理:エラー、代入できません"), 1000012, 9),
+                    DescribeErrorLocation(), ""}});
+    g_Variables.selectedMapId = mapId;
+    EXPECT_EQ(g_Variables.GetNumber(1000012), 0);
+  }
+}
+
 TEST_F(Variables, EveryRangeWritesANumber) {
   world_.characters[7] = FakeCharacter{};
   world_.characters[7].offsetX = 10;
