@@ -1428,6 +1428,10 @@ const CatalogueEntry kEntries[] = {
     // not through a library file beside the executable.
     {"MIDI再生に必要なGM音色ファイル(サウンドフォント)が見つかりませんでした。\r\nMIDI再生なしで起動します。",
      "No General MIDI sound font for MIDI playback was found.\r\nStarting without MIDI playback."},
+
+    // A save file whose parts this build cannot read yet is refused and kept.
+    {"このセーブデータには、この実行ファイルではまだ読み込めないデータが含まれています。セーブファイルはそのまま残しました",
+     "This save data holds data that this runner cannot read yet. The save file was left as it is"},
 };
 
 const size_t kEntryCount = sizeof(kEntries) / sizeof(kEntries[0]);

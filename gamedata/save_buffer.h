@@ -24,6 +24,8 @@
 
 // The save format this runtime writes; files of a higher version are refused.
 inline constexpr int16_t kSaveFormatVersion = 143;
+// The first save format whose display-code markers carry a length byte.
+inline constexpr int16_t kFirstVersionWithMarkerLengths = 125;
 
 class SaveBuffer : public ByteReader {
  public:
@@ -57,8 +59,8 @@ class SaveBuffer : public ByteReader {
   // ---- Reading ----
   // A stored text: length n (int32, or int16 when shortLength), then n
   // bytes; the text ends at the first zero. Converted from the game's code
-  // page unless textIsUtf8, and old two-byte display-code markers upgraded
-  // for versions below 125. A negative length or one past the end sets the
+  // page unless textIsUtf8, and old-form display-code markers upgraded
+  // for versions below kFirstVersionWithMarkerLengths. A negative length or one past the end sets the
   // overrun flag and gives "".
   std::string ReadSavedText(bool shortLength = false);
   // True when count items of at least minWidth bytes each can still follow;
@@ -88,7 +90,10 @@ class ActiveSaveBuffer {
   SaveBuffer* previous_;
 };
 
-// Replaces every old two-byte display-code marker (0x01, op) by the current
-// three-byte form (0x01, 0x02, op). Texts of saves older than version 125
-// hold the old form.
-std::string UpgradeTwoByteCodeMarkers(const std::string& text);
+// Texts of saves older than version 125 hold display-code markers in the
+// old form: 0x01, the op, the operand bytes (no length byte). Replaces each
+// by the current form 0x01, N, op, operands, where N counts the marker's
+// bytes after the 0x01 (6 for a colour, 5 for an icon, 2 for an op without
+// operands). The operand bytes (a closing 0x01 among them) are copied
+// without being looked at; a 0x01 followed by no old op stays as it is.
+std::string UpgradeOldCodeMarkers(const std::string& text);

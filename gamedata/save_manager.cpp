@@ -23,8 +23,38 @@ SaveManager g_SaveManager;
 namespace {
 
 constexpr size_t kMaxFileNameBytes = 255;
+// Modes of ExpandMyGamesPath.
+constexpr int32_t kMyGamesRelativePath = 2;
+constexpr int32_t kMyGamesBaseFolder = 1;
+constexpr int32_t kMyGamesMarkerApplies = 4;
 // Spare zero bytes after the measured length of a file.
 constexpr size_t kWriteSlack = 100;
+
+// Where a slot and a name put a save file: the folder (the executable's,
+// or the game's "My Games" folder for a "<<MYGAMES>>" name), the file name
+// relative to it, and the file name as formatted or expanded.
+struct SaveName {
+  std::string base, relative, fileName;
+  // Save names come from the game's commands: a save path stays under its
+  // folder; an absolute path, a drive or a climb out of the folder does not.
+  bool StaysInside() const { return IsSafeRelativePath(relative, 0); }
+};
+
+SaveName SplitSaveName(int32_t slot, const std::string& name) {
+  SaveName split;
+  split.base = g_ExeFolder;
+  if (slot >= 1) {
+    split.relative = FormatCatalogText("%s%.2i.sav", name.c_str(), slot);
+    split.fileName = split.relative;
+    return split;
+  }
+  const std::string title = g_BasicGameData.strings.empty() ? std::string() : g_BasicGameData.GameTitle();
+  if (ExpandMyGamesPath(name, title, kMyGamesMarkerApplies) == "1")
+    split.base = ExpandMyGamesPath(name, title, kMyGamesBaseFolder);
+  split.relative = ExpandMyGamesPath(name, title, kMyGamesRelativePath);
+  split.fileName = split.base == g_ExeFolder ? split.relative : split.base + split.relative;
+  return split;
+}
 
 // Seconds of the wall clock, for the seeds of the save header.
 uint32_t ClockSeconds() {
@@ -88,17 +118,9 @@ std::string SaveManager::KeyOf(const std::string& fullPath) {
 
 bool SaveManager::BuildSavePath(int32_t slot, const std::string& name, std::string* fullPath, std::string* key) {
   if (slot < 0) return false;
-  std::string base = g_ExeFolder;
-  std::string fileName;
-  if (slot >= 1) {
-    fileName = FormatCatalogText("%s%.2i.sav", name.c_str(), slot);
-  } else {
-    const std::string title = g_BasicGameData.strings.empty() ? std::string() : g_BasicGameData.GameTitle();
-    fileName = ExpandMyGamesPath(name, title, 0);
-    if (fileName.find(":\\") != std::string::npos || (!fileName.empty() && fileName[0] == '/')) base.clear();
-  }
-  if (fileName.empty() || fileName.size() > kMaxFileNameBytes) return false;
-  *fullPath = base + fileName;
+  const SaveName split = SplitSaveName(slot, name);
+  if (split.relative.empty() || !split.StaysInside() || split.fileName.size() > kMaxFileNameBytes) return false;
+  *fullPath = split.base + split.relative;
   *key = KeyOf(*fullPath);
   return true;
 }
@@ -111,15 +133,14 @@ SaveSnapshot& SaveManager::SnapshotFor(const std::string& key) {
 
 bool SaveManager::SaveGame(int32_t slot, const std::string& name) {
   if (g_ReplayActive) return true;
-  if (slot == 0 && (name.find(':') != std::string::npos || name.find("..") != std::string::npos)) {
-    if (g_TestPlay) {
+  std::string path, key;
+  if (!BuildSavePath(slot, name, &path, &key)) {
+    if (g_TestPlay && slot >= 0 && !SplitSaveName(slot, name).StaysInside()) {
       ShowErrorBox(true, TranslateText("[セーブ処理] ﾃｽﾄ専用ｴﾗｰ:絶対ｱﾄﾞﾚｽ指定か上位ﾌｫﾙﾀﾞ指定(..)が行われています。"),
                    TranslateText("ゲームフォルダ外部にはファイル出力できません。"), DescribeErrorLocation());
     }
     return false;
   }
-  std::string path, key;
-  if (!BuildSavePath(slot, name, &path, &key)) return false;
   SnapshotFor(key).CaptureLiveGame();
   LiveSystemRecord().values[kLastSaveSlotVariable] = slot;
   return WriteSaveFile(SaveWriteMode::SaveCommand, path);
@@ -210,7 +231,18 @@ bool SaveManager::FailDamaged(const std::string& fullPath, const std::string& ke
   return false;
 }
 
+bool SaveManager::FailAfterHeader(const std::string& fullPath, const std::string& key) {
+  if (EverySavePartReadable()) return FailDamaged(fullPath, key);
+  SnapshotFor(key).ResetParts();
+  lastLoadKeptUnreadable_ = true;
+  ShowErrorBox(true, TranslateText("【セーブエラー】"),
+               TranslateText("このセーブデータには、この実行ファイルではまだ読み込めないデータが含まれています。セーブファイルはそのまま残しました"),
+               key);
+  return false;
+}
+
 bool SaveManager::LoadSaveFile(int32_t slot, bool intoLiveGame, bool replayMode, const std::string& name) {
+  lastLoadKeptUnreadable_ = false;
   std::string path, key;
   if (!BuildSavePath(slot, name, &path, &key)) return false;
   if (!intoLiveGame && !replayMode) {
@@ -245,12 +277,12 @@ bool SaveManager::LoadSaveFile(int32_t slot, bool intoLiveGame, bool replayMode,
   // The whole file is checked in the snapshot before the running game is
   // touched: a damaged file never leaves the live game half replaced.
   snapshot.ReadSaveData(buffer);
-  if (buffer.overrun() || buffer.position < size - kSaveTrailingSlack) return FailDamaged(path, key);
+  if (buffer.overrun() || buffer.position < size - kSaveTrailingSlack) return FailAfterHeader(path, key);
   const uint8_t end = buffer.ReadByte();
   if (buffer.overrun()) return false;
-  if (end != kSaveEndMarker) return FailDamaged(path, key);
+  if (end != kSaveEndMarker) return FailAfterHeader(path, key);
   if (!header.SeedsAllZero() && !SaveFileCheckMatches(buffer.data, buffer.position, header))
-    return FailDamaged(path, key);
+    return FailAfterHeader(path, key);
 
   if (intoLiveGame) {
     SaveBuffer live;
@@ -260,7 +292,7 @@ bool SaveManager::LoadSaveFile(int32_t slot, bool intoLiveGame, bool replayMode,
     live.version = buffer.version;
     live.position = partsStart;
     const bool read = SaveSnapshot::ReadIntoLiveGame(live);
-    if (!read || live.overrun()) return FailDamaged(path, key);
+    if (!read || live.overrun()) return FailAfterHeader(path, key);
     if (g_ChangeableDatabase.TypeCount() == 0) {
       ShowFatalReport(TranslateText("マップならびに可変DB情報が保存されていないセーブデータをロードしました、ゲームを終了します"),
                       DescribeErrorLocation());

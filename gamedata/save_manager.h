@@ -42,11 +42,12 @@ class SaveManager {
   SaveManager(const SaveManager&) = delete;
   SaveManager& operator=(const SaveManager&) = delete;
 
-  // The full path and key of a save file. Slots 1 and up: name + the slot
-  // with at least two digits + ".sav"; slot 0: the name itself after the
-  // "<<MYGAMES>>" expansion (absolute names keep no base). The base is
-  // g_ExeFolder. False for a negative slot or a file name longer than 255
-  // bytes.
+  // The full path and key of a save file. Slots 1 and up: g_ExeFolder +
+  // name + the slot with at least two digits + ".sav"; slot 0: g_ExeFolder
+  // + the name, or for a "<<MYGAMES>>" name the game's "My Games" folder +
+  // the rest of the name. False for a negative slot, a file name longer
+  // than 255 bytes, and a name that would leave its folder (absolute paths,
+  // drives, "..": refused by IsSafeRelativePath).
   static bool BuildSavePath(int32_t slot, const std::string& name, std::string* fullPath, std::string* key);
   // The key of a full path: ASCII letters lower-cased.
   static std::string KeyOf(const std::string& fullPath);
@@ -54,8 +55,8 @@ class SaveManager {
   SaveSnapshot& SnapshotFor(const std::string& key);
 
   // The save command: copies the live game into the file's snapshot and
-  // writes it. Refuses slot-0 names with ":" or ".." (reported in test
-  // play). Saving while a replay plays does nothing and returns true.
+  // writes it. Refuses names that would leave the save folder (reported in
+  // test play). Saving while a replay plays does nothing and returns true.
   bool SaveGame(int32_t slot, const std::string& name);
   // Writes the snapshot of path to its file (two passes, scrambled, atomic).
   bool WriteSaveFile(SaveWriteMode mode, const std::string& path);
@@ -84,6 +85,12 @@ class SaveManager {
 
  private:
   bool FailDamaged(const std::string& fullPath, const std::string& key);
+  // A file that failed after its header: damaged, or, while a part has no
+  // reader in this build (EverySavePartReadable), refused and kept as it is.
+  bool FailAfterHeader(const std::string& fullPath, const std::string& key);
+  // Set by LoadSaveFile when it refused a file it kept; a value write then
+  // leaves that file alone instead of replacing it with a new game's state.
+  bool lastLoadKeptUnreadable_ = false;
   void SetValueInSave(int32_t slot, int32_t id, const std::string& name, bool isText, int32_t value,
                       const std::string& text);
 };

@@ -101,6 +101,13 @@ const SavePartOwner* RegisteredSavePart(SavePartId id) {
   return owner.makeFresh ? &owner : nullptr;
 }
 
+bool EverySavePartReadable() {
+  for (SavePartId id : kAllParts) {
+    if (!RegisteredSavePart(id)) return false;
+  }
+  return true;
+}
+
 void SetLiveLoadHooks(const LiveLoadHooks& hooks) { g_hooks = hooks; }
 const LiveLoadHooks& CurrentLiveLoadHooks() { return g_hooks; }
 

@@ -54,6 +54,10 @@ struct SavePartOwner {
 // Registers (or with a null makeFresh removes) the owner of a part.
 void RegisterSavePart(SavePartId id, const SavePartOwner& owner);
 const SavePartOwner* RegisteredSavePart(SavePartId id);
+// True when every part has its owner's reader. Until then a save file
+// written with those parts cannot be read here: the stand-ins read nothing
+// of them, so such a file fails to load without being damaged.
+bool EverySavePartReadable();
 
 // The steps of a load into the running game that belong to other
 // subsystems, around the reading of the parts.

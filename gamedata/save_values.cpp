@@ -45,6 +45,9 @@ void SaveManager::SetValueInSave(int32_t slot, int32_t id, const std::string& na
   if (!BuildSavePath(slot, name, &path, &key)) return;
   const bool wasUpToDate = upToDate[key] == 1;
   LoadSaveFile(slot, false, false, name);
+  // A file kept because this build cannot read it yet is not replaced by a
+  // new game's state: the player's save outlives the change.
+  if (lastLoadKeptUnreadable_) return;
   SaveSnapshot& snapshot = SnapshotFor(key);
   // A file that cannot be read takes a new game's state.
   if (upToDate[key] != 1) snapshot.ResetParts();

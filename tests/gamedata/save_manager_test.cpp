@@ -1,6 +1,7 @@
 // Save files by slot and by name: writing, loading into snapshots and into
 // the running game, refused and damaged files, the end checks.
 #include "presentation/runtime_state.h"
+#include "shell/path_utils.h"
 #include "tests/gamedata/save_fixture.h"
 
 namespace {
@@ -93,7 +94,8 @@ TEST_F(SaveManagerTest, SaveByNameAndRefusedNames) {
   FillLiveGame();
   ASSERT_TRUE(g_SaveManager.SaveGame(0, "Deep/Folder/My.sav"));
   EXPECT_TRUE(Exists("Deep/Folder/My.sav"));
-  for (const char* bad : {"../escape.sav", "C:/abs.sav", "a/../b.sav"}) {
+  for (const char* bad : {"../escape.sav", "C:/abs.sav", "a/../b.sav", "/any/path.sav", "\\abs.sav", "//host/x.sav",
+                          "<<MYGAMES>>../escape.sav", "<<MYGAMES>>/abs.sav"}) {
     g_TestPlay = 0;
     ClearRecordedErrorReports();
     EXPECT_FALSE(g_SaveManager.SaveGame(0, bad)) << bad;
@@ -104,6 +106,42 @@ TEST_F(SaveManagerTest, SaveByNameAndRefusedNames) {
   }
   g_TestPlay = 0;
   EXPECT_FALSE(Exists("../escape.sav"));
+}
+
+// Every save path, by slot or by name, stays under its folder: loads and
+// numbered prefixes are checked like the names of the save command.
+TEST_F(SaveManagerTest, AbsoluteAndClimbingPathsAreRefusedEverywhere) {
+  FillLiveGame();
+  const std::string outside = SavePath("outside");
+  std::filesystem::create_directories(outside);
+  const std::string absolute = outside + "/abs.sav";
+  EXPECT_FALSE(g_SaveManager.SaveGame(0, absolute));
+  EXPECT_FALSE(g_SaveManager.SaveGame(1, outside + "/Save"));
+  EXPECT_FALSE(g_SaveManager.SaveGame(2, "../Save"));
+  EXPECT_FALSE(std::filesystem::exists(absolute));
+  EXPECT_FALSE(std::filesystem::exists(outside + "/Save01.sav"));
+
+  // A file that exists outside the folder is never read either.
+  ASSERT_TRUE(g_SaveManager.SaveGame(0, "inside.sav"));
+  std::filesystem::copy_file(SavePath("inside.sav"), absolute);
+  EXPECT_FALSE(g_SaveManager.LoadSaveFile(0, false, false, absolute));
+  EXPECT_FALSE(g_SaveManager.LoadSaveFile(0, true, false, absolute));
+  EXPECT_EQ(g_SaveManager.GetNumberFromSave(0, 2000004, absolute), 0);
+  g_SaveManager.SetNumberInSave(0, 2000004, 5, absolute);
+  FlushPendingSaves();
+  EXPECT_EQ(ReadFile("outside/abs.sav"), ReadFile("inside.sav"));  // untouched
+  EXPECT_TRUE(g_SaveManager.LoadSaveFile(0, false, false, "inside.sav"));
+
+  std::string path, key;
+  for (const char* bad : {"/any/path", "", "Save/./x.sav", "Save//x.sav", "a\\..\\..\\b.sav"})
+    EXPECT_FALSE(SaveManager::BuildSavePath(0, bad, &path, &key)) << bad;
+  EXPECT_FALSE(SaveManager::BuildSavePath(1, "/any/Save", &path, &key));
+  // "<<MYGAMES>>" names lie under the game's folder in the documents folder.
+  const std::string myGames = ExpandMyGamesPath("<<MYGAMES>>x", kSaveTestTitle, 1);
+  if (myGames != GetExeFolder()) {
+    ASSERT_TRUE(SaveManager::BuildSavePath(0, "<<MYGAMES>>Save/a.sav", &path, &key));
+    EXPECT_EQ(path, myGames + "Save/a.sav");
+  }
 }
 
 TEST_F(SaveManagerTest, SavingWhileAReplayPlaysWritesNothing) {
@@ -142,6 +180,119 @@ TEST_F(SaveManagerTest, FilesOfOtherGamesAndNewerFormatsAreMovedAside) {
     EXPECT_EQ(ReportsWith("SaveData05.sav.anotherGamexx"), 1u);
     std::filesystem::remove(SavePath("Save/SaveData05.sav.anotherGamexx"));
   }
+}
+
+// A save file written with the map, system-state, player and picture parts
+// cannot be read while this build has no reader for one of them. It is
+// refused and reported, but never renamed and never overwritten: a build
+// with the readers loads it.
+TEST_F(SaveManagerTest, FilesWithPartsThisBuildCannotReadAreKept) {
+  FillLiveGame();
+  ASSERT_TRUE(g_SaveManager.SaveGame(1, "Save/SaveData"));
+  const std::vector<uint8_t> written = ReadFile("Save/SaveData01.sav");
+  UnregisterFakeSaveParts();
+  ASSERT_FALSE(EverySavePartReadable());
+  const int32_t liveValue = g_Variables.variableSets[0][4];
+  for (bool intoLiveGame : {false, true}) {
+    SCOPED_TRACE(intoLiveGame);
+    SaveManager manager;
+    ClearRecordedErrorReports();
+    EXPECT_FALSE(manager.LoadSaveFile(1, intoLiveGame, false, "Save/SaveData"));
+    EXPECT_EQ(ReportsWith("この実行ファイルではまだ読み込めないデータ"), 1u);
+    EXPECT_EQ(ReportsWith("セーブデータが破損しています"), 0u);
+    EXPECT_EQ(ReadFile("Save/SaveData01.sav"), written);
+    EXPECT_FALSE(Exists("Save/SaveData01.sav.broken"));
+    EXPECT_FALSE(FatalShutdownRequested());
+    EXPECT_EQ(g_Variables.variableSets[0][4], liveValue);  // the running game is untouched
+  }
+  // Values read from it are absent; a value written to it leaves it alone.
+  SaveManager fresh;
+  g_SaveManager.MoveFrom(fresh);
+  EXPECT_EQ(g_SaveManager.GetNumberFromSave(1, 2000004, "Save/SaveData"), 0);
+  g_SaveManager.SetNumberInSave(1, 2000004, 5, "Save/SaveData");
+  FlushPendingSaves();
+  EXPECT_EQ(ReadFile("Save/SaveData01.sav"), written);
+
+  RegisterFakeSaveParts(&record_);
+  SaveManager readers;
+  ASSERT_TRUE(readers.LoadSaveFile(1, false, false, "Save/SaveData"));
+  EXPECT_EQ(readers.GetNumberFromSave(1, 2000004, "Save/SaveData"), 4444);
+}
+
+// The game's own Changeable definitions are read again for every save that
+// is loaded, the way the database load read them: the oldest format (0xC0)
+// and a protection seed of 0 included. The game's files keep their names.
+TEST_F(SaveManagerTest, SavesLoadWithEveryFormAndProtectionOfTheGameDatabases) {
+  Database user, changeable;
+  user.CopyFrom(g_UserDatabase);
+  changeable.CopyFrom(g_ChangeableDatabase);
+  struct Case {
+    const char* label;
+    uint8_t format;
+    bool isProtected;
+    uint8_t seed;
+  };
+  const Case cases[] = {
+      {"oldest format", 0xC0, false, 0},
+      {"protected, seed 0", 0xC1, true, 0},
+      {"oldest format, protected, seed 0", 0xC0, true, 0},
+      {"format 0xC2, protected, seed 0x80", 0xC2, true, 0x80},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    gamefiles::HeaderOptions header;
+    if (c.isProtected) {
+      header.form = HeaderForm::Extended;
+      header.seeds = {5, 6, 7};
+      header.extraPayload = {c.seed};
+    }
+    PutDatabase(kUserDatabaseStem, user, header, c.format);
+    PutDatabase(kChangeableDatabaseStem, changeable, header, c.format);
+    ASSERT_TRUE(LoadDatabases(g_DataFolder, false));
+    LinkDatabases();
+    FillLiveGame();
+    ASSERT_TRUE(g_SaveManager.SaveGame(1, "Save/SaveData"));
+    ClearRecordedErrorReports();
+
+    SaveManager other;
+    ASSERT_TRUE(other.LoadSaveFile(1, false, false, "Save/SaveData"));
+    std::string path, key;
+    ASSERT_TRUE(SaveManager::BuildSavePath(1, "Save/SaveData", &path, &key));
+    const Database& restored = other.SnapshotFor(key).changeableDatabase;
+    ASSERT_EQ(restored.typeDefs.size(), 3u);
+    EXPECT_EQ(restored.typeDefs[0].name, "Items");
+    EXPECT_EQ(restored.typeDefs[0].fieldNames, changeable.typeDefs[0].fieldNames);
+    EXPECT_EQ(restored.types[0].data[1].numbers[0], 321);
+
+    g_ChangeableDatabase.types[0].data[1].numbers[0] = 0;
+    ASSERT_TRUE(g_SaveManager.LoadSaveFile(1, true, false, "Save/SaveData"));
+    EXPECT_EQ(g_ChangeableDatabase.types[0].data[1].numbers[0], 321);
+    EXPECT_EQ(g_ChangeableDatabase.typeDefs[0].name, "Items");
+
+    EXPECT_TRUE(Exists("Data/BasicData/CDataBase.project"));
+    EXPECT_FALSE(Exists("Data/BasicData/CDataBase.project.broken"));
+    EXPECT_EQ(ReportCount(), 0u);
+    EXPECT_FALSE(FatalShutdownRequested());
+  }
+}
+
+// A ".project" that cannot be read when a save is loaded is reported; the
+// save's values are kept and the game's file keeps its name.
+TEST_F(SaveManagerTest, UnreadableGameDefinitionsAreReportedNotRenamed) {
+  FillLiveGame();
+  ASSERT_TRUE(g_SaveManager.SaveGame(1, "Save/SaveData"));
+  const std::vector<uint8_t> garbage = {0xFF, 0xFF, 0xFF, 0x7F, 1, 2};
+  Put("Data/BasicData/CDataBase.project", garbage);
+  ClearRecordedErrorReports();
+  SaveManager other;
+  ASSERT_TRUE(other.LoadSaveFile(1, false, false, "Save/SaveData"));
+  std::string path, key;
+  ASSERT_TRUE(SaveManager::BuildSavePath(1, "Save/SaveData", &path, &key));
+  EXPECT_EQ(other.SnapshotFor(key).changeableDatabase.types[0].data[1].numbers[0], 321);
+  EXPECT_EQ(ReportsWith("破損しているか、バージョンが古い"), 1u);
+  EXPECT_EQ(ReadFile("Data/BasicData/CDataBase.project"), garbage);
+  EXPECT_FALSE(Exists("Data/BasicData/CDataBase.project.broken"));
+  EXPECT_FALSE(FatalShutdownRequested());
 }
 
 TEST_F(SaveManagerTest, DamagedFilesAreMovedToBroken) {

@@ -79,38 +79,60 @@ TEST(SaveBufferTest, CountsAreCheckedAgainstTheRemainingBytesBeforeUse) {
 }
 
 TEST(SaveBufferTest, SavedTextsFollowTheFileFlagAndVersion) {
-  const std::string marker = std::string("\x01\x05", 2);  // old two-byte marker with op 5
+  // Version 125 and later store markers with their length byte and are taken
+  // as they are; older versions store the old form, which is upgraded.
+  const std::string current = "A" + std::string("\x01\x02\x05", 3) + "B";
+  const std::string old = "A" + std::string("\x01\x05", 2) + "B";
   struct Case {
     int16_t version;
     bool shortLength;
-    bool utf8;
-    std::string expected;
-  } cases[] = {
-      {143, false, true, "A" + std::string("\x01\x02\x05", 3) + "B"},
-      {124, false, true, "A" + std::string("\x01\x02\x02\x05", 4) + "B"},  // upgraded twice over
-      {110, true, true, "A" + std::string("\x01\x02\x02\x05", 4) + "B"},
-  };
-  // Version 143 leaves the stored marker as it is; below 125 the two-byte
-  // markers become three-byte ones.
-  const std::string stored143 = "A" + std::string("\x01\x02\x05", 3) + "B";
-  const std::string storedOld = "A" + std::string("\x01\x02\x05", 3) + "B";
-  (void)marker;
+    const std::string& stored;
+  } cases[] = {{143, false, current}, {125, false, current}, {124, false, old}, {110, true, old}};
   for (const Case& c : cases) {
     gamefiles::ByteWriter w;
-    const std::string& text = c.version >= 125 ? stored143 : storedOld;
     if (c.shortLength) {
-      w.I16(static_cast<int16_t>(text.size() + 1));
+      w.I16(static_cast<int16_t>(c.stored.size() + 1));
     } else {
-      w.I32(static_cast<int32_t>(text.size() + 1));
+      w.I32(static_cast<int32_t>(c.stored.size() + 1));
     }
-    w.Raw(text);
+    w.Raw(c.stored);
     w.U8(0);
-    SaveBuffer in = ReaderOf(w.bytes, c.version, c.utf8);
-    EXPECT_EQ(in.ReadSavedText(c.shortLength), c.expected) << c.version;
+    SaveBuffer in = ReaderOf(w.bytes, c.version, true);
+    EXPECT_EQ(in.ReadSavedText(c.shortLength), current) << c.version;
     EXPECT_FALSE(in.overrun());
     EXPECT_EQ(in.Remaining(), 0u);
   }
-  EXPECT_EQ(UpgradeTwoByteCodeMarkers(std::string("x\x01\x09y", 4)), std::string("x\x01\x02\x09y", 5));
+}
+
+// Each old marker gets the length byte of its op; its operand bytes (digits
+// 14..77 and a closing 0x01) are copied unseen.
+TEST(SaveBufferTest, OldMarkersGetTheLengthOfTheirOp) {
+  const std::string digits3 = "\x0E\x1A\x2B", digits2 = "\x0F\x20";
+  struct Case {
+    const char* label;
+    std::string old, upgraded;
+  } cases[] = {
+      {"colour", "\x01\x02" + digits3 + "\x01", "\x01\x06\x02" + digits3 + "\x01"},
+      {"speed", "\x01\x0C" + digits3 + "\x01", "\x01\x06\x0C" + digits3 + "\x01"},
+      {"icon", "\x01\x16" + digits3, "\x01\x05\x16" + digits3},
+      {"icon alt", "\x01\x1F" + digits3, "\x01\x05\x1F" + digits3},
+      {"font size", "\x01\x03" + digits2 + "\x01", "\x01\x05\x03" + digits2 + "\x01"},
+      {"position y", "\x01\x1E" + digits2 + "\x01", "\x01\x05\x1E" + digits2 + "\x01"},
+      {"narrow spacing", "\x01\x07\x78", "\x01\x03\x07\x78"},
+      {"face", "\x01\x11\x0F\x01", "\x01\x04\x11\x0F\x01"},
+      {"line spacing", "\x01\x12" + digits2, "\x01\x04\x12" + digits2},
+      {"no operands", "\x01\x01\x01\x20", "\x01\x02\x01\x01\x02\x20"},
+      // The closing 0x01 of a colour is an operand, never the start of
+      // another marker, even when an old op follows it.
+      {"colour then edge on", "\x01\x02" + digits3 + "\x01\x01\x05x",
+       "\x01\x06\x02" + digits3 + "\x01\x01\x02\x05x"},
+      {"ops without an old form", "\x01\x08\x01\x0A\x01\x1C\x01\x21", "\x01\x08\x01\x0A\x01\x1C\x01\x21"},
+      {"cut operands", "ab\x01\x02\x0E", "ab\x01\x06\x02\x0E"},
+      {"lone marker byte", "ab\x01", "ab\x01"},
+      {"no marker", "plain text", "plain text"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(UpgradeOldCodeMarkers("<" + c.old + ">"), "<" + c.upgraded + ">") << c.label;
+  EXPECT_EQ(UpgradeOldCodeMarkers(std::string("ab\x01", 3)), std::string("ab\x01", 3));
 }
 
 TEST(SaveBufferTest, CodePageTextsAreConvertedAndBadLengthsOverrun) {
@@ -205,8 +227,8 @@ TEST_F(SaveVariablesTest, ReadingAdaptsToTheCurrentStore) {
 
 TEST_F(SaveVariablesTest, OldVersionsReadShortLengthsAndUpgradeMarkers) {
   savefiles::VariablesPart part;
-  part.strings = {std::string("a\x01\x07", 3)};
-  part.commonStrings = {{std::string("b\x01\x03", 3)}};
+  part.strings = {std::string("a\x01\x07\x78", 4)};                  // old narrow spacing
+  part.commonStrings = {{std::string("b\x01\x03\x0F\x20\x01", 6)}};  // old font size
   for (int16_t version : {110, 124, 125}) {
     gamefiles::ByteWriter w;
     w.utf8 = false;
@@ -216,8 +238,9 @@ TEST_F(SaveVariablesTest, OldVersionsReadShortLengthsAndUpgradeMarkers) {
     ASSERT_TRUE(store.ReadSaveData(in, false)) << version;
     EXPECT_EQ(in.Remaining(), 0u);
     const bool upgraded = version < 125;
-    EXPECT_EQ(store.stringVariables[0], upgraded ? std::string("a\x01\x02\x07", 4) : std::string("a\x01\x07", 3));
-    EXPECT_EQ(store.commonSelfStrings[0][0], upgraded ? std::string("b\x01\x02\x03", 4) : std::string("b\x01\x03", 3));
+    EXPECT_EQ(store.stringVariables[0], upgraded ? std::string("a\x01\x03\x07\x78", 5) : part.strings[0]);
+    EXPECT_EQ(store.commonSelfStrings[0][0], upgraded ? std::string("b\x01\x05\x03\x0F\x20\x01", 7)
+                                                      : part.commonStrings[0][0]);
   }
 }
 
@@ -397,14 +420,14 @@ TEST_F(SaveDatabasePartTest, OldCodePageTextsAreConvertedAndUpgraded) {
   std::vector<DatabaseTypeValues> types(1);
   types[0].fieldSlots = {2000};
   types[0].data.assign(1, DatabaseData{});
-  types[0].data[0].strings = {"名\x01\x04"};
+  types[0].data[0].strings = {"名\x01\x04\x0F\x20\x01"};  // old line height
   gamefiles::ByteWriter w;
   w.utf8 = false;
   savefiles::WriteDatabasePart(w, types);
   Database restored;
   SaveBuffer in = ReaderOf(w.bytes, 124, false);
   ASSERT_TRUE(restored.ReadSaveData(in));
-  EXPECT_EQ(restored.types[0].data[0].strings[0], "名\x01\x02\x04");
+  EXPECT_EQ(restored.types[0].data[0].strings[0], "名\x01\x05\x04\x0F\x20\x01");
 }
 
 TEST_F(SaveDatabasePartTest, ShortOrImpossiblePartsOverrun) {
