@@ -1,13 +1,22 @@
+// Execution contexts: lifetime (copies, moves, destruction), start and stop,
+// and the value-id rewriting of this event and this common event.
 #include "interpreter/event_context.h"
 
-#include <filesystem>
-#include <system_error>
+#include <algorithm>
 
+#include "catalogue/catalog_format.h"
+#include "catalogue/text_catalogue.h"
+#include "gamedata/basic_game_data.h"
 #include "gamedata/common_event.h"
-#include "platform/files.h"
+#include "gamedata/variables.h"
+#include "interpreter/command_dispatch.h"
+#include "interpreter/event_world_access.h"
+#include "mapworld/character_access.h"
+#include "mapworld/game_map.h"
+#include "presentation/runtime_state.h"
 #include "presentation/system_state.h"
-#include "shell/game_globals.h"
-#include "shell/path_utils.h"
+#include "shell/debug_window.h"
+#include "shell/error_report.h"
 
 int32_t g_StepCounter = 0;
 uint8_t g_LoadedThisFrame = 0;
@@ -15,76 +24,324 @@ int32_t g_CurrentEventId = -1;
 int32_t g_CurrentCommonEventId = -1;
 int32_t g_CurrentLine = 0;
 EventContext* g_RunningContext = nullptr;
+int32_t g_StopForegroundRequest = 0;
+std::set<int32_t> g_ValWatchSet;
+
+namespace {
+
+// Self variables of a map event: ten per event.
+constexpr int32_t kMapSelfStride = 10;
+// From this data version on a common event's self variables of map events
+// address the current map, not the map its list started on.
+constexpr int32_t kCommonEventCurrentMapVersion = 317;
+// System variable that shows the text-input state.
+constexpr size_t kSysTextInputState = 39;
+
+// Never freed: contexts embedded in globals are destroyed at exit after any
+// function-local static would be.
+std::vector<EventContext**>& WatchedPointers() {
+  static auto* slots = new std::vector<EventContext**>();
+  return *slots;
+}
+
+void ForgetContext(const EventContext* dying) {
+  if (g_RunningContext == dying) g_RunningContext = nullptr;
+  for (EventContext** slot : WatchedPointers())
+    if (*slot == dying) *slot = nullptr;
+}
+
+void RetargetContext(const EventContext* from, EventContext* to) {
+  if (g_RunningContext == from) g_RunningContext = to;
+  for (EventContext** slot : WatchedPointers())
+    if (*slot == from) *slot = to;
+}
+
+std::string IdentityExpander(const std::string& text, int32_t, int32_t, int32_t) { return text; }
+EventTextExpander g_expander = IdentityExpander;
+
+int32_t WrapToInt32(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); }
+
+const std::vector<EventCommandLine>& EmptyLines() {
+  static const auto* empty = new std::vector<EventCommandLine>();
+  return *empty;
+}
+
+}  // namespace
 
 EventContext& ForegroundContext() { return g_SystemState.foregroundContext; }
 
-bool EventContext::IsIdle() const {
-  return commands.empty() || line < 0 || static_cast<size_t>(line) >= commands.size() ||
-         commands[static_cast<size_t>(line)].Code() == -1;
+void WatchContextPointer(EventContext** slot) {
+  auto& slots = WatchedPointers();
+  if (std::find(slots.begin(), slots.end(), slot) == slots.end()) slots.push_back(slot);
 }
+
+void UnwatchContextPointer(EventContext** slot) {
+  auto& slots = WatchedPointers();
+  slots.erase(std::remove(slots.begin(), slots.end(), slot), slots.end());
+}
+
+void SetEventTextExpander(EventTextExpander expander) { g_expander = expander ? expander : IdentityExpander; }
+
+// ---- Lifetime ----
+
+EventContext::EventContext(const EventContext& other) : EventContextFields(other) { FixAfterCopy(other); }
+
+EventContext::EventContext(EventContext&& other) noexcept : EventContextFields(std::move(other)) {
+  FixAfterMove(other);
+  ownsTextEntry_ = other.ownsTextEntry_;
+  other.ownsTextEntry_ = false;
+}
+
+EventContext& EventContext::operator=(const EventContext& other) {
+  // Through a copy: `other` may be a descendant of this context.
+  if (this != &other) {
+    EventContext copy(other);
+    *this = std::move(copy);
+  }
+  return *this;
+}
+
+EventContext& EventContext::operator=(EventContext&& other) noexcept {
+  if (this == &other) return *this;
+  EventContext taken(std::move(other));
+  ReleaseOwnedTextEntry();
+  ForgetContext(this);
+  EventContextFields::operator=(std::move(taken));
+  FixAfterMove(taken);
+  ownsTextEntry_ = taken.ownsTextEntry_;
+  taken.ownsTextEntry_ = false;
+  taken.children.clear();
+  return *this;
+}
+
+EventContext::~EventContext() {
+  ReleaseOwnedTextEntry();
+  // Mended: the running-context pointer and the waiters outlived their
+  // context and were read after it was gone.
+  ForgetContext(this);
+}
+
+void EventContext::FixAfterCopy(const EventContext& other) {
+  for (EventContext& child : children) child.parent = this;
+  if (other.commandList == &other.ownLines) commandList = &ownLines;
+  if (other.currentLine && !other.ownLines.empty() && other.currentLine >= other.ownLines.data() &&
+      other.currentLine < other.ownLines.data() + other.ownLines.size())
+    currentLine = ownLines.data() + (other.currentLine - other.ownLines.data());
+}
+
+void EventContext::FixAfterMove(EventContext& other) {
+  for (EventContext& child : children) child.parent = this;
+  if (commandList == &other.ownLines) commandList = &ownLines;
+  // currentLine stays right: a moved vector keeps its elements in place.
+  RetargetContext(&other, this);
+  other.commandList = nullptr;
+  other.currentLine = nullptr;
+}
+
+void EventContext::ReleaseOwnedTextEntry() {
+  if (!ownsTextEntry_ || textInputHandle == 0) return;
+  ownsTextEntry_ = false;
+  g_RuntimeState.textEntryOpen = 0;
+  g_SystemState.variables.values[kSysTextInputState] = -1;
+  const int32_t handle = textInputHandle;
+  textInputHandle = 0;
+  (void)handle;
+  SetString(textInputTargetId, textInputText);
+}
+
+const std::vector<EventCommandLine>& EventContext::Lines() const {
+  return commandList ? *commandList : EmptyLines();
+}
+
+// ---- Start and stop ----
 
 void EventContext::Reset(bool foreground) {
+  textInputHandle = 0;
+  ownsTextEntry_ = false;
+  callDepth = 0;
+  isForeground = foreground ? 1 : 0;
   if (foreground) {
-    queuedCommonEvents.clear();
-    for (size_t i = 0; i < g_CommonEvents.size(); ++i)
-      if (g_CommonEvents[i].TriggerKind() == CommonEventTrigger::AutoRun)
-        queuedCommonEvents.push_back(static_cast<int32_t>(i));
+    autoRunQueue.clear();
+    for (const CommonEvent& event : g_CommonEvents) {
+      if (event.TriggerKind() != CommonEventTrigger::AutoRun) continue;
+      autoRunQueue.push_back(
+          AutoRunEntry{event.id, event.trigger, event.conditionVariable, event.conditionValue, event.commands});
+    }
   }
-  commands.clear();
-  children.clear();
-  line = 0;
+  Clear();
+}
+
+void EventContext::Clear() {
+  mapIdAtStart = 0;
   mapEventId = -1;
   commonEventId = -1;
-}
-
-void EventContext::Start(const std::vector<EventCommandLine>& list, int32_t eventId, int32_t commonEventNumber) {
+  waitMessage = waitMoves = waitKey = 0;
+  waitFrames = 0;
+  commandList = nullptr;
+  listCommonEvent = -1;
+  currentLine = nullptr;
   children.clear();
-  commands = list;
-  line = 0;
-  mapEventId = eventId;
-  commonEventId = commonEventNumber;
-  mapId = -1;
+  std::fill_n(branchResult.begin(), kBranchResultSlotsCleared, 0);
+  // Mended: only the indents were emptied, so counts of interrupted loops
+  // piled up and were later taken for the counts of other loops.
+  loopIndents.clear();
+  loopCounts.clear();
+  keyInputLastKey = keyInputLastButton = 0;
+  returnTargetId = returnSourceId = 0;
 }
 
-void EventContext::RunFrame() {
-  if (g_LoadedThisFrame) return;
-  for (EventContext& child : children) child.RunFrame();
-  if (IsIdle() && !queuedCommonEvents.empty()) {
-    int32_t number = queuedCommonEvents.front();
-    queuedCommonEvents.erase(queuedCommonEvents.begin());
-    if (number >= 0 && static_cast<size_t>(number) < g_CommonEvents.size())
-      Start(g_CommonEvents[static_cast<size_t>(number)].commands, -1, number);
+void EventContext::Start(const std::vector<EventCommandLine>& lines, int32_t newMapEventId,
+                         int32_t newCommonEventId) {
+  Clear();
+  mapIdAtStart = g_Map.mapId;
+  mapEventId = newMapEventId;
+  commonEventId = newCommonEventId;
+  commandList = &lines;
+  if (newCommonEventId >= 0 && static_cast<size_t>(newCommonEventId) < g_CommonEvents.size() &&
+      &lines == &g_CommonEvents[static_cast<size_t>(newCommonEventId)].commands)
+    listCommonEvent = newCommonEventId;
+  line = 0;
+  std::fill_n(branchResult.begin(), kBranchResultSlotsCleared, 0);
+}
+
+void EventContext::StartOwnCopy(const std::vector<EventCommandLine>& lines, int32_t newMapEventId,
+                                int32_t newCommonEventId) {
+  std::vector<EventCommandLine> copy = lines;  // `lines` may be ownLines itself
+  Clear();
+  ownLines = std::move(copy);
+  Start(ownLines, newMapEventId, newCommonEventId);
+}
+
+void EventContext::RefreshListPointer() {
+  if (listCommonEvent < 0 || !commandList) return;
+  if (static_cast<size_t>(listCommonEvent) >= g_CommonEvents.size()) {
+    Stop();
+    return;
   }
-  if (IsIdle() || g_StepCounter >= kStepCounterLimit) return;
-  // Without command handlers every line is passed over; the list ends.
-  EventContext* previous = g_RunningContext;
-  g_RunningContext = this;
-  while (!IsIdle() && g_StepCounter < kStepCounterLimit) {
-    g_CurrentEventId = mapEventId;
-    g_CurrentCommonEventId = commonEventId;
-    g_CurrentLine = line;
-    ++line;
-    ++g_StepCounter;
+  commandList = &g_CommonEvents[static_cast<size_t>(listCommonEvent)].commands;
+  currentLine = line >= 0 && static_cast<size_t>(line) < commandList->size()
+                    ? &(*commandList)[static_cast<size_t>(line)]
+                    : nullptr;
+}
+
+void EventContext::Stop() {
+  commandList = nullptr;
+  listCommonEvent = -1;
+  line = -1;
+  loopIndents.clear();
+  loopCounts.clear();
+  if (g_RuntimeState.reloadPending) return;
+  if (isForeground && callDepth == 0 && mapEventId >= 0 && g_Map.data.FindEventIndex(mapEventId) >= 0) {
+    EventWorld().RestoreTurnedEvent(mapEventId);
+    mapEventId = -1;
   }
-  g_RunningContext = previous;
+}
+
+void EventContext::SkipToNextSameIndent() {
+  const auto& lines = Lines();
+  if (line < 0 || static_cast<size_t>(line) >= lines.size()) return;
+  const int8_t indent = lines[static_cast<size_t>(line)].indent;
+  for (size_t i = static_cast<size_t>(line) + 1; i < lines.size(); ++i) {
+    if (lines[i].indent == indent) {
+      line = static_cast<int32_t>(i) - 1;
+      return;
+    }
+  }
+  // No later line of that indent (a malformed list): the list ends.
+  line = static_cast<int32_t>(lines.size()) - 1;
+}
+
+// ---- Value ids ----
+
+int32_t EventContext::RewriteId(int32_t id) const {
+  using namespace ValueId;
+  if (id >= kThisEventSelfFirst && id <= kThisEventSelfLast) {
+    if (mapEventId < 0) return 0;
+    return WrapToInt32(kMapSelfBase + int64_t{mapEventId} * kMapSelfStride + id % kMapSelfStride);
+  }
+  if (id >= kThisCommonFirst && id <= kThisCommonLast)
+    return WrapToInt32(kCommonSelfBase + int64_t{commonEventId} * kCommonSelfStride + id % kCommonSelfStride);
+  if (id >= kThisEventAttributeFirst && id <= kThisEventAttributeLast)
+    return WrapToInt32(kEventAttributeBase + int64_t{mapEventId} * kMapSelfStride + id % kMapSelfStride);
+  return id;
+}
+
+namespace {
+
+void SelectMapForAccess(const EventContext& context) {
+  if (context.commonEventId == -1 || g_DataVersion < kCommonEventCurrentMapVersion)
+    g_Variables.selectedMapId = context.mapIdAtStart;
+}
+
+std::string WatchLocation() {
+  std::string text = "\r\n     -->[";
+  if (g_CurrentEventId != -1) text += FormatCatalogText("MapEv%d/", g_CurrentEventId);
+  if (g_CurrentCommonEventId != -1) text += FormatCatalogText(TranslateText("ｺﾓﾝ%d/"), g_CurrentCommonEventId);
+  text += FormatCatalogText(TranslateText("%d行]"), g_CurrentLine);
+  return text;
+}
+
+bool Watched(int32_t id) { return g_DebugWindowOpen && !g_ValWatchSet.empty() && g_ValWatchSet.count(id) != 0; }
+
+}  // namespace
+
+int32_t EventContext::GetNumber(int32_t id) {
+  if (id < ValueId::kLiteralLimit) return id;
+  if (id >= ValueId::kThisEventSelfFirst && id <= ValueId::kThisEventSelfLast && mapEventId < 0) return 0;
+  const int32_t absolute = RewriteId(id);
+  SelectMapForAccess(*this);
+  return g_Variables.GetNumber(absolute);
+}
+
+void EventContext::SetNumber(int32_t id, int32_t value) {
+  if (id >= ValueId::kThisEventSelfFirst && id <= ValueId::kThisEventSelfLast && mapEventId < 0) {
+    ShowErrorBox(true,
+                 FormatCatalogText(TranslateText("マップEvのセルフ変数に格納しようとしましたが、呼出元マップEvがありませんでした => %d"),
+                                   id),
+                 DescribeErrorLocation(), "");
+    return;
+  }
+  const int32_t absolute = RewriteId(id);
+  SelectMapForAccess(*this);
+  if (Watched(absolute))
+    AppendDebugTextIfOpen(FormatCatalogText(TranslateText("# ValWatch=>  %d = %s"), absolute,
+                                            std::to_string(value).c_str()) +
+                          WatchLocation() + "\r\n");
+  g_Variables.SetNumber(absolute, value);
+}
+
+std::string EventContext::GetString(int32_t id) {
+  const int32_t absolute = id >= ValueId::kThisEventSelfFirst && id <= ValueId::kThisEventSelfLast ? id : RewriteId(id);
+  SelectMapForAccess(*this);
+  return g_Variables.GetString(absolute);
+}
+
+void EventContext::SetString(int32_t id, const std::string& text) {
+  const int32_t absolute = id >= ValueId::kThisEventSelfFirst && id <= ValueId::kThisEventSelfLast ? id : RewriteId(id);
+  SelectMapForAccess(*this);
+  if (Watched(absolute)) {
+    std::string head = TranslateText("# ValWatch=>  %d = %s");
+    const size_t cut = head.find("%d = %s");
+    if (cut != std::string::npos) head.erase(cut);
+    AppendDebugTextIfOpen(head + std::to_string(absolute) + " = " + text + WatchLocation() + "\r\n");
+  }
+  g_Variables.SetString(absolute, nullptr, text);
+}
+
+int32_t EventContext::FindCharacterId(int32_t valueId) {
+  constexpr int32_t kLastFollower = -7, kFirstFollower = -3, kPlayer = -2, kThisEvent = -1;
+  const int32_t v = GetNumber(valueId);
+  if (v < kLastFollower) return kNoCharacter;
+  if (v <= kFirstFollower || v == kPlayer) return v;
+  if (v == kThisEvent) {
+    if (mapEventId == -1) return kNoCharacter;
+    return MapWorld().HasCharacter(mapEventId) ? mapEventId : kNoCharacter;
+  }
+  return MapWorld().HasCharacter(v) ? v : kNoCharacter;
+}
+
+std::string EventContext::ExpandText(const std::string& text) const {
+  return g_expander(text, mapEventId, commonEventId, mapIdAtStart);
 }
 
 void EventContext::DrawTextInput() {}
-
-void PrecompileCommonEvents() {}
-
-void ApplyDownloadedData() {
-  std::string staging = g_GameDataPath + "_NetDownloadData";
-  if (Platform::ResolveExistingPath(staging).empty()) return;
-  std::string real = Platform::ResolveExistingPath(staging);
-  if (MoveFolderContents(real, g_GameDataPath) != 1) return;
-  std::error_code ignored;
-  std::filesystem::remove(real, ignored);  // only when it is empty now
-  Platform::InvalidateFolderCache();
-}
-
-namespace Downloader {
-void Poll() {}
-void Abort() {}
-bool IsRunning() { return false; }
-}  // namespace Downloader

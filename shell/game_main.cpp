@@ -191,6 +191,7 @@ void ResetShellState() {
   g_CurrentLine = 0;
   SetRuntimeAccess(&g_shellAccess);
   InstallPresentationAccess();
+  InstallInterpreter();
   SetSystemKeyServices(&g_shellKeyServices);
 }
 

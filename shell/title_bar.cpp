@@ -166,7 +166,7 @@ void DrawDebugOverlay() {
   int inRow = 0;
   x = 120;
   const EventContext& foreground = ForegroundContext();
-  const EventContext* c = foreground.commands.empty() ? nullptr : &foreground;
+  const EventContext* c = foreground.IsIdle() ? nullptr : &foreground;
   while (c) {
     const bool hasChildren = !c->children.empty();
     const std::string mapId = c->mapEventId != -1 ? IntToText(c->mapEventId) : "";

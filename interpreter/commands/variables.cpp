@@ -1,0 +1,152 @@
+// Variable operation command: a value from one or two operands, combined
+// into one variable or a range of them, in integer or real arithmetic; texts
+// when the target names a string.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+
+#include "catalogue/catalog_format.h"
+#include "catalogue/text_catalogue.h"
+#include "gamedata/variables.h"
+#include "interpreter/command_dispatch.h"
+#include "interpreter/commands/command_families.h"
+#include "interpreter/variable_arithmetic.h"
+#include "interpreter/event_context.h"
+#include "mapworld/game_map.h"
+#include "shell/error_report.h"
+#include "shell/game_random.h"
+
+namespace {
+
+// The flag word of the command (args[4]).
+namespace VariableOperationFlag {
+constexpr uint32_t ClampSixDigits = 0x1;
+constexpr uint32_t RealNumber = 0x2;
+constexpr uint32_t LeftConstant = 0x4;
+constexpr uint32_t RightConstant = 0x8;
+constexpr uint32_t TargetIndirect = 0x10;
+constexpr uint32_t LeftIndirect = 0x20;
+constexpr uint32_t RightIndirect = 0x40;
+constexpr uint32_t Range = 0x10000;
+constexpr int AssignShift = 8;
+constexpr int CalcShift = 12;
+}  // namespace VariableOperationFlag
+
+// args[1] naming a Changeable DB cell given by args[5..7].
+constexpr int32_t kDatabaseTarget = 1100000000;
+constexpr int64_t kDatabaseTypeStride = 1000000;
+constexpr int64_t kDatabaseDataStride = 100;
+constexpr const char* kErrorText = "<<ERROR>>";
+
+uint32_t DrawRandom() { return GameRandom(RandomMode::Next); }
+
+struct Operands {
+  int32_t a = 0, b = 0;
+};
+
+// Reads one operand; false after reporting an indirect read below the
+// variable ids (the command ends).
+bool ReadOperand(EventContext& context, int32_t arg, bool constant, bool indirect, const char* errorKey,
+                 int32_t& value) {
+  value = constant ? arg : ReadNumberOrTextValue(context, arg);
+  if (!indirect) return true;
+  if (value < ValueId::kLiteralLimit) {
+    ShowErrorBox(true, FormatCatalogText(TranslateText(errorKey), value), DescribeErrorLocation(), "");
+    return false;
+  }
+  value = ReadNumberOrTextValue(context, value);
+  return true;
+}
+
+bool ReadOperands(EventContext& context, const EventCommandLine& line, int32_t flags, Operands& out) {
+  using namespace VariableOperationFlag;
+  return ReadOperand(context, Arg(line, 2), Flag(flags, LeftConstant), Flag(flags, LeftIndirect),
+                     "変数操作エラー：右辺１に999999以下の場所を読み込もうとしました > %d", out.a) &&
+         ReadOperand(context, Arg(line, 3), Flag(flags, RightConstant), Flag(flags, RightIndirect),
+                     "変数操作エラー：右辺２に999999以下の場所を読み込もうとしました > %d", out.b);
+}
+
+int32_t DatabaseTargetId(EventContext& context, const EventCommandLine& line) {
+  const int64_t id = kDatabaseTarget + int64_t{ArgValue(context, line, 5)} * kDatabaseTypeStride +
+                     int64_t{ArgValue(context, line, 6)} * kDatabaseDataStride + ArgValue(context, line, 7);
+  return static_cast<int32_t>(static_cast<uint32_t>(id));
+}
+
+// The target names a text: the texts of A and B (B only with Add) become
+// its new text or are appended to it.
+void AssignText(EventContext& context, const EventCommandLine& line, int32_t flags, int32_t target) {
+  using namespace VariableOperationFlag;
+  const int32_t a = Flag(flags, LeftIndirect) ? ArgValue(context, line, 2) : Arg(line, 2);
+  const int32_t b = Flag(flags, RightIndirect) ? ArgValue(context, line, 3) : Arg(line, 3);
+  std::string text;
+  if (a != 0) {
+    if (IsNumericVariableId(a) || Flag(flags, LeftConstant)) {
+      ShowErrorBox(true, TranslateText("エラー：[変数操作] 格納先の内容が文字列なのに数値を格納しようとしました"),
+                   TranslateText("格納したい場合は、「右辺の左」にだけ、数値を格納して下さい"), DescribeErrorLocation());
+      return;
+    }
+    std::string left = context.GetString(a);
+    if (left != kErrorText) text = std::move(left);
+  }
+  if (Field(flags, CalcShift, 4) == VariableCalcOp::Add && b != 0) {
+    const std::string right = context.GetString(b);
+    if (right != kErrorText) text += right;
+  }
+  text = context.ExpandText(text);
+  if (Field(flags, AssignShift, 4) == VariableAssignOp::Add) text = context.GetString(target) + text;
+  context.SetString(target, text);
+}
+
+bool ExecVariableOperation(EventContext& context, const EventCommandLine& line) {
+  using namespace VariableOperationFlag;
+  const int32_t flags = Arg(line, 4);
+  const bool databaseForm = Arg(line, 1) == kDatabaseTarget;
+  const int32_t count = Flag(flags, Range) ? RangeCount(Arg(line, 5)) : 0;
+  const int32_t assign = Field(flags, AssignShift, 4);
+  const int32_t calc = Field(flags, CalcShift, 4);
+  for (int32_t offset = 0; offset <= count; ++offset) {
+    const int32_t baseId = databaseForm ? DatabaseTargetId(context, line) : WrapAdd(Arg(line, 1), offset);
+    const int32_t id = Flag(flags, TargetIndirect) ? context.GetNumber(baseId) : baseId;
+    if (!IsNumericVariableId(id)) {
+      if (count == 0) {
+        AssignText(context, line, flags, id);
+        return true;
+      }
+      continue;
+    }
+    int32_t target = context.GetNumber(baseId);
+    Operands operands;
+    if (!ReadOperands(context, line, flags, operands)) return true;
+    int32_t writeId = baseId;
+    if (Flag(flags, TargetIndirect)) {
+      if (target < ValueId::kLiteralLimit) {
+        ShowErrorBox(true, FormatCatalogText(TranslateText("変数操作エラーD：999999以下の場所に格納しようとしました > %d"),
+                                             target),
+                     DescribeErrorLocation(), "");
+        return true;
+      }
+      writeId = target;
+      target = context.GetNumber(writeId);
+    }
+    g_Map.eventsDirty = 1;
+    std::optional<int32_t> value;
+    if (Flag(flags, RealNumber)) {
+      value = AssignReal(assign, target, CalculateReal(calc, operands.a, operands.b), operands.a, operands.b);
+    } else {
+      const int32_t r = CalculateInteger(calc, operands.a, operands.b, DrawRandom);
+      value = AssignInteger(assign, target, r, operands.a, operands.b);
+    }
+    if (!value) continue;  // assignment codes that store nothing
+    int32_t v = *value;
+    if (Flag(flags, ClampSixDigits) && assign != VariableAssignOp::Angle) v = ClampSixDigitValue(v);
+    context.SetNumber(writeId, v);
+  }
+  return true;
+}
+
+}  // namespace
+
+void RegisterVariableCommands() {
+  RegisterCommand(EventCommandCode::VariableOperation, HandlerKind::Continue, ExecVariableOperation);
+}

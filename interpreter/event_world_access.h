@@ -1,0 +1,52 @@
+// What the event interpreter reaches of the map world and the presentation
+// while they grow: map events that ask to start, forced move routes, the
+// map's scroll, the transition, and the frame's start time. The map world
+// and the presentation install their implementation with
+// SetEventWorldAccess; until then the default has no events, no routes and
+// nothing running.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "gamedata/event_command.h"
+
+class EventWorldAccess {
+ public:
+  virtual ~EventWorldAccess() = default;
+
+  // Game_Map::RefreshEvents when the events-dirty flag of g_Map is set.
+  virtual void RefreshEventsIfDirty() {}
+  // The first map event (in list order) whose start request is set and that
+  // is not being erased: unless its trigger is AutoStart its request is
+  // taken and it is turned toward the player (saving its direction once);
+  // its command list is copied into `lines` and its id returned. -1 when
+  // none wants to start.
+  virtual int32_t TakeStartingMapEvent(std::vector<EventCommandLine>& /*lines*/) { return -1; }
+  // The foreground context ended map event eventId's list: a turn toward the
+  // player is undone (its saved direction back unless its direction is
+  // fixed). Events that are not on the map are ignored.
+  virtual void RestoreTurnedEvent(int32_t /*eventId*/) {}
+
+  // Forced move routes (command 201 and the wait for moves).
+  virtual bool CharacterRunsForcedRoute(int32_t /*characterId*/) { return false; }
+  virtual bool AnyForcedRoute() { return false; }
+  virtual void ClearForcedRoutes() {}
+  // The map's scroll command still has distance left.
+  virtual bool ScrollRemaining() { return false; }
+
+  // A transition that is active and running or about to start; cancelling
+  // it clears its flags and releases its rule image.
+  virtual bool TransitionRunning() { return false; }
+  virtual void CancelTransition() {}
+  // Message and choice windows released by a stop request.
+  virtual void CloseMessageAndChoiceWindows() {}
+
+  // Microsecond clock value at the start of this frame; -1 when unknown.
+  virtual int64_t FrameStartMicroseconds() { return -1; }
+};
+
+// The installed access (never null; the default when none is installed).
+EventWorldAccess& EventWorld();
+// Installs an access (null restores the default). The caller keeps it alive.
+void SetEventWorldAccess(EventWorldAccess* access);

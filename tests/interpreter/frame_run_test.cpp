@@ -1,0 +1,266 @@
+// The frame run: lines run frame by frame with their waits, the step limit
+// with its location text, lines outside the list, AutoRun and reserved
+// common events, and the child context of a call.
+#include <gtest/gtest.h>
+
+#include "tests/interpreter/interpreter_fixture.h"
+
+namespace {
+
+using gamefiles::CommandListBuilder;
+
+// Test command codes (no command uses them).
+constexpr int32_t kLog = 990;       // C: appends args[1] to the log
+constexpr int32_t kWait = 991;      // R: waitFrames := args[1], true
+constexpr int32_t kJump = 992;      // C: JumpTo(args[1])
+constexpr int32_t kNotYet = 993;    // R: false the first args[1] times
+
+std::vector<int32_t> g_log;
+int g_notYetCalls = 0;
+
+bool Log(EventContext&, const EventCommandLine& line) {
+  g_log.push_back(Arg(line, 1));
+  return true;
+}
+bool WaitFrames(EventContext& c, const EventCommandLine& line) {
+  c.waitFrames = Arg(line, 1);
+  return true;
+}
+bool Jump(EventContext& c, const EventCommandLine& line) {
+  c.JumpTo(Arg(line, 1));
+  return true;
+}
+bool NotYet(EventContext&, const EventCommandLine& line) { return ++g_notYetCalls > Arg(line, 1); }
+
+class FrameRunTest : public InterpreterTest {
+ protected:
+  void SetUp() override {
+    InterpreterTest::SetUp();
+    g_log.clear();
+    g_notYetCalls = 0;
+  }
+  ScopedTestCommand log_{kLog, HandlerKind::Continue, Log};
+  ScopedTestCommand wait_{kWait, HandlerKind::Return, WaitFrames};
+  ScopedTestCommand jump_{kJump, HandlerKind::Continue, Jump};
+  ScopedTestCommand notYet_{kNotYet, HandlerKind::Return, NotYet};
+};
+
+TEST_F(FrameRunTest, LinesRunFrameByFrameWithTheirWaits) {
+  auto lines = CommandListBuilder()
+                   .Add(0, {kLog, 1})
+                   .Add(0, {kWait, 2})
+                   .Add(0, {kLog, 2})
+                   .Add(0, {kNotYet, 1})
+                   .Add(0, {kLog, 3})
+                   .Build();
+  EventContext context;
+  context.Start(lines, -1, -1);
+  // The wait line's own frame counts: 2 -> 1 in frame 1, 1 -> 0 in frame 2.
+  RunFrames(context, 1);
+  EXPECT_EQ(g_log, (std::vector<int32_t>{1}));
+  RunFrames(context, 1);
+  EXPECT_EQ(g_log, (std::vector<int32_t>{1}));
+  RunFrames(context, 1);  // the wait is over: line 2, then the line that is not done yet
+  EXPECT_EQ(g_log, (std::vector<int32_t>{1, 2}));
+  EXPECT_EQ(g_notYetCalls, 1);
+  EXPECT_FALSE(context.IsIdle());
+  RunFrames(context, 1);  // the same line again, now done, then the rest and the end
+  EXPECT_EQ(g_notYetCalls, 2);
+  EXPECT_EQ(g_log, (std::vector<int32_t>{1, 2, 3}));
+  EXPECT_TRUE(context.IsIdle());
+  EXPECT_EQ(context.line, 0);  // -1 after the stop, advanced once by the frame run
+}
+
+TEST_F(FrameRunTest, WaitFramesCountByTheFrameRatio) {
+  g_FrameRatio = 2;
+  auto lines = CommandListBuilder().Add(0, {kWait, 4}).Add(0, {kLog, 1}).Build();
+  EventContext context;
+  context.Start(lines, -1, -1);
+  RunFrames(context, 2);  // 4 -> 2 in the wait's frame, 2 -> 0
+  EXPECT_TRUE(g_log.empty());
+  RunFrames(context, 1);
+  EXPECT_EQ(g_log, (std::vector<int32_t>{1}));
+}
+
+TEST_F(FrameRunTest, StepLimitReportsWithLocationAndPausesThreeFrames) {
+  // An endless jump back to line 1 of common event 4 (the first line logs once).
+  auto lines = CommandListBuilder().Add(0, {kLog, 7}).Add(0, {kJump, 1}).Build();
+  EventContext context;
+  context.Start(lines, -1, 4);
+  RunFrames(context, 1);
+  ASSERT_EQ(RecordedErrorReports().size(), 1u);
+  const ErrorReport& report = RecordedErrorReports().front();
+  EXPECT_EQ(report.line1, "1フレームあたりの処理が500万回を越えました！ 無限ループに入った疑いがあります");
+  EXPECT_EQ(report.line2, "");
+  EXPECT_EQ(report.line3, "処理地点:【コモンEv 4 行 1 】");
+  EXPECT_TRUE(report.flushSaves);
+  // Three frames of pause, the first of them the frame of the report.
+  EXPECT_EQ(context.waitFrames, 2);
+  EXPECT_EQ(g_log, (std::vector<int32_t>{7}));
+  EXPECT_EQ(g_StepCounter, 0);
+  RunFrames(context, 2);
+  EXPECT_EQ(RecordedErrorReports().size(), 1u);
+  EXPECT_EQ(context.waitFrames, 0);
+  RunFrames(context, 1);
+  EXPECT_EQ(RecordedErrorReports().size(), 2u);
+}
+
+TEST_F(FrameRunTest, JumpsOutsideTheListEndIt) {
+  for (int32_t target : {-5, 3, 1000}) {
+    auto lines = CommandListBuilder().Add(0, {kJump, target}).Add(0, {kLog, 1}).Build();
+    EventContext context;
+    context.Start(lines, -1, -1);
+    RunFrames(context, 1);
+    EXPECT_TRUE(context.IsIdle()) << target;
+    EXPECT_TRUE(g_log.empty()) << target;
+  }
+}
+
+TEST_F(FrameRunTest, AutoRunCommonEventStartsWhenItsConditionHolds) {
+  constexpr uint8_t kAutoRunEqual = 0x21;  // AutoRun, condition ==
+  LoadCommonEventFile(
+      {MakeCommonEvent(CommandListBuilder().Add(0, {kLog, 5}).Add(0, {kWait, 100}).Build(), kAutoRunEqual, 2000003, 1),
+       MakeCommonEvent(CommandListBuilder().Add(0, {kLog, 6}).Add(0, {kWait, 100}).Build(), kAutoRunEqual, 2000004, 1),
+       MakeCommonEvent(CommandListBuilder().Add(0, {kLog, 7}).Build())});
+  EventContext& foreground = ForegroundContext();
+  foreground.Reset(true);
+  ASSERT_EQ(foreground.autoRunQueue.size(), 2u);
+  RunFrames(foreground, 1);
+  EXPECT_TRUE(g_log.empty());  // no condition holds: the context stays idle
+  EXPECT_TRUE(foreground.IsIdle());
+  SetVar(4, 1);
+  RunFrames(foreground, 1);
+  EXPECT_EQ(g_log, (std::vector<int32_t>{6}));
+  EXPECT_EQ(foreground.commonEventId, 1);
+  EXPECT_EQ(foreground.mapEventId, -1);
+  EXPECT_EQ(foreground.commandList, &foreground.ownLines);
+  // Both hold: the first in common-event order wins.
+  g_log.clear();
+  SetVar(3, 1);
+  foreground.Reset(true);
+  RunFrames(foreground, 1);
+  EXPECT_EQ(g_log, (std::vector<int32_t>{5}));
+}
+
+TEST_F(FrameRunTest, AutoRunConditionOnThisCommonEventsSlot) {
+  auto body = CommandListBuilder().Add(0, {kLog, 9}).Add(0, {kWait, 100}).Build();
+  // Condition: its own self slot 3 (1,600,003) >= 2.
+  LoadCommonEventFile({MakeCommonEvent({}, 0), MakeCommonEvent(body, 0x11, 1600003, 2)});
+  EventContext& foreground = ForegroundContext();
+  foreground.Reset(true);
+  RunFrames(foreground, 1);
+  EXPECT_TRUE(g_log.empty());
+  g_Variables.SetNumber(15000000 + 1 * 100 + 3, 2);
+  RunFrames(foreground, 1);
+  EXPECT_EQ(g_log, (std::vector<int32_t>{9}));
+}
+
+TEST_F(FrameRunTest, ReservedCommonEventGoesBeforeMapEventsAndAutoRun) {
+  LoadCommonEventFile({MakeCommonEvent(CommandListBuilder().Add(0, {kLog, 1}).Build(), 0x21, 2000000, 0),
+                       MakeCommonEvent(CommandListBuilder().Add(0, {kLog, 2}).Build())});
+  eventWorld_.starting.push_back({7, CommandListBuilder().Add(0, {kLog, 3}).Build()});
+  EventContext& foreground = ForegroundContext();
+  foreground.Reset(true);
+  g_RuntimeState.reservedCommonEvent = 1;
+  // One frame: the reserved event, then the map event, then AutoRun until
+  // the step limit (an AutoRun that holds starts again whenever idle).
+  g_StepCounter = kStepCounterLimit - 40;
+  foreground.RunFrame();
+  ASSERT_GE(g_log.size(), 3u);
+  EXPECT_EQ(g_log[0], 2);
+  EXPECT_EQ(g_log[1], 3);
+  EXPECT_EQ(g_log[2], 1);
+  EXPECT_EQ(g_RuntimeState.reservedCommonEvent, -1);
+}
+
+TEST_F(FrameRunTest, StopOfAMapEventsListUndoesItsTurnOnlyInTheForegroundAtDepthZero) {
+  g_Map.data.events.resize(1);
+  g_Map.data.events[0].id = 5;
+  auto lines = CommandListBuilder().Build();
+  EventContext& foreground = ForegroundContext();
+  foreground.Reset(true);
+  foreground.Start(lines, 5, -1);
+  EventContext parallel;
+  parallel.Start(lines, 5, -1);
+  parallel.Stop();
+  EXPECT_EQ(parallel.mapEventId, 5);
+  foreground.Stop();
+  EXPECT_EQ(foreground.mapEventId, -1);
+  EXPECT_EQ(eventWorld_.calls, (std::vector<std::string>{"restore 5"}));
+  g_Map.data.events.clear();
+}
+
+TEST_F(FrameRunTest, MapEventStartsInTheIdleForegroundContext) {
+  eventWorld_.starting.push_back({12, CommandListBuilder().Add(0, {kWait, 10}).Build()});
+  EventContext& foreground = ForegroundContext();
+  foreground.Reset(true);
+  RunFrames(foreground, 1);
+  EXPECT_EQ(foreground.mapEventId, 12);
+  EXPECT_EQ(foreground.commonEventId, -1);
+  EXPECT_EQ(foreground.mapIdAtStart, g_Map.mapId);
+}
+
+TEST_F(FrameRunTest, OnlyTheForegroundContextAtDepthZeroStartsEvents) {
+  LoadCommonEventFile({MakeCommonEvent(CommandListBuilder().Add(0, {kLog, 1}).Build(), 0x21, 2000000, 0)});
+  EventContext parallel;
+  parallel.Reset(false);
+  RunFrames(parallel, 1);
+  EXPECT_TRUE(g_log.empty());
+  EventContext child;
+  child.Reset(true);
+  child.callDepth = 1;
+  RunFrames(child, 1);
+  EXPECT_TRUE(g_log.empty());
+}
+
+TEST_F(FrameRunTest, ChildRunsFirstAndTheCallerGoesOnWhenItEnds) {
+  auto callerLines = CommandListBuilder().Add(0, {kLog, 1}).Add(0, {kLog, 2}).Build();
+  auto childLines = CommandListBuilder().Add(0, {kWait, 1}).Add(0, {kLog, 10}).Build();
+  LoadCommonEventFile({MakeCommonEvent(childLines)});
+  g_CommonEvents[0].returnSlot = 6;
+  EventContext caller;
+  caller.Start(callerLines, 3, -1);
+  caller.line = 1;  // after the call line 0
+  caller.children.emplace_back();
+  EventContext& child = caller.children.front();
+  child.parent = &caller;
+  child.callDepth = 1;
+  child.Start(g_CommonEvents[0].commands, 3, 0);
+  caller.returnTargetId = 3000001;  // string variable 1
+  caller.returnSourceId = 15000000 + 6;
+  g_Variables.SetString(15000006, nullptr, "returned");
+  RunFrames(caller, 1);
+  EXPECT_TRUE(g_log.empty());  // the child waits; the caller waits for it
+  RunFrames(caller, 1);
+  EXPECT_EQ(g_log, (std::vector<int32_t>{10, 2}));
+  EXPECT_TRUE(caller.children.empty());
+  EXPECT_EQ(g_Variables.GetString(3000001), "returned");
+}
+
+TEST_F(FrameRunTest, StopRequestEndsTheForegroundListAndItsChildren) {
+  auto lines = CommandListBuilder().Add(0, {kWait, 50}).Build();
+  EventContext& foreground = ForegroundContext();
+  foreground.Reset(true);
+  foreground.Start(lines, -1, -1);
+  foreground.children.emplace_back();
+  foreground.children.front().children.emplace_back();
+  foreground.waitFrames = 40;
+  g_StopForegroundRequest = 1;
+  RunFrames(foreground, 1);
+  EXPECT_EQ(g_StopForegroundRequest, 0);
+  EXPECT_TRUE(foreground.children.empty());
+  EXPECT_TRUE(foreground.IsIdle());
+  EXPECT_EQ(foreground.waitFrames, 0);
+}
+
+TEST_F(FrameRunTest, LoadedThisFrameStopsEveryContext) {
+  auto lines = CommandListBuilder().Add(0, {kLog, 1}).Build();
+  EventContext context;
+  context.Start(lines, -1, -1);
+  g_LoadedThisFrame = 1;
+  RunFrames(context, 1);
+  g_LoadedThisFrame = 0;
+  EXPECT_TRUE(g_log.empty());
+}
+
+}  // namespace

@@ -1,0 +1,275 @@
+// The variable operation command: every calculation and assignment form in
+// integer and real arithmetic, clamps, random numbers, angles, division by
+// zero and the INT_MIN cases, ranges, indirection, texts and errors.
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "interpreter/variable_arithmetic.h"
+#include "shell/game_random.h"
+#include "tests/interpreter/interpreter_fixture.h"
+
+namespace {
+
+using gamefiles::CommandListBuilder;
+
+constexpr int32_t kVar0 = 2000000;
+constexpr int32_t kClamp = 0x1, kReal = 0x2, kLeftConst = 0x4, kRightConst = 0x8, kTargetIndirect = 0x10,
+                  kLeftIndirect = 0x20, kRightIndirect = 0x40, kRange = 0x10000;
+constexpr int32_t kConsts = kLeftConst | kRightConst;
+
+int32_t Flags(int32_t assign, int32_t calc, int32_t extra = kConsts) { return extra | assign << 8 | calc << 12; }
+
+class VariableOperationTest : public InterpreterTest {
+ protected:
+  void SetUp() override {
+    InterpreterTest::SetUp();
+    LoadCommonEventFile(std::vector<CommonEvent>(3, MakeCommonEvent({})));
+  }
+  // Runs one command line (args after the code) in a fresh context.
+  void Run(std::vector<int32_t> args, int32_t commonEventId = -1) {
+    args.insert(args.begin(), EventCommandCode::VariableOperation);
+    auto lines = CommandListBuilder().Add(0, args).Build();
+    EventContext context;
+    context.Start(lines, -1, commonEventId);
+    RunFrames(context, 1);
+  }
+  // target := (a calc b), combined by assign with the target's value t.
+  int32_t Compute(int32_t t, int32_t assign, int32_t calc, int32_t a, int32_t b, int32_t extra = kConsts) {
+    SetVar(0, t);
+    Run({kVar0, a, b, Flags(assign, calc, extra)});
+    return Var(0);
+  }
+};
+
+struct Case {
+  int32_t t, assign, calc, a, b, expected;
+};
+
+TEST_F(VariableOperationTest, IntegerOperatorTable) {
+  namespace A = VariableAssignOp;
+  namespace K = VariableCalcOp;
+  const Case cases[] = {
+      // Calculations, assigned with Set.
+      {0, A::Set, K::Add, 2, 3, 5},
+      {0, A::Set, K::Add, 1500000000, 1500000000, 2000000000},
+      {0, A::Set, K::Subtract, -1500000000, 1500000000, -2000000000},
+      {0, A::Set, K::Subtract, 2, 7, -5},
+      {0, A::Set, K::Multiply, 60000, 60000, 2000000000},
+      {0, A::Set, K::Multiply, -7, 6, -42},
+      {0, A::Set, K::Divide, 7, 2, 3},
+      {0, A::Set, K::Divide, -7, 2, -3},
+      {0, A::Set, K::Divide, 9, 0, 9},
+      {0, A::Set, K::Divide, INT_MIN, -1, INT_MIN},
+      {0, A::Set, K::Remainder, 7, 3, 1},
+      {0, A::Set, K::Remainder, -7, 3, -1},
+      {0, A::Set, K::Remainder, 7, 0, 0},
+      {0, A::Set, K::Remainder, INT_MIN, -1, 0},
+      {0, A::Set, K::BitAnd, 12, 10, 8},
+      {0, A::Set, 7, 12, 10, 0},
+      {0, A::Set, 15, 12, 10, 0},
+      // Assignments with the calculation result r = a + b.
+      {10, A::Add, K::Add, 5, 0, 15},
+      {1500000000, A::Add, K::Add, 1500000000, 0, 2000000000},
+      {10, A::Subtract, K::Add, 5, 0, 5},
+      {-1500000000, A::Subtract, K::Add, 1500000000, 0, -2000000000},
+      {10, A::Multiply, K::Add, 5, 0, 50},
+      {-100000, A::Multiply, K::Add, 100000, 0, -2000000000},
+      {10, A::Divide, K::Add, 3, 0, 3},
+      {10, A::Divide, K::Add, 0, 0, 10},
+      {INT_MIN, A::Divide, K::Add, -1, 0, INT_MIN},
+      {10, A::Remainder, K::Add, 3, 0, 1},
+      {10, A::Remainder, K::Add, 0, 0, 0},
+      {INT_MIN, A::Remainder, K::Add, -1, 0, 0},
+      {10, A::AtLeast, K::Add, 5, 0, 10},
+      {10, A::AtLeast, K::Add, 15, 0, 15},
+      {10, A::AtMost, K::Add, 5, 0, 5},
+      {10, A::AtMost, K::Add, 15, 0, 10},
+      {10, A::Absolute, K::Add, -15, 0, 15},
+      {10, A::Absolute, K::Subtract, INT_MIN, 0, 2000000000},  // the subtraction clamps first
+      {10, A::Angle, K::Add, 0, 10, 900},
+      {10, A::Angle, K::Add, -10, 0, 1800},
+      {10, A::Angle, K::Add, 0, -10, 2700},
+      {10, A::Angle, K::Add, 0, 0, 0},
+      {10, A::Angle, K::Add, 10, 10, 450},
+      {10, A::Sine, K::Add, 900, 0, 1000},
+      {10, A::Sine, K::Add, 300, 0, 499},  // the stored pi is a little small: 499.99999...
+      {10, A::Sine, K::Add, 2700, 0, -1000},
+      {10, A::Cosine, K::Add, 900, 0, 0},
+      {10, A::Cosine, K::Add, 0, 0, 1000},
+      {10, A::Cosine, K::Add, 1800, 0, -1000},
+      // Assignment codes 12..15 store nothing.
+      {10, 12, K::Add, 5, 0, 10},
+      {10, 15, K::Add, 5, 0, 10},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Compute(c.t, c.assign, c.calc, c.a, c.b), c.expected)
+        << "t=" << c.t << " assign=" << c.assign << " calc=" << c.calc << " a=" << c.a << " b=" << c.b;
+}
+
+TEST_F(VariableOperationTest, RealOperatorTable) {
+  namespace A = VariableAssignOp;
+  namespace K = VariableCalcOp;
+  const Case cases[] = {
+      {0, A::Set, K::Divide, 7, 2, 3},
+      {0, A::Set, K::Divide, -7, 2, -3},
+      {0, A::Set, K::Divide, 7, 0, 7},
+      {10, A::Multiply, K::Divide, 5, 2, 25},      // 10 x 2.5
+      {10, A::Add, K::Divide, 5, 2, 12},           // trunc(12.5)
+      {10, A::Subtract, K::Divide, 5, 2, 7},       // trunc(7.5)
+      {10, A::Divide, K::Divide, 5, 2, 4},         // 10 / 2.5
+      {10, A::Divide, K::Add, 0, 0, 10},           // x = 0 counts as 1
+      {10, A::Remainder, K::Divide, 7, 2, 1},      // 10 % trunc(3.5)
+      {10, A::Remainder, K::Divide, 1, 2, 0},      // trunc(0.5) = 0 counts as 1
+      {10, A::AtLeast, K::Divide, 21, 2, 10},      // 10.5 > 10: trunc 10
+      {10, A::AtLeast, K::Divide, 23, 2, 11},
+      {10, A::AtMost, K::Divide, 19, 2, 9},
+      {10, A::Absolute, K::Divide, -7, 2, 3},
+      {0, A::Set, K::Multiply, 60000, 60000, 2000000000},
+      {100000, A::Multiply, K::Add, 100000, 0, 2000000000},
+      {-100000, A::Multiply, K::Add, 100000, 0, -2000000000},
+      {1500000000, A::Add, K::Add, 1500000000, 0, 2000000000},
+      {0, A::Set, K::Random, 1, 5, 0},
+      {0, A::Set, K::Remainder, 7, 0, 0},
+      {0, A::Set, K::BitAnd, 12, 10, 8},
+      {0, A::Angle, K::Add, 0, 10, 900},
+      {0, A::Sine, K::Divide, 1801, 2, 999},       // sin(90.05 degrees) x 1000 from x = 900.5
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Compute(c.t, c.assign, c.calc, c.a, c.b, kConsts | kReal), c.expected)
+        << "t=" << c.t << " assign=" << c.assign << " calc=" << c.calc << " a=" << c.a << " b=" << c.b;
+}
+
+TEST_F(VariableOperationTest, ClampSixDigits) {
+  EXPECT_EQ(Compute(0, VariableAssignOp::Set, VariableCalcOp::Add, 1234567, 0, kConsts | kClamp), 999999);
+  EXPECT_EQ(Compute(0, VariableAssignOp::Set, VariableCalcOp::Add, -1234567, 0, kConsts | kClamp), -999999);
+  EXPECT_EQ(Compute(0, VariableAssignOp::Angle, VariableCalcOp::Add, -10, 0, kConsts | kClamp), 1800);
+}
+
+TEST_F(VariableOperationTest, RandomNumbersLieBetweenTheOperands) {
+  GameRandom(RandomMode::Set, 12345);
+  for (int i = 0; i < 200; ++i) {
+    const int32_t v = Compute(0, VariableAssignOp::Set, VariableCalcOp::Random, 5, 1);
+    EXPECT_GE(v, 1);
+    EXPECT_LE(v, 5);
+  }
+  EXPECT_EQ(Compute(0, VariableAssignOp::Set, VariableCalcOp::Random, 7, 7), 7);
+  // The draw decides: the smaller operand plus the draw modulo the width.
+  EXPECT_EQ(RandomBetween(5, 1, 12), 1 + 12 % 5);
+  // The width is taken in 32 bits and wraps: INT_MIN - INT_MAX is 1, and
+  // -2e9 - 2e9 is 294,967,296.
+  EXPECT_EQ(RandomBetween(INT_MIN, INT_MAX, 3), INT_MIN + 1);
+  EXPECT_EQ(RandomBetween(-2000000000, 2000000000, 4000000000u), -2000000000 + 165425139);
+}
+
+TEST_F(VariableOperationTest, OperandsFromVariablesTextsAndIndirection) {
+  SetVar(1, 30);
+  SetVar(2, 12);
+  SetVar(3, kVar0 + 1);  // holds the id of variable 1
+  g_Variables.SetString(3000001, nullptr, " 25 coins");
+  // Both operands from variables.
+  SetVar(0, 0);
+  Run({kVar0, kVar0 + 1, kVar0 + 2, Flags(VariableAssignOp::Set, VariableCalcOp::Subtract, 0)});
+  EXPECT_EQ(Var(0), 18);
+  // A text operand counts as its leading integer.
+  Run({kVar0, 3000001, 5, Flags(VariableAssignOp::Set, VariableCalcOp::Add, kRightConst)});
+  EXPECT_EQ(Var(0), 30);
+  // Indirect left operand: variable 3 names variable 1.
+  Run({kVar0, kVar0 + 3, 0, Flags(VariableAssignOp::Set, VariableCalcOp::Add, kLeftIndirect | kRightConst)});
+  EXPECT_EQ(Var(0), 30);
+  // Indirect target: variable 3 names variable 1, which receives the value.
+  Run({kVar0 + 3, 7, 0, Flags(VariableAssignOp::Add, VariableCalcOp::Add, kConsts | kTargetIndirect)});
+  EXPECT_EQ(Var(1), 37);
+  EXPECT_EQ(Var(3), kVar0 + 1);
+  EXPECT_TRUE(RecordedErrorReports().empty());
+}
+
+TEST_F(VariableOperationTest, IndirectionErrorsEndTheCommand) {
+  struct ErrorCase {
+    int32_t target, flags;
+    std::string line1;
+  };
+  SetVar(4, 12);  // a value below the variable ids
+  const ErrorCase cases[] = {
+      {kVar0, Flags(0, 0, kLeftIndirect | kRightConst), "変数操作エラー：右辺１に999999以下の場所を読み込もうとしました > 12"},
+      {kVar0, Flags(0, 0, kRightIndirect), "変数操作エラー：右辺２に999999以下の場所を読み込もうとしました > 12"},
+      {kVar0 + 4, Flags(0, 0, kConsts | kTargetIndirect), "変数操作エラーD：999999以下の場所に格納しようとしました > 12"},
+  };
+  for (const ErrorCase& c : cases) {
+    ClearRecordedErrorReports();
+    SetVar(0, 99);
+    Run({c.target, kVar0 + 4, kVar0 + 4, c.flags | kRange, 2});
+    ASSERT_EQ(RecordedErrorReports().size(), 1u) << c.line1;
+    EXPECT_EQ(RecordedErrorReports()[0].line1, c.line1);
+    EXPECT_EQ(RecordedErrorReports()[0].line2, "処理地点:【行 0 】");
+    EXPECT_EQ(Var(0), 99);
+    EXPECT_EQ(Var(1), 0);  // later targets of the range are not processed
+  }
+}
+
+TEST_F(VariableOperationTest, RangeWritesEveryTargetAndSkipsTexts) {
+  Run({kVar0 + 5, 4, 0, Flags(VariableAssignOp::Set, VariableCalcOp::Add) | kRange, 2});
+  EXPECT_EQ(Var(4), 0);
+  EXPECT_EQ(Var(5), 4);
+  EXPECT_EQ(Var(6), 4);
+  EXPECT_EQ(Var(7), 4);
+  EXPECT_EQ(Var(8), 0);
+  // A range over this common event's slots 3..6 skips the string slots 5 and 6.
+  g_Variables.SetString(15000105, nullptr, "keep");
+  Run({1600003, 9, 0, Flags(VariableAssignOp::Set, VariableCalcOp::Add) | kRange, 3}, 1);
+  EXPECT_EQ(g_Variables.GetNumber(15000103), 9);
+  EXPECT_EQ(g_Variables.GetNumber(15000104), 9);
+  EXPECT_EQ(g_Variables.GetString(15000105), "keep");
+  // A negative count counts as 0.
+  Run({kVar0 + 9, 3, 0, Flags(VariableAssignOp::Set, VariableCalcOp::Add) | kRange, -4});
+  EXPECT_EQ(Var(9), 3);
+  EXPECT_TRUE(RecordedErrorReports().empty());
+}
+
+TEST_F(VariableOperationTest, DatabaseTargetForm) {
+  SetVar(1, 1);  // the data number comes from a variable
+  Run({1100000000, 77, 0, Flags(VariableAssignOp::Set, VariableCalcOp::Add), 0, kVar0 + 1, 2});
+  EXPECT_EQ(g_ChangeableDatabase.GetNumber(0, 1, 2), 77);
+}
+
+TEST_F(VariableOperationTest, TextTargets) {
+  g_Variables.SetString(3000001, nullptr, "ab");
+  g_Variables.SetString(3000002, nullptr, "cd");
+  g_Variables.SetString(3000003, nullptr, "old");
+  Run({3000003, 3000001, 3000002, Flags(VariableAssignOp::Set, VariableCalcOp::Add, 0)});
+  EXPECT_EQ(g_Variables.GetString(3000003), "abcd");
+  Run({3000003, 3000001, 3000002, Flags(VariableAssignOp::Add, VariableCalcOp::Add, 0)});
+  EXPECT_EQ(g_Variables.GetString(3000003), "abcdabcd");
+  // Only the left text unless the calculation is Add.
+  Run({3000003, 3000001, 3000002, Flags(VariableAssignOp::Set, VariableCalcOp::Subtract, 0)});
+  EXPECT_EQ(g_Variables.GetString(3000003), "ab");
+  // A left operand 0 leaves the text empty.
+  Run({3000003, 0, 0, Flags(VariableAssignOp::Set, VariableCalcOp::Add, 0)});
+  EXPECT_EQ(g_Variables.GetString(3000003), "");
+  EXPECT_TRUE(RecordedErrorReports().empty());
+}
+
+TEST_F(VariableOperationTest, NumberIntoTextIsReported) {
+  g_Variables.SetString(3000003, nullptr, "old");
+  Run({3000003, kVar0 + 1, 0, Flags(VariableAssignOp::Set, VariableCalcOp::Add, 0)});
+  ASSERT_EQ(RecordedErrorReports().size(), 1u);
+  EXPECT_EQ(RecordedErrorReports()[0].line1, "エラー：[変数操作] 格納先の内容が文字列なのに数値を格納しようとしました");
+  EXPECT_EQ(RecordedErrorReports()[0].line2, "格納したい場合は、「右辺の左」にだけ、数値を格納して下さい");
+  EXPECT_EQ(g_Variables.GetString(3000003), "old");
+}
+
+TEST_F(VariableOperationTest, ThisCommonEventsSlotsAreRewritten) {
+  Run({1600002, 33, 0, Flags(VariableAssignOp::Set, VariableCalcOp::Add)}, 2);
+  EXPECT_EQ(g_Variables.GetNumber(15000202), 33);
+}
+
+TEST_F(VariableOperationTest, SetsTheEventsDirtyFlag) {
+  g_Map.eventsDirty = 0;
+  EventContext context;
+  auto lines = CommandListBuilder().Add(0, {121, kVar0, 1, 0, Flags(0, 0)}).Build();
+  context.Start(lines, -1, -1);
+  context.RunFrame();
+  EXPECT_EQ(g_Map.eventsDirty, 1);
+}
+
+}  // namespace
