@@ -1,9 +1,8 @@
 #include "gamedata/save_buffer.h"
 
-#include <algorithm>
-#include <array>
 #include <cstring>
 
+#include "presentation/text/control_codes.h"
 #include "shell/escaped_text.h"
 #include "shell/text_encoding.h"
 
@@ -88,40 +87,3 @@ std::string SaveBuffer::ReadSavedText(bool shortLength) {
 
 ActiveSaveBuffer::ActiveSaveBuffer(SaveBuffer& buffer) : previous_(g_SaveBuffer) { g_SaveBuffer = &buffer; }
 ActiveSaveBuffer::~ActiveSaveBuffer() { g_SaveBuffer = previous_; }
-
-namespace {
-
-// The marker length byte N of each op that the old form holds (0: no such
-// old op). N counts the length byte, the op and the operand bytes.
-constexpr std::array<uint8_t, 33> kMarkerLengthOfOldOp = {
-    0,                             // 0
-    2, 6, 5, 5, 2, 2, 3, 0, 2, 0,  // 1..10: backslash, colour, font size, line height, edge on/off, narrow, -, ruby, -
-    2, 6, 0, 2, 2, 2, 4, 4, 2, 2,  // 11..20: instant off, speed, -, pause, wait key, auto close, face, line spacing, left, centre
-    2, 5, 2, 5, 5, 2, 2, 0, 5, 5,  // 21..30: right, icon, image, move x/y, antialias on/off, -, position x/y
-    5, 2,                          // 31, 32: icon alt, instant on
-};
-
-}  // namespace
-
-std::string UpgradeOldCodeMarkers(const std::string& text) {
-  if (text.find('\x01') == std::string::npos) return text;
-  std::string out;
-  out.reserve(text.size() + text.size() / 4);
-  size_t i = 0;
-  while (i < text.size()) {
-    const uint8_t op = i + 1 < text.size() ? static_cast<uint8_t>(text[i + 1]) : 0;
-    const uint8_t length = text[i] == '\x01' && op < kMarkerLengthOfOldOp.size() ? kMarkerLengthOfOldOp[op] : 0;
-    if (length == 0) {
-      out.push_back(text[i++]);
-      continue;
-    }
-    // Old: 0x01, op, length - 2 operand bytes. New: 0x01, length, op, operands.
-    const size_t operands = std::min<size_t>(length - 2u, text.size() - (i + 2));
-    out.push_back('\x01');
-    out.push_back(static_cast<char>(length));
-    out.push_back(static_cast<char>(op));
-    out.append(text, i + 2, operands);
-    i += 2 + operands;
-  }
-  return out;
-}

@@ -89,11 +89,3 @@ class ActiveSaveBuffer {
  private:
   SaveBuffer* previous_;
 };
-
-// Texts of saves older than version 125 hold display-code markers in the
-// old form: 0x01, the op, the operand bytes (no length byte). Replaces each
-// by the current form 0x01, N, op, operands, where N counts the marker's
-// bytes after the 0x01 (6 for a colour, 5 for an icon, 2 for an op without
-// operands). The operand bytes (a closing 0x01 among them) are copied
-// without being looked at; a 0x01 followed by no old op stays as it is.
-std::string UpgradeOldCodeMarkers(const std::string& text);

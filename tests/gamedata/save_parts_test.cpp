@@ -104,37 +104,6 @@ TEST(SaveBufferTest, SavedTextsFollowTheFileFlagAndVersion) {
   }
 }
 
-// Each old marker gets the length byte of its op; its operand bytes (digits
-// 14..77 and a closing 0x01) are copied unseen.
-TEST(SaveBufferTest, OldMarkersGetTheLengthOfTheirOp) {
-  const std::string digits3 = "\x0E\x1A\x2B", digits2 = "\x0F\x20";
-  struct Case {
-    const char* label;
-    std::string old, upgraded;
-  } cases[] = {
-      {"colour", "\x01\x02" + digits3 + "\x01", "\x01\x06\x02" + digits3 + "\x01"},
-      {"speed", "\x01\x0C" + digits3 + "\x01", "\x01\x06\x0C" + digits3 + "\x01"},
-      {"icon", "\x01\x16" + digits3, "\x01\x05\x16" + digits3},
-      {"icon alt", "\x01\x1F" + digits3, "\x01\x05\x1F" + digits3},
-      {"font size", "\x01\x03" + digits2 + "\x01", "\x01\x05\x03" + digits2 + "\x01"},
-      {"position y", "\x01\x1E" + digits2 + "\x01", "\x01\x05\x1E" + digits2 + "\x01"},
-      {"narrow spacing", "\x01\x07\x78", "\x01\x03\x07\x78"},
-      {"face", "\x01\x11\x0F\x01", "\x01\x04\x11\x0F\x01"},
-      {"line spacing", "\x01\x12" + digits2, "\x01\x04\x12" + digits2},
-      {"no operands", "\x01\x01\x01\x20", "\x01\x02\x01\x01\x02\x20"},
-      // The closing 0x01 of a colour is an operand, never the start of
-      // another marker, even when an old op follows it.
-      {"colour then edge on", "\x01\x02" + digits3 + "\x01\x01\x05x",
-       "\x01\x06\x02" + digits3 + "\x01\x01\x02\x05x"},
-      {"ops without an old form", "\x01\x08\x01\x0A\x01\x1C\x01\x21", "\x01\x08\x01\x0A\x01\x1C\x01\x21"},
-      {"cut operands", "ab\x01\x02\x0E", "ab\x01\x06\x02\x0E"},
-      {"lone marker byte", "ab\x01", "ab\x01"},
-      {"no marker", "plain text", "plain text"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(UpgradeOldCodeMarkers("<" + c.old + ">"), "<" + c.upgraded + ">") << c.label;
-  EXPECT_EQ(UpgradeOldCodeMarkers(std::string("ab\x01", 3)), std::string("ab\x01", 3));
-}
-
 TEST(SaveBufferTest, CodePageTextsAreConvertedAndBadLengthsOverrun) {
   gamefiles::ByteWriter w;
   w.utf8 = false;
