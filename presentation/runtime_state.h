@@ -66,9 +66,6 @@ struct RuntimeState {
   int32_t transferX = 0;
   int32_t transferY = 0;
 
-  // The common event reserved to start in the idle foreground context (-1 none).
-  int32_t reservedCommonEvent = -1;
-
   uint8_t drawingHeld = 0;
   uint8_t transferScreen = 0;
   int32_t textEntryOpen = 0;
