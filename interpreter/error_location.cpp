@@ -5,6 +5,7 @@
 #include "catalogue/catalog_format.h"
 #include "catalogue/text_catalogue.h"
 #include "interpreter/event_context.h"
+#include "presentation/runtime_state.h"
 #include "shell/error_report.h"
 #include "shell/title_bar.h"
 
@@ -32,4 +33,9 @@ std::string DescribeInterpreterLocation() {
   return text;
 }
 
-void InstallInterpreter() { SetErrorLocationFunction(DescribeInterpreterLocation); }
+void InstallInterpreter() {
+  SetErrorLocationFunction(DescribeInterpreterLocation);
+  // The windows' waiting contexts are forgotten when those contexts go.
+  WatchContextPointer(&g_RuntimeState.messageWaiter);
+  WatchContextPointer(&g_RuntimeState.choiceWaiter);
+}

@@ -15,6 +15,7 @@
 #include "mapworld/game_map.h"
 #include "presentation/runtime_state.h"
 #include "presentation/system_state.h"
+#include "presentation/text/text_expansion.h"
 #include "shell/debug_window.h"
 #include "shell/error_report.h"
 
@@ -56,9 +57,6 @@ void RetargetContext(const EventContext* from, EventContext* to) {
     if (*slot == from) *slot = to;
 }
 
-std::string IdentityExpander(const std::string& text, int32_t, int32_t, int32_t) { return text; }
-EventTextExpander g_expander = IdentityExpander;
-
 int32_t WrapToInt32(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); }
 
 const std::vector<EventCommandLine>& EmptyLines() {
@@ -79,8 +77,6 @@ void UnwatchContextPointer(EventContext** slot) {
   auto& slots = WatchedPointers();
   slots.erase(std::remove(slots.begin(), slots.end(), slot), slots.end());
 }
-
-void SetEventTextExpander(EventTextExpander expander) { g_expander = expander ? expander : IdentityExpander; }
 
 // ---- Lifetime ----
 
@@ -341,7 +337,23 @@ int32_t EventContext::FindCharacterId(int32_t valueId) {
 }
 
 std::string EventContext::ExpandText(const std::string& text) const {
-  return g_expander(text, mapEventId, commonEventId, mapIdAtStart);
+  return ExpandControlCodes(text, ExpansionSource{mapEventId, commonEventId, mapIdAtStart});
+}
+
+EventContext& EventContext::AddChild() {
+  children.clear();
+  EventContext& child = children.emplace_back();
+  child.parent = this;
+  child.isForeground = isForeground;
+  child.isParallel = isParallel;
+  child.callDepth = callDepth + 1;
+  return child;
+}
+
+int32_t EventContext::ChainDepth() const {
+  int32_t depth = 0;
+  for (const EventContext* c = parent; c; c = c->parent) ++depth;
+  return depth;
 }
 
 void EventContext::DrawTextInput() {}

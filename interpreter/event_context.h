@@ -143,8 +143,17 @@ class EventContext : public EventContextFields {
   // Makes line k run next (the dispatch advances before it executes).
   void JumpTo(int32_t k) { line = k - 1; }
 
-  // Control-code expansion of an event text with this context's ids.
+  // Control-code expansion of an event text with this context's ids (full
+  // expansion; the first-line "@" form is left alone).
   std::string ExpandText(const std::string& text) const;
+
+  // Makes the child context of a call (replacing one that exists): its
+  // parent is this context, it copies isForeground and isParallel and has
+  // this context's call depth + 1. Its address stays valid while it lives.
+  EventContext& AddChild();
+  // The number of callers above this context (along the parent chain);
+  // the call commands compare it with kMaxCallDepth.
+  int32_t ChainDepth() const;
 
   // One frame of this context (children first, then its own lines).
   void RunFrame();
@@ -204,12 +213,6 @@ EventContext& ForegroundContext();
 // context is destroyed and follows the context when it is moved.
 void WatchContextPointer(EventContext** slot);
 void UnwatchContextPointer(EventContext** slot);
-
-// Control-code expansion used by ExpandText. The presentation installs the
-// real expansion; until then texts are used as written.
-using EventTextExpander = std::string (*)(const std::string& text, int32_t mapEventId, int32_t commonEventId,
-                                          int32_t mapId);
-void SetEventTextExpander(EventTextExpander expander);
 
 // The interpreter's location text ("処理地点:【..."), installed into the
 // error reporter by InstallInterpreter.

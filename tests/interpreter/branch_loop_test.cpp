@@ -267,6 +267,24 @@ TEST_F(BranchLoopTest, JumpForwardIntoALoopEntersIt) {
   EXPECT_EQ(Var(3), 1);
 }
 
+TEST_F(BranchLoopTest, LabelNamesAreExpandedAtTheTimeOfTheJump) {
+  SetVar(1, 2);
+  RunList(CommandListBuilder()
+              .Add(0, {C::JumpToLabel}, {"L\\v[1]"})
+              .Add(0, {C::Label}, {"L1"})
+              .Add(0, AddTo(2, 1))
+              .Add(0, {C::Label}, {"L\\v[1]"})
+              .Add(0, AddTo(3, 1))
+              .Build());
+  EXPECT_EQ(Var(2), 0);
+  EXPECT_EQ(Var(3), 1);
+  // The right text of a string branch is expanded too; the left one is not.
+  g_Variables.SetString(3000001, nullptr, "L2");
+  EXPECT_EQ(StringBranchResult({C::StringBranch, 1, 3000001}, {"L\\v[1]"}), 1);
+  g_Variables.SetString(3000001, nullptr, "L\\v[1]");
+  EXPECT_EQ(StringBranchResult({C::StringBranch, 1, 3000001}, {"L\\v[1]"}), 0);
+}
+
 TEST_F(BranchLoopTest, StrayLoopLinesKeepTheStacksTogether) {
   // An end line and a continue without a loop, then a break outside any loop.
   RunList(CommandListBuilder()

@@ -119,6 +119,30 @@ TEST_F(EventContextTest, DestructionClearsEveryPointerToTheContext) {
   UnwatchContextPointer(&waiter);
 }
 
+TEST_F(EventContextTest, WindowWaitersAreForgottenWithTheirContext) {
+  {
+    EventContext waiting;
+    g_RuntimeState.messageWaiter = &waiting;
+    g_RuntimeState.choiceWaiter = &waiting;
+  }
+  EXPECT_EQ(g_RuntimeState.messageWaiter, nullptr);
+  EXPECT_EQ(g_RuntimeState.choiceWaiter, nullptr);
+}
+
+TEST_F(EventContextTest, ChildrenOfCalls) {
+  EventContext caller;
+  caller.isForeground = 1;
+  caller.callDepth = 2;
+  EventContext& child = caller.AddChild();
+  EventContext& grandchild = child.AddChild();
+  EXPECT_EQ(child.parent, &caller);
+  EXPECT_EQ(child.callDepth, 3);
+  EXPECT_EQ(child.isForeground, 1);
+  EXPECT_EQ(grandchild.ChainDepth(), 2);
+  EXPECT_EQ(caller.ChainDepth(), 0);
+  EXPECT_EQ(caller.children.size(), 1u);
+}
+
 TEST_F(EventContextTest, MovedContextsTakeTheirReferencesAlong) {
   auto lines = CommandListBuilder().Add(0, {121}).Build();
   EventContext* waiter = nullptr;
