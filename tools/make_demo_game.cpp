@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/graphics.h"
+#include "tests/support/demo_autorun_events.h"
 #include "tests/support/game_folder.h"
 
 namespace {
@@ -196,6 +197,7 @@ int main(int argc, char** argv) {
   message.strings = {"Runner Demo\\nPress Z to walk around."};
   title.event.commands = {message, EventCommandLine{}};
   setup.commonEvents.push_back(title);
+  shellgame::AddAutoRunDemoEvents(setup);
 
   bool ok = shellgame::WriteGame(data, setup);
   ok = SaveDrawing(data + "MapChip/Field.png", 8 * kTile, 2 * kTile, PaintTiles) && ok;

@@ -29,6 +29,9 @@ struct GameSpec {
   int32_t startMap = 0, startX = 0, startY = 0;
   bool writeCommonEvents = true;
   bool writeDatabases = true;
+  // Rows of System database type 14 (the normal variables); 0 writes no
+  // type 14 (types 8..13 and 15 are written without rows when it is).
+  int32_t normalVariables = 0;
 
   GameSpec() {
     gameDat.shortSettings[16] = 320;  // screen width
@@ -90,6 +93,18 @@ inline bool WriteGame(const std::string& dataFolder, const GameSpec& setup) {
     start.numbers = {{setup.startMap, setup.startX, setup.startY}};
     start.strings = {{}};
     std::vector<gamefiles::SimpleType> system{maps, empty, empty, empty, empty, empty, empty, start};
+    if (setup.normalVariables > 0) {
+      gamefiles::SimpleType unused;
+      unused.name = "Unused";
+      unused.slots = {1000};
+      while (system.size() < 14) system.push_back(unused);
+      gamefiles::SimpleType variables = unused;
+      variables.name = "Variables";
+      variables.numbers.assign(static_cast<size_t>(setup.normalVariables), {0});
+      variables.strings.assign(static_cast<size_t>(setup.normalVariables), {});
+      system.push_back(variables);
+      system.push_back(unused);  // type 15: the store sizes variables only when it exists
+    }
     ok = ok && WriteDatabase(basic, "SysDataBase", DatabaseKind::System, system);
     ok = ok && WriteDatabase(basic, "DataBase", DatabaseKind::User, {empty});
     ok = ok && WriteDatabase(basic, "CDataBase", DatabaseKind::Changeable, {empty});
