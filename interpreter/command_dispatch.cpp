@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 
+#include "gamedata/common_event.h"
 #include "gamedata/data_file.h"
 #include "gamedata/variables.h"
 #include "interpreter/commands/command_families.h"
@@ -210,6 +211,15 @@ bool EventContext::ExecuteCommands() {
     if (g_StepCounter >= kStepCounterLimit || g_RuntimeState.reloadPending) return true;
     ++line;
     g_CurrentLine = line;
+    // A handler may have grown or reloaded the common events: their lines
+    // are looked up again (one bounds check per line).
+    if (listCommonEvent >= 0) {
+      if (static_cast<size_t>(listCommonEvent) >= g_CommonEvents.size()) {
+        Stop();
+        return true;
+      }
+      commandList = &g_CommonEvents[static_cast<size_t>(listCommonEvent)].commands;
+    }
     // Mended: a jump, a loop end or a return outside the list read past it;
     // such a line now ends the list.
     if (!commandList || line < 0 || static_cast<size_t>(line) >= commandList->size()) {

@@ -3,6 +3,7 @@
 // destruction never leave a pointer to a context that is gone).
 #include <gtest/gtest.h>
 
+#include "shell/debug_window.h"
 #include "tests/interpreter/interpreter_fixture.h"
 
 namespace {
@@ -193,6 +194,40 @@ TEST_F(EventContextTest, CommonEventListsSurviveTheGrowthOfTheCommonEventList) {
   RunFrames(c, 1);
   EXPECT_TRUE(c.IsIdle());  // ran its (empty) list to the end without reading freed lines
   ResizeCommonEventList(50);
+}
+
+TEST_F(EventContextTest, AHandlerThatGrowsTheCommonEventsLeavesTheRunningListValid) {
+  constexpr int32_t kGrow = 994;
+  ScopedTestCommand grow(kGrow, HandlerKind::Continue, [](EventContext&, const EventCommandLine&) {
+    ResizeCommonEventList(5000);
+    return true;
+  });
+  g_CommonEvents[2].commands = CommandListBuilder().Add(0, {kGrow}).Add(0, {121, 2000001, 8, 0, 0xc}).Build();
+  EventContext c;
+  c.Start(g_CommonEvents[2].commands, -1, 2);
+  RunFrames(c, 1);
+  EXPECT_TRUE(c.IsIdle());
+  EXPECT_EQ(Var(1), 8);
+  ResizeCommonEventList(50);
+}
+
+TEST_F(EventContextTest, WatchedValuesAreLoggedWhileTheDebugWindowIsOpen) {
+  g_DebugWindowOpen = 1;
+  g_DebugText.clear();
+  g_ValWatchSet = {2000005, 3000001};
+  EventContext c;
+  g_CurrentEventId = 4;
+  g_CurrentCommonEventId = -1;
+  g_CurrentLine = 9;
+  c.SetNumber(2000005, 7);
+  c.SetNumber(2000006, 8);
+  c.SetString(3000001, "hi");
+  g_ValWatchSet.clear();
+  g_DebugWindowOpen = 0;
+  // The debug text is in the game's code page: "行" is 0x8D 0x73 there.
+  EXPECT_EQ(g_DebugText,
+            "# ValWatch=>  2000005 = 7\r\n     -->[MapEv4/9\x8D" "s]\r\n"
+            "# ValWatch=>  3000001 = hi\r\n     -->[MapEv4/9\x8D" "s]\r\n");
 }
 
 }  // namespace
