@@ -132,9 +132,9 @@ bool EventContext::WaitsHold() {
 
 void EventContext::RunFrame() {
   if (g_LoadedThisFrame) return;
-  RefreshListPointer();
   SetLocation(*this, line);
   for (;;) {
+    RefreshListPointer();
     if (++g_StepCounter > kStepCounterLimit) {
       ReportStepLimit();
       waitFrames = kStepLimitPauseFrames;
