@@ -1,0 +1,35 @@
+// A small reader of standard MIDI files: the tempo map and the length, for
+// converting between play positions in ms and ticks. Internal to
+// platform/audio.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace Platform::Audio {
+
+class SmfTiming {
+ public:
+  // Reads the header and every track; false when the bytes are no standard
+  // MIDI file (a damaged track ends where it breaks).
+  bool Read(const uint8_t* bytes, size_t size);
+  int64_t totalTicks() const { return totalTicks_; }
+  int64_t LengthMs() const { return TicksToMs(totalTicks_); }
+  int64_t TicksToMs(int64_t ticks) const;
+  int64_t MsToTicks(int64_t ms) const;
+
+ private:
+  struct TempoChange {
+    int64_t tick;
+    int64_t microsecondsPerQuarter;
+  };
+  int64_t MicrosecondsAt(int64_t ticks) const;
+  std::vector<TempoChange> tempos_;
+  int32_t ticksPerQuarter_ = 0;
+  // SMPTE timing: ticks per second (0 with quarter-note timing).
+  int32_t ticksPerSecond_ = 0;
+  int64_t totalTicks_ = 0;
+};
+
+}  // namespace Platform::Audio

@@ -1,0 +1,136 @@
+// The MIDI synthesizer through the loopback mixer, and the reading of the
+// tempo map of standard MIDI files.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include "platform/audio/smf_reader.h"
+#include "platform/sound.h"
+#include "tests/platform/audio/audio_test_support.h"
+#include "tests/support/sound_file_writer.h"
+
+namespace {
+
+using audio_test::AudioTest;
+using audio_test::MeasureFundamentalHz;
+using audio_test::Rms;
+using soundfiles::MidiNote;
+
+constexpr int kRate = 44100;
+constexpr int kFlute = 73;  // a nearly pure tone in General MIDI
+
+class MidiTest : public AudioTest {
+ protected:
+  void SetUp() override {
+    AudioTest::SetUp();
+    unsetenv("RUNNER_SOUNDFONT");
+    Platform::CloseMidiSynth();
+  }
+  void TearDown() override {
+    Platform::CloseMidiSynth();
+    AudioTest::TearDown();
+  }
+  // Sixteen quarter notes A (440 Hz) at 120 beats per minute: 8 seconds.
+  static std::vector<uint8_t> HeldA() {
+    std::vector<MidiNote> notes;
+    for (int beat = 0; beat < 16; ++beat) notes.push_back(MidiNote{0, 69, 110, beat * 480, 480});
+    return soundfiles::MidiFile(notes, 500000, kFlute);
+  }
+};
+
+TEST(SmfTimingTest, LengthAndPositionsFollowTheTempoMap) {
+  // Two quarters at 120 bpm (1 s), then a tempo change to 60 bpm.
+  std::vector<uint8_t> file = soundfiles::MidiFile({MidiNote{0, 60, 100, 0, 480 * 4}}, 500000);
+  Platform::Audio::SmfTiming timing;
+  ASSERT_TRUE(timing.Read(file.data(), file.size()));
+  EXPECT_EQ(timing.totalTicks(), 480 * 4);
+  EXPECT_EQ(timing.LengthMs(), 2000);
+  EXPECT_EQ(timing.MsToTicks(1500), 480 * 3);
+  EXPECT_EQ(timing.TicksToMs(240), 250);
+
+  // A tempo event at tick 960 (inserted by hand before the end of track).
+  std::vector<uint8_t> slower = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0, 'M', 'T', 'r', 'k', 0, 0, 0, 0};
+  const std::vector<uint8_t> events = {
+      0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,  // 500000 us per quarter
+      0x00, 0x90, 60,   100,                     // note on
+      0x87, 0x40, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40,  // at 960: 1000000 us per quarter
+      0x83, 0x60, 0x80, 60,   0,                 // at 1440: note off
+      0x00, 0xFF, 0x2F, 0x00};
+  slower.insert(slower.end(), events.begin(), events.end());
+  slower[21] = static_cast<uint8_t>(events.size());
+  ASSERT_TRUE(timing.Read(slower.data(), slower.size()));
+  EXPECT_EQ(timing.totalTicks(), 1440);
+  EXPECT_EQ(timing.LengthMs(), 1000 + 1000);
+  EXPECT_EQ(timing.MsToTicks(1500), 960 + 240);
+  EXPECT_EQ(timing.TicksToMs(960 + 240), 1500);
+
+  // Not a MIDI file, a cut header, a damaged track (read up to the damage).
+  const std::vector<uint8_t> text = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  EXPECT_FALSE(timing.Read(text.data(), text.size()));
+  EXPECT_FALSE(timing.Read(slower.data(), 10));
+  std::vector<uint8_t> cut(slower.begin(), slower.begin() + 22 + 11);
+  cut[21] = 200;  // longer than what is there
+  ASSERT_TRUE(timing.Read(cut.data(), cut.size()));
+  EXPECT_EQ(timing.totalTicks(), 0);
+}
+
+TEST_F(MidiTest, MissingSoundFontLeavesTheSynthesizerClosed) {
+  setenv("RUNNER_SOUNDFONT", "/nonexistent/none.sf2", 1);
+  EXPECT_FALSE(Platform::OpenMidiSynth());
+  EXPECT_FALSE(Platform::IsMidiSynthOpen());
+  const std::vector<uint8_t> file = HeldA();
+  EXPECT_FALSE(Platform::AddMidiListEntry(1, file.data(), static_cast<int64_t>(file.size())));
+  EXPECT_FALSE(Platform::PlayMidi(1, 0, 0));
+  Platform::StopMidi();
+  Platform::SetMidiVolume(0);
+  EXPECT_EQ(Platform::MidiPositionMs(), 0);
+  unsetenv("RUNNER_SOUNDFONT");
+}
+
+TEST_F(MidiTest, RendersTheFileWithKeyShiftVolumePauseAndTempo) {
+  ASSERT_TRUE(Platform::OpenMidiSynth()) << "the General MIDI sound font is installed by scripts/install-deps";
+  const std::vector<uint8_t> file = HeldA();
+  ASSERT_TRUE(Platform::AddMidiListEntry(3, file.data(), static_cast<int64_t>(file.size())));
+  const std::vector<uint8_t> junk = {1, 2, 3};
+  EXPECT_FALSE(Platform::AddMidiListEntry(4, junk.data(), 3));
+  EXPECT_EQ(Platform::MidiLengthMs(3), 8000);
+  EXPECT_EQ(Platform::MidiLengthMs(4), -1);
+  EXPECT_FALSE(Platform::PlayMidi(4, 0, 0));
+
+  ASSERT_TRUE(Platform::PlayMidi(3, 0, 0));
+  const std::vector<int16_t> a = Render(1.0);
+  const double loud = Rms(a, kRate / 2);
+  EXPECT_GT(loud, 300.0);
+  EXPECT_NEAR(MeasureFundamentalHz(a, kRate, kRate / 2, 4096), 440.0, 10.0);
+  EXPECT_NEAR(Platform::MidiPositionMs(), 1000, 30);
+  EXPECT_TRUE(Platform::IsMidiPlaying());
+
+  // An octave up, from 2 s on.
+  ASSERT_TRUE(Platform::PlayMidi(3, 2000, 12));
+  const std::vector<int16_t> high = Render(1.0);
+  EXPECT_NEAR(MeasureFundamentalHz(high, kRate, kRate / 2, 4096), 880.0, 25.0);
+  EXPECT_NEAR(Platform::MidiPositionMs(), 3000, 30);
+
+  Platform::SetMidiVolume(-127);
+  EXPECT_LT(Rms(Render(0.5), kRate / 10), 1.0);
+  Platform::SetMidiVolume(0);
+  Platform::PauseMidi();
+  const int32_t held = Platform::MidiPositionMs();
+  EXPECT_LT(Rms(Render(0.5), kRate / 10), 1.0);
+  EXPECT_EQ(Platform::MidiPositionMs(), held);
+  Platform::RestartMidi();
+  EXPECT_GT(Rms(Render(0.5), kRate / 10), 300.0);
+
+  // Twice as fast (what was queued already plays out first).
+  Platform::SetMidiTempo(2.0f);
+  Render(0.5);
+  const int32_t before = Platform::MidiPositionMs();
+  Render(1.0);
+  EXPECT_NEAR(Platform::MidiPositionMs() - before, 2000, 60);
+
+  Platform::StopMidi();
+  EXPECT_FALSE(Platform::IsMidiPlaying());
+  Render(1.0);  // the release tail
+  EXPECT_LT(Rms(Render(0.5)), 1.0);
+}
+
+}  // namespace

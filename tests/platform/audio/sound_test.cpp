@@ -1,0 +1,198 @@
+// Sounds through the loopback mixer: decoding, plays that end or loop (the
+// tagged loop region included), volume, frequency, positions, duplicates.
+#include "platform/sound.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/platform/audio/audio_test_support.h"
+#include "tests/support/sound_file_writer.h"
+
+namespace {
+
+using audio_test::AudioTest;
+using audio_test::MeasureHz;
+using audio_test::Rms;
+using soundfiles::Pcm16;
+
+constexpr int kRate = 44100;
+
+Platform::Handle Make(const std::vector<uint8_t>& bytes) {
+  return Platform::CreateSoundFromMemory(bytes.data(), static_cast<int64_t>(bytes.size()));
+}
+
+TEST_F(AudioTest, DecodesWaveAndOggAndRefusesOtherBytes) {
+  const Pcm16 tone = soundfiles::Tone(22050, 2, 440, 0.5);
+  for (int mode : {0, 2}) {
+    Platform::SetSoundLoadMode(mode);
+    const Platform::Handle wave = Make(soundfiles::WaveFile(tone));
+    const Platform::Handle ogg = Make(soundfiles::OggVorbisFile(tone));
+    ASSERT_GT(wave, 0);
+    ASSERT_GT(ogg, 0);
+    EXPECT_EQ(Platform::GetSoundLengthMs(wave), 500);
+    EXPECT_EQ(Platform::GetSoundLengthMs(ogg), 500);
+    EXPECT_EQ(Platform::GetSoundFrequency(wave), 22050);
+    EXPECT_EQ(Platform::GetSoundFrequency(ogg), 22050);
+  }
+  const std::vector<uint8_t> junk = {'O', 'g', 'g', 'S', 1, 2, 3, 4, 5, 6, 7, 8, 9};
+  EXPECT_EQ(Make(junk), Platform::kNoHandle);
+  EXPECT_EQ(Platform::CreateSoundFromMemory(nullptr, 0), Platform::kNoHandle);
+  // Bad handles are answered, never trapped on.
+  for (Platform::Handle h : {0, -1, 99999}) {
+    EXPECT_EQ(Platform::IsSoundPlaying(h), -1);
+    EXPECT_FALSE(Platform::HaltSound(h));
+    EXPECT_FALSE(Platform::StartSound(h, 1, 1));
+  }
+}
+
+TEST_F(AudioTest, BackgroundPlayIsHeardAndEnds) {
+  const Platform::Handle h = Make(soundfiles::WaveFile(soundfiles::Tone(kRate, 1, 440, 0.5)));
+  ASSERT_TRUE(Platform::StartSound(h, 1, 1));
+  EXPECT_EQ(Platform::IsSoundPlaying(h), 1);
+  const std::vector<int16_t> heard = Render(0.3);
+  EXPECT_NEAR(MeasureHz(heard, kRate), 440.0, 4.0);
+  EXPECT_GT(Rms(heard), 2000.0);
+  EXPECT_EQ(Platform::IsSoundPlaying(h), 1);
+  Render(0.3);
+  EXPECT_EQ(Platform::IsSoundPlaying(h), 0);
+  EXPECT_LT(Rms(Render(0.1)), 1.0);
+}
+
+TEST_F(AudioTest, LoopedOggPlaysItsTaggedRegion) {
+  // Intro 440 Hz, loop region 880 Hz (tagged), tail 1760 Hz: once the intro is
+  // over only the loop region may be heard.
+  Pcm16 pcm = soundfiles::Tone(kRate, 2, 440, 0.5);
+  soundfiles::AppendTone(pcm, 880, 0.5);
+  soundfiles::AppendTone(pcm, 1760, 0.5);
+  Platform::SetSoundLoadMode(2);
+  const Platform::Handle h =
+      Make(soundfiles::OggVorbisFile(pcm, {"LOOPSTART=22050", "LOOPLENGTH=22050", "TITLE=loop"}));
+  ASSERT_GT(h, 0);
+  ASSERT_TRUE(Platform::StartSound(h, 3, 1));
+  const std::vector<int16_t> heard = Render(3.0);
+  EXPECT_NEAR(MeasureHz(heard, kRate, 1000, 20000), 440.0, 5.0);
+  for (double at = 0.6; at < 2.9; at += 0.2) {
+    const auto from = static_cast<size_t>(at * kRate);
+    EXPECT_NEAR(MeasureHz(heard, kRate, from, from + kRate / 10), 880.0, 10.0) << "at " << at << " s";
+  }
+  EXPECT_EQ(Platform::IsSoundPlaying(h), 1);
+  // The position stays within the loop region.
+  const int32_t position = Platform::GetSoundPositionMs(h);
+  EXPECT_GE(position, 500);
+  EXPECT_LT(position, 1000);
+
+  // Tags ignored: the whole file loops, the tail is heard.
+  Platform::SetIgnoreLoopTags(1);
+  const Platform::Handle plain =
+      Make(soundfiles::OggVorbisFile(pcm, {"LOOPSTART=22050", "LOOPLENGTH=22050"}));
+  Platform::HaltSound(h);
+  Platform::StartSound(plain, 3, 1);
+  const std::vector<int16_t> whole = Render(2.0);
+  EXPECT_NEAR(MeasureHz(whole, kRate, static_cast<size_t>(1.1 * kRate), static_cast<size_t>(1.4 * kRate)), 1760.0,
+              20.0);
+  EXPECT_NEAR(MeasureHz(whole, kRate, static_cast<size_t>(1.6 * kRate), static_cast<size_t>(1.9 * kRate)), 440.0,
+              5.0);
+}
+
+TEST_F(AudioTest, LoopStartSetByTheCallerForgetsTheTaggedEnd) {
+  Pcm16 pcm = soundfiles::Tone(kRate, 1, 440, 0.5);
+  soundfiles::AppendTone(pcm, 880, 0.5);
+  soundfiles::AppendTone(pcm, 1760, 0.5);
+  const Platform::Handle h = Make(soundfiles::OggVorbisFile(pcm, {"LOOPSTART=22050", "LOOPLENGTH=22050"}));
+  Platform::SetLoopStartMs(1000, h);
+  Platform::StartSound(h, 3, 1);
+  const std::vector<int16_t> heard = Render(2.5);
+  // 0..0.5 intro, 0.5..1.0 middle, 1.0..1.5 tail, then the tail again.
+  EXPECT_NEAR(MeasureHz(heard, kRate, static_cast<size_t>(0.6 * kRate), static_cast<size_t>(0.9 * kRate)), 880.0,
+              10.0);
+  EXPECT_NEAR(MeasureHz(heard, kRate, static_cast<size_t>(1.6 * kRate), static_cast<size_t>(2.4 * kRate)), 1760.0,
+              20.0);
+  // Sample-exact region: start and end both set.
+  Platform::SetLoopStartSample(0, h);
+  Platform::SetLoopEndSample(22050, h);
+  Platform::StartSound(h, 3, 1);
+  const std::vector<int16_t> first = Render(2.0);
+  EXPECT_NEAR(MeasureHz(first, kRate, static_cast<size_t>(0.6 * kRate), static_cast<size_t>(1.9 * kRate)), 440.0,
+              5.0);
+}
+
+TEST_F(AudioTest, VolumeScalesTheSamplesAlongTheCurve) {
+  const Platform::Handle h = Make(soundfiles::WaveFile(soundfiles::Tone(kRate, 2, 440, 5.0, 0.8)));
+  Platform::StartSound(h, 1, 1);
+  const double full = Rms(Render(0.5), 2000);
+  for (int gentle : {0, 1}) {
+    Platform::SetGentleVolumeCurve(gentle);
+    Platform::SetSoundVolume(128, h);
+    const double half = Rms(Render(0.5), 2000);
+    EXPECT_NEAR(half / full, Platform::SoundVolumeGain(128), 0.01) << "gentle " << gentle;
+  }
+  EXPECT_NEAR(Platform::SoundVolumeGain(128), 128.0 / 255.0, 1e-9);
+  Platform::SetGentleVolumeCurve(0);
+  EXPECT_NEAR(Platform::SoundVolumeGain(128), (128.0 / 255.0) * (128.0 / 255.0), 1e-9);
+  EXPECT_EQ(Platform::SoundVolumeGain(300), 1.0);
+  Platform::SetSoundVolume(0, h);
+  EXPECT_LT(Rms(Render(0.3), 2000), 1.0);
+}
+
+TEST_F(AudioTest, FrequencyChangesThePitch) {
+  const Platform::Handle h = Make(soundfiles::WaveFile(soundfiles::Tone(kRate, 1, 440, 5.0)));
+  Platform::StartSound(h, 1, 1);
+  EXPECT_NEAR(MeasureHz(Render(0.3), kRate), 440.0, 4.0);
+  Platform::SetSoundFrequency(kRate * 3 / 2, h);
+  EXPECT_EQ(Platform::GetSoundFrequency(h), kRate * 3 / 2);
+  EXPECT_NEAR(MeasureHz(Render(0.3), kRate, 1000), 660.0, 6.0);
+  Platform::SetSoundFrequency(-1, h);
+  EXPECT_EQ(Platform::GetSoundFrequency(h), kRate);
+  EXPECT_NEAR(MeasureHz(Render(0.3), kRate, 1000), 440.0, 4.0);
+}
+
+TEST_F(AudioTest, PositionsHaltResumeAndDuplicates) {
+  Pcm16 pcm = soundfiles::Tone(kRate, 1, 440, 1.0);
+  soundfiles::AppendTone(pcm, 880, 1.0);
+  const Platform::Handle h = Make(soundfiles::WaveFile(pcm));
+  Platform::SetSoundPositionMs(1200, h);
+  Platform::StartSound(h, 1, 0);
+  EXPECT_NEAR(MeasureHz(Render(0.3), kRate), 880.0, 8.0);
+  const int32_t at = Platform::GetSoundPositionMs(h);
+  EXPECT_NEAR(at, 1500, 15);
+  Platform::HaltSound(h);
+  EXPECT_EQ(Platform::IsSoundPlaying(h), 0);
+  EXPECT_LT(Rms(Render(0.2)), 1.0);
+  EXPECT_NEAR(Platform::GetSoundPositionMs(h), at, 15);
+  Platform::StartSound(h, 1, 0);  // resumes
+  Render(0.2);
+  EXPECT_NEAR(Platform::GetSoundPositionMs(h), at + 200, 15);
+  Platform::StartSound(h, 1, 1);  // from the start
+  EXPECT_NEAR(MeasureHz(Render(0.3), kRate), 440.0, 4.0);
+  Platform::HaltSound(h);
+
+  // A duplicate plays the same data on its own; releasing the original
+  // leaves it playing.
+  const Platform::Handle copy = Platform::DuplicateSound(h, 1);
+  ASSERT_GT(copy, 0);
+  Platform::StartSound(copy, 1, 1);
+  Platform::ReleaseHandle(h);
+  EXPECT_NEAR(MeasureHz(Render(0.3), kRate), 440.0, 4.0);
+  EXPECT_EQ(Platform::IsSoundPlaying(copy), 1);
+  Platform::ReleaseAllSounds();
+  EXPECT_EQ(Platform::IsSoundPlaying(copy), -1);
+}
+
+TEST_F(AudioTest, RenderingIsRepeatable) {
+  const std::vector<uint8_t> file = soundfiles::OggVorbisFile(soundfiles::Tone(kRate, 2, 523, 1.0));
+  std::vector<int16_t> runs[2];
+  for (auto& run : runs) {
+    Platform::Headless::Reset();
+    Platform::Headless::KeepRenderedAudio(true);
+    Platform::SetSoundLoadMode(2);
+    const Platform::Handle h = Make(file);
+    Render(0.05);
+    Platform::StartSound(h, 3, 1);
+    Render(0.5);
+    Platform::SetSoundVolume(200, h);
+    run = Render(0.7);
+    Platform::ReleaseHandle(h);
+  }
+  EXPECT_EQ(runs[0], runs[1]);
+}
+
+}  // namespace
