@@ -1,11 +1,12 @@
 // What the variable store reaches of the unsaved runtime state: the pending
 // message and choice texts, the foreground context, mouse confinement, the
-// title-bar rebuild and the clock settings. Sound and fonts join as they are
-// built.
+// title-bar rebuild, the clock settings and the sound manager's volumes and
+// speeds. Fonts join as they are built.
 #include "presentation/presentation_access.h"
 
 #include "presentation/graphic_cache.h"
 #include "presentation/runtime_state.h"
+#include "presentation/sound_manager.h"
 #include "presentation/system_state.h"
 #include "presentation/system_state_access.h"
 
@@ -32,6 +33,14 @@ class RuntimeStatePresentationAccess : public PresentationAccess {
   void SetClockMode(int32_t value) override { g_RuntimeState.clockMode = value; }
   int32_t ClockOffset() override { return g_RuntimeState.clockOffset; }
   void SetClockOffset(int32_t value) override { g_RuntimeState.clockOffset = value; }
+  void ApplyVolume(int32_t kind, int32_t volume, int32_t master) override {
+    g_SoundManager.ApplyVolume(kind, volume, master);
+  }
+  void ApplyMasterVolume(int32_t kind, int32_t master, int32_t volume) override {
+    g_SoundManager.ApplyMasterVolume(kind, master, volume);
+  }
+  int32_t Speed(int32_t kind) override { return g_SoundManager.Speed(kind); }
+  void SetSpeed(int32_t kind, int32_t percent) override { g_SoundManager.SetSpeed(kind, percent); }
 };
 RuntimeStatePresentationAccess g_access;
 

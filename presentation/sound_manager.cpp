@@ -1,26 +1,474 @@
+// The sound manager's tables: loading and releasing System Database sounds,
+// the MIDI preload, and starting and stopping music, background sounds and
+// sound effects.
 #include "presentation/sound_manager.h"
 
+#include <algorithm>
+
+#include "catalogue/catalog_format.h"
+#include "catalogue/text_catalogue.h"
+#include "platform/sound.h"
+#include "platform/timing.h"
+#include "presentation/midi_player.h"
+#include "presentation/runtime_state.h"
+#include "presentation/sound_rows.h"
+#include "shell/error_report.h"
+#include "shell/game_globals.h"
+
+using namespace sound_rows;
+
 SoundManager g_SoundManager;
+std::map<std::string, int32_t> g_MusicFileCache;
+std::map<std::string, int32_t> g_SeFileCache;
 
-void SoundManager::Play(int32_t kind, int32_t number, int32_t, int32_t, int32_t) {
-  if (kind < 0 || kind > 2) return;
-  playing[kind] = number;
+namespace {
+
+constexpr int32_t kBgm = 0, kBgs = 1, kSe = 2;
+// The MIDI master volume set just before a start (the fade brings it up).
+constexpr int32_t kMidiVolumeBeforeStart = -127;
+constexpr double kPercentToFactor = 0.01;
+
+std::map<std::string, int32_t>& CacheOf(int32_t kind) { return kind == kSe ? g_SeFileCache : g_MusicFileCache; }
+
+void EraseCacheHandle(int32_t kind, int32_t handle, bool firstOnly) {
+  auto& cache = CacheOf(kind);
+  for (auto it = cache.begin(); it != cache.end();) {
+    if (it->second == handle) {
+      it = cache.erase(it);
+      if (firstOnly) return;
+    } else {
+      ++it;
+    }
+  }
 }
 
-void SoundManager::Update() {
-  ++updates;
-  playing[static_cast<int>(SoundKind::Se)] = -1;  // effects are over after their frame
+void HaltAndRelease(int32_t handle) {
+  Platform::HaltSound(handle);
+  Platform::ReleaseHandle(handle);
 }
 
-void SoundManager::StopSe(int32_t) { playing[static_cast<int>(SoundKind::Se)] = -1; }
-void SoundManager::ReleaseSystemSounds(bool) {}
-void SoundManager::SizeSoundTables() {}
-void SoundManager::LoadSoundFile(int32_t, int32_t, const std::string&) {}
+}  // namespace
 
-namespace MidiPlayer {
-int32_t LoadDll() { return 1; }
-void OpenDevice(int32_t) {}
-void Stop() {}
-void ClearList() {}
-void SetMasterTempo(float) {}
-}  // namespace MidiPlayer
+int32_t SoundManager::RowHandle(int32_t kind, int32_t row) const {
+  if (kind < kBgm || kind > kSe) return 0;
+  auto it = rowHandles[kind].find(row);
+  return it == rowHandles[kind].end() ? 0 : it->second;
+}
+
+// Ids reach the flag table from event commands and saves: an id outside the
+// table reads as "not MIDI" instead of reading past its end.
+static int32_t MidiFlag(const std::vector<int32_t>& flags, int32_t row) {
+  if (row < 0 || row >= static_cast<int32_t>(flags.size())) return 0;
+  return flags[static_cast<size_t>(row)];
+}
+
+bool SoundManager::IsQueued(int32_t handle) const {
+  return std::find(seQueue.handle.begin(), seQueue.handle.end(), handle) != seQueue.handle.end();
+}
+
+void SoundManager::ApplyLevel(int32_t handle, int32_t level) const {
+  Platform::SetSoundVolume(static_cast<int32_t>(level * volumeScale), handle);
+}
+
+bool SoundManager::SizeSoundTables() {
+  const int32_t rows = RowCount(kBgm);
+  bgmMidiFlags.assign(static_cast<size_t>(std::max(rows, -1) + kBgmMidiFlagExtraRows), 0);
+  volumeScale = 2.5;
+  return true;
+}
+
+void SoundManager::Reset() {
+  SizeSoundTables();
+  ReleaseSystemSounds(true);
+  previousBgmHandle = currentBgmHandle = previousBgsHandle = currentBgsHandle = 0;
+  bgmFadeRemaining = bgsFadeRemaining = bgmFadeTotal = bgsFadeTotal = -1;
+  bgmLevel = bgsLevel = 100;
+  bgmTempo = bgsTempo = 100;
+  midiPreloaded = 0;
+  currentBgmIsMidi = 0;
+  g_MusicFileCache.clear();
+  g_SeFileCache.clear();
+  seQueue = SeQueue();
+  orphanSeHandles.clear();
+}
+
+bool SoundManager::LoadSystemSound(int32_t kind, int32_t row) {
+  if (row == -1) return true;
+  if ((kind == kBgm || kind == kBgs) && !MusicEnabled()) return true;
+  if (kind == kSe && !EffectsEnabled()) return true;
+  if (kind == kBgm && MidiFlag(bgmMidiFlags, row) == 1) return false;
+  if (row >= SlotBase(kind)) return true;
+  Platform::SetIgnoreLoopTags(kind == kSe ? 1 : 0);
+  Platform::SetSoundLoadMode(kind == kSe ? kLoadDecoded : kLoadCompressed);
+  if (RowHandle(kind, row) != 0) return true;
+  const std::string name = RowFile(kind, row);
+  const std::string path = g_GameDataPath + name;
+  std::vector<uint8_t> bytes;
+  if (!ReadSoundFile(path, &bytes)) {
+    const char* format = name.empty()
+                             ? "ｼｽﾃﾑDBﾀｲﾌﾟ%d-%d のファイル名を読み込もうとしましたが空欄です。ファイル名を設定してください。"
+                             : "ｼｽﾃﾑDBﾀｲﾌﾟ%d-%d:%s が見つかりません";
+    ShowErrorBox(true, TranslateText("音声ファイル読み込みエラー"),
+                 FormatCatalogText(TranslateText(format), TypeOf(kind), row, path.c_str()), DescribeErrorLocation());
+    return false;
+  }
+  if (kind == kBgs && IsMidiName(name)) {
+    ShowErrorBox(true, TranslateText("音声ファイル読み込みエラー  BGSにMIDIが設定されています"), name,
+                 DescribeErrorLocation());
+    return false;
+  }
+  if (kind == kSe && IsMidiName(name)) {
+    ShowErrorBox(true, TranslateText("音声ファイル読み込みエラー　SEにMIDIが設定されています"), name,
+                 DescribeErrorLocation());
+    return false;
+  }
+  const int32_t handle =
+      Platform::CreateSoundFromMemory(bytes.data(), static_cast<int64_t>(bytes.size()), 3, -1);
+  if (handle == Platform::kNoHandle) return false;
+  rowHandles[kind][row] = handle;
+  baseFrequency[handle] = Platform::GetSoundFrequency(handle);
+  if (kind != kSe) ReadOggLoopTags(handle, bytes);
+  return true;
+}
+
+void SoundManager::ReleaseUnusedHandle(int32_t kind, int32_t handle) {
+  if (handle == 0) return;
+  if (kind == kBgm && handle == currentBgmHandle) return;
+  if (kind == kBgs && handle == currentBgsHandle) return;
+  if (kind == kSe && IsQueued(handle)) return;
+  for (auto it = rowHandles[kind].begin(); it != rowHandles[kind].end(); ++it) {
+    if (it->second != handle) continue;
+    baseFrequency.erase(handle);
+    rowHandles[kind].erase(it);
+    HaltAndRelease(handle);
+    break;
+  }
+  EraseCacheHandle(kind, handle, true);
+}
+
+bool SoundManager::ReleaseSystemSound(int32_t kind, int32_t row) {
+  if (kind < kBgm || kind > kSe || row < 0) return false;
+  const int32_t handle = RowHandle(kind, row);
+  if (handle == 0 || handle == currentBgmHandle || handle == currentBgsHandle) return false;
+  HaltAndRelease(handle);
+  rowHandles[kind].erase(row);
+  baseFrequency.erase(handle);
+  if (row >= SlotBase(kind)) {
+    auto& cache = CacheOf(kind);
+    auto it = cache.find(g_DataFolder + RowFile(kind, row));
+    if (it != cache.end()) {
+      if (it->second != handle) HaltAndRelease(it->second);
+      cache.erase(it);
+    }
+  }
+  return true;
+}
+
+bool SoundManager::ReleaseSystemSounds(bool all) {
+  for (int32_t kind = kBgm; kind <= kSe; ++kind) {
+    const int32_t rows = RowCount(kind);
+    for (auto it = rowHandles[kind].begin(); it != rowHandles[kind].end();) {
+      const int32_t handle = it->second;
+      if (it->first >= rows || handle == 0 ||
+          (!all && (Platform::IsSoundPlaying(handle) != 0 || (kind == kSe && IsQueued(handle))))) {
+        ++it;
+        continue;
+      }
+      Platform::ReleaseHandle(handle);
+      baseFrequency.erase(handle);
+      it = rowHandles[kind].erase(it);
+      EraseCacheHandle(kind, handle, false);
+    }
+  }
+  if (all) {
+    Platform::ReleaseAllSounds();
+    g_MusicFileCache.clear();
+    g_SeFileCache.clear();
+  }
+  return true;
+}
+
+void SoundManager::PreloadMidi() {
+  if (bgmMidiFlags.empty()) SizeSoundTables();
+  const int32_t end = std::min(SlotBase(kBgm), RowCount(kBgm));
+  for (int32_t row = 0; row < end && row < static_cast<int32_t>(bgmMidiFlags.size()); ++row) {
+    const std::string name = RowFile(kBgm, row);
+    if (!IsMidiName(name)) continue;
+    std::vector<uint8_t> bytes;
+    if (!ReadSoundFile(g_DataFolder + name, &bytes)) {
+      ShowErrorBox(true, TranslateText("MIDI読み込みエラー"),
+                   FormatCatalogText(TranslateText("[初期化]MIDIファイル Type%d-%d:%s が見つかりません\n"), 1, row,
+                                     name.c_str()),
+                   "");
+      bgmMidiFlags[static_cast<size_t>(row)] = -1;
+      continue;
+    }
+    if (g_MidiAvailable != 0) MidiPlayer::AddListFromMemory(bytes.data(), static_cast<int64_t>(bytes.size()), row + 1);
+    bgmMidiFlags[static_cast<size_t>(row)] = 1;
+  }
+  midiPreloaded = 1;
+}
+
+void PlaySystemSe(int32_t row) {
+  if (row >= 0 && !RowFile(kSe, row).empty()) g_SoundManager.Play(kSe, row, 0, 0, -1);
+}
+
+void SoundManager::Play(int32_t kind, int32_t id, int32_t fade, int32_t position, int32_t tag) {
+  if (kind == kBgm || kind == kBgs) {
+    if (!MusicEnabled()) {
+      if (id >= -1) PlayingNumber(kind) = id;
+      return;
+    }
+  } else if (kind == kSe) {
+    if (!EffectsEnabled()) return;
+  } else {
+    return;
+  }
+  if (id == kSoundStopAlias) id = -1;
+  if (midiPreloaded == 0) PreloadMidi();
+  if (kind == kBgm) PlayBgm(id, fade, position);
+  else if (kind == kBgs) PlayBgs(id, fade, position);
+  else PlaySe(id, fade, tag);
+}
+
+void SoundManager::PlayBgm(int32_t id, int32_t fade, int32_t position) {
+  int32_t& bgmId = PlayingNumber(kBgm);
+  if (id == bgmId) {
+    if (id < 0) return;
+    if (position != 0) {
+      if (currentBgmIsMidi) {
+        MidiPlayer::Stop();
+        MidiPlayer::Play(midiListIdPlaying, position, 0);
+      } else {
+        Platform::HaltSound(currentBgmHandle);
+        Platform::SetSoundPositionMs(position, currentBgmHandle);
+        Platform::StartSound(currentBgmHandle, kPlayLoop, 0);
+      }
+    }
+    g_RuntimeState.bgmDbVolume = RowVolume(kBgm, id);
+    return;
+  }
+  if (previousBgmHandle != 0 && previousBgmHandle != RowHandle(kBgm, id)) {
+    Platform::SetSoundVolume(0, previousBgmHandle);
+    ReleaseUnusedHandle(kBgm, previousBgmHandle);
+  }
+  if (previousBgmIsMidi && !currentBgmIsMidi) {
+    MidiPlayer::Stop();
+    Platform::WaitMilliseconds(1);
+  }
+  previousBgmHandle = currentBgmHandle;
+  previousBgmIsMidi = currentBgmIsMidi;
+
+  if (id == -1) {
+    previousBgmLevel = bgmLevel;
+    currentBgmIsMidi = 0;
+    bgmLevel = 0;
+    if (fade == 0 && bgmId < SlotBase(kBgm) && previousBgmHandle != 0) {
+      HaltAndRelease(previousBgmHandle);
+      baseFrequency.erase(previousBgmHandle);
+      rowHandles[kBgm].erase(bgmId);
+      previousBgmHandle = 0;
+    }
+    bgmId = -1;
+    currentBgmHandle = 0;
+    bgmFadeRemaining = bgmFadeTotal = fade + 1;
+    bgmRampStart = 0;
+    PlayingFile(kBgm).clear();
+    return;
+  }
+  bgmId = id;
+  if (id < 0) return;
+
+  const int32_t f1 = RowNumber(kBgm, id, kFieldVolume);
+  const int32_t f2 = RowNumber(kBgm, id, kFieldTempo);
+  const int32_t f3 = RowNumber(kBgm, id, kFieldLoopOrKey);
+  const int32_t flag = MidiFlag(bgmMidiFlags, id);
+  if (flag == 1) {
+    if (g_MidiAvailable == 0) return;
+    currentBgmIsMidi = 1;
+    previousBgmLevel = bgmLevel;
+    currentBgmHandle = 0;
+    MidiPlayer::SetMasterVolume(kMidiVolumeBeforeStart);
+    bgmTempo = f2 == 0 ? 100 : f2;
+    MidiPlayer::SetMasterTempo(static_cast<float>(bgmTempo * kPercentToFactor));
+    const int32_t v = RowVolume(kBgm, id);
+    bgmLevel = v * VolumePercent(kBgm) / 100;
+    g_RuntimeState.bgmDbVolume = v;
+    bgmRampStart = 0;
+    bgmFadeRemaining = bgmFadeTotal = fade + 1;
+    const int32_t keyShift = std::clamp(f3, -kMidiKeyShiftLimit, kMidiKeyShiftLimit);
+    midiListIdPlaying = id + 1;
+    MidiPlayer::Play(id + 1, position, keyShift);
+    if (bgmLevel == 0) {
+      MidiPlayer::Pause();
+      g_RuntimeState.midiPausedSilent = 1;
+    } else {
+      g_RuntimeState.midiPausedSilent = 0;
+    }
+    PlayingFile(kBgm) = RowFile(kBgm, id);
+    SetSettings(kBgm, v, bgmTempo, 0);
+    return;
+  }
+  if (flag == -1) return;
+
+  currentBgmIsMidi = 0;
+  if (previousBgmHandle != 0) EraseCacheHandle(kBgm, previousBgmHandle, false);
+  if (!LoadSystemSound(kBgm, id)) {
+    bgmFadeRemaining = bgmFadeTotal = fade + 1;
+    bgmLevel = f1;
+    SetSettings(kBgm, f1, bgmTempo, f3);
+    return;
+  }
+  const int32_t handle = RowHandle(kBgm, id);
+  if (handle == 0) {
+    bgmId = -1;
+    previousBgmLevel = bgmLevel;
+    bgmLevel = 0;
+    currentBgmHandle = 0;
+    bgmRampStart = 0;
+    g_RuntimeState.bgmDbVolume = 0;
+    PlayingFile(kBgm).clear();
+    return;
+  }
+  currentBgmHandle = handle;
+  previousBgmLevel = bgmLevel;
+  const int32_t v = RowVolume(kBgm, id);
+  bgmLevel = v * VolumePercent(kBgm) / 100;
+  g_RuntimeState.bgmDbVolume = v;
+  bgmRampStart = 0;
+  bgmFadeRemaining = bgmFadeTotal = fade + 1;
+  if (f3 != 0) {
+    Platform::SetLoopStartMs(f3, handle);
+  } else {
+    const int32_t start = loopStartTag.count(handle) ? loopStartTag[handle] : 0;
+    if (start != 0) Platform::SetLoopStartSample(start, handle);
+    else Platform::SetLoopStartMs(0, handle);
+    const int32_t end = loopEndTag.count(handle) ? loopEndTag[handle] : 0;
+    if (end != 0) Platform::SetLoopEndSample(end, handle);
+  }
+  if (f2 > 0) {
+    Platform::SetSoundFrequency(baseFrequency[handle] * f2 / 100, handle);
+    bgmTempo = f2;
+  } else {
+    Platform::SetSoundFrequency(-1, handle);
+    bgmTempo = 100;
+  }
+  if (handle != previousBgmHandle) Platform::SetSoundVolume(0, handle);
+  if (position >= 1) {
+    Platform::SetSoundPositionMs(position, handle);
+    Platform::StartSound(handle, kPlayLoop, 0);
+  } else if (handle != previousBgmHandle) {
+    Platform::StartSound(handle, kPlayLoop, 1);
+  }
+  PlayingFile(kBgm) = RowFile(kBgm, id);
+  SetSettings(kBgm, v, bgmTempo, f3);
+}
+
+void SoundManager::PlayBgs(int32_t id, int32_t fade, int32_t position) {
+  int32_t& bgsId = PlayingNumber(kBgs);
+  if (id == bgsId) return;
+  if (previousBgsHandle != 0 && (previousBgsHandle != RowHandle(kBgs, id) || id == -1)) {
+    Platform::SetSoundVolume(0, previousBgsHandle);
+    ReleaseUnusedHandle(kBgs, previousBgsHandle);
+  }
+  previousBgsHandle = currentBgsHandle;
+
+  auto stop = [&](bool release) {
+    previousBgsLevel = bgsLevel;
+    bgsLevel = 0;
+    if (release && fade == 0 && bgsId < SlotBase(kBgs) && previousBgsHandle != 0) {
+      HaltAndRelease(previousBgsHandle);
+      baseFrequency.erase(previousBgsHandle);
+      rowHandles[kBgs].erase(bgsId);
+      previousBgsHandle = 0;
+    }
+    bgsId = -1;
+    currentBgsHandle = 0;
+    bgsFadeRemaining = bgsFadeTotal = fade + 1;
+    bgsRampStart = 0;
+    PlayingFile(kBgs).clear();
+  };
+  if (id == -1) {
+    stop(true);
+    return;
+  }
+  const int32_t f1 = RowNumber(kBgs, id, kFieldVolume);
+  const int32_t f2 = RowNumber(kBgs, id, kFieldTempo);
+  const int32_t f3 = RowNumber(kBgs, id, kFieldLoopOrKey);
+  if (!LoadSystemSound(kBgs, id)) {
+    bgsFadeRemaining = bgsFadeTotal = fade + 1;
+    bgsLevel = f1;
+    SetSettings(kBgs, f1, bgsTempo, f3);
+    return;
+  }
+  const int32_t handle = RowHandle(kBgs, id);
+  if (id < -1 || handle == 0) {
+    stop(false);
+    g_RuntimeState.bgsDbVolume = SettingsVolume(kBgs);
+    return;
+  }
+  bgsId = id;
+  currentBgsHandle = handle;
+  previousBgsLevel = bgsLevel;
+  const int32_t v = RowVolume(kBgs, id);
+  bgsLevel = std::max(v * VolumePercent(kBgs) / 100, 1);
+  g_RuntimeState.bgsDbVolume = v;
+  bgsRampStart = 0;
+  bgsFadeRemaining = bgsFadeTotal = fade + 1;
+  if (f3 != 0) {
+    Platform::SetLoopStartMs(f3, handle);
+  } else {
+    const int32_t start = loopStartTag.count(handle) ? loopStartTag[handle] : 0;
+    if (start != 0) Platform::SetLoopStartSample(start, handle);
+    else Platform::SetLoopStartMs(0, handle);
+  }
+  if (f2 != 0) {
+    Platform::SetSoundFrequency(baseFrequency[handle] * f2 / 100, handle);
+    bgsTempo = f2;
+  } else {
+    Platform::SetSoundFrequency(-1, handle);
+    bgsTempo = 100;
+  }
+  if (position >= 1) {
+    Platform::SetSoundPositionMs(position, handle);
+    Platform::StartSound(handle, kPlayLoop, 0);
+  } else {
+    Platform::StartSound(handle, kPlayLoop, 1);
+  }
+  Platform::SetSoundVolume(0, handle);
+  PlayingFile(kBgs) = RowFile(kBgs, id);
+  SetSettings(kBgs, f1, bgsTempo, f3);
+}
+
+void SoundManager::PlaySe(int32_t id, int32_t delay, int32_t tag) {
+  const int32_t percent = VolumePercent(kSe);
+  if (percent <= 0) return;
+  if (id >= 0) LoadSystemSound(kSe, id);
+  if (id == -1) {
+    if (delay == 0) {
+      StopSe(tag);
+    } else {
+      seQueue.handle.push_back(-1);
+      seQueue.delay.push_back(delay);
+      seQueue.tag.push_back(tag);
+    }
+    return;
+  }
+  const int32_t handle = RowHandle(kSe, id);
+  int32_t played = handle;
+  if (tag != 0) {
+    played = Platform::DuplicateSound(handle, 1);
+    // A failed copy (a row without a sound) must not enter the queue as -1,
+    // which marks a stop request and would stop the tag's other effects.
+    if (played == Platform::kNoHandle) played = 0;
+  }
+  seQueue.handle.push_back(played);
+  seQueue.delay.push_back(delay);
+  seQueue.tag.push_back(tag);
+  const int32_t f1 = RowNumber(kSe, id, kFieldVolume);
+  const int32_t f2 = RowNumber(kSe, id, kFieldTempo);
+  const int32_t volume = f1 != 0 ? std::max(f1 * percent / 100, 1) : percent;
+  ApplyLevel(played, volume);
+  const int32_t base = baseFrequency.count(handle) ? baseFrequency[handle] : 0;
+  Platform::SetSoundFrequency(f2 != 0 ? base * f2 / 100 : -1, played);
+}

@@ -1,39 +1,121 @@
-// Sound and music: the sound manager of the running game and the bridge to
-// the MIDI synthesizer.
-//
-// The shell's form: the manager keeps what plays by kind and number (no
-// sound output yet); the synthesizer layer is not there, so the MIDI
-// library reports itself missing.
+// Sound and music of the running game: background music (BGM), background
+// sounds (BGS) and sound effects (SE) named by System Database rows (types
+// 1, 2, 3) or by file name through the ten dynamic slots at the end of each
+// type; fades, tempo, delayed and tagged effects; MIDI music through the
+// MIDI bridge (presentation/midi_player.h).
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
 enum class SoundKind : int32_t { Bgm = 0, Bgs = 1, Se = 2 };
 
+// The request of the sound command's file form.
+struct SoundRequest {
+  int32_t kind = 0;
+  int32_t fadeFrames = 0;  // fade frames for music, delay frames for effects
+  int32_t loopStartMs = 0;
+  int32_t volume = 100;
+  int32_t tempo = 100;
+  int32_t startPositionMs = 0;
+  std::string fileName;  // further lines: volume, tempo, loop start
+};
+
+// What RunSoundCommand returns when the request was completed in place.
+inline constexpr int32_t kSoundRequestDone = -10;
+// The number that Play reads as "stop" besides -1.
+inline constexpr int32_t kSoundStopAlias = 65535;
+inline constexpr int32_t kDynamicSoundSlots = 10;
+
 class SoundManager {
  public:
-  // What plays per kind: the number, -1 for none.
-  int32_t playing[3] = {-1, -1, -1};
-  int32_t updates = 0;
+  // Row or slot number -> platform sound handle, per kind.
+  std::map<int32_t, int32_t> rowHandles[3];
+  // Sound handle -> playback frequency at load, loop tags in samples.
+  std::map<int32_t, int32_t> baseFrequency;
+  std::map<int32_t, int32_t> loopStartTag, loopEndTag;
+  int32_t previousBgmHandle = 0, currentBgmHandle = 0, previousBgsHandle = 0, currentBgsHandle = 0;
+  // Frames left and total of the fades (-1 no fade running).
+  int32_t bgmFadeRemaining = -1, bgsFadeRemaining = -1, bgmFadeTotal = -1, bgsFadeTotal = -1;
+  // Levels in percent (database volume x volume percent / 100).
+  int32_t bgmLevel = 100, bgsLevel = 100;
+  int32_t bgmTempo = 100, bgsTempo = 100;
+  int32_t previousBgmLevel = 100, previousBgsLevel = 100;
+  // The level a fade starts from.
+  int32_t bgmRampStart = 0, bgsRampStart = 0;
+  // Sound effects started or waiting, one entry each: handle (-1 a delayed
+  // stop request), delay in frames (-1 started), tag.
+  struct SeQueue {
+    std::vector<int32_t> handle, delay, tag;
+  } seQueue;
+  // Per BGM row: 1 a MIDI file in the MIDI list, -1 a MIDI file missing at
+  // preload, 0 anything else.
+  std::vector<int32_t> bgmMidiFlags;
+  uint8_t currentBgmIsMidi = 0, previousBgmIsMidi = 0;
+  uint8_t midiPreloaded = 0;
+  int32_t midiListIdPlaying = 0;
+  // Effects still playing when their dynamic slot took another file.
+  std::vector<int32_t> orphanSeHandles;
+  // Percent level -> platform volume (0..255).
+  double volumeScale = 2.5;
 
   void CopyFrom(const SoundManager& source) { *this = source; }
-  // Starts or stops a kind (number -1 stops it).
-  void Play(int32_t kind, int32_t number, int32_t fadeFrames, int32_t startPosition, int32_t extra);
+
+  // bgmMidiFlags sized to the BGM rows + 20.
+  bool SizeSoundTables();
+  void Reset();
+  bool LoadSystemSound(int32_t kind, int32_t row);
+  void ReleaseUnusedHandle(int32_t kind, int32_t handle);
+  bool ReleaseSystemSound(int32_t kind, int32_t row);
+  bool ReleaseSystemSounds(bool all);
+  void PreloadMidi();
+  // id: row or slot (-1 or 65535 stops); fade: frames (music) or delay
+  // (effects); position in ms; tag for effects.
+  void Play(int32_t kind, int32_t id, int32_t fade, int32_t position, int32_t tag);
+  void StopSe(int32_t tag);
+  // Once per frame: fades and delayed effects.
   void Update();
-  void StopSe(int32_t number);
-  void ReleaseSystemSounds(bool all);
-  void SizeSoundTables();
-  void LoadSoundFile(int32_t mode, int32_t row, const std::string& fileName);
+  // The file form: the slot number to play, -1 for an unusable name, or
+  // kSoundRequestDone.
+  int32_t RunSoundCommand(SoundRequest request);
+  void LoadSoundFile(int32_t kind, int32_t slot, const std::string& name);
+  void ReadOggLoopTags(int32_t handle, const std::vector<uint8_t>& bytes);
+
+  // After a data reload put a file-played sound into a row again: the row
+  // takes the sound loaded for the file.
+  void AdoptFileSound(int32_t kind, int32_t row, const std::string& name);
+
+  // What the variable store reaches (system variables 95..98, 100, 101).
+  void ApplyVolume(int32_t kind, int32_t volume, int32_t master);
+  void ApplyMasterVolume(int32_t kind, int32_t master, int32_t volume);
+  int32_t Speed(int32_t kind) const { return kind == 0 ? bgmTempo : bgsTempo; }
+  void SetSpeed(int32_t kind, int32_t percent);
+
+  // The music playing: position and length in ms (0 when none).
+  int32_t BgmPositionMs() const;
+  int32_t BgmLengthMs() const;
+
+ private:
+  void ApplyLevel(int32_t handle, int32_t level) const;
+  void ApplyFrequency(int32_t handle, int32_t percent);
+  void PlayBgm(int32_t id, int32_t fade, int32_t position);
+  void PlayBgs(int32_t id, int32_t fade, int32_t position);
+  void PlaySe(int32_t id, int32_t delay, int32_t tag);
+  void UpdateBgm();
+  void UpdateBgs();
+  void UpdateSe();
+  bool IsQueued(int32_t handle) const;
+  int32_t RowHandle(int32_t kind, int32_t row) const;
 };
 
 extern SoundManager g_SoundManager;
 
-namespace MidiPlayer {
-// Non-zero when the synthesizer's General MIDI sound font is missing.
-int32_t LoadDll();
-void OpenDevice(int32_t device);
-void Stop();
-void ClearList();
-void SetMasterTempo(float factor);
-}  // namespace MidiPlayer
+// Sounds loaded by file name: key g_DataFolder + file name -> handle (music
+// and background sounds in the first, effects in the second).
+extern std::map<std::string, int32_t> g_MusicFileCache;
+extern std::map<std::string, int32_t> g_SeFileCache;
+
+// Plays a System Database sound-effect row (the choice window's sounds).
+void PlaySystemSe(int32_t row);

@@ -155,6 +155,7 @@ bool PaceFrame(FramePacing& p) {
 // ---- The frame loop of the one scene ----
 
 #include "mapworld/map_scene.h"
+#include "presentation/midi_player.h"
 #include "presentation/sound_manager.h"
 #include "shell/input_manager.h"
 #include "shell/input_replay.h"

@@ -63,7 +63,11 @@ int32_t ReplayNumber(int32_t kind) {
     if (file.empty()) return -1;
     const int32_t row = firstSpare;
     g_SystemDatabase.SetString(type, row, 0, file);
+    const std::array<int32_t, 3>& settings = kind == 0 ? g_SystemState.bgmSettings : g_SystemState.bgsSettings;
+    for (int32_t field = 1; field <= 3; ++field)
+      g_SystemDatabase.SetNumber(type, row, field, settings[static_cast<size_t>(field - 1)]);
     g_SoundManager.LoadSoundFile(0, row, file);
+    g_SoundManager.AdoptFileSound(kind, row, file);
     ++g_RuntimeState.spareSoundRowsInUse[kind];
     number = row;
   }

@@ -5,11 +5,13 @@
 #include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/text.h"
+#include "platform/sound.h"
 #include "platform/timing.h"
 #include "platform/window.h"
 #include "presentation/graphic_cache.h"
 #include "presentation/message_window.h"
 #include "presentation/picture_list.h"
+#include "presentation/midi_player.h"
 #include "presentation/sound_manager.h"
 #include "presentation/system_state.h"
 #include "shell/data_location.h"
@@ -52,6 +54,7 @@ void ShutdownGame() {
   Platform::ReleaseAllImages();
   Platform::ReleaseAllCpuImages();
   Platform::ReleaseAllFonts();
+  Platform::ReleaseAllSounds();
   if (g_MidiAvailable == 1) MidiPlayer::ClearList();
   WriteGameIni(0, g_SystemState.frameSkipLevel);
   Platform::SleepThread(100);

@@ -13,11 +13,13 @@
 #include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/input.h"
+#include "platform/sound.h"
 #include "platform/system.h"
 #include "platform/text.h"
 #include "platform/timing.h"
 #include "platform/window.h"
 #include "presentation/graphic_cache.h"
+#include "presentation/midi_player.h"
 #include "presentation/sound_manager.h"
 #include "presentation/system_state.h"
 #include "shell/boot_screen.h"
@@ -133,6 +135,7 @@ int GameMain(const std::string& commandLineText) {
   g_BasicGameData.Load(g_ExeFolder + g_DataFolder + "BasicData/Game.dat", true, g_ExeVersion);
   if (FatalShutdownRequested()) return -1;
   Platform::SetAlphaFileLoading(false);
+  Platform::SetGentleVolumeCurve(g_DataVersion <= 210 ? 1 : 0);
   g_SystemLanguageName = Platform::SystemLanguageName();
   Platform::SetRunInBackground(true);
   g_MidiAvailable = 1;

@@ -11,6 +11,7 @@
 #include "mapworld/map_scene.h"
 #include "platform/graphics.h"
 #include "platform/input.h"
+#include "platform/sound.h"
 #include "platform/timing.h"
 #include "platform/window.h"
 #include "presentation/graphic_cache.h"
@@ -80,6 +81,7 @@ void TitleStart(MapScene& scene) {
   for (int32_t kind = 0; kind < 3; ++kind) g_SoundManager.Play(kind, -1, 0, 0, -1);
   for (int i = 0; i < 3; ++i) g_SoundManager.Update();
   DrawBootScreen(45);
+  Platform::ReleaseAllSounds();
   g_SoundManager.CopyFrom(SoundManager());
   g_SoundManager.SizeSoundTables();
   g_SoundManager.Update();

@@ -1,0 +1,260 @@
+// The sound manager's frame: fades of music and background sounds, delayed
+// and finished sound effects; the volume and speed writes of the variable
+// store; the loop tags of Ogg files; the music's position and length.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "gamedata/basic_game_data.h"
+#include "platform/sound.h"
+#include "presentation/midi_player.h"
+#include "presentation/runtime_state.h"
+#include "presentation/sound_manager.h"
+#include "presentation/sound_rows.h"
+#include "shell/game_globals.h"
+
+using namespace sound_rows;
+
+namespace {
+
+constexpr int32_t kBgm = 0, kBgs = 1, kSe = 2;
+// Older games (editor 2.10 and before) map a percent straight to the
+// platform volume and halve the MIDI attenuation.
+constexpr int32_t kOldVolumeDataVersion = 210;
+constexpr double kVolumeScale = 2.5;
+constexpr double kOldVolumeScale = 1.0;
+// MIDI master volume: (level - 110) x 1.27, 127 per full fade.
+constexpr int32_t kMidiLevelOffset = 110;
+constexpr double kMidiStepsPerPercent = 1.27;
+constexpr double kMidiFadeSteps = 127.0;
+// A volume write of system variable 95/97 fades over this many frames.
+constexpr int32_t kVolumeWriteFadeFrames = 3;
+constexpr size_t kLoopTagScanBytes = 1000;
+
+int32_t AdjustMidiVolume(int32_t v) {
+  if (g_DataVersion <= kOldVolumeDataVersion) return v <= 0 ? v / 2 : v;
+  if (v < -kMidiLevelOffset) return v - (v + kMidiLevelOffset) / 2;
+  return v;
+}
+
+// MIDI fade-out of the previous music over the fade.
+int32_t MidiFadeOutVolume(int32_t previousLevel, int32_t remaining, int32_t total) {
+  return AdjustMidiVolume(static_cast<int32_t>((previousLevel - kMidiLevelOffset) * kMidiStepsPerPercent -
+                                               (total - remaining) * kMidiFadeSteps / total));
+}
+
+int32_t NextRemaining(int32_t remaining) { return remaining <= 0 ? -1 : std::max(remaining - g_FrameRatio, 0); }
+
+}  // namespace
+
+void SoundManager::Update() {
+  volumeScale = g_DataVersion <= kOldVolumeDataVersion ? kOldVolumeScale : kVolumeScale;
+  UpdateBgm();
+  UpdateBgs();
+  UpdateSe();
+}
+
+void SoundManager::UpdateBgm() {
+  if (bgmFadeRemaining == -1) return;
+  const int32_t rem = bgmFadeRemaining;
+  const int32_t tot = std::max(bgmFadeTotal, 1);
+  const double faded = static_cast<double>(rem) / tot;
+  const double risen = static_cast<double>(tot - rem) / tot;
+  auto fadeOutWave = [&] {
+    ApplyLevel(previousBgmHandle, static_cast<int32_t>(faded * previousBgmLevel));
+  };
+  auto fadeOutMidi = [&] {
+    MidiPlayer::SetMasterVolume(MidiFadeOutVolume(previousBgmLevel, rem, tot));
+    if (rem == 0) MidiPlayer::Stop();
+  };
+  if (PlayingNumber(kBgm) == -1) {
+    if (previousBgmIsMidi) {
+      fadeOutMidi();
+    } else {
+      fadeOutWave();
+      if (rem == 0) Platform::HaltSound(previousBgmHandle);
+    }
+  } else if (previousBgmIsMidi) {
+    if (!currentBgmIsMidi) fadeOutMidi();
+  } else if (previousBgmHandle == currentBgmHandle) {
+    previousBgmHandle = 0;
+  } else {
+    fadeOutWave();
+  }
+
+  if (currentBgmIsMidi) {
+    if ((bgmLevel == 0 || VolumePercent(kBgm) == 0) && rem == 0) {
+      if (!g_RuntimeState.midiPausedSilent) {
+        MidiPlayer::Pause();
+        g_RuntimeState.midiPausedSilent = 1;
+      }
+    } else {
+      if (g_RuntimeState.midiPausedSilent && bgmLevel != 0) {
+        g_RuntimeState.midiPausedSilent = 0;
+        MidiPlayer::Restart();
+      }
+      const int32_t v = static_cast<int32_t>((risen * bgmLevel + rem * bgmRampStart / tot - kMidiLevelOffset) *
+                                             kMidiStepsPerPercent);
+      MidiPlayer::SetMasterVolume(AdjustMidiVolume(v));
+    }
+  } else if (currentBgmHandle != 0) {
+    const int32_t level = static_cast<int32_t>(risen * bgmLevel) + rem * bgmRampStart / tot;
+    ApplyLevel(currentBgmHandle, level);
+  }
+  if (rem == 0 && previousBgmHandle != 0) {
+    ReleaseUnusedHandle(kBgm, previousBgmHandle);
+    previousBgmHandle = 0;
+  }
+  bgmFadeRemaining = NextRemaining(rem);
+}
+
+void SoundManager::UpdateBgs() {
+  if (bgsFadeRemaining == -1) return;
+  const int32_t rem = bgsFadeRemaining;
+  const int32_t tot = std::max(bgsFadeTotal, 1);
+  if (previousBgsHandle == currentBgsHandle) {
+    previousBgsHandle = 0;
+  } else if (previousBgsHandle != 0) {
+    ApplyLevel(previousBgsHandle, static_cast<int32_t>(static_cast<double>(rem) / tot * previousBgsLevel));
+  }
+  if (currentBgsHandle != 0) {
+    const double level = static_cast<double>(tot - rem) / tot * bgsLevel + rem * bgsRampStart / tot;
+    ApplyLevel(currentBgsHandle, static_cast<int32_t>(level));
+  }
+  if (rem == 0 && previousBgsHandle != 0) {
+    ReleaseUnusedHandle(kBgs, previousBgsHandle);
+    previousBgsHandle = 0;
+  }
+  bgsFadeRemaining = NextRemaining(rem);
+}
+
+void SoundManager::UpdateSe() {
+  for (size_t i = 0; i < seQueue.handle.size(); ++i) {
+    if (seQueue.delay[i] != 0) continue;
+    if (seQueue.handle[i] == -1) {
+      StopSe(seQueue.tag[i]);
+      break;
+    }
+    Platform::StartSound(seQueue.handle[i], sound_rows::kPlayBackground, 1);
+  }
+  for (size_t i = 0; i < seQueue.handle.size();) {
+    const int32_t handle = seQueue.handle[i];
+    if (seQueue.delay[i] < 0 && Platform::IsSoundPlaying(handle) <= 0) {
+      const int32_t tag = seQueue.tag[i];
+      seQueue.handle.erase(seQueue.handle.begin() + static_cast<std::ptrdiff_t>(i));
+      seQueue.delay.erase(seQueue.delay.begin() + static_cast<std::ptrdiff_t>(i));
+      seQueue.tag.erase(seQueue.tag.begin() + static_cast<std::ptrdiff_t>(i));
+      if (tag != 0) {
+        Platform::HaltSound(handle);
+        Platform::ReleaseHandle(handle);
+      }
+      ReleaseUnusedHandle(kSe, handle);
+      continue;
+    }
+    int32_t& delay = seQueue.delay[i];
+    if (delay > 0) delay = std::max(delay - g_FrameRatio, 0);
+    else if (delay == 0) delay = -1;
+    ++i;
+  }
+}
+
+void SoundManager::StopSe(int32_t tag) {
+  for (size_t i = 0; i < seQueue.handle.size();) {
+    if (tag != -1 && seQueue.tag[i] != tag) {
+      ++i;
+      continue;
+    }
+    Platform::HaltSound(seQueue.handle[i]);
+    if (seQueue.tag[i] != 0) Platform::ReleaseHandle(seQueue.handle[i]);
+    seQueue.handle.erase(seQueue.handle.begin() + static_cast<std::ptrdiff_t>(i));
+    seQueue.delay.erase(seQueue.delay.begin() + static_cast<std::ptrdiff_t>(i));
+    seQueue.tag.erase(seQueue.tag.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  if (tag == 0 || tag == -1) {
+    for (const auto& [row, handle] : rowHandles[kSe]) Platform::HaltSound(handle);
+    for (int32_t handle : orphanSeHandles)
+      if (Platform::IsSoundPlaying(handle) == 1) Platform::HaltSound(handle);
+    orphanSeHandles.clear();
+  }
+}
+
+void SoundManager::ApplyVolume(int32_t kind, int32_t volume, int32_t master) {
+  int32_t& remaining = kind == kBgm ? bgmFadeRemaining : bgsFadeRemaining;
+  int32_t& total = kind == kBgm ? bgmFadeTotal : bgsFadeTotal;
+  int32_t& level = kind == kBgm ? bgmLevel : bgsLevel;
+  if (remaining < 0) remaining = total = kVolumeWriteFadeFrames;
+  (kind == kBgm ? bgmRampStart : bgsRampStart) = level;
+  level = volume * master / 100;
+  SetSettingsVolume(kind, volume);
+}
+
+void SoundManager::ApplyMasterVolume(int32_t kind, int32_t master, int32_t volume) {
+  int32_t& remaining = kind == kBgm ? bgmFadeRemaining : bgsFadeRemaining;
+  int32_t& total = kind == kBgm ? bgmFadeTotal : bgsFadeTotal;
+  int32_t& level = kind == kBgm ? bgmLevel : bgsLevel;
+  if (remaining < 0) {
+    remaining = 0;
+    total = 1;
+  }
+  (kind == kBgm ? bgmRampStart : bgsRampStart) = level;
+  level = master * volume / 100;
+}
+
+void SoundManager::SetSpeed(int32_t kind, int32_t percent) {
+  if (kind == kBgm) {
+    bgmTempo = percent;
+    if (currentBgmIsMidi) {
+      MidiPlayer::SetMasterTempo(static_cast<float>(percent * 0.01));
+    } else if (currentBgmHandle != 0) {
+      Platform::SetSoundFrequency(percent * baseFrequency[currentBgmHandle] / 100, currentBgmHandle);
+    }
+  } else {
+    bgsTempo = percent;
+    if (currentBgsHandle != 0)
+      Platform::SetSoundFrequency(percent * baseFrequency[currentBgsHandle] / 100, currentBgsHandle);
+  }
+}
+
+int32_t SoundManager::BgmPositionMs() const {
+  if (currentBgmIsMidi) {
+    uint8_t record[kMidiStatusRecordSize] = {};
+    MidiPlayer::GetPlayerStatus(record);
+    int32_t ms = 0;
+    std::memcpy(&ms, record + kMidiStatusPositionOffset, sizeof ms);
+    return ms;
+  }
+  return currentBgmHandle != 0 ? std::max(Platform::GetSoundPositionMs(currentBgmHandle), 0) : 0;
+}
+
+int32_t SoundManager::BgmLengthMs() const {
+  if (currentBgmIsMidi) {
+    uint8_t record[kMidiInfoRecordSize] = {};
+    if (MidiPlayer::GetSmfInformation(record, midiListIdPlaying) != 0) return 0;
+    int32_t ms = 0;
+    std::memcpy(&ms, record + kMidiInfoLengthOffset, sizeof ms);
+    return ms;
+  }
+  return currentBgmHandle != 0 ? std::max(Platform::GetSoundLengthMs(currentBgmHandle), 0) : 0;
+}
+
+void SoundManager::ReadOggLoopTags(int32_t handle, const std::vector<uint8_t>& bytes) {
+  const size_t end = std::min(bytes.size(), kLoopTagScanBytes);
+  int32_t start = 0, length = 0;
+  auto readDigits = [&](size_t at) {
+    int32_t value = 0;
+    while (at < bytes.size() && bytes[at] >= '0' && bytes[at] <= '9' && value < INT32_MAX / 10)
+      value = value * 10 + (bytes[at++] - '0');
+    return value;
+  };
+  auto startsWith = [&](size_t at, const char* word) {
+    const size_t n = std::strlen(word);
+    return at + n <= bytes.size() && std::memcmp(bytes.data() + at, word, n) == 0;
+  };
+  for (size_t i = 0; i < end; ++i) {
+    if (bytes[i] != 'L') continue;
+    if (startsWith(i, "LOOPSTART=")) start = readDigits(i + 10);
+    else if (startsWith(i, "LOOPLENGTH=")) length = readDigits(i + 11);
+  }
+  if (start != 0) loopStartTag[handle] = start;
+  if (length != 0) loopEndTag[handle] = start + length;
+}

@@ -1,0 +1,102 @@
+// System Database sound rows, Game.ini's sound setting, the live volume
+// percents and file names, and whole-file reads for the sound manager.
+#include "presentation/sound_rows.h"
+
+#include "gamedata/database.h"
+#include "gamedata/variables.h"
+#include "platform/files.h"
+#include "presentation/runtime_state.h"
+#include "presentation/system_state.h"
+#include "shell/game_ini.h"
+
+namespace sound_rows {
+
+namespace {
+
+// Game.ini SEandBGM values.
+constexpr int32_t kSettingEffectsOnly = 1;
+constexpr int32_t kSettingMusicOnly = 2;
+constexpr int32_t kSettingBoth = 3;
+// System variables of the live record.
+// The volume of the music and background sound last started.
+constexpr size_t kSysBgmSettingsVolume = 95;
+constexpr size_t kSysBgsSettingsVolume = 97;
+constexpr int32_t kBgmKind = 0;
+constexpr int32_t kBgsKind = 1;
+constexpr int32_t kKinds = 3;
+
+bool HasRow(int32_t kind, int32_t row) { return row >= 0 && row < RowCount(kind); }
+
+}  // namespace
+
+int32_t RowCount(int32_t kind) { return g_SystemDatabase.DataCount(TypeOf(kind)); }
+
+std::string RowFile(int32_t kind, int32_t row) {
+  if (!HasRow(kind, row) || g_SystemDatabase.FieldCount(TypeOf(kind)) <= kFieldFile) return {};
+  return g_SystemDatabase.GetString(TypeOf(kind), row, kFieldFile);
+}
+
+int32_t RowNumber(int32_t kind, int32_t row, int32_t field) {
+  if (!HasRow(kind, row) || g_SystemDatabase.FieldCount(TypeOf(kind)) <= field) return 0;
+  return g_SystemDatabase.GetNumber(TypeOf(kind), row, field);
+}
+
+int32_t RowVolume(int32_t kind, int32_t row) {
+  const int32_t v = RowNumber(kind, row, kFieldVolume);
+  return v == 0 ? 100 : v;
+}
+
+bool IsMidiName(const std::string& name) {
+  return name.size() >= 4 && (name.compare(name.size() - 4, 4, ".mid") == 0 || name.compare(name.size() - 4, 4, ".MID") == 0);
+}
+
+bool MusicEnabled() { return g_GameIni.seAndBgm == kSettingMusicOnly || g_GameIni.seAndBgm == kSettingBoth; }
+bool EffectsEnabled() { return g_GameIni.seAndBgm == kSettingEffectsOnly || g_GameIni.seAndBgm == kSettingBoth; }
+
+int32_t& VolumePercent(int32_t kind) {
+  const int32_t index = kind == kBgmKind ? kSysBgmVolumePercent : kind == kBgsKind ? kSysBgsVolumePercent
+                                                                                   : kSysSeVolumePercent;
+  return LiveSystemRecord().values[static_cast<size_t>(index)];
+}
+
+int32_t& SettingsVolume(int32_t kind) {
+  return LiveSystemRecord().values[kind == kBgmKind ? kSysBgmSettingsVolume : kSysBgsSettingsVolume];
+}
+
+int32_t& PlayingNumber(int32_t kind) { return kind == kBgmKind ? g_SystemState.bgmId : g_SystemState.bgsId; }
+
+std::string& PlayingFile(int32_t kind) {
+  return kind == kBgmKind ? LiveSystemRecord().bgmFile : LiveSystemRecord().bgsFile;
+}
+
+void SetSettings(int32_t kind, int32_t volume, int32_t tempo, int32_t loop) {
+  (kind == kBgmKind ? g_SystemState.bgmSettings : g_SystemState.bgsSettings) = {volume, tempo, loop};
+  SettingsVolume(kind) = volume;
+}
+
+void SetSettingsVolume(int32_t kind, int32_t volume) {
+  (kind == kBgmKind ? g_SystemState.bgmSettings : g_SystemState.bgsSettings)[0] = volume;
+  SettingsVolume(kind) = volume;
+}
+
+void SetSettingsTempo(int32_t kind, int32_t tempo) {
+  (kind == kBgmKind ? g_SystemState.bgmSettings : g_SystemState.bgsSettings)[1] = tempo;
+}
+
+int32_t SlotBase(int32_t kind) { return kind >= 0 && kind < kKinds ? g_RuntimeState.firstSpareSoundRow[kind] : -11; }
+
+int32_t& SlotCounter(int32_t kind) { return g_RuntimeState.spareSoundRowsInUse[kind]; }
+
+bool ReadSoundFile(const std::string& path, std::vector<uint8_t>* bytes) {
+  const Platform::Handle file = Platform::OpenReadFile(path);
+  if (file <= 0) return false;
+  const int64_t size = Platform::QueryFileSize(path);
+  bytes->assign(static_cast<size_t>(size > 0 ? size : 0), 0);
+  const int64_t got = size > 0 ? Platform::ReadFileBytes(bytes->data(), size, file) : 0;
+  Platform::ReleaseHandle(file);
+  if (got < 0) bytes->clear();
+  else bytes->resize(static_cast<size_t>(got));
+  return true;
+}
+
+}  // namespace sound_rows

@@ -1,0 +1,58 @@
+// What the sound manager reads and keeps around its tables: the System
+// Database sound rows, the Game.ini sound setting, the live volume percents
+// and file names, whole sound files. Internal to the sound files of
+// presentation/.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace sound_rows {
+
+// Fields of the System Database sound rows.
+inline constexpr int32_t kFieldFile = 0;
+inline constexpr int32_t kFieldVolume = 1;
+inline constexpr int32_t kFieldTempo = 2;
+inline constexpr int32_t kFieldLoopOrKey = 3;
+inline constexpr int32_t kMidiKeyShiftLimit = 24;
+inline constexpr int32_t kBgmMidiFlagExtraRows = 20;
+// Platform play types.
+inline constexpr int32_t kPlayBackground = 1;
+inline constexpr int32_t kPlayLoop = 3;
+// Platform load modes.
+inline constexpr int32_t kLoadDecoded = 0;
+inline constexpr int32_t kLoadCompressed = 2;
+
+inline int32_t TypeOf(int32_t kind) { return kind + 1; }
+int32_t RowCount(int32_t kind);
+// Row fields; rows outside the type read as empty and 0.
+std::string RowFile(int32_t kind, int32_t row);
+int32_t RowNumber(int32_t kind, int32_t row, int32_t field);
+// Database volume with 0 read as 100.
+int32_t RowVolume(int32_t kind, int32_t row);
+bool IsMidiName(const std::string& name);
+
+// Game.ini SEandBGM: whether music and background sounds, or effects, play.
+bool MusicEnabled();
+bool EffectsEnabled();
+
+// Live system-state values: volume percents (100, 101, 102), the volume
+// of the music and background sound last started (95, 97, kept in step with
+// the first of their settings), their numbers, files (system strings 33,
+// 34), and their settings (volume, tempo, loop start).
+int32_t& VolumePercent(int32_t kind);
+int32_t& SettingsVolume(int32_t kind);
+int32_t& PlayingNumber(int32_t kind);
+std::string& PlayingFile(int32_t kind);
+void SetSettings(int32_t kind, int32_t volume, int32_t tempo, int32_t loop);
+void SetSettingsVolume(int32_t kind, int32_t volume);
+void SetSettingsTempo(int32_t kind, int32_t tempo);
+// Dynamic slots of the runtime state.
+int32_t SlotBase(int32_t kind);
+int32_t& SlotCounter(int32_t kind);
+
+// Reads a whole game file (archives included); false when it cannot be opened.
+bool ReadSoundFile(const std::string& path, std::vector<uint8_t>* bytes);
+
+}  // namespace sound_rows

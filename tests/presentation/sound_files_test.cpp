@@ -1,0 +1,147 @@
+// Sounds by file name: the dynamic slots, the settings lines of the name,
+// requests changed in place, reloads, "INITIALIZE" and the reports.
+#include <gtest/gtest.h>
+
+#include "tests/presentation/sound_test_fixture.h"
+
+namespace {
+
+constexpr int32_t kBgm = 0, kBgs = 1, kSe = 2;
+constexpr int32_t kSlotBase = 1;  // one fixed row per type
+
+SoundRequest Request(int32_t kind, const std::string& name, int32_t fade = 0) {
+  SoundRequest r;
+  r.kind = kind;
+  r.fadeFrames = fade;
+  r.fileName = name;
+  return r;
+}
+
+class SoundFilesTest : public SoundManagerTest {
+ protected:
+  void SetUp() override {
+    SoundManagerTest::SetUp();
+    PutSound("a.wav", ToneWave(400, 5.0));
+    PutSound("b.wav", ToneWave(600, 5.0));
+    PutSound("se.wav", ToneWave(1000, 0.5));
+    MakeSoundRows({{"a.wav", 0, 0, 0}}, {{"b.wav", 0, 0, 0}}, {{"se.wav", 0, 0, 0}});
+  }
+  std::string RowFile(int32_t kind, int32_t row) { return g_SystemDatabase.GetString(kind + 1, row, 0); }
+  int32_t RowNumber(int32_t kind, int32_t row, int32_t field) {
+    return g_SystemDatabase.GetNumber(kind + 1, row, field);
+  }
+};
+
+TEST_F(SoundFilesTest, SettingsLinesOfTheNameFillTheSlotRow) {
+  const int32_t slot = g_SoundManager.RunSoundCommand(Request(kBgm, "a.wav\r\n80\r\n120\r\n3000"));
+  ASSERT_EQ(slot, kSlotBase);
+  EXPECT_EQ(RowFile(kBgm, slot), "a.wav");
+  EXPECT_EQ(RowNumber(kBgm, slot, 1), 80);
+  EXPECT_EQ(RowNumber(kBgm, slot, 2), 120);
+  EXPECT_EQ(RowNumber(kBgm, slot, 3), 3000);
+  EXPECT_EQ(g_RuntimeState.lastRequestedVolume, 100);
+  g_SoundManager.Play(kBgm, slot, 0, 0, -1);
+  EXPECT_EQ(g_SoundManager.bgmLevel, 80);
+  EXPECT_EQ(g_SoundManager.bgmTempo, 120);
+  EXPECT_NEAR(Hz(Frames(20), 2000), 480.0, 6.0);
+
+  // Two lines change the volume only.
+  SoundRequest two = Request(kBgs, "b.wav\n55");
+  two.tempo = 90;
+  two.loopStartMs = 700;
+  const int32_t bgsSlot = g_SoundManager.RunSoundCommand(two);
+  EXPECT_EQ(RowNumber(kBgs, bgsSlot, 1), 55);
+  EXPECT_EQ(RowNumber(kBgs, bgsSlot, 2), 90);
+  EXPECT_EQ(RowNumber(kBgs, bgsSlot, 3), 700);
+}
+
+TEST_F(SoundFilesTest, UnusableNamesGiveMinusOne) {
+  for (const char* name : {"", "a\nb", "\nx", "\r\n"})
+    EXPECT_EQ(g_SoundManager.RunSoundCommand(Request(kSe, name)), -1) << name;
+  EXPECT_EQ(g_SoundManager.RunSoundCommand(Request(kSe, "ab\n1")), kSlotBase);
+}
+
+TEST_F(SoundFilesTest, TheEleventhRequestReusesTheFirstSlot) {
+  std::vector<int32_t> slots;
+  for (int i = 0; i < 11; ++i) slots.push_back(g_SoundManager.RunSoundCommand(Request(kSe, "se.wav")));
+  EXPECT_EQ(slots[0], kSlotBase);
+  EXPECT_EQ(slots[9], kSlotBase + 9);
+  EXPECT_EQ(slots[10], kSlotBase);
+  // Only the newest slot keeps its file name.
+  EXPECT_EQ(RowFile(kSe, kSlotBase), "se.wav");
+  EXPECT_EQ(RowFile(kSe, kSlotBase + 9), "");
+  EXPECT_EQ(RowFile(kSe, kSlotBase + 8), "");
+  // One load serves every slot.
+  EXPECT_EQ(g_SeFileCache.size(), 1u);
+  EXPECT_EQ(g_SoundManager.rowHandles[kSe][kSlotBase], g_SoundManager.rowHandles[kSe][kSlotBase + 5]);
+  g_SoundManager.Play(kSe, kSlotBase, 0, 0, 0);
+  EXPECT_GT(Rms(Frames(4), 1000), 1000.0);
+}
+
+TEST_F(SoundFilesTest, TheMusicPlayingChangesInPlace) {
+  const int32_t slot = g_SoundManager.RunSoundCommand(Request(kBgm, "a.wav"));
+  g_SoundManager.Play(kBgm, slot, 0, 0, -1);
+  Frames(30);
+  const int32_t handle = g_SoundManager.currentBgmHandle;
+  const int32_t at = g_SoundManager.BgmPositionMs();
+  SoundRequest again = Request(kBgm, "a.wav", 9);
+  again.volume = 50;
+  again.tempo = 100;
+  EXPECT_EQ(g_SoundManager.RunSoundCommand(again), kSoundRequestDone);
+  EXPECT_EQ(g_SoundManager.bgmFadeRemaining, 10);
+  EXPECT_EQ(g_SoundManager.bgmRampStart, 100);
+  EXPECT_EQ(g_SoundManager.bgmLevel, 50);
+  EXPECT_EQ(g_SoundManager.currentBgmHandle, handle);
+  Frames(12);
+  EXPECT_NEAR(g_SoundManager.BgmPositionMs(), at + 200, 20);  // nothing restarted
+  EXPECT_NEAR(Rms(Frames(5)), ExpectedRms(0.5, 125), ExpectedRms(0.5, 125) * 0.03);
+
+  // A start position loads the file afresh.
+  SoundRequest seek = Request(kBgm, "a.wav");
+  seek.startPositionMs = 2000;
+  const int32_t next = g_SoundManager.RunSoundCommand(seek);
+  EXPECT_EQ(next, kSlotBase + 1);
+  EXPECT_NE(g_SoundManager.rowHandles[kBgm][next], handle);
+  g_SoundManager.Play(kBgm, next, 0, 2000, -1);
+  Frames(3);
+  EXPECT_NEAR(g_SoundManager.BgmPositionMs(), 2050, 20);
+}
+
+// Mended: with nothing loaded (handle 0) and no music playing (handle 0), a
+// request counted as "the music already playing" and never started.
+TEST_F(SoundFilesTest, AFileThatDidNotLoadIsNotTakenForTheMusicPlaying) {
+  ClearRecordedErrorReports();
+  const int32_t slot = g_SoundManager.RunSoundCommand(Request(kBgm, "missing.ogg"));
+  EXPECT_EQ(slot, kSlotBase);
+  ASSERT_EQ(RecordedErrorReports().size(), 1u);
+  EXPECT_EQ(RecordedErrorReports()[0].line2, "ｻｳﾝﾄﾞ:ﾌｧｲﾙ「Data/missing.ogg」が見つかりません\n");
+  EXPECT_EQ(g_SoundManager.RunSoundCommand(Request(kBgs, "missing.ogg")), kSlotBase);
+  // The later play finds no sound and stops at once.
+  g_SoundManager.Play(kBgm, slot, 0, 0, -1);
+  EXPECT_EQ(g_SystemState.bgmId, -1);
+}
+
+TEST_F(SoundFilesTest, ImageNamesAreReportedAndLoadingGoesOn) {
+  PutSound("pic.png", ToneWave(500, 0.5));
+  ClearRecordedErrorReports();
+  const int32_t slot = g_SoundManager.RunSoundCommand(Request(kSe, "pic.png"));
+  ASSERT_EQ(RecordedErrorReports().size(), 1u);
+  EXPECT_EQ(RecordedErrorReports()[0].line1, "音声ファイル読み込みエラー　強制終了の可能性があります");
+  EXPECT_NE(g_SoundManager.rowHandles[kSe][slot], 0);
+}
+
+TEST_F(SoundFilesTest, InitializeStopsAtOnceAndEmptiesEverything) {
+  g_SoundManager.Play(kBgm, g_SoundManager.RunSoundCommand(Request(kBgm, "a.wav")), 0, 0, -1);
+  g_SoundManager.Play(kBgs, g_SoundManager.RunSoundCommand(Request(kBgs, "b.wav")), 0, 0, -1);
+  Frames(5);
+  EXPECT_GT(Rms(Frames(2)), 1000.0);
+  EXPECT_EQ(g_SoundManager.RunSoundCommand(Request(kBgm, "INITIALIZE")), kSoundRequestDone);
+  EXPECT_EQ(g_SystemState.bgmId, -1);
+  EXPECT_EQ(g_SystemState.bgsId, -1);
+  EXPECT_TRUE(g_MusicFileCache.empty());
+  for (const auto& table : g_SoundManager.rowHandles) EXPECT_TRUE(table.empty());
+  Frames(2);
+  EXPECT_LT(Rms(Frames(3)), 1.0);
+}
+
+}  // namespace
