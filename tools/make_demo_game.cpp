@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/graphics.h"
 #include "tests/support/demo_autorun_events.h"
 #include "tests/support/game_folder.h"
+#include "tests/support/sound_file_writer.h"
 
 namespace {
 
@@ -141,12 +143,49 @@ shellgame::MapSpec MakeMap(const std::string& file, int width, int height, bool 
     EventCommandLine message;
     message.args = {101};
     message.strings = {std::string(i == 0 ? "Welcome to the demo village!" : i == 1 ? "North: the lake." : "The chest is empty.")};
-    e.pages[0].commands = {message, EventCommandLine{}};
+    // The villager starts the village music, the sign and the chest chime.
+    e.pages[0].commands = {i == 0 ? SoundCommand(0, 1) : SoundCommand(2, i - 1), message, EventCommandLine{}};
     e.pages[0].commands.back().args = {0};
     d.events.push_back(e);
   }
   d.header.eventCount = static_cast<int32_t>(d.events.size());
   return map;
+}
+
+// The sound command playing a System Database sound by number: kind 0
+// music, 2 effect.
+EventCommandLine SoundCommand(int kind, int row) {
+  constexpr int kSoundCode = 140;
+  constexpr int kKindShift = 4, kNumberShift = 8;
+  EventCommandLine line;
+  line.args = {kSoundCode, (kind << kKindShift) | (row << kNumberShift), 0, 0};
+  return line;
+}
+
+// Title music: a short tune in C with a bass line, as a standard MIDI file
+// (piano), looped by the player.
+std::vector<uint8_t> TitleMusic() {
+  std::vector<soundfiles::MidiNote> notes;
+  const int melody[] = {72, 76, 79, 77, 76, 74, 72, 74, 76, 72, 71, 72};
+  const int bass[] = {48, 53, 55, 48};
+  for (int i = 0; i < 12; ++i) notes.push_back({0, melody[i], 96, i * 480, 460});
+  for (int bar = 0; bar < 4; ++bar) notes.push_back({1, bass[bar], 80, bar * 1440, 1400});
+  return soundfiles::MidiFile(notes, 600000, 0);
+}
+
+// Village music: three notes looped from the second one (loop tags).
+std::vector<uint8_t> VillageMusic() {
+  soundfiles::Pcm16 pcm = soundfiles::Tone(22050, 2, 262, 0.5, 0.25);
+  soundfiles::AppendTone(pcm, 330, 0.5, 0.25);
+  soundfiles::AppendTone(pcm, 392, 0.5, 0.25);
+  soundfiles::AppendTone(pcm, 330, 0.5, 0.25);
+  return soundfiles::OggVorbisFile(pcm, {"LOOPSTART=11025", "LOOPLENGTH=33075"}, 0.3f);
+}
+
+std::vector<uint8_t> Chime(double hz) {
+  soundfiles::Pcm16 pcm = soundfiles::Tone(22050, 1, hz, 0.08, 0.4);
+  soundfiles::AppendTone(pcm, hz * 1.5, 0.12, 0.3);
+  return soundfiles::WaveFile(pcm);
 }
 
 }  // namespace
@@ -161,7 +200,7 @@ int main(int argc, char** argv) {
   if (root.back() != '/') root += '/';
   const std::string data = root + "Data/";
   std::error_code ec;
-  for (const char* sub : {"BasicData", "MapData", "MapChip", "CharaChip", "SystemFile", "Picture"})
+  for (const char* sub : {"BasicData", "MapData", "MapChip", "CharaChip", "SystemFile", "Picture", "Sound"})
     std::filesystem::create_directories(data + sub, ec);
 
   shellgame::GameSpec setup;
@@ -195,9 +234,16 @@ int main(int argc, char** argv) {
   EventCommandLine message;
   message.args = {101};
   message.strings = {"Runner Demo\\nPress Z to walk around."};
-  title.event.commands = {message, EventCommandLine{}};
+  title.event.commands = {SoundCommand(0, 0), message, EventCommandLine{}};
   setup.commonEvents.push_back(title);
   shellgame::AddAutoRunDemoEvents(setup);
+  // Sounds: title music (MIDI, through the General MIDI sound font), the
+  // village music (Ogg with loop tags), two effects.
+  g.byteSettings[3] = 1;  // MIDI music wanted
+  gamefiles::SimpleType music{"BGM", {2000, 1000, 1001, 1002}, {{80, 0, 0}, {70, 0, 0}}, {{"Sound/Title.mid"}, {"Sound/Village.ogg"}}, {}, {}, {}, 0};
+  gamefiles::SimpleType ambience{"BGS", {2000, 1000, 1001, 1002}, {{0, 0, 0}}, {{""}}, {}, {}, {}, 0};
+  gamefiles::SimpleType effects{"SE", {2000, 1000, 1001, 1002}, {{90, 0, 0}, {90, 0, 0}}, {{"Sound/Chime.wav"}, {"Sound/Beep.wav"}}, {}, {}, {}, 0};
+  setup.soundTypes = {music, ambience, effects};
 
   bool ok = shellgame::WriteGame(data, setup);
   ok = SaveDrawing(data + "MapChip/Field.png", 8 * kTile, 2 * kTile, PaintTiles) && ok;
@@ -206,6 +252,10 @@ int main(int argc, char** argv) {
   ok = SaveDrawing(data + "SystemFile/Window.png", 64, 64, PaintWindowSkin) && ok;
   ok = SaveDrawing(data + "Picture/Boot.png", 320, 240, PaintBoot) && ok;
   ok = SaveDrawing(data + "Picture/Gauge.png", 200, 8, PaintGauge) && ok;
+  ok = soundfiles::WriteBytes(data + "Sound/Title.mid", TitleMusic()) && ok;
+  ok = soundfiles::WriteBytes(data + "Sound/Village.ogg", VillageMusic()) && ok;
+  ok = soundfiles::WriteBytes(data + "Sound/Chime.wav", Chime(880)) && ok;
+  ok = soundfiles::WriteBytes(data + "Sound/Beep.wav", Chime(523)) && ok;
   if (!ok) {
     std::fprintf(stderr, "make_demo_game: the demo game in %s is incomplete\n", root.c_str());
     return 1;

@@ -2,6 +2,7 @@
 // with their "Error!" boxes and exit code 1, an orderly quit with exit code 0,
 // Game.ini through the run, the boot screen's frames in order, titles.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include "catalogue/text_catalogue.h"
 #include "gamedata/basic_game_data.h"
@@ -9,6 +10,7 @@
 #include "gamedata/variables.h"
 #include "mapworld/game_map.h"
 #include "platform/graphics.h"
+#include "platform/sound.h"
 #include "platform/tool_window.h"
 #include "platform/window.h"
 #include "presentation/runtime_state.h"
@@ -272,12 +274,28 @@ TEST_F(GameStartTest, AGameThatWantsMidiStartsWithoutItAndSaysWhatIsMissing) {
   shellgame::GameSpec setup;
   setup.gameDat.byteSettings[3] = 1;
   ASSERT_TRUE(Write(setup));
+  Platform::CloseMidiSynth();
+  setenv("RUNNER_SOUNDFONT", "/nonexistent/none.sf2", 1);
   EXPECT_EQ(Run(50), 0);
+  unsetenv("RUNNER_SOUNDFONT");
   ASSERT_EQ(BoxCaptions(), std::vector<std::u16string>{u"初期化失敗"});
   std::string text = WideToUtf8(Platform::RecordedMessageBoxes()[0].text);
   EXPECT_TRUE(text.find("MIDI") != std::string::npos) << text;
   EXPECT_EQ(text.find("GuruGuru"), std::string::npos) << text;
   EXPECT_EQ(g_MidiAvailable, 0);
+}
+
+TEST_F(GameStartTest, AGameThatWantsMidiFindsTheSoundFont) {
+  shellgame::GameSpec setup;
+  setup.gameDat.byteSettings[3] = 1;
+  ASSERT_TRUE(Write(setup));
+  Platform::CloseMidiSynth();
+  unsetenv("RUNNER_SOUNDFONT");
+  EXPECT_EQ(Run(50), 0);
+  EXPECT_TRUE(BoxCaptions().empty());
+  EXPECT_EQ(g_MidiAvailable, 1);
+  EXPECT_TRUE(Platform::IsMidiSynthOpen());
+  Platform::CloseMidiSynth();
 }
 
 TEST_F(GameStartTest, WindowTitleAfterTheStartIsTheGamesTitle) {

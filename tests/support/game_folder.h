@@ -28,6 +28,9 @@ struct GameSpec {
   // Start position (system database type 7, data 0): map, x, y in tiles.
   int32_t startMap = 0, startX = 0, startY = 0;
   bool writeCommonEvents = true;
+  // System database types 1, 2, 3 (music, background sounds, effects: file
+  // name, volume, tempo, loop start); empty ones are left unused.
+  std::vector<gamefiles::SimpleType> soundTypes;
   bool writeDatabases = true;
   // Rows of System database type 14 (the normal variables); 0 writes no
   // type 14 (types 8..13 and 15 are written without rows when it is).
@@ -93,6 +96,7 @@ inline bool WriteGame(const std::string& dataFolder, const GameSpec& setup) {
     start.numbers = {{setup.startMap, setup.startX, setup.startY}};
     start.strings = {{}};
     std::vector<gamefiles::SimpleType> system{maps, empty, empty, empty, empty, empty, empty, start};
+    for (size_t i = 0; i < setup.soundTypes.size() && i < 3; ++i) system[i + 1] = setup.soundTypes[i];
     if (setup.normalVariables > 0) {
       gamefiles::SimpleType unused;
       unused.name = "Unused";

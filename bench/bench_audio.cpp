@@ -1,0 +1,70 @@
+// Mixing: one second of audio per iteration through the loopback mixer with
+// 16 voices (4 streamed Ogg Vorbis music loops, 12 decoded effects), next to
+// the same second with no voice. "core_share_pct" is the share of one core
+// that one second of audio costs (goal: 2 or less); compare the two runs as
+// a ratio for what the voices add.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <vector>
+
+#include "platform/host/headless.h"
+#include "platform/sound.h"
+#include "tests/support/sound_file_writer.h"
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kStreamedVoices = 4;
+constexpr int kDecodedVoices = 12;
+constexpr int64_t kSecond = 1'000'000;
+
+void StartHeadless() {
+  setenv("RUNNER_HEADLESS", "1", 1);
+  Platform::Headless::Reset();
+  Platform::ReleaseAllSounds();
+  Platform::Headless::KeepRenderedAudio(false);
+}
+
+void MixSeconds(benchmark::State& state) {
+  for (auto _ : state) {
+    Platform::Headless::AdvanceMicroseconds(kSecond);
+    benchmark::DoNotOptimize(Platform::Headless::TakeRenderedAudio());
+  }
+  // kIsRate | kInvert: CPU seconds per counted unit; counting hundredths of
+  // the audio seconds gives percent of a core.
+  state.counters["core_share_pct"] = benchmark::Counter(static_cast<double>(state.iterations()) / 100.0,
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_MixNoVoice(benchmark::State& state) {
+  StartHeadless();
+  MixSeconds(state);
+}
+BENCHMARK(BM_MixNoVoice)->Unit(benchmark::kMillisecond);
+
+void BM_Mix16Voices(benchmark::State& state) {
+  StartHeadless();
+  std::vector<Platform::Handle> voices;
+  Platform::SetSoundLoadMode(2);
+  for (int i = 0; i < kStreamedVoices; ++i) {
+    soundfiles::Pcm16 music = soundfiles::Tone(kRate, 2, 220.0 + 55 * i, 3.0, 0.2);
+    const std::vector<uint8_t> ogg = soundfiles::OggVorbisFile(music, {"LOOPSTART=22050", "LOOPLENGTH=88200"});
+    voices.push_back(Platform::CreateSoundFromMemory(ogg.data(), static_cast<int64_t>(ogg.size())));
+  }
+  Platform::SetSoundLoadMode(0);
+  for (int i = 0; i < kDecodedVoices; ++i) {
+    const std::vector<uint8_t> wave = soundfiles::WaveFile(soundfiles::Tone(22050, 1, 500.0 + 40 * i, 0.7, 0.1));
+    voices.push_back(Platform::CreateSoundFromMemory(wave.data(), static_cast<int64_t>(wave.size())));
+  }
+  for (size_t i = 0; i < voices.size(); ++i) {
+    Platform::SetSoundVolume(200, voices[i]);
+    Platform::SetSoundFrequency(i % 2 ? -1 : 48000, voices[i]);
+    Platform::StartSound(voices[i], 3, 1);
+  }
+  MixSeconds(state);
+  Platform::ReleaseAllSounds();
+}
+BENCHMARK(BM_Mix16Voices)->Unit(benchmark::kMillisecond);
+
+}  // namespace
