@@ -1,0 +1,147 @@
+// The sound command: play, load and release by number, by a variable and by
+// file name (with "INITIALIZE"), the optional arguments; the synthesized
+// speech command's report.
+#include <gtest/gtest.h>
+
+#include "platform/sound.h"
+#include "presentation/sound_manager.h"
+#include "shell/game_ini.h"
+#include "tests/interpreter/interpreter_fixture.h"
+#include "tests/support/sound_file_writer.h"
+
+namespace {
+
+using gamefiles::CommandListBuilder;
+
+constexpr int32_t kBgm = 0, kSe = 2;
+constexpr int32_t kOpLoad = 1, kOpRelease = 2, kOpReleaseUnused = 3;
+constexpr int32_t kFromVariable = 1 << 24, kFromFile = 2 << 24;
+constexpr int32_t kSlotBase = 2;
+
+int32_t Options(int32_t operation, int32_t kind, int32_t number = 0, int32_t source = 0) {
+  return operation | kind << 4 | number << 8 | source;
+}
+
+class SoundCommandTest : public InterpreterTest {
+ protected:
+  void SetUp() override {
+    InterpreterTest::SetUp();
+    LoadCommonEventFile(std::vector<CommonEvent>(1, MakeCommonEvent({})));
+    Platform::ReleaseAllSounds();
+    g_ExeFolder = folder_ + "/";
+    g_DataFolder = "Data/";
+    g_GameDataPath = g_ExeFolder + g_DataFolder;
+    g_GameIni.seAndBgm = 3;
+    g_SystemState.bgmId = g_SystemState.bgsId = -1;
+    g_SoundManager = SoundManager();
+    g_MusicFileCache.clear();
+    g_SeFileCache.clear();
+    Put("Data/m.wav", soundfiles::WaveFile(soundfiles::Tone(22050, 1, 440, 2.0)));
+    Put("Data/se.wav", soundfiles::WaveFile(soundfiles::Tone(22050, 1, 880, 0.5)));
+    // System types 1..3: two rows each, then the ten dynamic slots.
+    Database sounds;
+    for (int type = 0; type < 4; ++type) {
+      gamefiles::SimpleType t{"T", {2000, 1000, 1001, 1002}, {}, {}, {}, {}, {}, 0};
+      for (int row = 0; row < kSlotBase + kDynamicSoundSlots; ++row) {
+        t.numbers.push_back({0, 0, 0});
+        t.strings.push_back({row >= kSlotBase ? "" : type == 3 ? "se.wav" : "m.wav"});
+      }
+      gamefiles::AddSimpleType(sounds, t);
+    }
+    for (size_t type = 1; type <= 3; ++type) {
+      g_SystemDatabase.types[type] = sounds.types[type];
+      g_SystemDatabase.typeDefs[type] = sounds.typeDefs[type];
+      g_RuntimeState.firstSpareSoundRow[type - 1] = kSlotBase;
+      g_RuntimeState.spareSoundRowsInUse[type - 1] = 0;
+    }
+    g_SoundManager.SizeSoundTables();
+  }
+  void TearDown() override {
+    g_SoundManager = SoundManager();
+    Platform::ReleaseAllSounds();
+    InterpreterTest::TearDown();
+  }
+  static void Run(std::vector<int32_t> args, std::vector<std::string> strings = {}) {
+    args.insert(args.begin(), EventCommandCode::Sound);
+    auto lines = CommandListBuilder().Add(0, args, strings).Build();
+    EventContext context;
+    context.Start(lines, -1, 0);
+    RunFrames(context, 1);
+  }
+};
+
+TEST_F(SoundCommandTest, PlaysByNumberByVariableAndStops) {
+  Run({Options(0, kBgm, 1), 0, 0});
+  EXPECT_EQ(g_SystemState.bgmId, 1);
+  EXPECT_NE(g_SoundManager.currentBgmHandle, 0);
+  EXPECT_EQ(LiveSystemRecord().bgmFile, "m.wav");
+  SetVar(3, 0);
+  Run({Options(0, kBgm, 0, kFromVariable), 5, 2000003});
+  EXPECT_EQ(g_SystemState.bgmId, 0);
+  EXPECT_EQ(g_SoundManager.bgmFadeTotal, 6);  // the time argument: fade frames
+  Run({Options(0, kBgm, 65535), 0, 0});         // 65535 stops
+  EXPECT_EQ(g_SystemState.bgmId, -1);
+  // A source past 2 names no sound: stop.
+  Run({Options(0, kBgm, 1), 0, 0});
+  Run({Options(0, kBgm, 1, 3 << 24), 0, 0});
+  EXPECT_EQ(g_SystemState.bgmId, -1);
+}
+
+TEST_F(SoundCommandTest, LoadsAndReleases) {
+  Run({Options(kOpLoad, kSe, 1), 0, 0});
+  ASSERT_NE(g_SoundManager.rowHandles[kSe][1], 0);
+  // Release by a variable holding -1 does nothing.
+  SetVar(4, -1);
+  Run({Options(kOpRelease, kSe, 0, kFromVariable), 0, 2000004});
+  EXPECT_NE(g_SoundManager.rowHandles[kSe][1], 0);
+  Run({Options(kOpRelease, kSe, 1), 0, 0});
+  EXPECT_EQ(g_SoundManager.rowHandles[kSe].count(1), 0u);
+  Run({Options(kOpLoad, kSe, 0), 0, 0});
+  Run({Options(kOpReleaseUnused, kSe), 0, 0});
+  EXPECT_TRUE(g_SoundManager.rowHandles[kSe].empty());
+}
+
+TEST_F(SoundCommandTest, EffectTagComesFromTheEighthArgument) {
+  Run({Options(0, kSe, 0), 0, 0, 0, 0, 0});  // 7 arguments: tag 0
+  Run({Options(0, kSe, 0), 3, 0, 0, 0, 0, 9});  // 8 arguments: tag 9, delay 3
+  ASSERT_EQ(g_SoundManager.seQueue.tag.size(), 2u);
+  EXPECT_EQ(g_SoundManager.seQueue.tag[0], 0);
+  EXPECT_EQ(g_SoundManager.seQueue.tag[1], 9);
+  EXPECT_EQ(g_SoundManager.seQueue.delay[1], 3);
+}
+
+TEST_F(SoundCommandTest, FileFormPlaysTheSlotWithItsSettings) {
+  // Volume and tempo 0 mean 100; the loop start comes from args[7].
+  Run({Options(0, kBgm, 0, kFromFile), 0, 0, 0, 0, 0, 1500}, {"m.wav"});
+  EXPECT_EQ(g_SystemState.bgmId, kSlotBase);
+  EXPECT_EQ(g_SoundManager.bgmLevel, 100);
+  EXPECT_EQ(g_SoundManager.bgmTempo, 100);
+  EXPECT_EQ(g_SystemDatabase.GetNumber(1, kSlotBase, 3), 1500);
+  // Value codes of the name are expanded.
+  SetVar(1, 70);
+  Run({Options(0, kBgm, 0, kFromFile), 0, 0, 0, 0, 0, 0}, {"m.wav\n\\v[1]"});
+  EXPECT_EQ(g_SoundManager.bgmLevel, 70);  // the same file: changed in place
+  EXPECT_EQ(g_SystemState.bgmId, kSlotBase);
+  // "INITIALIZE": complete in itself, nothing plays afterwards.
+  Run({Options(0, kBgm, 0, kFromFile), 0, 0}, {"INITIALIZE"});
+  EXPECT_EQ(g_SystemState.bgmId, -1);
+  EXPECT_EQ(g_SoundManager.currentBgmHandle, 0);
+  EXPECT_TRUE(g_MusicFileCache.empty());
+}
+
+TEST_F(SoundCommandTest, SynthesizedSpeechReportsOnEveryRunAndTheEventGoesOn) {
+  auto lines = CommandListBuilder()
+                   .Add(0, {EventCommandCode::SynthSpeech, 1, 2, 3})
+                   .Add(0, {EventCommandCode::SynthSpeech})
+                   .Add(0, {EventCommandCode::VariableOperation, 2000000, 7, 0, 0x0C})
+                   .Build();
+  ClearRecordedErrorReports();
+  EventContext context;
+  context.Start(lines, -1, 0);
+  RunFrames(context, 1);
+  ASSERT_EQ(RecordedErrorReports().size(), 2u);
+  EXPECT_EQ(RecordedErrorReports()[0].line2, "この処理は実行されません。");
+  EXPECT_EQ(Var(0), 7);
+}
+
+}  // namespace
