@@ -103,6 +103,16 @@ void PaintGauge() {
   for (int x = 0; x < 200; x += 2) Box(x, 0, 2, 8, PackColor(80 + x / 2, 200, 255 - x / 2));
 }
 
+// The sound command playing a System Database sound by number: kind 0
+// music, 2 effect.
+EventCommandLine SoundCommand(int kind, int row) {
+  constexpr int kSoundCode = 140;
+  constexpr int kKindShift = 4, kNumberShift = 8;
+  EventCommandLine line;
+  line.args = {kSoundCode, (kind << kKindShift) | (row << kNumberShift), 0, 0};
+  return line;
+}
+
 shellgame::MapSpec MakeMap(const std::string& file, int width, int height, bool village) {
   shellgame::MapSpec map;
   map.fileName = file;
@@ -150,16 +160,6 @@ shellgame::MapSpec MakeMap(const std::string& file, int width, int height, bool 
   }
   d.header.eventCount = static_cast<int32_t>(d.events.size());
   return map;
-}
-
-// The sound command playing a System Database sound by number: kind 0
-// music, 2 effect.
-EventCommandLine SoundCommand(int kind, int row) {
-  constexpr int kSoundCode = 140;
-  constexpr int kKindShift = 4, kNumberShift = 8;
-  EventCommandLine line;
-  line.args = {kSoundCode, (kind << kKindShift) | (row << kNumberShift), 0, 0};
-  return line;
 }
 
 // Title music: a short tune in C with a bass line, as a standard MIDI file
