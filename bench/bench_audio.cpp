@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <ctime>
 #include <vector>
 
 #include "platform/host/headless.h"
@@ -27,14 +28,14 @@ void StartHeadless() {
 }
 
 void MixSeconds(benchmark::State& state) {
+  const std::clock_t start = std::clock();
   for (auto _ : state) {
     Platform::Headless::AdvanceMicroseconds(kSecond);
     benchmark::DoNotOptimize(Platform::Headless::TakeRenderedAudio());
   }
-  // kIsRate | kInvert: CPU seconds per counted unit; counting hundredths of
-  // the audio seconds gives percent of a core.
-  state.counters["core_share_pct"] = benchmark::Counter(static_cast<double>(state.iterations()) / 100.0,
-                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  // Processor time of this thread's process per second of audio, in percent.
+  const double cpuSeconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+  state.counters["core_share_pct"] = 100.0 * cpuSeconds / static_cast<double>(state.iterations());
 }
 
 void BM_MixNoVoice(benchmark::State& state) {
