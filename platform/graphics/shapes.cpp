@@ -104,7 +104,9 @@ void DrawLineSegment(int x1, int y1, int x2, int y2, uint32_t color, int thickne
   double xs[4] = {ax + nx, bx + nx, bx - nx, ax - nx};
   double ys[4] = {ay + ny, by + ny, by - ny, ay - ny};
   int mx, my, mw, mh;
-  DrawCoverage(RasterConvex(xs, ys, 4, tw, th, &mx, &my, &mw, &mh), mx, my, color);
+  // The mask is made first: mx and my hold its place only once RasterConvex returns.
+  pixman_image_t* mask = RasterConvex(xs, ys, 4, tw, th, &mx, &my, &mw, &mh);
+  DrawCoverage(mask, mx, my, color);
 }
 
 void DrawTri(int x1, int y1, int x2, int y2, int x3, int y3, uint32_t color, bool filled) {
@@ -120,7 +122,9 @@ void DrawTri(int x1, int y1, int x2, int y2, int x3, int y3, uint32_t color, boo
   double xs[3] = {double(x1), double(x2), double(x3)};
   double ys[3] = {double(y1), double(y2), double(y3)};
   int mx, my, mw, mh;
-  DrawCoverage(RasterConvex(xs, ys, 3, tw, th, &mx, &my, &mw, &mh), mx, my, color);
+  // The mask is made first: mx and my hold its place only once RasterConvex returns.
+  pixman_image_t* mask = RasterConvex(xs, ys, 3, tw, th, &mx, &my, &mw, &mh);
+  DrawCoverage(mask, mx, my, color);
 }
 
 void DrawEllipse(int cx, int cy, int rx, int ry, uint32_t color, bool filled, int thickness) {
