@@ -15,6 +15,10 @@ namespace {
 // Smallest stored tile set (format 1): name, 8 images, marker, tag count,
 // skipped byte, flag count.
 constexpr uint64_t kMinStoredTileset = 4 + 8 * 4 + 1 + 4 + 1 + 4;
+// Formats 1 and 2: a flag with either drawing bit gets the "decided by the
+// layer below" passability bit added.
+constexpr int32_t kOldDrawingFlags = 0x110;
+constexpr uint32_t kPassLowerLayerFlag = 0x200;
 
 // Inserts `count` zeros at `index`; a table shorter than the index is padded
 // with zeros up to it first, so the inserted block always starts at `index`.
@@ -55,7 +59,9 @@ bool Tileset::Read(DataFileBuffer& source) {
     InsertZeros(tileBytes, 8, 8);
     InsertZeros(tileFlags, 8, 8);
     for (auto& f : tileFlags) {
-      if (f & 0x110) f += 0x200;
+      // Adds in 32 bits and wraps like the stored flag word: a damaged file
+      // may hold a flag near INT32_MAX, where a plain int addition overflows.
+      if (f & kOldDrawingFlags) f = static_cast<int32_t>(static_cast<uint32_t>(f) + kPassLowerLayerFlag);
     }
   }
   if (format <= 3) {

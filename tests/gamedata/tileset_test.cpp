@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "catalogue/text_catalogue.h"
 #include "gamedata/tileset.h"
 #include "tests/gamedata/gamedata_fixture.h"
@@ -124,6 +126,20 @@ TEST_F(Tilesets, OlderFormatsGetTheirInsertions) {
       EXPECT_EQ(t.tileBytes[32], 17);
     }
   }
+}
+
+// Format 2 stores whole int32 flag words; the 0x200 adjustment wraps in 32
+// bits like the stored word instead of overflowing (a fuzzer-found fault).
+TEST_F(Tilesets, FlagAdjustmentWrapsAtTheTopOfTheWord) {
+  Tileset stored = Stored(1, 40);
+  stored.tileFlags[0] = INT32_MAX;
+  stored.tileFlags[1] = INT32_MAX - 0x200;  // the largest that does not wrap
+  stored.tileFlags[2] = INT32_MIN | 0x10;
+  ASSERT_EQ(LoadBytes(gamefiles::MakeTilesetFile({stored}, 2, {})), 1);
+  const Tileset& t = list[0];
+  EXPECT_EQ(t.tileFlags[0], static_cast<int32_t>(0x800001FFu));
+  EXPECT_EQ(t.tileFlags[1], INT32_MAX);
+  EXPECT_EQ(t.tileFlags[2], static_cast<int32_t>(0x80000210u));
 }
 
 TEST_F(Tilesets, ShortTablesArePaddedBeforeTheInsertion) {
