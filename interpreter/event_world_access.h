@@ -1,6 +1,6 @@
 // What the event interpreter reaches of the map world and the presentation
 // while they grow: map events that ask to start, forced move routes, the
-// map's scroll, the transition, and the frame's start time. The map world
+// map's scroll and the transition. The map world
 // and the presentation install their implementation with
 // SetEventWorldAccess; until then the default has no events, no routes and
 // nothing running.
@@ -39,11 +39,6 @@ class EventWorldAccess {
   // it clears its flags and releases its rule image.
   virtual bool TransitionRunning() { return false; }
   virtual void CancelTransition() {}
-  // Message and choice windows released by a stop request.
-  virtual void CloseMessageAndChoiceWindows() {}
-
-  // Microsecond clock value at the start of this frame; -1 when unknown.
-  virtual int64_t FrameStartMicroseconds() { return -1; }
 };
 
 // The installed access (never null; the default when none is installed).

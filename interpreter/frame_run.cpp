@@ -14,8 +14,10 @@
 #include "interpreter/event_world_access.h"
 #include "mapworld/game_map.h"
 #include "platform/timing.h"
+#include "presentation/message_window.h"
 #include "presentation/runtime_state.h"
 #include "shell/error_report.h"
+#include "shell/frame_loop.h"
 #include "shell/game_globals.h"
 
 namespace {
@@ -52,7 +54,7 @@ void SetEventWorldAccess(EventWorldAccess* access) { g_world = access ? access :
 
 void EventContext::ReportStepLimit() {
   std::string second;
-  const int64_t frameStart = EventWorld().FrameStartMicroseconds();
+  const int64_t frameStart = g_FrameStartUs;
   if (frameStart >= 0) {
     const int64_t ms = (Platform::ReadMicroseconds() - frameStart) / kMicrosecondsPerMillisecond;
     if (ms >= int64_t{kSlowFrameMs} * g_FrameRatio)
@@ -70,7 +72,8 @@ void EventContext::RunStopRequest() {
   CloseTextInput(*this);
   waitDownload = 0;
   if (waitMessage) {
-    EventWorld().CloseMessageAndChoiceWindows();
+    if (g_MessageWindow) g_MessageWindow->Close();
+    if (g_ChoiceWindow) g_ChoiceWindow->Close();
     const int32_t indent = currentLine ? currentLine->indent : 0;
     for (int32_t i = 0; i < indent && i < kBranchResultSlots; ++i) branchResult[static_cast<size_t>(i)] = kNoBranchResult;
   }

@@ -14,6 +14,7 @@ int32_t g_MeasuredFps = 0;
 int32_t g_ExtraWaitMs = 0;
 int64_t g_UpdateTimesUs[5] = {0, 0, 0, 0, 0};
 int32_t g_PlayTimeSeconds = 0;
+int64_t g_FrameStartUs = -1;
 
 namespace {
 
@@ -149,6 +150,7 @@ bool PaceFrame(FramePacing& p) {
   }
   p.lastFrameStartMs = Platform::ReadMilliseconds();
   p.lastFrameStartUs = Platform::ReadMicroseconds();
+  g_FrameStartUs = p.lastFrameStartUs;
   return windowAlive;
 }
 

@@ -14,6 +14,9 @@ extern int32_t g_ExtraWaitMs;
 // Newest first: how long the update part of the last five steps took (µs).
 extern int64_t g_UpdateTimesUs[5];
 extern int32_t g_PlayTimeSeconds;
+// Microsecond clock at the start of the current frame (-1 before the first);
+// the interpreter's step-limit report measures the frame's time against it.
+extern int64_t g_FrameStartUs;
 
 // Counts one frame when countThisFrame; always updates the play time and
 // g_MeasuredFps.

@@ -3,6 +3,8 @@
 // common events, and the child context of a call.
 #include <gtest/gtest.h>
 
+#include "platform/timing.h"
+#include "shell/frame_loop.h"
 #include "tests/interpreter/interpreter_fixture.h"
 
 namespace {
@@ -103,6 +105,21 @@ TEST_F(FrameRunTest, StepLimitReportsWithLocationAndPausesThreeFrames) {
   EXPECT_EQ(context.waitFrames, 0);
   RunFrames(context, 1);
   EXPECT_EQ(RecordedErrorReports().size(), 2u);
+}
+
+TEST_F(FrameRunTest, StepLimitReportNamesASlowFrame) {
+  auto lines = CommandListBuilder().Add(0, {kJump, 0}).Build();
+  EventContext context;
+  context.Start(lines, 3, -1);
+  g_FrameRatio = 2;
+  g_FrameStartUs = Platform::ReadMicroseconds();
+  Platform::WaitMilliseconds(40);  // the headless clock moves only through waits
+  RunFrames(context, 1);
+  g_FrameStartUs = -1;
+  ASSERT_EQ(RecordedErrorReports().size(), 1u);
+  EXPECT_EQ(RecordedErrorReports()[0].line2,
+            "1フレームの処理時間が 40 msになっています、1フレームの処理はなるべく32ms以下にしてください");
+  EXPECT_EQ(RecordedErrorReports()[0].line3, "処理地点:【マップEv 3 行 0 】");
 }
 
 TEST_F(FrameRunTest, JumpsOutsideTheListEndIt) {
