@@ -196,6 +196,24 @@ TEST_F(EventContextTest, CommonEventListsSurviveTheGrowthOfTheCommonEventList) {
   ResizeCommonEventList(50);
 }
 
+TEST_F(EventContextTest, AnOpenTextInputStoresItsTextWhenItsOwnerGoesButNotWhenACopyGoes) {
+  g_Variables.SetString(3000004, nullptr, "before");
+  g_RuntimeState.textEntryOpen = 1;
+  {
+    EventContext owner;
+    owner.textInputHandle = 5;
+    owner.textInputTargetId = 3000004;
+    owner.textInputText = "typed";
+    owner.TakeTextEntryOwnership();
+    { EventContext snapshot(owner); }  // a save snapshot's copy goes first
+    EXPECT_EQ(g_Variables.GetString(3000004), "before");
+    EXPECT_EQ(g_RuntimeState.textEntryOpen, 1);
+  }
+  EXPECT_EQ(g_Variables.GetString(3000004), "typed");
+  EXPECT_EQ(g_RuntimeState.textEntryOpen, 0);
+  EXPECT_EQ(g_SystemState.variables.values[39], -1);
+}
+
 TEST_F(EventContextTest, AHandlerThatGrowsTheCommonEventsLeavesTheRunningListValid) {
   constexpr int32_t kGrow = 994;
   ScopedTestCommand grow(kGrow, HandlerKind::Continue, [](EventContext&, const EventCommandLine&) {
