@@ -1,5 +1,6 @@
 #include "gamedata/archive_format.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -11,6 +12,15 @@ namespace {
 // The longest output one LZ input byte can stand for: a 4-byte match token
 // with the length extension copies at most 8195 bytes.
 constexpr uint64_t kLzMaxExpansion = 2049;
+// LZ output: the first reservation (grown as the tokens fill it), the width
+// of match copies and the slack behind the output that wide copies and
+// 8-byte literal stores may write into.
+constexpr uint64_t kLzFirstReserve = 1 << 16;
+constexpr uint64_t kLzFirstExpansion = 8;
+constexpr size_t kLzWideCopy = 16;
+constexpr size_t kLzSlack = 32;
+// ApplyArchiveKey's block: eight 8-byte words, eight key periods.
+constexpr size_t kKeyBlock = 56;
 
 std::u16string Utf8ToUtf16(const std::string& text) { return Platform::CodePageToUtf16(text, 65001); }
 std::string Utf16ToUtf8(const std::u16string& text) { return Platform::Utf16ToCodePage(text, 65001); }
@@ -138,6 +148,60 @@ const uint32_t* CrcTable() {
   return table;
 }
 
+
+// Decoding table of the Huffman stage, indexed by the next 11 bits (least
+// significant first). An entry holds one or two whole symbols whose codes
+// fit the 11 bits, or, for a code longer than that, the node reached after
+// 11 bits, from which the decoder walks on bit by bit.
+constexpr unsigned kHuffmanTableBits = 11;
+constexpr uint32_t kHuffmanTableSize = 1u << kHuffmanTableBits;
+// Entry layout: bits 0-7 the first symbol (0-8 the node of a long code),
+// 8-15 the second, 16-20 the first symbol's code length, 21-25 the bits of
+// both, 26-27 the symbol count (0: a long code).
+constexpr unsigned kEntryFirstBitsShift = 16;
+constexpr unsigned kEntryBitsShift = 21;
+constexpr unsigned kEntryCountShift = 26;
+constexpr uint32_t kEntryOneSymbol = 1u << kEntryCountShift;
+using HuffmanTable = std::array<uint32_t, kHuffmanTableSize>;
+
+HuffmanTable BuildHuffmanTable(const HuffmanTree& tree) {
+  HuffmanTable single{};
+  struct Item {
+    uint16_t node;
+    uint32_t depth;
+    uint32_t code;
+  };
+  std::array<Item, 511> stack;
+  size_t top = 0;
+  stack[top++] = {510, 0, 0};
+  while (top > 0) {
+    const Item it = stack[--top];
+    if (it.node < 256) {
+      const uint32_t e = kEntryOneSymbol | (it.depth << kEntryBitsShift) | (it.depth << kEntryFirstBitsShift) | it.node;
+      for (uint32_t i = it.code; i < kHuffmanTableSize; i += 1u << it.depth) single[i] = e;
+    } else if (it.depth == kHuffmanTableBits) {
+      single[it.code] = it.node;
+    } else {
+      for (uint32_t b = 0; b < 2; ++b) {
+        stack[top++] = {tree.children[it.node][b], it.depth + 1, it.code | (b << it.depth)};
+      }
+    }
+  }
+  // A second symbol where its code fits the bits the first one leaves.
+  HuffmanTable table = single;
+  for (uint32_t i = 0; i < kHuffmanTableSize; ++i) {
+    const uint32_t e = single[i];
+    if (e < kEntryOneSymbol) continue;
+    const uint32_t first = (e >> kEntryFirstBitsShift) & 31;
+    const uint32_t e2 = single[i >> first];
+    if (e2 < kEntryOneSymbol) continue;
+    const uint32_t second = (e2 >> kEntryFirstBitsShift) & 31;
+    if (first + second > kHuffmanTableBits) continue;
+    table[i] = (2u << kEntryCountShift) | ((first + second) << kEntryBitsShift) | (first << kEntryFirstBitsShift) |
+               ((e2 & 0xFF) << 8) | (e & 0xFF);
+  }
+  return table;
+}
 }  // namespace
 
 ArchiveHeader ParseHeader(const uint8_t* b) {
@@ -334,29 +398,24 @@ ArchiveKey DeriveArchiveKey(const std::string& keyString) {
 }
 
 void ApplyArchiveKey(uint8_t* buffer, uint64_t length, uint64_t phase, const ArchiveKey& key) {
-  uint64_t k = phase % 7;
+  // 56 bytes are eight words and eight key periods at once: the key laid out
+  // from the phase as seven words serves every 56-byte block alike (measured
+  // about 8 times the speed of 4-, 2- and 1-byte exclusive-ors per period).
+  const size_t k = static_cast<size_t>(phase % 7);
+  uint8_t pattern[kKeyBlock + 7];
+  for (size_t j = 0; j < sizeof pattern; ++j) pattern[j] = key[j % 7];
+  uint64_t words[kKeyBlock / 8];
+  std::memcpy(words, pattern + k, sizeof words);
   uint64_t i = 0;
-  // Byte by byte until the phase is aligned, then 7 bytes at a time.
-  for (; i < length && k != 0; ++i) {
-    buffer[i] ^= key[k];
-    k = (k + 1) % 7;
+  for (; length - i >= kKeyBlock; i += kKeyBlock) {
+    for (size_t w = 0; w < kKeyBlock / 8; ++w) {
+      uint64_t v;
+      std::memcpy(&v, buffer + i + 8 * w, 8);
+      v ^= words[w];
+      std::memcpy(buffer + i + 8 * w, &v, 8);
+    }
   }
-  uint32_t four;
-  uint16_t two;
-  std::memcpy(&four, key.data(), 4);
-  std::memcpy(&two, key.data() + 4, 2);
-  for (; i + 7 <= length; i += 7) {
-    uint32_t a;
-    uint16_t b;
-    std::memcpy(&a, buffer + i, 4);
-    std::memcpy(&b, buffer + i + 4, 2);
-    a ^= four;
-    b ^= two;
-    std::memcpy(buffer + i, &a, 4);
-    std::memcpy(buffer + i + 4, &b, 2);
-    buffer[i + 6] ^= key[6];
-  }
-  for (k = 0; i < length; ++i, ++k) buffer[i] ^= key[k];
+  for (size_t j = 0; i < length; ++i, ++j) buffer[i] ^= pattern[k + j];
 }
 
 bool LzDecodedSize(const uint8_t* source, size_t sourceLength, uint32_t* decodedSize) {
@@ -373,14 +432,43 @@ bool LzDecode(const uint8_t* source, size_t sourceLength, std::vector<uint8_t>* 
   if (packed < 9 || packed > sourceLength || decoded > maxOutput) return false;
   const size_t end = packed;
   if (static_cast<uint64_t>(decoded) > static_cast<uint64_t>(end - 9) * kLzMaxExpansion) return false;
-  out->assign(decoded, 0);
+  // The header's size is only trusted as a limit: the output grows as the
+  // tokens fill it, so a crafted header cannot reserve gigabytes for a
+  // stream that fails after a few bytes.
+  size_t room = static_cast<size_t>(std::min<uint64_t>(
+      decoded, std::max<uint64_t>(kLzFirstReserve, static_cast<uint64_t>(end - 9) * kLzFirstExpansion)));
+  out->resize(room + kLzSlack);
   uint8_t* o = out->data();
+  auto grow = [&](size_t need) {
+    room = std::max(need, std::min<size_t>(decoded, 2 * room));
+    out->resize(room + kLzSlack);
+    o = out->data();
+  };
+  const uint64_t escapes = 0x0101010101010101ull * escape;
   size_t produced = 0;
   size_t p = 9;
   while (p < end) {
+    // Literals 8 at a time up to the next escape byte (the lowest zero byte
+    // of the word exclusive-ored with the escape).
+    if (end - p >= 8) {
+      uint64_t v;
+      std::memcpy(&v, source + p, 8);
+      const uint64_t x = v ^ escapes;
+      const uint64_t zeros = (x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull;
+      const size_t run = zeros ? static_cast<size_t>(__builtin_ctzll(zeros)) >> 3 : 8;
+      if (run != 0) {
+        if (run > decoded - produced) return false;
+        if (produced + run > room) grow(produced + run);
+        std::memcpy(o + produced, &v, 8);  // the bytes past the run land in the slack
+        produced += run;
+        p += run;
+        continue;
+      }
+    }
     uint8_t b = source[p++];
     if (b != escape) {
       if (produced >= decoded) return false;
+      if (produced >= room) grow(produced + 1);
       o[produced++] = b;
       continue;
     }
@@ -388,50 +476,77 @@ bool LzDecode(const uint8_t* source, size_t sourceLength, std::vector<uint8_t>* 
     uint8_t c = source[p++];
     if (c == escape) {
       if (produced >= decoded) return false;
+      if (produced >= room) grow(produced + 1);
       o[produced++] = escape;
       continue;
     }
     uint32_t code = c > escape ? c - 1u : c;
-    uint32_t length = code >> 3;
+    size_t length = code >> 3;
     if (code & 4) {
       if (p >= end) return false;
-      length |= static_cast<uint32_t>(source[p++]) << 5;
+      length |= static_cast<size_t>(source[p++]) << 5;
     }
     length += 4;
     uint32_t selector = code & 3;
     if (selector == 3) return false;
     size_t fieldBytes = selector + 1;
     if (end - p < fieldBytes) return false;
-    uint32_t distance = 0;
-    for (size_t k = 0; k < fieldBytes; ++k) distance |= static_cast<uint32_t>(source[p + k]) << (8 * k);
+    size_t distance = 0;
+    for (size_t k = 0; k < fieldBytes; ++k) distance |= static_cast<size_t>(source[p + k]) << (8 * k);
     p += fieldBytes;
     distance += 1;
     if (distance > produced || length > decoded - produced) return false;
-    const uint8_t* from = o + produced - distance;
-    for (uint32_t k = 0; k < length; ++k) o[produced + k] = from[k];
+    if (produced + length > room) grow(produced + length);
+    uint8_t* to = o + produced;
+    const uint8_t* from = to - distance;
+    if (distance >= kLzWideCopy) {
+      // 16 bytes at a time; the last copy may run into the slack.
+      for (size_t k = 0; k < length; k += kLzWideCopy) std::memcpy(to + k, from + k, kLzWideCopy);
+    } else if (distance == 1) {
+      std::memset(to, from[0], length);
+    } else {
+      // A short period: byte by byte until a whole number of periods spans
+      // 16 bytes, then 16 at a time from that many periods back.
+      const size_t span = distance * ((kLzWideCopy + distance - 1) / distance);
+      const size_t head = std::min(length, span - distance);
+      for (size_t k = 0; k < head; ++k) to[k] = from[k];
+      for (size_t k = head; k < length; k += kLzWideCopy) std::memcpy(to + k, to + k - span, kLzWideCopy);
+    }
     produced += length;
   }
-  return produced == decoded;
+  if (produced != decoded) return false;
+  out->resize(decoded);
+  return true;
 }
 
 HuffmanTree BuildHuffmanTree(const std::array<uint16_t, 256>& weights) {
+  // Picking the two parentless nodes of least weight, the lower number
+  // first on a tie, is picking the two least by (weight, number). The
+  // symbols sorted that way form one queue; the nodes made form a second
+  // one that is already in that order (each sum is at least the one before
+  // and numbers grow), and a symbol wins a tie against a made node by its
+  // lower number. O(n log n) instead of a scan of every node per node made.
   HuffmanTree t;
   std::array<uint64_t, 511> weight{};
-  std::array<bool, 511> hasParent{};
-  for (size_t s = 0; s < 256; ++s) weight[s] = weights[s];
+  std::array<uint16_t, 256> symbols;
+  for (size_t s = 0; s < 256; ++s) {
+    weight[s] = weights[s];
+    symbols[s] = static_cast<uint16_t>(s);
+  }
+  std::stable_sort(symbols.begin(), symbols.end(),
+                   [&](uint16_t a, uint16_t b) { return weight[a] < weight[b]; });
+  size_t nextSymbol = 0, nextMade = 256;
+  auto takeLeast = [&](size_t made) {
+    const bool symbolLeft = nextSymbol < 256;
+    const bool madeLeft = nextMade < made;
+    if (symbolLeft && (!madeLeft || weight[symbols[nextSymbol]] <= weight[nextMade])) return symbols[nextSymbol++];
+    return static_cast<uint16_t>(nextMade++);
+  };
   for (size_t made = 256; made < 511; ++made) {
-    size_t first = 511, second = 511;
-    for (size_t n = 0; n < made; ++n) {
-      if (hasParent[n]) continue;
-      if (first == 511 || weight[n] < weight[first]) first = n;
-    }
-    for (size_t n = 0; n < made; ++n) {
-      if (hasParent[n] || n == first) continue;
-      if (second == 511 || weight[n] < weight[second]) second = n;
-    }
+    const uint16_t first = takeLeast(made);
+    const uint16_t second = takeLeast(made);
     weight[made] = weight[first] + weight[second];
-    t.children[made] = {static_cast<uint16_t>(first), static_cast<uint16_t>(second)};
-    hasParent[first] = hasParent[second] = true;
+    t.children[made] = {first, second};
     t.parent[first] = t.parent[second] = static_cast<uint16_t>(made);
     t.bit[first] = 0;
     t.bit[second] = 1;
@@ -456,44 +571,77 @@ bool HuffmanDecode(const uint8_t* source, size_t sourceLength, std::vector<uint8
   const size_t codedBytes = h.dataStart <= sourceLength ? sourceLength - h.dataStart : 0;
   // Every symbol takes at least one bit: more output than coded bits is damage.
   if (h.decodedSize > static_cast<uint64_t>(codedBytes) * 8) return false;
-  out->assign(static_cast<size_t>(h.decodedSize), 0);
+  out->resize(static_cast<size_t>(h.decodedSize));
   if (h.decodedSize == 0) return true;
   const HuffmanTree tree = BuildHuffmanTree(h.weights);
-  // Table of the first up-to-9 steps from the root for every 9-bit index.
-  std::array<uint16_t, 512> tableNode;
-  std::array<uint8_t, 512> tableBits;
-  for (uint32_t i = 0; i < 512; ++i) {
-    uint32_t node = 510;
-    uint8_t used = 0;
-    while (used < 9 && node >= 256) {
-      node = tree.children[node][(i >> used) & 1];
-      ++used;
-    }
-    tableNode[i] = static_cast<uint16_t>(node);
-    tableBits[i] = used;
-  }
+  const HuffmanTable table = BuildHuffmanTable(tree);
   const uint8_t* data = source + h.dataStart;
   const uint64_t totalBits = static_cast<uint64_t>(codedBytes) * 8;
-  uint64_t bit = 0;
   uint8_t* o = out->data();
   const size_t count = out->size();
-  for (size_t n = 0; n < count; ++n) {
+  size_t n = 0;
+  uint64_t bit = 0;
+  while (n < count) {
+    // Fast part from the bit reached: a 64-bit buffer refilled 8 bytes at a
+    // time while 8 whole bytes of coded data and 8 output bytes remain; four
+    // table steps (at most 4 * 11 bits) per refill, each storing two bytes
+    // and keeping one or two. It stops at a code longer than the table.
+    size_t next = static_cast<size_t>(bit >> 3);
+    if (count - n >= 8 && codedBytes - next >= 8) {
+      uint64_t buffer;
+      std::memcpy(&buffer, data + next, 8);
+      buffer >>= bit & 7;
+      unsigned held = 64 - static_cast<unsigned>(bit & 7);
+      next += 8;
+      bool longCode = false;
+      for (;;) {
+        for (int step = 0; step < 4; ++step) {
+          const uint32_t e = table[buffer & (kHuffmanTableSize - 1)];
+          if (e < kEntryOneSymbol) {
+            longCode = true;
+            break;
+          }
+          o[n] = static_cast<uint8_t>(e);
+          o[n + 1] = static_cast<uint8_t>(e >> 8);
+          n += e >> kEntryCountShift;
+          const unsigned bits = (e >> kEntryBitsShift) & 31;
+          buffer >>= bits;
+          held -= bits;
+        }
+        if (longCode || count - n < 8 || codedBytes - next < 8) break;
+        uint64_t word;
+        std::memcpy(&word, data + next, 8);
+        buffer |= word << held;
+        next += (63 - held) >> 3;
+        held |= 56;
+      }
+      bit = static_cast<uint64_t>(next) * 8 - held;
+      if (n >= count) break;
+    }
+    // One symbol bit-exactly: the table where its bits lie inside the coded
+    // data, then a walk bit by bit.
     uint32_t node = 510;
-    if (bit + 16 <= totalBits) {
-      size_t byte = static_cast<size_t>(bit >> 3);
-      uint32_t window = (static_cast<uint32_t>(data[byte]) | (static_cast<uint32_t>(data[byte + 1]) << 8)) >>
-                        (bit & 7);
-      uint32_t index = window & 511;
-      node = tableNode[index];
-      bit += tableBits[index];
+    if (bit + kHuffmanTableBits <= totalBits) {
+      const size_t byte = static_cast<size_t>(bit >> 3);
+      uint32_t window = data[byte];
+      if (byte + 1 < codedBytes) window |= static_cast<uint32_t>(data[byte + 1]) << 8;
+      if (byte + 2 < codedBytes) window |= static_cast<uint32_t>(data[byte + 2]) << 16;
+      const uint32_t e = table[(window >> (bit & 7)) & (kHuffmanTableSize - 1)];
+      if (e < kEntryOneSymbol) {
+        node = e & 0x1FF;
+        bit += kHuffmanTableBits;
+      } else {
+        node = e & 0xFF;
+        bit += (e >> kEntryFirstBitsShift) & 31;
+      }
     }
     while (node >= 256) {
       if (bit >= totalBits) return false;
-      uint32_t b = (data[bit >> 3] >> (bit & 7)) & 1;
+      const uint32_t b = (data[bit >> 3] >> (bit & 7)) & 1;
       ++bit;
       node = tree.children[node][b];
     }
-    o[n] = static_cast<uint8_t>(node);
+    o[n++] = static_cast<uint8_t>(node);
   }
   return true;
 }
@@ -657,16 +805,21 @@ bool DecodeStoredFile(const ArchiveFileEntry& file, uint8_t k, const uint8_t* st
   }
   const uint64_t p = file.HasLz() ? file.lzSize : s;
   if (p > std::numeric_limits<size_t>::max() / 2) return false;
-  std::vector<uint8_t> stream;
+  // The stream that enters the LZ stage: the stored bytes themselves, or
+  // what the Huffman stage makes of them (straight into out without LZ).
+  std::vector<uint8_t> rebuilt;
+  std::vector<uint8_t>* stream = file.HasLz() ? &rebuilt : out;
+  const uint8_t* lzSource = stored;
   if (file.HasHuffman()) {
     const uint64_t h = file.huffmanSize;
     if (h > storedLength) return false;
     const uint64_t half = static_cast<uint64_t>(k) * 1024;
     if (k == 255 || p <= 2 * half) {
-      if (!HuffmanDecode(stored, static_cast<size_t>(h), &stream, static_cast<size_t>(p)) || stream.size() != p) {
+      if (!HuffmanDecode(stored, static_cast<size_t>(h), stream, static_cast<size_t>(p)) || stream->size() != p) {
         return false;
       }
     } else {
+      // Partial: the coded head and tail around the raw middle.
       const uint64_t middle = p - 2 * half;
       if (storedLength - h < middle) return false;
       std::vector<uint8_t> ends;
@@ -674,22 +827,19 @@ bool DecodeStoredFile(const ArchiveFileEntry& file, uint8_t k, const uint8_t* st
           ends.size() != 2 * half) {
         return false;
       }
-      stream.reserve(static_cast<size_t>(p));
-      stream.insert(stream.end(), ends.begin(), ends.begin() + static_cast<ptrdiff_t>(half));
-      stream.insert(stream.end(), stored + h, stored + h + middle);
-      stream.insert(stream.end(), ends.begin() + static_cast<ptrdiff_t>(half), ends.end());
+      stream->resize(static_cast<size_t>(p));
+      uint8_t* to = stream->data();
+      std::copy_n(ends.data(), half, to);
+      std::copy_n(stored + h, middle, to + half);
+      std::copy_n(ends.data() + half, half, to + half + middle);
     }
-  } else {
-    if (p > storedLength) return false;
-    stream.assign(stored, stored + p);
+    lzSource = stream->data();
+  } else if (p > storedLength) {
+    return false;
   }
-  if (!file.HasLz()) {
-    if (stream.size() != s) return false;
-    *out = std::move(stream);
-    return true;
-  }
+  if (!file.HasLz()) return stream->size() == s;
   if (s > std::numeric_limits<uint32_t>::max()) return false;
-  return LzDecode(stream.data(), stream.size(), out, static_cast<size_t>(s)) && out->size() == s;
+  return LzDecode(lzSource, static_cast<size_t>(p), out, static_cast<size_t>(s)) && out->size() == s;
 }
 
 bool DecodeHeaderBlock(const ArchiveHeader& header, const uint8_t* stored, size_t storedLength,

@@ -209,6 +209,7 @@ int OpenArchiveFileToMemory(PackedArchive* a, const std::string& path, const cha
     ApplyFileKeysToImage(a);
     a->keysInImage = true;
   }
+  ++ArchiveCounters().archivesLoaded;
   return 0;
 }
 
@@ -562,6 +563,23 @@ int FindOpenArchive(const std::string& path) {
 }
 
 int PreloadArchive(const std::string& path, int /*asynchronous: reads are synchronous*/) {
+  Guard g;
+  ArchiveTable& t = Table();
+  for (TableEntry& e : t.entries) {
+    if (!e.archive || !EqualsIgnoringCase(e.path, path)) continue;
+    // Already open: in the start-up order the first data file read (Game.dat)
+    // has opened it in file mode. Its entry is read into memory in place (index
+    // and path stay, so the path cache holds); streams still open keep the
+    // file-mode archive they hold until they close.
+    if (!e.archive->inMemory) {
+      auto loaded = std::make_shared<PackedArchive>();
+      const ReaderSettings& s = Settings();
+      if (OpenArchiveFileToMemory(loaded.get(), e.path, s.keySet ? s.keyString.c_str() : nullptr) != 0) return -1;
+      e.archive = std::move(loaded);
+    }
+    ++e.uses;
+    return 0;
+  }
   return AcquireArchive(path, nullptr, 0, false, -1, true) < 0 ? -1 : 0;
 }
 
@@ -576,6 +594,11 @@ int ReleaseArchive(const std::string& path) {
   }
   CloseIdleArchives(false);
   return 0;
+}
+
+ArchiveReaderCounters& ArchiveCounters() {
+  static ArchiveReaderCounters* counters = new ArchiveReaderCounters;
+  return *counters;
 }
 
 int OpenArchiveCount() {

@@ -135,6 +135,15 @@ int InitArchiveReader();
 int EndArchiveReader();
 // Inspection (tests and diagnostics).
 int OpenArchiveCount();
+// What the reader has done since the counters were last cleared
+// (ArchiveCounters() = {}).
+struct ArchiveReaderCounters {
+  uint64_t memberDecodes = 0;        // compressed members decoded
+  uint64_t archivesLoaded = 0;       // archives read whole into memory
+  uint64_t memberOpensInMemory = 0;  // members opened from an archive in memory
+  uint64_t memberOpensFromFile = 0;  // members opened from an archive file
+};
+ArchiveReaderCounters& ArchiveCounters();
 int ArchiveUseCount(int index);
 bool ArchiveInMemory(int index);
 

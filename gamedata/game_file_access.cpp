@@ -12,17 +12,23 @@
 namespace {
 
 // One open file inside an archive. A compressed file is decoded whole at
-// open; a stored file is read piecewise from the archive.
+// its first read and then served from memory: opening, seeking and telling
+// take the size from the file table, so a size query (open, seek to the
+// end, tell, close) before the read decodes nothing. A stored file is read
+// piecewise from the archive.
 struct ArchiveStream {
   std::shared_ptr<PackedArchive> archive;
   archive::ArchiveFileEntry entry;
   bool compressed = false;
+  bool decodedReady = false;
+  bool damaged = false;  // the decoding failed: every read fails
   std::vector<uint8_t> decoded;
   Platform::RawFile* raw = nullptr;  // file mode: the stream's own view of the archive file
   bool useKey = false;
   archive::ArchiveKey key{};
   bool atEnd = false;
   uint64_t position = 0;
+  uint64_t storedLength = 0;
 
   ~ArchiveStream() {
     if (raw) Platform::CloseRawFile(raw);
@@ -76,11 +82,10 @@ bool OpenStream(ArchiveStream* s, const std::shared_ptr<PackedArchive>& a, const
   if (!a || !FindArchiveFileEntry(*a, innerPath, &s->entry, &holder)) return false;
   s->archive = a;
   const archive::ArchiveFileEntry& e = s->entry;
-  uint64_t stored = 0;
-  if (!archive::StoredLength(e, a->header.huffmanKilobytes, &stored)) return false;
+  if (!archive::StoredLength(e, a->header.huffmanKilobytes, &s->storedLength)) return false;
   // The stored data must lie inside the archive before anything is allocated.
   uint64_t start = a->header.dataStart + e.dataOffset;
-  if (start < a->header.dataStart || start > a->fileSize || stored > a->fileSize - start) return false;
+  if (start < a->header.dataStart || start > a->fileSize || s->storedLength > a->fileSize - start) return false;
   if (!a->inMemory) {
     s->raw = Platform::OpenRawFile(a->path);
     if (!s->raw) return false;
@@ -90,10 +95,26 @@ bool OpenStream(ArchiveStream* s, const std::shared_ptr<PackedArchive>& a, const
   if (s->useKey) s->key = FileKeyOf(*a, holder, e);
   // An empty file has nothing stored, whatever stages its entry names.
   s->compressed = e.dataSize != 0 && (e.HasLz() || e.HasHuffman());
-  if (!s->compressed) return true;
-  std::vector<uint8_t> staging(static_cast<size_t>(stored));
-  if (!ReadArchiveMember(*a, s->raw, e, 0, staging.data(), stored, s->useKey ? &s->key : nullptr)) return false;
-  return archive::DecodeStoredFile(e, a->header.huffmanKilobytes, staging.data(), staging.size(), &s->decoded);
+  return true;
+}
+
+// Decodes a compressed file whole (once per stream): straight from the
+// image when its keys are already removed, else from a copy of the stored
+// bytes with the key removed.
+bool DecodeStream(ArchiveStream* s) {
+  const PackedArchive& a = *s->archive;
+  const archive::ArchiveFileEntry& e = s->entry;
+  const uint8_t k = a.header.huffmanKilobytes;
+  ++ArchiveCounters().memberDecodes;
+  if (a.inMemory && !s->useKey) {
+    const uint8_t* stored = a.image + a.header.dataStart + e.dataOffset;
+    return archive::DecodeStoredFile(e, k, stored, static_cast<size_t>(s->storedLength), &s->decoded);
+  }
+  std::vector<uint8_t> staging(static_cast<size_t>(s->storedLength));
+  if (!ReadArchiveMember(a, s->raw, e, 0, staging.data(), s->storedLength, s->useKey ? &s->key : nullptr)) {
+    return false;
+  }
+  return archive::DecodeStoredFile(e, k, staging.data(), staging.size(), &s->decoded);
 }
 
 int64_t StreamRead(ArchiveStream* s, uint8_t* buffer, uint64_t length) {
@@ -104,11 +125,21 @@ int64_t StreamRead(ArchiveStream* s, uint8_t* buffer, uint64_t length) {
     return 0;
   }
   if (length > size - s->position) length = size - s->position;
+  if (s->compressed && !s->decodedReady) {
+    if (s->damaged || !DecodeStream(s)) {
+      // A damaged member: its bytes are not served, the read fails.
+      s->damaged = true;
+      s->decoded.clear();
+      s->decoded.shrink_to_fit();
+      return -1;
+    }
+    s->decodedReady = true;
+  }
   if (s->compressed) {
     std::memcpy(buffer, s->decoded.data() + s->position, static_cast<size_t>(length));
   } else if (!ReadArchiveMember(*s->archive, s->raw, s->entry, s->position, buffer, length,
                                 s->useKey ? &s->key : nullptr)) {
-    return 0;
+    return -1;
   }
   s->atEnd = false;
   s->position += length;
@@ -159,6 +190,8 @@ uint32_t OpenGameFile(const std::string& path, bool asynchronous) {
       DropArchiveUse(archiveIndex);
       return false;
     }
+    ArchiveReaderCounters& counters = ArchiveCounters();
+    ++(stream->archive->inMemory ? counters.memberOpensInMemory : counters.memberOpensFromFile);
     slot->inArchive = true;
     slot->archiveIndex = archiveIndex;
     slot->stream = std::move(stream);

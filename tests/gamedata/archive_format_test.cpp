@@ -1,8 +1,11 @@
 // The archive format's building blocks: CRC, key derivation, key
-// application, the LZ and Huffman decoders (hand-made streams and encoder
-// round trips), stored lengths and names.
+// application, the LZ and Huffman decoders (hand-made streams, encoder
+// round trips, the wide copies and table steps against plain byte and bit
+// loops, crafted sizes), stored lengths and names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -73,7 +76,7 @@ TEST(ArchiveKeyApplication, EqualsBytewiseXorForEveryPhaseAndLength) {
   const ArchiveKey key = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77};
   const uint64_t phases[] = {0, 1, 6, 7, 13, 1000003, ~0ull, ~0ull - 3};
   for (uint64_t phase : phases) {
-    for (size_t length : {0u, 1u, 6u, 7u, 8u, 20u, 71u}) {
+    for (size_t length : {0u, 1u, 6u, 7u, 8u, 20u, 55u, 56u, 57u, 71u, 112u, 300u}) {
       std::vector<uint8_t> data = Mixed(length, static_cast<uint32_t>(phase + length));
       std::vector<uint8_t> expected = data;
       for (size_t i = 0; i < length; ++i) expected[i] ^= key[static_cast<size_t>((phase % 7 + i) % 7)];
@@ -165,6 +168,158 @@ TEST(ArchiveLzDecode, RefusesDamagedStreams) {
   archive::Put32(s.data() + 4, 40);
   std::vector<uint8_t> out;
   EXPECT_FALSE(archive::LzDecode(s.data(), s.size(), &out, 100));
+}
+
+// A match after `distance` literals, every distance and length around the
+// 16-byte copies and the short periods, against a plain byte-by-byte copy;
+// literal runs with the escape at every place of an 8-byte word.
+TEST(ArchiveLzDecode, WideCopiesEqualByteByByteCopies) {
+  const uint8_t escape = 0xFE;
+  for (uint32_t distance = 1; distance <= 40; ++distance) {
+    for (uint32_t length : {4u, 5u, 15u, 16u, 17u, 30u, 31u, 32u, 33u, 36u, 100u, 259u, 8195u}) {
+      std::vector<uint8_t> tokens, expected;
+      for (uint32_t i = 0; i < distance; ++i) {
+        uint8_t b = static_cast<uint8_t>(i * 37 + distance);
+        if (b == escape) b = 0;
+        tokens.push_back(b);
+        expected.push_back(b);
+      }
+      const uint32_t l4 = length - 4;
+      uint32_t code = ((l4 & 31) << 3) | (l4 > 31 ? 4 : 0);  // one distance byte
+      tokens.push_back(escape);
+      tokens.push_back(static_cast<uint8_t>(code >= escape ? code + 1 : code));
+      if (l4 > 31) tokens.push_back(static_cast<uint8_t>(l4 >> 5));
+      tokens.push_back(static_cast<uint8_t>(distance - 1));
+      for (uint32_t k = 0; k < length; ++k) expected.push_back(expected[expected.size() - distance]);
+      tokens.push_back('z');  // a literal after the match
+      expected.push_back('z');
+      std::vector<uint8_t> stream = LzStream(static_cast<uint32_t>(expected.size()), escape, tokens);
+      std::vector<uint8_t> out;
+      ASSERT_TRUE(archive::LzDecode(stream.data(), stream.size(), &out, expected.size()))
+          << "distance " << distance << " length " << length;
+      ASSERT_EQ(out, expected) << "distance " << distance << " length " << length;
+    }
+  }
+  for (size_t at = 0; at < 20; ++at) {
+    std::vector<uint8_t> tokens(24, 'q');
+    tokens[at] = escape;
+    tokens.insert(tokens.begin() + static_cast<ptrdiff_t>(at), escape);  // an escaped escape byte
+    std::vector<uint8_t> expected(24, 'q');
+    expected[at] = escape;
+    std::vector<uint8_t> stream = LzStream(24, escape, tokens);
+    std::vector<uint8_t> out;
+    ASSERT_TRUE(archive::LzDecode(stream.data(), stream.size(), &out, 24)) << at;
+    EXPECT_EQ(out, expected) << at;
+  }
+}
+
+// A crafted header: the decoded size says 256 MiB, the stream of 140 KB
+// could make that much but fails after a few bytes. The decoder must not
+// reserve the header's size before the tokens fill it; a real stream of
+// the same expansion still decodes.
+TEST(ArchiveLzDecode, CraftedSizeReservesNoMoreThanTheTokensFill) {
+  constexpr uint32_t kClaimed = 256u << 20;
+  std::vector<uint8_t> tokens(140000, 'a');
+  tokens[100] = 0xFF;  // after 100 bytes, a match of 4 bytes
+  tokens[101] = 0x00;
+  tokens[102] = 0xC7;  // 200 bytes back: past the bytes produced
+  std::vector<uint8_t> stream = LzStream(kClaimed, 0xFF, tokens);
+  std::vector<uint8_t> out;
+  EXPECT_FALSE(archive::LzDecode(stream.data(), stream.size(), &out, kClaimed));
+  EXPECT_LE(out.capacity(), size_t{2} << 20);
+
+  archive::ArchiveFileEntry member;
+  member.dataSize = kClaimed;
+  member.lzSize = stream.size();
+  out = {};
+  EXPECT_FALSE(archive::DecodeStoredFile(member, 255, stream.data(), stream.size(), &out));
+  EXPECT_LE(out.capacity(), size_t{2} << 20);
+
+  // 16 MiB of zeros from about 8 KB: the output grows to its full size.
+  std::vector<uint8_t> zeros(16u << 20, 0);
+  std::vector<uint8_t> packed = archivefiles::LzEncode(zeros);
+  ASSERT_LT(packed.size(), 16000u);
+  ASSERT_TRUE(archive::LzDecode(packed.data(), packed.size(), &out, zeros.size()));
+  EXPECT_EQ(out, zeros);
+}
+
+// Frequencies that fall off steeply give codes far longer than the decoding
+// table's 11 bits; lengths around the fast part's limits.
+TEST(ArchiveHuffmanDecode, LongCodesAndEveryTailLength) {
+  std::vector<uint8_t> steep;
+  uint32_t x = 5;
+  for (int i = 0; i < 60000; ++i) {
+    x = x * 1664525u + 1013904223u;
+    int symbol = 0;
+    while (symbol < 40 && ((x >> (symbol % 28)) & 1)) ++symbol;  // symbol s with odds about 2^-s
+    steep.push_back(static_cast<uint8_t>(symbol * 5));
+  }
+  std::vector<std::vector<uint8_t>> inputs = {steep};
+  for (size_t n : {1u, 2u, 7u, 8u, 9u, 15u, 16u, 17u, 63u, 64u, 65u}) inputs.push_back(Mixed(n, static_cast<uint32_t>(n)));
+  for (size_t n : {7u, 8u, 9u, 40u}) inputs.push_back(std::vector<uint8_t>(steep.begin(), steep.begin() + n));
+  for (const auto& in : inputs) {
+    std::vector<uint8_t> hf = archivefiles::HuffmanEncode(in);
+    std::vector<uint8_t> out;
+    ASSERT_TRUE(archive::HuffmanDecode(hf.data(), hf.size(), &out, in.size())) << in.size();
+    EXPECT_EQ(out, in) << in.size();
+  }
+  // The steep input really has codes past the table.
+  std::array<uint16_t, 256> weights{};
+  for (uint8_t b : steep) weights[b] = static_cast<uint16_t>(std::min(weights[b] + 1, 65535));
+  archive::HuffmanTree t = archive::BuildHuffmanTree(weights);
+  int deepest = 0;
+  for (size_t s = 0; s < 256; ++s) {
+    int depth = 0;
+    for (size_t n = s; n != 510; n = t.parent[n]) ++depth;
+    deepest = std::max(deepest, depth);
+  }
+  EXPECT_GT(deepest, 11);
+}
+
+// The tree built from two queues is the tree of the plain scan (every node,
+// least weight, lower number on a tie) for random, tied and zero weights.
+TEST(ArchiveHuffmanTree, EqualsThePlainScan) {
+  auto plain = [](const std::array<uint16_t, 256>& weights) {
+    archive::HuffmanTree t;
+    std::array<uint64_t, 511> weight{};
+    std::array<bool, 511> hasParent{};
+    for (size_t s = 0; s < 256; ++s) weight[s] = weights[s];
+    for (size_t made = 256; made < 511; ++made) {
+      size_t first = 511, second = 511;
+      for (size_t n = 0; n < made; ++n) {
+        if (!hasParent[n] && (first == 511 || weight[n] < weight[first])) first = n;
+      }
+      for (size_t n = 0; n < made; ++n) {
+        if (!hasParent[n] && n != first && (second == 511 || weight[n] < weight[second])) second = n;
+      }
+      weight[made] = weight[first] + weight[second];
+      t.children[made] = {static_cast<uint16_t>(first), static_cast<uint16_t>(second)};
+      hasParent[first] = hasParent[second] = true;
+      t.parent[first] = t.parent[second] = static_cast<uint16_t>(made);
+      t.bit[first] = 0;
+      t.bit[second] = 1;
+    }
+    t.parent[510] = 0xFFFF;
+    return t;
+  };
+  uint32_t x = 77;
+  for (int round = 0; round < 60; ++round) {
+    std::array<uint16_t, 256> weights;
+    for (auto& w : weights) {
+      x = x * 1664525u + 1013904223u;
+      switch (round % 4) {
+        case 0: w = static_cast<uint16_t>(x >> 16); break;
+        case 1: w = static_cast<uint16_t>((x >> 28) % 3); break;  // many ties and zeros
+        case 2: w = static_cast<uint16_t>(1u << ((x >> 27) % 16)); break;
+        default: w = (x >> 30) == 0 ? static_cast<uint16_t>(x >> 20) : 0; break;
+      }
+    }
+    archive::HuffmanTree fast = archive::BuildHuffmanTree(weights);
+    archive::HuffmanTree reference = plain(weights);
+    ASSERT_EQ(fast.children, reference.children) << round;
+    ASSERT_EQ(fast.parent, reference.parent) << round;
+    ASSERT_EQ(fast.bit, reference.bit) << round;
+  }
 }
 
 TEST(ArchiveEncoders, RoundTripThroughTheDecoders) {

@@ -158,6 +158,98 @@ TEST_F(ArchiveReaderTest, LoadersReadArchiveMembersLikeLooseFiles) {
   EXPECT_EQ(buffer.data, bytes);
 }
 
+// The loaders' read (open, size query, read) decodes each compressed member
+// once; a size query alone decodes nothing; a stored member never.
+TEST_F(ArchiveReaderTest, EachCompressedMemberIsDecodedOncePerRead) {
+  const std::vector<Member> members = EveryStage();
+  for (bool preload : {false, true}) {
+    SCOPED_TRACE(preload ? "preloaded" : "file mode");
+    CloseIdleArchives(true);
+    PutArchive("Data.zarn", members);
+    if (preload) ASSERT_EQ(PreloadArchive(folder_ + "/Data.zarn", 0), 0);
+    for (const Member& m : members) {
+      const bool compressed = m.stage != Stage::Stored && !m.bytes.empty();
+      ArchiveCounters() = {};
+      EXPECT_EQ(Platform::QueryFileSize("Data/" + m.path), static_cast<int64_t>(m.bytes.size())) << m.path;
+      EXPECT_EQ(ArchiveCounters().memberDecodes, 0u) << m.path;
+      DataFileBuffer buffer;
+      ASSERT_EQ(ReadWholeDataFile("Data/" + m.path, buffer), FileReadResult::Ok) << m.path;
+      EXPECT_EQ(buffer.data, m.bytes) << m.path;
+      EXPECT_EQ(ArchiveCounters().memberDecodes, compressed ? 1u : 0u) << m.path;
+      EXPECT_EQ(preload ? ArchiveCounters().memberOpensInMemory : ArchiveCounters().memberOpensFromFile, 3u);
+    }
+    if (preload) ReleaseArchive(folder_ + "/Data.zarn");
+  }
+}
+
+// A member whose entry claims 256 MiB over an LZ stream that fails after a
+// few bytes: the read fails as damaged (no fallback to partial bytes).
+TEST_F(ArchiveReaderTest, CraftedMemberSizeFailsTheReadCleanly) {
+  std::vector<uint8_t> tokens(140000, 'a');
+  tokens[100] = 0xFF;
+  tokens[101] = 0x00;
+  tokens[102] = 0xC7;  // a match 200 bytes back after 100 bytes
+  std::vector<uint8_t> stream(9);
+  archive::Put32(stream.data(), 256u << 20);
+  archive::Put32(stream.data() + 4, static_cast<uint32_t>(9 + tokens.size()));
+  stream[8] = 0xFF;
+  stream.insert(stream.end(), tokens.begin(), tokens.end());
+  // Stored as a plain member, then its entry rewritten into an LZ member.
+  ArchiveOptions o{kKey};
+  o.headerBlockStored = true;
+  o.noKey = true;
+  std::vector<uint8_t> bytes = archivefiles::BuildArchive({{"BasicData/Game.dat", stream}}, o);
+  archive::ArchiveHeader h = archive::ParseHeader(bytes.data());
+  uint8_t* entry = bytes.data() + h.headerBlockOffset + h.fileTableOffset + 2 * archive::kFileEntrySize;
+  ASSERT_EQ(archive::Get64(entry + 48), stream.size());
+  archive::Put64(entry + 48, 256u << 20);     // dataSize
+  archive::Put64(entry + 56, stream.size());  // lzSize
+  Put("Data.zarn", bytes);
+  EXPECT_EQ(Platform::QueryFileSize("Data/BasicData/Game.dat"), int64_t{256} << 20);
+  Platform::Handle file = Platform::OpenReadFile("Data/BasicData/Game.dat");
+  ASSERT_NE(file, Platform::kNoHandle);
+  std::vector<uint8_t> chunk(4096);
+  EXPECT_EQ(Platform::ReadFileBytes(chunk.data(), 4096, file), -1);
+  EXPECT_EQ(Platform::ReadFileBytes(chunk.data(), 4096, file), -1) << "stays damaged";
+  Platform::ReleaseHandle(file);
+}
+
+// The start-up reads Game.dat (the archive opens in file mode) before it
+// preloads: the preload reads that open archive into memory, and a stream
+// opened before it reads on from the file.
+TEST_F(ArchiveReaderTest, PreloadLoadsAnArchiveAlreadyOpenInFileMode) {
+  const std::vector<Member> members = EveryStage();
+  PutArchive("Data.zarn", members);
+  DataFileBuffer buffer;
+  ASSERT_EQ(ReadWholeDataFile("Data/" + members[1].path, buffer), FileReadResult::Ok);
+  const int index = FindOpenArchive(folder_ + "/Data.zarn");
+  ASSERT_GE(index, 0);
+  EXPECT_FALSE(ArchiveInMemory(index));
+  Platform::Handle early = Platform::OpenReadFile("Data/" + members[5].path);
+  ASSERT_NE(early, Platform::kNoHandle);
+  ArchiveCounters() = {};
+  ASSERT_EQ(PreloadArchive(folder_ + "/Data.zarn", 0), 0);
+  EXPECT_EQ(ArchiveCounters().archivesLoaded, 1u);
+  EXPECT_EQ(FindOpenArchive(folder_ + "/Data.zarn"), index);
+  EXPECT_TRUE(ArchiveInMemory(index));
+  EXPECT_EQ(ArchiveUseCount(index), 2);  // the preload and the early stream
+  for (const Member& m : members) {
+    ASSERT_EQ(ReadWholeDataFile("Data/" + m.path, buffer), FileReadResult::Ok) << m.path;
+    EXPECT_EQ(buffer.data, m.bytes) << m.path;
+  }
+  EXPECT_EQ(ArchiveCounters().memberOpensFromFile, 0u);
+  EXPECT_EQ(ArchiveCounters().memberOpensInMemory, 2 * members.size());
+  std::vector<uint8_t> got(members[5].bytes.size() + 1);
+  EXPECT_EQ(Platform::ReadFileBytes(got.data(), static_cast<int64_t>(got.size()), early),
+            static_cast<int64_t>(members[5].bytes.size()));
+  got.pop_back();
+  EXPECT_EQ(got, members[5].bytes);
+  Platform::ReleaseHandle(early);
+  EXPECT_EQ(ArchiveUseCount(index), 1);
+  ReleaseArchive(folder_ + "/Data.zarn");
+  EXPECT_EQ(FindOpenArchive(folder_ + "/Data.zarn"), -1);
+}
+
 TEST_F(ArchiveReaderTest, PriorityDecidesBetweenArchiveAndLooseFile) {
   std::vector<uint8_t> inArchive = Pattern(300, 1), loose = Pattern(200, 2), onlyLoose = Pattern(100, 3);
   PutArchive("Data.zarn", {{"BasicData/Game.dat", inArchive, Stage::Lz}, {"BasicData/Only.dat", Pattern(9, 9)}});
