@@ -1,11 +1,13 @@
 // Reading game files from a 50 MiB archive of mixed members (stored, LZ,
 // Huffman, both; file mode and preloaded) next to reading the same files
-// loose. BM_ArchiveOverLoose reports the ratio archive time / loose time.
+// loose; BM_ArchiveOverLoose reports the ratio archive time / loose time.
+// Each decoding stage (LZ, Huffman, key) alone, against memcpy of its output.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -122,11 +124,12 @@ BENCHMARK(BM_ReadArchive)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 // Both in one run, timed each, reported as archive time / loose time.
 void BM_ArchiveOverLoose(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
+  const bool preload = state.range(0) != 0;
   double archive = 0, loose = 0;
   Files();
   for (auto _ : state) {
     auto t0 = Clock::now();
-    benchmark::DoNotOptimize(ReadPacked(false));
+    benchmark::DoNotOptimize(ReadPacked(preload));
     auto t1 = Clock::now();
     benchmark::DoNotOptimize(ReadLoose());
     auto t2 = Clock::now();
@@ -134,7 +137,117 @@ void BM_ArchiveOverLoose(benchmark::State& state) {
     loose += std::chrono::duration<double>(t2 - t1).count();
   }
   state.counters["archive_over_loose"] = loose > 0 ? archive / loose : 0;
+  state.SetLabel(preload ? "preloaded" : "file mode");
 }
-BENCHMARK(BM_ArchiveOverLoose)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ArchiveOverLoose)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// ---- The decoding stages alone, each against memcpy of its output ----
+
+// Game-like member contents: 0 text (scripts, databases, messages: words
+// and numbers on lines), 1 map layers (32-bit tile numbers, runs and rows
+// like the row above), 2 noisy text (the archive fixture's members, which
+// hardly compress).
+std::vector<uint8_t> StageInput(int kind, size_t n) {
+  if (kind == 2) return MemberBytes(n, 7);
+  std::vector<uint8_t> out(n);
+  uint32_t x = 99;
+  if (kind == 0) {
+    static const char* const kWords[] = {"the", "hero", "takes", "sword", "of", "legend", "from", "king", "and",
+                                         "walks", "to", "village", "where", "old", "man", "says", "hello", "potion",
+                                         "HP", "MP", "gold", "\\cself[10]", "\\v[3]", "quest", "castle", "door"};
+    size_t i = 0;
+    while (i < n) {
+      x = x * 1664525u + 1013904223u;
+      std::string piece = (x >> 28) == 0 ? std::to_string((x >> 8) % 1000) : kWords[(x >> 16) % 26];
+      piece += (x >> 24) % 11 == 0 ? "\r\n" : " ";
+      for (char c : piece) {
+        if (i < n) out[i++] = static_cast<uint8_t>(c);
+      }
+    }
+    return out;
+  }
+  const size_t rowBytes = 4 * 64;
+  for (size_t i = 0; i + 4 <= n; i += 4) {
+    x = x * 1664525u + 1013904223u;
+    const size_t cell = i / 4;
+    uint32_t tile;
+    if (i >= rowBytes && (x >> 29) != 0) {
+      tile = archive::Get32(out.data() + i - rowBytes);  // like the row above
+    } else {
+      tile = (cell / 7) % 3 == 0 ? 0 : 100000 + ((cell / 5) % 12) * 8 + (x >> 30);
+    }
+    archive::Put32(out.data() + i, tile);
+  }
+  return out;
+}
+
+const char* const kStageInputNames[] = {"text", "map", "noisy text"};
+
+// Times `decode` (manual time) and a memcpy of the same output, reporting
+// the output rate and decode time / memcpy time.
+template <typename Decode>
+void RunStage(benchmark::State& state, size_t outputBytes, Decode decode) {
+  using Clock = std::chrono::steady_clock;
+  std::vector<uint8_t> from(outputBytes, 1), to(outputBytes);
+  double stage = 0, copy = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    decode();
+    auto t1 = Clock::now();
+    std::memcpy(to.data(), from.data(), outputBytes);
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+    auto t2 = Clock::now();
+    const double seconds = std::chrono::duration<double>(t1 - t0).count();
+    state.SetIterationTime(seconds);
+    stage += seconds;
+    copy += std::chrono::duration<double>(t2 - t1).count();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(outputBytes));
+  state.counters["over_memcpy"] = copy > 0 ? stage / copy : 0;
+}
+
+void BM_LzStage(benchmark::State& state) {
+  const int kind = static_cast<int>(state.range(0));
+  const std::vector<uint8_t> data = StageInput(kind, static_cast<size_t>(state.range(1)));
+  const std::vector<uint8_t> stream = archivefiles::LzEncode(data);
+  std::vector<uint8_t> out;
+  RunStage(state, data.size(), [&] {
+    if (!archive::LzDecode(stream.data(), stream.size(), &out, data.size())) std::abort();
+    benchmark::DoNotOptimize(out.data());
+  });
+  if (out != data) std::abort();
+  state.SetLabel(std::string(kStageInputNames[kind]) + ", ratio " +
+                 std::to_string(static_cast<double>(data.size()) / static_cast<double>(stream.size())).substr(0, 4));
+}
+BENCHMARK(BM_LzStage)->ArgsProduct({{0, 1, 2}, {4096, 1 << 20}})->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The Huffman stage over raw contents (Huffman-only members) and over LZ
+// streams (members with both stages).
+void BM_HuffmanStage(benchmark::State& state) {
+  const int kind = static_cast<int>(state.range(0));
+  std::vector<uint8_t> data = StageInput(kind % 3, static_cast<size_t>(state.range(1)));
+  if (kind >= 3) data = archivefiles::LzEncode(data);
+  const std::vector<uint8_t> block = archivefiles::HuffmanEncode(data);
+  std::vector<uint8_t> out;
+  RunStage(state, data.size(), [&] {
+    if (!archive::HuffmanDecode(block.data(), block.size(), &out, data.size())) std::abort();
+    benchmark::DoNotOptimize(out.data());
+  });
+  if (out != data) std::abort();
+  state.SetLabel(std::string(kStageInputNames[kind % 3]) + (kind >= 3 ? " as LZ stream" : ""));
+}
+BENCHMARK(BM_HuffmanStage)->ArgsProduct({{0, 1, 2, 3, 4}, {4096, 1 << 20}})->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_KeyStage(benchmark::State& state) {
+  std::vector<uint8_t> data = StageInput(0, static_cast<size_t>(state.range(0)));
+  const archive::ArchiveKey key = archive::DeriveArchiveKey("Bench-Key-String");
+  uint64_t phase = 3;
+  RunStage(state, data.size(), [&] {
+    archive::ApplyArchiveKey(data.data(), data.size(), phase++, key);
+    benchmark::DoNotOptimize(data.data());
+  });
+}
+BENCHMARK(BM_KeyStage)->Arg(1 << 20)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
