@@ -1,6 +1,7 @@
 // Reading game files from a 50 MiB archive of mixed members (stored, LZ,
 // Huffman, both; file mode and preloaded) next to reading the same files
 // loose; BM_ArchiveOverLoose reports the ratio archive time / loose time.
+// BM_PreloadArchive: the start-up's preload of the whole archive alone.
 // Each decoding stage (LZ, Huffman, key) alone, against memcpy of its output.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -89,15 +90,24 @@ size_t ReadAll(const std::string& folder) {
   return bytes;
 }
 
+// Reads every file from the archive; preloaded: from the archive read into
+// memory beforehand (the start-up does that once, outside this timing).
 size_t ReadPacked(bool preload) {
   const Fixture& f = Files();
   SetArchiveLookup(1);
-  if (preload) PreloadArchive(f.root + "packed/Data.zarn", 0);
   size_t bytes = ReadAll(f.root + "packed/Data/");
-  if (preload) ReleaseArchive(f.root + "packed/Data.zarn");
-  CloseIdleArchives(true);
+  if (!preload) CloseIdleArchives(true);
   SetArchiveLookup(0);
   return bytes;
+}
+
+void Preload(bool preload) {
+  if (preload && PreloadArchive(Files().root + "packed/Data.zarn", 0) != 0) std::abort();
+}
+
+void Unload(bool preload) {
+  if (preload) ReleaseArchive(Files().root + "packed/Data.zarn");
+  CloseIdleArchives(true);
 }
 
 size_t ReadLoose() {
@@ -115,11 +125,24 @@ BENCHMARK(BM_ReadLoose)->Unit(benchmark::kMillisecond);
 void BM_ReadArchive(benchmark::State& state) {
   const bool preload = state.range(0) != 0;
   Files();
+  Preload(preload);
   for (auto _ : state) benchmark::DoNotOptimize(ReadPacked(preload));
+  Unload(preload);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(Files().totalBytes));
   state.SetLabel(preload ? "preloaded" : "file mode");
 }
 BENCHMARK(BM_ReadArchive)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_PreloadArchive(benchmark::State& state) {
+  Files();
+  for (auto _ : state) {
+    Preload(true);
+    Unload(true);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(std::filesystem::file_size(Files().root + "packed/Data.zarn")));
+}
+BENCHMARK(BM_PreloadArchive)->Unit(benchmark::kMillisecond);
 
 // Both in one run, timed each, reported as archive time / loose time.
 void BM_ArchiveOverLoose(benchmark::State& state) {
@@ -127,6 +150,7 @@ void BM_ArchiveOverLoose(benchmark::State& state) {
   const bool preload = state.range(0) != 0;
   double archive = 0, loose = 0;
   Files();
+  Preload(preload);
   for (auto _ : state) {
     auto t0 = Clock::now();
     benchmark::DoNotOptimize(ReadPacked(preload));
@@ -136,6 +160,7 @@ void BM_ArchiveOverLoose(benchmark::State& state) {
     archive += std::chrono::duration<double>(t1 - t0).count();
     loose += std::chrono::duration<double>(t2 - t1).count();
   }
+  Unload(preload);
   state.counters["archive_over_loose"] = loose > 0 ? archive / loose : 0;
   state.SetLabel(preload ? "preloaded" : "file mode");
 }

@@ -1,6 +1,7 @@
 #include "gamedata/archive_format.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -84,21 +85,30 @@ bool AddOverflows(uint64_t a, uint64_t b, uint64_t* sum) {
   return *sum < a;
 }
 
-// MSB-first bit reader of the Huffman header.
+// MSB-first bit reader of the Huffman header: up to 57 bits with one
+// 8-byte load while 8 bytes remain, else bit by bit.
 struct HeaderBits {
   const uint8_t* data;
   size_t length;
   uint64_t position = 0;  // in bits
   bool failed = false;
   uint64_t Read(int n) {
+    const uint64_t byte = position >> 3;
+    if (n <= 57 && byte + 8 <= length) {
+      uint64_t word = 0;
+      for (int k = 0; k < 8; ++k) word = (word << 8) | data[byte + static_cast<uint64_t>(k)];
+      const unsigned skip = static_cast<unsigned>(position & 7);
+      position += static_cast<uint64_t>(n);
+      return n == 0 ? 0 : (word << skip) >> (64 - n);
+    }
     uint64_t value = 0;
     for (int i = 0; i < n; ++i) {
-      uint64_t byte = position >> 3;
-      if (byte >= length) {
+      uint64_t at = position >> 3;
+      if (at >= length) {
         failed = true;
         return 0;
       }
-      value = (value << 1) | ((data[byte] >> (7 - (position & 7))) & 1);
+      value = (value << 1) | ((data[at] >> (7 - (position & 7))) & 1);
       ++position;
     }
     return value;
@@ -149,59 +159,83 @@ const uint32_t* CrcTable() {
 }
 
 
-// Decoding table of the Huffman stage, indexed by the next 11 bits (least
-// significant first). An entry holds one or two whole symbols whose codes
-// fit the 11 bits, or, for a code longer than that, the node reached after
-// 11 bits, from which the decoder walks on bit by bit.
-constexpr unsigned kHuffmanTableBits = 11;
-constexpr uint32_t kHuffmanTableSize = 1u << kHuffmanTableBits;
-// Entry layout: bits 0-7 the first symbol (0-8 the node of a long code),
-// 8-15 the second, 16-20 the first symbol's code length, 21-25 the bits of
-// both, 26-27 the symbol count (0: a long code).
-constexpr unsigned kEntryFirstBitsShift = 16;
-constexpr unsigned kEntryBitsShift = 21;
-constexpr unsigned kEntryCountShift = 26;
+// Decoding tables of the Huffman stage, indexed by the next `bits` bits of
+// coded data (least significant first; 9 to 12 bits, more for longer
+// outputs, where building the larger table pays). An entry of the fast
+// table holds one to three whole symbols whose codes fit those bits; the
+// single table holds the first symbol only. For a code longer than the
+// table both hold the node reached after `bits` bits, from which the
+// decoder walks on bit by bit.
+constexpr unsigned kHuffmanMaxTableBits = 12;
+// Entry layout: bits 0-23 up to three symbols (0-8 the node of a long code),
+// 24-27 the bits their codes take, 28-29 the symbol count (0: a long code).
+constexpr unsigned kEntryBitsShift = 24;
+constexpr unsigned kEntryCountShift = 28;
 constexpr uint32_t kEntryOneSymbol = 1u << kEntryCountShift;
-using HuffmanTable = std::array<uint32_t, kHuffmanTableSize>;
+// The fast part's four steps per refill may each store four bytes and keep
+// up to three.
+constexpr size_t kHuffmanFastOutput = 16;
 
-HuffmanTable BuildHuffmanTable(const HuffmanTree& tree) {
-  HuffmanTable single{};
+struct HuffmanTables {
+  unsigned bits = 0;
+  uint32_t mask = 0;
+  std::array<uint32_t, 1u << kHuffmanMaxTableBits> single;
+  std::array<uint32_t, 1u << kHuffmanMaxTableBits> fast;
+};
+
+unsigned HuffmanTableBits(uint64_t decodedSize) {
+  if (decodedSize >= (64u << 10)) return 12;
+  if (decodedSize >= (16u << 10)) return 11;
+  if (decodedSize >= (4u << 10)) return 10;
+  return 9;
+}
+
+void BuildHuffmanTables(const HuffmanTree& tree, unsigned bits, HuffmanTables* t) {
+  t->bits = bits;
+  t->mask = (1u << bits) - 1;
+  const uint32_t size = 1u << bits;
   struct Item {
     uint16_t node;
     uint32_t depth;
     uint32_t code;
   };
-  std::array<Item, 511> stack;
+  std::array<Item, 64> stack;
   size_t top = 0;
   stack[top++] = {510, 0, 0};
   while (top > 0) {
     const Item it = stack[--top];
     if (it.node < 256) {
-      const uint32_t e = kEntryOneSymbol | (it.depth << kEntryBitsShift) | (it.depth << kEntryFirstBitsShift) | it.node;
-      for (uint32_t i = it.code; i < kHuffmanTableSize; i += 1u << it.depth) single[i] = e;
-    } else if (it.depth == kHuffmanTableBits) {
-      single[it.code] = it.node;
+      const uint32_t e = kEntryOneSymbol | (it.depth << kEntryBitsShift) | it.node;
+      for (uint32_t i = it.code; i < size; i += 1u << it.depth) t->single[i] = e;
+    } else if (it.depth == bits) {
+      t->single[it.code] = it.node;
     } else {
       for (uint32_t b = 0; b < 2; ++b) {
         stack[top++] = {tree.children[it.node][b], it.depth + 1, it.code | (b << it.depth)};
       }
     }
   }
-  // A second symbol where its code fits the bits the first one leaves.
-  HuffmanTable table = single;
-  for (uint32_t i = 0; i < kHuffmanTableSize; ++i) {
-    const uint32_t e = single[i];
-    if (e < kEntryOneSymbol) continue;
-    const uint32_t first = (e >> kEntryFirstBitsShift) & 31;
-    const uint32_t e2 = single[i >> first];
-    if (e2 < kEntryOneSymbol) continue;
-    const uint32_t second = (e2 >> kEntryFirstBitsShift) & 31;
-    if (first + second > kHuffmanTableBits) continue;
-    table[i] = (2u << kEntryCountShift) | ((first + second) << kEntryBitsShift) | (first << kEntryFirstBitsShift) |
-               ((e2 & 0xFF) << 8) | (e & 0xFF);
+  // Further symbols where their codes fit the bits the ones before leave.
+  for (uint32_t i = 0; i < size; ++i) {
+    uint32_t e = t->single[i];
+    if (e >= kEntryOneSymbol) {
+      uint32_t used = (e >> kEntryBitsShift) & 15;
+      uint32_t symbols = e & 0xFF;
+      uint32_t count = 1;
+      while (count < 3) {
+        const uint32_t next = t->single[i >> used];
+        const uint32_t length = (next >> kEntryBitsShift) & 15;
+        if (next < kEntryOneSymbol || used + length > bits) break;
+        symbols |= (next & 0xFF) << (8 * count);
+        used += length;
+        ++count;
+      }
+      e = (count << kEntryCountShift) | (used << kEntryBitsShift) | symbols;
+    }
+    t->fast[i] = e;
   }
-  return table;
 }
+
 }  // namespace
 
 ArchiveHeader ParseHeader(const uint8_t* b) {
@@ -424,6 +458,14 @@ bool LzDecodedSize(const uint8_t* source, size_t sourceLength, uint32_t* decoded
   return true;
 }
 
+// Out of line: the decoding loop keeps its registers.
+[[gnu::noinline, gnu::cold]] static uint8_t* GrowLzOutput(std::vector<uint8_t>* out, size_t need, size_t decoded,
+                                                   size_t* room) {
+  *room = std::max(need, std::min<size_t>(decoded, 2 * *room));
+  out->resize(*room + kLzSlack);
+  return out->data();
+}
+
 bool LzDecode(const uint8_t* source, size_t sourceLength, std::vector<uint8_t>* out, size_t maxOutput) {
   if (!source || sourceLength < 9) return false;
   const uint32_t decoded = Get32(source);
@@ -439,11 +481,7 @@ bool LzDecode(const uint8_t* source, size_t sourceLength, std::vector<uint8_t>* 
       decoded, std::max<uint64_t>(kLzFirstReserve, static_cast<uint64_t>(end - 9) * kLzFirstExpansion)));
   out->resize(room + kLzSlack);
   uint8_t* o = out->data();
-  auto grow = [&](size_t need) {
-    room = std::max(need, std::min<size_t>(decoded, 2 * room));
-    out->resize(room + kLzSlack);
-    o = out->data();
-  };
+  auto grow = [&](size_t need) { o = GrowLzOutput(out, need, decoded, &room); };
   const uint64_t escapes = 0x0101010101010101ull * escape;
   size_t produced = 0;
   size_t p = 9;
@@ -480,19 +518,23 @@ bool LzDecode(const uint8_t* source, size_t sourceLength, std::vector<uint8_t>* 
       o[produced++] = escape;
       continue;
     }
-    uint32_t code = c > escape ? c - 1u : c;
-    size_t length = code >> 3;
+    const uint32_t code = c > escape ? c - 1u : c;
+    size_t length = (code >> 3) + 4;
     if (code & 4) {
       if (p >= end) return false;
-      length |= static_cast<size_t>(source[p++]) << 5;
+      length += static_cast<size_t>(source[p++]) << 5;
     }
-    length += 4;
-    uint32_t selector = code & 3;
+    const uint32_t selector = code & 3;
     if (selector == 3) return false;
-    size_t fieldBytes = selector + 1;
+    const size_t fieldBytes = selector + 1;
     if (end - p < fieldBytes) return false;
-    size_t distance = 0;
-    for (size_t k = 0; k < fieldBytes; ++k) distance |= static_cast<size_t>(source[p + k]) << (8 * k);
+    size_t distance;
+    if (end - p >= 4) {
+      distance = Get32(source + p) & (0xFFFFFFu >> (8 * (2 - selector)));  // one load, no loop
+    } else {
+      distance = 0;
+      for (size_t k = 0; k < fieldBytes; ++k) distance |= static_cast<size_t>(source[p + k]) << (8 * k);
+    }
     p += fieldBytes;
     distance += 1;
     if (distance > produced || length > decoded - produced) return false;
@@ -501,16 +543,17 @@ bool LzDecode(const uint8_t* source, size_t sourceLength, std::vector<uint8_t>* 
     const uint8_t* from = to - distance;
     if (distance >= kLzWideCopy) {
       // 16 bytes at a time; the last copy may run into the slack.
-      for (size_t k = 0; k < length; k += kLzWideCopy) std::memcpy(to + k, from + k, kLzWideCopy);
-    } else if (distance == 1) {
-      std::memset(to, from[0], length);
+      std::memcpy(to, from, kLzWideCopy);
+      for (size_t k = kLzWideCopy; k < length; k += kLzWideCopy) std::memcpy(to + k, from + k, kLzWideCopy);
+    } else if (distance >= 8) {
+      for (size_t k = 0; k < length; k += 8) std::memcpy(to + k, from + k, 8);
     } else {
       // A short period: byte by byte until a whole number of periods spans
-      // 16 bytes, then 16 at a time from that many periods back.
-      const size_t span = distance * ((kLzWideCopy + distance - 1) / distance);
+      // 8 bytes, then 8 at a time from that many periods back.
+      const size_t span = distance * ((8 + distance - 1) / distance);
       const size_t head = std::min(length, span - distance);
       for (size_t k = 0; k < head; ++k) to[k] = from[k];
-      for (size_t k = head; k < length; k += kLzWideCopy) std::memcpy(to + k, to + k - span, kLzWideCopy);
+      for (size_t k = head; k < length; k += 8) std::memcpy(to + k, to + k - span, 8);
     }
     produced += length;
   }
@@ -574,7 +617,10 @@ bool HuffmanDecode(const uint8_t* source, size_t sourceLength, std::vector<uint8
   out->resize(static_cast<size_t>(h.decodedSize));
   if (h.decodedSize == 0) return true;
   const HuffmanTree tree = BuildHuffmanTree(h.weights);
-  const HuffmanTable table = BuildHuffmanTable(tree);
+  HuffmanTables tables;
+  BuildHuffmanTables(tree, HuffmanTableBits(h.decodedSize), &tables);
+  const uint32_t* fast = tables.fast.data();
+  const uint32_t mask = tables.mask;
   const uint8_t* data = source + h.dataStart;
   const uint64_t totalBits = static_cast<uint64_t>(codedBytes) * 8;
   uint8_t* o = out->data();
@@ -583,34 +629,41 @@ bool HuffmanDecode(const uint8_t* source, size_t sourceLength, std::vector<uint8
   uint64_t bit = 0;
   while (n < count) {
     // Fast part from the bit reached: a 64-bit buffer refilled 8 bytes at a
-    // time while 8 whole bytes of coded data and 8 output bytes remain; four
-    // table steps (at most 4 * 11 bits) per refill, each storing two bytes
-    // and keeping one or two. It stops at a code longer than the table.
+    // time while 8 whole bytes of coded data and 16 output bytes remain;
+    // four table steps (at most 4 * 12 bits) per refill. It stops at a code
+    // longer than the table.
     size_t next = static_cast<size_t>(bit >> 3);
-    if (count - n >= 8 && codedBytes - next >= 8) {
+    if (count - n >= kHuffmanFastOutput && codedBytes - next >= 8) {
       uint64_t buffer;
       std::memcpy(&buffer, data + next, 8);
+      if constexpr (std::endian::native == std::endian::big) buffer = __builtin_bswap64(buffer);
       buffer >>= bit & 7;
       unsigned held = 64 - static_cast<unsigned>(bit & 7);
       next += 8;
       bool longCode = false;
       for (;;) {
         for (int step = 0; step < 4; ++step) {
-          const uint32_t e = table[buffer & (kHuffmanTableSize - 1)];
+          const uint32_t e = fast[buffer & mask];
           if (e < kEntryOneSymbol) {
             longCode = true;
             break;
           }
-          o[n] = static_cast<uint8_t>(e);
-          o[n + 1] = static_cast<uint8_t>(e >> 8);
+          if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(o + n, &e, 4);  // the symbols in order; the fourth byte is overwritten later
+          } else {
+            o[n] = static_cast<uint8_t>(e);
+            o[n + 1] = static_cast<uint8_t>(e >> 8);
+            o[n + 2] = static_cast<uint8_t>(e >> 16);
+          }
           n += e >> kEntryCountShift;
-          const unsigned bits = (e >> kEntryBitsShift) & 31;
-          buffer >>= bits;
-          held -= bits;
+          const unsigned used = (e >> kEntryBitsShift) & 15;
+          buffer >>= used;
+          held -= used;
         }
-        if (longCode || count - n < 8 || codedBytes - next < 8) break;
+        if (longCode || count - n < kHuffmanFastOutput || codedBytes - next < 8) break;
         uint64_t word;
         std::memcpy(&word, data + next, 8);
+        if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
         buffer |= word << held;
         next += (63 - held) >> 3;
         held |= 56;
@@ -618,21 +671,21 @@ bool HuffmanDecode(const uint8_t* source, size_t sourceLength, std::vector<uint8
       bit = static_cast<uint64_t>(next) * 8 - held;
       if (n >= count) break;
     }
-    // One symbol bit-exactly: the table where its bits lie inside the coded
-    // data, then a walk bit by bit.
+    // One symbol bit-exactly: the single table where its bits lie inside the
+    // coded data, then a walk bit by bit.
     uint32_t node = 510;
-    if (bit + kHuffmanTableBits <= totalBits) {
+    if (bit + tables.bits <= totalBits) {
       const size_t byte = static_cast<size_t>(bit >> 3);
       uint32_t window = data[byte];
       if (byte + 1 < codedBytes) window |= static_cast<uint32_t>(data[byte + 1]) << 8;
       if (byte + 2 < codedBytes) window |= static_cast<uint32_t>(data[byte + 2]) << 16;
-      const uint32_t e = table[(window >> (bit & 7)) & (kHuffmanTableSize - 1)];
+      const uint32_t e = tables.single[(window >> (bit & 7)) & mask];
       if (e < kEntryOneSymbol) {
         node = e & 0x1FF;
-        bit += kHuffmanTableBits;
+        bit += tables.bits;
       } else {
         node = e & 0xFF;
-        bit += (e >> kEntryFirstBitsShift) & 31;
+        bit += (e >> kEntryBitsShift) & 15;
       }
     }
     while (node >= 256) {

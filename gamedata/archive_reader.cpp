@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <set>
 
 #include "platform/encoding.h"
@@ -187,15 +188,15 @@ int OpenArchiveFileToMemory(PackedArchive* a, const std::string& path, const cha
   const int64_t length = Platform::RawFileSize(raw);
   bool ok = length >= static_cast<int64_t>(archive::kHeaderSize);
   if (ok) {
-    a->ownedImage.resize(static_cast<size_t>(length));
-    ok = Platform::ReadRawFile(raw, a->ownedImage.data(), length) == length;
+    a->ownedImage.reset(new (std::nothrow) uint8_t[static_cast<size_t>(length)]);
+    ok = a->ownedImage && Platform::ReadRawFile(raw, a->ownedImage.get(), length) == length;
   }
   Platform::CloseRawFile(raw);
   if (!ok) {
     *a = PackedArchive();
     return -1;
   }
-  a->image = a->ownedImage.data();
+  a->image = a->ownedImage.get();
   a->imageSize = static_cast<uint64_t>(length);
   a->inMemory = true;
   a->path = path;
@@ -218,8 +219,10 @@ int OpenArchiveMemory(PackedArchive* a, uint8_t* image, uint64_t size, bool copy
   if (a->raw || a->image || !image) return -1;
   *a = PackedArchive();
   if (copy) {
-    a->ownedImage.assign(image, image + size);
-    a->image = a->ownedImage.data();
+    a->ownedImage.reset(new (std::nothrow) uint8_t[static_cast<size_t>(size)]);
+    if (!a->ownedImage) return -1;
+    std::memcpy(a->ownedImage.get(), image, static_cast<size_t>(size));
+    a->image = a->ownedImage.get();
   } else {
     a->image = image;
     a->callerImage = true;
@@ -254,8 +257,7 @@ int CloseArchive(PackedArchive* a) {
   std::fill(a->keyString.begin(), a->keyString.end(), '\0');
   a->raw = nullptr;
   a->image = nullptr;
-  a->ownedImage.clear();
-  a->ownedImage.shrink_to_fit();
+  a->ownedImage.reset();
   a->headerBlock.clear();
   a->tables = archive::ArchiveTables();
   a->inMemory = a->callerImage = a->keysDeferred = a->keysInImage = false;

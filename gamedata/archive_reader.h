@@ -43,7 +43,9 @@ bool ArchiveLookupOn();
 struct PackedArchive {
   archive::ArchiveHeader header;
   Platform::RawFile* raw = nullptr;  // file mode
-  std::vector<uint8_t> ownedImage;   // memory mode, an image the reader owns
+  // Memory mode, an image the reader owns. Not zero-filled first: in the
+  // preload that pass over the whole archive cost as much as the read.
+  std::unique_ptr<uint8_t[]> ownedImage;
   uint8_t* image = nullptr;          // memory mode: owned image or the caller's
   uint64_t imageSize = 0;
   uint64_t fileSize = 0;  // length of the archive file or image
@@ -59,6 +61,9 @@ struct PackedArchive {
   bool keysDeferred = false;  // file keys applied while reading
   bool keysInImage = false;   // file keys applied once in the image
 
+  PackedArchive() = default;
+  // Resetting (*archive = PackedArchive()) moves a fresh record in.
+  PackedArchive& operator=(PackedArchive&&) = default;
   ~PackedArchive();
 };
 

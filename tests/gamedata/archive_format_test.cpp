@@ -91,11 +91,11 @@ TEST(ArchiveKeyApplication, EqualsBytewiseXorForEveryPhaseAndLength) {
 
 // LZ stream from hand-written tokens.
 std::vector<uint8_t> LzStream(uint32_t decodedSize, uint8_t escape, const std::vector<uint8_t>& tokens) {
-  std::vector<uint8_t> s(9);
+  std::vector<uint8_t> s(9 + tokens.size());
   archive::Put32(s.data(), decodedSize);
-  archive::Put32(s.data() + 4, static_cast<uint32_t>(9 + tokens.size()));
+  archive::Put32(s.data() + 4, static_cast<uint32_t>(s.size()));
   s[8] = escape;
-  s.insert(s.end(), tokens.begin(), tokens.end());
+  std::copy(tokens.begin(), tokens.end(), s.begin() + 9);
   return s;
 }
 

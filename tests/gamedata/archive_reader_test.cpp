@@ -4,6 +4,7 @@
 // archives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -126,7 +127,9 @@ TEST_F(ArchiveReaderTest, EveryFormReadsBackByteExact) {
     PutArchive("Data.zarn", members, form.options);
     std::filesystem::remove_all(folder_ + "/Data");
     Platform::InvalidateFolderCache();
-    if (form.preload) ASSERT_EQ(PreloadArchive(folder_ + "/Data.zarn", 0), 0);
+    if (form.preload) {
+      ASSERT_EQ(PreloadArchive(folder_ + "/Data.zarn", 0), 0);
+    }
     for (const Member& m : members) {
       bool ok = false;
       std::vector<uint8_t> got = ReadThroughPlatform("Data/" + m.path, &ok);
@@ -166,7 +169,9 @@ TEST_F(ArchiveReaderTest, EachCompressedMemberIsDecodedOncePerRead) {
     SCOPED_TRACE(preload ? "preloaded" : "file mode");
     CloseIdleArchives(true);
     PutArchive("Data.zarn", members);
-    if (preload) ASSERT_EQ(PreloadArchive(folder_ + "/Data.zarn", 0), 0);
+    if (preload) {
+      ASSERT_EQ(PreloadArchive(folder_ + "/Data.zarn", 0), 0);
+    }
     for (const Member& m : members) {
       const bool compressed = m.stage != Stage::Stored && !m.bytes.empty();
       ArchiveCounters() = {};
@@ -189,11 +194,11 @@ TEST_F(ArchiveReaderTest, CraftedMemberSizeFailsTheReadCleanly) {
   tokens[100] = 0xFF;
   tokens[101] = 0x00;
   tokens[102] = 0xC7;  // a match 200 bytes back after 100 bytes
-  std::vector<uint8_t> stream(9);
+  std::vector<uint8_t> stream(9 + tokens.size());
   archive::Put32(stream.data(), 256u << 20);
-  archive::Put32(stream.data() + 4, static_cast<uint32_t>(9 + tokens.size()));
+  archive::Put32(stream.data() + 4, static_cast<uint32_t>(stream.size()));
   stream[8] = 0xFF;
-  stream.insert(stream.end(), tokens.begin(), tokens.end());
+  std::copy(tokens.begin(), tokens.end(), stream.begin() + 9);
   // Stored as a plain member, then its entry rewritten into an LZ member.
   ArchiveOptions o{kKey};
   o.headerBlockStored = true;
@@ -380,7 +385,9 @@ TEST_F(ArchiveReaderTest, OpenFileTableHoldsAtMost32768Files) {
   int index = FindOpenArchive(folder_ + "/Data.zarn");
   EXPECT_EQ(ArchiveUseCount(index), kMaxOpenGameFiles - 1 + 1);  // members plus the preload
   for (size_t i = 0; i < handles.size(); ++i) {
-    if (i != 5000) EXPECT_EQ(CloseGameFile(handles[i]), 0);
+    if (i != 5000) {
+      EXPECT_EQ(CloseGameFile(handles[i]), 0);
+    }
   }
   EXPECT_EQ(OpenGameFileCount(), 0);
   EXPECT_EQ(ArchiveUseCount(index), 1);
