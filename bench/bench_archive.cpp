@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -169,13 +170,31 @@ BENCHMARK(BM_ArchiveOverLoose)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->I
 // ---- The decoding stages alone, each against memcpy of its output ----
 
 // Game-like member contents: 0 text (scripts, databases, messages: words
-// and numbers on lines), 1 map layers (32-bit tile numbers, runs and rows
-// like the row above), 2 noisy text (the archive fixture's members, which
-// hardly compress).
+// and numbers on lines), 1 a busy map layer (32-bit tile numbers, short
+// runs, rows like the row above, a changed tile every few cells), 2 noisy
+// text (the archive fixture's members, which hardly compress), 3 a map of
+// three layers as editors make them (ground in areas of one tile, upper
+// layers mostly empty).
 std::vector<uint8_t> StageInput(int kind, size_t n) {
   if (kind == 2) return MemberBytes(n, 7);
   std::vector<uint8_t> out(n);
   uint32_t x = 99;
+  if (kind == 3) {
+    const size_t width = 100, cells = n / 4, layerCells = cells / 3;
+    for (size_t c = 0; c < cells; ++c) {
+      x = x * 1664525u + 1013904223u;
+      const size_t layer = c / std::max<size_t>(layerCells, 1), cell = c % std::max<size_t>(layerCells, 1);
+      const size_t area = (cell / width / 9) * 31 + (cell % width) / 13;  // areas of 13 x 9 cells
+      uint32_t tile = 0;
+      if (layer == 0) {
+        tile = 100000 + static_cast<uint32_t>((area * 7) % 40) * 8;
+      } else if ((x >> 26) == 0) {
+        tile = 100000 + (x >> 8) % 400;  // a scattered object
+      }
+      archive::Put32(out.data() + 4 * c, tile);
+    }
+    return out;
+  }
   if (kind == 0) {
     static const char* const kWords[] = {"the", "hero", "takes", "sword", "of", "legend", "from", "king", "and",
                                          "walks", "to", "village", "where", "old", "man", "says", "hello", "potion",
@@ -206,7 +225,7 @@ std::vector<uint8_t> StageInput(int kind, size_t n) {
   return out;
 }
 
-const char* const kStageInputNames[] = {"text", "map", "noisy text"};
+const char* const kStageInputNames[] = {"text", "busy map layer", "noisy text", "map"};
 
 // Times `decode` (manual time) and a memcpy of the same output, reporting
 // the output rate and decode time / memcpy time.
@@ -245,14 +264,14 @@ void BM_LzStage(benchmark::State& state) {
   state.SetLabel(std::string(kStageInputNames[kind]) + ", ratio " +
                  std::to_string(static_cast<double>(data.size()) / static_cast<double>(stream.size())).substr(0, 4));
 }
-BENCHMARK(BM_LzStage)->ArgsProduct({{0, 1, 2}, {4096, 1 << 20}})->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LzStage)->ArgsProduct({{0, 1, 2, 3}, {4096, 1 << 20}})->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // The Huffman stage over raw contents (Huffman-only members) and over LZ
 // streams (members with both stages).
 void BM_HuffmanStage(benchmark::State& state) {
   const int kind = static_cast<int>(state.range(0));
-  std::vector<uint8_t> data = StageInput(kind % 3, static_cast<size_t>(state.range(1)));
-  if (kind >= 3) data = archivefiles::LzEncode(data);
+  std::vector<uint8_t> data = StageInput(kind % 4, static_cast<size_t>(state.range(1)));
+  if (kind >= 4) data = archivefiles::LzEncode(data);
   const std::vector<uint8_t> block = archivefiles::HuffmanEncode(data);
   std::vector<uint8_t> out;
   RunStage(state, data.size(), [&] {
@@ -260,9 +279,9 @@ void BM_HuffmanStage(benchmark::State& state) {
     benchmark::DoNotOptimize(out.data());
   });
   if (out != data) std::abort();
-  state.SetLabel(std::string(kStageInputNames[kind % 3]) + (kind >= 3 ? " as LZ stream" : ""));
+  state.SetLabel(std::string(kStageInputNames[kind % 4]) + (kind >= 4 ? " as LZ stream" : ""));
 }
-BENCHMARK(BM_HuffmanStage)->ArgsProduct({{0, 1, 2, 3, 4}, {4096, 1 << 20}})->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HuffmanStage)->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {4096, 1 << 20}})->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_KeyStage(benchmark::State& state) {
   std::vector<uint8_t> data = StageInput(0, static_cast<size_t>(state.range(0)));

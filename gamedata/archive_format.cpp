@@ -18,7 +18,11 @@ constexpr uint64_t kLzMaxExpansion = 2049;
 // 8-byte literal stores may write into.
 constexpr uint64_t kLzFirstReserve = 1 << 16;
 constexpr uint64_t kLzFirstExpansion = 8;
-constexpr size_t kLzWideCopy = 16;
+// Copies from a period d under 8: the 4 bytes after the first 4 come from
+// from + kLzShortStep[d]; then from + step - kLzShortBack[d] lies a whole
+// number of periods (8 to 14 bytes) before to + 8.
+constexpr std::array<int, 8> kLzShortStep = {0, 1, 2, 1, 0, 4, 4, 4};
+constexpr std::array<int, 8> kLzShortBack = {0, 0, 0, -1, -4, 1, 2, 3};
 constexpr size_t kLzSlack = 32;
 // ApplyArchiveKey's block: eight 8-byte words, eight key periods.
 constexpr size_t kKeyBlock = 56;
@@ -167,11 +171,18 @@ const uint32_t* CrcTable() {
 // table both hold the node reached after `bits` bits, from which the
 // decoder walks on bit by bit.
 constexpr unsigned kHuffmanMaxTableBits = 12;
-// Entry layout: bits 0-23 up to three symbols (0-8 the node of a long code),
-// 24-27 the bits their codes take, 28-29 the symbol count (0: a long code).
-constexpr unsigned kEntryBitsShift = 24;
-constexpr unsigned kEntryCountShift = 28;
-constexpr uint32_t kEntryOneSymbol = 1u << kEntryCountShift;
+// Entry layout: bits 0-5 the bits the codes take (lowest, so that the bit
+// buffer shifts by the entry itself: one step less on the decoding's
+// critical path), 6-7 the symbol count (0: a long code), 8-31 up to three
+// symbols (8-16 the node of a long code).
+constexpr uint32_t kEntryBitsMask = 0x3F;
+constexpr unsigned kEntryCountShift = 6;
+constexpr uint32_t kEntryCountMask = 3u << kEntryCountShift;
+constexpr unsigned kEntrySymbolsShift = 8;
+constexpr uint32_t MakeEntry(uint32_t count, uint32_t bits, uint32_t symbols) {
+  return bits | (count << kEntryCountShift) | (symbols << kEntrySymbolsShift);
+}
+constexpr bool IsLongCode(uint32_t e) { return (e & kEntryCountMask) == 0; }
 // The fast part's four steps per refill may each store four bytes and keep
 // up to three.
 constexpr size_t kHuffmanFastOutput = 16;
@@ -205,10 +216,10 @@ void BuildHuffmanTables(const HuffmanTree& tree, unsigned bits, HuffmanTables* t
   while (top > 0) {
     const Item it = stack[--top];
     if (it.node < 256) {
-      const uint32_t e = kEntryOneSymbol | (it.depth << kEntryBitsShift) | it.node;
+      const uint32_t e = MakeEntry(1, it.depth, it.node);
       for (uint32_t i = it.code; i < size; i += 1u << it.depth) t->single[i] = e;
     } else if (it.depth == bits) {
-      t->single[it.code] = it.node;
+      t->single[it.code] = MakeEntry(0, 0, it.node);
     } else {
       for (uint32_t b = 0; b < 2; ++b) {
         stack[top++] = {tree.children[it.node][b], it.depth + 1, it.code | (b << it.depth)};
@@ -218,19 +229,19 @@ void BuildHuffmanTables(const HuffmanTree& tree, unsigned bits, HuffmanTables* t
   // Further symbols where their codes fit the bits the ones before leave.
   for (uint32_t i = 0; i < size; ++i) {
     uint32_t e = t->single[i];
-    if (e >= kEntryOneSymbol) {
-      uint32_t used = (e >> kEntryBitsShift) & 15;
-      uint32_t symbols = e & 0xFF;
+    if (!IsLongCode(e)) {
+      uint32_t used = e & kEntryBitsMask;
+      uint32_t symbols = e >> kEntrySymbolsShift;
       uint32_t count = 1;
       while (count < 3) {
         const uint32_t next = t->single[i >> used];
-        const uint32_t length = (next >> kEntryBitsShift) & 15;
-        if (next < kEntryOneSymbol || used + length > bits) break;
-        symbols |= (next & 0xFF) << (8 * count);
+        const uint32_t length = next & kEntryBitsMask;
+        if (IsLongCode(next) || used + length > bits) break;
+        symbols |= (next >> kEntrySymbolsShift) << (8 * count);
         used += length;
         ++count;
       }
-      e = (count << kEntryCountShift) | (used << kEntryBitsShift) | symbols;
+      e = MakeEntry(count, used, symbols);
     }
     t->fast[i] = e;
   }
@@ -486,32 +497,30 @@ bool LzDecode(const uint8_t* source, size_t sourceLength, std::vector<uint8_t>* 
   size_t produced = 0;
   size_t p = 9;
   while (p < end) {
-    // Literals 8 at a time up to the next escape byte (the lowest zero byte
-    // of the word exclusive-ored with the escape).
     if (end - p >= 8) {
-      uint64_t v;
-      std::memcpy(&v, source + p, 8);
+      // Literals 8 at a time up to the next escape byte (the lowest zero
+      // byte of the word exclusive-ored with the escape); the bytes stored
+      // past the run land in the slack and are overwritten next.
+      const uint64_t v = Get64(source + p);
       const uint64_t x = v ^ escapes;
       const uint64_t zeros = (x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull;
       const size_t run = zeros ? static_cast<size_t>(__builtin_ctzll(zeros)) >> 3 : 8;
-      if (run != 0) {
-        if (run > decoded - produced) return false;
-        if (produced + run > room) grow(produced + run);
-        std::memcpy(o + produced, &v, 8);  // the bytes past the run land in the slack
-        produced += run;
-        p += run;
-        continue;
-      }
-    }
-    uint8_t b = source[p++];
-    if (b != escape) {
+      if (run > decoded - produced) return false;
+      if (produced + run > room) grow(produced + run);
+      Put64(o + produced, v);
+      produced += run;
+      p += run;
+      if (run == 8) continue;
+      // Else source[p] is an escape byte, inside the stream.
+    } else if (source[p] != escape) {
       if (produced >= decoded) return false;
       if (produced >= room) grow(produced + 1);
-      o[produced++] = b;
+      o[produced++] = source[p++];
       continue;
     }
+    ++p;  // the escape
     if (p >= end) return false;
-    uint8_t c = source[p++];
+    const uint8_t c = source[p++];
     if (c == escape) {
       if (produced >= decoded) return false;
       if (produced >= room) grow(produced + 1);
@@ -541,19 +550,23 @@ bool LzDecode(const uint8_t* source, size_t sourceLength, std::vector<uint8_t>* 
     if (produced + length > room) grow(produced + length);
     uint8_t* to = o + produced;
     const uint8_t* from = to - distance;
-    if (distance >= kLzWideCopy) {
-      // 16 bytes at a time; the last copy may run into the slack.
-      std::memcpy(to, from, kLzWideCopy);
-      for (size_t k = kLzWideCopy; k < length; k += kLzWideCopy) std::memcpy(to + k, from + k, kLzWideCopy);
+    if (distance >= 16) {
+      // 16 or 8 bytes at a time (the source of each copy was written before
+      // it); the last copy may run into the slack.
+      for (size_t k = 0; k < length; k += 16) std::memcpy(to + k, from + k, 16);
     } else if (distance >= 8) {
       for (size_t k = 0; k < length; k += 8) std::memcpy(to + k, from + k, 8);
     } else {
-      // A short period: byte by byte until a whole number of periods spans
-      // 8 bytes, then 8 at a time from that many periods back.
-      const size_t span = distance * ((8 + distance - 1) / distance);
-      const size_t head = std::min(length, span - distance);
-      for (size_t k = 0; k < head; ++k) to[k] = from[k];
-      for (size_t k = head; k < length; k += 8) std::memcpy(to + k, to + k - span, 8);
+      // A period under 8: the first 8 bytes from the period (4 single bytes,
+      // then 4 from a place that continues it), after which a source a whole
+      // number of periods, at least 8, back serves 8-byte copies.
+      to[0] = from[0];
+      to[1] = from[1];
+      to[2] = from[2];
+      to[3] = from[3];
+      std::memcpy(to + 4, from + kLzShortStep[distance], 4);
+      const uint8_t* periodic = from + kLzShortStep[distance] - kLzShortBack[distance];
+      for (size_t k = 8; k < length; k += 8) std::memcpy(to + k, periodic + (k - 8), 8);
     }
     produced += length;
   }
@@ -644,21 +657,21 @@ bool HuffmanDecode(const uint8_t* source, size_t sourceLength, std::vector<uint8
       for (;;) {
         for (int step = 0; step < 4; ++step) {
           const uint32_t e = fast[buffer & mask];
-          if (e < kEntryOneSymbol) {
+          if (IsLongCode(e)) {
             longCode = true;
             break;
           }
+          const uint32_t symbols = e >> kEntrySymbolsShift;
           if constexpr (std::endian::native == std::endian::little) {
-            std::memcpy(o + n, &e, 4);  // the symbols in order; the fourth byte is overwritten later
+            std::memcpy(o + n, &symbols, 4);  // in order; the fourth byte is zero and overwritten later
           } else {
-            o[n] = static_cast<uint8_t>(e);
-            o[n + 1] = static_cast<uint8_t>(e >> 8);
-            o[n + 2] = static_cast<uint8_t>(e >> 16);
+            o[n] = static_cast<uint8_t>(symbols);
+            o[n + 1] = static_cast<uint8_t>(symbols >> 8);
+            o[n + 2] = static_cast<uint8_t>(symbols >> 16);
           }
-          n += e >> kEntryCountShift;
-          const unsigned used = (e >> kEntryBitsShift) & 15;
-          buffer >>= used;
-          held -= used;
+          n += (e & kEntryCountMask) >> kEntryCountShift;
+          buffer >>= e & kEntryBitsMask;
+          held -= e & kEntryBitsMask;
         }
         if (longCode || count - n < kHuffmanFastOutput || codedBytes - next < 8) break;
         uint64_t word;
@@ -680,12 +693,12 @@ bool HuffmanDecode(const uint8_t* source, size_t sourceLength, std::vector<uint8
       if (byte + 1 < codedBytes) window |= static_cast<uint32_t>(data[byte + 1]) << 8;
       if (byte + 2 < codedBytes) window |= static_cast<uint32_t>(data[byte + 2]) << 16;
       const uint32_t e = tables.single[(window >> (bit & 7)) & mask];
-      if (e < kEntryOneSymbol) {
-        node = e & 0x1FF;
+      if (IsLongCode(e)) {
+        node = e >> kEntrySymbolsShift;
         bit += tables.bits;
       } else {
-        node = e & 0xFF;
-        bit += (e >> kEntryBitsShift) & 15;
+        node = (e >> kEntrySymbolsShift) & 0xFF;
+        bit += e & kEntryBitsMask;
       }
     }
     while (node >= 256) {
