@@ -497,55 +497,73 @@ bool LzDecode(const uint8_t* source, size_t sourceLength, std::vector<uint8_t>* 
   size_t produced = 0;
   size_t p = 9;
   while (p < end) {
+    size_t length, distance;
     if (end - p >= 8) {
-      // Literals 8 at a time up to the next escape byte (the lowest zero
-      // byte of the word exclusive-ored with the escape); the bytes stored
-      // past the run land in the slack and are overwritten next.
+      // Eight stream bytes at once: a token (at most 6 bytes) is decoded
+      // from the word without further loads, so the next token's place is
+      // known a few cycles after this one's first byte arrives.
       const uint64_t v = Get64(source + p);
-      const uint64_t x = v ^ escapes;
-      const uint64_t zeros = (x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull;
-      const size_t run = zeros ? static_cast<size_t>(__builtin_ctzll(zeros)) >> 3 : 8;
-      if (run > decoded - produced) return false;
-      if (produced + run > room) grow(produced + run);
-      Put64(o + produced, v);
-      produced += run;
-      p += run;
-      if (run == 8) continue;
-      // Else source[p] is an escape byte, inside the stream.
-    } else if (source[p] != escape) {
-      if (produced >= decoded) return false;
-      if (produced >= room) grow(produced + 1);
-      o[produced++] = source[p++];
-      continue;
-    }
-    ++p;  // the escape
-    if (p >= end) return false;
-    const uint8_t c = source[p++];
-    if (c == escape) {
-      if (produced >= decoded) return false;
-      if (produced >= room) grow(produced + 1);
-      o[produced++] = escape;
-      continue;
-    }
-    const uint32_t code = c > escape ? c - 1u : c;
-    size_t length = (code >> 3) + 4;
-    if (code & 4) {
-      if (p >= end) return false;
-      length += static_cast<size_t>(source[p++]) << 5;
-    }
-    const uint32_t selector = code & 3;
-    if (selector == 3) return false;
-    const size_t fieldBytes = selector + 1;
-    if (end - p < fieldBytes) return false;
-    size_t distance;
-    if (end - p >= 4) {
-      distance = Get32(source + p) & (0xFFFFFFu >> (8 * (2 - selector)));  // one load, no loop
+      if ((v & 0xFF) != escape) {
+        // Literals up to the next escape byte (the lowest zero byte of the
+        // word exclusive-ored with the escape); the bytes stored past the
+        // run land in the slack and are overwritten next.
+        const uint64_t x = v ^ escapes;
+        const uint64_t zeros = (x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull;
+        const size_t run = zeros ? static_cast<size_t>(__builtin_ctzll(zeros)) >> 3 : 8;
+        if (run > decoded - produced) return false;
+        if (produced + run > room) grow(produced + run);
+        Put64(o + produced, v);
+        produced += run;
+        p += run;
+        continue;
+      }
+      const uint32_t c = static_cast<uint32_t>(v >> 8) & 0xFF;
+      if (c == escape) {
+        if (produced >= decoded) return false;
+        if (produced >= room) grow(produced + 1);
+        o[produced++] = escape;
+        p += 2;
+        continue;
+      }
+      const uint32_t code = c > escape ? c - 1u : c;
+      const uint32_t extended = (code >> 2) & 1;
+      const uint32_t selector = code & 3;
+      if (selector == 3) return false;
+      length = (code >> 3) + 4 + (extended ? (static_cast<size_t>(v >> 16) & 0xFF) << 5 : 0);
+      distance = (static_cast<size_t>(v >> (16 + 8 * extended)) & (0xFFFFFFu >> (8 * (2 - selector)))) + 1;
+      p += 3 + extended + selector;
     } else {
+      // The stream's last bytes, one at a time.
+      if (source[p] != escape) {
+        if (produced >= decoded) return false;
+        if (produced >= room) grow(produced + 1);
+        o[produced++] = source[p++];
+        continue;
+      }
+      ++p;
+      if (p >= end) return false;
+      const uint8_t c = source[p++];
+      if (c == escape) {
+        if (produced >= decoded) return false;
+        if (produced >= room) grow(produced + 1);
+        o[produced++] = escape;
+        continue;
+      }
+      const uint32_t code = c > escape ? c - 1u : c;
+      length = (code >> 3) + 4;
+      if (code & 4) {
+        if (p >= end) return false;
+        length += static_cast<size_t>(source[p++]) << 5;
+      }
+      const uint32_t selector = code & 3;
+      if (selector == 3) return false;
+      const size_t fieldBytes = selector + 1;
+      if (end - p < fieldBytes) return false;
       distance = 0;
       for (size_t k = 0; k < fieldBytes; ++k) distance |= static_cast<size_t>(source[p + k]) << (8 * k);
+      p += fieldBytes;
+      distance += 1;
     }
-    p += fieldBytes;
-    distance += 1;
     if (distance > produced || length > decoded - produced) return false;
     if (produced + length > room) grow(produced + length);
     uint8_t* to = o + produced;
