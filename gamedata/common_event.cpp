@@ -8,7 +8,7 @@
 #include "shell/fatal_error.h"
 #include "shell/text_encoding.h"
 
-std::vector<CommonEvent> g_CommonEvents;
+std::deque<CommonEvent> g_CommonEvents;
 
 namespace {
 

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,9 @@ struct CommonEvent {
   bool Read(DataFileBuffer& source);
 };
 
-extern std::vector<CommonEvent> g_CommonEvents;
+// A deque: a ".common" import appends while contexts run the lines of
+// earlier events by reference, and appending never moves those.
+extern std::deque<CommonEvent> g_CommonEvents;
 
 // Grows or shrinks g_CommonEvents to count and numbers every event by index.
 void ResizeCommonEventList(int32_t count);

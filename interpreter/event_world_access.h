@@ -39,6 +39,17 @@ class EventWorldAccess {
   // it clears its flags and releases its rule image.
   virtual bool TransitionRunning() { return false; }
   virtual void CancelTransition() {}
+  // Map-event page calls (command 210): the command list of page `page` of
+  // map event eventId's definition, or for a page below 0 the event's
+  // current list (refreshed first when refresh is set). False when the
+  // event or the page does not exist.
+  virtual bool MapEventPageLines(int32_t /*eventId*/, int32_t /*page*/, bool /*refresh*/,
+                                 std::vector<EventCommandLine>& /*lines*/) {
+    return false;
+  }
+  // Reservation of a map event (command 211): its start request is set when
+  // it has commands and is not being erased.
+  virtual void RequestMapEventStart(int32_t /*eventId*/) {}
 };
 
 // The installed access (never null; the default when none is installed).

@@ -7,6 +7,10 @@
 
 #include <cstdint>
 
+// Closing releases the waiting context: the message window empties the
+// pending message and clears the waiter's message wait; the choice window
+// writes the selected row + 2 into the waiter's branch slot of its choice
+// line, clears its wait and empties the pending choices.
 class MessageWindow {
  public:
   bool open = false;
@@ -20,6 +24,8 @@ class MessageWindow {
 class ChoiceWindow {
  public:
   bool open = false;
+  // The row the player chose (0 the first; 100 a forced close that asks for it).
+  int32_t selectedRow = 0;
   bool imagesLoaded = false;
   void LoadImages();
   void ReleaseImages();

@@ -140,8 +140,6 @@ struct Game_SystemState {
   int32_t& FrameCounter() { return Value(kSysFrameCounter); }
   int32_t DefaultFontSize() const { return Value(kSysDefaultFontSize); }
   bool MouseCursorVisible() const { return Value(kSysMouseCursorVisible) != 0; }
-  const std::string& MessagePrefix() const { return variables.messageTextSettings[0]; }
-  const std::string& MessageSuffix() const { return variables.messageTextSettings[1]; }
 
   // The new-game values that depend on the screen, the tile size, the data
   // version and Game.ini; everything else (tone, flash, sound, panorama, fog,

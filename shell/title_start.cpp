@@ -6,6 +6,7 @@
 #include "gamedata/database.h"
 #include "gamedata/save_manager.h"
 #include "gamedata/variables.h"
+#include "interpreter/commands/common_events.h"
 #include "interpreter/event_context.h"
 #include "mapworld/game_map.h"
 #include "mapworld/map_scene.h"
@@ -156,6 +157,7 @@ void TitleStart(MapScene& scene) {
   }
   UpdateWindowTitle(3);
   DrawBootScreen(90);
+  RebuildCommonEventNames();
   PrecompileCommonEvents();
   DrawBootScreen(100);
   UpdateWindowTitle(4);
