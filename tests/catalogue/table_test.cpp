@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <regex>
 #include <set>
 #include <string>
@@ -230,6 +231,40 @@ TEST(CatalogueTable, EnglishTextsKeepTagsAndTextCodes) {
       }
     }
   }
+}
+
+// One English term per Japanese one, and sentences that read as English:
+// 隊列 is the party order, every character chip image (キャラチップ画像 in
+// either width) is named so, the executable's name starts a sentence with a
+// capital, and the literal renderings that read as nonsense are gone.
+TEST(CatalogueTable, EnglishWordingKeepsOneTermAndReadsAsSentences) {
+  struct Term {
+    const char* inKey;
+    const char* inEnglish;
+  };
+  const Term terms[] = {{"隊列", "party order"},
+                        {"キャラチップ画像", "character chip image"},
+                        {"ｷｬﾗﾁｯﾌﾟ画像", "character chip image"},
+                        {"重ねキャラチップ", "overlay character chip"}};
+  const char* banned[] = {"party line", "left of the right side", "check the processing"};
+  const std::regex lowerCaseStart(R"((^|[.!?]\s+|\r\n|\n|\])runner)");
+  int termsSeen = 0;
+  for (size_t i = 0; i < kEntryCount; ++i) {
+    if (!kEntries[i].english) continue;
+    const std::string key = kEntries[i].key;
+    std::string english = kEntries[i].english;
+    SCOPED_TRACE(english);
+    for (const Term& term : terms) {
+      if (key.find(term.inKey) == std::string::npos) continue;
+      ++termsSeen;
+      std::string lower = english;
+      std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+      EXPECT_NE(lower.find(term.inEnglish), std::string::npos);
+    }
+    for (const char* phrase : banned) EXPECT_EQ(english.find(phrase), std::string::npos) << phrase;
+    EXPECT_FALSE(std::regex_search(english, lowerCaseStart));
+  }
+  EXPECT_GE(termsSeen, 11);
 }
 
 }  // namespace
