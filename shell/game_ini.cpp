@@ -1,12 +1,12 @@
 // Game.ini: the player's settings beside the executable.
 #include "shell/game_ini.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 #include "catalogue/catalog_format.h"
 #include "catalogue/text_catalogue.h"
+#include "gamedata/save_file.h"
 #include "platform/files.h"
 #include "platform/handles.h"
 #include "platform/system.h"
@@ -132,17 +132,18 @@ std::string ComposeGameIniText(int32_t start, int32_t frameSkipLevel) {
 
 bool WriteGameIni(int32_t start, int32_t frameSkipLevel) {
   if (!g_iniRead) ReadGameIni();
-  std::string bytes = ComposeGameIniText(start, frameSkipLevel);
-  std::string path = Platform::ResolvePathForCreate(GetExeFolder() + "Game.ini");
-  std::FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "wb");
-  if (!file) {
+  const std::string bytes = ComposeGameIniText(start, frameSkipLevel);
+  // Written like a save file (temporary file, every write checked, then
+  // renamed): a full disk or a failed write leaves the old settings whole
+  // instead of a truncated file, and is reported like a file that cannot
+  // be opened.
+  const SaveWriteResult result = WriteWholeFileAtomically(
+      GetExeFolder() + "Game.ini", reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  if (result != SaveWriteResult::Ok) {
     Platform::ShowMessageBox(
         TranslateTextW("Game.iniに書き込めませんでした。\r\nアクセス権限などをご確認下さい。"),
         TranslateTextW("書き込みエラー"));
     return false;
   }
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  ok = std::fclose(file) == 0 && ok;
-  Platform::InvalidateFolderCache();
-  return ok;
+  return true;
 }

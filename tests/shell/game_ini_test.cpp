@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/ui_language.h"
+#include "gamedata/save_file.h"
 #include "shell/game_ini.h"
 #include "tests/shell/shell_run_fixture.h"
 
@@ -106,6 +107,26 @@ TEST_F(GameIniTest, WriteBeforeAnyReadKeepsThePlayersSettings) {
   EXPECT_NE(text.find("Start=1\r\n"), std::string::npos);
   EXPECT_NE(text.find("SoftModeFlag=1\r\n"), std::string::npos);
   EXPECT_NE(text.find("Proxy=p\r\n"), std::string::npos);
+}
+
+TEST_F(GameIniTest, AShortWriteIsReportedAndKeepsTheOldFileWhole) {
+  const std::string before = "[DEFAULT]\r\r\nStart=0\r\nSoftModeFlag=1\r\nWindowModeFlag=0\r\n";
+  WriteText("Game.ini", before);
+  Platform::InvalidateFolderCache();
+  ReadGameIni();
+  g_UiLanguage = 1;
+  SetSaveWriteFaultForTesting(20);  // the disk fills up after 20 bytes
+  const bool written = WriteGameIni(0, 2);
+  SetSaveWriteFaultForTesting(-1);
+  EXPECT_FALSE(written);
+  ASSERT_EQ(Platform::RecordedMessageBoxes().size(), 1u);
+  EXPECT_EQ(Platform::RecordedMessageBoxes()[0].caption, u"Write error");
+  EXPECT_EQ(ReadFile("Game.ini"), before);
+  for (const auto& entry : std::filesystem::directory_iterator(folder_))
+    EXPECT_EQ(entry.path().filename().string().find("Game.ini."), std::string::npos) << entry.path();
+  // The next write goes through whole.
+  EXPECT_TRUE(WriteGameIni(0, 2));
+  EXPECT_NE(ReadFile("Game.ini").find("FrameSkip=2\r\n"), std::string::npos);
 }
 
 TEST_F(GameIniTest, UnwritableFileShowsTheWriteErrorBox) {
