@@ -8,8 +8,10 @@ uint32_t g_RandomState = 0;
 namespace {
 
 // The tick count as a state; a tick of 0 would leave the generator stuck.
+// It counts from the machine's start, not the program's: the first draw of
+// a run must not repeat from run to run.
 uint32_t TickSeed() {
-  uint32_t tick = static_cast<uint32_t>(Platform::ReadMilliseconds());
+  uint32_t tick = static_cast<uint32_t>(Platform::ReadTickCount());
   return tick == 0 ? 1u : tick;
 }
 

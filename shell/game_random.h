@@ -12,6 +12,7 @@ extern uint32_t g_RandomState;
 
 // Next: advance (redrawing while above 2,000,000,000) and return the state.
 // Set: store value. Get (and any other mode): return the state. The first
-// call seeds the state from the millisecond tick count; a state that becomes
-// 0 is replaced by the tick count, which is then the result.
+// call seeds the state from the system tick count (Platform::ReadTickCount);
+// a state that becomes 0 is replaced by the tick count, which is then the
+// result.
 uint32_t GameRandom(RandomMode mode, uint32_t value = 0);

@@ -1,5 +1,7 @@
 // Clocks and waits: the real monotonic clock, or the virtual clock of
 // headless runs.
+#include <time.h>
+
 #include <chrono>
 #include <thread>
 
@@ -31,6 +33,16 @@ int64_t ReadMicroseconds() {
 
 int32_t ReadMilliseconds() {
   return static_cast<int32_t>(static_cast<uint32_t>(ReadMicroseconds() / 1000));
+}
+
+int32_t ReadTickCount() {
+  if (Host::IsHeadless()) return ReadMilliseconds();
+  timespec now{};
+  // CLOCK_BOOTTIME counts from the machine's start like the tick count the
+  // game data expects; the monotonic clock is the fallback.
+  if (clock_gettime(CLOCK_BOOTTIME, &now) != 0) clock_gettime(CLOCK_MONOTONIC, &now);
+  const uint64_t ms = static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
+  return static_cast<int32_t>(static_cast<uint32_t>(ms));
 }
 
 bool WaitMilliseconds(int32_t milliseconds) {

@@ -1,7 +1,14 @@
+// The game's random numbers: the minimal standard sequence, the modes, and
+// the tick count that seeds it.
 #include <gtest/gtest.h>
 
-#include <cstdint>
+#include <stdlib.h>
 
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+
+#include "platform/host/headless.h"
 #include "platform/timing.h"
 #include "shell/game_random.h"
 
@@ -48,6 +55,36 @@ TEST(GameRandom, ZeroStateTakesTheTickCount) {
     }
   }
   EXPECT_EQ(g_RandomState, fromNext);
+}
+
+TEST(GameRandom, HeadlessSeedsFromTheVirtualClock) {
+  Platform::Headless::Reset();
+  Platform::Headless::AdvanceMicroseconds(int64_t{123456} * 1000);
+  EXPECT_EQ(GameRandom(RandomMode::Set, 0), 123456u);
+  Platform::Headless::Reset();
+}
+
+// With a window the tick count is the machine's: milliseconds since boot,
+// which /proc/uptime also gives. A count from the program's start would be
+// the same small number in every run.
+TEST(GameRandom, WindowModeSeedsFromTheMachinesTickCount) {
+  if (!std::getenv("RUNNER_TEST_WINDOW")) GTEST_SKIP() << "set RUNNER_TEST_WINDOW=1 with a display";
+  unsetenv("RUNNER_HEADLESS");
+  Platform::Headless::Reset();
+  if (Platform::Headless::IsActive()) {
+    setenv("RUNNER_HEADLESS", "1", 1);
+    Platform::Headless::Reset();
+    GTEST_SKIP() << "no display";
+  }
+  double uptimeSeconds = 0;
+  std::ifstream("/proc/uptime") >> uptimeSeconds;
+  const uint32_t seed = GameRandom(RandomMode::Set, 0);
+  setenv("RUNNER_HEADLESS", "1", 1);
+  Platform::Headless::Reset();
+  ASSERT_GT(uptimeSeconds, 0.0);
+  const uint32_t expected = static_cast<uint32_t>(static_cast<uint64_t>(uptimeSeconds * 1000.0));
+  // Within two seconds of the uptime (modulo the 32-bit wrap).
+  EXPECT_LT(static_cast<uint32_t>(seed - expected + 2000u), 4000u) << seed << " vs " << expected;
 }
 
 }  // namespace

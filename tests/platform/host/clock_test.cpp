@@ -36,6 +36,13 @@ TEST_F(ClockTest, StartsAtZeroAndAdvancesOnlyThroughWaitsAndPumps) {
   EXPECT_EQ(Platform::ReadMicroseconds(), before);
 }
 
+TEST_F(ClockTest, HeadlessTickCountIsTheVirtualClock) {
+  EXPECT_EQ(Platform::ReadTickCount(), 0);
+  Headless::AdvanceMicroseconds(int64_t{86400} * 1000 * 1000 + 7000);
+  EXPECT_EQ(Platform::ReadTickCount(), Platform::ReadMilliseconds());
+  EXPECT_EQ(Platform::ReadTickCount(), 86400 * 1000 + 7);
+}
+
 TEST_F(ClockTest, PumpStepIsSmallAndNonZero) {
   // A spin loop must end, and must end close to its target.
   EXPECT_GT(Headless::PumpStepMicroseconds(), 0);
