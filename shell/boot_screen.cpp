@@ -18,6 +18,9 @@
 
 namespace {
 
+// How long the notice of a missing boot image stays up.
+constexpr int32_t kMissingImageNoticeMs = 1500;
+
 struct BootState {
   Platform::Handle background = Platform::kNoHandle;
   int backgroundW = 0, backgroundH = 0;
@@ -78,12 +81,14 @@ void LoadImages() {
   if (!missing.empty()) {
     Platform::SetDefaultFontSize(14);
     Platform::DrawTextDefault(10, 120, missing, Platform::PackColor(255, 255, 255));
-    Platform::WaitMilliseconds(1500);
+    // Shown before the wait: the notice was drawn but stayed unseen.
+    Platform::PresentFrame();
+    Platform::WaitMilliseconds(kMissingImageNoticeMs);
   }
 }
 
 void ReleaseImages() {
-  g_boot.random.Seed(static_cast<uint32_t>(Platform::ReadMilliseconds()));
+  g_boot.random.Seed(static_cast<uint32_t>(Platform::ReadTickCount()));
   g_boot.randomNumber = g_boot.random.Next();
   g_boot.randomDrawn = true;
   if (g_boot.background != Platform::kNoHandle) Platform::ReleaseHandle(g_boot.background);

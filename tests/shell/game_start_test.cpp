@@ -270,6 +270,24 @@ TEST_F(GameStartTest, BootScreenFadesInFillsTheGaugeAndFadesOut) {
   EXPECT_GT(px(34, 109, 205) & 0x00FF00, 0u);
 }
 
+TEST_F(GameStartTest, AMissingBootImageIsNamedOnScreenBeforeTheWait) {
+  shellgame::GameSpec setup;
+  setup.gameDat.strings[9] = "Missing.png";
+  ASSERT_TRUE(Write(setup));
+  Platform::Headless::SetFrameHistoryLimit(64);
+  EXPECT_EQ(Run(40), 0);
+  Platform::Headless::Frame first;
+  ASSERT_TRUE(Platform::Headless::GetFrame(Platform::Headless::KeptFrameCount() - 1, &first));
+  ASSERT_EQ(first.index, 1);
+  // The notice's white text at (10, 120) is the first frame shown, and the
+  // fade-in follows only after its 1.5 seconds.
+  int white = 0;
+  for (int y = 115; y < 140; ++y)
+    for (int x = 10; x < first.width; ++x)
+      if ((first.pixels[static_cast<size_t>(y * first.width + x)] & 0xFFFFFF) == 0xFFFFFF) ++white;
+  EXPECT_GT(white, 20);
+}
+
 TEST_F(GameStartTest, AGameThatWantsMidiStartsWithoutItAndSaysWhatIsMissing) {
   shellgame::GameSpec setup;
   setup.gameDat.byteSettings[3] = 1;
