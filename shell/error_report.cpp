@@ -98,6 +98,10 @@ void SetErrorBoxInputFunction(ErrorBoxInputFunction function) {
 
 void ShowErrorBox(bool flushSaves, const std::string& line1, const std::string& line2,
                   const std::string& line3) {
+  // Only the newest reports are kept: a game that reports every frame must
+  // not grow the list for as long as it runs.
+  if (g_reports.size() >= kMaxRecordedReports)
+    g_reports.erase(g_reports.begin(), g_reports.begin() + (g_reports.size() - kMaxRecordedReports + 1));
   g_reports.push_back(ErrorReport{flushSaves, line1, line2, line3, false});
   if (!ErrorBoxShowsReports()) return;
   g_reports.back().shown = true;
@@ -129,6 +133,9 @@ void ShowErrorBox(bool flushSaves, const std::string& line1, const std::string& 
   if (g_CurrentCommonEventId != -1) location += FormatCatalogText(TranslateText("ｺﾓﾝ%d/"), g_CurrentCommonEventId);
   location += FormatCatalogText(TranslateText("%d行]"), g_CurrentLine);
   AppendDebugText(lines[0] + "\r\n" + lines[1] + "\r\n" + lines[2] + location + "\r\n");
+  // Test play shows the report and its event location in the debug window
+  // while the box waits, not only after the player closed it.
+  RefreshDebugWindow();
 
   if (PumpTwice()) {
     QuitFromBox();

@@ -10,6 +10,7 @@
 // quits the game.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,10 @@
 void ShowErrorBox(bool flushSaves, const std::string& line1, const std::string& line2,
                   const std::string& line3);
 
-// Every report given to ShowErrorBox since the last clear, oldest first,
-// whether it was shown or dropped (shown tells which).
+// The reports given to ShowErrorBox since the last clear, oldest first,
+// whether they were shown or dropped (shown tells which): the newest
+// kMaxRecordedReports of them.
+inline constexpr size_t kMaxRecordedReports = 256;
 struct ErrorReport {
   bool flushSaves = false;
   std::string line1, line2, line3;

@@ -3,11 +3,13 @@
 // system-key hooks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "catalogue/text_catalogue.h"
+#include "interpreter/event_context.h"
 #include "platform/input.h"
 #include "platform/tool_window.h"
 #include "shell/debug_views.h"
@@ -160,6 +162,33 @@ TEST_F(DebugWindowTest, RefreshShowsTheNewestLinesOfTheTail) {
     for (int x = text.x; x < text.x + text.w; ++x)
       if ((f.pixels[static_cast<size_t>(y) * f.width + x] & 0xFF) < 0x80) ++dark;
   EXPECT_GT(dark, 200);
+}
+
+// What the debug window showed when the error box first waited for the player.
+std::vector<std::string> g_linesWhileWaiting;
+ErrorBoxInput NoteLinesThenPress() {
+  g_linesWhileWaiting = TheDebugWindow().Lines();
+  return ErrorBoxInput{false, true, true};
+}
+
+TEST_F(DebugWindowTest, ErrorBoxShowsItsReportAndLocationBeforeItWaits) {
+  OpenDebugWindow();
+  g_RuntimeState.sceneState = SceneState::Running;
+  g_CurrentEventId = 3;
+  g_CurrentCommonEventId = -1;
+  g_CurrentLine = 12;
+  g_linesWhileWaiting.clear();
+  SetErrorBoxInputFunction(NoteLinesThenPress);
+  ShowErrorBox(false, "first", "second", "third");
+  g_CurrentEventId = -1;
+  g_CurrentLine = 0;
+  ASSERT_GE(g_linesWhileWaiting.size(), 3u);
+  EXPECT_NE(std::find(g_linesWhileWaiting.begin(), g_linesWhileWaiting.end(), "first"), g_linesWhileWaiting.end());
+  bool found = false;
+  for (const std::string& line : g_linesWhileWaiting)
+    found = found || (line.rfind("third -->[MapEv 3/", 0) == 0 && line.find("12") != std::string::npos);
+  EXPECT_TRUE(found);
+  EXPECT_EQ(g_DebugWindowDirty, 0);
 }
 
 TEST_F(DebugWindowTest, RefreshConvertsFromTheGameCodePage) {

@@ -68,6 +68,17 @@ TEST_F(ErrorBoxTest, DroppedWhileNotRunningOrWhileAReloadIsPending) {
   }
 }
 
+TEST_F(ErrorBoxTest, KeepsOnlyTheNewestReports) {
+  // A game that reports every frame: dropped reports (the game is at its
+  // title) are recorded as well, and the list stays bounded.
+  g_RuntimeState.sceneState = SceneState::ReturnToTitle;
+  const size_t given = kMaxRecordedReports + 40;
+  for (size_t i = 0; i < given; ++i) ShowErrorBox(false, std::to_string(i), "", "");
+  ASSERT_EQ(RecordedErrorReports().size(), kMaxRecordedReports);
+  EXPECT_EQ(RecordedErrorReports().front().line1, std::to_string(given - kMaxRecordedReports));
+  EXPECT_EQ(RecordedErrorReports().back().line1, std::to_string(given - 1));
+}
+
 TEST_F(ErrorBoxTest, LogsThreeLinesAndTheSeparatorWithoutTheExecutablesFolder) {
   PressAtOnce();
   ShowErrorBox(true, folder_ + "Data/x.png", "see " + folder_ + "y", "");
