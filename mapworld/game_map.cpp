@@ -2,10 +2,14 @@
 
 #include <algorithm>
 
+#include "gamedata/common_event.h"
 #include "gamedata/database.h"
+#include "interpreter/event_context.h"
 #include "presentation/runtime_state.h"
+#include "presentation/sound_manager.h"
 #include "shell/fatal_error.h"
 #include "shell/game_globals.h"
+#include "shell/game_main.h"
 
 std::vector<ParallelCommonEvent> g_ParallelCommonEvents;
 Game_Map g_Map;
@@ -35,6 +39,32 @@ void Game_Map::Update() {
   g_StepCounter = 0;
   eventsDirty = 0;
   ++updates;
+}
+
+void Game_Map::ReloadEditedGameData() {
+  const int32_t keptScrollX = scrollX, keptScrollY = scrollY;
+  if (g_CommonEvents.empty()) ResizeCommonEventList(1);
+  LoadCommonEvents(g_GameDataPath, "BasicData/CommonEvent.dat");
+  if (FatalShutdownRequested()) return;
+  RebuildCommonEventNameIndex();
+  LoadDatabases(g_GameDataPath, true);
+  if (FatalShutdownRequested()) return;
+  LinkDatabases();
+  PrecompileCommonEvents();
+  LoadTilesets(tilesets, g_GameDataPath);
+  if (FatalShutdownRequested()) return;
+  g_SoundManager.CopyFrom(SoundManager());
+  g_SoundManager.SizeSoundTables();
+  g_ParallelCommonEvents.clear();
+  ForegroundContext().Reset(true);
+  LinkDatabases();
+  if (mapId >= 0) {
+    Setup(mapId);
+    if (g_RuntimeState.sceneState == SceneState::Quit) return;
+    PlayMapMusic();
+  }
+  scrollX = keptScrollX;
+  scrollY = keptScrollY;
 }
 
 void Game_Map::PlayMapMusic() {}

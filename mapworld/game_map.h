@@ -39,6 +39,12 @@ class Game_Map {
   void Update();
   void PlayMapMusic();
   void ReloadTileLayers(int32_t id);
+  // Test play (F11): reads the edited common events, the System and User
+  // databases, the tile sets and the current map's file again, keeping the
+  // scroll. Stops at the first load that asks for the shutdown. The events,
+  // panorama, map music and sound settings of the map arrive with the map
+  // world and the presentation.
+  void ReloadEditedGameData();
 };
 
 class Game_Player {

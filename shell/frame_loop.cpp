@@ -9,6 +9,8 @@
 #include "presentation/system_state.h"
 #include "shell/game_globals.h"
 #include "shell/game_ini.h"
+#include "shell/input_manager.h"
+#include "shell/input_replay.h"
 
 int32_t g_MeasuredFps = 0;
 int32_t g_ExtraWaitMs = 0;
@@ -22,6 +24,10 @@ namespace {
 constexpr int32_t kPreciseFpsThreshold = 54;
 // The precise pacing spins until this long after the previous frame start.
 constexpr int64_t kPreciseFrameUs = 16650;
+// Frame budgets of a replay that the player speeds up: Decide held, and
+// Decide with Sub held (they act in catch-up pacing only).
+constexpr int32_t kReplayFastBudgetMs = 5;
+constexpr int32_t kReplayFastestBudgetMs = 1;
 
 struct FrameCounting {
   bool started = false;
@@ -154,14 +160,35 @@ bool PaceFrame(FramePacing& p) {
   return windowAlive;
 }
 
+void ApplyReplayControls(FramePacing& p) {
+  // The player's own buttons, not the replayed ones: a recorded Cancel must
+  // not end the replay, and a recorded Decide must not speed it up.
+  const uint8_t* live = g_Input.liveButtons;
+  const bool decideHeld = live[static_cast<int>(VirtualButton::Decide)] != 0;
+  const bool subHeld = live[static_cast<int>(VirtualButton::Sub)] != 0;
+  if (g_ReplayActive && decideHeld)
+    p.frameBudgetMs = subHeld ? kReplayFastestBudgetMs : kReplayFastBudgetMs;
+  else
+    p.frameBudgetMs = p.normalBudgetMs;
+  if (g_ReplayActive && live[static_cast<int>(VirtualButton::Cancel)]) g_ReplayEnded = 1;
+}
+
 // ---- The frame loop of the one scene ----
 
 #include "mapworld/map_scene.h"
 #include "presentation/midi_player.h"
 #include "presentation/sound_manager.h"
-#include "shell/input_manager.h"
-#include "shell/input_replay.h"
+#include "shell/fatal_error.h"
 #include "shell/system_keys.h"
+
+namespace {
+// A fatal error raised during the frame (a damaged data file found by the
+// test-play reload, for one) ends the game at the end of this frame through
+// the orderly shutdown, instead of letting it run on half-loaded data.
+void QuitOnFatalError() {
+  if (FatalShutdownRequested()) g_RuntimeState.sceneState = SceneState::Quit;
+}
+}  // namespace
 
 void MapScene::RunScene() { RunFrameLoop(); }
 
@@ -186,16 +213,13 @@ void MapScene::RunFrameLoop() {
     for (int i = 4; i > 0; --i) g_UpdateTimesUs[i] = g_UpdateTimesUs[i - 1];
     g_UpdateTimesUs[0] = Platform::ReadMicroseconds();
     StepFrame();
+    QuitOnFatalError();
     if (g_RuntimeState.sceneState == SceneState::Quit) return;
     HandleSystemKeys();
     CountFrames(true);
+    QuitOnFatalError();
     if (g_RuntimeState.sceneState == SceneState::Running) {
-      const bool decideHeld = g_Input.buttons[0] != 0, subHeld = g_Input.buttons[2] != 0;
-      if (g_ReplayActive && decideHeld)
-        pacing.frameBudgetMs = subHeld ? 1 : 5;
-      else
-        pacing.frameBudgetMs = pacing.normalBudgetMs;
-      if (g_ReplayActive && g_Input.buttons[1]) g_ReplayEnded = 1;
+      ApplyReplayControls(pacing);
       continue;
     }
     messageWindow.Close();

@@ -53,3 +53,7 @@ void BeginFramePacing(FramePacing& pacing);
 // regime asks and decides drawThisFrame; then notes the new frame start.
 // Returns false when the window reported its end while spinning.
 bool PaceFrame(FramePacing& pacing);
+// End of a frame that goes on: while a replay plays, the player's live
+// Decide shortens the next frame's budget to 5 ms (1 ms with Sub as well)
+// and the live Cancel ends the replay; otherwise the normal budget.
+void ApplyReplayControls(FramePacing& pacing);

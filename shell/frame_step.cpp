@@ -19,6 +19,7 @@
 #include "presentation/runtime_state.h"
 #include "presentation/sound_manager.h"
 #include "presentation/system_state.h"
+#include "shell/fatal_error.h"
 #include "shell/frame_loop.h"
 #include "shell/game_globals.h"
 #include "shell/game_main.h"
@@ -42,7 +43,8 @@ void RunParallelCommonEvents() {
 }
 
 bool StepEndsEarly() {
-  return g_LoadedThisFrame || g_RuntimeState.reloadPending || g_RuntimeState.sceneState == SceneState::Quit;
+  return g_LoadedThisFrame || g_RuntimeState.reloadPending || g_RuntimeState.sceneState == SceneState::Quit ||
+         FatalShutdownRequested();
 }
 
 void UpdateTimers() {
@@ -90,6 +92,11 @@ void PerformReload(MapScene& scene) {
   g_SoundManager.Play(1, sound, 20, 0, -1);
   LinkDatabases();
   LoadCommonEvents(g_GameDataPath, "BasicData/CommonEvent.dat");
+  // A damaged file ends the game: nothing runs on a half-loaded list.
+  if (FatalShutdownRequested()) {
+    g_RuntimeState.sceneState = SceneState::Quit;
+    return;
+  }
   PrecompileCommonEvents();
   if (g_Map.tileLayersNeedReload) g_Map.ReloadTileLayers(g_Map.mapId);
   ForegroundContext().Reset(true);
@@ -163,7 +170,10 @@ void DrawFrame(MapScene& scene) {
 void MapScene::StepFrame() {
   if (g_Map.mapId == -1) PerformTransfer();
   if (g_RuntimeState.sceneState == SceneState::Quit) return;
-  if (g_RuntimeState.reloadPending) PerformReload(*this);
+  if (g_RuntimeState.reloadPending) {
+    PerformReload(*this);
+    if (g_RuntimeState.sceneState == SceneState::Quit) return;
+  }
   int32_t& counter = g_SystemState.FrameCounter();
   counter = (counter + 1) % kFrameCounterWrap;
   if (g_TileRendererReloadRequested) {

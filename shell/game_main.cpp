@@ -157,8 +157,29 @@ class ShellSystemKeyServices : public SystemKeyServices {
     g_PictureList.Clear(true);
     LoadIcons();
   }
+  // F11 in test play: the map world reads the edited data again.
+  void ReloadEditedGameData() override { g_Map.ReloadEditedGameData(); }
 };
 ShellSystemKeyServices g_shellKeyServices;
+
+// What the title bar shows: the last drawing's time, and for the test-play
+// overlay the current map, the pictures and the running parallel common
+// events. Loaded picture images, sounds and sprites are counted once the
+// presentation keeps them.
+class ShellTitleBarSources : public TitleBarSources {
+ public:
+  int64_t DrawTimeUs() override { return g_DrawTimeUs; }
+  DebugOverlayData OverlayData() override {
+    DebugOverlayData data;
+    data.currentMapId = g_Map.mapId;
+    data.pictureCount = static_cast<int32_t>(g_PictureList.pictures.size());
+    for (const Game_Picture& picture : g_PictureList.pictures) data.pictureNumbers.push_back(picture.number);
+    for (const ParallelCommonEvent& slot : g_ParallelCommonEvents)
+      if (!slot.contexts.empty()) data.parallelCommonEvents.push_back({slot.number, slot.contexts.front().line});
+    return data;
+  }
+};
+ShellTitleBarSources g_shellTitleBarSources;
 
 }  // namespace
 
@@ -193,6 +214,7 @@ void ResetShellState() {
   InstallPresentationAccess();
   InstallInterpreter();
   SetSystemKeyServices(&g_shellKeyServices);
+  SetTitleBarSources(&g_shellTitleBarSources);
 }
 
 int GameMainEntry(int argc, char** argv) {

@@ -61,3 +61,5 @@ extern int32_t g_SamplingMode;
 extern int64_t g_DrawTimeUs;
 // The common-event name index: name -> number (rebuilt by every title start).
 extern std::map<std::string, int32_t> g_CommonEventNameIndex;
+// Builds g_CommonEventNameIndex from g_CommonEvents (each non-empty name).
+void RebuildCommonEventNameIndex();

@@ -66,7 +66,6 @@ void TitleStart(MapScene& scene) {
   DrawBootScreen(30);
   Platform::SetRunInBackground(g_BasicGameData.byteSettings[19] != 0);
   Platform::SetCursorVisible(g_SystemState.MouseCursorVisible());
-  g_CommonEventNameIndex.clear();
   g_CommonEvents.clear();
   DrawBootScreen(33);
   if (!LoadCommonEvents(g_GameDataPath, "BasicData/CommonEvent.dat")) {
@@ -74,8 +73,7 @@ void TitleStart(MapScene& scene) {
     ShutdownGame();
   }
   DrawBootScreen(37);
-  for (size_t i = 0; i < g_CommonEvents.size(); ++i)
-    if (!g_CommonEvents[i].name.empty()) g_CommonEventNameIndex[g_CommonEvents[i].name] = static_cast<int32_t>(i);
+  RebuildCommonEventNameIndex();
   // 9-10: sound.
   DrawBootScreen(40);
   UpdateWindowTitle(2);
@@ -190,6 +188,12 @@ void ReturnToTitle(MapScene& scene) {
 }  // namespace
 
 void ResetTitleStartState() { g_firstDataLoad = true; }
+
+void RebuildCommonEventNameIndex() {
+  g_CommonEventNameIndex.clear();
+  for (size_t i = 0; i < g_CommonEvents.size(); ++i)
+    if (!g_CommonEvents[i].name.empty()) g_CommonEventNameIndex[g_CommonEvents[i].name] = static_cast<int32_t>(i);
+}
 
 int RunTitleAndMainLoop(MapScene& scene) {
   for (;;) {

@@ -2,6 +2,7 @@
 // manager, seed checks, the end of the data and the save part's bytes.
 #include "gamedata/data_file.h"
 #include "input_test_fixture.h"
+#include "shell/frame_loop.h"
 #include "shell/game_random.h"
 
 namespace {
@@ -116,6 +117,43 @@ TEST_F(InputTest, PlaybackLiveCancelIncludesKanjiAndPlayedPollsRecordNothing) {
   EXPECT_EQ(g_Input.buttons[1], 0);
   EXPECT_EQ(g_InputReplay.counts.size(), 2u);
   EXPECT_EQ(g_InputReplay.runCount, 0);
+}
+
+TEST_F(InputTest, OnlyThePlayersLiveButtonsSpeedUpOrEndAReplay) {
+  struct Case {
+    const char* what;
+    bool playing;
+    InputWord replayed;
+    std::vector<int> liveKeys;
+    int32_t budgetMs;
+    bool ended;
+  };
+  constexpr int32_t kNormal = 17;
+  const InputWord all = kInputDecide | kInputCancel | kInputSub;
+  const Case cases[] = {
+      {"recorded buttons do nothing", true, all, {}, kNormal, false},
+      {"live Decide", true, 0, {scan::Enter}, 5, false},
+      {"live Decide and Sub", true, 0, {scan::Space, scan::LShift}, 1, false},
+      {"live Cancel", true, 0, {scan::Esc}, kNormal, true},
+      {"no replay", false, 0, {scan::Enter, scan::LShift, scan::Esc}, kNormal, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_Input = InputManager();
+    g_InputReplay = ReplayWith({{250, 1}, {10, c.replayed}});
+    g_ReplayActive = c.playing;
+    g_ReplayEnded = 0;
+    for (int key : c.liveKeys) Key(key, true);
+    Poll();
+    FramePacing pacing;
+    pacing.normalBudgetMs = kNormal;
+    pacing.frameBudgetMs = 99;
+    ApplyReplayControls(pacing);
+    EXPECT_EQ(pacing.frameBudgetMs, c.budgetMs);
+    EXPECT_EQ(g_ReplayEnded, c.ended ? 1 : 0);
+    for (int key : c.liveKeys) Key(key, false);
+    Poll();
+  }
 }
 
 TEST_F(InputTest, PlaybackClearsLiveMouseAndModifierEdges) {

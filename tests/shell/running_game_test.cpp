@@ -1,0 +1,177 @@
+// The runner's frames while a game runs: the player's own buttons steering a
+// replay, a fatal error raised during a frame, the test-play reload of the
+// edited data, and what the title bar is given to show.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "gamedata/common_event.h"
+#include "gamedata/database.h"
+#include "mapworld/game_map.h"
+#include "mapworld/map_scene.h"
+#include "platform/graphics.h"
+#include "platform/window.h"
+#include "presentation/picture_list.h"
+#include "presentation/runtime_state.h"
+#include "presentation/system_state.h"
+#include "shell/fatal_error.h"
+#include "shell/frame_loop.h"
+#include "shell/game_main.h"
+#include "shell/input_replay.h"
+#include "shell/title_bar.h"
+#include "tests/shell/shell_run_fixture.h"
+
+namespace {
+
+ErrorBoxInput PressAtOnce() { return ErrorBoxInput{false, true, true}; }
+
+class RunningGameTest : public ShellRunTest {
+ protected:
+  void SetUp() override {
+    ShellRunTest::SetUp();
+    g_ReplayActive = 0;
+    g_ReplayEnded = 0;
+  }
+  void TearDown() override {
+    g_ReplayActive = 0;
+    g_ReplayEnded = 0;
+    g_InputReplay = InputReplay();
+    g_ParallelCommonEvents.clear();
+    g_PictureList = Game_PictureList();
+    ShellRunTest::TearDown();
+  }
+
+  bool Write(const shellgame::GameSpec& setup) { return shellgame::WriteGame(folder_ + "Data/", setup); }
+
+  // After a run has loaded the game: the frame loop once more on a fresh
+  // headless platform, with the game state the run left and the script's
+  // input. Returns the frame steps it took.
+  int32_t RunFrameLoopAgain(const std::string& script) {
+    Platform::Headless::Reset();
+    EXPECT_TRUE(Platform::Headless::LoadInputScript(script).empty());
+    EXPECT_EQ(Platform::SetScreenMode(g_ScreenWidth, g_ScreenHeight, 32, 60), 0);
+    EXPECT_EQ(Platform::StartUp(), 0);
+    SetErrorBoxInputFunction(PressAtOnce);
+    ClearFatalShutdownRequest();
+    g_RuntimeState.sceneState = SceneState::Running;
+    const int32_t stepsBefore = g_SystemState.FrameCounter();
+    MapScene scene;
+    scene.RunFrameLoop();
+    return g_SystemState.FrameCounter() - stepsBefore;
+  }
+
+  void TruncateCommonEvents() {
+    const std::string path = folder_ + "Data/BasicData/CommonEvent.dat";
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
+    Platform::InvalidateFolderCache();
+  }
+};
+
+// A replay of 720 frames that hold the recorded Cancel, Decide and Sub.
+InputReplay ReplayHoldingCancel() {
+  InputReplay replay;
+  replay.counts = {kReplaySeedRecord, 240, 240, 240};
+  replay.values = {1, kInputCancel | kInputDecide | kInputSub, kInputCancel, kInputCancel};
+  return replay;
+}
+
+TEST_F(RunningGameTest, RecordedCancelPlaysOnAndOnlyThePlayersCancelEndsTheReplay) {
+  ASSERT_TRUE(Write(shellgame::GameSpec()));
+  g_InputReplay = ReplayHoldingCancel();
+  g_ReplayActive = 1;
+  EXPECT_EQ(Run(120), 0);
+  EXPECT_EQ(g_TitleStartCount, 1);
+  EXPECT_EQ(g_ReplayActive, 1);
+  EXPECT_GT(g_InputReplay.framesPlayed, 60);
+
+  g_InputReplay = ReplayHoldingCancel();
+  g_ReplayActive = 1;
+  g_ReplayEnded = 0;
+  EXPECT_EQ(Run(160, {}, "80 key Escape down\n"), 0);
+  // The player's Escape ended the replay: back at the title, recording afresh.
+  EXPECT_EQ(g_TitleStartCount, 2);
+  EXPECT_EQ(g_ReplayActive, 0);
+  EXPECT_EQ(g_InputReplay.framesPlayed, 0);
+}
+
+TEST_F(RunningGameTest, AFatalErrorDuringAFrameEndsTheGameAtTheEndOfThatFrame) {
+  struct Case {
+    const char* what;
+    std::string script;
+    bool reloadPending;
+  };
+  const Case cases[] = {
+      {"test-play reload key", "0 tap F11\n60 close\n", false},
+      {"reload applied by the frame step", "60 close\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(folder_ + "Data");
+    ASSERT_TRUE(Write(shellgame::GameSpec()));
+    ASSERT_EQ(Run(60, {"Test_Of_Main"}), 0);
+    TruncateCommonEvents();
+    g_RuntimeState.reloadPending = c.reloadPending;
+    const int32_t steps = RunFrameLoopAgain(c.script);
+    EXPECT_LE(steps, 1);
+    EXPECT_EQ(g_RuntimeState.sceneState, SceneState::Quit);
+    EXPECT_TRUE(FatalShutdownRequested());
+    EXPECT_EQ(FatalShutdownExitCode(), 1);
+    EXPECT_TRUE(Exists("Data/BasicData/CommonEvent.dat.broken"));
+  }
+}
+
+TEST_F(RunningGameTest, TestPlayReloadReadsTheEditedDatabasesTileSetsMapAndCommonEvents) {
+  shellgame::GameSpec setup;
+  ASSERT_TRUE(Write(setup));
+  ASSERT_EQ(Run(60, {"Test_Of_Main"}), 0);
+  ASSERT_EQ(g_Map.mapId, 0);
+  ASSERT_EQ(g_Map.width, 20);
+  const size_t tilesetsBefore = g_Map.tilesets.size();
+  g_Map.scrollX = 40;
+
+  // The author edits the game while it runs.
+  shellgame::GameSpec edited;
+  edited.maps[0].data.header.width = 31;
+  edited.maps[0].data.header.height = 17;
+  edited.maps[0].data.ResizeLayers();
+  edited.tilesets.assign(tilesetsBefore + 2, Tileset());
+  edited.startX = 7;
+  gamefiles::StoredCommonEvent added;
+  added.event.name = "Added";
+  edited.commonEvents.push_back(added);
+  ASSERT_TRUE(Write(edited));
+  Platform::InvalidateFolderCache();
+
+  RunFrameLoopAgain("0 tap F11\n10 close\n");
+  EXPECT_FALSE(FatalShutdownRequested());
+  EXPECT_EQ(g_Map.mapId, 0);
+  EXPECT_EQ(g_Map.width, 31);
+  EXPECT_EQ(g_Map.height, 17);
+  EXPECT_EQ(g_Map.scrollX, 40);
+  EXPECT_EQ(g_Map.tilesets.size(), tilesetsBefore + 2);
+  EXPECT_EQ(g_SystemDatabase.GetNumber(7, 0, 1), 7);
+  ASSERT_EQ(g_CommonEvents.size(), 2u);
+  EXPECT_EQ(g_CommonEventNameIndex.count("Added"), 1u);
+}
+
+TEST_F(RunningGameTest, TitleBarShowsTheDrawTimeMapPicturesAndParallelCommonEvents) {
+  ASSERT_TRUE(Write(shellgame::GameSpec()));
+  ASSERT_EQ(Run(60, {"Test_Of_Main"}), 0);
+  g_DrawTimeUs = 12400;
+  EXPECT_EQ(TitleBarSource().DrawTimeUs(), 12400);
+
+  g_PictureList.pictures = {Game_Picture{3}, Game_Picture{100001}};
+  g_ParallelCommonEvents.clear();
+  g_ParallelCommonEvents.push_back(ParallelCommonEvent{5, {}});  // not running: not listed
+  g_ParallelCommonEvents.push_back(ParallelCommonEvent{8, {EventContext()}});
+  g_ParallelCommonEvents.back().contexts.front().line = 4;
+  const DebugOverlayData data = TitleBarSource().OverlayData();
+  EXPECT_EQ(data.currentMapId, 0);
+  EXPECT_EQ(data.pictureCount, 2);
+  EXPECT_EQ(data.pictureNumbers, (std::vector<int32_t>{3, 100001}));
+  ASSERT_EQ(data.parallelCommonEvents.size(), 1u);
+  EXPECT_EQ(data.parallelCommonEvents[0].commonEventId, 8);
+  EXPECT_EQ(data.parallelCommonEvents[0].line, 4);
+}
+
+}  // namespace
