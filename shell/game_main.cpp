@@ -191,6 +191,7 @@ void ResetShellState() {
   ResetBootScreenState();
   ResetFrameCounting();
   g_ExtraWaitMs = 0;
+  g_DrawTimeUs = 0;
   g_RuntimeState = RuntimeState();
   g_SystemState = Game_SystemState();
   g_Map = Game_Map();

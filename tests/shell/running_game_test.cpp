@@ -38,6 +38,7 @@ class RunningGameTest : public ShellRunTest {
     g_InputReplay = InputReplay();
     g_ParallelCommonEvents.clear();
     g_PictureList = Game_PictureList();
+    g_DrawTimeUs = 0;
     ShellRunTest::TearDown();
   }
 
@@ -160,7 +161,9 @@ TEST_F(RunningGameTest, TitleBarShowsTheDrawTimeMapPicturesAndParallelCommonEven
   g_DrawTimeUs = 12400;
   EXPECT_EQ(TitleBarSource().DrawTimeUs(), 12400);
 
-  g_PictureList.pictures = {Game_Picture{3}, Game_Picture{100001}};
+  g_PictureList.pictures.assign(2, Game_Picture());
+  g_PictureList.pictures[0].number = 3;
+  g_PictureList.pictures[1].number = 100001;
   g_ParallelCommonEvents.clear();
   g_ParallelCommonEvents.push_back(ParallelCommonEvent{5, {}});  // not running: not listed
   g_ParallelCommonEvents.push_back(ParallelCommonEvent{8, {EventContext()}});

@@ -8,6 +8,7 @@
 #include "presentation/system_state.h"
 #include "shell/frame_loop.h"
 #include "shell/game_ini.h"
+#include "shell/game_main.h"
 #include "shell/title_bar.h"
 
 namespace {
@@ -23,6 +24,7 @@ class TitleBarTest : public InputTest {
     g_SystemState = Game_SystemState();
     g_RuntimeState = RuntimeState();
     for (int64_t& t : g_UpdateTimesUs) t = 0;
+    g_DrawTimeUs = 0;
   }
   void TearDown() override {
     ResetTitleBarState();
