@@ -53,8 +53,7 @@ void Game_Map::ReloadEditedGameData() {
   PrecompileCommonEvents();
   LoadTilesets(tilesets, g_GameDataPath);
   if (FatalShutdownRequested()) return;
-  g_SoundManager.CopyFrom(SoundManager());
-  g_SoundManager.SizeSoundTables();
+  g_SoundManager.Reset();
   g_ParallelCommonEvents.clear();
   ForegroundContext().Reset(true);
   LinkDatabases();

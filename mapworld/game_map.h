@@ -40,10 +40,10 @@ class Game_Map {
   void PlayMapMusic();
   void ReloadTileLayers(int32_t id);
   // Test play (F11): reads the edited common events, the System and User
-  // databases, the tile sets and the current map's file again, keeping the
-  // scroll. Stops at the first load that asks for the shutdown. The events,
-  // panorama, map music and sound settings of the map arrive with the map
-  // world and the presentation.
+  // databases, the tile sets and the current map's file again and resets
+  // the sound manager, keeping the scroll. Stops at the first load that
+  // asks for the shutdown. The map's events, panorama and music arrive with
+  // the map world.
   void ReloadEditedGameData();
 };
 
