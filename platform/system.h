@@ -46,7 +46,7 @@ void AppendLogWide(const std::u16string& text);
 // ("Japanese" for ja, "English" for en, ...).
 std::string SystemLanguageName();
 
-// Available physical memory in bytes.
+// Available physical memory in bytes (RUNNER_MEMORY_MB overrides it).
 uint64_t AvailablePhysicalMemory();
 
 // The user's documents folder (XDG documents folder, else $HOME/Documents),

@@ -176,6 +176,14 @@ std::string SystemLanguageName() {
 }
 
 uint64_t AvailablePhysicalMemory() {
+  // RUNNER_MEMORY_MB states a machine size, so the fuzz targets (which stop
+  // an input past 2 GB) exercise the memory-bounded readers without exhausting
+  // the machine they run on.
+  if (auto v = GetEnvironmentValue("RUNNER_MEMORY_MB"); v && !v->empty()) {
+    char* end = nullptr;
+    unsigned long long mb = std::strtoull(v->c_str(), &end, 10);
+    if (end && *end == '\0' && mb > 0 && mb < (uint64_t{1} << 40)) return static_cast<uint64_t>(mb) << 20;
+  }
   uint64_t bytes = Host::ParseMemAvailable(ReadWholeFile("/proc/meminfo"));
   if (bytes == 0) {
     long pages = sysconf(_SC_AVPHYS_PAGES);

@@ -13,7 +13,12 @@
 #include "tests/fuzz/fuzz_seeds.h"
 #include "tests/support/game_file_writer.h"
 
-inline void FuzzStartHeadless() { setenv("RUNNER_HEADLESS", "1", 1); }
+// libFuzzer stops an input that holds more than 2 GB, and the map reader sizes
+// its layers by the free memory: the targets state a 512 MB machine.
+inline void FuzzStartHeadless() {
+  setenv("RUNNER_HEADLESS", "1", 1);
+  setenv("RUNNER_MEMORY_MB", "512", 1);
+}
 
 // The header options of the seeds: every form, code page and UTF-8.
 inline std::vector<gamefiles::HeaderOptions> FuzzSeedHeaders() {

@@ -113,6 +113,15 @@ TEST(SystemInfo, MemAvailableFromMeminfo) {
   EXPECT_GT(Platform::AvailablePhysicalMemory(), 0u);
 }
 
+TEST(SystemInfo, StatedMemorySizeOverridesTheMachine) {
+  setenv("RUNNER_MEMORY_MB", "512", 1);
+  EXPECT_EQ(Platform::AvailablePhysicalMemory(), 512ull << 20);
+  setenv("RUNNER_MEMORY_MB", "12x", 1);  // not a number: the machine's own figure
+  EXPECT_NE(Platform::AvailablePhysicalMemory(), 12ull << 20);
+  EXPECT_GT(Platform::AvailablePhysicalMemory(), 0u);
+  unsetenv("RUNNER_MEMORY_MB");
+}
+
 TEST(SystemInfo, DocumentsFolderFromUserDirs) {
   const std::string file =
       "# written by xdg-user-dirs-update\n"
