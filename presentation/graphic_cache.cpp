@@ -1,5 +1,14 @@
+// The graphic cache (images split into cells, kept per map) and the
+// presentation's other graphics seams.
 #include "presentation/graphic_cache.h"
 
+#include <cctype>
+
+#include "catalogue/catalog_format.h"
+#include "catalogue/text_catalogue.h"
+#include "shell/error_report.h"
+#include "shell/path_utils.h"
+#include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
 #include "presentation/runtime_state.h"
@@ -7,9 +16,179 @@
 #include "shell/game_ini.h"
 
 MaskScreen g_MaskScreen;
+GraphicCache g_GraphicCache;
 
-void ClearGraphicCache() {}
-void ReLoadGraphic(int32_t) {}
+namespace {
+
+// One path rule for first loads, reloads and uncached loads: names are
+// relative to the game-data folder. Drive letters, absolute paths and ".."
+// are refused, so game data cannot reach files outside its folder.
+bool ResolveGraphicPath(const std::string& name, std::string* path) {
+  if (!IsSafeRelativePath(name, 0)) return false;
+  *path = g_GameDataPath + name;
+  return true;
+}
+
+// Reads a whole game file; false when it cannot be opened.
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes) {
+  const Platform::Handle file = Platform::OpenReadFile(path, 0);
+  if (file == Platform::kNoHandle) return false;
+  const int64_t size = Platform::QueryFileSize(path);
+  bytes->assign(size > 0 ? static_cast<size_t>(size) : 0, 0);
+  const int64_t read = bytes->empty() ? 0 : Platform::ReadFileBytes(bytes->data(), size, file);
+  Platform::ReleaseHandle(file);
+  bytes->resize(read > 0 ? static_cast<size_t>(read) : 0);
+  return true;
+}
+
+Platform::Handle DecodeImage(const std::vector<uint8_t>& bytes) {
+  if (bytes.empty()) return Platform::kNoHandle;
+  return Platform::CreateImageFromMemory(bytes.data(), bytes.size(), nullptr, 0, true, false);
+}
+
+// Appends the whole image and its cells, row by row.
+void AppendCells(Platform::Handle whole, int32_t xDivisions, int32_t yDivisions,
+                 std::vector<Platform::Handle>* list) {
+  list->push_back(whole);
+  int width = 0, height = 0;
+  if (whole != Platform::kNoHandle) Platform::GetImageSize(whole, &width, &height);
+  const int32_t cellW = xDivisions > 0 ? width / xDivisions : 0;
+  const int32_t cellH = yDivisions > 0 ? height / yDivisions : 0;
+  for (int32_t r = 0; r < yDivisions; ++r)
+    for (int32_t c = 0; c < xDivisions; ++c)
+      list->push_back(whole == Platform::kNoHandle
+                          ? Platform::kNoHandle
+                          : Platform::CreateSubImage(c * cellW, r * cellH, cellW, cellH, whole));
+}
+
+bool HasMovieExtension(const std::string& name) {
+  if (name.size() < 4) return false;
+  std::string ext = name.substr(name.size() - 4);
+  for (char& ch : ext) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  return ext == ".MP4" || ext == ".OGV" || ext == ".MPG" || ext == ".AVI";
+}
+
+void ReportLoadNotFound(const std::string& name) {
+  ShowErrorBox(true, TranslateText("■LoadGraphic error:以下のファイルが見つかりません"),
+               FormatCatalogText(TranslateText("■エラー:「%s」が見つかりません\n"), name.c_str()),
+               TranslateText("ファイル読み込みエラー　※このままプレイを続行すると強制終了の恐れがあります"));
+}
+
+}  // namespace
+
+bool LoadGraphic(int32_t xDivisions, int32_t yDivisions, int32_t gridMode, const std::string& name) {
+  if (g_GraphicCache.names.count(name) != 0) return true;
+  if (name.empty()) return false;
+  // A failed name was reported already; asking again each frame must not
+  // read the disk or report again.
+  if (g_GraphicCache.failedNames.count(name) != 0) return false;
+  std::string path;
+  std::vector<uint8_t> bytes;
+  if (!ResolveGraphicPath(name, &path) || !ReadWholeFile(path, &bytes)) {
+    g_GraphicCache.failedNames.insert(name);
+    ReportLoadNotFound(name);
+    return false;
+  }
+  const Platform::Handle whole = DecodeImage(bytes);
+  if (whole == Platform::kNoHandle) {
+    g_GraphicCache.failedNames.insert(name);
+    if (HasMovieExtension(name))
+      ShowErrorBox(true, TranslateText("■LoadGraphic error:動画ファイルは読み込めません"), name, "");
+    else
+      ShowErrorBox(true, TranslateText("【アクセスエラー】ファイルにアクセスできませんでした。 "),
+                   TranslateText("WindowsVistaの場合「管理者として実行」でゲームを起動することで問題が解消されます。"),
+                   name);
+    return false;
+  }
+  int width = 0, height = 0;
+  Platform::GetImageSize(whole, &width, &height);
+  if (gridMode == 1) {
+    xDivisions = xDivisions > 0 ? width / xDivisions : 0;
+    yDivisions = yDivisions > 0 ? height / yDivisions : 0;
+  }
+  g_GraphicCache.names[name] = static_cast<int32_t>(g_GraphicCache.handles.size());
+  g_GraphicCache.xDivisions.push_back(xDivisions);
+  g_GraphicCache.yDivisions.push_back(yDivisions);
+  g_GraphicCache.handles.emplace_back();
+  AppendCells(whole, xDivisions, yDivisions, &g_GraphicCache.handles.back());
+  return true;
+}
+
+int32_t FindGraphicEntry(const std::string& name) {
+  const auto it = g_GraphicCache.names.find(name);
+  return it == g_GraphicCache.names.end() ? -1 : it->second;
+}
+
+int32_t GraphicCacheHandleCount(int32_t entry) {
+  if (entry < 0 || static_cast<size_t>(entry) >= g_GraphicCache.handles.size()) return 0;
+  return static_cast<int32_t>(g_GraphicCache.handles[static_cast<size_t>(entry)].size());
+}
+
+Platform::Handle GraphicCacheHandle(int32_t entry, int32_t element) {
+  if (element < 0 || element >= GraphicCacheHandleCount(entry)) return Platform::kNoHandle;
+  return g_GraphicCache.handles[static_cast<size_t>(entry)][static_cast<size_t>(element)];
+}
+
+void ClearGraphicCache() {
+  for (const auto& list : g_GraphicCache.handles)
+    for (Platform::Handle h : list)
+      if (h != Platform::kNoHandle) Platform::ReleaseHandle(h);
+  g_GraphicCache = GraphicCache();
+}
+
+bool ReLoadGraphic(int32_t mode) {
+  bool allFound = true;
+  for (const auto& [name, entry] : g_GraphicCache.names) {
+    if (name.empty()) continue;
+    std::string path;
+    std::vector<uint8_t> bytes;
+    if (!ResolveGraphicPath(name, &path) || !ReadWholeFile(path, &bytes)) {
+      // Keep going: one missing file must not leave the others blank.
+      ShowErrorBox(true,
+                   FormatCatalogText(TranslateText("■ReLoadGraphic error:ファイル %s が見つかりません\n%s"),
+                                     path.c_str(), name.c_str()),
+                   TranslateText("ファイル読み込みエラー"), "");
+      allFound = false;
+      continue;
+    }
+    auto& list = g_GraphicCache.handles[static_cast<size_t>(entry)];
+    if (mode == 1) {
+      for (Platform::Handle h : list)
+        if (h != Platform::kNoHandle) Platform::ReleaseHandle(h);
+      list.clear();
+      AppendCells(DecodeImage(bytes), g_GraphicCache.xDivisions[static_cast<size_t>(entry)],
+                  g_GraphicCache.yDivisions[static_cast<size_t>(entry)], &list);
+    } else if (!list.empty() && !bytes.empty()) {
+      Platform::RecreateImageFromMemory(bytes.data(), bytes.size(), list[0], nullptr, 0, true, false);
+    }
+  }
+  return allFound;
+}
+
+Platform::Handle LoadDividedGraphic(int32_t xDivisions, int32_t yDivisions,
+                                    std::vector<Platform::Handle>* cells, bool quiet,
+                                    const std::string& name) {
+  if (name.empty()) return Platform::kNoHandle;
+  std::string path;
+  std::vector<uint8_t> bytes;
+  if (!ResolveGraphicPath(name, &path) || !ReadWholeFile(path, &bytes)) {
+    if (!quiet)
+      ShowErrorBox(true,
+                   FormatCatalogText(TranslateText("■ファイル %s (分割 %d,%d)が見つかりません\n"),
+                                     (g_GameDataPath + name).c_str(), xDivisions, yDivisions),
+                   TranslateText("ファイル読み込みエラー"), "");
+    return Platform::kNoHandle;
+  }
+  const Platform::Handle whole = DecodeImage(bytes);
+  if (whole == Platform::kNoHandle)
+    ShowErrorBox(true, FormatCatalogText(TranslateText("【ERROR】 ファイル[ %s ]が正常に読み込めませんでした。"), name.c_str()),
+                 "", DescribeErrorLocation());
+  if (cells != nullptr && (xDivisions > 1 || yDivisions > 1)) {
+    cells->clear();
+    AppendCells(whole, xDivisions, yDivisions, cells);
+  }
+  return whole;
+}
 void SelectDefaultFonts() {}
 void LoadIcons() {}
 void MaskScreen::Clear() { active = 0; }

@@ -7,11 +7,53 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
 
-// Frees every graphic of the graphic cache.
+#include "platform/handles.h"
+
+// Images of the game data, loaded once per map and split into a grid of
+// cells. An entry's handle list holds the whole image first, then the cells
+// row by row (column c, row r is element 1 + r x xDivisions + c). Entry
+// indices are given in load order and stay until the cache is cleared.
+struct GraphicCache {
+  std::map<std::string, int32_t> names;  // file name as passed -> entry
+  std::vector<std::vector<Platform::Handle>> handles;
+  std::vector<int32_t> xDivisions, yDivisions;
+  // Names whose load failed since the last clear: reported once, then
+  // refused quietly until the cache is cleared.
+  std::set<std::string> failedNames;
+};
+extern GraphicCache g_GraphicCache;
+
+// Makes sure the file is cached. gridMode 1: the numbers are the cell width
+// and height in pixels; otherwise they are the division counts. True when
+// the file is cached afterwards. A cached name keeps its first grid.
+bool LoadGraphic(int32_t xDivisions, int32_t yDivisions, int32_t gridMode, const std::string& name);
+// The entry index of a cached name, -1 when it is not cached (a failed load
+// never stands in for another image).
+int32_t FindGraphicEntry(const std::string& name);
+// Element of an entry's handle list (0 the whole image, then the cells);
+// kNoHandle for a bad entry or element.
+Platform::Handle GraphicCacheHandle(int32_t entry, int32_t element);
+// Number of handles of an entry (0 for a bad entry).
+int32_t GraphicCacheHandleCount(int32_t entry);
+// Frees every graphic of the graphic cache and empties it.
 void ClearGraphicCache();
-// Loads every cached graphic again (0 after a platform restore, 1 reload).
-void ReLoadGraphic(int32_t mode);
+// Loads every cached graphic again: mode 0 refills the existing images
+// (after a platform restore), mode 1 releases and rebuilds every handle.
+// Names are resolved as at load; a missing file is reported and the walk
+// goes on. False when any file was missing.
+bool ReLoadGraphic(int32_t mode);
+// The same file-to-grid loading without the cache; the caller owns the
+// handles. cells (may be null) is emptied and filled with the whole image
+// and the cells when xDivisions > 1 or yDivisions > 1. quiet suppresses the
+// report of a missing file. Returns the whole image or kNoHandle.
+Platform::Handle LoadDividedGraphic(int32_t xDivisions, int32_t yDivisions,
+                                    std::vector<Platform::Handle>* cells, bool quiet,
+                                    const std::string& name);
 // Chooses the font faces for the language setting.
 void SelectDefaultFonts();
 // Clears the font cache and loads the icon images again.

@@ -1,0 +1,259 @@
+// The tile map renderer: passes by draw kind, autotile quarters, the visible
+// range shared with the draw order, and zoomed placement.
+#include "mapworld/drawing/tile_map_renderer.h"
+
+#include <algorithm>
+
+#include "catalogue/catalog_format.h"
+#include "catalogue/text_catalogue.h"
+#include "platform/graphics.h"
+#include "presentation/graphic_cache.h"
+#include "shell/error_report.h"
+
+VisibleTileRange g_VisibleTileRange;
+
+namespace {
+
+constexpr int32_t kAutotileUnit = 100000;   // value / unit = autotile number
+constexpr int32_t kEmptyAutotile = 1;       // autotile number of the empty tile
+constexpr int32_t kLastAutotile = 32;       // autotile numbers 2..32 have images
+constexpr int32_t kQuarterCodes = 10000;    // value mod this: the four quarter digits
+constexpr int32_t kQuarterVariants = 5;     // quarter codes 0..4, one tile row each
+constexpr int32_t kBaseTileFlagOffset = 32; // tile-flag index of base tile v is v + 32
+constexpr int32_t kBaseColumns = 8;         // base tileset images are 8 tiles wide
+constexpr int32_t kAnimationFrames = 20;    // map frames per autotile animation step
+constexpr int32_t kFlagDrawAbove = 0x10;    // draw kind 2
+constexpr int32_t kFlagDrawWithRow = 0x100; // draw kind 1
+constexpr int32_t kRangeMargin = 32;        // pixels beyond the screen still covered
+constexpr int32_t kRowGridOffset = 2, kColumnGridOffset = 1;
+constexpr int32_t kMaxRangeWidth = 150, kMaxColumns = 149;
+
+int32_t Wrap(int32_t value, int32_t size) {
+  if (size <= 0) return 0;
+  const int32_t r = value % size;
+  return r < 0 ? r + size : r;
+}
+
+}  // namespace
+
+int32_t TileMapRenderer::DrawKind(int32_t flagIndex) const {
+  if (flagIndex < 0 || static_cast<size_t>(flagIndex) >= drawKinds_.size()) return 0;
+  return drawKinds_[static_cast<size_t>(flagIndex)];
+}
+
+void TileMapRenderer::Reload(const TileMapView& view) {
+  LoadImages(view);
+  const size_t count = view.tileFlags ? view.tileFlags->size() : 0;
+  if (drawKinds_.size() < count) drawKinds_.resize(count, 0);
+  for (size_t i = 0; i < count; ++i) {
+    const int32_t flags = (*view.tileFlags)[i];
+    drawKinds_[i] = (flags & kFlagDrawAbove) ? 2 : (flags & kFlagDrawWithRow) ? 1 : 0;
+  }
+  loaded_ = true;
+}
+
+void TileMapRenderer::LoadImages(const TileMapView& view) {
+  const int32_t tile = view.tileSize;
+  baseImageName_ = view.baseImage;
+  autotileNames_ = view.autotileImages;
+  baseEntry_ = -1;
+  if (!baseImageName_.empty() && LoadGraphic(tile, tile, 1, baseImageName_)) {
+    baseEntry_ = FindGraphicEntry(baseImageName_);
+    int w = 0, h = 0;
+    Platform::GetImageSize(GraphicCacheHandle(baseEntry_, 0), &w, &h);
+    if (w != kBaseColumns * tile)
+      ShowErrorBox(true,
+                   FormatCatalogText(TranslateText("基本タイルセットの横サイズが%dピクセルになっていません！ => 横%dピクセル"),
+                                     kBaseColumns * tile, w),
+                   TranslateText("このままでは強制終了の可能性があります。"),
+                   TranslateText("「タイルセット設定」で適切なタイル用ファイルを選択してください"));
+  }
+  for (int32_t i = 0; i < kAutotileCount; ++i) {
+    const std::string& name = autotileNames_[static_cast<size_t>(i)];
+    auto& present = autotilePresent_[static_cast<size_t>(i)];
+    auto& entry = autotileEntries_[static_cast<size_t>(i)];
+    auto& frames = autotileFrames_[static_cast<size_t>(i)];
+    present = 0;
+    entry = -1;
+    frames = 0;
+    if (name.empty() || !LoadGraphic(tile / 2, tile / 2, 1, name)) continue;
+    entry = FindGraphicEntry(name);
+    int w = 0, h = 0;
+    Platform::GetImageSize(GraphicCacheHandle(entry, 0), &w, &h);
+    frames = tile > 0 ? w / tile : 0;
+    if (w < tile || h < kQuarterVariants * tile)
+      ShowErrorBox(true,
+                   FormatCatalogText(TranslateText("オートタイル「%s」が既定値より小さいサイズです！ => 横%d x 縦%dピクセル(既定 %d x %d)"),
+                                     name.c_str(), w, h, tile, kQuarterVariants * tile),
+                   TranslateText("このままでは強制終了の可能性があります。"),
+                   TranslateText("「タイルセット設定」で適切なタイル用ファイルを選択してください"));
+    // An image narrower than one tile has no frame to animate through: it
+    // counts as absent instead of dividing by its zero frames.
+    present = frames > 0 ? 1 : 0;
+  }
+}
+
+void TileMapRenderer::ComputeVisibleRange(const TileMapView& view) const {
+  VisibleTileRange& r = g_VisibleTileRange;
+  const int32_t tile = std::max(view.tileSize, 1);
+  const int32_t scale = std::max(view.pixelScale, 1);
+  const int32_t w = view.screenWidth / scale, h = view.screenHeight / scale;
+  if (view.zoomRange == 0) {
+    r.endColumn = (w + tile - 1) / tile + 1;
+    if (w + kRangeMargin > r.endColumn * tile) ++r.endColumn;
+    r.endRow = (h + tile - 1) / tile + 1;
+    if (h + kRangeMargin > r.endRow * tile) ++r.endRow;
+    r.startColumn = r.startRow = -1;
+    r.columnOffset = kColumnGridOffset;
+    r.rowOffset = kRowGridOffset;
+    return;
+  }
+  if (view.zoomRange < 0) {
+    r.startColumn = r.startRow = -1;
+    r.endColumn = 21;
+    r.endRow = 16;
+    r.columnOffset = kColumnGridOffset;
+    r.rowOffset = kRowGridOffset;
+    return;
+  }
+  const int32_t z = std::max(view.zoom, 1), zc = std::min(z, 100);
+  const int32_t a = 100 / zc, b = 300 / zc;
+  auto axis = [&](int32_t size, int32_t screen, int32_t centre, int32_t minOffset, int32_t* start,
+                  int32_t* end, int32_t* offset) {
+    *start = ((z - 100) * centre / tile) / z - a;
+    *end = (((size - centre) * 100 / z + centre) / tile) + b;
+    if (screen - (tile * z * *end) / 100 + kRangeMargin >= 1) *end += 1 + a;
+    if (*end - *start >= kMaxRangeWidth) {
+      const int32_t mid = (*start + *end) / 2;
+      *start = mid - kMaxRangeWidth / 2;
+      *end = mid + kMaxRangeWidth / 2;
+    }
+    *offset = std::max(-*start, minOffset);
+    *end = std::min(*end, *start + kMaxColumns);
+  };
+  axis(w, view.screenWidth, view.zoomCenterX, kColumnGridOffset, &r.startColumn, &r.endColumn,
+       &r.columnOffset);
+  axis(h, view.screenHeight, view.zoomCenterY, kRowGridOffset, &r.startRow, &r.endRow, &r.rowOffset);
+}
+
+void TileMapRenderer::DrawLayer(const TileMapView& view, int32_t pass, int32_t row) {
+  if (view.layers == nullptr || view.width <= 0 || view.height <= 0 || view.tileSize <= 0) return;
+  if (!loaded_ || baseImageName_ != view.baseImage) Reload(view);
+  if (view.zoom <= 0) return;
+  const int32_t tile = view.tileSize;
+  const int32_t mapH = view.height * tile;
+  if (pass == 0) {
+    scrollX_ = view.scrollX - view.shakeX;
+    scrollY_ = Wrap(view.scrollY, mapH) - view.shakeY;
+    std::fill(drawnLayer_.begin(), drawnLayer_.end(), -1);
+  } else {
+    scrollY_ %= mapH;
+  }
+  animationStep_ = view.frameCounter / kAnimationFrames;
+  Platform::SetBlendMode(Platform::kBlendNone, 255);
+  if (g_VisibleTileRange.startColumn == VisibleTileRange::kNotComputed) ComputeVisibleRange(view);
+  const VisibleTileRange& r = g_VisibleTileRange;
+  if (r.startRow >= r.endRow) return;
+
+  if (pass == 1) {
+    int32_t sy = scrollY_;
+    if (sy + view.shakeY < 0 && sy < 0) sy += mapH;
+    const int32_t screenRow = row - sy / tile;
+    if (screenRow > r.endRow) return;
+    const int32_t mapRow = sy / tile + screenRow;
+    if (!view.loopY && (mapRow < 0 || mapRow >= view.height)) return;
+    DrawRow(view, pass, screenRow);
+    return;
+  }
+  for (int32_t screenRow = r.startRow; screenRow < r.endRow; ++screenRow) {
+    const int32_t mapRow = scrollY_ / tile + screenRow;
+    if (!view.loopY && (mapRow < 0 || mapRow >= view.height)) continue;
+    const int32_t gridRow = screenRow + r.rowOffset;
+    if (gridRow < 0 || gridRow >= kGrid) return;
+    DrawRow(view, pass, screenRow);
+  }
+}
+
+void TileMapRenderer::DrawRow(const TileMapView& view, int32_t pass, int32_t screenRow) {
+  const VisibleTileRange& r = g_VisibleTileRange;
+  const int32_t gridRow = screenRow + r.rowOffset;
+  if (gridRow < 0 || gridRow >= kGrid) return;
+  for (int32_t column = r.startColumn; column < r.endColumn; ++column) {
+    const int32_t gridColumn = column + r.columnOffset;
+    if (gridColumn < 0 || gridColumn >= kGrid) continue;
+    DrawCell(view, pass, screenRow, column, &drawnLayer_[static_cast<size_t>(gridRow * kGrid + gridColumn)]);
+  }
+}
+
+void TileMapRenderer::DrawCell(const TileMapView& view, int32_t pass, int32_t screenRow, int32_t column,
+                               int32_t* drawn) {
+  const int32_t tile = view.tileSize, half = tile / 2;
+  const int32_t mapColumnRaw = scrollX_ / tile + column;
+  if (!view.loopX && (mapColumnRaw < 0 || mapColumnRaw >= view.width)) return;
+  const int32_t mapColumn = Wrap(mapColumnRaw, view.width);
+  const int32_t mapRow = Wrap(scrollY_ / tile + screenRow, view.height);
+  const size_t cellIndex = static_cast<size_t>(mapRow) * static_cast<size_t>(view.width) + static_cast<size_t>(mapColumn);
+  const int32_t x = column * tile - scrollX_ % tile, y = screenRow * tile - scrollY_ % tile;
+  for (int32_t layer = *drawn + 1; layer <= 2; ++layer) {
+    const std::vector<int32_t>& values = (*view.layers)[static_cast<size_t>(layer)];
+    const int32_t v = cellIndex < values.size() ? values[cellIndex] : kAutotileUnit;
+    if (v >= kAutotileUnit) {
+      const int32_t n = v / kAutotileUnit;
+      if (DrawKind(n - 1) > pass) return;
+      // Autotile numbers past the 31 image slots draw nothing (they used to
+      // read past the slots).
+      if (n == kEmptyAutotile || n > kLastAutotile || !autotilePresent_[static_cast<size_t>(n - 2)]) continue;
+      *drawn = layer;
+      const int32_t slot = n - 2;
+      const int32_t entry = autotileEntries_[static_cast<size_t>(slot)];
+      const int32_t frames = autotileFrames_[static_cast<size_t>(slot)];
+      const int32_t f = animationStep_ % frames;
+      const int32_t codes = v % kQuarterCodes;
+      const int32_t digits[4] = {codes / 1000, codes / 100 % 10, codes / 10 % 10, codes % 10};
+      for (int32_t q = 0; q < 4; ++q) {
+        const int32_t d = digits[q];
+        if (d >= kQuarterVariants) continue;  // no such variant row in the image
+        const int32_t right = q % 2, bottom = q / 2;
+        const int32_t element = 1 + right + 2 * f + 2 * frames * (2 * d + bottom);
+        const Platform::Handle handle = GraphicCacheHandle(entry, element);
+        if (handle != Platform::kNoHandle) Place(view, handle, x + right * half, y + bottom * half, half, half);
+      }
+      continue;
+    }
+    if (v < 0) {
+      // A damaged map: report once and leave the cell empty rather than end
+      // the game from the draw path.
+      if (!reportedNegative_) {
+        reportedNegative_ = true;
+        ShowErrorBox(true, TranslateText("【エラー】"),
+                     TranslateText("存在しないタイル番号でマップを表示しています、指定箇所を今使用中のチップで上書きしてください"),
+                     FormatCatalogText(TranslateText("　=>　タイルID %d 　座標(レイヤー%d X:%d Y:%d)"), v, layer + 1,
+                                       mapColumnRaw, scrollY_ / tile + screenRow));
+      }
+      return;
+    }
+    if (v >= GraphicCacheHandleCount(baseEntry_) - 1) continue;
+    if (DrawKind(v + kBaseTileFlagOffset) > pass) return;
+    *drawn = layer;
+    Place(view, GraphicCacheHandle(baseEntry_, v + 1), x, y, tile, tile);
+  }
+}
+
+void TileMapRenderer::Place(const TileMapView& view, int32_t handle, int32_t x, int32_t y, int32_t w,
+                            int32_t h) const {
+  const int32_t s = std::max(view.pixelScale, 1);
+  if (s == 1 && view.zoom == 100) {
+    Platform::DrawImage(x, y, handle, true);
+    return;
+  }
+  const double k = (view.zoom - 100) / 100.0;
+  const double cx = static_cast<double>(view.zoomCenterX) * s, cy = static_cast<double>(view.zoomCenterY) * s;
+  auto zx = [&](double px) { return px + (px - cx) * k; };
+  auto zy = [&](double py) { return py + (py - cy) * k; };
+  const double x1 = zx(x * s), y1 = zy(y * s), x2 = zx((x + w) * s), y2 = zy((y + h) * s);
+  if (view.smooth)
+    Platform::DrawImageStretchedF(x1, y1, x2, y2 + 0.5 * s * view.zoom / 100.0, handle, true);
+  else
+    Platform::DrawImageStretched(static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(x2),
+                                 static_cast<int>(y2), handle, true);
+}

@@ -1,0 +1,71 @@
+// The tile map renderer: the map's three tile layers drawn in three passes
+// by each tile's draw kind, with animated autotiles from the graphic cache.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The tile rectangle drawn this frame, in tiles relative to the screen's
+// top-left tile. startColumn kNotComputed until the first pass computes it.
+struct VisibleTileRange {
+  static constexpr int32_t kNotComputed = -99999;
+  int32_t startColumn = kNotComputed, startRow = 0, endColumn = 0, endRow = 0;
+  int32_t columnOffset = 0, rowOffset = 0;
+};
+extern VisibleTileRange g_VisibleTileRange;
+
+// What the renderer reads of the current map and view each frame.
+struct TileMapView {
+  const std::array<std::vector<int32_t>, 3>* layers = nullptr;
+  int32_t width = 0, height = 0;  // tiles
+  std::string baseImage;
+  std::array<std::string, 31> autotileImages;
+  const std::vector<int32_t>* tileFlags = nullptr;  // flag word per tile-flag index
+  int32_t scrollX = 0, scrollY = 0;                 // pixels
+  int32_t shakeX = 0, shakeY = 0;                   // pixels
+  int32_t zoom = 100, zoomCenterX = 0, zoomCenterY = 0;
+  bool loopX = false, loopY = false;
+  int32_t frameCounter = 0;
+  int32_t zoomRange = 0;       // 0 the plain screen range, 1+ follows the zoom
+  bool smooth = false;         // sub-pixel stretched draws when zoomed
+  int32_t pixelScale = 1;
+  int32_t screenWidth = 640, screenHeight = 480;
+  int32_t tileSize = 16;
+};
+
+class TileMapRenderer {
+ public:
+  static constexpr int32_t kAutotileCount = 31;
+  static constexpr int32_t kGrid = 200;
+
+  // Loads the images and draw kinds of the view's map.
+  void Reload(const TileMapView& view);
+  // Draws one pass: 0 before the characters, 1 one map row between them
+  // (row = the map row), 2 after them (row -1 for passes 0 and 2).
+  void DrawLayer(const TileMapView& view, int32_t pass, int32_t row);
+
+  int32_t AnimationStep() const { return animationStep_; }
+  int32_t DrawKind(int32_t flagIndex) const;
+
+ private:
+  void LoadImages(const TileMapView& view);
+  void ComputeVisibleRange(const TileMapView& view) const;
+  void DrawRow(const TileMapView& view, int32_t pass, int32_t screenRow);
+  void DrawCell(const TileMapView& view, int32_t pass, int32_t screenRow, int32_t column, int32_t* drawn);
+  void Place(const TileMapView& view, int32_t handle, int32_t x, int32_t y, int32_t w, int32_t h) const;
+
+  std::string baseImageName_;
+  bool loaded_ = false;
+  std::array<std::string, kAutotileCount> autotileNames_;
+  int32_t baseEntry_ = -1;
+  std::array<int32_t, kAutotileCount> autotileEntries_{};
+  std::array<int32_t, kAutotileCount> autotileFrames_{};
+  std::array<uint8_t, kAutotileCount> autotilePresent_{};
+  std::vector<uint8_t> drawKinds_;
+  int32_t animationStep_ = 0;
+  std::vector<int32_t> drawnLayer_ = std::vector<int32_t>(kGrid * kGrid, -1);
+  int32_t scrollX_ = 0, scrollY_ = 0;
+  bool reportedNegative_ = false;
+};

@@ -1,0 +1,17 @@
+// Test-side writer of tiny PNG images (8-bit RGBA, stored deflate blocks) for
+// tile sheets, character sheets and other generated graphics.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace imagefiles {
+
+// Pixels are 0xAARRGGBB (straight alpha), row by row from the top.
+std::vector<uint8_t> Png(int width, int height, const std::vector<uint32_t>& argb);
+// An image of solid rectangles: cells of cellW x cellH, each filled with
+// colours[cell index] (cells row by row; missing colours are transparent).
+std::vector<uint8_t> CellSheet(int columns, int rows, int cellW, int cellH,
+                               const std::vector<uint32_t>& colours);
+
+}  // namespace imagefiles
