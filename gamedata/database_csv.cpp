@@ -4,9 +4,11 @@
 #include <cstdio>
 
 #include "catalogue/text_catalogue.h"
+#include "gamedata/basic_game_data.h"
 #include "gamedata/data_file.h"
 #include "platform/files.h"
 #include "shell/error_report.h"
+#include "shell/path_utils.h"
 #include "shell/text_encoding.h"
 
 namespace {
@@ -34,6 +36,9 @@ size_t MarkerUnitLength(const std::string& text, size_t i, size_t end) {
   if (length < 1) length = 1;
   return i + length > end ? end - i : length;
 }
+
+// The title that names the game's "<<MYGAMES>>" folder.
+std::string CsvGameTitle() { return g_BasicGameData.strings.empty() ? std::string() : g_BasicGameData.GameTitle(); }
 
 }  // namespace
 
@@ -89,9 +94,12 @@ std::string Database::FormatCsv(int32_t type, int32_t first, int32_t count) {
 }
 
 bool Database::ExportCsv(const std::string& path, int32_t type, int32_t first, int32_t count) {
+  // The path comes from an event: it stays under the game folder (or the
+  // documents base), links resolved.
+  EventPath resolved;
+  if (!ResolveEventPath(path, GetExeFolder(), CsvGameTitle(), &resolved)) return false;
   const std::string text = FormatCsv(type, first, count);
-  const std::string real = Platform::ResolvePathForCreate(path);
-  if (real.empty()) return false;
+  const std::string& real = resolved.full;
   std::FILE* file = std::fopen(real.c_str(), "wb");
   if (!file) return false;
   bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
@@ -102,7 +110,12 @@ bool Database::ExportCsv(const std::string& path, int32_t type, int32_t first, i
 
 int32_t Database::ImportCsv(const std::string& path, int32_t type, int32_t first, int32_t count, bool store) {
   DataFileBuffer& buffer = g_DataFileBuffer;
-  if (ReadWholeDataFile(path, buffer) != FileReadResult::Ok) {
+  // Loose files and archives are read by the name relative to the game
+  // folder; a "<<MYGAMES>>" name by its full path.
+  EventPath resolved;
+  const bool inside = ResolveEventPath(path, GetExeFolder(), CsvGameTitle(), &resolved);
+  const std::string readName = resolved.myGames ? resolved.full : resolved.relative;
+  if (!inside || ReadWholeDataFile(readName, buffer) != FileReadResult::Ok) {
     buffer.Release();
     ShowErrorBox(true, TranslateText("読み込みエラー"),
                  FormatText(TranslateText("データファイル %s がありません"), path.c_str()), DescribeErrorLocation());

@@ -37,7 +37,10 @@ struct SaveName {
   std::string base, relative, fileName;
   // Save names come from the game's commands: a save path stays under its
   // folder; an absolute path, a drive or a climb out of the folder does not.
-  bool StaysInside() const { return IsSafeRelativePath(relative, 0); }
+  // The check is the one every event path goes through (links resolved).
+  bool StaysInside() const {
+    return ResolveUnderFolder(base.empty() ? GetExeFolder() : base, relative, nullptr);
+  }
 };
 
 SaveName SplitSaveName(int32_t slot, const std::string& name) {

@@ -13,6 +13,7 @@
 #include "interpreter/event_world_access.h"
 #include "mapworld/character_access.h"
 #include "mapworld/game_map.h"
+#include "platform/text_entry.h"
 #include "presentation/runtime_state.h"
 #include "presentation/system_state.h"
 #include "presentation/text/text_expansion.h"
@@ -139,9 +140,10 @@ void EventContext::ReleaseOwnedTextEntry() {
   ownsTextEntry_ = false;
   g_RuntimeState.textEntryOpen = 0;
   g_SystemState.variables.values[kSysTextInputState] = -1;
-  const int32_t handle = textInputHandle;
+  // Mended: the platform entry outlived its context (and the platform
+  // keeps at most 256 of them); it is destroyed with the context.
+  Platform::DestroyTextEntry(textInputHandle);
   textInputHandle = 0;
-  (void)handle;
   SetString(textInputTargetId, textInputText);
 }
 
@@ -356,4 +358,3 @@ int32_t EventContext::ChainDepth() const {
   return depth;
 }
 
-void EventContext::DrawTextInput() {}

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "gamedata/event_command.h"
@@ -50,6 +51,20 @@ class EventWorldAccess {
   // Reservation of a map event (command 211): its start request is set when
   // it has commands and is not being erased.
   virtual void RequestMapEventStart(int32_t /*eventId*/) {}
+
+  // Keyword queries of the string operation command.
+  // The id of the current map's event with that name, -1 when none.
+  virtual int32_t MapEventIdByName(const std::string& /*name*/) { return -1; }
+  // The name of the current map's first event with that id; false when none.
+  virtual bool MapEventName(int32_t /*eventId*/, std::string* /*name*/) { return false; }
+  // A character's graphic text: "<TILE>" and tile value + 32 for a map
+  // event with a tile graphic, else its file name and each overlay's name
+  // after an LF; false when the CharacterId names no character.
+  virtual bool CharacterGraphicText(int32_t /*characterId*/, std::string* /*text*/) { return false; }
+  // Image name n (0..31) of the current map's tileset copy; false when none.
+  virtual bool TilesetImageName(int32_t /*index*/, std::string* /*name*/) { return false; }
+  // Length in milliseconds of a music file, -1 when it cannot be opened.
+  virtual int32_t SoundLengthMs(const std::string& /*fileName*/) { return -1; }
 };
 
 // The installed access (never null; the default when none is installed).

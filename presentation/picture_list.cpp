@@ -3,6 +3,7 @@
 #include <algorithm>
 
 Game_PictureList g_PictureList;
+std::set<int32_t> g_PictureWatchSet;
 uint8_t g_PictureDrawOrderInUse = 0;
 
 void Game_PictureList::Clear(bool) { pictures.clear(); }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ extern Game_PictureList g_PictureList;
 // Index of the first picture whose number is not below the given one (the
 // caller checks that the number matches).
 int32_t FindPictureIndex(int32_t number);
+// Picture numbers whose operations are logged to the debug text (filled by
+// the debug-text command's "PictureWatch:" lines; not saved).
+extern std::set<int32_t> g_PictureWatchSet;
 // The text of a text picture or the file name of an image picture;
 // "<<NotFound>>" when no picture has the number.
 std::string GetPictureSourceText(int32_t number);

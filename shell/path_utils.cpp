@@ -213,6 +213,92 @@ bool IsSafeRelativePath(const std::string& path, int32_t strict) {
   return true;
 }
 
+namespace {
+
+// Limits of names an event may give: the longest file name and path that
+// the file systems the games target accept.
+constexpr size_t kMaxEventPathSegment = 255;
+constexpr size_t kMaxEventPathBytes = 4096;
+constexpr char kMyGamesMarker[] = "<<MYGAMES>>";
+
+bool IsControlByte(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u < 0x20 || u == 0x7F;
+}
+
+// Whether `inner` is `outer` or lies below it (both canonical, no trailing "/").
+bool IsUnder(const std::string& inner, const std::string& outer) {
+  if (inner == outer) return true;
+  if (outer == "/") return !inner.empty() && inner[0] == '/';
+  return inner.size() > outer.size() && inner.compare(0, outer.size(), outer) == 0 && inner[outer.size()] == '/';
+}
+
+// Canonical form of a path whose tail may not exist yet: the existing part
+// with its links resolved, the rest appended as written.
+std::string CanonicalOf(const std::string& path) {
+  std::error_code ec;
+  fs::path canonical = fs::weakly_canonical(fs::path(path), ec);
+  if (ec) return std::string();
+  std::string out = canonical.lexically_normal().string();
+  while (out.size() > 1 && out.back() == '/') out.pop_back();
+  return out;
+}
+
+}  // namespace
+
+bool ResolveUnderFolder(const std::string& baseFolder, const std::string& relative, EventPath* out,
+                        bool allowEmpty) {
+  if (baseFolder.empty()) return false;
+  if (relative.size() > kMaxEventPathBytes) return false;
+  std::string rel = WithSlashes(relative);
+  if (rel.empty() && !allowEmpty) return false;
+  for (char c : rel) {
+    if (IsControlByte(c) || c == ':' || c == '%') return false;
+  }
+  if (!rel.empty()) {
+    if (rel[0] == '/') return false;
+    std::vector<std::string> parts = Segments(rel);
+    if (parts.size() > 1 && parts.back().empty()) parts.pop_back();  // one trailing separator
+    for (const std::string& s : parts) {
+      if (s.empty() || s == "." || s == ".." || s.size() > kMaxEventPathSegment) return false;
+    }
+  }
+  std::string base = WithTrailingSlash(WithSlashes(baseFolder));
+  if (base[0] != '/') base = WithTrailingSlash(Platform::MakeFullPath(base));
+  std::string joined = base + rel;
+  std::string real = rel.empty() ? base : Platform::ResolvePathForCreate(joined);
+  if (real.empty()) return false;
+  // Links are followed here: a link inside the game folder that points out
+  // of it must not carry a read or write outside.
+  const std::string canonicalBase = CanonicalOf(base);
+  const std::string canonicalFull = CanonicalOf(real);
+  if (canonicalBase.empty() || canonicalFull.empty() || !IsUnder(canonicalFull, canonicalBase)) return false;
+  if (out) {
+    out->base = base;
+    out->relative = rel;
+    out->full = real;
+  }
+  return true;
+}
+
+bool ResolveEventPath(const std::string& path, const std::string& defaultBase, const std::string& gameTitle,
+                      EventPath* out, bool allowEmpty) {
+  const size_t markerLength = sizeof(kMyGamesMarker) - 1;
+  if (path.compare(0, markerLength, kMyGamesMarker) == 0) {
+    const std::string folder = MyGamesFolder(gameTitle);
+    if (folder.empty()) return false;
+    std::string rest = path.substr(markerLength);
+    // "<<MYGAMES>>/x" and "<<MYGAMES>>x" name the same file.
+    if (!rest.empty() && (rest[0] == '/' || rest[0] == '\\')) rest.erase(0, 1);
+    if (!ResolveUnderFolder(folder, rest, out, allowEmpty)) return false;
+    if (out) out->myGames = true;
+    return true;
+  }
+  if (!ResolveUnderFolder(defaultBase, path, out, allowEmpty)) return false;
+  if (out) out->myGames = false;
+  return true;
+}
+
 bool IsMovieFileName(const std::string& name) {
   if (name.size() < 4 || name[name.size() - 4] != '.') return false;
   std::string ext = FoldCase(name.substr(name.size() - 3));

@@ -31,6 +31,29 @@ std::string MakeFoldersForPath(const std::string& relativePath, const std::strin
 // empty path (the folder itself) is safe.
 bool IsSafeRelativePath(const std::string& path, int32_t strict);
 
+// The one check and join for every path that an event names (text files,
+// folder lists, CSV files, save names, downloads, file commands). The path
+// is game data, so it is treated as hostile: "\" becomes "/"; refused are
+// the empty path (unless allowEmpty: the folder itself), a leading
+// separator, drive prefixes and any ":" or "%", "." and ".." segments,
+// empty segments (one trailing separator allowed), control characters,
+// segments over 255 bytes and paths over 4096 bytes. A "<<MYGAMES>>" prefix
+// selects the documents base (the game's "My Games" folder); otherwise the
+// path is joined to defaultBase. The canonical result, symbolic links
+// resolved, must stay under the canonical base. Existing segments take
+// their real letter case (lookups fold case).
+struct EventPath {
+  std::string base;      // the base folder, "/" separators, trailing "/"
+  std::string relative;  // the checked path below the base, "/" separators
+  std::string full;      // base + relative with the real names of existing segments
+  bool myGames = false;  // the base is the documents folder
+};
+bool ResolveEventPath(const std::string& path, const std::string& defaultBase, const std::string& gameTitle,
+                      EventPath* out, bool allowEmpty = false);
+// The same check for a path already split from its base (save files).
+bool ResolveUnderFolder(const std::string& baseFolder, const std::string& relative, EventPath* out,
+                        bool allowEmpty = false);
+
 // "name.avi", ".mp4", ".mpg" or ".ogv" in any letter case.
 bool IsMovieFileName(const std::string& name);
 

@@ -234,7 +234,17 @@ int main(int argc, char** argv) {
   EventCommandLine message;
   message.args = {101};
   message.strings = {"Runner Demo\\nPress Z to walk around."};
-  title.event.commands = {SoundCommand(0, 0), message, EventCommandLine{}};
+  // The hero's name: typed into string variable 0 (at most 10 characters,
+  // Escape allowed), then greeted by it.
+  EventCommandLine askName;
+  askName.args = {101};
+  askName.strings = {"What is the hero's name?\\nType it and press Enter."};
+  EventCommandLine nameInput;
+  nameInput.args = {122, 3000000, 3 | 0x1000, 10};
+  EventCommandLine greeting;
+  greeting.args = {101};
+  greeting.strings = {"Welcome, \\s[0]!"};
+  title.event.commands = {SoundCommand(0, 0), message, askName, nameInput, greeting, EventCommandLine{}};
   setup.commonEvents.push_back(title);
   shellgame::AddAutoRunDemoEvents(setup);
   // Sounds: title music (MIDI, through the General MIDI sound font), the

@@ -3,6 +3,11 @@
 // handler API), and the hooks that the frame run calls into a family.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
+#include "gamedata/event_command.h"
+
 class EventContext;
 
 // Registration, one function per family file (called once by the dispatch).
@@ -34,6 +39,10 @@ void RegisterSystemCommands();                // system_commands.cpp: 1001, 1002
 // string_input.cpp: serves the context's open text input for this frame;
 // true while it is still being edited (the context's frame ends there).
 bool ServeTextInput(EventContext& context);
+// string_input.cpp: the typing source of the string operation command:
+// opens the text entry for target (cur: the text kept before the typed one).
+// False while another context's entry is open (the line runs again).
+bool OpenTextInput(EventContext& context, const EventCommandLine& line, int32_t target, const std::string& cur);
 // string_input.cpp: closes an open text input as cancelled (stop request):
 // its text is stored unchanged into its target.
 void CloseTextInput(EventContext& context);

@@ -1,8 +1,266 @@
 // String operation command: text assignment, editing, files, folders and queries.
+#include <cstdint>
+#include <string>
+
+#include "catalogue/text_catalogue.h"
+#include "gamedata/variables.h"
 #include "interpreter/command_dispatch.h"
 #include "interpreter/commands/command_families.h"
 #include "interpreter/event_context.h"
+#include "interpreter/string_files.h"
+#include "platform/text.h"
+#include "shell/error_report.h"
+#include "shell/escaped_text.h"
+
+namespace {
+
+// Fields of the flag word (args[2]).
+namespace StringFlag {
+constexpr int SourceShift = 0;
+constexpr int SourceBits = 4;
+constexpr uint32_t TargetIndirect = 0x10;
+constexpr int OpShift = 8;
+constexpr int OpBits = 4;
+constexpr int VariantShift = 18;
+}  // namespace StringFlag
+
+namespace StringSource {
+constexpr int32_t Literal = 0;
+constexpr int32_t StringId = 1;
+constexpr int32_t IndirectStringId = 2;
+constexpr int32_t TextInput = 3;
+}  // namespace StringSource
+
+// StringOp codes (bits 8-11); the variant bit turns 0 and 1 into StripCodes
+// and TakeLastChar and every other code into Set.
+namespace StringOp {
+constexpr int32_t Set = 0;
+constexpr int32_t Append = 1;
+constexpr int32_t FirstLine = 2;
+constexpr int32_t TakeFirstLine = 3;
+constexpr int32_t TakeFirstChar = 4;
+constexpr int32_t ReadFile = 5;
+constexpr int32_t WriteFile = 6;
+constexpr int32_t ListFolder = 7;
+constexpr int32_t RemoveAll = 8;
+constexpr int32_t ReplaceAll = 9;
+constexpr int32_t TextBefore = 10;
+constexpr int32_t TextAfter = 11;
+constexpr int32_t ReadBase64 = 14;
+constexpr int32_t AppendAlias = 15;
+// Codes of the variant bit, kept apart from the plain codes.
+constexpr int32_t StripCodes = 100;
+constexpr int32_t TakeLastChar = 101;
+}  // namespace StringOp
+
+constexpr int32_t kUtf8CodePage = 65001;
+constexpr char kMarkerByte = '\x01';
+constexpr char kLiteralBackslash[] = "\x01\x02\x01";
+constexpr char kNotFound[] = "<<NotFound>>";
+constexpr char kErrorText[] = "<<ERROR>>";
+
+int32_t DecodeOp(int32_t flags) {
+  const int32_t code = Field(flags, StringFlag::OpShift, StringFlag::OpBits);
+  if (Field(flags, StringFlag::VariantShift, 1) == 0) return code;
+  if (code == 0) return StringOp::StripCodes;
+  if (code == 1) return StringOp::TakeLastChar;
+  return StringOp::Set;
+}
+
+bool ReadsTarget(int32_t op) {
+  switch (op) {
+    case StringOp::Append:
+    case StringOp::WriteFile:
+    case StringOp::RemoveAll:
+    case StringOp::ReplaceAll:
+    case StringOp::TextBefore:
+    case StringOp::TextAfter:
+    case StringOp::AppendAlias:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string WithoutCr(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c != '\r') out.push_back(c);
+  }
+  return out;
+}
+
+// Every occurrence of needle (searched past markers) replaced by repl; the
+// search goes on after the inserted text, so it always ends.
+std::string ReplaceEscaped(std::string text, const std::string& needle, const std::string& repl) {
+  if (needle.empty()) return text;
+  int32_t pos = FindInEscapedText(text, needle, 0);
+  while (pos >= 0) {
+    text.replace(static_cast<size_t>(pos), needle.size(), repl);
+    pos = FindInEscapedText(text, needle, pos + static_cast<int32_t>(repl.size()));
+  }
+  return text;
+}
+
+// Byte length of the character at the start: a display-code marker whole,
+// else its UTF-8 length.
+size_t FirstCharLength(const std::string& text) {
+  if (text.empty()) return 0;
+  if (text[0] == kMarkerByte) {
+    const size_t length = text.size() > 1 ? static_cast<uint8_t>(text[1]) + size_t{1} : 1;
+    return length > text.size() ? text.size() : length;
+  }
+  const int length = Platform::GetCharByteLength(kUtf8CodePage, text);
+  return length < 1 ? 1 : static_cast<size_t>(length);
+}
+
+// A lead byte that starts no UTF-8 character (a continuation byte or 0xF8 and above).
+bool HasInvalidLeadByte(const std::string& text) {
+  if (text.empty() || text[0] == kMarkerByte) return false;
+  const auto lead = static_cast<uint8_t>(text[0]);
+  return (lead >= 0x80 && lead < 0xC0) || lead >= 0xF8;
+}
+
+struct SourceRef {
+  int32_t kind = StringSource::Literal;
+  int32_t arg = 0;  // args[3]
+};
+
+// Writes the rest of a taken text back to the source variable. Literal
+// sources have none; an indirect source that names a number writes to the
+// id that number holds.
+void WriteBackSource(EventContext& context, const SourceRef& source, const std::string& rest, bool testText) {
+  switch (source.kind) {
+    case StringSource::StringId:
+      context.SetString(source.arg, rest);
+      break;
+    case StringSource::IndirectStringId: {
+      const bool throughNumber =
+          testText ? context.GetString(source.arg) == kErrorText : IsNumericVariableId(source.arg);
+      context.SetString(throughNumber ? context.GetNumber(source.arg) : source.arg, rest);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void ReportBadFirstChar(const std::string& source) {
+  ShowErrorBox(true,
+               TranslateText("【文字列操作】処理に失敗しました。ファイル読み込み時の文字コードが違う可能性があります("
+                             "内部処理はUTF-8)"),
+               source, DescribeErrorLocation());
+}
+
+bool ExecStringOperation(EventContext& context, const EventCommandLine& line) {
+  const int32_t flags = Arg(line, 2);
+  const int32_t op = DecodeOp(flags);
+  const SourceRef sourceRef{Field(flags, StringFlag::SourceShift, StringFlag::SourceBits), Arg(line, 3)};
+  const int32_t target = Flag(flags, StringFlag::TargetIndirect) ? context.GetNumber(Arg(line, 1)) : Arg(line, 1);
+
+  std::string cur = ReadsTarget(op) ? context.GetString(target) : std::string();
+  std::string source;
+  switch (sourceRef.kind) {
+    case StringSource::Literal:
+      source = context.ExpandText(StringArg(line, 0));
+      break;
+    case StringSource::StringId:
+      source = context.GetString(sourceRef.arg);
+      break;
+    case StringSource::IndirectStringId:
+      source = context.GetString(IsNumericVariableId(sourceRef.arg) ? context.GetNumber(sourceRef.arg) : sourceRef.arg);
+      break;
+    case StringSource::TextInput:
+      if (!OpenTextInput(context, line, target, cur)) return false;
+      cur.clear();
+      break;
+    default:
+      break;
+  }
+
+  switch (op) {
+    case StringOp::FirstLine:
+    case StringOp::TakeFirstLine: {
+      const std::string text = WithoutCr(source);
+      const size_t lf = text.find('\n');
+      source = text.substr(0, lf);
+      if (op == StringOp::TakeFirstLine)
+        WriteBackSource(context, sourceRef, lf == std::string::npos ? std::string() : text.substr(lf + 1), false);
+      break;
+    }
+    case StringOp::TakeFirstChar: {
+      if (HasInvalidLeadByte(source)) ReportBadFirstChar(source);
+      const size_t length = FirstCharLength(source);
+      WriteBackSource(context, sourceRef, source.substr(length), true);
+      source.resize(length);
+      break;
+    }
+    case StringOp::TakeLastChar: {
+      size_t start = 0;
+      size_t last = 0;
+      while (start < source.size()) {
+        last = start;
+        start += FirstCharLength(source.substr(start));
+      }
+      WriteBackSource(context, sourceRef, source.substr(0, last), true);
+      source.erase(0, last);
+      break;
+    }
+    case StringOp::RemoveAll:
+    case StringOp::ReplaceAll:
+    case StringOp::TextBefore:
+    case StringOp::TextAfter: {
+      // cur compares like an expanded text: its backslashes become markers.
+      cur = ReplaceEscaped(cur, "\\", kLiteralBackslash);
+      if (op == StringOp::RemoveAll) {
+        cur = ReplaceEscaped(cur, source, std::string());
+      } else if (op == StringOp::ReplaceAll) {
+        cur = ReplaceEscaped(cur, source, context.ExpandText(StringArg(line, 1)));
+      } else {
+        const std::string needle = WithoutCr(source);
+        const int32_t pos = FindInEscapedText(cur, needle, 0);
+        if (pos < 0) {
+          cur = kNotFound;
+        } else if (op == StringOp::TextBefore) {
+          cur.resize(static_cast<size_t>(pos));
+        } else {
+          cur.erase(0, static_cast<size_t>(pos) + needle.size());
+        }
+      }
+      source.clear();
+      break;
+    }
+    case StringOp::StripCodes:
+      source = StripTextEscapes(source);
+      break;
+    case StringOp::ReadFile:
+      if (!StringFileRead(context, line, &source)) return true;
+      break;
+    case StringOp::WriteFile:
+      StringFileWrite(context, line, source, cur);
+      return true;
+    case StringOp::ListFolder:
+      source = StringFolderList(source);
+      break;
+    case StringOp::ReadBase64:
+      if (!StringFileReadBase64(source, &source)) return true;
+      break;
+    default:
+      break;
+  }
+
+  const std::string result = cur + context.ExpandText(source);
+  if (IsNumericVariableId(target)) {
+    context.SetNumber(target, LeadingInteger(result));
+  } else {
+    context.SetString(target, result);
+  }
+  return true;
+}
+
+}  // namespace
 
 void RegisterStringOperationCommands() {
-  RegisterNotBuiltYet(EventCommandCode::StringOperation, HandlerKind::Return);
+  RegisterCommand(EventCommandCode::StringOperation, HandlerKind::Return, ExecStringOperation);
 }

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/host/sdl_backend.h"
+#include "platform/host/text_entry_input.h"
 
 namespace Platform::Host {
 
@@ -50,7 +51,12 @@ PadRecord& PadSlot(HostState& s, int pad) {
 
 void ApplyEvent(HostState& s, const ScriptEvent& e) {
   switch (e.action) {
-    case ScriptAction::KeyDown: s.keys[e.a & 255] = 1; break;
+    case ScriptAction::KeyDown:
+      s.keys[e.a & 255] = 1;
+      PressTextEntryKey(e.a & 255);
+      break;
+    case ScriptAction::TypeText: TypeIntoTextEntry(e.text); break;
+    case ScriptAction::ComposeText: ComposeInTextEntry(e.text); break;
     case ScriptAction::KeyUp: s.keys[e.a & 255] = 0; break;
     case ScriptAction::MouseMove: s.mouseX = e.a; s.mouseY = e.b; break;
     case ScriptAction::MouseButtonDown: s.mouseButtons |= e.a; break;

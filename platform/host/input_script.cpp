@@ -98,6 +98,25 @@ int ScriptKeyCode(const std::string& name) {
   return -1;
 }
 
+namespace {
+
+// The text of a line after its first `count` words and the one blank that
+// follows them, without the trailing blanks and CR.
+std::string TextAfterWords(const std::string& line, int count) {
+  size_t pos = 0;
+  for (int i = 0; i < count; ++i) {
+    pos = line.find_first_not_of(" \t", pos);
+    if (pos == std::string::npos) return std::string();
+    pos = line.find_first_of(" \t", pos);
+    if (pos == std::string::npos) return std::string();
+  }
+  std::string rest = line.substr(pos + 1);
+  while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t' || rest.back() == '\r')) rest.pop_back();
+  return rest;
+}
+
+}  // namespace
+
 ScriptParseResult ParseInputScript(const std::string& text) {
   ScriptParseResult result;
   std::istringstream in(text);
@@ -250,6 +269,14 @@ ScriptParseResult ParseInputScript(const std::string& text) {
     } else if (cmd == "focus") {
       if (w.size() != 3 || !ParseIntRange(w[2], 0, 1, &ev.a)) { fail("expected focus 0|1"); continue; }
       ev.action = ScriptAction::Focus;
+      produced.push_back(ev);
+    } else if (cmd == "type" || cmd == "compose") {
+      // The text is the rest of the line after one blank (UTF-8, blanks
+      // inside kept); "compose" without text ends the composition.
+      std::string rest = TextAfterWords(line, 2);
+      if (cmd == "type" && rest.empty()) { fail("expected type <text>"); continue; }
+      ev.action = cmd == "type" ? ScriptAction::TypeText : ScriptAction::ComposeText;
+      ev.text = rest;
       produced.push_back(ev);
     } else if (cmd == "close") {
       if (w.size() != 2) { fail("close takes no arguments"); continue; }

@@ -25,6 +25,10 @@
 //   <frame> touch <id> up              it ends
 //   <frame> focus 0|1                  the window loses / gains the focus
 //   <frame> close                      the window is asked to close
+//   <frame> type <text>                text typed into the focused text
+//                                      entry (UTF-8, the rest of the line)
+//   <frame> compose [<text>]           the input method's composition shown
+//                                      in the entry; without text it ends
 //
 // Key names: A..Z, 0..9, F1..F12, Escape, Enter, Space, Backspace, Tab,
 // Up, Down, Left, Right, LShift, RShift, LCtrl, RCtrl, LAlt, RAlt, Insert,
@@ -55,6 +59,8 @@ enum class ScriptAction {
   TouchUp,
   Focus,
   Close,
+  TypeText,
+  ComposeText,
 };
 
 struct ScriptEvent {
@@ -64,7 +70,7 @@ struct ScriptEvent {
   int a = 0;       // key, button bit, axis index, touch id, focus flag ...
   int b = 0;       // second value (x, axis value, ...)
   int c = 0;       // third value (y for touches, type for connect)
-  std::string text;  // pad name for connect
+  std::string text;  // pad name for connect, typed or composed text
   int line = 0;    // source line, for messages
 };
 

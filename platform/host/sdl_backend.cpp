@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/host/keymap.h"
+#include "platform/host/text_entry_input.h"
 
 namespace Platform::Host::Sdl {
 
@@ -385,6 +386,16 @@ bool HasWindow() { return g_window != nullptr; }
 WindowHandle Window() { return g_window; }
 
 void Pump(HostState& s) {
+  // The window's text input (and so the input method) is on only while a
+  // text entry takes typing.
+  const bool wantText = TextEntryWantsText();
+  if (wantText != (SDL_IsTextInputActive() == SDL_TRUE)) {
+    if (wantText) {
+      SDL_StartTextInput();
+    } else {
+      SDL_StopTextInput();
+    }
+  }
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
@@ -395,12 +406,17 @@ void Pump(HostState& s) {
         bool down = e.type == SDL_KEYDOWN;
         int code = ScanCodeFromSdlKey(e.key.keysym.scancode, e.key.keysym.sym);
         if (code > 0) s.keys[code] = down ? 1 : 0;
+        if (down && code > 0) PressTextEntryKey(code);
         if (!down) {
           int plain = ScanCodeFromSdlScancode(e.key.keysym.scancode);
           if (plain > 0) s.keys[plain] = 0;
         }
         break;
       }
+      // Typed text and the input method's composition go to the focused
+      // text entry.
+      case SDL_TEXTINPUT: TypeIntoTextEntry(e.text.text); break;
+      case SDL_TEXTEDITING: ComposeInTextEntry(e.edit.text); break;
       case SDL_MOUSEMOTION:
         g_haveMouse = true;
         g_mouseWinX = e.motion.x;

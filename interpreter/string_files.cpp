@@ -1,0 +1,361 @@
+// Text files, folder lists, Base64 reads and keyword queries of the string operation command.
+#include "interpreter/string_files.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "catalogue/text_catalogue.h"
+#include "gamedata/basic_game_data.h"
+#include "gamedata/common_event.h"
+#include "interpreter/command_dispatch.h"
+#include "interpreter/event_context.h"
+#include "interpreter/event_world_access.h"
+#include "platform/files.h"
+#include "presentation/picture_list.h"
+#include "presentation/text/control_codes.h"
+#include "shell/error_report.h"
+#include "shell/escaped_text.h"
+#include "shell/game_globals.h"
+#include "shell/path_utils.h"
+#include "shell/text_encoding.h"
+#include "shell/text_utils.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kNoFile[] = "<NoFile>";
+constexpr char kErrorText[] = "<<ERROR>>";
+constexpr char kNotFound[] = "<<NotFound>>";
+constexpr char kUtf8Signature[] = "\xEF\xBB\xBF";
+constexpr size_t kUtf8SignatureLength = 3;
+constexpr char kLiteralBackslash[] = "\x01\x02\x01";
+// A byte that no expanded text holds: stands in for backslashes while a
+// text is expanded and stripped.
+constexpr char kBackslashStandIn = '\x04';
+// args[4]: the text encoding of ReadFile and WriteFile.
+constexpr size_t kEncodingArg = 4;
+constexpr int32_t kEncodingUtf8 = 1;
+constexpr int32_t kEncodingCodePage = 2;
+constexpr int32_t kMyGamesMarkerApplies = 4;
+constexpr int32_t kTileImageCount = 32;
+
+std::string GameTitle() { return g_BasicGameData.strings.empty() ? std::string() : g_BasicGameData.GameTitle(); }
+bool GameDataIsUtf8() { return g_BasicGameData.isUtf8 == 1; }
+
+bool StartsWith(const std::string& text, const std::string& prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+int32_t EncodingOf(const EventCommandLine& line) {
+  return line.args.size() > kEncodingArg ? line.args[kEncodingArg] : 0;
+}
+
+const char* const kOutsideFolderLine = "エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)";
+
+// A refused path: explained in test play only.
+void ReportRefusedPath() {
+  if (!g_TestPlay) return;
+  ShowErrorBox(true, TranslateText("[文字列操作] ﾃｽﾄ専用ｴﾗｰ:絶対ｱﾄﾞﾚｽ指定か上位ﾌｫﾙﾀﾞ指定(..)が行われています。"),
+               TranslateText(kOutsideFolderLine), DescribeErrorLocation());
+}
+
+// The name that the game-file reader opens: relative to the game folder, so
+// that packed archives are searched first; a documents path in full.
+std::string ReadName(const EventPath& path) {
+  if (path.myGames) return path.full;
+  // The real letter case of the existing segments, below the game folder.
+  return path.full.compare(0, path.base.size(), path.base) == 0 ? path.full.substr(path.base.size()) : path.relative;
+}
+
+// A whole game file (archives first, then loose files); false when it cannot
+// be opened.
+bool ReadGameFile(const std::string& name, std::string* bytes) {
+  const Platform::Handle file = Platform::OpenReadFile(name);
+  if (file <= 0) return false;
+  const int64_t size = Platform::QueryFileSize(name);
+  bytes->assign(size > 0 ? static_cast<size_t>(size) : 0, '\0');
+  const int64_t read = bytes->empty() ? 0 : Platform::ReadFileBytes(bytes->data(), size, file);
+  Platform::ReleaseHandle(file);
+  bytes->resize(read > 0 ? static_cast<size_t>(read) : 0);
+  return true;
+}
+
+// ---- Keyword queries ----
+
+// Expands and strips a text whose backslashes must survive the expansion.
+std::string ExpandWithLiteralBackslashes(EventContext& context, const std::string& text, char standIn) {
+  std::string guarded = ReplaceAll(ReplaceAll(text, kLiteralBackslash, std::string(1, standIn)), "\\",
+                                   std::string(1, standIn));
+  return StripTextEscapes(context.ExpandText(guarded));
+}
+
+// CR LF pairs and lone LFs deleted (a lone CR stays).
+std::string WithoutLineBreaks(std::string text) {
+  text = ReplaceAll(text, "\r\n", "");
+  text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
+  return text;
+}
+
+// Whether a file search finds an entry (a folder when wantFolder).
+std::string SearchAnswer(const std::string& argument, bool wantFolder) {
+  std::string name = argument;
+  if (wantFolder && !name.empty() && (name.back() == '/' || name.back() == '\\')) name.pop_back();
+  EventPath path;
+  if (!ResolveEventPath(name, GetExeFolder(), GameTitle(), &path)) return "0";
+  Platform::FileFindRecord record;
+  const Platform::Handle search = Platform::BeginFileSearch(ReadName(path), &record);
+  if (search == Platform::kNoHandle) return "0";
+  Platform::EndFileSearch(search);
+  return !wantFolder || record.isFolder ? "1" : "0";
+}
+
+int32_t CommonEventIdByName(const std::string& name) {
+  for (size_t i = 0; i < g_CommonEvents.size(); ++i) {
+    if (g_CommonEvents[i].name == name) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+// The answer of a keyword query; false when the source names no keyword.
+bool AnswerKeywordQuery(EventContext& context, const std::string& source, std::string* answer) {
+  struct Keyword {
+    const char* text;
+    int id;
+  };
+  static const Keyword kKeywords[] = {
+      {"<<GET_SOUNDTIME>>", 0},          {"<<GET_FILE_EXIST>>", 1},
+      {"<<GET_DIRECTORY_EXIST>>", 2},    {"<<GET_MAPEVENT_ID_FROM_NAME>>", 3},
+      {"<<GET_MAPEVENT_NAME_FROM_ID>>", 4}, {"<<GET_COMMONEVENT_ID_FROM_NAME>>", 5},
+      {"<<GET_FILENAME_FROM_PICTURE>>", 6}, {"<<GET_TILE_FILENAME>>", 7},
+      {"<<GET_MAPEV_FILENAME>>", 8},      {"<<GET_STRING_WIDTH_COUNT>>", 9},
+      {"<<CUT_STRING_WIDTH_COUNT=", 10},
+  };
+  for (const Keyword& keyword : kKeywords) {
+    if (!StartsWith(source, keyword.text)) continue;
+    const std::string arg = source.substr(std::char_traits<char>::length(keyword.text));
+    switch (keyword.id) {
+      case 0:
+        *answer = IntToText(EventWorld().SoundLengthMs(arg));
+        return true;
+      case 1:
+        *answer = SearchAnswer(arg, false);
+        return true;
+      case 2:
+        *answer = SearchAnswer(arg, true);
+        return true;
+      case 3:
+        *answer = IntToText(EventWorld().MapEventIdByName(arg));
+        return true;
+      case 4: {
+        std::string name;
+        *answer = EventWorld().MapEventName(LeadingInteger(arg), &name) ? name : std::string(kNotFound);
+        return true;
+      }
+      case 5:
+        *answer = IntToText(CommonEventIdByName(arg));
+        return true;
+      case 6:
+        *answer = GetPictureSourceText(LeadingInteger(arg));
+        return true;
+      case 7: {
+        const int32_t index = LeadingInteger(arg);
+        std::string name;
+        const bool found = index >= 0 && index < kTileImageCount && EventWorld().TilesetImageName(index, &name);
+        *answer = found ? name : std::string(kNotFound);
+        return true;
+      }
+      case 8: {
+        const int32_t id = LeadingInteger(arg);
+        std::string text;
+        *answer = id != -1 && EventWorld().CharacterGraphicText(id, &text) ? text : std::string(kNotFound);
+        return true;
+      }
+      case 9: {
+        const std::string text = WithoutLineBreaks(ExpandWithLiteralBackslashes(context, arg, 'X'));
+        *answer = IntToText(CountTextWidth(text));
+        return true;
+      }
+      default: {
+        const size_t close = arg.find(">>");
+        if (close == std::string::npos) {
+          *answer = source;  // no text part: the source itself is stored
+          return true;
+        }
+        std::string text = WithoutLineBreaks(
+            ExpandWithLiteralBackslashes(context, arg.substr(close + 2), kBackslashStandIn));
+        std::replace(text.begin(), text.end(), kBackslashStandIn, '\\');
+        *answer = CutTextToWidth(text, LeadingInteger(arg), false);
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// Names refused by ReadBase64: the game's data files.
+bool IsProtectedDataFile(const std::string& name) {
+  std::string lower = name;
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  static const char* const kEndings[] = {"commonevent.dat", "database.dat",    "database.project",
+                                         "cdatabase.dat",   "cdatabase.project", "sysdatabase.dat",
+                                         "sysdatabase.project", ".mps"};
+  for (const char* ending : kEndings) {
+    const std::string e = ending;
+    if (lower.size() >= e.size() && lower.compare(lower.size() - e.size(), e.size(), e) == 0) return true;
+  }
+  return false;
+}
+
+// Folder listings in the order a Windows file system gives them (names
+// compared without letter case), so that games see the same order here.
+bool ListOrder(const std::string& a, const std::string& b) {
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    auto fold = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
+    const auto ca = static_cast<unsigned char>(fold(a[i]));
+    const auto cb = static_cast<unsigned char>(fold(b[i]));
+    if (ca != cb) return ca < cb;
+  }
+  return a.size() < b.size();
+}
+
+}  // namespace
+
+bool StringFileRead(EventContext& context, const EventCommandLine& line, std::string* source) {
+  if (StartsWith(*source, "<<") && ExpandMyGamesPath(*source, GameTitle(), kMyGamesMarkerApplies) != "1") {
+    std::string answer;
+    if (AnswerKeywordQuery(context, *source, &answer)) {
+      *source = answer;
+      return true;
+    }
+  }
+  const std::string name = MarkersToEscapeText(*source);
+  EventPath path;
+  if (!ResolveEventPath(name, GetExeFolder(), GameTitle(), &path)) {
+    ReportRefusedPath();
+    return false;
+  }
+  std::string bytes;
+  if (!ReadGameFile(ReadName(path), &bytes)) {
+    *source = kNoFile;
+    return true;
+  }
+  std::string text = bytes.substr(0, bytes.find('\0'));
+  const bool signature = StartsWith(text, kUtf8Signature);
+  const int32_t encoding = EncodingOf(line);
+  const bool codePage = encoding != 0 ? encoding == kEncodingCodePage : !IsValidUtf8(text.c_str());
+  if (!GameDataIsUtf8() || (codePage && !signature)) text = GameTextToUtf8(text, nullptr, CurrentLocaleName());
+  if (StartsWith(text, kUtf8Signature)) text.erase(0, kUtf8SignatureLength);
+  *source = text;
+  return true;
+}
+
+void StringFileWrite(EventContext& context, const EventCommandLine& line, const std::string& source,
+                     const std::string& text) {
+  (void)context;
+  if (source.empty()) {
+    if (g_TestPlay)
+      ShowErrorBox(true,
+                   TranslateText("[文字列操作] テスト専用エラー:書き込み先が空欄です。ファイル出力しませんでした。"),
+                   "", DescribeErrorLocation());
+    return;
+  }
+  const std::string name = MarkersToEscapeText(source);
+  EventPath path;
+  if (!ResolveEventPath(name, GetExeFolder(), GameTitle(), &path)) {
+    ShowErrorBox(true, TranslateText(kOutsideFolderLine), source, DescribeErrorLocation());
+    return;
+  }
+  std::string upper = path.relative;
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  if (upper.find("BASICDATA/") != std::string::npos &&
+      (upper.find(".DAT") != std::string::npos || upper.find(".PROJECT") != std::string::npos)) {
+    ShowErrorBox(true,
+                 TranslateText("【文字列操作】Basicdataと名の付くフォルダ内に.datや.projectファイルを出力することはできません。"),
+                 path.relative, DescribeErrorLocation());
+    return;
+  }
+  // Mended: a "<<MYGAMES>>" file was written beside the executable while
+  // its folders were made under the documents base; both go under the base.
+  MakeFoldersForPath(path.relative, path.base);
+  // The folders may have been made just now: resolve the real names again.
+  EventPath made;
+  std::FILE* file = nullptr;
+  if (ResolveUnderFolder(path.base, path.relative, &made)) file = std::fopen(made.full.c_str(), "wb");
+  if (!file) {
+    ShowErrorBox(true, TranslateText("【テキスト出力】 ファイルを出力できませんでした。"),
+                 TranslateText("フォルダが存在しないか、アクセス制限されている可能性があります"), path.relative);
+    return;
+  }
+  std::string body = MarkersToEscapeText(text);
+  body = body.substr(0, body.find('\0'));
+  if (!GameDataIsUtf8()) body = WideToCodePage(Utf8ToWide(body), CurrentLocaleName());
+  if (EncodingOf(line) == kEncodingUtf8 && !StartsWith(body, kUtf8Signature)) body.insert(0, kUtf8Signature);
+  std::string out;
+  out.reserve(body.size() + body.size() / 16);
+  for (char c : body) {
+    if (c == '\n') out.push_back('\r');
+    out.push_back(c);
+  }
+  std::fwrite(out.data(), 1, out.size(), file);
+  std::fclose(file);
+  Platform::InvalidateFolderCache();
+}
+
+std::string StringFolderList(const std::string& source) {
+  const std::string folder = MarkersToEscapeText(source);
+  EventPath path;
+  if (!ResolveEventPath(folder, GetExeFolder(), GameTitle(), &path, true)) {
+    if (g_TestPlay)
+      ShowErrorBox(true, TranslateText("[文字列操作] ﾃｽﾄ専用ｴﾗｰ:絶対ｱﾄﾞﾚｽ指定か上位ﾌｫﾙﾀﾞ指定(..)が行われています。"),
+                   folder, DescribeErrorLocation());
+    return kErrorText;
+  }
+  // Mended: the listing refused every path on this system (it tested for a
+  // leading "/"); the resolved folder is listed. Folders inside packed
+  // archives cannot be listed.
+  std::error_code ec;
+  if (!fs::is_directory(fs::path(path.full), ec)) {
+    if (g_TestPlay)
+      ShowErrorBox(true,
+                   TranslateText("[文字列操作]ﾃｽﾄ専用ｴﾗｰ:指定されたフォルダが存在しないか、暗号化データ内のファイルリストは読み込めません。"),
+                   folder, DescribeErrorLocation());
+    return kErrorText;
+  }
+  std::vector<std::string> names;
+  for (fs::directory_iterator it(fs::path(path.full), ec), end; !ec && it != end; it.increment(ec))
+    names.push_back(it->path().filename().string());
+  std::sort(names.begin(), names.end(), ListOrder);
+  std::string out;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) out.push_back('\n');
+    out += names[i];
+  }
+  return out;
+}
+
+bool StringFileReadBase64(const std::string& source, std::string* result) {
+  const std::string name = MarkersToEscapeText(source);
+  EventPath path;
+  if (!ResolveEventPath(name, GetExeFolder(), GameTitle(), &path)) {
+    ReportRefusedPath();
+    return false;
+  }
+  if (IsProtectedDataFile(name)) {
+    ShowErrorBox(true, TranslateText("【文字列操作】セキュリティの都合で、Base64読込では以下のファイルを読み込めません。"),
+                 name, DescribeErrorLocation());
+    return false;
+  }
+  std::string bytes;
+  *result = ReadGameFile(ReadName(path), &bytes) ? EncodeBase64(bytes) : std::string(kNoFile);
+  return true;
+}

@@ -1,0 +1,226 @@
+// The string operation command's files, folders and queries: code pages and
+// CR LF, folder lists, Base64, keyword queries, and the table of attack
+// paths refused by every file operation.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "gamedata/basic_game_data.h"
+#include "shell/path_utils.h"
+#include "tests/interpreter/interpreter_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using gamefiles::CommandListBuilder;
+
+constexpr int32_t kStr0 = 3000000;
+constexpr int32_t kLiteral = 0;
+constexpr int32_t kReadFile = 5 << 8, kWriteFile = 6 << 8, kListFolder = 7 << 8, kReadBase64 = 14 << 8;
+const std::string kShiftJisA = "\x82\xA0";         // "あ" in code page 932
+const std::string kUtf8A = "\xE3\x81\x82";         // "あ"
+
+class StringFilesTest : public InterpreterTest {
+ protected:
+  void SetUp() override {
+    InterpreterTest::SetUp();
+    LoadCommonEventFile(std::vector<CommonEvent>(3, MakeCommonEvent({})));
+    SetExeFolder(folder_);
+    g_BasicGameData.isUtf8 = 1;
+    // A folder beside the game folder, which no event path may reach.
+    outside_ = folder_ + "-outside";
+    fs::create_directories(outside_);
+    std::ofstream(outside_ + "/secret.txt") << "secret";
+    fs::create_directories(folder_ + "/game");
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(outside_, ec);
+    SetExeFolder("");
+    InterpreterTest::TearDown();
+  }
+  // Runs the command with a literal source; args[4] when encoding >= 0.
+  void Run(int32_t op, const std::string& name, int32_t encoding = -1) {
+    std::vector<int32_t> args{EventCommandCode::StringOperation, kStr0, op | kLiteral, 0};
+    if (encoding >= 0) args.push_back(encoding);
+    auto lines = CommandListBuilder().Add(0, args, {name}).Build();
+    EventContext context;
+    context.Start(lines, -1, -1);
+    RunFrames(context, 1);
+  }
+  static std::string Str0() { return g_Variables.GetString(kStr0); }
+  static void SetStr0(const std::string& t) { g_Variables.SetString(kStr0, nullptr, t); }
+  void PutText(const std::string& rel, const std::string& bytes) {
+    fs::create_directories(fs::path(folder_ + "/" + rel).parent_path());
+    Put(rel, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  }
+  std::string outside_;
+  std::string OutsideText() const {
+    std::ifstream in(outside_ + "/secret.txt", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::string FileText(const std::string& rel) const {
+    auto bytes = ReadFile(rel);
+    return std::string(bytes.begin(), bytes.end());
+  }
+};
+
+TEST_F(StringFilesTest, ReadFileDecodesByCodePageAndSignature) {
+  struct Case {
+    const char* name;
+    bool gameUtf8;
+    std::string bytes;
+    int32_t encoding;
+    std::string expected;
+  } cases[] = {
+      {"utf-8 with signature", true, "\xEF\xBB\xBFhi" + kUtf8A, -1, "hi" + kUtf8A},
+      {"signature wins over code page", true, "\xEF\xBB\xBF" + kUtf8A, 2, kUtf8A},
+      {"automatic code page", true, "a" + kShiftJisA, -1, "a" + kUtf8A},
+      {"explicit code page", true, "b" + kShiftJisA, 2, "b" + kUtf8A},
+      {"code-page game", false, kShiftJisA, 0, kUtf8A},
+      {"up to a zero byte", true, std::string("ab\0cd", 5), -1, "ab"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_BasicGameData.isUtf8 = c.gameUtf8 ? 1 : 0;
+    PutText("Text/In.txt", c.bytes);
+    SetStr0("old");
+    Run(kReadFile, "text\\in.txt", c.encoding);
+    EXPECT_EQ(Str0(), c.expected);
+  }
+  SetStr0("old");
+  Run(kReadFile, "Text/missing.txt");
+  EXPECT_EQ(Str0(), "<NoFile>");
+}
+
+TEST_F(StringFilesTest, WriteFileWritesCrLfInTheRightEncoding) {
+  SetStr0("line1\nline2 " + kUtf8A);
+  Run(kWriteFile, "Out/a.txt");
+  EXPECT_EQ(FileText("Out/a.txt"), "line1\r\nline2 " + kUtf8A);
+  EXPECT_EQ(Str0(), "line1\nline2 " + kUtf8A);  // stores nothing
+
+  Run(kWriteFile, "Out/bom.txt", 1);
+  EXPECT_EQ(FileText("Out/bom.txt"), "\xEF\xBB\xBFline1\r\nline2 " + kUtf8A);
+
+  g_BasicGameData.isUtf8 = 0;
+  SetStr0(kUtf8A);
+  Run(kWriteFile, "Out/sjis.txt");
+  EXPECT_EQ(FileText("Out/sjis.txt"), kShiftJisA);
+
+  // Read back what was written (the final expansion drops the CR).
+  g_BasicGameData.isUtf8 = 1;
+  SetStr0("x");
+  Run(kReadFile, "Out/a.txt");
+  EXPECT_EQ(Str0(), "line1\nline2 " + kUtf8A);
+}
+
+TEST_F(StringFilesTest, WriteFileRefusesDataFilesInBasicData) {
+  SetStr0("data");
+  Run(kWriteFile, "BasicData/x.dat");
+  EXPECT_FALSE(Exists("BasicData/x.dat"));
+  Run(kWriteFile, "Data/BasicData/y.project");
+  EXPECT_FALSE(Exists("Data/BasicData/y.project"));
+  Run(kWriteFile, "BasicData/x.txt");
+  EXPECT_EQ(FileText("BasicData/x.txt"), "data");
+}
+
+TEST_F(StringFilesTest, ListFolderListsTheResolvedFolder) {
+  PutText("List/b.txt", "");
+  PutText("List/A.txt", "");
+  fs::create_directories(folder_ + "/List/sub");
+  Run(kListFolder, "list\\");
+  EXPECT_EQ(Str0(), "A.txt\nb.txt\nsub");
+  Run(kListFolder, "NoSuchFolder");
+  EXPECT_EQ(Str0(), "<<ERROR>>");
+  Run(kListFolder, "List/b.txt");
+  EXPECT_EQ(Str0(), "<<ERROR>>");
+  Run(kListFolder, "");
+  EXPECT_NE(Str0().find("List"), std::string::npos);
+  EXPECT_NE(Str0().find("game"), std::string::npos);
+}
+
+TEST_F(StringFilesTest, ReadBase64EncodesEveryByteAndRefusesDataFiles) {
+  PutText("bin/x.bin", std::string("a\0b", 3));
+  Run(kReadBase64, "bin/x.bin");
+  EXPECT_EQ(Str0(), "YQBi");
+  Run(kReadBase64, "bin/none.bin");
+  EXPECT_EQ(Str0(), "<NoFile>");
+  PutText("Data/BasicData/DataBase.dat", "x");
+  PutText("Data/MapData/Map000.mps", "x");
+  for (const char* name : {"Data/BasicData/DATABASE.DAT", "Data/MapData/Map000.mps"}) {
+    SetStr0("kept");
+    Run(kReadBase64, name);
+    EXPECT_EQ(Str0(), "kept") << name;
+  }
+}
+
+TEST_F(StringFilesTest, KeywordQueries) {
+  PutText("Q/file.txt", "");
+  fs::create_directories(folder_ + "/Q/dir");
+  g_CommonEvents[1].name = "Second";
+  const std::pair<std::string, std::string> cases[] = {
+      {"<<GET_FILE_EXIST>>Q/file.txt", "1"},
+      {"<<GET_FILE_EXIST>>Q/f*.txt", "1"},
+      {"<<GET_FILE_EXIST>>Q/none.txt", "0"},
+      {"<<GET_DIRECTORY_EXIST>>Q/dir/", "1"},
+      {"<<GET_DIRECTORY_EXIST>>Q/file.txt", "0"},
+      {"<<GET_COMMONEVENT_ID_FROM_NAME>>Second", "1"},
+      {"<<GET_COMMONEVENT_ID_FROM_NAME>>Nobody", "-1"},
+      {"<<GET_MAPEVENT_NAME_FROM_ID>>5", "<<NotFound>>"},
+      {"<<GET_TILE_FILENAME>>40", "<<NotFound>>"},
+      {"<<GET_STRING_WIDTH_COUNT>>ab" + kUtf8A, "4"},
+      {"<<CUT_STRING_WIDTH_COUNT=4>>" + kUtf8A + kUtf8A + kUtf8A + kUtf8A, kUtf8A + kUtf8A},
+      {"<<CUT_STRING_WIDTH_COUNT=4 no end", "<<CUT_STRING_WIDTH_COUNT=4 no end"},
+      {"<<NO_SUCH_KEYWORD>>", "<NoFile>"},
+  };
+  for (const auto& [query, answer] : cases) {
+    Run(kReadFile, query);
+    EXPECT_EQ(Str0(), answer) << query;
+  }
+}
+
+// Every file operation refuses paths that leave the game folder; refused
+// reads store nothing, lists answer "<<ERROR>>", existence answers "0", and
+// writes create nothing.
+TEST_F(StringFilesTest, AttackPathsAreRefusedByEveryFileOperation) {
+  fs::create_symlink(outside_, folder_ + "/game/escape");
+  fs::create_symlink(outside_ + "/secret.txt", folder_ + "/game/link.txt");
+  const std::string sibling = fs::path(outside_).filename().string();
+  const std::string attacks[] = {
+      outside_ + "/secret.txt",
+      "../" + sibling + "/secret.txt",
+      "game/../../" + sibling + "/secret.txt",
+      "game\\..\\..\\" + sibling + "\\secret.txt",
+      "C:\\outside\\secret.txt",
+      "\\outside\\secret.txt",
+      "game/escape/secret.txt",
+      "game/link.txt",
+      std::string(300, 'n') + ".txt",
+      "%TEMP%/secret.txt",
+  };
+  for (const std::string& attack : attacks) {
+    SCOPED_TRACE(attack.substr(0, 60));
+    SetStr0("kept");
+    Run(kReadFile, attack);
+    EXPECT_EQ(Str0(), "kept");
+    Run(kReadBase64, attack);
+    EXPECT_EQ(Str0(), "kept");
+    Run(kReadFile, "<<GET_FILE_EXIST>>" + attack);
+    EXPECT_EQ(Str0(), "0");
+    Run(kReadFile, "<<GET_DIRECTORY_EXIST>>" + attack);
+    EXPECT_EQ(Str0(), "0");
+    SetStr0("overwritten");
+    Run(kWriteFile, attack);
+    EXPECT_EQ(OutsideText(), "secret");
+    Run(kListFolder, attack);
+    EXPECT_EQ(Str0(), "<<ERROR>>");
+  }
+  for (const char* folder : {"game/escape", "..", "/", "game/escape/"}) {
+    Run(kListFolder, folder);
+    EXPECT_EQ(Str0(), "<<ERROR>>") << folder;
+  }
+}
+
+}  // namespace

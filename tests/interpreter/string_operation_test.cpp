@@ -1,0 +1,144 @@
+// The string operation command's text operations: sources, the seventeen
+// operations with their write-backs, and the final store into texts and
+// numbers.
+#include <gtest/gtest.h>
+
+#include "tests/interpreter/interpreter_fixture.h"
+
+namespace {
+
+using gamefiles::CommandListBuilder;
+
+constexpr int32_t kStr0 = 3000000;
+constexpr int32_t kNum0 = 2000000;
+// Flag word fields.
+constexpr int32_t kSourceStringId = 1, kSourceIndirect = 2;
+constexpr int32_t kTargetIndirect = 0x10;
+constexpr int32_t kVariant = 1 << 18;
+int32_t Op(int32_t code) { return code << 8; }
+
+class StringOperationTest : public InterpreterTest {
+ protected:
+  void SetUp() override {
+    InterpreterTest::SetUp();
+    LoadCommonEventFile(std::vector<CommonEvent>(3, MakeCommonEvent({})));
+  }
+  void Run(std::vector<int32_t> args, std::vector<std::string> strings = {}) {
+    args.insert(args.begin(), EventCommandCode::StringOperation);
+    auto lines = CommandListBuilder().Add(0, args, strings).Build();
+    EventContext context;
+    context.Start(lines, -1, -1);
+    RunFrames(context, 1);
+  }
+  static std::string Str(int32_t i) { return g_Variables.GetString(kStr0 + i); }
+  static void SetStr(int32_t i, const std::string& t) { g_Variables.SetString(kStr0 + i, nullptr, t); }
+};
+
+struct TextCase {
+  const char* name;
+  int32_t flags;       // op and variant (the source is string variable 1)
+  const char* target;  // string variable 0 before
+  const char* source;  // string variable 1 before
+  const char* result;  // string variable 0 after
+  const char* rest;    // string variable 1 after
+};
+
+TEST_F(StringOperationTest, TextOperationTable) {
+  const std::string jp = "\xE3\x81\x82\xE3\x81\x84";  // two 3-byte characters
+  const std::string marker = "\x01\x03\x41\x40";      // a display-code marker of 4 bytes
+  const TextCase cases[] = {
+      {"set", Op(0), "ab", "cd", "cd", "cd"},
+      {"append", Op(1), "ab", "cd", "abcd", "cd"},
+      {"append alias 15", Op(15), "ab", "cd", "abcd", "cd"},
+      {"set alias 12", Op(12), "ab", "cd", "cd", "cd"},
+      {"first line", Op(2), "", "x\r\ny", "x", "x\r\ny"},
+      {"take first line", Op(3), "", "x\r\ny\r\nz", "x", "y\nz"},
+      {"take first line without LF", Op(3), "", "xyz", "xyz", ""},
+      {"take first char", Op(4), "", "abc", "a", "bc"},
+      {"take first char of empty", Op(4), "", "", "", ""},
+      {"take last char", Op(1) | kVariant, "", "abc", "c", "ab"},
+      {"take last char of one", Op(1) | kVariant, "", "a", "a", ""},
+      {"text before", Op(10), "xay", "a", "x", "a"},
+      {"text after", Op(11), "xay", "a", "y", "a"},
+      {"text before, absent", Op(10), "xay", "q", "<<NotFound>>", "q"},
+      {"text after, CR ignored", Op(11), "xay", "a\r", "y", "a\r"},
+      {"remove all", Op(8), "aXaYa", "a", "XY", "a"},
+      {"remove empty", Op(8), "abc", "", "abc", ""},
+      {"variant of other codes sets", Op(5) | kVariant, "ab", "cd", "cd", "cd"},
+  };
+  for (const TextCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetStr(0, c.target);
+    SetStr(1, c.source);
+    Run({kStr0, c.flags | kSourceStringId, kStr0 + 1});
+    EXPECT_EQ(Str(0), c.result);
+    EXPECT_EQ(Str(1), c.rest);
+  }
+
+  SetStr(1, jp);
+  Run({kStr0, Op(4) | kSourceStringId, kStr0 + 1});
+  EXPECT_EQ(Str(0), jp.substr(0, 3));
+  EXPECT_EQ(Str(1), jp.substr(3));
+
+  // A marker is one character: taken whole, and stripped by StripCodes.
+  SetStr(1, marker + "z");
+  Run({kStr0, Op(4) | kSourceStringId, kStr0 + 1});
+  EXPECT_EQ(Str(1), "z");
+  SetStr(1, "a" + marker + "b");
+  Run({kStr0, Op(0) | kVariant | kSourceStringId, kStr0 + 1});
+  EXPECT_EQ(Str(0), "ab");
+}
+
+TEST_F(StringOperationTest, ReplaceAllGoesOnAfterTheInsertedText) {
+  SetStr(0, "aXa");
+  Run({kStr0, Op(9), 0}, {"a", "aa"});
+  EXPECT_EQ(Str(0), "aaXaa");
+  // Backslashes of the target compare as the literal-backslash marker.
+  SetStr(0, "a\\b");
+  Run({kStr0, Op(9), 0}, {"\\\\", "/"});
+  EXPECT_EQ(Str(0), "a/b");
+}
+
+TEST_F(StringOperationTest, SourcesAndTargets) {
+  // Literal source with a variable code, expanded.
+  SetVar(0, 42);
+  Run({kStr0, Op(0), 0}, {"v=\\v[0]"});
+  EXPECT_EQ(Str(0), "v=42");
+  // Indirect source through a number variable holding a string id.
+  SetVar(1, kStr0 + 2);
+  SetStr(2, "indirect");
+  Run({kStr0, Op(0) | kSourceIndirect, kNum0 + 1});
+  EXPECT_EQ(Str(0), "indirect");
+  // Indirect target.
+  SetVar(2, kStr0 + 3);
+  Run({kNum0 + 2, Op(0) | kTargetIndirect, 0}, {"there"});
+  EXPECT_EQ(Str(3), "there");
+  // TakeFirstLine writes the rest back through an indirect source.
+  SetStr(2, "one\ntwo");
+  Run({kStr0, Op(3) | kSourceIndirect, kNum0 + 1});
+  EXPECT_EQ(Str(0), "one");
+  EXPECT_EQ(Str(2), "two");
+  // A literal source is never written back.
+  Run({kStr0, Op(4), 0}, {"xy"});
+  EXPECT_EQ(Str(0), "x");
+}
+
+TEST_F(StringOperationTest, NumberTargetsTakeTheLeadingInteger) {
+  const std::pair<const char*, int32_t> cases[] = {{"12abc", 12}, {"abc", 0}, {"  -7x", -7}};
+  for (const auto& [text, value] : cases) {
+    SetVar(3, 99);
+    Run({kNum0 + 3, Op(0), 0}, {text});
+    EXPECT_EQ(Var(3), value) << text;
+  }
+}
+
+TEST_F(StringOperationTest, AnInvalidFirstByteIsReportedAndTakenAsOneByte) {
+  SetStr(1, "\x80z");
+  Run({kStr0, Op(4) | kSourceStringId, kStr0 + 1});
+  EXPECT_EQ(Str(0), "\x80");
+  EXPECT_EQ(Str(1), "z");
+  ASSERT_FALSE(RecordedErrorReports().empty());
+  EXPECT_NE(RecordedErrorReports().back().line1.find("UTF-8"), std::string::npos);
+}
+
+}  // namespace
