@@ -30,6 +30,23 @@ TEST(InputScriptParse, KeyNamesAndCodes) {
   for (const Case& c : cases) EXPECT_EQ(ScriptKeyCode(c.name), c.code) << c.name;
 }
 
+TEST(InputScriptParse, TypedAndComposedTextKeepTheRestOfTheLine) {
+  auto r = ParseInputScript(
+      "3 type Ann Lee  # name\n"
+      "+1 compose \xE3\x81\xAB\xE3\x81\xBB\n"
+      "+1 compose\n"
+      "6 type\n");
+  ASSERT_EQ(r.events.size(), 3u);
+  EXPECT_EQ(r.events[0].action, ScriptAction::TypeText);
+  EXPECT_EQ(r.events[0].text, "Ann Lee");
+  EXPECT_EQ(r.events[1].action, ScriptAction::ComposeText);
+  EXPECT_EQ(r.events[1].frame, 4);
+  EXPECT_EQ(r.events[1].text, "\xE3\x81\xAB\xE3\x81\xBB");
+  EXPECT_EQ(r.events[2].action, ScriptAction::ComposeText);
+  EXPECT_EQ(r.events[2].text, "");
+  ASSERT_EQ(r.errors.size(), 1u);  // "type" needs text
+}
+
 TEST(InputScriptParse, EveryCommandProducesItsEvents) {
   auto r = ParseInputScript(
       "# a comment line\n"
