@@ -44,6 +44,9 @@ TEST_F(DatabaseCsvTest, ExportFormat) {
   std::string written((std::istreambuf_iterator<char>(in)), {});
   EXPECT_EQ(written, Db().FormatCsv(0, 0, 2));
   EXPECT_FALSE(Db().ExportCsv("no/such/folder/out.csv", 0, 0, 2));
+  // Names from events stay under the game folder.
+  for (const char* attack : {"../out.csv", "/tmp/out.csv", "C:\\out.csv", "a/../../out.csv"})
+    EXPECT_FALSE(Db().ExportCsv(attack, 0, 0, 2)) << attack;
 }
 
 // Rows beyond the last are exported (and reported) as the Part's read
