@@ -34,7 +34,7 @@ void MapScene::Draw() {
   if (tileImageMap != g_Map.mapId) {
     if (tileImage != Platform::kNoHandle) Platform::ReleaseHandle(tileImage);
     tileImage = Platform::kNoHandle;
-    int32_t set = g_Map.data.header.tilesetId;
+    int32_t set = g_Map.mapData.header.tilesetId;
     if (set >= 0 && static_cast<size_t>(set) < g_Map.tilesets.size() &&
         !g_Map.tilesets[static_cast<size_t>(set)].images[0].empty())
       tileImage = Platform::LoadImageFromFile(g_DataFolder + g_Map.tilesets[static_cast<size_t>(set)].images[0]);
@@ -48,10 +48,10 @@ void MapScene::Draw() {
   if (columns <= 0) return;
   Platform::SetBlendMode(Platform::kBlendAlpha, 255);
   for (int layer = 0; layer < 3; ++layer) {
-    if (g_Map.data.layers[static_cast<size_t>(layer)].empty()) continue;
-    for (int32_t x = 0; x < g_Map.data.header.width; ++x) {
-      for (int32_t y = 0; y < g_Map.data.header.height; ++y) {
-        int32_t v = g_Map.data.Tile(layer, x, y);
+    if (g_Map.mapData.layers[static_cast<size_t>(layer)].empty()) continue;
+    for (int32_t x = 0; x < g_Map.mapData.header.width; ++x) {
+      for (int32_t y = 0; y < g_Map.mapData.header.height; ++y) {
+        int32_t v = g_Map.mapData.Tile(layer, x, y);
         if (v < 0 || v >= MapData::kEmptyTile || (layer > 0 && v == 0)) continue;
         int32_t sx = (v % columns) * tile, sy = (v / columns) * tile;
         if (sy + tile > imageH) continue;

@@ -218,10 +218,11 @@ void MapScene::PerformTransfer() {
     g_Map.PlayMapMusic();
     mapChanged = true;
   }
-  g_Player.SetPosition(g_RuntimeState.transferX, g_RuntimeState.transferY);
+  g_Player.SetPosition(g_RuntimeState.transferX, g_RuntimeState.transferY, true);
   CenterViewOnTile(g_RuntimeState.transferX, g_RuntimeState.transferY);
-  g_Player.waitCounter = 0;
-  g_Player.animationTimer = 0;
+  if (g_Player.walkAnim || g_Player.stepAnim) g_Player.pattern = g_Player.basePattern;
+  g_Player.waitFrames = 0;
+  g_Player.animTimer = 0;
   g_Player.lastMoveDirection = -1;
   g_Map.eventsDirty = 1;
   g_Map.Update();

@@ -214,6 +214,7 @@ void ResetShellState() {
   SetRuntimeAccess(&g_shellAccess);
   InstallPresentationAccess();
   InstallInterpreter();
+  InstallMapWorldAccess();
   SetSystemKeyServices(&g_shellKeyServices);
   SetTitleBarSources(&g_shellTitleBarSources);
 }

@@ -207,8 +207,8 @@ TEST_F(GameStartTest, OrderlyQuitExitsWith0AndWritesGameIni) {
   EXPECT_TRUE(Platform::RecordedMessageBoxes().empty());
   EXPECT_EQ(g_TitleStartCount, 1);
   EXPECT_EQ(g_Map.mapId, 0);  // the start map was entered
-  EXPECT_EQ(g_Player.halfX, 6);
-  EXPECT_EQ(g_Player.halfY, 8);
+  EXPECT_EQ(g_Player.x, 6);
+  EXPECT_EQ(g_Player.y, 8);
   // Written at shutdown with the level in force and the player's settings.
   std::string ini = ReadFile("Game.ini");
   EXPECT_EQ(ini.substr(0, 21), "[DEFAULT]\r\r\nStart=0\r\n");

@@ -1,0 +1,187 @@
+// The per-frame character update: jumps, the slide toward the half-tile
+// position, the pattern cycle, the effect timers, route waits and the
+// movement history; and free movement by pixels with the camera push.
+#include <algorithm>
+#include <cstdlib>
+
+#include "mapworld/characters/game_player.h"
+#include "mapworld/map/game_map.h"
+#include "mapworld/map/world_settings.h"
+#include "shell/game_globals.h"
+
+namespace {
+
+// Phases of a character shake at or above this never end.
+constexpr int32_t kEndlessShakePhases = 100000;
+
+// One axis of the slide toward `target`: straight moves take the full
+// speed, diagonal ones the system state's percentage (at least 1).
+int32_t Approach(int32_t value, int32_t target, int32_t speed, bool straight, int32_t percent) {
+  const int32_t amount = straight ? speed : std::max(1, speed * percent / 100);
+  return value < target ? std::min(target, value + amount) : std::max(target, value - amount);
+}
+
+}  // namespace
+
+void Game_Character::Update() {
+  if (jumpFramesLeft > 0) {
+    const int32_t j = std::max(0, jumpFramesLeft - g_FrameRatio);
+    jumpFramesLeft = j;
+    pixelX = (pixelX * j + (x * g_TileSize + offsetX * 2) * 2) / (j + 1);
+    pixelY = (pixelY * j + (y * g_TileSize + offsetY * 2) * 2) / (j + 1);
+  } else if (IsMoving() || pixelMoving) {
+    UpdateMoveStep();
+  } else {
+    UpdateStopAnimation();
+  }
+  if (flashLeft > 0) --flashLeft;
+  if (blinkPeriod > 0) blinkPhase = (blinkPhase + 1) % (blinkMode == 0 ? 2 * blinkPeriod : blinkPeriod);
+  if (shakePhases > 0) {
+    const int32_t e = shakePhases, sign = (e % 2 == 1) ? 1 : -1;
+    const int32_t c = shakeCounter, p = std::max(1, shakePeriod);
+    const auto factor = [&](int32_t a) { return c < p ? a * c / p : a - a * (c - p) / p; };
+    shakeOffsetX = sign * factor(shakeAmplitudeX);
+    shakeOffsetY = sign * factor(shakeAmplitudeY);
+    if (--shakeCounter <= 0) {
+      shakePhases = (e >= kEndlessShakePhases && e % 2 == 0 ? e + 2 : e) - 1;
+      shakeCounter = 2 * shakePeriod;
+    }
+  } else {
+    shakeOffsetX = shakeOffsetY = 0;
+  }
+  if (tweenLeft > 0) --tweenLeft;
+  if (animTimer > world::AnimationFrames(animSpeed)) {
+    if (!stepAnim && stopCount > g_FrameRatio && standAnimation == 0) {
+      pattern = basePattern;
+      animStep = 0;
+    } else {
+      const int32_t count = world::PatternCount();
+      if (world::CyclicAnimation()) {
+        animStep = static_cast<int16_t>((animStep + 1) % std::max(1, count));
+        pattern = static_cast<int16_t>((patternOffset + animStep) % std::max(1, count));
+      } else if (count == 5) {
+        animStep = static_cast<int16_t>((animStep + 1) % 8);
+        const int32_t s = animStep;
+        pattern = static_cast<int16_t>(s < 5 ? patternOffset - std::abs(2 - s) + 2 : patternOffset + std::abs(6 - s) - 2);
+      } else {
+        animStep = static_cast<int16_t>((animStep + 1) % 4);
+        const int32_t s = animStep;
+        pattern = static_cast<int16_t>(s < 2 ? patternOffset + s : patternOffset - s + 2);
+      }
+    }
+    animTimer = 0;
+  }
+  if (waitFrames > 0)
+    waitFrames -= g_FrameRatio;
+  else if (!isPlayer && forcedRoute)
+    RunMoveRoute();
+  movedTwoFramesAgo = movedLastFrame;
+  movedLastFrame = movingNow;
+  olderPixelDeltaX = lastPixelDeltaX;
+  olderPixelDeltaY = lastPixelDeltaY;
+  lastPixelDeltaX = pixelDeltaX;
+  lastPixelDeltaY = pixelDeltaY;
+}
+
+void Game_Character::UpdateMoveStep() {
+  const int32_t v = world::SlideSpeed(moveSpeed, isPlayer || isFollower) * g_FrameRatio;
+  const int32_t percentX = world::SystemValue(world::kSysDiagonalPercentX);
+  const int32_t percentY = world::SystemValue(world::kSysDiagonalPercentY);
+  const int32_t tx = (x * g_TileSize + offsetX * 2) * 2, ty = (y * g_TileSize + offsetY * 2) * 2;
+  if (pixelY < ty) pixelY = Approach(pixelY, ty, v, pixelX == tx, percentY);
+  if (pixelX > tx) pixelX = Approach(pixelX, tx, v, pixelY == ty, percentX);
+  if (pixelX < tx) pixelX = Approach(pixelX, tx, v, pixelY == ty, percentX);
+  if (pixelY > ty) pixelY = Approach(pixelY, ty, v, pixelX == tx, percentY);
+  if (HalfTileToPixels(x) < pixelX - offsetX * 4 && HalfTileToPixels(y) == pixelY - offsetY * 4) slideWhileChasing = 0;
+  if (pixelX == tx && pixelY == ty) stopCount += g_FrameRatio;
+  if (walkAnim)
+    animTimer += g_FrameRatio;
+  else if (stepAnim)
+    animTimer += 0.75 * g_FrameRatio;
+}
+
+void Game_Character::UpdateStopAnimation() {
+  if (standAnimation == 1 && walkAnim)
+    animTimer += g_FrameRatio;
+  else if (stepAnim)
+    animTimer += 0.75 * g_FrameRatio;
+  else if (pattern != basePattern)
+    animTimer += g_FrameRatio;
+  stopCount += g_FrameRatio;
+}
+
+void Game_Character::MoveByPixels(int32_t dx, int32_t dy) {
+  pixelSumX += dx;
+  pixelSumY += dy;
+  const int32_t savedStep = step;
+  step = 1;
+  const int32_t half = g_TileSize / 2;
+  const int32_t oldPixelX = pixelX, oldPixelY = pixelY;
+  // One axis of the movement: `forward` and `back` the directions of the
+  // axis, `across` the direction whose row or column the offset of the
+  // other axis reaches into.
+  auto axis = [&](int32_t amount, int32_t& cell, int32_t& offset, int32_t& pixel, int32_t otherOffset, bool horizontal) {
+    const int32_t forward = horizontal ? kDirRight : kDirDown, back = horizontal ? kDirLeft : kDirUp;
+    const int32_t across = horizontal ? kDirDown : kDirRight;
+    auto blocked = [&](int32_t d, int32_t nextCell) {
+      if (!CanMove(x, y, d)) return true;
+      if (otherOffset < 1) return false;
+      return horizontal ? !CanMove(nextCell, y, across) : !CanMove(x, nextCell, across);
+    };
+    if (amount > 0) {
+      while (amount > 0) {
+        if (blocked(forward, cell + 1)) {
+          pixel -= offset * 4;
+          offset = 0;
+          return;
+        }
+        if (offset + amount < half) {
+          offset += amount;
+          pixel += amount * 4;
+          return;
+        }
+        ++cell;
+        cellCrossed = 1;
+        pixel += half * 4;
+        amount -= half;
+      }
+    } else {
+      while (amount < 0) {
+        if (blocked(back, cell - 1)) {
+          const int32_t m = std::max(amount, -offset);
+          pixel += m * 4;
+          offset += m;
+          return;
+        }
+        if (offset + amount >= 0) {
+          offset += amount;
+          pixel += amount * 4;
+          return;
+        }
+        --cell;
+        cellCrossed = 1;
+        pixel -= half * 4;
+        amount += half;
+      }
+    }
+  };
+  if (dx != 0) axis(dx, x, offsetX, pixelX, offsetY, true);
+  if (dy != 0) axis(dy, y, offsetY, pixelY, offsetX, false);
+  step = savedStep;
+  if (dx != 0 || dy != 0) pixelMoving = 1;
+  pixelDeltaX += (pixelX - oldPixelX) / 4;
+  pixelDeltaY += (pixelY - oldPixelY) / 4;
+  if (!isPlayer || world::SystemSwitches().scrollLocked) return;
+  const int32_t tile = g_TileSize;
+  int32_t sx = pixelX / 4 - g_Map.scrollX / 4, sy = pixelY / 4 - g_Map.scrollY / 4;
+  if (g_Map.loopX && g_Map.Width() > 0)
+    while (sx < 0) sx += g_Map.Width() * tile;
+  if (g_Map.loopY && g_Map.Height() > 0)
+    while (sy < 0) sy += g_Map.Height() * tile;
+  const int32_t limitX = 2 * (world::ViewWidth() + 2 * world::SystemValue(world::kSysCameraOffsetX) - tile);
+  const int32_t limitY = 2 * (world::ViewHeight() + 2 * world::SystemValue(world::kSysCameraOffsetY) - tile);
+  if (pixelY > oldPixelY && 4 * sy > limitY) g_Map.ScrollDown(pixelY - oldPixelY);
+  if (pixelX < oldPixelX && 4 * sx < limitX) g_Map.ScrollLeft(oldPixelX - pixelX);
+  if (pixelX > oldPixelX && 4 * sx > limitX) g_Map.ScrollRight(pixelX - oldPixelX);
+  if (pixelY < oldPixelY && 4 * sy < limitY) g_Map.ScrollUp(oldPixelY - pixelY);
+}

@@ -1,0 +1,108 @@
+// The five followers: the player's step and pixel histories and the
+// followers repeating them.
+#include <algorithm>
+
+#include "mapworld/characters/game_player.h"
+#include "mapworld/map/game_map.h"
+#include "mapworld/map/world_settings.h"
+#include "shell/game_globals.h"
+
+namespace {
+
+// Pixel steps the histories keep per unit of follower spacing.
+constexpr size_t kPixelHistoryPerSpacing = 18;
+constexpr int32_t kPixelStepsPerSpacing = 3;
+constexpr uint8_t kNoExtraGraphic = 0xFF;
+
+}  // namespace
+
+void Game_Character::RecordFollowerStep(int32_t d) {
+  if (g_Player.followMode)
+    g_Player.followStep = d;
+  else
+    stepHistory.insert(stepHistory.begin(), d);
+  stepRecorded = 1;
+}
+
+void Game_Character::RecordFollowerPixelStep(int32_t dx, int32_t dy) {
+  pixelStepRecorded = 0;
+  if (dx == 0 && dy == 0) return;
+  pixelHistoryX.insert(pixelHistoryX.begin(), dx);
+  pixelHistoryY.insert(pixelHistoryY.begin(), dy);
+  pixelStepRecorded = 1;
+}
+
+void Game_Player::GatherFollowers() {
+  for (Game_Character& f : followers) {
+    f.x = x;
+    f.y = y;
+    f.pixelX = pixelX;
+    f.pixelY = pixelY;
+    f.offsetX = offsetX;
+    f.offsetY = offsetY;
+  }
+  stepHistory.assign(kStepHistoryLength, 0);
+  pixelHistoryX.clear();
+  pixelHistoryY.clear();
+}
+
+void Game_Player::UpdateFollowers() {
+  const bool active = world::SystemSwitches().followersActive != 0;
+  const int32_t spacing = static_cast<int16_t>(world::SystemValue(world::kSysFollowerSpacing));
+  const int32_t width = g_Map.Width(), height = g_Map.Height();
+  for (int32_t i = 0; i < kFollowerCount; ++i) {
+    Game_Character& f = followers[static_cast<size_t>(i)];
+    const size_t k = static_cast<size_t>(i + 1);
+    if (active) f.moveSpeed = moveSpeed;
+    const int32_t slot = world::SystemValue(world::kSysFirstFollowerSlot + i);
+    if (slot == -1)
+      f.extraGraphic[0] = static_cast<uint8_t>(world::SystemValue(world::kSysPartyExtraGraphic) & 0xFF);
+    else if (slot <= -2)
+      f.extraGraphic[0] = kNoExtraGraphic;
+    else
+      f.extraGraphic[0] = static_cast<uint8_t>(slot & 0xFF);
+    if (active && stepRecorded) {
+      int32_t d = 0;
+      if (followMode) {
+        d = followStep;
+      } else {
+        const size_t index = k * static_cast<size_t>(std::max(1, spacing));
+        if (index < stepHistory.size()) d = stepHistory[index];
+      }
+      if (d >= kDirDownLeft && d <= kDirUpRight && d != 5) f.Move(d, true);
+    }
+    if (active && pixelStepRecorded) {
+      int32_t dx = 0, dy = 0;
+      if (followMode == 0) {
+        const size_t g = static_cast<size_t>(std::max(1, kPixelStepsPerSpacing * spacing));
+        const size_t index = k * g;
+        if (index < pixelHistoryX.size()) {
+          dx = pixelHistoryX[index];
+          dy = pixelHistoryY[index];
+        }
+      } else if (pixelHistoryX.size() > 1) {
+        dx = pixelHistoryX.front();
+        dy = pixelHistoryY.front();
+      }
+      f.MoveByPixels(dx, dy);
+      f.FaceAngle(dx, dy);
+    }
+    f.Update();
+    if (g_Map.loopX && width > 0 && (f.x < 0 || f.x >= 2 * width) && f.pixelX == HalfTileToPixels(f.x)) {
+      f.x = ((f.x + 2 * width) % (2 * width) + 2 * width) % (2 * width);
+      f.pixelX = HalfTileToPixels(f.x);
+    }
+    if (g_Map.loopY && height > 0 && (f.y < 0 || f.y >= 2 * height) && f.pixelY == HalfTileToPixels(f.y)) {
+      f.y = ((f.y + 2 * height) % (2 * height) + 2 * height) % (2 * height);
+      f.pixelY = HalfTileToPixels(f.y);
+    }
+  }
+  if (stepRecorded && followMode == 0 && !stepHistory.empty()) stepHistory.pop_back();
+  if (pixelStepRecorded && followMode == 0 &&
+      pixelHistoryX.size() > kPixelHistoryPerSpacing * static_cast<size_t>(std::max(0, spacing))) {
+    pixelHistoryX.pop_back();
+    pixelHistoryY.pop_back();
+  }
+  stepRecorded = 0;
+  pixelStepRecorded = 0;
+}

@@ -1,0 +1,113 @@
+// Characters: construction, movement settings, look and placement.
+#include "mapworld/characters/game_character.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "catalogue/text_catalogue.h"
+#include "mapworld/map/game_map.h"
+#include "mapworld/map/world_settings.h"
+#include "shell/error_report.h"
+#include "shell/game_globals.h"
+
+int32_t DirectionDX(int32_t d, int32_t step) {
+  if (d == kDirDownRight || d == kDirRight || d == kDirUpRight) return step;
+  if (d == kDirDownLeft || d == kDirLeft || d == kDirUpLeft) return -step;
+  return 0;
+}
+
+int32_t DirectionDY(int32_t d, int32_t step) {
+  if (d >= kDirDownLeft && d <= kDirDownRight) return step;
+  if (d >= kDirUpLeft && d <= kDirUpRight) return -step;
+  return 0;
+}
+
+int32_t HalfTileToPixels(int32_t halfTiles) { return halfTiles * g_TileSize * 2; }
+
+int32_t LoopDifference(int32_t a, int32_t b, bool loops, int32_t period) {
+  const int32_t d = a - b;
+  if (!loops) return d;
+  int32_t result = d;
+  if (std::abs(d) > std::abs(d - period)) result = d - period;
+  if (std::abs(d) > std::abs(d + period)) result = d + period;
+  return result;
+}
+
+MoveRoute Game_Character::DefaultRoute() {
+  MoveRoute r;
+  r.moveType = 0;
+  r.animSpeed = r.moveSpeed = r.moveFrequency = r.characterOptions = 3;
+  r.routeOptions = kRouteSkipBlocked;
+  return r;
+}
+
+Game_Character::Game_Character() {
+  eightDirectionGraphics = world::EightDirectionGraphics() ? 1 : 0;
+  pattern = world::PatternCount() == 5 ? 2 : 1;
+  ApplyMovementSettings();
+  SetGraphic("");
+}
+
+void Game_Character::ApplyMovementSettings() {
+  tallCollision = world::TallCollisionSetting() ? 1 : 0;
+  step = world::StepSize();
+  const int32_t patterns = world::PatternCount();
+  if (patterns == 3) patternOffset = basePattern = 1;
+  if (patterns == 5) patternOffset = basePattern = 2;
+}
+
+bool Game_Character::IsMoving() {
+  const bool moving = pixelX - offsetX * 4 != HalfTileToPixels(x) || pixelY - offsetY * 4 != HalfTileToPixels(y);
+  movingNow = moving ? 1 : 0;
+  return moving;
+}
+
+void Game_Character::SetGraphic(const std::string& file) {
+  if (erased && !isPlayer && !isFollower) return;
+  graphicFile = file;
+  auto has = [&](const char* a, const char* b) {
+    return file.find(a) != std::string::npos || file.find(b) != std::string::npos;
+  };
+  graphicLayout = 0;
+  if (has("T.png", "T.PNG")) graphicLayout = 1;
+  if (has("TX.png", "TX.PNG")) graphicLayout = 2;
+  if (has("$.png", "$.PNG")) graphicLayout = -1;
+  g_CharacterGraphicsChanged = 1;
+}
+
+void Game_Character::SetOverlayGraphic(const std::string& file, int32_t n) {
+  n = std::clamp(n, 1, 5);
+  if (erased && !isPlayer && !isFollower) return;
+  if (overlays.size() < static_cast<size_t>(n)) overlays.resize(static_cast<size_t>(n));
+  overlays[static_cast<size_t>(n - 1)] = file;
+  overlaysChanged = 1;
+  while (!overlays.empty() && overlays.back().empty()) overlays.pop_back();
+}
+
+void Game_Character::SetPosition(int32_t newX, int32_t newY, bool inHalfTiles) {
+  const int32_t unit = inHalfTiles ? 1 : 0;
+  const int32_t width = g_Map.Width(), height = g_Map.Height();
+  // The largest position in the given unit: tiles run to width - 1, half
+  // tiles to 2 x width - 1. Clamping half tiles with the tile bound used to
+  // drop the character mid-map, and negative positions used to pass.
+  const int32_t maxX = std::max(0, width * (unit + 1) - 1), maxY = std::max(0, height * (unit + 1) - 1);
+  if (newX > maxX || newY > maxY || newX < 0 || newY < 0) {
+    char first[512], second[256];
+    std::snprintf(first, sizeof first,
+                  TranslateText("エラー：キャラクター%dをマップ外[X%d Y%d](Map%d)に場所移動させようとしました"), id,
+                  newX, newY, g_Map.mapId);
+    std::snprintf(second, sizeof second,
+                  TranslateText("強制的にマップ内におさめます、このマップ最大位置は[%d,%d]です"), width - 1,
+                  height - 1);
+    ShowErrorBox(true, first, second, DescribeErrorLocation());
+    newX = std::clamp(newX, 0, maxX);
+    newY = std::clamp(newY, 0, maxY);
+  }
+  const int32_t periodX = std::max(1, 2 * width), periodY = std::max(1, 2 * height);
+  x = (newX % periodX) * (2 - unit);
+  y = (newY % periodY) * (2 - unit);
+  offsetX = offsetY = 0;
+  savedDirection = 0;
+  pixelX = HalfTileToPixels(x);
+  pixelY = HalfTileToPixels(y);
+}

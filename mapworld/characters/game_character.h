@@ -1,0 +1,204 @@
+// One figure on the map (the player, a follower or a map event): the
+// half-tile position and the drawn position sliding toward it, the look,
+// the movement settings, the move routes, the effect command's timed
+// effects and the per-frame history that touch checks and followers read.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "gamedata/event_command.h"
+
+class CharacterSprite;
+
+// Directions as on a numeric keypad (0 none).
+enum Direction : int16_t {
+  kDirNone = 0,
+  kDirDownLeft = 1,
+  kDirDown = 2,
+  kDirDownRight = 3,
+  kDirLeft = 4,
+  kDirRight = 6,
+  kDirUpLeft = 7,
+  kDirUp = 8,
+  kDirUpRight = 9,
+};
+
+// Character ids: the player, followers 1..5, then map events by event id.
+inline constexpr int32_t kPlayerCharacterId = -2;
+inline constexpr int32_t kFirstFollowerId = -3;
+inline constexpr int32_t kLastFollowerId = -7;
+inline constexpr int32_t kFollowerCount = 5;
+
+enum class MoveType : int16_t { None = 0, CustomRoute = 1, Random = 2, ApproachPlayer = 3 };
+
+// Half tiles a direction moves by in x and y for a step of `step`.
+int32_t DirectionDX(int32_t d, int32_t step);
+int32_t DirectionDY(int32_t d, int32_t step);
+
+class Game_Character {
+ public:
+  std::string graphicFile;
+  int32_t id = kPlayerCharacterId;
+  int32_t x = 0, y = 0;            // half tiles
+  int32_t pixelX = 0, pixelY = 0;  // drawn position, quarter pixels
+  int32_t tileGraphic = -1;
+  int16_t opacity = 255;
+  int16_t blendMode = 0;
+  int16_t direction = kDirDown;
+  int16_t pattern = 1;
+  int16_t basePattern = 1;
+  int16_t lastPageDirection = kDirDown;
+  int16_t graphicLayout = 0;  // 0 normal, 1 "T.png", 2 "TX.png", -1 "$.png"
+  uint8_t forcedRoute = 0;
+  uint8_t passThrough = 0;
+  uint8_t isPlayer = 0;
+  uint8_t eightDirectionGraphics = 0;
+  int16_t moveType = 0;
+  int16_t moveSpeed = 3;  // stored as given; tables read it clamped
+  int16_t animSpeed = 2;
+  int16_t moveFrequency = 6;
+  int16_t animStep = 0;
+  int16_t patternOffset = 1;
+  int32_t stopCount = 0;
+  int32_t jumpFramesLeft = 0, jumpHalf = 0;
+  int32_t waitFrames = 0;
+  int32_t savedDirection = 0;
+  MoveRoute route = DefaultRoute(), savedRoute = DefaultRoute();
+  int16_t routeIndex = 0, savedRouteIndex = 0;
+  uint8_t walkAnim = 1;
+  uint8_t stepAnim = 0;
+  uint8_t fixedDirection = 0;
+  uint8_t drawAbove = 0;
+  uint8_t turnedForEvent = 0;
+  int32_t step = 1;
+  uint8_t tallCollision = 0;
+  uint8_t slideAlways = 0;
+  uint8_t slideWhileChasing = 0;
+  int16_t appliedExtraGraphic = -1;
+  uint8_t erased = 0;
+  uint8_t isFollower = 0;
+  uint8_t movingNow = 0, movedLastFrame = 0, movedTwoFramesAgo = 0;
+  uint8_t stepRecorded = 0;
+  int32_t height = 0;
+  std::vector<int32_t> reservedInts;
+  int32_t spriteWidth = 0, spriteHeight = 0;
+  // Effects of the effect command.
+  int32_t flashColor = 0, flashFrames = 0, flashLeft = 0;
+  int32_t shakeAmplitudeX = 0, shakeAmplitudeY = 0, shakePhases = 0, shakePeriod = 0, shakeCounter = 0;
+  int32_t shakeOffsetX = 0, shakeOffsetY = 0;
+  int32_t blinkColor = 0, blinkPeriod = 0, blinkPhase = 0, blinkMode = 0;
+  int32_t lastMoveDirection = 0;
+  std::vector<uint8_t> extraGraphic{0};
+  std::vector<int32_t> stepHistory;  // player: newest first
+  int32_t tweenTarget = 0, tweenValue = 0, tweenLeft = 0, tweenTotal = 0;
+  std::vector<std::string> overlays;
+  int32_t effectValue = 0;
+  int32_t standAnimation = 0;
+  int32_t overlaysChanged = 0;
+  uint8_t effectFlag = 0;
+  CharacterSprite* sprite = nullptr;  // not owned
+  // Pixel movement.
+  int32_t offsetX = 0, offsetY = 0;
+  int32_t pixelMoving = 0, cellCrossed = 0;
+  int32_t pixelSumX = 0, pixelSumY = 0;
+  int32_t pixelDeltaX = 0, pixelDeltaY = 0;
+  int32_t lastPixelDeltaX = 0, lastPixelDeltaY = 0;
+  int32_t olderPixelDeltaX = 0, olderPixelDeltaY = 0;
+  std::vector<int32_t> pixelHistoryX, pixelHistoryY;  // player: newest first
+  uint8_t pixelStepRecorded = 0;
+  double animTimer = 0;
+
+  Game_Character();
+  Game_Character(const Game_Character&) = default;
+  Game_Character(Game_Character&&) = default;
+  Game_Character& operator=(const Game_Character&) = default;
+  Game_Character& operator=(Game_Character&&) = default;
+  virtual ~Game_Character() = default;
+
+  // Page selection of map events; nothing for other characters.
+  virtual void Refresh(int32_t /*keepPage*/) {}
+
+  static MoveRoute DefaultRoute();
+
+  void ApplyMovementSettings();
+  bool HasGraphic() const { return !graphicFile.empty() || tileGraphic != -1; }
+  bool IsJumping() const { return jumpFramesLeft > 0; }
+  // True while the drawn position is off the half-tile position (also
+  // stored in movingNow).
+  bool IsMoving();
+
+  // ---- Steps (character_steps.cpp) ----
+  // A step in any direction (straight or diagonal).
+  void Move(int32_t d, bool turn);
+  void MoveRandom();
+  void MoveTowardPlayer();
+  // By character (idOrX a character id) or by position (tiles); false when
+  // no step was attempted.
+  bool MoveToward(bool byCharacter, int32_t idOrX, int32_t targetY);
+  void MoveAwayFromPlayer();
+  void StepBackward();
+  void Jump(int32_t dx, int32_t dy);
+  // The step in `direction` without turning (none for direction 5).
+  void StepForward();
+
+  // ---- Facing (character_facing.cpp) ----
+  void TurnRight();
+  void TurnLeft();
+  void FaceTowardPlayer();
+  void FaceAwayFromPlayer();
+  void FaceAngle(int32_t dx, int32_t dy);
+  // The direction a diagonal turns the character to.
+  int16_t DiagonalFacing(int32_t d) const;
+  void SetDirectionTurning(int16_t d);
+
+  // ---- Look and position (game_character.cpp) ----
+  void SetGraphic(const std::string& file);
+  void SetOverlayGraphic(const std::string& file, int32_t n);
+  void SetPosition(int32_t newX, int32_t newY, bool inHalfTiles);
+
+  // ---- Per frame (character_update.cpp) ----
+  void Update();
+  void UpdateMoveStep();
+  void UpdateStopAnimation();
+  void MoveByPixels(int32_t dx, int32_t dy);
+
+  // ---- Screen position (character_screen.cpp) ----
+  int32_t ScreenX(bool wrap) const;
+  // The drawn y and the upper bound of the draw-above rows.
+  std::pair<int32_t, int32_t> ScreenY(bool wrap) const;
+  int32_t DrawOrderY() const;
+
+  // ---- Passability (map/passability.cpp) ----
+  bool CanMove(int32_t fromX, int32_t fromY, int32_t d);
+
+  // ---- Routes (routes/move_route_runner.cpp) ----
+  void RunMoveRoute();
+  void CheckRouteVariables();
+
+  // ---- Followers (characters/followers.cpp) ----
+  void RecordFollowerStep(int32_t d);
+  void RecordFollowerPixelStep(int32_t dx, int32_t dy);
+
+ protected:
+  // Map events replace the plain steps of their own routes and autonomous
+  // moves with the touching forms.
+  virtual void TouchStep(int32_t d, bool turn) { Move(d, turn); }
+  void TakeStep(int32_t d, bool touching, bool turn) { touching ? TouchStep(d, turn) : Move(d, turn); }
+  void MoveRandomBy(bool touching);
+  // The step toward (or away from) a target at difference (dx, dy) =
+  // character minus target.
+  void StepToward(int32_t dx, int32_t dy, bool touching);
+  void MoveStraight(int32_t d, bool turn);
+  void MoveDiagonal(int32_t d, bool turn);
+  bool CanMoveOnce(int32_t fromX, int32_t fromY, int32_t d);
+  void OffsetDownCheck();
+  void OffsetRightCheck();
+};
+
+// The pixel position of a half-tile coordinate (quarter pixels).
+int32_t HalfTileToPixels(int32_t halfTiles);
+// Shortest difference a - b on an axis of `period` half tiles when it loops.
+int32_t LoopDifference(int32_t a, int32_t b, bool loops, int32_t period);

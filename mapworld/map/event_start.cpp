@@ -1,0 +1,35 @@
+// Map events handed to the interpreter: parallel page contexts and the
+// foreground start of requested events.
+#include "mapworld/map/event_start.h"
+
+#include "gamedata/event_page.h"
+#include "mapworld/characters/game_event.h"
+#include "mapworld/map/game_map.h"
+
+void PrepareParallelEventContext(EventContext& context) { context.Reset(false); }
+
+void RunParallelEventContext(EventContext& context, Game_Event& event) {
+  if (context.IsIdle()) {
+    context.Start(event.commands, event.definition.id, -1);
+    context.mapId = event.eventMapId;
+  }
+  context.RunFrame();
+}
+
+bool TakeRequestedMapEvent(EventContext& foreground) {
+  for (Game_Event& event : g_Map.events) {
+    if (!event.startRequested || event.eraseFrames != -1) continue;
+    if (event.trigger != static_cast<int32_t>(EventTrigger::AutoStart)) {
+      event.startRequested = 0;
+      if (!event.turnedForEvent) {
+        event.savedDirection = event.direction;
+        event.FaceTowardPlayer();
+        event.turnedForEvent = 1;
+      }
+    }
+    foreground.Start(event.commands, event.id, -1);
+    foreground.mapId = g_Map.mapId;
+    return true;
+  }
+  return false;
+}

@@ -1,0 +1,275 @@
+// The current map: entering a map (file, tile set, events, parallel common
+// events, panorama, loop mode), its music, the page refresh and the
+// per-frame update.
+#include "mapworld/map/game_map.h"
+
+#include <algorithm>
+
+#include "gamedata/common_event.h"
+#include "gamedata/database.h"
+#include "gamedata/variables.h"
+#include "interpreter/event_context.h"
+#include "shell/game_main.h"
+#include "mapworld/map/world_settings.h"
+#include "presentation/runtime_state.h"
+#include "presentation/sound_manager.h"
+#include "shell/fatal_error.h"
+#include "shell/game_globals.h"
+
+std::vector<ParallelCommonEvent> g_ParallelCommonEvents;
+Game_Map g_Map;
+uint8_t g_CharacterGraphicsChanged = 0;
+uint8_t g_PanoramaFileChanged = 0, g_FogFileChanged = 0;
+uint8_t g_PanoramaNumberChanged = 0, g_FogNumberChanged = 0;
+uint8_t g_ReloadingMapState = 0;
+
+namespace {
+
+// System database type 0 (maps): the fields read when a map is entered.
+constexpr int32_t kMapType = 0;
+constexpr int32_t kMapFileField = 0, kMapMusicField = 1, kMapSoundField = 2, kMapLoopField = 3,
+                  kMapPanoramaField = 4, kMapPanoramaTextField = 7;
+// Panorama field values: -1 and up a panorama number, -3 the panorama
+// described by the text field (file and three numbers, one per line).
+constexpr int32_t kPanoramaFromText = -3;
+constexpr int32_t kPanoramaByFile = -2;
+constexpr int32_t kLoopHorizontal = 1, kLoopVertical = 2, kLoopBoth = 3;
+
+// Event ids below this are found through a table; larger ones (only in
+// damaged or unusual maps) by a search, so that an id cannot size the table.
+constexpr int32_t kDirectIndexLimit = 65536;
+
+std::string MapFileName(int32_t mapId) {
+  if (mapId < 0 || g_SystemDatabase.DataCount(kMapType) <= mapId) return {};
+  return g_SystemDatabase.GetString(kMapType, mapId, kMapFileField);
+}
+
+// The leading integer of a text (blanks skipped, optional sign).
+int32_t LeadingInteger(const std::string& text) {
+  size_t i = text.find_first_not_of(" \t");
+  if (i == std::string::npos) return 0;
+  bool negative = false;
+  if (text[i] == '-' || text[i] == '+') negative = text[i++] == '-';
+  int64_t value = 0;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9' && value < INT32_MAX) value = value * 10 + (text[i++] - '0');
+  return static_cast<int32_t>(negative ? -value : value);
+}
+
+}  // namespace
+
+void Game_Map::Reset() {
+  mapId = -1;
+  scrollX = scrollY = 0;
+  viewTargetX = viewFromX = viewTargetY = viewFromY = 0;
+  zoomTarget = zoomFrom = 100;
+  viewTotalFrames = viewFramesLeft = 0;
+  viewX = viewY = 0;
+  zoom = 100;
+  eventsDirty = 0;
+  frameCounter = 0;
+  shakeAmplitudeX = shakeSpeedX = shakeAmplitudeY = shakeSpeedY = 0;
+  shakeFramesX = shakeFramesY = shakeReserved = 0;
+  shakeAccumulatorX = shakeAccumulatorY = shakeSignX = shakeSignY = 0;
+  events.clear();
+  eventIndexById_.clear();
+  g_ParallelCommonEvents.clear();
+  savedInts.clear();
+}
+
+void Game_Map::Setup(int32_t newMapId) {
+  mapId = newMapId;
+  const std::string fileName = MapFileName(newMapId);
+  mapData = MapData();
+  if (!mapData.Load(g_GameDataPath, fileName) || FatalShutdownRequested()) {
+    g_RuntimeState.sceneState = SceneState::Quit;
+    return;
+  }
+  EnterLoadedMap(newMapId);
+}
+
+void Game_Map::EnterLoadedMap(int32_t newMapId) {
+  mapId = newMapId;
+  const int32_t set = mapData.header.tilesetId;
+  tileset = set >= 0 && static_cast<size_t>(set) < tilesets.size() ? tilesets[static_cast<size_t>(set)] : Tileset();
+  tilesetImage = tileset.images[0];
+  for (size_t i = 0; i < 31; ++i) imageNames[i] = tileset.images[i + 1];
+  tileFlags = tileset.tileFlags;
+  originalTileFlags = tileFlags;
+  tileTags = tileset.tileBytes;
+  scrollX = scrollY = 0;
+  eventsDirty = 0;
+  events.clear();
+  events.reserve(mapData.events.size());
+  eventIndexById_.clear();
+  // The index is needed while the events select their first pages.
+  for (const MapEventDefinition& definition : mapData.events) {
+    events.emplace_back(newMapId, definition);
+    RebuildEventIndex();
+  }
+  if (g_ParallelCommonEvents.empty()) {
+    for (size_t i = 0; i < g_CommonEvents.size(); ++i) {
+      const CommonEventTrigger t = g_CommonEvents[i].TriggerKind();
+      if (t == CommonEventTrigger::ParallelWhileTrue || t == CommonEventTrigger::ParallelAlways)
+        g_ParallelCommonEvents.push_back({static_cast<int32_t>(i), {}});
+    }
+  }
+  scrollDirX = scrollDirY = 0;
+  scrollLeftX = scrollLeftY = 0;
+  scrollSpeedX = scrollSpeedY = kDefaultScrollSpeed;
+  ApplyMapPanorama();
+  const int32_t loop = g_SystemDatabase.DataCount(kMapType) > newMapId && newMapId >= 0
+                           ? g_SystemDatabase.GetNumber(kMapType, newMapId, kMapLoopField)
+                           : 0;
+  loopX = (loop == kLoopHorizontal || loop == kLoopBoth) ? 1 : 0;
+  loopY = (loop == kLoopVertical || loop == kLoopBoth) ? 1 : 0;
+  eventNames.clear();
+  for (const MapEventDefinition& definition : mapData.events) eventNames[definition.name] = definition.id;
+}
+
+void Game_Map::ApplyMapPanorama() {
+  if (mapId < 0 || g_SystemDatabase.DataCount(kMapType) <= mapId ||
+      g_SystemDatabase.FieldCount(kMapType) < kMapPanoramaField + 1)
+    return;
+  SystemVariableRecord& record = LiveSystemRecord();
+  const int32_t p = g_SystemDatabase.GetNumber(kMapType, mapId, kMapPanoramaField);
+  if (p >= -1) {
+    record.values[world::kSysPanoramaNumber] = p;
+    g_PanoramaNumberChanged = 1;
+    return;
+  }
+  if (p != kPanoramaFromText || g_SystemDatabase.FieldCount(kMapType) < kMapPanoramaTextField + 1) return;
+  record.values[world::kSysPanoramaNumber] = kPanoramaByFile;
+  std::string text = g_SystemDatabase.GetString(kMapType, mapId, kMapPanoramaTextField);
+  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t end = text.find('\n', start);
+    lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  auto line = [&](size_t i) { return i < lines.size() ? lines[i] : std::string(); };
+  record.panoramaFile = line(0);
+  record.values[world::kSysPanoramaSpeedX] = LeadingInteger(line(1));
+  record.values[world::kSysPanoramaSpeedY] = LeadingInteger(line(2));
+  if (record.panoramaFile.empty()) {
+    g_PanoramaFileChanged = 0;
+    record.values[world::kSysPanoramaNumber] = -1;
+  } else {
+    g_PanoramaFileChanged = 1;
+  }
+}
+
+void Game_Map::PlayMapMusic() {
+  if (mapId < 0 || g_SystemDatabase.DataCount(kMapType) <= mapId) return;
+  // Background music (kind 0), then background sound (kind 1). The file
+  // form (-3) waits for the sound manager's file requests.
+  const int32_t fields[2] = {kMapMusicField, kMapSoundField};
+  for (int32_t kind = 0; kind < 2; ++kind) {
+    if (g_SystemDatabase.FieldCount(kMapType) < 6 + kind) continue;
+    const int32_t n = g_SystemDatabase.GetNumber(kMapType, mapId, fields[kind]);
+    if (n >= -1) g_SoundManager.Play(kind, n, 5, 0, -1);
+  }
+}
+
+void Game_Map::RefreshEvents() {
+  if (mapId >= 0) {
+    g_Variables.selectedMapId = mapId;
+    for (Game_Event& e : events) e.Refresh(0);
+  }
+  eventsDirty = 0;
+}
+
+void Game_Map::Update() {
+  g_StepCounter = 0;
+  if (eventsDirty) RefreshEvents();
+  if (scrollLeftX > 0) {
+    const int32_t amount = std::min(scrollSpeedX, scrollLeftX);
+    if (scrollDirX == 4) ScrollLeft(amount);
+    if (scrollDirX == 6) ScrollRight(amount);
+    scrollLeftX = std::max(0, scrollLeftX - scrollSpeedX);
+  }
+  if (scrollLeftY > 0) {
+    const int32_t amount = std::min(scrollSpeedY, scrollLeftY);
+    if (scrollDirY == 2) ScrollDown(amount);
+    if (scrollDirY == 8) ScrollUp(amount);
+    scrollLeftY = std::max(0, scrollLeftY - scrollSpeedY);
+  }
+  UpdateShake();
+  const int32_t tileSetting = g_TileSize;
+  shakeOffsetX = tileSetting * shakeAccumulatorX / 2048;
+  shakeOffsetY = tileSetting * shakeAccumulatorY / 2048;
+  UpdateViewTransition();
+  for (size_t i = 0; i < events.size(); ++i) {
+    events[i].Update();
+    if (g_LoadedThisFrame) return;
+  }
+  frameCounter = (frameCounter + 1) % kFrameCounterPeriod;
+}
+
+void Game_Map::ReloadTileLayers(int32_t id) {
+  tileLayersNeedReload = 0;
+  MapData fresh;
+  const std::string fileName = MapFileName(id);
+  if (!fresh.Load(g_GameDataPath, fileName)) {
+    g_RuntimeState.sceneState = SceneState::Quit;
+    return;
+  }
+  if (fresh.header.width != mapData.header.width || fresh.header.height != mapData.header.height) {
+    // The layers are read by the stored size; a map file resized since keeps
+    // its new size with the layers.
+    mapData.header.width = fresh.header.width;
+    mapData.header.height = fresh.header.height;
+  }
+  mapData.layers = std::move(fresh.layers);
+}
+
+Game_Event* Game_Map::FindEvent(int32_t eventId) {
+  if (eventId < 0) return nullptr;
+  if (static_cast<size_t>(eventId) < eventIndexById_.size()) {
+    const int32_t index = eventIndexById_[static_cast<size_t>(eventId)];
+    return index < 0 ? nullptr : &events[static_cast<size_t>(index)];
+  }
+  if (eventId < kDirectIndexLimit) return nullptr;
+  for (Game_Event& e : events)
+    if (e.id == eventId) return &e;
+  return nullptr;
+}
+
+void Game_Map::RebuildEventIndex() {
+  eventIndexById_.clear();
+  for (size_t i = 0; i < events.size(); ++i) {
+    const int32_t eventId = events[i].id;
+    if (eventId < 0 || eventId >= kDirectIndexLimit) continue;
+    if (static_cast<size_t>(eventId) >= eventIndexById_.size()) eventIndexById_.resize(static_cast<size_t>(eventId) + 1, -1);
+    if (eventIndexById_[static_cast<size_t>(eventId)] < 0) eventIndexById_[static_cast<size_t>(eventId)] = static_cast<int32_t>(i);
+  }
+}
+
+// Test play (F11): the edited common events, databases, tile sets and map
+// file are read again and the sound manager is reset; the scroll is kept.
+void Game_Map::ReloadEditedGameData() {
+  const int32_t keptScrollX = scrollX, keptScrollY = scrollY;
+  if (g_CommonEvents.empty()) ResizeCommonEventList(1);
+  LoadCommonEvents(g_GameDataPath, "BasicData/CommonEvent.dat");
+  if (FatalShutdownRequested()) return;
+  RebuildCommonEventNameIndex();
+  LoadDatabases(g_GameDataPath, true);
+  if (FatalShutdownRequested()) return;
+  LinkDatabases();
+  PrecompileCommonEvents();
+  LoadTilesets(tilesets, g_GameDataPath);
+  if (FatalShutdownRequested()) return;
+  g_SoundManager.Reset();
+  g_ParallelCommonEvents.clear();
+  ForegroundContext().Reset(true);
+  LinkDatabases();
+  if (mapId >= 0) {
+    Setup(mapId);
+    if (g_RuntimeState.sceneState == SceneState::Quit) return;
+    PlayMapMusic();
+  }
+  scrollX = keptScrollX;
+  scrollY = keptScrollY;
+}

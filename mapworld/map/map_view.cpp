@@ -1,0 +1,144 @@
+// The view of the map: scrolling (by the player, by script, centred on a
+// tile), the screen shake and the view transition with zoom.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "mapworld/map/game_map.h"
+#include "mapworld/map/world_settings.h"
+#include "shell/game_globals.h"
+
+namespace {
+
+int32_t MaxScroll(int32_t tiles, int32_t view) { return std::max(0, (tiles * g_TileSize - view) * 4); }
+
+// Scroll speed code 8 covers the whole distance in one frame.
+constexpr int32_t kInstantScrollCode = 8;
+constexpr int32_t kLargeDistance = 2000000000;
+
+int32_t ScrollSpeedFor(int32_t code, int32_t distance, double length) {
+  double base = 0;
+  if (code == kInstantScrollCode)
+    base = static_cast<double>(g_TileSize) * std::min(kLargeDistance / (2 * std::max(1, g_TileSize)), distance) * 2;
+  else if (code < kInstantScrollCode)
+    base = std::pow(2.0, code + 1);
+  else
+    base = std::pow(2.0, code);
+  const double speed = length > 0 ? base * distance / length : 0;
+  return std::max(1, static_cast<int32_t>(std::min(speed, static_cast<double>(INT32_MAX))));
+}
+
+void ShakeAxis(int32_t amplitude, int32_t speed, int32_t& frames, int32_t& acc, int32_t& sign) {
+  if (frames <= 0 && acc == 0) return;
+  const int64_t step = int64_t{speed} * amplitude * sign * 64 / std::max(1, g_FrameRatio) / 10;
+  if (frames > 1 || (step + acc) * acc > 0)
+    acc = static_cast<int32_t>(acc + step);
+  else
+    acc = 0;
+  if (acc > amplitude * 128) sign = -1;
+  if (acc < -amplitude * 128) sign = 1;
+  if (frames >= 1 && frames < kEndlessShakeFrames) --frames;
+}
+
+}  // namespace
+
+void Game_Map::ScrollDown(int32_t amount) {
+  scrollY += amount;
+  if (!loopY) scrollY = std::clamp(scrollY, 0, MaxScroll(Height(), world::ViewHeight()));
+}
+
+int32_t Game_Map::ScrollUp(int32_t amount) {
+  scrollY -= amount;
+  if (!loopY) {
+    scrollY = std::max(0, scrollY);
+    return 0;
+  }
+  const int32_t period = std::max(1, Height() * g_TileSize * 4);
+  const int32_t wraps = (scrollY + period) / period;
+  scrollY = ((scrollY + period) % period + period) % period;
+  return wraps;
+}
+
+void Game_Map::ScrollLeft(int32_t amount) {
+  scrollX -= amount;
+  if (!loopX) {
+    scrollX = std::max(0, scrollX);
+    return;
+  }
+  const int32_t period = std::max(1, Width() * g_TileSize * 4);
+  scrollX = ((scrollX + period) % period + period) % period;
+}
+
+void Game_Map::ScrollRight(int32_t amount) {
+  scrollX += amount;
+  if (!loopX) scrollX = std::clamp(scrollX, 0, MaxScroll(Width(), world::ViewWidth()));
+}
+
+void CenterViewOnTile(int32_t x, int32_t y) {
+  const int32_t tile = g_TileSize;
+  g_Map.scrollX = (2 * x + 2) * tile - 2 * (world::ViewWidth() + 2 * world::SystemValue(world::kSysCameraOffsetX));
+  g_Map.scrollY = (2 * y + 2) * tile - 2 * (world::ViewHeight() + 2 * world::SystemValue(world::kSysCameraOffsetY));
+  if (!g_Map.loopX) g_Map.scrollX = std::clamp(g_Map.scrollX, 0, MaxScroll(g_Map.Width(), world::ViewWidth()));
+  if (!g_Map.loopY) g_Map.scrollY = std::clamp(g_Map.scrollY, 0, MaxScroll(g_Map.Height(), world::ViewHeight()));
+}
+
+void Game_Map::StartScroll(int32_t dx, int32_t dy, int32_t speedCode) {
+  scrollDirX = dx > 0 ? 6 : 4;
+  scrollDirY = dy > 0 ? 2 : 8;
+  scrollLeftX = std::abs(dx);
+  scrollLeftY = std::abs(dy);
+  const double length = std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy);
+  scrollSpeedX = ScrollSpeedFor(speedCode, scrollLeftX, length);
+  scrollSpeedY = ScrollSpeedFor(speedCode, scrollLeftY, length);
+}
+
+void Game_Map::StartShake(int32_t power, int32_t speed, int32_t axis, int32_t frames) {
+  const int32_t amplitude = static_cast<int32_t>(std::pow(2.0, power));
+  const int32_t rate = static_cast<int32_t>(std::pow(2.0, speed));
+  if (axis == 0) {
+    shakeAmplitudeY = amplitude;
+    shakeSpeedY = rate;
+    shakeFramesY = frames + 1;
+    shakeSignY = 1;
+  } else if (axis == 1) {
+    shakeAmplitudeX = amplitude;
+    shakeSpeedX = rate;
+    shakeFramesX = frames + 1;
+    shakeSignX = 1;
+  }
+}
+
+void Game_Map::UpdateShake() {
+  ShakeAxis(shakeAmplitudeX, shakeSpeedX, shakeFramesX, shakeAccumulatorX, shakeSignX);
+  ShakeAxis(shakeAmplitudeY, shakeSpeedY, shakeFramesY, shakeAccumulatorY, shakeSignY);
+}
+
+void Game_Map::StartViewTransition(int32_t x, int32_t y, int32_t newZoom, int32_t frames) {
+  const int32_t d = std::max(1, viewTotalFrames), e = viewFramesLeft;
+  zoomFrom = zoomTarget - e * (zoomTarget - zoomFrom) / d;
+  if (zoomFrom == 100) {
+    viewFromX = x;
+    viewFromY = y;
+  } else {
+    viewFromX = viewTargetX - e * (viewTargetX - viewFromX) / d;
+    viewFromY = viewTargetY - e * (viewTargetY - viewFromY) / d;
+  }
+  viewTargetX = x;
+  viewTargetY = y;
+  zoomTarget = newZoom;
+  viewTotalFrames = viewFramesLeft = frames;
+}
+
+void Game_Map::UpdateViewTransition() {
+  if (viewFramesLeft > 0) {
+    if (--viewFramesLeft == 0) zoomFrom = zoomTarget;
+    const int32_t total = std::max(1, viewTotalFrames);
+    viewX = viewTargetX - (viewTargetX - viewFromX) * viewFramesLeft / total;
+    viewY = viewTargetY - (viewTargetY - viewFromY) * viewFramesLeft / total;
+    zoom = zoomTarget - (zoomTarget - zoomFrom) * viewFramesLeft / total;
+  } else {
+    viewX = viewTargetX;
+    viewY = viewTargetY;
+    zoom = zoomTarget;
+  }
+}

@@ -1,0 +1,95 @@
+// The map world's answers to the variable store: character attributes, the
+// current map's size, loops and scroll, the player-moving check, and the
+// panorama and fog requests.
+#include "mapworld/character_access.h"
+#include "mapworld/game_map.h"
+
+namespace {
+
+class LiveMapWorld : public MapWorldAccess {
+ public:
+  int32_t CurrentMapId() override { return g_Map.mapId; }
+  bool HasCharacter(int32_t characterId) override { return Find(characterId) != nullptr; }
+
+  int32_t HalfTileX(int32_t characterId) override { return Read(characterId, &Game_Character::x); }
+  int32_t HalfTileY(int32_t characterId) override { return Read(characterId, &Game_Character::y); }
+  void SetHalfTileX(int32_t characterId, int32_t value) override {
+    if (Game_Character* c = Find(characterId)) c->x = value;
+  }
+  void SetHalfTileY(int32_t characterId, int32_t value) override {
+    if (Game_Character* c = Find(characterId)) c->y = value;
+  }
+  int32_t Height(int32_t characterId) override { return Read(characterId, &Game_Character::height); }
+  void SetHeight(int32_t characterId, int32_t value) override {
+    if (Game_Character* c = Find(characterId)) c->height = value;
+  }
+  bool ExtraGraphic(int32_t characterId, uint8_t* value) override {
+    Game_Character* c = Find(characterId);
+    if (!c || c->extraGraphic.empty()) return false;
+    *value = c->extraGraphic[0];
+    return true;
+  }
+  void SetExtraGraphic(int32_t characterId, uint8_t value) override {
+    Game_Character* c = Find(characterId);
+    if (c && !c->extraGraphic.empty()) c->extraGraphic[0] = value;
+  }
+  int16_t Direction(int32_t characterId) override {
+    Game_Character* c = Find(characterId);
+    return c ? c->direction : 0;
+  }
+  void SetDirection(int32_t characterId, int16_t direction) override {
+    if (Game_Character* c = Find(characterId)) c->direction = direction;
+  }
+  bool HasEightDirectionGraphics(int32_t characterId) override {
+    Game_Character* c = Find(characterId);
+    return c && c->eightDirectionGraphics;
+  }
+  int32_t PixelOffsetX(int32_t characterId) override { return Read(characterId, &Game_Character::offsetX); }
+  int32_t PixelOffsetY(int32_t characterId) override { return Read(characterId, &Game_Character::offsetY); }
+  void MoveByPixels(int32_t characterId, int32_t dx, int32_t dy) override {
+    if (Game_Character* c = Find(characterId)) c->MoveByPixels(dx, dy);
+  }
+  std::string GraphicFile(int32_t characterId) override {
+    Game_Character* c = Find(characterId);
+    return c ? c->graphicFile : std::string();
+  }
+  void SetGraphic(int32_t characterId, const std::string& file) override {
+    if (Game_Character* c = Find(characterId)) c->SetGraphic(file);
+  }
+  void RefreshEvent(int32_t eventId, int32_t flag) override {
+    if (Game_Event* e = g_Map.mapId >= 0 ? g_Map.FindEvent(eventId) : nullptr) e->Refresh(flag);
+  }
+  void MarkCharacterGraphicsChanged() override { g_CharacterGraphicsChanged = 1; }
+  int32_t CheckPlayerMoving() override { return g_Player.IsMoving() ? 1 : 0; }
+
+  int32_t MapWidth() override { return g_Map.mapId >= 0 ? g_Map.Width() : 0; }
+  int32_t MapHeight() override { return g_Map.mapId >= 0 ? g_Map.Height() : 0; }
+  bool LoopsHorizontally() override { return g_Map.loopX != 0; }
+  bool LoopsVertically() override { return g_Map.loopY != 0; }
+  int32_t ScrollX() override { return g_Map.scrollX; }
+  int32_t ScrollY() override { return g_Map.scrollY; }
+  void SetScrollX(int32_t value) override { g_Map.scrollX = value; }
+  void SetScrollY(int32_t value) override { g_Map.scrollY = value; }
+
+  void ReloadFogFromNumber() override { g_FogNumberChanged = 1; }
+  void ReloadPanoramaFromNumber() override { g_PanoramaNumberChanged = 1; }
+  void MarkFogFile(const std::string& /*file*/) override { g_FogFileChanged = 1; }
+  void MarkPanoramaFile(const std::string& /*file*/) override { g_PanoramaFileChanged = 1; }
+
+ private:
+  // Map events exist only while a map is loaded; the party always.
+  static Game_Character* Find(int32_t characterId) {
+    if (characterId >= 0 && g_Map.mapId < 0) return nullptr;
+    return FindCharacter(characterId);
+  }
+  static int32_t Read(int32_t characterId, int32_t Game_Character::*field) {
+    Game_Character* c = Find(characterId);
+    return c ? c->*field : 0;
+  }
+};
+
+LiveMapWorld g_LiveMapWorld;
+
+}  // namespace
+
+void InstallMapWorldAccess() { SetMapWorldAccess(&g_LiveMapWorld); }

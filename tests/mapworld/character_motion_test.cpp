@@ -1,0 +1,283 @@
+// Characters frame by frame: slides per move speed (with out-of-table
+// speeds), diagonal steps and slides, jumps, turning and facing, pattern
+// cycles, placement beyond the map and pixel moves with the camera push.
+#include <gtest/gtest.h>
+
+#include "tests/mapworld/map_fixture.h"
+
+namespace {
+
+using maptest::MapWorldTest;
+
+class CharacterMotionTest : public MapWorldTest {
+ protected:
+  void SetUp() override {
+    MapWorldTest::SetUp();
+    Enter(maptest::BlankMap(20, 15));
+  }
+  // A character that is neither the player nor an event of the map.
+  Game_Character Walker(int32_t x, int32_t y) {
+    Game_Character c;
+    c.id = 900;
+    c.SetPosition(x, y, true);
+    return c;
+  }
+};
+
+TEST_F(CharacterMotionTest, AHalfTileStepSlidesInFramesSetByTheSpeedTable) {
+  // Default speed settings: 2^s quarter pixels per frame; a half tile of a
+  // 32-pixel tile is 64 quarter pixels. Speeds outside 0..6 read the
+  // nearest entry and stay stored as given.
+  struct Case {
+    int16_t speed;
+    int frames;
+  } cases[] = {{0, 64}, {1, 32}, {2, 16}, {3, 8}, {4, 4}, {5, 2}, {6, 1}, {9, 1}, {-2, 64}, {300, 1}};
+  for (const Case& c : cases) {
+    Game_Character walker = Walker(4, 4);
+    walker.moveSpeed = c.speed;
+    walker.Move(kDirRight, true);
+    EXPECT_EQ(walker.x, 5);
+    EXPECT_EQ(SlideFrames(walker), c.frames) << "speed " << c.speed;
+    EXPECT_EQ(walker.pixelX, HalfTileToPixels(5));
+    EXPECT_EQ(walker.moveSpeed, c.speed);
+  }
+}
+
+TEST_F(CharacterMotionTest, TheFrameRatioAndPartySpeedsScaleTheSlide) {
+  g_BasicGameData.shortSettings[1 + 2 * 3] = 16;  // party speed 3
+  g_BasicGameData.shortSettings[2 + 2 * 3] = 4;   // event speed 3
+  Game_Character event = Walker(4, 4);
+  event.Move(kDirDown, true);
+  EXPECT_EQ(SlideFrames(event), 16);
+  g_Player.SetPosition(4, 4, true);
+  g_Player.Move(kDirDown, true);
+  EXPECT_EQ(SlideFrames(g_Player), 4);
+  g_FrameRatio = 2;
+  g_Player.Move(kDirDown, true);
+  EXPECT_EQ(SlideFrames(g_Player), 2);
+}
+
+TEST_F(CharacterMotionTest, ADiagonalStepMovesBothAxesWhenBothPathsAreFree) {
+  Game_Character walker = Walker(4, 4);
+  walker.Move(kDirDownRight, true);
+  EXPECT_EQ(walker.x, 5);
+  EXPECT_EQ(walker.y, 5);
+  EXPECT_EQ(walker.direction, kDirDownRight);
+  EXPECT_EQ(walker.lastMoveDirection, kDirDownRight);
+  // Without diagonal graphics the facing keeps to the four directions.
+  walker.eightDirectionGraphics = 0;
+  walker.direction = kDirLeft;
+  walker.Move(kDirUpRight, true);
+  EXPECT_EQ(walker.direction, kDirUp);
+  walker.Move(kDirUpLeft, true);
+  EXPECT_EQ(walker.direction, kDirUp);
+  walker.direction = kDirRight;
+  walker.Move(kDirDownLeft, true);
+  EXPECT_EQ(walker.direction, kDirLeft);
+}
+
+TEST_F(CharacterMotionTest, ABlockedDiagonalSlidesOnlyWithASlideFlag) {
+  MapData map = maptest::BlankMap(20, 15);
+  // An event on the diagonal's target row blocks both L-paths' second legs.
+  map.events.push_back(maptest::Event(1, 3, 2, {maptest::Page("Block.png", EventTrigger::ActionKey)}));
+  Enter(map);
+  ASSERT_EQ(g_Map.events[0].x, 6);
+  ASSERT_EQ(g_Map.events[0].y, 4);
+  struct Case {
+    uint8_t slideAlways, slideWhileChasing;
+    int32_t lastMove;
+    int32_t x, y;
+  } cases[] = {
+      {0, 0, 0, 4, 3},             // stays
+      {1, 0, 0, 4, 4},             // vertical part first
+      {0, 1, 0, 4, 4},
+      {1, 0, kDirDown, 5, 3},      // after a vertical step: horizontal first
+  };
+  for (const Case& c : cases) {
+    Game_Character walker = Walker(4, 3);
+    walker.slideAlways = c.slideAlways;
+    walker.slideWhileChasing = c.slideWhileChasing;
+    walker.lastMoveDirection = c.lastMove;
+    walker.Move(kDirDownRight, true);
+    EXPECT_EQ(walker.x, c.x);
+    EXPECT_EQ(walker.y, c.y);
+  }
+}
+
+TEST_F(CharacterMotionTest, AJumpRisesAndLandsOverItsFrames) {
+  Game_Character walker = Walker(4, 4);
+  walker.Jump(2, 0);
+  EXPECT_EQ(walker.x, 6);
+  EXPECT_EQ(walker.direction, kDirRight);
+  ASSERT_EQ(walker.jumpHalf, 7);  // (2 - 3 + 15) / 2
+  ASSERT_EQ(walker.jumpFramesLeft, 14);
+  const int32_t groundY = walker.ScreenY(true).first;
+  int32_t highest = groundY;
+  int frames = 0;
+  while (walker.IsJumping()) {
+    walker.Update();
+    ++frames;
+    highest = std::min(highest, walker.ScreenY(true).first);
+  }
+  EXPECT_EQ(frames, 14);
+  EXPECT_EQ(groundY - highest, 49 * 3 / (160 / 32));
+  EXPECT_EQ(walker.pixelX, HalfTileToPixels(6));
+  EXPECT_EQ(walker.ScreenY(true).first, groundY);
+  // A landing outside the map is refused (the facing still turns).
+  Game_Character edge = Walker(0, 4);
+  edge.Jump(-1, 0);
+  EXPECT_EQ(edge.x, 0);
+  EXPECT_EQ(edge.jumpFramesLeft, 0);
+  EXPECT_EQ(edge.direction, kDirLeft);
+}
+
+TEST_F(CharacterMotionTest, TurningFollowsTheDirectionTables) {
+  struct Case {
+    bool eight;
+    int16_t from, right, left;
+  } cases[] = {
+      {true, 2, 1, 3}, {true, 1, 4, 2}, {true, 4, 7, 1}, {true, 7, 8, 4},
+      {true, 8, 9, 7}, {true, 9, 6, 8}, {true, 6, 3, 9}, {true, 3, 2, 6},
+      {false, 2, 4, 6}, {false, 4, 8, 2}, {false, 8, 6, 4}, {false, 6, 2, 8}, {false, 3, 3, 3},
+  };
+  for (const Case& c : cases) {
+    Game_Character walker = Walker(4, 4);
+    walker.eightDirectionGraphics = c.eight;
+    walker.direction = c.from;
+    walker.TurnRight();
+    EXPECT_EQ(walker.direction, c.right) << c.from;
+    walker.direction = c.from;
+    walker.TurnLeft();
+    EXPECT_EQ(walker.direction, c.left) << c.from;
+  }
+  Game_Character fixed = Walker(4, 4);
+  fixed.fixedDirection = 1;
+  fixed.TurnRight();
+  EXPECT_EQ(fixed.direction, kDirDown);
+}
+
+TEST_F(CharacterMotionTest, FacingThePlayerTurnsDiagonallyOnlyForComparableDistances) {
+  PlacePlayer(0, 0);
+  struct Case {
+    int32_t x, y;
+    bool eight;
+    int16_t start, toward, away;
+  } cases[] = {
+      {3, 1, true, 2, kDirUpLeft, kDirDownRight},
+      {4, 1, true, 2, kDirLeft, kDirRight},
+      {1, 4, true, 2, kDirUp, kDirDown},
+      {3, 1, false, 2, kDirUp, kDirDown},
+      {3, 1, false, 6, kDirLeft, kDirDown},
+      {3, 1, false, 4, kDirUp, kDirRight},
+  };
+  for (const Case& c : cases) {
+    Game_Character walker = Walker(c.x, c.y);
+    walker.eightDirectionGraphics = c.eight;
+    walker.direction = c.start;
+    walker.FaceTowardPlayer();
+    EXPECT_EQ(walker.direction, c.toward) << c.x << "," << c.y;
+    walker.direction = c.start;
+    walker.FaceAwayFromPlayer();
+    EXPECT_EQ(walker.direction, c.away) << c.x << "," << c.y;
+  }
+}
+
+TEST_F(CharacterMotionTest, PatternsCycleAtTheAnimationSpeed) {
+  // Standing with step animation: the timer gains three quarters of a frame
+  // per frame; speed 1 waits for more than 6 (3 with five patterns).
+  struct Case {
+    uint8_t patterns, cyclic;
+    int16_t animSpeed;
+    int framesPerChange;
+    std::vector<int16_t> sequence;
+  } cases[] = {
+      {3, 0, 1, 9, {2, 1, 0, 1, 2}},
+      {5, 0, 1, 5, {3, 4, 3, 2, 1, 0, 1, 2, 3}},
+      {3, 1, 1, 9, {2, 0, 1, 2}},
+      {3, 0, 6, 113, {2, 1}},   // 84 frames per change
+      {3, 0, 40, 113, {2, 1}},  // beyond the table: read as speed 6
+  };
+  for (const Case& c : cases) {
+    g_BasicGameData.byteSettings[7] = c.patterns;
+    g_BasicGameData.byteSettings[34] = c.cyclic;
+    Game_Character walker = Walker(4, 4);
+    walker.stepAnim = 1;
+    walker.animSpeed = c.animSpeed;
+    std::vector<int16_t> seen;
+    for (size_t change = 0; change < c.sequence.size(); ++change) {
+      for (int f = 0; f < c.framesPerChange; ++f) walker.Update();
+      seen.push_back(walker.pattern);
+    }
+    EXPECT_EQ(seen, c.sequence) << int(c.patterns) << " patterns, speed " << c.animSpeed;
+    EXPECT_EQ(walker.animSpeed, c.animSpeed);
+  }
+}
+
+TEST_F(CharacterMotionTest, PlacementBeyondTheMapClampsEachUnitToItsOwnRange) {
+  // The map is 20 x 15 tiles: 40 x 30 half tiles.
+  struct Case {
+    int32_t x, y;
+    bool halfTiles;
+    int32_t wantX, wantY;
+    bool reported;
+  } cases[] = {
+      {45, 3, true, 39, 3, true},     // half tiles: the last half-tile column
+      {3, 31, true, 3, 29, true},
+      {25, 3, false, 38, 6, true},    // tiles: the last tile
+      {-4, -2, true, 0, 0, true},     // negative positions clamp to 0
+      {-1, 2, false, 0, 4, true},
+      {39, 29, true, 39, 29, false},  // inside: no report
+  };
+  for (const Case& c : cases) {
+    ClearRecordedErrorReports();
+    Game_Character walker = Walker(0, 0);
+    walker.SetPosition(c.x, c.y, c.halfTiles);
+    EXPECT_EQ(walker.x, c.wantX) << c.x << "," << c.y;
+    EXPECT_EQ(walker.y, c.wantY) << c.x << "," << c.y;
+    EXPECT_EQ(walker.pixelX, HalfTileToPixels(c.wantX));
+    EXPECT_EQ(ErrorCount(), c.reported ? 1u : 0u);
+  }
+}
+
+TEST_F(CharacterMotionTest, PixelMovesPushTheCameraPastTheViewCentre) {
+  Enter(maptest::BlankMap(60, 40));
+  // View 640 x 480: the player pushes once it is right of 304 pixels, and
+  // back once it is left of it. Moves of 16 pixels cross one half tile.
+  PlacePlayer(18, 10);  // 288 pixels from the left
+  g_Map.scrollX = 0;
+  struct Step {
+    int32_t dx;
+    int32_t x, scrollX;
+  } steps[] = {{16, 19, 0}, {16, 20, 64}, {16, 21, 128}, {-16, 20, 64}};
+  for (const Step& s : steps) {
+    g_Player.MoveByPixels(s.dx, 0);
+    EXPECT_EQ(g_Player.x, s.x);
+    EXPECT_EQ(g_Map.scrollX, s.scrollX);
+  }
+  EXPECT_EQ(g_Player.pixelSumX, 32);
+  EXPECT_EQ(g_Player.pixelDeltaX, 32);
+  EXPECT_EQ(g_Player.cellCrossed, 1);
+  // A scroll lock keeps the camera where it is.
+  world::SystemSwitches().scrollLocked = 1;
+  g_Player.MoveByPixels(16, 0);
+  EXPECT_EQ(g_Map.scrollX, 64);
+}
+
+TEST_F(CharacterMotionTest, PixelMovesStopAtBlockedCells) {
+  MapData map = maptest::BlankMap(20, 15);
+  maptest::SetTile(map, 0, 1, 2, maptest::Tile(1));  // a wall left of the walker
+  Enter(map, maptest::Tiles({0, kTileWall}));
+  Game_Character walker = Walker(4, 3);
+  walker.MoveByPixels(0, 6);
+  EXPECT_EQ(walker.offsetY, 6);
+  walker.MoveByPixels(4, 0);
+  EXPECT_EQ(walker.x, 4);
+  EXPECT_EQ(walker.offsetX, 4);
+  // Left into the wall's columns is refused: the offset stays within the cell.
+  walker.MoveByPixels(-20, 0);
+  EXPECT_EQ(walker.x, 4);
+  EXPECT_EQ(walker.offsetX, 0);
+  EXPECT_EQ(walker.pixelX, HalfTileToPixels(4));
+}
+
+}  // namespace

@@ -1,0 +1,169 @@
+// A map world on writer-made maps and tile sets: the fixture enters a map
+// written and read back through the real file formats, with the game-wide
+// settings, the player, the variables and the input at known values.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gamedata/basic_game_data.h"
+#include "gamedata/variables.h"
+#include "interpreter/event_context.h"
+#include "mapworld/game_map.h"
+#include "mapworld/map/world_settings.h"
+#include "shell/error_report.h"
+#include "shell/game_globals.h"
+#include "shell/game_random.h"
+#include "shell/input_manager.h"
+#include "tests/gamedata/gamedata_fixture.h"
+
+namespace maptest {
+
+// Base tile n of the test tile set (flag index n + 32).
+inline int32_t Tile(int32_t n) { return n; }
+inline constexpr int32_t kEmpty = MapData::kEmptyTile;
+
+// A map of w x h tiles: layer 0 all base tile 0, layers 1 and 2 empty.
+inline MapData BlankMap(int32_t w, int32_t h) {
+  MapData map;
+  map.header.width = w;
+  map.header.height = h;
+  map.header.tilesetId = 0;
+  map.ResizeLayers();
+  std::fill(map.layers[0].begin(), map.layers[0].end(), Tile(0));
+  map.events.clear();
+  return map;
+}
+
+inline void SetTile(MapData& map, int layer, int32_t x, int32_t y, int32_t value) {
+  map.layers[static_cast<size_t>(layer)][static_cast<size_t>(x * map.header.height + y)] = value;
+}
+
+// A tile set whose base tiles 0..flags.size()-1 carry the given flag words
+// (and tags).
+inline Tileset Tiles(const std::vector<int32_t>& flags, const std::vector<uint8_t>& tags = {}) {
+  Tileset set;
+  set.name = "test";
+  set.tileFlags.assign(32 + flags.size(), 0);
+  set.tileBytes.assign(32 + flags.size(), 0);
+  for (size_t i = 0; i < flags.size(); ++i) {
+    set.tileFlags[32 + i] = flags[i];
+    if (i < tags.size()) set.tileBytes[32 + i] = tags[i];
+  }
+  return set;
+}
+
+inline EventCommandLine Line(std::vector<int32_t> args) {
+  EventCommandLine line;
+  line.args = std::move(args);
+  return line;
+}
+
+// A page showing `graphic` ("" none) with the trigger and a short list.
+inline EventPage Page(const std::string& graphic, EventTrigger trigger, uint8_t flags = 0) {
+  EventPage page;
+  page.graphicFile = graphic;
+  page.trigger = static_cast<uint8_t>(trigger);
+  page.route.characterOptions = flags;
+  page.route.moveType = 0;
+  page.route.moveSpeed = 3;
+  page.route.animSpeed = 3;
+  page.route.moveFrequency = 0;
+  page.commands = {Line({101, 7}), Line({-1})};
+  return page;
+}
+
+inline MapEventDefinition Event(int32_t id, int32_t x, int32_t y, std::vector<EventPage> pages) {
+  MapEventDefinition e;
+  e.id = id;
+  e.name = "Ev" + std::to_string(id);
+  e.x = x;
+  e.y = y;
+  e.pageCount = static_cast<int32_t>(pages.size());
+  e.pages = std::move(pages);
+  return e;
+}
+
+class MapWorldTest : public GameDataTest {
+ protected:
+  void SetUp() override {
+    GameDataTest::SetUp();
+    g_BasicGameData = BasicGameData(false);
+    g_TileSize = 32;
+    g_FrameRatio = 1;
+    g_ScreenWidth = 640;
+    g_ScreenHeight = 480;
+    g_ScreenScale = 1;
+    g_TestPlay = 0;
+    LiveSystemRecord() = SystemVariableRecord();
+    g_Variables = Game_Variables();
+    world::SystemSwitches() = world::Switches();
+    ForegroundContext().Reset(false);
+    ForegroundContext().queuedCommonEvents.clear();
+    g_Input = InputManager();
+    g_Map = Game_Map();
+    g_Player = Game_Player();
+    g_CharacterGraphicsChanged = 0;
+    GameRandom(RandomMode::Set, 12345);
+    SetErrorBoxShowsReports(true);
+    ClearRecordedErrorReports();
+  }
+  void TearDown() override {
+    g_Map = Game_Map();
+    g_Player = Game_Player();
+    ForegroundContext().Reset(false);
+    SetErrorBoxShowsReports(false);
+    g_BasicGameData = BasicGameData(false);
+    GameDataTest::TearDown();
+  }
+
+  // Writes the map and tile set with the test-side writer, reads them back
+  // with the loaders and enters the map as map 0.
+  void Enter(const MapData& map, const Tileset& tiles = Tiles({0})) {
+    gamefiles::MapFileOptions options;
+    options.utf8 = true;
+    Put("Data/MapData/Test.mps", gamefiles::MakeMapFile(map, options));
+    gamefiles::HeaderOptions header;
+    header.utf8 = true;
+    Put("Data/BasicData/TileSetData.dat", gamefiles::MakeTilesetFile({tiles}, 4, header));
+    const std::string data = folder_ + "/Data/";
+    ASSERT_EQ(LoadTilesets(g_Map.tilesets, data), 1);
+    MapData loaded;
+    ASSERT_TRUE(loaded.Load(data, "MapData/Test.mps"));
+    g_Map.mapData = loaded;
+    g_Map.EnterLoadedMap(0);
+  }
+
+  // Places the player on a half-tile position (no slide).
+  void PlacePlayer(int32_t x, int32_t y, int16_t direction = kDirDown) {
+    g_Player.SetPosition(x, y, true);
+    g_Player.direction = direction;
+  }
+
+  // One frame as the frame step runs it: the map, the player's movement
+  // pass, then its input pass.
+  void Frame() {
+    g_Map.Update();
+    g_Player.Update(false, true);
+    g_Player.Update(true, false);
+  }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) Frame();
+  }
+
+  // Frames until the character's slide ends (at most `limit`).
+  static int SlideFrames(Game_Character& c, int limit = 1000) {
+    int frames = 0;
+    while (c.IsMoving() && frames < limit) {
+      c.Update();
+      ++frames;
+    }
+    return frames;
+  }
+
+  size_t ErrorCount() const { return RecordedErrorReports().size(); }
+};
+
+}  // namespace maptest

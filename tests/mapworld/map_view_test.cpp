@@ -1,0 +1,168 @@
+// The current map: scripted scrolling, the screen shake, the view
+// transition with zoom, looping maps, the frame counter, and the values the
+// variable store reads from the map world.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "mapworld/character_access.h"
+#include "tests/mapworld/map_fixture.h"
+
+namespace {
+
+using maptest::MapWorldTest;
+
+class MapViewTest : public MapWorldTest {
+ protected:
+  void SetUp() override {
+    MapWorldTest::SetUp();
+    Enter(maptest::BlankMap(60, 40));
+  }
+};
+
+TEST_F(MapViewTest, ScriptedScrollsMoveBySpeedCode) {
+  struct Case {
+    int32_t dx, dy, code;
+    int32_t speedX, speedY;
+    int framesToEnd;
+  } cases[] = {
+      {256, 0, 8, 256 * 32 * 2, 1, 1},  // code 8: the whole distance at once
+      {256, 0, 3, 16, 1, 16},           // 2^(3+1) quarter pixels per frame
+      {0, 128, 2, 1, 8, 16},            // no x distance: x speed 1
+      {300, 400, 4, 19, 25, 16},        // shared over the diagonal: 32 x 3/5, 32 x 4/5
+  };
+  for (const Case& c : cases) {
+    g_Map.scrollX = g_Map.scrollY = 0;
+    g_Map.StartScroll(c.dx, c.dy, c.code);
+    EXPECT_EQ(g_Map.scrollSpeedX, c.speedX);
+    EXPECT_EQ(g_Map.scrollSpeedY, c.speedY);
+    int frames = 0;
+    while ((g_Map.scrollLeftX > 0 || g_Map.scrollLeftY > 0) && frames < 1000) {
+      g_Map.Update();
+      ++frames;
+    }
+    EXPECT_EQ(frames, c.framesToEnd) << c.dx << "," << c.dy;
+    EXPECT_EQ(g_Map.scrollX, c.dx);
+    EXPECT_EQ(g_Map.scrollY, c.dy);
+  }
+  // Scrolling stops at the map's edges unless the map loops.
+  g_Map.ScrollLeft(100000);
+  EXPECT_EQ(g_Map.scrollX, 0);
+  g_Map.ScrollRight(1000000);
+  EXPECT_EQ(g_Map.scrollX, (60 * 32 - 640) * 4);
+  g_Map.loopY = 1;
+  EXPECT_EQ(g_Map.ScrollUp(g_Map.scrollY + 8), 0);
+  EXPECT_EQ(g_Map.scrollY, 40 * 32 * 4 - 8);
+}
+
+TEST_F(MapViewTest, TheShakeSwingsAndEndsOnTheWayThroughZero) {
+  g_Map.StartShake(2, 1, 1, 10);  // x: amplitude 4, speed 2, 10 frames
+  std::vector<int32_t> offsets;
+  for (int f = 0; f < 40 && (g_Map.shakeFramesX > 0 || g_Map.shakeAccumulatorX != 0); ++f) {
+    g_Map.Update();
+    offsets.push_back(g_Map.shakeOffsetX);
+  }
+  // step = 2 x 4 x 64 / 10 = 51 per frame: up to 561 (past 4 x 128 the
+  // sign turns), then back to exactly 0, where the ended shake stops.
+  ASSERT_EQ(offsets.size(), 22u);
+  EXPECT_EQ(*std::max_element(offsets.begin(), offsets.end()), 32 * 561 / 2048);
+  EXPECT_EQ(g_Map.shakeAccumulatorX, 0);
+  EXPECT_EQ(g_Map.shakeOffsetX, 0);
+  // 100,000 frames or more never end.
+  g_Map.StartShake(3, 1, 0, kEndlessShakeFrames);
+  for (int f = 0; f < 400; ++f) g_Map.Update();
+  bool swinging = false;
+  for (int f = 0; f < 100; ++f) {
+    g_Map.Update();
+    swinging = swinging || g_Map.shakeOffsetY != 0;
+  }
+  EXPECT_TRUE(swinging);
+  EXPECT_EQ(g_Map.shakeFramesY, kEndlessShakeFrames + 1);
+}
+
+TEST_F(MapViewTest, AViewTransitionGlidesPositionAndZoom) {
+  g_Map.StartViewTransition(100, 50, 200, 4);
+  // From zoom 100 the position starts at the new target.
+  EXPECT_EQ(g_Map.viewFromX, 100);
+  std::vector<int32_t> zooms;
+  for (int f = 0; f < 5; ++f) {
+    g_Map.Update();
+    zooms.push_back(g_Map.zoom);
+  }
+  EXPECT_EQ(zooms, (std::vector<int32_t>{125, 150, 175, 200, 200}));
+  EXPECT_EQ(g_Map.viewX, 100);
+  // A second transition from zoom 200 glides the position from where it is.
+  g_Map.StartViewTransition(300, 50, 100, 2);
+  g_Map.Update();
+  EXPECT_EQ(g_Map.viewX, 200);
+  EXPECT_EQ(g_Map.zoom, 150);
+  g_Map.Update();
+  EXPECT_EQ(g_Map.viewX, 300);
+  EXPECT_EQ(g_Map.zoom, 100);
+}
+
+TEST_F(MapViewTest, ThePlayerWrapsAroundALoopingMap) {
+  Enter(maptest::BlankMap(30, 20));
+  g_Map.loopX = 1;
+  PlacePlayer(0, 10);
+  g_Map.scrollX = 0;
+  g_Input.dir8 = kDirLeft;
+  Frame();  // the input pass steps off the map's left edge
+  ASSERT_EQ(g_Player.x, -1);
+  g_Input.dir8 = 0;
+  // The step slides to -1, then the player, its pixels and the scroll move
+  // together by one map width.
+  Frames(12);
+  EXPECT_EQ(g_Player.x, 59);
+  EXPECT_EQ(g_Player.pixelX, HalfTileToPixels(59));
+  // CenterViewOnTile does not clamp a looping axis.
+  CenterViewOnTile(0, 10);
+  EXPECT_LT(g_Map.scrollX, 0);
+  g_Map.loopX = 0;
+  CenterViewOnTile(0, 10);
+  EXPECT_EQ(g_Map.scrollX, 0);
+}
+
+TEST_F(MapViewTest, TheFrameCounterWraps) {
+  g_Map.frameCounter = kFrameCounterPeriod - 1;
+  g_Map.Update();
+  EXPECT_EQ(g_Map.frameCounter, 0);
+}
+
+TEST_F(MapViewTest, TheVariableStoreReadsTheLiveMapWorld) {
+  InstallMapWorldAccess();
+  MapData map = maptest::BlankMap(30, 20);
+  map.events.push_back(maptest::Event(4, 3, 5, {maptest::Page("A.png", EventTrigger::ActionKey)}));
+  Enter(map);
+  PlacePlayer(7, 9, kDirLeft);
+  // Party attributes (member 0 the player) and event attributes.
+  EXPECT_EQ(g_Variables.GetNumber(9180002), 7);
+  EXPECT_EQ(g_Variables.GetNumber(9180001), 4);
+  EXPECT_EQ(g_Variables.GetNumber(9180006), kDirLeft);
+  EXPECT_EQ(g_Variables.GetNumber(9100042), 6);
+  EXPECT_EQ(g_Variables.GetNumber(9100043), 10);
+  g_Variables.SetNumber(9100042, 9);
+  EXPECT_EQ(g_Map.events[0].x, 9);
+  // Map self variables belong to the current map now.
+  g_Variables.SetNumber(1000041, 77);
+  EXPECT_EQ(g_Variables.mapSelfVariables.at(0).at(4).at(1), 77);
+  // Map size, loop and scroll (system variables 104 and 105).
+  g_Map.scrollX = 40 * 4;
+  EXPECT_EQ(g_Variables.GetNumber(9000104), 40);
+  g_Variables.SetNumber(9000105, 64);
+  EXPECT_EQ(g_Map.scrollY, 64 * 4);
+  // System variable 35: the player is moving while off its cell.
+  EXPECT_EQ(g_Variables.GetNumber(9000035), 0);
+  g_Player.Move(kDirRight, true);
+  EXPECT_EQ(g_Variables.GetNumber(9000035), 1);
+  EXPECT_EQ(g_Player.movingNow, 1);
+  // Panorama and fog requests reach the map world.
+  g_PanoramaFileChanged = g_FogNumberChanged = 0;
+  g_Variables.SetString(9900030, nullptr, "Sky.png");
+  g_Variables.SetNumber(9000061, 3);
+  EXPECT_EQ(g_PanoramaFileChanged, 1);
+  EXPECT_EQ(g_FogNumberChanged, 1);
+  SetMapWorldAccess(nullptr);
+}
+
+}  // namespace

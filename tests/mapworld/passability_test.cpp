@@ -1,0 +1,144 @@
+// Passability: map edges and looping, edge and wall flags, quarter tiles,
+// the lower-layer flag, counters, tags, and the characters that block.
+#include <gtest/gtest.h>
+
+#include "tests/mapworld/map_fixture.h"
+
+namespace {
+
+using maptest::MapWorldTest;
+
+// Base tiles of the test tile set.
+enum : int32_t { kOpenTile, kWallTile, kLowerEdgeTile, kQuarterTile, kCounterTile, kSeeLowerTile, kAboveTile };
+
+class PassabilityTest : public MapWorldTest {
+ protected:
+  void EnterWith(int32_t tile0, int32_t tile1 = maptest::kEmpty) {
+    MapData map = maptest::BlankMap(10, 8);
+    maptest::SetTile(map, 0, 5, 3, tile0);
+    maptest::SetTile(map, 1, 5, 3, tile1);
+    Enter(map, maptest::Tiles({0, kTileWall, kTileBlockDown, kTileQuarterMode | 0x8 /* upper-left quarter */, kTileCounter,
+                               kTileSeeLowerLayer, kTileAboveCharacters},
+                              {0, 0, 3, 0, 0, 0, 7}));
+  }
+  static Game_Character Walker(int32_t step = 1) {
+    Game_Character c;
+    c.id = 900;
+    c.step = step;
+    return c;
+  }
+};
+
+TEST_F(PassabilityTest, TileFlagsDecideSteps) {
+  // The special tile is tile (5, 3): half-tile columns 10, 11 and rows 6, 7.
+  // A character's feet are on row y + 1 and it covers columns x and x + 1.
+  struct Case {
+    const char* what;
+    int32_t tile0, tile1;
+    int32_t step, x, y, d;
+    bool passes;
+  } cases[] = {
+      {"open ground", kOpenTile, maptest::kEmpty, 1, 8, 5, 6, true},
+      {"a wall's column", kWallTile, maptest::kEmpty, 1, 8, 5, 6, false},
+      {"beside the wall's rows", kWallTile, maptest::kEmpty, 1, 8, 3, 6, true},
+      {"down inside the lower-edge tile", kLowerEdgeTile, maptest::kEmpty, 1, 10, 5, 2, true},
+      {"down across the lower edge", kLowerEdgeTile, maptest::kEmpty, 1, 10, 6, 2, false},
+      {"up across the lower edge from below", kLowerEdgeTile, maptest::kEmpty, 1, 10, 7, 8, false},
+      {"a full step onto the tile", kLowerEdgeTile, maptest::kEmpty, 2, 10, 4, 2, true},
+      {"a full step down across the lower edge", kLowerEdgeTile, maptest::kEmpty, 2, 10, 6, 2, false},
+      {"into the blocked quarter", kQuarterTile, maptest::kEmpty, 1, 8, 5, 6, false},
+      {"into the free quarter below it", kQuarterTile, maptest::kEmpty, 1, 8, 6, 6, true},
+      {"a full step onto any quarter", kQuarterTile, maptest::kEmpty, 2, 8, 6, 6, false},
+      {"an open upper layer over a wall", kWallTile, kOpenTile, 1, 8, 5, 6, true},
+      {"see-through upper layer over a wall", kWallTile, kSeeLowerTile, 1, 8, 5, 6, false},
+      {"see-through upper layer over ground", kOpenTile, kSeeLowerTile, 1, 8, 5, 6, true},
+  };
+  for (const Case& c : cases) {
+    EnterWith(c.tile0, c.tile1);
+    Game_Character walker = Walker(c.step);
+    EXPECT_EQ(walker.CanMove(c.x, c.y, c.d), c.passes) << c.what;
+  }
+}
+
+TEST_F(PassabilityTest, MapEdgesBoundStepsUnlessTheMapLoops) {
+  EnterWith(kOpenTile);
+  Game_Character walker = Walker();
+  EXPECT_TRUE(walker.CanMove(17, 4, kDirRight));  // 18 is the last position
+  EXPECT_FALSE(walker.CanMove(18, 4, kDirRight));
+  EXPECT_FALSE(walker.CanMove(0, 4, kDirLeft));
+  EXPECT_FALSE(walker.CanMove(4, 0, kDirUp));
+  EXPECT_FALSE(walker.CanMove(4, 14, kDirDown));
+  g_Map.loopX = 1;
+  EXPECT_TRUE(walker.CanMove(18, 4, kDirRight));
+  EXPECT_TRUE(walker.CanMove(0, 4, kDirLeft));
+  EXPECT_FALSE(walker.CanMove(4, 0, kDirUp));
+  // Tall characters may stand one half tile above the map, with full steps only.
+  walker.tallCollision = 1;
+  EXPECT_FALSE(walker.CanMove(4, 0, kDirUp));
+  walker.step = 2;
+  EXPECT_TRUE(walker.CanMove(4, 1, kDirUp));
+}
+
+TEST_F(PassabilityTest, CharactersBlockByGraphicAndRole) {
+  MapData map = maptest::BlankMap(10, 8);
+  map.events.push_back(maptest::Event(1, 2, 2, {maptest::Page("", EventTrigger::ActionKey)}));
+  map.events.push_back(maptest::Event(2, 6, 2, {maptest::Page("Solid.png", EventTrigger::ActionKey)}));
+  map.events.push_back(maptest::Event(3, 6, 5, {maptest::Page("Ghost.png", EventTrigger::ActionKey, kPagePassThrough)}));
+  Enter(map);
+  ASSERT_EQ(g_Map.events.size(), 3u);
+  // Event 1 (no graphic) at (4, 4), event 2 at (12, 4), event 3 at (12, 10).
+  PlacePlayer(2, 4);
+  EXPECT_TRUE(g_Player.CanMove(2, 4, kDirRight)) << "an event without a graphic lets the player pass";
+  EXPECT_FALSE(g_Player.CanMove(10, 4, kDirRight)) << "an event with a graphic blocks the player";
+  EXPECT_TRUE(g_Player.CanMove(10, 10, kDirRight)) << "pass-through events never block";
+  Game_Character walker = Walker();
+  walker.SetGraphic("Walker.png");
+  EXPECT_FALSE(walker.CanMove(2, 4, kDirRight)) << "any event blocks a non-party character";
+  // The player blocks characters that have a graphic; others walk through it.
+  PlacePlayer(8, 6);
+  EXPECT_FALSE(walker.CanMove(6, 6, kDirRight));
+  walker.SetGraphic("");
+  EXPECT_TRUE(walker.CanMove(6, 6, kDirRight));
+  // An event does not block itself.
+  EXPECT_TRUE(g_Map.events[1].CanMove(12, 4, kDirDown));
+  EXPECT_FALSE(IsCellFreeOfEvents(12, 4));
+  EXPECT_FALSE(IsCellFreeOfEvents(13, 4));
+  EXPECT_TRUE(IsCellFreeOfEvents(4, 4));
+  EXPECT_TRUE(IsCellFreeOfEvents(12, 10));
+}
+
+TEST_F(PassabilityTest, CountersTagsAndCellQuestions) {
+  EnterWith(kCounterTile);
+  EXPECT_TRUE(g_Map.IsCounterAt(10, 6));
+  EXPECT_TRUE(g_Map.IsCounterAt(9, 5));
+  EXPECT_FALSE(g_Map.IsCounterAt(4, 4));
+  g_BasicGameData.byteSettings[8] = 1;  // full-tile movement: the cell itself
+  EXPECT_TRUE(g_Map.IsCounterAt(10, 6));
+  EXPECT_FALSE(g_Map.IsCounterAt(9, 5));
+  g_BasicGameData.byteSettings[8] = 0;
+
+  EnterWith(kLowerEdgeTile, kAboveTile);
+  EXPECT_EQ(g_Map.TileTagAt(10, 5), 7);  // the upper layer's tag wins
+  EXPECT_EQ(g_Map.TileTagAt(9, 5), 7);
+  EXPECT_EQ(g_Map.TileTagAt(4, 4), 0);
+  EnterWith(kLowerEdgeTile);
+  EXPECT_EQ(g_Map.TileTagAt(10, 5), 3);
+
+  struct Case {
+    int32_t tile0, tile1, x, y;
+    bool passable;
+  } cells[] = {
+      {kWallTile, maptest::kEmpty, 10, 6, false},
+      {kOpenTile, maptest::kEmpty, 10, 6, true},
+      {kWallTile, kAboveTile, 10, 6, false},  // above-characters tiles show the layer below
+      {kQuarterTile, maptest::kEmpty, 10, 6, false},
+      {kQuarterTile, maptest::kEmpty, 11, 6, true},
+      {kOpenTile, maptest::kEmpty, 20, 6, false},  // outside the map
+  };
+  for (const Case& c : cells) {
+    EnterWith(c.tile0, c.tile1);
+    EXPECT_EQ(g_Map.IsCellPassable(c.x, c.y), c.passable) << c.tile0 << "/" << c.tile1 << " at " << c.x;
+  }
+}
+
+}  // namespace
