@@ -64,11 +64,15 @@ TEST_F(CharacterMotionTest, ADiagonalStepMovesBothAxesWhenBothPathsAreFree) {
   EXPECT_EQ(walker.y, 5);
   EXPECT_EQ(walker.direction, kDirDownRight);
   EXPECT_EQ(walker.lastMoveDirection, kDirDownRight);
-  // Without diagonal graphics the facing keeps to the four directions.
+  // Without diagonal graphics the facing keeps to the four directions: the
+  // horizontal part when the character faced the other way, else the
+  // vertical part.
   walker.eightDirectionGraphics = 0;
   walker.direction = kDirLeft;
   walker.Move(kDirUpRight, true);
-  EXPECT_EQ(walker.direction, kDirUp);
+  EXPECT_EQ(walker.direction, kDirRight);
+  walker.Move(kDirUpLeft, true);
+  EXPECT_EQ(walker.direction, kDirLeft);
   walker.Move(kDirUpLeft, true);
   EXPECT_EQ(walker.direction, kDirUp);
   walker.direction = kDirRight;

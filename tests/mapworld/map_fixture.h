@@ -11,6 +11,7 @@
 #include "gamedata/basic_game_data.h"
 #include "gamedata/variables.h"
 #include "interpreter/event_context.h"
+#include "mapworld/character_access.h"
 #include "mapworld/game_map.h"
 #include "mapworld/map/world_settings.h"
 #include "shell/error_report.h"
@@ -109,8 +110,10 @@ class MapWorldTest : public GameDataTest {
     GameRandom(RandomMode::Set, 12345);
     SetErrorBoxShowsReports(true);
     ClearRecordedErrorReports();
+    InstallMapWorldAccess();
   }
   void TearDown() override {
+    SetMapWorldAccess(nullptr);
     g_Map = Game_Map();
     g_Player = Game_Player();
     ForegroundContext().Reset(false);
@@ -161,6 +164,16 @@ class MapWorldTest : public GameDataTest {
       ++frames;
     }
     return frames;
+  }
+
+  // Presses the decide key for one frame's input pass.
+  static void PressDecide() {
+    g_Input.buttons[static_cast<int>(VirtualButton::Decide)] = 1;
+    g_Input.buttonPressed[static_cast<int>(VirtualButton::Decide)] = 1;
+  }
+  static void ReleaseDecide() {
+    g_Input.buttons[static_cast<int>(VirtualButton::Decide)] = 0;
+    g_Input.buttonPressed[static_cast<int>(VirtualButton::Decide)] = 0;
   }
 
   size_t ErrorCount() const { return RecordedErrorReports().size(); }

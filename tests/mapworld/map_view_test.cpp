@@ -130,7 +130,6 @@ TEST_F(MapViewTest, TheFrameCounterWraps) {
 }
 
 TEST_F(MapViewTest, TheVariableStoreReadsTheLiveMapWorld) {
-  InstallMapWorldAccess();
   MapData map = maptest::BlankMap(30, 20);
   map.events.push_back(maptest::Event(4, 3, 5, {maptest::Page("A.png", EventTrigger::ActionKey)}));
   Enter(map);
@@ -162,7 +161,6 @@ TEST_F(MapViewTest, TheVariableStoreReadsTheLiveMapWorld) {
   g_Variables.SetNumber(9000061, 3);
   EXPECT_EQ(g_PanoramaFileChanged, 1);
   EXPECT_EQ(g_FogNumberChanged, 1);
-  SetMapWorldAccess(nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,258 @@
+// Map events: pages chosen by their conditions, the look and settings a
+// page applies, movement by move type, the erase fade, and starts by the
+// action key, by touch and automatically, up to the foreground context
+// taking the started event's list.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "mapworld/map/event_start.h"
+#include "tests/mapworld/map_fixture.h"
+
+namespace {
+
+using maptest::MapWorldTest;
+
+// A page condition "this event's self variable `slot` == value".
+EventPage WithSelfCondition(EventPage page, int32_t slot, int32_t value) {
+  page.conditionOps[0] = 0x21;  // in use, equal
+  page.conditionVariables[0] = 1100000 + slot;
+  page.conditionValues[0] = value;
+  return page;
+}
+
+int32_t SelfVariable(int32_t eventId, int32_t slot) { return 1000000 + eventId * 10 + slot; }
+
+class MapEventTest : public MapWorldTest {
+ protected:
+  void EnterWithEvents(std::vector<MapEventDefinition> events, int32_t w = 20, int32_t h = 15) {
+    MapData map = maptest::BlankMap(w, h);
+    map.events = std::move(events);
+    Enter(map);
+  }
+  Game_Event& EventById(int32_t id) {
+    Game_Event* e = g_Map.FindEvent(id);
+    EXPECT_NE(e, nullptr);
+    return *e;
+  }
+};
+
+TEST_F(MapEventTest, TheLastPageWhoseConditionsHoldIsShown) {
+  EnterWithEvents({maptest::Event(
+      3, 4, 4,
+      {maptest::Page("Zero.png", EventTrigger::ActionKey),
+       WithSelfCondition(maptest::Page("One.png", EventTrigger::ActionKey), 0, 1),
+       WithSelfCondition(maptest::Page("Two.png", EventTrigger::ActionKey, kPagePassThrough | kPageFixedDirection), 1,
+                         5)})});
+  Game_Event& e = EventById(3);
+  struct Step {
+    int32_t slot0, slot1;
+    int32_t page;
+    const char* graphic;
+  } steps[] = {{0, 0, 0, "Zero.png"}, {1, 0, 1, "One.png"}, {1, 5, 2, "Two.png"}, {0, 5, 2, "Two.png"}, {2, 2, 0, "Zero.png"}};
+  for (const Step& s : steps) {
+    g_Variables.SetNumber(SelfVariable(3, 0), s.slot0);
+    g_Variables.SetNumber(SelfVariable(3, 1), s.slot1);
+    g_Map.eventsDirty = 1;
+    g_Map.Update();
+    EXPECT_EQ(e.activePage, s.page);
+    EXPECT_EQ(e.graphicFile, s.graphic);
+    EXPECT_EQ(e.passThrough, s.page == 2 ? 1 : 0);
+    EXPECT_EQ(e.fixedDirection, s.page == 2 ? 1 : 0);
+  }
+  // No page holds: the event shows nothing and lets everything through.
+  EnterWithEvents({maptest::Event(5, 4, 4, {WithSelfCondition(maptest::Page("X.png", EventTrigger::ActionKey), 0, 9)})});
+  EXPECT_EQ(EventById(5).activePage, -1);
+  EXPECT_EQ(EventById(5).graphicFile, "");
+  EXPECT_EQ(EventById(5).passThrough, 1);
+}
+
+TEST_F(MapEventTest, PagesPlaceShiftedEventsAndApplyTheirLook) {
+  EventPage page = maptest::Page("Look.png", EventTrigger::ActionKey, kPageShiftUpHalfTile | kPageShiftLeftHalfTile | kPageWalkAnim);
+  page.direction = 8;
+  page.pattern = 2;
+  page.opacity = 128;
+  page.route.moveSpeed = 5;
+  page.options = {7, 0, 0};
+  EnterWithEvents({maptest::Event(1, 3, 4, {page})});
+  Game_Event& e = EventById(1);
+  EXPECT_EQ(e.x, 5);
+  EXPECT_EQ(e.y, 7);
+  EXPECT_EQ(e.pixelY, HalfTileToPixels(7));
+  EXPECT_EQ(e.direction, 8);
+  EXPECT_EQ(e.pattern, 2);
+  EXPECT_EQ(e.opacity, 128);
+  EXPECT_EQ(e.moveSpeed, 5);
+  EXPECT_EQ(e.walkAnim, 1);
+  EXPECT_EQ(e.extraGraphic[0], 7);
+  EXPECT_EQ(g_Map.eventNames.at("Ev1"), 1);
+}
+
+TEST_F(MapEventTest, EventsMoveByTheirMoveTypes) {
+  EventPage route = maptest::Page("R.png", EventTrigger::ActionKey);
+  route.route.moveType = static_cast<uint8_t>(MoveType::CustomRoute);
+  route.route.routeOptions = 0;
+  route.route.commands = {MoveCommand{2, {}, ""}, MoveCommand{2, {}, ""}, MoveCommand{0, {}, ""}};
+  EventPage random = maptest::Page("Q.png", EventTrigger::ActionKey);
+  random.route.moveType = static_cast<uint8_t>(MoveType::Random);
+  EventPage approach = maptest::Page("A.png", EventTrigger::ActionKey);
+  approach.route.moveType = static_cast<uint8_t>(MoveType::ApproachPlayer);
+  EnterWithEvents({maptest::Event(1, 2, 2, {route}), maptest::Event(2, 10, 7, {random}),
+                   maptest::Event(3, 2, 12, {approach})},
+                  30, 20);
+  PlacePlayer(16, 24);  // within 20 half tiles of the approaching event
+  const int32_t startDistance = std::abs(EventById(3).x - 16) + std::abs(EventById(3).y - 24);
+  bool randomMoved = false;
+  for (int f = 0; f < 120; ++f) {
+    g_Map.Update();
+    randomMoved = randomMoved || EventById(2).x != 20 || EventById(2).y != 14;
+  }
+  // The route: right, right, down, then it ends (no repeat).
+  EXPECT_EQ(EventById(1).x, 6);
+  EXPECT_EQ(EventById(1).y, 5);
+  EXPECT_EQ(EventById(1).routeIndex, 3);
+  EXPECT_TRUE(randomMoved);
+  EXPECT_LT(std::abs(EventById(3).x - 16) + std::abs(EventById(3).y - 24), startDistance);
+  // Autonomous moves wait while the foreground interpreter runs a list.
+  ForegroundContext().Start({maptest::Line({101}), maptest::Line({-1})}, -1, 0);
+  const int32_t x = EventById(2).x, y = EventById(2).y;
+  for (int f = 0; f < 60; ++f) g_Map.Update();
+  EXPECT_EQ(EventById(2).x, x);
+  EXPECT_EQ(EventById(2).y, y);
+}
+
+TEST_F(MapEventTest, AnErasedEventFadesThenShowsNoPage) {
+  EnterWithEvents({maptest::Event(1, 2, 2, {maptest::Page("F.png", EventTrigger::ActionKey)}),
+                   maptest::Event(2, 6, 2, {maptest::Page("G.png", EventTrigger::ActionKey)})});
+  Game_Event& fading = EventById(1);
+  fading.StartErase(30);
+  EXPECT_EQ(fading.opacity, 255);
+  g_Map.Update();
+  EXPECT_EQ(fading.opacity, 255 * 29 / 30);
+  for (int f = 0; f < 14; ++f) g_Map.Update();
+  EXPECT_EQ(fading.opacity, 255 * 15 / 30);
+  EXPECT_EQ(fading.erased, 0);
+  for (int f = 0; f < 16; ++f) g_Map.Update();
+  EXPECT_EQ(fading.erased, 1);
+  EXPECT_EQ(fading.graphicFile, "");
+  // Zero frames hide the event at once.
+  Game_Event& gone = EventById(2);
+  gone.StartErase(0);
+  EXPECT_EQ(gone.opacity, 0);
+  g_Map.Update();
+  EXPECT_EQ(gone.erased, 1);
+  // An erased event asks for no start.
+  gone.RequestStart();
+  EXPECT_EQ(gone.startRequested, 0);
+}
+
+TEST_F(MapEventTest, ConditionChangesDuringAFadeKeepThePage) {
+  g_BasicGameData.DataVersion() = 323;
+  EnterWithEvents({maptest::Event(
+      1, 2, 2,
+      {maptest::Page("A.png", EventTrigger::ActionKey), WithSelfCondition(maptest::Page("B.png", EventTrigger::ActionKey), 0, 1)})});
+  Game_Event& e = EventById(1);
+  e.StartErase(20);
+  g_Variables.SetNumber(SelfVariable(1, 0), 1);
+  g_Map.eventsDirty = 1;
+  g_Map.Update();
+  EXPECT_EQ(e.activePage, 0);
+  EXPECT_EQ(e.graphicFile, "A.png");
+}
+
+TEST_F(MapEventTest, TriggersRequestStarts) {
+  EnterWithEvents({
+      maptest::Event(1, 5, 5, {maptest::Page("Talk.png", EventTrigger::ActionKey)}),
+      maptest::Event(2, 5, 8, {maptest::Page("Touch.png", EventTrigger::PlayerTouch)}),
+      maptest::Event(3, 12, 2, {maptest::Page("", EventTrigger::AutoStart)}),
+      maptest::Event(4, 14, 10, {maptest::Page("", EventTrigger::EventTouch)}),
+  });
+  // Auto start asks at once and keeps asking.
+  EXPECT_EQ(EventById(3).startRequested, 1);
+  EventById(3).startRequested = 0;
+  g_Map.Update();
+  EXPECT_EQ(EventById(3).startRequested, 1);
+  EventById(3).startRequested = 0;
+  EventById(3).trigger = static_cast<int32_t>(EventTrigger::ActionKey);
+
+  // The action key reaches the solid event in front of the player (one
+  // half-tile row below it).
+  PlacePlayer(10, 11, kDirUp);
+  Frame();
+  EXPECT_EQ(EventById(1).startRequested, 0);
+  PressDecide();
+  Frame();
+  ReleaseDecide();
+  EXPECT_EQ(EventById(1).startRequested, 1);
+  EventById(1).startRequested = 0;
+
+  // Walking into a solid touch event starts it before the step.
+  PlacePlayer(10, 17, kDirUp);
+  g_Input.dir8 = kDirUp;
+  Frame();
+  g_Input.dir8 = 0;
+  EXPECT_EQ(EventById(2).startRequested, 1);
+  EXPECT_EQ(g_Player.y, 17);
+
+  // A passable event-touch event starts while it overlaps the player.
+  EXPECT_EQ(EventById(4).startRequested, 0);
+  PlacePlayer(28, 20);
+  g_Map.Update();
+  EXPECT_EQ(EventById(4).startRequested, 1);
+}
+
+TEST_F(MapEventTest, TheActionKeyReachesAcrossACounter) {
+  MapData map = maptest::BlankMap(20, 15);
+  maptest::SetTile(map, 0, 5, 5, maptest::Tile(1));
+  // The clerk stands half a tile higher, right above the counter's rows 10, 11.
+  map.events.push_back(
+      maptest::Event(1, 5, 5, {maptest::Page("Clerk.png", EventTrigger::ActionKey, kPageShiftUpHalfTile)}));
+  Enter(map, maptest::Tiles({0, kTileCounter | kTileWall}));
+  ASSERT_EQ(EventById(1).y, 9);
+  PlacePlayer(10, 12, kDirUp);
+  PressDecide();
+  g_Player.Update(true, false);
+  EXPECT_EQ(EventById(1).startRequested, 1);
+  // Without the counter flag the wall in front ends the reach.
+  EventById(1).startRequested = 0;
+  g_Map.tileFlags[33] = kTileWall;
+  g_Player.Update(true, false);
+  EXPECT_EQ(EventById(1).startRequested, 0);
+}
+
+TEST_F(MapEventTest, TheActionKeyStartsTheEventListInTheForegroundContext) {
+  EventPage page = maptest::Page("Sign.png", EventTrigger::ActionKey);
+  page.commands = {maptest::Line({101, 1}), maptest::Line({101, 2}), maptest::Line({-1})};
+  EnterWithEvents({maptest::Event(6, 5, 5, {page})});
+  PlacePlayer(10, 11, kDirUp);
+  EventById(6).direction = kDirLeft;
+  PressDecide();
+  Frame();
+  ReleaseDecide();
+  ASSERT_TRUE(TakeRequestedMapEvent(ForegroundContext()));
+  EXPECT_EQ(ForegroundContext().mapEventId, 6);
+  ASSERT_EQ(ForegroundContext().commands.size(), 3u);
+  EXPECT_EQ(ForegroundContext().commands[1].args, (std::vector<int32_t>{101, 2}));
+  // The event turned to the player and remembers its direction; its
+  // request is consumed.
+  EXPECT_EQ(EventById(6).direction, kDirDown);
+  EXPECT_EQ(EventById(6).savedDirection, kDirLeft);
+  EXPECT_EQ(EventById(6).startRequested, 0);
+  // While the list runs the player neither walks nor starts events.
+  g_Input.dir8 = kDirDown;
+  PressDecide();
+  Frame();
+  EXPECT_EQ(g_Player.y, 11);
+  EXPECT_FALSE(TakeRequestedMapEvent(ForegroundContext()));
+}
+
+TEST_F(MapEventTest, AParallelPageRunsItsOwnContext) {
+  EnterWithEvents({maptest::Event(2, 3, 3, {maptest::Page("", EventTrigger::Parallel)})});
+  Game_Event& e = EventById(2);
+  ASSERT_EQ(e.parallelContexts.size(), 1u);
+  g_Map.Update();
+  EXPECT_EQ(e.parallelContexts[0].mapEventId, 2);
+  EXPECT_EQ(e.parallelContexts[0].commands.size(), e.commands.size());
+}
+
+}  // namespace
