@@ -16,7 +16,7 @@ void RunParallelEventContext(EventContext& context, Game_Event& event) {
   context.RunFrame();
 }
 
-bool TakeRequestedMapEvent(EventContext& foreground) {
+int32_t TakeStartingMapEvent(std::vector<EventCommandLine>& lines) {
   for (Game_Event& event : g_Map.events) {
     if (!event.startRequested || event.eraseFrames != -1) continue;
     if (event.trigger != static_cast<int32_t>(EventTrigger::AutoStart)) {
@@ -27,9 +27,17 @@ bool TakeRequestedMapEvent(EventContext& foreground) {
         event.turnedForEvent = 1;
       }
     }
-    foreground.Start(event.commands, event.id, -1);
-    foreground.mapId = g_Map.mapId;
-    return true;
+    lines = event.commands;
+    return event.id;
   }
-  return false;
+  return -1;
+}
+
+void RestoreTurnedEvent(int32_t eventId) {
+  Game_Event* event = g_Map.FindEvent(eventId);
+  if (!event || !event->turnedForEvent) return;
+  event->turnedForEvent = 0;
+  if (event->savedDirection != 0 && !event->fixedDirection)
+    event->direction = static_cast<int16_t>(event->savedDirection);
+  event->savedDirection = 0;
 }

@@ -1,6 +1,10 @@
 // Where map events meet the interpreter: the parallel context of a page,
-// and the foreground context taking the next map event that asked to start.
+// the foreground context taking the next map event that asked to start,
+// and the turn back when its list ends.
 #pragma once
+
+#include <cstdint>
+#include <vector>
 
 #include "interpreter/event_context.h"
 
@@ -11,8 +15,12 @@ void PrepareParallelEventContext(EventContext& context);
 // One frame of an event's parallel context; an idle context starts the
 // page's list again.
 void RunParallelEventContext(EventContext& context, Game_Event& event);
-// The idle foreground context takes the first map event (in list order)
-// whose start was requested: events started by the action key or by touch
-// are turned toward the player first and their request is consumed; auto
-// start events keep theirs. False when no event asked.
-bool TakeRequestedMapEvent(EventContext& foreground);
+// The first map event (in list order) whose start was requested and that is
+// not fading out: events started by the action key or by touch are turned
+// toward the player (their direction saved once) and their request is
+// consumed; auto-start events keep theirs. Its list is copied into `lines`
+// and its id returned; -1 when no event asked.
+int32_t TakeStartingMapEvent(std::vector<EventCommandLine>& lines);
+// The foreground list of a map event ended: an event turned toward the
+// player turns back (unless its direction is fixed).
+void RestoreTurnedEvent(int32_t eventId);

@@ -229,10 +229,11 @@ TEST_F(MapEventTest, TheActionKeyStartsTheEventListInTheForegroundContext) {
   PressDecide();
   Frame();
   ReleaseDecide();
-  ASSERT_TRUE(TakeRequestedMapEvent(ForegroundContext()));
-  EXPECT_EQ(ForegroundContext().mapEventId, 6);
-  ASSERT_EQ(ForegroundContext().commands.size(), 3u);
-  EXPECT_EQ(ForegroundContext().commands[1].args, (std::vector<int32_t>{101, 2}));
+  std::vector<EventCommandLine> lines;
+  ASSERT_EQ(TakeStartingMapEvent(lines), 6);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1].args, (std::vector<int32_t>{101, 2}));
+  ForegroundContext().Start(lines, 6, -1);
   // The event turned to the player and remembers its direction; its
   // request is consumed.
   EXPECT_EQ(EventById(6).direction, kDirDown);
@@ -243,7 +244,11 @@ TEST_F(MapEventTest, TheActionKeyStartsTheEventListInTheForegroundContext) {
   PressDecide();
   Frame();
   EXPECT_EQ(g_Player.y, 11);
-  EXPECT_FALSE(TakeRequestedMapEvent(ForegroundContext()));
+  EXPECT_EQ(TakeStartingMapEvent(lines), -1);
+  // When the list ends the event turns back.
+  RestoreTurnedEvent(6);
+  EXPECT_EQ(EventById(6).direction, kDirLeft);
+  EXPECT_EQ(EventById(6).turnedForEvent, 0);
 }
 
 TEST_F(MapEventTest, AParallelPageRunsItsOwnContext) {
