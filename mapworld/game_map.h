@@ -7,5 +7,6 @@
 #include "mapworld/map/game_map.h"
 
 // Installs the map world's MapWorldAccess (character attributes, map size,
-// loops and scroll, the player-moving check, fog and panorama requests).
+// loops and scroll, the player-moving check, fog and panorama requests) and
+// its EventWorldAccess (starting map events, forced routes, the scroll).
 void InstallMapWorldAccess();

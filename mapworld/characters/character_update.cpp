@@ -171,7 +171,7 @@ void Game_Character::MoveByPixels(int32_t dx, int32_t dy) {
   if (dx != 0 || dy != 0) pixelMoving = 1;
   pixelDeltaX += (pixelX - oldPixelX) / 4;
   pixelDeltaY += (pixelY - oldPixelY) / 4;
-  if (!isPlayer || world::SystemSwitches().scrollLocked) return;
+  if (!isPlayer || world::ScrollLocked()) return;
   const int32_t tile = g_TileSize;
   int32_t sx = pixelX / 4 - g_Map.scrollX / 4, sy = pixelY / 4 - g_Map.scrollY / 4;
   if (g_Map.loopX && g_Map.Width() > 0)

@@ -47,7 +47,7 @@ void Game_Player::GatherFollowers() {
 }
 
 void Game_Player::UpdateFollowers() {
-  const bool active = world::SystemSwitches().followersActive != 0;
+  const bool active = world::FollowersActive() != 0;
   const int32_t spacing = static_cast<int16_t>(world::SystemValue(world::kSysFollowerSpacing));
   const int32_t width = g_Map.Width(), height = g_Map.Height();
   for (int32_t i = 0; i < kFollowerCount; ++i) {

@@ -272,7 +272,7 @@ void Game_Event::Update() {
     opacity = static_cast<int16_t>(eraseStartOpacity * eraseFramesLeft / (eraseFrames == 0 ? 1 : eraseFrames));
   }
   Game_Character::Update();
-  if ((world::SystemSwitches().autoMoveDuringEvents || !world::ForegroundBusy()) &&
+  if ((world::AutoMoveDuringEvents() || !world::ForegroundBusy()) &&
       stopCount > moveFrequency * moveFrequency * kFrequencyFrames) {
     switch (static_cast<MoveType>(moveType)) {
       case MoveType::CustomRoute: RunCustomRoute(); break;

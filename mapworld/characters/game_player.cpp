@@ -108,9 +108,9 @@ void Game_Player::ApplyMovement(bool wasMoving, int32_t x0, int32_t y0) {
   Game_Character::Update();
   RecordFollowerPixelStep(pixelDeltaX, pixelDeltaY);
   UpdateFollowers();
-  if (!world::SystemSwitches().scrollLocked) PushCamera(oldPixelX, oldPixelY);
+  if (!world::ScrollLocked()) PushCamera(oldPixelX, oldPixelY);
   WrapAroundLoops();
-  if ((world::SystemSwitches().autoMoveDuringEvents || !world::ForegroundBusy()) &&
+  if ((world::AutoMoveDuringEvents() || !world::ForegroundBusy()) &&
       stopCount > moveFrequency * moveFrequency * kFrequencyFrames && moveType == static_cast<int16_t>(MoveType::CustomRoute))
     RunMoveRoute();
   if (forcedRoute) RunMoveRoute();
@@ -141,7 +141,7 @@ void Game_Player::PushCamera(int32_t oldPixelX, int32_t oldPixelY) {
 }
 
 void Game_Player::WrapAroundLoops() {
-  const bool locked = world::SystemSwitches().scrollLocked;
+  const bool locked = world::ScrollLocked();
   auto wrap = [&](int32_t& cell, int32_t& pixel, int32_t& scroll, int32_t size) {
     if (size <= 0 || !(cell < 0 || cell >= 2 * size) || pixel != HalfTileToPixels(cell)) return;
     if (locked) {

@@ -6,13 +6,15 @@
 #include "mapworld/characters/game_event.h"
 #include "mapworld/map/game_map.h"
 
-void PrepareParallelEventContext(EventContext& context) { context.Reset(false); }
+void PrepareParallelEventContext(EventContext& context) {
+  context.Reset(false);
+  context.isParallel = 1;
+}
 
 void RunParallelEventContext(EventContext& context, Game_Event& event) {
-  if (context.IsIdle()) {
-    context.Start(event.commands, event.definition.id, -1);
-    context.mapId = event.eventMapId;
-  }
+  // The context keeps its own copy: the event list may move with the map's
+  // event list while the context runs.
+  if (context.IsIdle()) context.StartOwnCopy(event.commands, event.definition.id, -1);
   context.RunFrame();
 }
 

@@ -1,8 +1,11 @@
-// The map world's answers to the variable store: character attributes, the
-// current map's size, loops and scroll, the player-moving check, and the
-// panorama and fog requests.
+// The map world's answers to the variable store (character attributes, the
+// current map's size, loops and scroll, the player-moving check, the
+// panorama and fog requests) and to the interpreter (map events that start,
+// forced routes, the scripted scroll).
+#include "interpreter/event_world_access.h"
 #include "mapworld/character_access.h"
 #include "mapworld/game_map.h"
+#include "mapworld/map/event_start.h"
 
 namespace {
 
@@ -90,6 +93,38 @@ class LiveMapWorld : public MapWorldAccess {
 
 LiveMapWorld g_LiveMapWorld;
 
+class LiveEventWorld : public EventWorldAccess {
+ public:
+  void RefreshEventsIfDirty() override {
+    if (g_Map.eventsDirty) g_Map.RefreshEvents();
+  }
+  int32_t TakeStartingMapEvent(std::vector<EventCommandLine>& lines) override { return ::TakeStartingMapEvent(lines); }
+  void RestoreTurnedEvent(int32_t eventId) override { ::RestoreTurnedEvent(eventId); }
+  bool CharacterRunsForcedRoute(int32_t characterId) override {
+    Game_Character* c = characterId >= 0 && g_Map.mapId < 0 ? nullptr : FindCharacter(characterId);
+    return c && c->forcedRoute;
+  }
+  bool AnyForcedRoute() override {
+    if (g_Player.forcedRoute) return true;
+    for (const Game_Character& f : g_Player.followers)
+      if (f.forcedRoute) return true;
+    for (const Game_Event& e : g_Map.events)
+      if (e.forcedRoute) return true;
+    return false;
+  }
+  void ClearForcedRoutes() override {
+    g_Player.forcedRoute = 0;
+    for (Game_Character& f : g_Player.followers) f.forcedRoute = 0;
+    for (Game_Event& e : g_Map.events) e.forcedRoute = 0;
+  }
+  bool ScrollRemaining() override { return g_Map.scrollLeftX > 0 || g_Map.scrollLeftY > 0; }
+};
+
+LiveEventWorld g_LiveEventWorld;
+
 }  // namespace
 
-void InstallMapWorldAccess() { SetMapWorldAccess(&g_LiveMapWorld); }
+void InstallMapWorldAccess() {
+  SetMapWorldAccess(&g_LiveMapWorld);
+  SetEventWorldAccess(&g_LiveEventWorld);
+}

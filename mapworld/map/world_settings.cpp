@@ -6,7 +6,8 @@
 #include "gamedata/basic_game_data.h"
 #include "gamedata/variables.h"
 #include "interpreter/event_context.h"
-#include "presentation/message_window.h"
+#include "presentation/runtime_state.h"
+#include "presentation/system_state.h"
 #include "shell/game_globals.h"
 
 namespace world {
@@ -36,8 +37,6 @@ uint8_t Byte(size_t index, uint8_t fallback) {
 // nearest entry and kept as it is for the save file.
 size_t TableIndex(int32_t value) { return static_cast<size_t>(std::clamp(value, 0, kSpeedLevels - 1)); }
 
-Switches g_Switches;
-
 }  // namespace
 
 int32_t SlideSpeed(int32_t moveSpeed, bool party) {
@@ -60,15 +59,18 @@ bool TallCollisionSetting() { return Byte(kByteTallCollision, 0) == 1; }
 
 int32_t SystemValue(int32_t number) { return LiveSystemRecord().values[static_cast<size_t>(number)]; }
 
-Switches& SystemSwitches() { return g_Switches; }
+bool FollowersActive() { return g_SystemState.followersActive != 0; }
+bool ScrollLocked() { return g_SystemState.scrollLocked != 0; }
+bool AutoMoveDuringEvents() { return g_SystemState.autoMoveDuringEvents != 0; }
 
 int32_t ViewWidth() { return g_ScreenWidth / std::max(1, g_ScreenScale); }
 int32_t ViewHeight() { return g_ScreenHeight / std::max(1, g_ScreenScale); }
 
 bool ForegroundBusy() { return !ForegroundContext().IsIdle(); }
 
-// The runtime state has no transition record yet: the open message window
-// is what holds the player for now.
-bool PresentationHoldsPlayer() { return g_MessageWindow && g_MessageWindow->open; }
+bool PresentationHoldsPlayer() {
+  const RuntimeState& r = g_RuntimeState;
+  return r.messageShowing || (r.transitionActive && (r.transitionHold || r.captureRequest));
+}
 
 }  // namespace world

@@ -44,15 +44,12 @@ inline constexpr int32_t kSysCameraOffsetX = 131;
 inline constexpr int32_t kSysCameraOffsetY = 132;
 inline constexpr int32_t kSysDrawAboveTopRow = 139;
 
-// Switches of the system state without a system-variable number: set by the
-// party change command (followers), the scroll command (scroll lock) and the
-// commands that let events move during events.
-struct Switches {
-  uint8_t followersActive = 1;
-  uint8_t scrollLocked = 0;
-  uint8_t autoMoveDuringEvents = 0;
-};
-Switches& SystemSwitches();
+// Switches of the system state without a system-variable number: the
+// followers are on (party change command), the camera is locked (scroll
+// command), events move during events (commands 230, 231).
+bool FollowersActive();
+bool ScrollLocked();
+bool AutoMoveDuringEvents();
 
 // The view in game pixels (screen size over the pixel scale).
 int32_t ViewWidth();

@@ -243,7 +243,7 @@ void Game_Character::CheckRouteVariables() {
       if (a >= kCommonSelfFirst && a <= kCommonSelfLast) Report(kCommonSelfInRoute);
     }
     if (g_TestPlay && isFollower && command.code == static_cast<uint8_t>(C::SetMoveSpeed) &&
-        world::SystemSwitches().followersActive && !g_FollowerSpeedReported) {
+        world::FollowersActive() && !g_FollowerSpeedReported) {
       g_FollowerSpeedReported = true;
       Report(kFollowerSpeedInTestPlay);
     }

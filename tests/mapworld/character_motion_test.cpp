@@ -262,7 +262,7 @@ TEST_F(CharacterMotionTest, PixelMovesPushTheCameraPastTheViewCentre) {
   EXPECT_EQ(g_Player.pixelDeltaX, 32);
   EXPECT_EQ(g_Player.cellCrossed, 1);
   // A scroll lock keeps the camera where it is.
-  world::SystemSwitches().scrollLocked = 1;
+  g_SystemState.scrollLocked = 1;
   g_Player.MoveByPixels(16, 0);
   EXPECT_EQ(g_Map.scrollX, 64);
 }

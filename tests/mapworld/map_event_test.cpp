@@ -114,7 +114,7 @@ TEST_F(MapEventTest, EventsMoveByTheirMoveTypes) {
   EXPECT_TRUE(randomMoved);
   EXPECT_LT(std::abs(EventById(3).x - 16) + std::abs(EventById(3).y - 24), startDistance);
   // Autonomous moves wait while the foreground interpreter runs a list.
-  ForegroundContext().Start({maptest::Line({101}), maptest::Line({-1})}, -1, 0);
+  ForegroundContext().StartOwnCopy({maptest::Line({101}), maptest::Line({-1})}, -1, 0);
   const int32_t x = EventById(2).x, y = EventById(2).y;
   for (int f = 0; f < 60; ++f) g_Map.Update();
   EXPECT_EQ(EventById(2).x, x);
@@ -233,7 +233,7 @@ TEST_F(MapEventTest, TheActionKeyStartsTheEventListInTheForegroundContext) {
   ASSERT_EQ(TakeStartingMapEvent(lines), 6);
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[1].args, (std::vector<int32_t>{101, 2}));
-  ForegroundContext().Start(lines, 6, -1);
+  ForegroundContext().StartOwnCopy(lines, 6, -1);
   // The event turned to the player and remembers its direction; its
   // request is consumed.
   EXPECT_EQ(EventById(6).direction, kDirDown);
@@ -251,13 +251,21 @@ TEST_F(MapEventTest, TheActionKeyStartsTheEventListInTheForegroundContext) {
   EXPECT_EQ(EventById(6).turnedForEvent, 0);
 }
 
-TEST_F(MapEventTest, AParallelPageRunsItsOwnContext) {
-  EnterWithEvents({maptest::Event(2, 3, 3, {maptest::Page("", EventTrigger::Parallel)})});
+TEST_F(MapEventTest, AParallelPageRunsItsOwnContextAndRestartsIt) {
+  EventPage page = maptest::Page("", EventTrigger::Parallel);
+  // Add 1 to this event's self variable 0, then wait 2 frames.
+  page.commands = {maptest::Line({121, 1100000, 0, 1, 0x100}), maptest::Line({180, 2}), maptest::Line({-1})};
+  EnterWithEvents({maptest::Event(2, 3, 3, {page})});
   Game_Event& e = EventById(2);
   ASSERT_EQ(e.parallelContexts.size(), 1u);
-  g_Map.Update();
+  std::vector<int32_t> counts;
+  for (int f = 0; f < 7; ++f) {
+    g_Map.Update();
+    counts.push_back(g_Variables.GetNumber(SelfVariable(2, 0)));
+  }
   EXPECT_EQ(e.parallelContexts[0].mapEventId, 2);
-  EXPECT_EQ(e.parallelContexts[0].commands.size(), e.commands.size());
+  EXPECT_EQ(counts.front(), 1);
+  EXPECT_GT(counts.back(), 1);
 }
 
 }  // namespace

@@ -11,9 +11,12 @@
 #include "gamedata/basic_game_data.h"
 #include "gamedata/variables.h"
 #include "interpreter/event_context.h"
+#include "interpreter/event_world_access.h"
 #include "mapworld/character_access.h"
 #include "mapworld/game_map.h"
 #include "mapworld/map/world_settings.h"
+#include "presentation/runtime_state.h"
+#include "presentation/system_state.h"
 #include "shell/error_report.h"
 #include "shell/game_globals.h"
 #include "shell/game_random.h"
@@ -100,9 +103,10 @@ class MapWorldTest : public GameDataTest {
     g_TestPlay = 0;
     LiveSystemRecord() = SystemVariableRecord();
     g_Variables = Game_Variables();
-    world::SystemSwitches() = world::Switches();
+    g_SystemState = Game_SystemState();
+    g_RuntimeState = RuntimeState();
+    ForegroundContext() = EventContext();
     ForegroundContext().Reset(false);
-    ForegroundContext().queuedCommonEvents.clear();
     g_Input = InputManager();
     g_Map = Game_Map();
     g_Player = Game_Player();
@@ -114,9 +118,10 @@ class MapWorldTest : public GameDataTest {
   }
   void TearDown() override {
     SetMapWorldAccess(nullptr);
+    SetEventWorldAccess(nullptr);
     g_Map = Game_Map();
     g_Player = Game_Player();
-    ForegroundContext().Reset(false);
+    ForegroundContext() = EventContext();
     SetErrorBoxShowsReports(false);
     g_BasicGameData = BasicGameData(false);
     GameDataTest::TearDown();

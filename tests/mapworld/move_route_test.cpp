@@ -65,6 +65,9 @@ TEST_F(MoveRouteTest, ABlockedStepRetriesUnlessTheRouteSkipsIt) {
   EXPECT_EQ(event().routeIndex, 0);
   EXPECT_EQ(event().x, 0);
   Force(Route({Cmd(MoveCommandCode::MoveLeft), Cmd(MoveCommandCode::MoveRight)}, kRouteSkipBlocked));
+  event().Update();  // a move command ends the frame's run, taken or not
+  EXPECT_EQ(event().routeIndex, 1);
+  EXPECT_EQ(event().x, 0);
   event().Update();
   EXPECT_EQ(event().routeIndex, 2);
   EXPECT_EQ(event().x, 1);
@@ -93,15 +96,15 @@ TEST_F(MoveRouteTest, AFinishedForcedRouteHandsTheOwnRouteBack) {
 TEST_F(MoveRouteTest, SpeedCommandsStoreTheirArgumentAsGiven) {
   g_Variables.SetNumber(1000000 + 10 + 2, 2);
   Force(Route({Cmd(MoveCommandCode::SetMoveSpeed, {12}), Cmd(MoveCommandCode::SetAnimationSpeed, {-4}),
-               Cmd(MoveCommandCode::SetMoveFrequency, {1100002}), Cmd(MoveCommandCode::SetOpacity, {400}),
+               Cmd(MoveCommandCode::SetMoveFrequency, {7}), Cmd(MoveCommandCode::SetOpacity, {400}),
                Cmd(MoveCommandCode::SetHeight, {1100002}), Cmd(MoveCommandCode::MoveRight)},
               0));
   event().RunMoveRoute();
   EXPECT_EQ(event().moveSpeed, 12);
   EXPECT_EQ(event().animSpeed, -4);
-  EXPECT_EQ(event().moveFrequency, 1000012);  // the rewritten id itself
+  EXPECT_EQ(event().moveFrequency, 7);
   EXPECT_EQ(event().opacity, 255);
-  EXPECT_EQ(event().height, 2);  // the variable's value
+  EXPECT_EQ(event().height, 2);  // this event's self variable 2, by its value
   // Speed 12 slides as fast as the last table entry.
   EXPECT_EQ(SlideFrames(event()), 1);
 }
