@@ -229,7 +229,7 @@ void EventContext::Stop() {
   loopIndents.clear();
   loopCounts.clear();
   if (g_RuntimeState.reloadPending) return;
-  if (isForeground && callDepth == 0 && mapEventId >= 0 && g_Map.FindEvent(mapEventId) != nullptr) {
+  if (isForeground && callDepth == 0 && mapEventId >= 0 && g_Map.mapData.FindEventIndex(mapEventId) >= 0) {
     EventWorld().RestoreTurnedEvent(mapEventId);
     mapEventId = -1;
   }

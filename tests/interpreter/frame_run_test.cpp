@@ -191,8 +191,8 @@ TEST_F(FrameRunTest, ReservedCommonEventGoesBeforeMapEventsAndAutoRun) {
 }
 
 TEST_F(FrameRunTest, StopOfAMapEventsListUndoesItsTurnOnlyInTheForegroundAtDepthZero) {
-  g_Map.data.events.resize(1);
-  g_Map.data.events[0].id = 5;
+  g_Map.mapData.events.resize(1);
+  g_Map.mapData.events[0].id = 5;
   auto lines = CommandListBuilder().Build();
   EventContext& foreground = ForegroundContext();
   foreground.Reset(true);
@@ -204,7 +204,7 @@ TEST_F(FrameRunTest, StopOfAMapEventsListUndoesItsTurnOnlyInTheForegroundAtDepth
   foreground.Stop();
   EXPECT_EQ(foreground.mapEventId, -1);
   EXPECT_EQ(eventWorld_.calls, (std::vector<std::string>{"restore 5"}));
-  g_Map.data.events.clear();
+  g_Map.mapData.events.clear();
 }
 
 TEST_F(FrameRunTest, MapEventStartsInTheIdleForegroundContext) {
