@@ -117,7 +117,10 @@ void Game_Map::EnterLoadedMap(int32_t newMapId) {
   scrollLeftX = scrollLeftY = 0;
   scrollSpeedX = scrollSpeedY = kDefaultScrollSpeed;
   ApplyMapPanorama();
-  const int32_t loop = g_SystemDatabase.DataCount(kMapType) > newMapId && newMapId >= 0
+  // Games whose map table has no loop field read as not looping (a read of
+  // the missing cell would be reported).
+  const int32_t loop = g_SystemDatabase.DataCount(kMapType) > newMapId && newMapId >= 0 &&
+                               g_SystemDatabase.FieldCount(kMapType) > kMapLoopField
                            ? g_SystemDatabase.GetNumber(kMapType, newMapId, kMapLoopField)
                            : 0;
   loopX = (loop == kLoopHorizontal || loop == kLoopBoth) ? 1 : 0;
