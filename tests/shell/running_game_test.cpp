@@ -126,7 +126,7 @@ TEST_F(RunningGameTest, TestPlayReloadReadsTheEditedDatabasesTileSetsMapAndCommo
   ASSERT_TRUE(Write(setup));
   ASSERT_EQ(Run(60, {"Test_Of_Main"}), 0);
   ASSERT_EQ(g_Map.mapId, 0);
-  ASSERT_EQ(g_Map.width, 20);
+  ASSERT_EQ(g_Map.Width(), 20);
   const size_t tilesetsBefore = g_Map.tilesets.size();
   g_Map.scrollX = 40;
 
@@ -146,8 +146,8 @@ TEST_F(RunningGameTest, TestPlayReloadReadsTheEditedDatabasesTileSetsMapAndCommo
   RunFrameLoopAgain("0 tap F11\n10 close\n");
   EXPECT_FALSE(FatalShutdownRequested());
   EXPECT_EQ(g_Map.mapId, 0);
-  EXPECT_EQ(g_Map.width, 31);
-  EXPECT_EQ(g_Map.height, 17);
+  EXPECT_EQ(g_Map.Width(), 31);
+  EXPECT_EQ(g_Map.Height(), 17);
   EXPECT_EQ(g_Map.scrollX, 40);
   EXPECT_EQ(g_Map.tilesets.size(), tilesetsBefore + 2);
   EXPECT_EQ(g_SystemDatabase.GetNumber(7, 0, 1), 7);
