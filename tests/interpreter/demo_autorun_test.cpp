@@ -11,11 +11,11 @@ namespace {
 class DemoAutoRunTest : public InterpreterTest {};
 
 TEST_F(DemoAutoRunTest, TheAutomaticEventsRunOnceInOrder) {
-  shellgame::GameSpec spec;
-  spec.commonEvents.front().event.trigger = 0x21;  // the title runs by itself, as in the demo
-  shellgame::AddAutoRunDemoEvents(spec);
+  shellgame::GameSpec game;
+  game.commonEvents.front().event.trigger = 0x21;  // the title runs by itself, as in the demo
+  shellgame::AddAutoRunDemoEvents(game);
   std::vector<CommonEvent> events;
-  for (const auto& stored : spec.commonEvents) events.push_back(stored.event);
+  for (const auto& stored : game.commonEvents) events.push_back(stored.event);
   LoadCommonEventFile(events);
 
   EventContext& foreground = ForegroundContext();
