@@ -63,8 +63,6 @@ class EventWorldAccess {
   virtual bool CharacterGraphicText(int32_t /*characterId*/, std::string* /*text*/) { return false; }
   // Image name n (0..31) of the current map's tileset copy; false when none.
   virtual bool TilesetImageName(int32_t /*index*/, std::string* /*name*/) { return false; }
-  // Length in milliseconds of a music file, -1 when it cannot be opened.
-  virtual int32_t SoundLengthMs(const std::string& /*fileName*/) { return -1; }
 };
 
 // The installed access (never null; the default when none is installed).

@@ -16,6 +16,7 @@
 #include "interpreter/event_world_access.h"
 #include "platform/files.h"
 #include "presentation/picture_list.h"
+#include "presentation/sound_manager.h"
 #include "presentation/text/control_codes.h"
 #include "shell/error_report.h"
 #include "shell/escaped_text.h"
@@ -101,12 +102,21 @@ std::string WithoutLineBreaks(std::string text) {
   return text;
 }
 
+// The path argument of a query, checked and joined to the game folder;
+// one trailing separator is dropped for folder queries.
+// Mended: the argument was resolved as expanded, so a "\" that the
+// expansion had turned into a literal-backslash marker made every Windows
+// path ("Data\File.txt") unknown; it is turned back as file names are.
+bool ResolveQueryPath(const std::string& argument, bool folder, EventPath* path) {
+  std::string name = MarkersToEscapeText(argument);
+  if (folder && !name.empty() && (name.back() == '/' || name.back() == '\\')) name.pop_back();
+  return ResolveEventPath(name, GetExeFolder(), GameTitle(), path);
+}
+
 // Whether a file search finds an entry (a folder when wantFolder).
 std::string SearchAnswer(const std::string& argument, bool wantFolder) {
-  std::string name = argument;
-  if (wantFolder && !name.empty() && (name.back() == '/' || name.back() == '\\')) name.pop_back();
   EventPath path;
-  if (!ResolveEventPath(name, GetExeFolder(), GameTitle(), &path)) return "0";
+  if (!ResolveQueryPath(argument, wantFolder, &path)) return "0";
   Platform::FileFindRecord record;
   const Platform::Handle search = Platform::BeginFileSearch(ReadName(path), &record);
   if (search == Platform::kNoHandle) return "0";
@@ -139,9 +149,11 @@ bool AnswerKeywordQuery(EventContext& context, const std::string& source, std::s
     if (!StartsWith(source, keyword.text)) continue;
     const std::string arg = source.substr(std::char_traits<char>::length(keyword.text));
     switch (keyword.id) {
-      case 0:
-        *answer = IntToText(EventWorld().SoundLengthMs(arg));
+      case 0: {
+        EventPath path;
+        *answer = IntToText(ResolveQueryPath(arg, false, &path) ? MusicFileLengthMs(ReadName(path)) : -1);
         return true;
+      }
       case 1:
         *answer = SearchAnswer(arg, false);
         return true;
@@ -286,6 +298,9 @@ void StringFileWrite(EventContext& context, const EventCommandLine& line, const 
   }
   // Mended: a "<<MYGAMES>>" file was written beside the executable while
   // its folders were made under the documents base; both go under the base.
+  // The game's documents folder is made on its first write, as the save
+  // files made there are.
+  if (path.myGames) MakeFoldersForPath(path.base.substr(1), "/");
   MakeFoldersForPath(path.relative, path.base);
   // The folders may have been made just now: resolve the real names again.
   EventPath made;

@@ -197,3 +197,11 @@ void SoundManager::AdoptFileSound(int32_t kind, int32_t row, const std::string& 
   auto it = cache.find(g_DataFolder + name);
   if (it != cache.end()) rowHandles[kind][row] = it->second;
 }
+
+int32_t MusicFileLengthMs(const std::string& path) {
+  const Platform::Handle sound = Platform::OpenMusicFile(path);
+  if (sound == Platform::kNoHandle) return -1;
+  const int32_t ms = Platform::GetSoundLengthMs(sound);
+  Platform::ReleaseHandle(sound);
+  return ms;
+}

@@ -119,3 +119,7 @@ extern std::map<std::string, int32_t> g_SeFileCache;
 
 // Plays a System Database sound-effect row (the choice window's sounds).
 void PlaySystemSe(int32_t row);
+
+// Length in milliseconds of a music file (a game-file path: archives first),
+// -1 when it cannot be opened or decoded. The sound is released at once.
+int32_t MusicFileLengthMs(const std::string& path);

@@ -3,6 +3,7 @@
 // paths refused by every file operation.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,6 +11,7 @@
 #include "gamedata/basic_game_data.h"
 #include "shell/path_utils.h"
 #include "tests/interpreter/interpreter_fixture.h"
+#include "tests/support/sound_file_writer.h"
 
 namespace {
 
@@ -21,6 +23,32 @@ constexpr int32_t kLiteral = 0;
 constexpr int32_t kReadFile = 5 << 8, kWriteFile = 6 << 8, kListFolder = 7 << 8, kReadBase64 = 14 << 8;
 const std::string kShiftJisA = "\x82\xA0";         // "あ" in code page 932
 const std::string kUtf8A = "\xE3\x81\x82";         // "あ"
+
+// A half-second tone, as a game's music file.
+std::vector<uint8_t> HalfSecondTone() { return soundfiles::WaveFile(soundfiles::Tone(44100, 1, 440.0, 0.5)); }
+
+// Sets an environment variable (here: where the documents folder is) for
+// one test and puts the old value back.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
+    const char* old = std::getenv(name);
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnvironment() {
+    if (had_) setenv(name_, old_.c_str(), 1);
+    else unsetenv(name_);
+  }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  const char* name_;
+  bool had_ = false;
+  std::string old_;
+};
 
 class StringFilesTest : public InterpreterTest {
  protected:
@@ -126,6 +154,36 @@ TEST_F(StringFilesTest, WriteFileRefusesDataFilesInBasicData) {
   EXPECT_EQ(FileText("BasicData/x.txt"), "data");
 }
 
+// "<<MYGAMES>>" names lie under the game's folder in the documents folder:
+// the file and its folders are made there (the base too, on the first
+// write), nothing beside the game, and the same name reads it back.
+TEST_F(StringFilesTest, MyGamesWritesGoUnderTheDocumentsBase) {
+  ScopedEnvironment home("HOME", outside_ + "/home");
+  ScopedEnvironment config("XDG_CONFIG_HOME", outside_ + "/config");
+  if (g_BasicGameData.strings.empty()) g_BasicGameData.strings.resize(1);
+  g_BasicGameData.strings[0] = "Quest";
+  const std::string base = outside_ + "/home/Documents/My Games/Quest/";
+  ASSERT_FALSE(fs::exists(base));
+  SetStr0("day one\n");
+  Run(kWriteFile, "<<MYGAMES>>Notes\\Day1/a.txt");
+  std::ifstream in(base + "Notes/Day1/a.txt", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "day one\r\n");
+  EXPECT_FALSE(Exists("Notes"));
+  EXPECT_FALSE(Exists("a.txt"));
+
+  SetStr0("x");
+  Run(kReadFile, "<<MYGAMES>>notes/DAY1/A.TXT");
+  EXPECT_EQ(Str0(), "day one\n");
+  Run(kReadFile, "<<GET_FILE_EXIST>><<MYGAMES>>Notes/Day1/a.txt");
+  EXPECT_EQ(Str0(), "1");
+  Run(kListFolder, "<<MYGAMES>>Notes/Day1");
+  EXPECT_EQ(Str0(), "a.txt");
+  // The documents base confines the name as the game folder does.
+  SetStr0("escape");
+  Run(kWriteFile, "<<MYGAMES>>../escape.txt");
+  EXPECT_FALSE(fs::exists(outside_ + "/home/Documents/My Games/escape.txt"));
+}
+
 TEST_F(StringFilesTest, ListFolderListsTheResolvedFolder) {
   PutText("List/b.txt", "");
   PutText("List/A.txt", "");
@@ -159,11 +217,20 @@ TEST_F(StringFilesTest, ReadBase64EncodesEveryByteAndRefusesDataFiles) {
 TEST_F(StringFilesTest, KeywordQueries) {
   PutText("Q/file.txt", "");
   fs::create_directories(folder_ + "/Q/dir");
+  PutText("Sound/noise.wav", "not a sound");
+  Put("Sound/Tone.wav", HalfSecondTone());
   g_CommonEvents[1].name = "Second";
   const std::pair<std::string, std::string> cases[] = {
       {"<<GET_FILE_EXIST>>Q/file.txt", "1"},
       {"<<GET_FILE_EXIST>>Q/f*.txt", "1"},
       {"<<GET_FILE_EXIST>>Q/none.txt", "0"},
+      {"<<GET_FILE_EXIST>>q\\FILE.TXT", "1"},
+      {"<<GET_FILE_EXIST>>Q\\F*.TXT", "1"},
+      {"<<GET_DIRECTORY_EXIST>>q\\DIR\\", "1"},
+      {"<<GET_SOUNDTIME>>Sound/Tone.wav", "500"},
+      {"<<GET_SOUNDTIME>>sound\\TONE.WAV", "500"},
+      {"<<GET_SOUNDTIME>>Sound/none.wav", "-1"},
+      {"<<GET_SOUNDTIME>>Sound/noise.wav", "-1"},
       {"<<GET_DIRECTORY_EXIST>>Q/dir/", "1"},
       {"<<GET_DIRECTORY_EXIST>>Q/file.txt", "0"},
       {"<<GET_COMMONEVENT_ID_FROM_NAME>>Second", "1"},
@@ -211,11 +278,20 @@ TEST_F(StringFilesTest, AttackPathsAreRefusedByEveryFileOperation) {
     EXPECT_EQ(Str0(), "0");
     Run(kReadFile, "<<GET_DIRECTORY_EXIST>>" + attack);
     EXPECT_EQ(Str0(), "0");
+    Run(kReadFile, "<<GET_SOUNDTIME>>" + attack);
+    EXPECT_EQ(Str0(), "-1");
     SetStr0("overwritten");
     Run(kWriteFile, attack);
     EXPECT_EQ(OutsideText(), "secret");
     Run(kListFolder, attack);
     EXPECT_EQ(Str0(), "<<ERROR>>");
+  }
+  // A real sound outside is never measured.
+  soundfiles::WriteBytes(outside_ + "/tone.wav", HalfSecondTone());
+  const std::string outsideSounds[] = {"../" + sibling + "/tone.wav", "game/escape/tone.wav", outside_ + "/tone.wav"};
+  for (const std::string& sound : outsideSounds) {
+    Run(kReadFile, "<<GET_SOUNDTIME>>" + sound);
+    EXPECT_EQ(Str0(), "-1") << sound;
   }
   for (const char* folder : {"game/escape", "..", "/", "game/escape/"}) {
     Run(kListFolder, folder);
