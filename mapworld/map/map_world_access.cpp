@@ -1,13 +1,16 @@
 // The map world's answers to the variable store (character attributes, the
 // current map's size, loops and scroll, the player-moving check, the
 // panorama and fog requests) and to the interpreter (map events that start,
-// forced routes, the scripted scroll).
+// forced routes, the scripted scroll, the string operation's map queries).
 #include "interpreter/event_world_access.h"
 #include "mapworld/character_access.h"
 #include "mapworld/game_map.h"
 #include "mapworld/map/event_start.h"
 
 namespace {
+
+// The query answers a map event's tile graphic as its tile value + 32.
+constexpr int32_t kTileGraphicNumberOffset = 32;
 
 class LiveMapWorld : public MapWorldAccess {
  public:
@@ -118,6 +121,36 @@ class LiveEventWorld : public EventWorldAccess {
     for (Game_Event& e : g_Map.events) e.forcedRoute = 0;
   }
   bool ScrollRemaining() override { return g_Map.scrollLeftX > 0 || g_Map.scrollLeftY > 0; }
+
+  // The string operation command's queries about the current map.
+  int32_t MapEventIdByName(const std::string& name) override {
+    if (g_Map.mapId < 0) return -1;
+    const auto it = g_Map.eventNames.find(name);
+    return it == g_Map.eventNames.end() ? -1 : it->second;
+  }
+  bool MapEventName(int32_t eventId, std::string* name) override {
+    const Game_Event* e = g_Map.mapId >= 0 ? g_Map.FindEvent(eventId) : nullptr;
+    if (!e) return false;
+    *name = e->definition.name;
+    return true;
+  }
+  bool CharacterGraphicText(int32_t characterId, std::string* text) override {
+    const Game_Character* c = characterId >= 0 && g_Map.mapId < 0 ? nullptr : FindCharacter(characterId);
+    if (!c) return false;
+    // The player and followers always answer with their file names.
+    if (characterId >= 0 && c->tileGraphic >= 0) {
+      *text = "<TILE>" + std::to_string(c->tileGraphic + kTileGraphicNumberOffset);
+      return true;
+    }
+    *text = c->graphicFile;
+    for (const std::string& overlay : c->overlays) *text += "\n" + overlay;
+    return true;
+  }
+  bool TilesetImageName(int32_t index, std::string* name) override {
+    if (g_Map.mapId < 0 || index < 0 || static_cast<size_t>(index) >= g_Map.tileset.images.size()) return false;
+    *name = g_Map.tileset.images[static_cast<size_t>(index)];
+    return true;
+  }
 };
 
 LiveEventWorld g_LiveEventWorld;
