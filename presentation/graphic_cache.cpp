@@ -189,8 +189,6 @@ Platform::Handle LoadDividedGraphic(int32_t xDivisions, int32_t yDivisions,
   }
   return whole;
 }
-void SelectDefaultFonts() {}
-void LoadIcons() {}
 void MaskScreen::Clear() { active = 0; }
 void CreateTransitionScreens() {}
 void LoadTransitionRule(int32_t, int32_t, int32_t) {}

@@ -1,7 +1,7 @@
 // What the variable store reaches of the unsaved runtime state: the pending
 // message and choice texts, the foreground context, mouse confinement, the
-// title-bar rebuild, the clock settings and the sound manager's volumes and
-// speeds. Fonts join as they are built.
+// title-bar rebuild, the clock settings, the sound manager's volumes and speeds,
+// and the font cache.
 #include "presentation/presentation_access.h"
 
 #include "presentation/graphic_cache.h"
@@ -9,6 +9,7 @@
 #include "presentation/sound_manager.h"
 #include "presentation/system_state.h"
 #include "presentation/system_state_access.h"
+#include "presentation/text/font_cache.h"
 
 namespace {
 
@@ -41,6 +42,8 @@ class RuntimeStatePresentationAccess : public PresentationAccess {
   }
   int32_t Speed(int32_t kind) override { return g_SoundManager.Speed(kind); }
   void SetSpeed(int32_t kind, int32_t percent) override { g_SoundManager.SetSpeed(kind, percent); }
+  void ClearFontCache() override { g_FontCache.Clear(); }
+  void SetFontFace(int32_t slot, const std::string& name) override { g_FontCache.SetFace(slot, name); }
 };
 RuntimeStatePresentationAccess g_access;
 

@@ -11,6 +11,7 @@
 #include "mapworld/game_map.h"
 #include "platform/graphics.h"
 #include "platform/sound.h"
+#include "platform/text.h"
 #include "platform/tool_window.h"
 #include "platform/window.h"
 #include "presentation/runtime_state.h"
@@ -274,6 +275,9 @@ TEST_F(GameStartTest, AMissingBootImageIsNamedOnScreenBeforeTheWait) {
   shellgame::GameSpec setup;
   setup.gameDat.strings[9] = "Missing.png";
   ASSERT_TRUE(Write(setup));
+  // The notice uses the default font as a fresh process has it; the error
+  // box tests leave it anti-aliased, which leaves few pixels fully white.
+  Platform::SetDefaultFontStyle(Platform::kFontStyleNormal);
   Platform::Headless::SetFrameHistoryLimit(64);
   EXPECT_EQ(Run(40), 0);
   Platform::Headless::Frame first;

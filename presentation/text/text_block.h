@@ -1,0 +1,129 @@
+// Laid-out text: the TextBlock record that windows and text pictures own, its
+// restart and line metrics, measuring, text colours, font-size limits, the
+// drawing walk (DrawTextBlock) and the owner's per-frame reveal step.
+//
+// The owner's cycle per text: write sourceText (with speed and baseSpeed, the
+// origin and the error location), call DrawTextBlock(block, false) once to lay
+// it out and measure it, then every frame AdvanceTextReveal and, on drawn
+// frames, DrawTextBlock(block, true). Writing a different sourceText is enough
+// to start over: the next DrawTextBlock call restarts the block.
+//
+// Units: penX, penY and lineRawWidths are screen pixels (game pixels times the
+// pixel scale); lineWidths, lineTops, lineHeights and the sizes that
+// MeasureTextBlock returns are game pixels. Reveal units: an ordinary
+// character costs min(its UTF-8 byte length, 2); markers cost nothing except
+// the three digits of an icon, an inline image's file name and its "]", and
+// (for data version 230 and later) the base text of a ruby group.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct TextBlock {
+  // ---- Written by the owner ----
+  std::string workingText;      // the text being laid out (a copy made by Restart)
+  std::string sourceText;       // the expanded text to show
+  std::string restartedSource;  // sourceText at the last Restart
+  float originX = 0.0f;         // screen position of the text's top-left corner
+  float originY = 0.0f;
+
+  // ---- Layout state (DrawTextBlock) ----
+  int32_t penX = 0;  // pen position relative to the origin, screen pixels
+  int32_t penY = 0;
+  int32_t lineIndex = 0;
+  int32_t bytePos = 0;      // next byte of workingText
+  int32_t colourIndex = 0;  // index into colourTable
+  int32_t fontSize = 24;    // game units; the font is made at fontSize x unitDivisor / 2 pixels
+  int32_t edgeWidth = 0;    // outline width, 0 none
+
+  // ---- Reveal ----
+  double speed = 240.0;     // units per 30 frames at frame ratio 1
+  double progress = 0.0;    // reveal units shown
+  double previousProgress = 0.0;
+  bool showAtOnce = false;  // Restart reveals everything at once
+
+  // ---- Line metrics (the four lists grow together; entry i is line i) ----
+  std::vector<int32_t> lineWidths;     // widest pen x reached, game pixels
+  std::vector<int32_t> lineTops;       // pen y of the line, game pixels
+  std::vector<int32_t> lineHeights;    // largest font size or line height met
+  std::vector<int32_t> lineRawWidths;  // pen x in pixels where lineWidths was last raised
+
+  int32_t faceSlot = 0;  // font face slot 0..3
+  // A key-wait marker was passed: drawing stops at waitKeyPos until the owner
+  // clears the flag.
+  bool waitingForKey = false;
+  bool autoClose = false;   // an auto-close marker was passed
+  int32_t pauseEnd = 0;     // byte position + 1 of the last pause marker passed
+  int32_t pauseFrames = 0;  // frames of the current pause left (the owner counts down)
+  int32_t waitKeyPos = 0;   // byte position of the last key-wait marker passed
+  int32_t maxLineWidth = 0;
+  int32_t maxRawWidth = 0;
+  int32_t skippedUnits = 0;  // bytes of workingText that are not reveal units
+  int32_t unitDivisor = 1;   // 2 x pixel scale (halved at text scale 200); set by every call
+  bool coloursDirty = true;  // colourTable is rebuilt before the next layout
+  int32_t edgeColourIndex = -1;    // -1: black
+  int32_t shadowColourIndex = -1;  // -1: black
+  std::vector<uint32_t> colourTable;  // packed text colours, System database type 12
+  int32_t nearestSampling = 0;  // 1: inline images drawn with nearest-neighbour sampling
+  int32_t rubySize = 0;         // font size of ruby text (system variable 23)
+  // Where the text came from, for error reports (-1 unknown).
+  int32_t errorMapEvent = -1;
+  int32_t errorCommonEvent = -1;
+  int32_t errorLine = -1;
+  double baseSpeed = 240.0;  // the speed the text started with
+
+  // ---- Choice layout (the choice window's block) ----
+  // Each line is one row: lineHeights always holds choiceCount entries, an
+  // empty row has height 0, and key-wait markers are ignored.
+  bool choiceLayout = false;
+  int32_t choiceCount = 0;
+
+  // ---- Kept between calls by the drawing walk ----
+  // Failures already reported for the current text (each distinct failure
+  // is reported once per text, since every report waits for a key).
+  std::vector<std::string> reportedFailures;
+
+  TextBlock();
+  // Copies every member (text pictures copy their block with the picture).
+  void CopyFrom(const TextBlock& other) { *this = other; }
+  // Starts the layout of sourceText from its beginning.
+  void Restart();
+  // Records the metrics of the current line after a laid-out item.
+  void EndLine(int32_t height);
+};
+
+// Lays the whole text out without drawing and returns its size in game
+// pixels (widest line; lowest line bottom). 0 x 0 for an empty text.
+void MeasureTextBlock(TextBlock& block, int32_t* width, int32_t* height);
+
+// colourTable[index], black outside the table.
+uint32_t GetTextColor(const TextBlock& block, int32_t index);
+
+// The font size actually used for a requested size, for the running game's
+// pixel scale and data version.
+int32_t ClampFontSize(int32_t size);
+// The same rule with its inputs given. legacySizeMapping: the size steps of
+// the old Windows 95 family (4 becomes 3, 10 becomes 9, ...), which this
+// runtime never runs on; kept so saved layouts of such games can be checked.
+int32_t ClampFontSizeFor(int32_t size, int32_t pixelScale, int32_t dataVersion, bool legacySizeMapping);
+
+// Lays out the block's text and, with draw, draws what the reveal progress
+// allows at the block's origin, turned by angle (radians, data version 230
+// and later) and scaled by scaleX and scaleY (1.0 natural size; the text scale
+// is applied inside). Without draw it records the line metrics and ignores
+// the progress; with draw it starts pauses, key waits, the automatic close
+// and speed changes. An empty sourceText does nothing.
+void DrawTextBlock(TextBlock& block, bool draw, double angle = 0.0, double scaleX = 1.0,
+                   double scaleY = 1.0);
+
+// Largest progress an owner lets a block reach.
+inline constexpr double kMaxTextProgress = 50000000.0;
+
+// The owner's reveal step of one frame: previousProgress = progress; unless
+// a key wait or a pause holds the text, progress grows by speed x frameRatio
+// / 30 (at most kMaxTextProgress); a running pause counts down by frameRatio.
+void AdvanceTextReveal(TextBlock& block, int32_t frameRatio);
+
+// True once the reveal has reached the end of the working text.
+bool TextRevealComplete(const TextBlock& block);

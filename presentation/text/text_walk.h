@@ -1,0 +1,68 @@
+// The state of one DrawTextBlock call and the steps that the drawing walk
+// shares between its files (characters, markers, ruby, icons and images).
+// Internal to presentation/text/.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/handles.h"
+#include "presentation/text/text_block.h"
+
+namespace textwalk {
+
+// Data versions whose text layout differs.
+inline constexpr int32_t kVersionOldLineBreaks = 202;  // this and older
+inline constexpr int32_t kVersionPositionResetsLine = 220;
+inline constexpr int32_t kVersionRotationAndRuby = 230;
+
+struct Walk {
+  TextBlock& block;
+  bool draw;
+  double angle;
+  double scaleX, scaleY;
+  int32_t textScale;  // 100 or 200
+
+  int32_t lineMax = 0;
+  int32_t narrow = 0;
+  bool lineSpacingSet = false;
+  int32_t lineSpacing = 0;
+  int32_t align = 0;
+  int32_t charSpacing = 0;
+  int32_t antialias = 1;
+  bool instant = false;
+  int32_t charCount = 0;
+  int32_t speedInEffect = 0;
+  int32_t iconSizePercent = 100;
+  int32_t lineStartX = 0;
+  int32_t yFactor = 2;
+  int32_t shadowOffset = 0;
+
+  Walk(TextBlock& b, bool d, double a, double sx, double sy, int32_t scale)
+      : block(b), draw(d), angle(a), scaleX(sx), scaleY(sy), textScale(scale) {}
+
+  // The font of the current face, size, edge and anti-alias choice.
+  Platform::Handle Font() const;
+  // Horizontal offset of the current line for its alignment, in pixels.
+  int32_t AlignOffset() const;
+  // Reports a failure once per text (each report waits for a key).
+  void ReportOnce(const std::string& line1, const std::string& line2, const std::string& line3);
+  // Draws one character at the pen with shadow and colours (the three modes
+  // by scale and angle). lineOffset: the pen's vertical offset inside the
+  // line, in pixels. Returns false when the platform refused the text.
+  bool DrawGlyphs(const std::string& text, int32_t x, int32_t lineOffset, Platform::Handle font);
+
+  // A base-64 operand value of two or three digits at the byte offset.
+  int32_t TwoDigits(size_t at) const;
+  int32_t ThreeDigits(size_t at) const;
+  uint8_t ByteAt(size_t at) const;
+};
+
+// Ruby (the marker has been read): base characters, a comma, the ruby text
+// and "]".
+void LayOutRuby(Walk& walk);
+// Icons (op 22, 31) and inline images (op 23, 34); the marker head has been
+// read and bytePos stands on the operands.
+void LayOutIconOrImage(Walk& walk, uint8_t op);
+
+}  // namespace textwalk
