@@ -1,0 +1,319 @@
+// Drawing text blocks: colours, sizes, edges, shadows, alignment, ruby,
+// positions, scaled and turned text, reveal by progress, and golden frames of
+// styled, Japanese and English text in the mapped faces.
+#include <cmath>
+
+#include "shell/game_ini.h"
+#include "tests/presentation/golden_frame.h"
+#include "tests/presentation/text_test_fixture.h"
+
+namespace {
+
+// Anti-aliased glyphs: a channel may differ by this much from the golden,
+// and this many pixels may differ more (FreeType releases differ slightly in
+// their coverage at glyph borders).
+constexpr int kGlyphTolerance = 48;
+constexpr int kGlyphMismatches = 40;
+
+constexpr uint32_t kBlue = 0x0000FF;
+
+class TextDrawTest : public TextTest {
+ protected:
+  // Lays the block out and draws it whole.
+  static void DrawWhole(TextBlock& block) {
+    DrawTextBlock(block, false);
+    block.progress = 1000.0;
+    DrawTextBlock(block, true);
+  }
+  static bool IsColour(uint32_t pixel, uint32_t colour) { return (pixel & 0xFFFFFF) == colour; }
+  // Pixels of exactly this colour in a rectangle.
+  static int CountColour(uint32_t colour, int x1 = 0, int y1 = 0, int x2 = kScreenW, int y2 = kScreenH) {
+    int n = 0;
+    for (int y = std::max(y1, 0); y < std::min(y2, kScreenH); ++y)
+      for (int x = std::max(x1, 0); x < std::min(x2, kScreenW); ++x) n += IsColour(Pixel(x, y), colour);
+    return n;
+  }
+};
+
+TEST_F(TextDrawTest, ColourMarkersPickTableEntriesAndClampToTheLastRow) {
+  const std::string square = "■";
+  TextBlock block = Block(square + Marker(DisplayCode::Color, 1) + square + Marker(DisplayCode::Color, 2) + square +
+                          Marker(DisplayCode::Color, 9) + square);
+  DrawWhole(block);
+  const int w = Width(square);
+  const uint32_t expected[] = {kWhite, kRed, kGreen, kGreen};
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(Pixel(i * w + w / 2, kFontSize / 2), expected[i]) << "square " << i;
+}
+
+TEST_F(TextDrawTest, EdgesAndShadowsTakeTheirColours) {
+  // Edge and shadow colour operands store the colour index + 1.
+  const std::string square = "■";
+  TextBlock edged = Block(Marker(DisplayCode::EdgeColor, 2 + 1) + Marker(DisplayCode::EdgeOn) + square);
+  DrawWhole(edged);
+  EXPECT_EQ(Pixel(Width(square) / 2, kFontSize / 2), kWhite);
+  int greenish = 0;  // the outline is anti-aliased: mostly green, partly black
+  for (int y = 0; y < kScreenH; ++y)
+    for (int x = 0; x < kScreenW; ++x) {
+      const uint32_t p = Pixel(x, y);
+      greenish += ((p >> 8) & 0xFF) > 120 && (p >> 16) < 60 && (p & 0xFF) < 60;
+    }
+  EXPECT_GT(greenish, 20) << "an outline in the edge colour";
+  EXPECT_EQ(edged.penX, Platform::MeasureTextWidth(square, FontAt(kFontSize, 1)) + 2) << "edged advance bonus";
+
+  ClearScreen();
+  g_SystemState.Value(21) = 3;
+  TextBlock shadowed = Block(Marker(DisplayCode::ShadowColor, 1 + 1) + Marker(DisplayCode::ShadowOn) + square);
+  DrawWhole(shadowed);
+  int x1, y1, x2, y2;
+  ASSERT_TRUE(LitBox(&x1, &y1, &x2, &y2));
+  // The red shadow shows to the right of and below the white square.
+  EXPECT_TRUE(IsColour(Pixel(x2 - 2, y2 - 2), kRed));
+  EXPECT_EQ(Pixel(x1 + 1, y1 + 1), kWhite);
+  EXPECT_EQ(CountColour(kRed, 0, 0, x1 + 3, kScreenH), 0) << "nothing of the shadow left of the offset";
+
+  ClearScreen();
+  TextBlock plain = Block(Marker(DisplayCode::ShadowOff) + square);
+  DrawWhole(plain);
+  EXPECT_EQ(CountColour(kRed), 0) << "system variable 21 alone draws a shadow";
+  EXPECT_GT(CountColour(0x000000, 0, 0, 40, 20), 0);
+}
+
+TEST_F(TextDrawTest, FontSizesGrowTheGlyphsAndAlignSmallerTextToTheLineBottom) {
+  TextBlock block = Block(Marker(DisplayCode::FontSize, 32) + "H" + Marker(DisplayCode::FontSize, 12) + "H");
+  DrawWhole(block);
+  ASSERT_EQ(block.lineHeights.size(), 1u);
+  EXPECT_EQ(block.lineHeights[0], 32);
+  const int bigW = Width("H", 32);
+  int bx1, by1, bx2, by2, sx1, sy1, sx2, sy2;
+  ASSERT_TRUE(LitBox(&bx1, &by1, &bx2, &by2));
+  // The small H stands on the same line: its cell starts 32 - 12 lower.
+  ClearScreen();
+  TextBlock small = Block(Marker(DisplayCode::FontSize, 12) + "H");
+  small.originX = static_cast<float>(bigW);
+  small.originY = 32 - 12;
+  DrawWhole(small);
+  ASSERT_TRUE(LitBox(&sx1, &sy1, &sx2, &sy2));
+  EXPECT_EQ(sy2, by2) << "both H end on the same row";
+  EXPECT_GT(by2 - by1, 2 * (sy2 - sy1) - 2);
+}
+
+TEST_F(TextDrawTest, CentredAndRightAlignedLinesShareTheWidestLine) {
+  for (int32_t align : {1, 2}) {
+    ClearScreen();
+    const DisplayCode code = align == 1 ? DisplayCode::AlignCenter : DisplayCode::AlignRight;
+    TextBlock block = Block(Marker(code) + "II\nIIIIII");
+    DrawWhole(block);
+    ASSERT_EQ(block.lineRawWidths.size(), 2u);
+    const int expectedShift = (block.maxRawWidth - block.lineRawWidths[0]) * align / 2;
+    const int lineTwo = block.lineTops[1];
+    // First lit column of each line.
+    auto firstLit = [&](int top, int bottom) {
+      for (int x = 0; x < kScreenW; ++x)
+        if (CountLit(x, top, x + 1, bottom) > 0) return x;
+      return -1;
+    };
+    const int x1a = firstLit(0, lineTwo);
+    const int x1b = firstLit(lineTwo, kScreenH);
+    EXPECT_EQ(x1a - x1b, expectedShift) << "align " << align;
+    EXPECT_GT(expectedShift, 0);
+  }
+}
+
+TEST_F(TextDrawTest, RubyIsCentredOverANarrowBaseAndSpreadOverAWideOne) {
+  std::vector<uint32_t> colours(14, kWhite);
+  colours[13] = kBlue;  // ruby colour
+  constexpr int kRubyX = 40;
+  auto drawRuby = [&](const std::string& base, const std::string& ruby) {
+    ClearScreen();
+    TextBlock block = Block(Marker(DisplayCode::Ruby) + base + "," + ruby + "]");
+    block.colourTable = colours;
+    block.originX = kRubyX;
+    block.originY = 20;
+    DrawWhole(block);
+    return block;
+  };
+  // A wide ruby over one base character: centred over it.
+  TextBlock narrow = drawRuby("I", "WWWW");
+  const int baseW = Width("I");
+  int minX = kScreenW, maxX = -1;
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < kScreenW; ++x)
+      if ((Pixel(x, y) & 0xFF) > 64) minX = std::min(minX, x), maxX = std::max(maxX, x);
+  ASSERT_GE(maxX, 0) << "ruby drawn above the line";
+  const int rubyCentre = (minX + maxX + 1) / 2;
+  EXPECT_NEAR(rubyCentre, kRubyX + baseW / 2, 2);
+  EXPECT_EQ(CountLit(0, 20, kScreenW, kScreenH, 64) > 0, true) << "base drawn";
+  EXPECT_EQ(narrow.penX, baseW) << "the ruby does not move the pen";
+
+  // A narrow ruby over a wide base: one slot per ruby character.
+  drawRuby("ああああ", "ii");
+  const int base4 = 4 * Width("あ");
+  int left = kScreenW, right = -1;
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < kScreenW; ++x)
+      if ((Pixel(x, y) & 0xFF) > 64) left = std::min(left, x), right = std::max(right, x);
+  ASSERT_GE(right, 0);
+  EXPECT_NEAR(left, kRubyX + base4 / 4 - Width("i", 8) / 2, 3) << "first slot's centre";
+  EXPECT_NEAR(right, kRubyX + base4 * 3 / 4, 3) << "second slot's centre";
+}
+
+TEST_F(TextDrawTest, PositionMarkersPlaceThePen) {
+  TextBlock block = Block(Marker(DisplayCode::PositionX, 5000 + 40) + Marker(DisplayCode::PositionY, 5000 + 20) + "■" +
+                          Marker(DisplayCode::MoveX, 5000 + 10) + "■");
+  DrawWhole(block);
+  const int w = Width("■");
+  EXPECT_EQ(Pixel(40 + w / 2, 20 + kFontSize / 2), kWhite);
+  EXPECT_EQ(Pixel(40 + w + 10 + w / 2, 20 + kFontSize / 2), kWhite);
+  EXPECT_EQ(CountLit(0, 0, 40, kScreenH), 0);
+
+  // A line start x applies to every new line.
+  ClearScreen();
+  TextBlock indented = Block(Marker(DisplayCode::LineStartX, 5000 + 30) + "■\n■");
+  DrawWhole(indented);
+  EXPECT_EQ(Pixel(w / 2, kFontSize / 2), kWhite) << "the first line keeps its start";
+  EXPECT_EQ(Pixel(30 + w / 2, indented.lineTops[1] + kFontSize / 2), kWhite);
+}
+
+TEST_F(TextDrawTest, ScaledAndTurnedTextKeepItsShape) {
+  TextBlock block = Block("■");
+  DrawWhole(block);
+  int x1, y1, x2, y2;
+  ASSERT_TRUE(LitBox(&x1, &y1, &x2, &y2));
+  const int inkRight = x2, inkBottom = y2;
+  ClearScreen();
+  DrawTextBlock(block, true, 0.0, 2.0, 2.0);
+  ASSERT_TRUE(LitBox(&x1, &y1, &x2, &y2));
+  EXPECT_NEAR(x2, 2 * inkRight, 2);
+  EXPECT_NEAR(y2, 2 * inkBottom, 2);
+
+  // A quarter turn clockwise about the origin: the square lies left of it.
+  ClearScreen();
+  TextBlock turned = Block("■");
+  turned.originX = 40;
+  turned.originY = 4;
+  DrawTextBlock(turned, false);
+  turned.progress = 10.0;
+  DrawTextBlock(turned, true, M_PI / 2, 1.0, 1.0);
+  ASSERT_TRUE(LitBox(&x1, &y1, &x2, &y2));
+  EXPECT_LE(x2, 41);
+  EXPECT_GE(y1, 3);
+
+  // Older data draws unturned.
+  ClearScreen();
+  g_BasicGameData.DataVersion() = 229;
+  TextBlock old = Block("■");
+  old.originX = 40;
+  DrawTextBlock(old, false);
+  old.progress = 10.0;
+  DrawTextBlock(old, true, M_PI / 2, 1.0, 1.0);
+  ASSERT_TRUE(LitBox(&x1, &y1, &x2, &y2));
+  EXPECT_GE(x1, 40);
+}
+
+TEST_F(TextDrawTest, SpeedMarkersChangeTheSpeedWhenTheRevealReachesThem) {
+  TextBlock block = Block("ab" + Marker(DisplayCode::Speed, 30) + "cd");
+  block.speed = block.baseSpeed = 60.0;
+  DrawTextBlock(block, false);
+  EXPECT_DOUBLE_EQ(block.speed, 60.0);
+  block.progress = 2.0;
+  DrawTextBlock(block, true);
+  EXPECT_DOUBLE_EQ(block.speed, 60.0) << "the marker waits for the next unit";
+  block.progress = 3.0;
+  DrawTextBlock(block, true);
+  EXPECT_DOUBLE_EQ(block.speed, 30.0);
+
+  g_SystemState.Value(11) = 90;
+  TextBlock byDefault = Block("a" + Marker(DisplayCode::Speed, 0) + "b");
+  DrawTextBlock(byDefault, false);
+  byDefault.progress = 10.0;
+  DrawTextBlock(byDefault, true);
+  EXPECT_DOUBLE_EQ(byDefault.speed, 90.0) << "speed 0 is the default speed";
+}
+
+TEST_F(TextDrawTest, RevealByProgressDrawsOnlyTheRevealedCharacters) {
+  TextBlock block = Block("HELLO\nWORLD");
+  DrawTextBlock(block, false);
+  for (double progress : {3.0, 5.0, 8.0}) {
+    ClearScreen();
+    block.progress = progress;
+    DrawTextBlock(block, true);
+    int x1, y1, x2, y2;
+    ASSERT_TRUE(LitBox(&x1, &y1, &x2, &y2));
+    if (progress == 3.0) EXPECT_LE(x2, Width("HEL") + 1);
+    if (progress <= 5.0) EXPECT_LE(y2, kFontSize) << "nothing on the second line yet";
+    if (progress == 8.0) EXPECT_GT(CountLit(0, block.lineTops[1], Width("WO") + 1, kScreenH), 0);
+  }
+  EXPECT_TRUE(golden::MatchesGolden("text_reveal", 0, 0, kScreenW, kScreenH, kGlyphTolerance, kGlyphMismatches));
+}
+
+TEST_F(TextDrawTest, FailedGlyphsAndDrawsAreReportedOncePerText) {
+  struct Case {
+    int32_t softMode;
+    std::string message;
+  } cases[] = {
+      // The glyph check (hardware mode) refuses a font it cannot cache.
+      {0, "次の文字がキャッシュできませんでした。サイズを小さくしてください =>　文字「a」 フォントサイズ 16"},
+      // Without the check the platform refuses the draw.
+      {1, "Can't Draw Message."},
+  };
+  const int32_t savedSoftMode = g_GameIni.softModeFlag;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.softMode);
+    g_GameIni.softModeFlag = c.softMode;
+    ClearRecordedErrorReports();
+    TextBlock block = Block("ab");
+    DrawTextBlock(block, false);
+    block.progress = 10.0;
+    // Fonts released behind the cache's back: its handles are stale.
+    Platform::ReleaseAllFonts();
+    for (int frame = 0; frame < 3; ++frame) DrawTextBlock(block, true);
+    const auto& reports = RecordedErrorReports();
+    ASSERT_EQ(reports.size(), 2u) << "one report per character, not one per frame";
+    EXPECT_EQ(reports[0].line1, c.message);
+    if (c.softMode == 1) {
+      EXPECT_EQ(reports[0].line2, "ab");
+      EXPECT_EQ(reports[0].line3, "a");
+      EXPECT_EQ(reports[1].line3, "b");
+    }
+    // A new text may report again.
+    block.sourceText = "b";
+    DrawTextBlock(block, false);
+    block.progress = 10.0;
+    DrawTextBlock(block, true);
+    DrawTextBlock(block, true);
+    EXPECT_EQ(RecordedErrorReports().size(), 3u);
+    g_FontCache.Clear();
+  }
+  g_GameIni.softModeFlag = savedSoftMode;
+}
+
+TEST_F(TextDrawTest, GoldenStyledText) {
+  std::vector<uint32_t> colours = {kWhite, kRed, kGreen, 0xFFFF00};
+  g_SystemState.Value(21) = 2;
+  TextBlock block = Block(Marker(DisplayCode::Color, 1) + "Red " + Marker(DisplayCode::EdgeColor, 2 + 1) +
+                          Marker(DisplayCode::EdgeOn) + "Edge" + Marker(DisplayCode::EdgeOff) + "\n" +
+                          Marker(DisplayCode::Color, 0) + Marker(DisplayCode::FontSize, 24) + "Big" +
+                          Marker(DisplayCode::FontSize, 12) + "small " + Marker(DisplayCode::ShadowColor, 1 + 1) +
+                          Marker(DisplayCode::ShadowOn) + "Shadow\n" + Marker(DisplayCode::AlignRight) + "right");
+  block.colourTable = colours;
+  DrawWhole(block);
+  EXPECT_TRUE(golden::MatchesGolden("text_styles", 0, 0, kScreenW, kScreenH, kGlyphTolerance, kGlyphMismatches));
+}
+
+TEST_F(TextDrawTest, GoldenJapaneseAndEnglishInTheMappedFaces) {
+  // Slot 1 in a Windows Japanese face, mapped to the installed IPA face.
+  g_FontCache.SetFace(1, "ＭＳ 明朝");
+  ASSERT_EQ(g_FontCache.faceNames[1], "ＭＳ 明朝");
+  TextBlock japanese = Block("勇者は剣を受け取った。\n" + Marker(DisplayCode::FontFace, 1) + "「魔王を倒せ！」");
+  DrawWhole(japanese);
+  EXPECT_TRUE(golden::MatchesGolden("text_japanese", 0, 0, kScreenW, kScreenH, kGlyphTolerance, kGlyphMismatches));
+
+  ClearScreen();
+  g_FontCache.SetFace(0, "MS Gothic");
+  TextBlock english = Block("The hero took\nthe sword: \"Go!\"");
+  DrawWhole(english);
+  EXPECT_TRUE(golden::MatchesGolden("text_english", 0, 0, kScreenW, kScreenH, kGlyphTolerance, kGlyphMismatches));
+}
+
+}  // namespace

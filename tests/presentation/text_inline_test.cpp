@@ -1,0 +1,175 @@
+// Icons and inline images inside text: sizes and placement, the icon list
+// file and the icon file search, cut, cell and animation tags, and the
+// reports of missing files.
+#include <filesystem>
+
+#include "platform/files.h"
+#include "presentation/graphic_cache.h"
+#include "tests/platform/graphics/graphics_test_util.h"
+#include "tests/presentation/text_test_fixture.h"
+#include "tests/support/game_file_writer.h"
+#include "tests/support/image_writer.h"
+
+namespace {
+
+constexpr uint32_t kBlue = 0x0000FF;
+
+class TextInlineTest : public TextTest {
+ protected:
+  void SetUp() override {
+    TextTest::SetUp();
+    savedDataPath_ = g_GameDataPath;
+    g_GameDataPath = folder_.File("");
+    std::filesystem::create_directories(folder_.File("BasicData"));
+    Platform::InvalidateFolderCache();
+    ClearGraphicCache();
+    // A 2 x 2 sheet of 4-pixel cells: red, green / blue, white.
+    Put("sheet.png", imagefiles::CellSheet(2, 2, 4, 4, {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu}));
+  }
+  void TearDown() override {
+    ClearGraphicCache();
+    g_GameDataPath = savedDataPath_;
+    TextTest::TearDown();
+  }
+  void Put(const std::string& name, const std::vector<uint8_t>& bytes) {
+    ASSERT_TRUE(gamefiles::WriteFileBytes(folder_.File(name), bytes));
+    Platform::InvalidateFolderCache();
+  }
+  static void PutIcon(int32_t number, int w, int h, uint32_t rgb) {
+    if (g_IconList.handles.size() <= static_cast<size_t>(number)) g_IconList.handles.resize(number + 1, 0);
+    g_IconList.handles[static_cast<size_t>(number)] = gfxtest::SolidImage(w, h, 0xFF000000u | rgb);
+    g_IconList.widths[static_cast<size_t>(number)] = w;
+    g_IconList.heights[static_cast<size_t>(number)] = h;
+  }
+  static TextBlock DrawWhole(const std::string& text) {
+    TextBlock block = Block(text);
+    DrawTextBlock(block, false);
+    block.progress = 1000.0;
+    DrawTextBlock(block, true);
+    return block;
+  }
+  static std::string Image(const std::string& name) { return MakeMarker(DisplayCode::Image) + name + "]"; }
+  // True when every pixel of the rectangle has the colour.
+  static bool Filled(int x1, int y1, int x2, int y2, uint32_t rgb) {
+    for (int y = y1; y < y2; ++y)
+      for (int x = x1; x < x2; ++x)
+        if (Pixel(x, y) != rgb) return false;
+    return true;
+  }
+  static int Reports(const std::string& line1) {
+    int n = 0;
+    for (const ErrorReport& r : RecordedErrorReports()) n += r.line1 == line1;
+    return n;
+  }
+
+  gfxtest::TempDir folder_;
+  std::string savedDataPath_;
+};
+
+TEST_F(TextInlineTest, IconsStandOnTheLineBottomAtTheirSize) {
+  PutIcon(3, 8, 8, kRed);
+  const int w = Width("■");
+  TextBlock block = DrawWhole("■" + Marker(DisplayCode::Icon, 3) + Marker(DisplayCode::IconSize, 200) +
+                              Marker(DisplayCode::Icon, 3));
+  EXPECT_TRUE(Filled(w, kFontSize - 8, w + 8, kFontSize, kRed)) << "8 x 8 on the bottom of a 16-pixel line";
+  EXPECT_EQ(Pixel(w, kFontSize - 9), 0u);
+  EXPECT_TRUE(Filled(w + 8, 0, w + 24, 16, kRed)) << "doubled by the icon size";
+  EXPECT_EQ(block.penX, w + 8 + 16);
+
+  // An icon number without an icon is skipped silently.
+  ClearScreen();
+  TextBlock missing = DrawWhole("■" + Marker(DisplayCode::Icon, 5) + "■");
+  EXPECT_EQ(missing.penX, 2 * w);
+  EXPECT_TRUE(RecordedErrorReports().empty());
+}
+
+TEST_F(TextInlineTest, ImagesDrawWholeOrByTag) {
+  struct Case {
+    std::string name;
+    int drawnW, drawnH;
+    uint32_t topLeft, bottomRight;
+  } cases[] = {
+      {"sheet.png", 8, 8, kRed, kWhite},
+      // Cell numbers count from 1: the last number is the last cell.
+      {"<DIV/X2/Y2/1>sheet.png", 4, 4, kRed, kRed},
+      {"<DIV/X2/Y2/4>sheet.png", 4, 4, kWhite, kWhite},
+      {"<DIV/X2/Y2/9>sheet.png", 4, 4, kWhite, kWhite},
+      // A cut larger than the image is clipped to it, a negative one too.
+      {"<CUT/X4-100/Y0-100>sheet.png", 4, 8, kGreen, kWhite},
+      {"<CUT/X-4-4/Y-4-4>sheet.png", 4, 4, kRed, kRed},
+      // Frame 25 with a period of 10: cell (25 / 10) mod 4 = 2.
+      {"<ANIME/X2/Y2/10>sheet.png", 4, 4, kBlue, kBlue},
+  };
+  g_SystemState.Value(kSysFrameCounter) = 25;
+  ASSERT_TRUE(LoadGraphic(1, 1, 0, "sheet.png"));
+  const int handles = Platform::CountImageHandles();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearScreen();
+    TextBlock block = DrawWhole(Image(c.name));
+    // Alone on its line the image's height is the line's: it starts at the top.
+    EXPECT_EQ(Pixel(0, 0), c.topLeft);
+    EXPECT_EQ(Pixel(c.drawnW - 1, c.drawnH - 1), c.bottomRight);
+    EXPECT_EQ(Pixel(c.drawnW, 0), 0u);
+    EXPECT_EQ(Pixel(0, c.drawnH), 0u);
+    EXPECT_EQ(block.penX, c.drawnW);
+    EXPECT_EQ(block.lineHeights.at(0), c.drawnH);
+    EXPECT_EQ(Platform::CountImageHandles(), handles) << "tag sub-images are released";
+  }
+  EXPECT_TRUE(RecordedErrorReports().empty());
+}
+
+TEST_F(TextInlineTest, AnEmptyCutShowsNothing) {
+  TextBlock block = DrawWhole("■" + Image("<CUT/X5-5/Y0-8>sheet.png") + Image("<CUT/X9-12/Y0-8>sheet.png") + "■");
+  EXPECT_EQ(block.penX, 2 * Width("■"));
+  EXPECT_TRUE(RecordedErrorReports().empty());
+}
+
+TEST_F(TextInlineTest, AMissingImageIsReportedOncePerText) {
+  const std::string message = "【エラー】\\i,\\iS,\\img,\\imgSで指定されたファイルが見つかりません！";
+  TextBlock block = Block("a" + Image("nothing.png") + "b");
+  block.errorMapEvent = 7;
+  block.errorLine = 12;
+  DrawTextBlock(block, false);
+  block.progress = 100.0;
+  for (int frame = 0; frame < 4; ++frame) DrawTextBlock(block, true);
+  ASSERT_EQ(Reports(message), 1);
+  for (const ErrorReport& r : RecordedErrorReports())
+    if (r.line1 == message) {
+      EXPECT_EQ(r.line2, "nothing.png");
+      EXPECT_EQ(r.line3, "処理地点:【マップEv 7 行 12 】");
+    }
+  EXPECT_EQ(block.penX, Width("a") + Width("b")) << "nothing drawn for it";
+}
+
+TEST_F(TextInlineTest, IconListFileNumbersItsLinesAndKeepsALastLineWithoutLineFeed) {
+  Put("BasicData/icon0001.png", imagefiles::CellSheet(1, 1, 5, 3, {0xFFFF0000u}));
+  Put("BasicData/Icon0012.png", imagefiles::CellSheet(1, 1, 9, 9, {0xFF00FF00u}));
+  // The number is the value of characters 5 to 8; "\r" is ignored, a short
+  // line names no icon.
+  const std::string list = "icon0001.png\r\nab\r\nIcon0012.png";
+  Put("BasicData/EncodedIconList.xxxxx", std::vector<uint8_t>(list.begin(), list.end()));
+  LoadIcons();
+  ASSERT_EQ(g_IconList.Count(), 13);
+  EXPECT_GT(g_IconList.Handle(1), 0);
+  EXPECT_EQ(g_IconList.widths[1], 5);
+  EXPECT_EQ(g_IconList.heights[1], 3);
+  EXPECT_EQ(g_IconList.Handle(2), 0);
+  EXPECT_EQ(g_IconList.widths[12], 9);
+}
+
+TEST_F(TextInlineTest, IconFileSearchPrefersFourDigitNamesAndReleasesTheReplacedIcon) {
+  Put("BasicData/icon012.png", imagefiles::CellSheet(1, 1, 4, 4, {0xFFFF0000u}));
+  Put("BasicData/icon0012.png", imagefiles::CellSheet(1, 1, 6, 6, {0xFF00FF00u}));
+  Put("BasicData/icon7.png", imagefiles::CellSheet(1, 1, 2, 2, {0xFF00FF00u}));
+  Platform::ReleaseAllImages();
+  LoadIcons();
+  ASSERT_EQ(g_IconList.Count(), 13);
+  EXPECT_EQ(g_IconList.widths[12], 6);
+  EXPECT_EQ(Platform::CountImageHandles(), 1) << "the three-digit file's graphic is released";
+  // Loading again releases the previous icons.
+  LoadIcons();
+  EXPECT_EQ(Platform::CountImageHandles(), 1);
+}
+
+}  // namespace
