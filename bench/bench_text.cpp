@@ -1,5 +1,6 @@
 // Text drawing: a full 640x480 screen of text lines, next to a plain copy of
-// the same frame's bytes. Compare the times as a ratio (text / memcpy).
+// the same frame's bytes. Compare the times as a ratio (text / memcpy). And
+// a message window's text block revealing character by character.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -10,6 +11,11 @@
 #include "platform/graphics.h"
 #include "platform/graphics/surface.h"
 #include "platform/text.h"
+#include "presentation/system_state.h"
+#include "presentation/text/control_codes.h"
+#include "presentation/text/font_cache.h"
+#include "presentation/text/text_block.h"
+#include "shell/game_globals.h"
 
 namespace {
 
@@ -96,5 +102,74 @@ void BM_TextScreenScaled(benchmark::State& state) {
   Platform::ReleaseHandle(font);
 }
 BENCHMARK(BM_TextScreenScaled)->Unit(benchmark::kMicrosecond);
+
+// A full message window (four lines of edged text, about 30 characters
+// each) revealing at one character per frame: the layout call of a new text
+// once, then every frame one reveal step and one drawing walk, as the
+// message window does. Time per iteration = time per frame.
+void BM_MessageWindowReveal(benchmark::State& state) {
+  Platform::Internal::ResizeBackBuffer(kWidth, kHeight);
+  Platform::SetBlendMode(Platform::kBlendAlpha, 255);
+  g_ScreenScale = 1;
+  g_ScreenWidth = kWidth;
+  g_ScreenHeight = kHeight;
+  g_FrameRatio = 1;
+  g_SystemState.Value(kSysDefaultFontSize) = 22;
+  g_SystemState.Value(kSysFontThickness) = 5;
+  SelectDefaultFonts();
+  const std::string edge = MakeMarker(DisplayCode::EdgeOn);
+  TextBlock block;
+  block.sourceText = edge + "勇者は王様から伝説の剣を受け取った。Level 12\n" + edge +
+                     "「この剣で魔王を倒してくれ！」と王様は言った。\n" + edge +
+                     "HP 345/400  MP 67/90  Gold 1280  Exp 5021\n" + edge + "旅の仲間を探しに、酒場へ向かおう。";
+  block.colourTable = {Platform::PackColor(255, 255, 255)};
+  block.coloursDirty = false;
+  block.originX = 40;
+  block.originY = 360;
+  // Two units per frame: one full-width character per frame.
+  block.speed = block.baseSpeed = 60.0;
+  DrawTextBlock(block, false);
+  for (auto _ : state) {
+    AdvanceTextReveal(block, 1);
+    if (TextRevealComplete(block)) {
+      block.progress = 0.0;  // start the reveal over
+      state.PauseTiming();
+      Platform::ClearWholeTarget();
+      state.ResumeTiming();
+    }
+    DrawTextBlock(block, true);
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel("4 edged lines, one character per frame");
+}
+BENCHMARK(BM_MessageWindowReveal)->Unit(benchmark::kMicrosecond);
+
+// The same window with the whole text shown (the frames that wait for the
+// decide key after the reveal).
+void BM_MessageWindowShown(benchmark::State& state) {
+  Platform::Internal::ResizeBackBuffer(kWidth, kHeight);
+  Platform::SetBlendMode(Platform::kBlendAlpha, 255);
+  g_ScreenScale = 1;
+  g_ScreenWidth = kWidth;
+  g_ScreenHeight = kHeight;
+  g_SystemState.Value(kSysDefaultFontSize) = 22;
+  SelectDefaultFonts();
+  const std::string edge = MakeMarker(DisplayCode::EdgeOn);
+  TextBlock block;
+  block.sourceText = edge + "勇者は王様から伝説の剣を受け取った。Level 12\n" + edge +
+                     "「この剣で魔王を倒してくれ！」と王様は言った。\n" + edge +
+                     "HP 345/400  MP 67/90  Gold 1280  Exp 5021\n" + edge + "旅の仲間を探しに、酒場へ向かおう。";
+  block.colourTable = {Platform::PackColor(255, 255, 255)};
+  block.coloursDirty = false;
+  block.originX = 40;
+  block.originY = 360;
+  block.showAtOnce = true;
+  DrawTextBlock(block, false);
+  for (auto _ : state) {
+    DrawTextBlock(block, true);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_MessageWindowShown)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
