@@ -251,4 +251,21 @@ TEST_F(TextBlockTest, SecondLineWithALargerFontIsPlacedBelowTheFirstLinesHeight)
   EXPECT_EQ(block.lineHeights[1], 24);
 }
 
+TEST_F(TextBlockTest, OldDataLineBreaksBeforeTheFirstItemMoveOnlyByTheLineSpacing) {
+  struct Case {
+    int16_t version;
+    int32_t thirdLineTop;
+  } cases[] = {
+      {202, 0 + 6},                                  // first LF: nothing; second: the spacing only
+      {203, kFontSize + (kFontSize + 6)},            // a line height each, spacing after a laid-out line
+  };
+  for (const Case& c : cases) {
+    g_BasicGameData.DataVersion() = c.version;
+    TextBlock block = Block("\n\nX");
+    DrawTextBlock(block, false);
+    ASSERT_EQ(block.lineTops.size(), 3u) << c.version;
+    EXPECT_EQ(block.lineTops[2], c.thirdLineTop) << c.version;
+  }
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "presentation/graphic_cache.h"
 #include "tests/platform/graphics/graphics_test_util.h"
+#include "tests/presentation/golden_frame.h"
 #include "tests/presentation/text_test_fixture.h"
 #include "tests/support/game_file_writer.h"
 #include "tests/support/image_writer.h"
@@ -170,6 +171,21 @@ TEST_F(TextInlineTest, IconFileSearchPrefersFourDigitNamesAndReleasesTheReplaced
   // Loading again releases the previous icons.
   LoadIcons();
   EXPECT_EQ(Platform::CountImageHandles(), 1);
+}
+
+TEST_F(TextInlineTest, GoldenRubyIconsAndImages) {
+  PutIcon(2, 12, 12, kGreen);
+  std::vector<uint32_t> colours(14, kWhite);
+  colours[13] = 0xFFFF00;  // ruby
+  TextBlock block = Block("\n" + MakeMarker(DisplayCode::Ruby) + "勇者,ゆうしゃ]の" + MakeMarker(DisplayCode::Icon, 2) +
+                          "剣" + Image("sheet.png") + MakeMarker(DisplayCode::IconSize, 50) +
+                          Image("<DIV/X2/Y2/2>sheet.png") + "\n" + MakeMarker(DisplayCode::Ruby) + "王,おう]様");
+  block.colourTable = colours;
+  DrawTextBlock(block, false);
+  block.progress = 1000.0;
+  DrawTextBlock(block, true);
+  // Images are drawn exactly; the glyphs within the text tolerance.
+  EXPECT_TRUE(golden::MatchesGolden("text_inline", 0, 0, kScreenW, kScreenH, 48, 40));
 }
 
 }  // namespace
