@@ -37,7 +37,10 @@ std::string GetPictureSourceText(int32_t number);
 extern uint8_t g_PictureDrawOrderInUse;
 
 void UpdateAllPictures();
-// 0: pictures numbered 0..99999; 1: above 99999.
+// 0: pictures numbered 0..99999; 1: above 99999. The map view draws the
+// two negative bands: pictures numbered below -99999 behind the map, and
+// -99999..-1 over the ground tiles.
+inline constexpr int32_t kPictureBandBehindMap = -2, kPictureBandOverGround = -1;
 void DrawPictureBand(int32_t band);
 // 0 after a platform restore, 1 reads the files again.
 void ReloadPictureGraphics(int32_t mode);

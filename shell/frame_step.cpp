@@ -184,12 +184,14 @@ void MapScene::StepFrame() {
   g_Map.Update();
   if (currentOrder) {
     g_Player.Update(false, true);
+    UpdateMapLayers();
     Downloader::Poll();
   }
   ForegroundContext().RunFrame();
   RunParallelCommonEvents();
   if (!StepEndsEarly()) {
     g_Player.Update(true, !currentOrder);
+    if (!currentOrder) UpdateMapLayers();
     if (g_RuntimeState.transferPending) PerformTransfer();
     choiceWindow.Update();
     messageWindow.Update();

@@ -192,7 +192,8 @@ void TileMapRenderer::DrawCell(const TileMapView& view, int32_t pass, int32_t sc
   if (!view.loopX && (mapColumnRaw < 0 || mapColumnRaw >= view.width)) return;
   const int32_t mapColumn = Wrap(mapColumnRaw, view.width);
   const int32_t mapRow = Wrap(scrollY_ / tile + screenRow, view.height);
-  const size_t cellIndex = static_cast<size_t>(mapRow) * static_cast<size_t>(view.width) + static_cast<size_t>(mapColumn);
+  // Map layers are stored column by column (x * height + y).
+  const size_t cellIndex = static_cast<size_t>(mapColumn) * static_cast<size_t>(view.height) + static_cast<size_t>(mapRow);
   const int32_t x = column * tile - scrollX_ % tile, y = screenRow * tile - scrollY_ % tile;
   for (int32_t layer = *drawn + 1; layer <= 2; ++layer) {
     const std::vector<int32_t>& values = (*view.layers)[static_cast<size_t>(layer)];

@@ -18,7 +18,7 @@ extern VisibleTileRange g_VisibleTileRange;
 
 // What the renderer reads of the current map and view each frame.
 struct TileMapView {
-  const std::array<std::vector<int32_t>, 3>* layers = nullptr;
+  const std::array<std::vector<int32_t>, 3>* layers = nullptr;  // [layer][x * height + y]
   int32_t width = 0, height = 0;  // tiles
   std::string baseImage;
   std::array<std::string, 31> autotileImages;
@@ -30,6 +30,7 @@ struct TileMapView {
   int32_t frameCounter = 0;
   int32_t zoomRange = 0;       // 0 the plain screen range, 1+ follows the zoom
   bool smooth = false;         // sub-pixel stretched draws when zoomed
+  int32_t objectTileMode = 0;  // 1: every tile is an image of its own
   int32_t pixelScale = 1;
   int32_t screenWidth = 640, screenHeight = 480;
   int32_t tileSize = 16;

@@ -63,7 +63,7 @@ class TileMapTest : public GameDataTest {
       for (int c = 0; c < columns; ++c) colours.push_back(QuarterColour(r, c));
     Put("Data/" + name, imagefiles::CellSheet(columns, rows, kHalf, kHalf, colours));
   }
-  void Set(int layer, int x, int y, int32_t v) { layers_[static_cast<size_t>(layer)][static_cast<size_t>(y * 4 + x)] = v; }
+  void Set(int layer, int x, int y, int32_t v) { layers_[static_cast<size_t>(layer)][static_cast<size_t>(x * 3 + y)] = v; }
   // Draws the three passes with every map row between.
   void DrawAll(TileMapRenderer& r) {
     g_VisibleTileRange = VisibleTileRange();

@@ -1,0 +1,155 @@
+// The heavy map frame: three tile layers (an animated autotile ground, base
+// tiles with row and above kinds), 50 walking characters, a panorama and an
+// alpha fog, drawn by MapScene::Draw at 640 x 480 and 1280 x 720. Each run
+// also times a full-frame memcpy of the back buffer's bytes and reports the
+// frame as a multiple of it (counter x_memcpy).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "gamedata/basic_game_data.h"
+#include "interpreter/event_context.h"
+#include "mapworld/game_map.h"
+#include "mapworld/map_scene.h"
+#include "platform/graphics.h"
+#include "platform/graphics/surface.h"
+#include "presentation/graphic_cache.h"
+#include "presentation/system_state.h"
+#include "shell/game_globals.h"
+#include "tests/support/game_file_writer.h"
+#include "tests/support/image_writer.h"
+
+namespace {
+
+constexpr int32_t kTile = 32, kMapW = 80, kMapH = 60, kCharacters = 50;
+constexpr int32_t kAutotileFrames = 3;
+
+uint32_t Shade(int i, uint32_t alpha) {
+  return (alpha << 24) | (static_cast<uint32_t>((i * 37) & 0xFF) << 16) |
+         (static_cast<uint32_t>((i * 91) & 0xFF) << 8) | static_cast<uint32_t>((i * 53) & 0xFF);
+}
+
+// Images of the heavy frame, written once into a temporary game folder.
+std::string WriteImages() {
+  const std::string folder = (std::filesystem::temp_directory_path() / "runner_bench_map_draw").string() + "/";
+  std::filesystem::create_directories(folder);
+  std::vector<uint32_t> base;
+  for (int i = 0; i < 16; ++i) base.push_back(Shade(i, i < 8 ? 0xFF : 0xC0));  // row 2: translucent
+  gamefiles::WriteFileBytes(folder + "Base.png", imagefiles::CellSheet(8, 2, kTile, kTile, base));
+  std::vector<uint32_t> water;
+  for (int i = 0; i < 2 * kAutotileFrames * 10; ++i) water.push_back(Shade(i + 3, 0xFF));
+  gamefiles::WriteFileBytes(folder + "Water.png",
+                            imagefiles::CellSheet(2 * kAutotileFrames, 10, kTile / 2, kTile / 2, water));
+  // Character cells with a transparent margin around an opaque body.
+  std::vector<uint32_t> sheet(static_cast<size_t>(3 * kTile * 4 * 48), 0);
+  for (int y = 0; y < 4 * 48; ++y)
+    for (int x = 0; x < 3 * kTile; ++x)
+      if (x % kTile >= 6 && x % kTile < 26 && y % 48 >= 8) sheet[static_cast<size_t>(y * 3 * kTile + x)] = Shade(x + y, 0xFF);
+  gamefiles::WriteFileBytes(folder + "Walker.png", imagefiles::Png(3 * kTile, 4 * 48, sheet));
+  gamefiles::WriteFileBytes(folder + "Sky.png", imagefiles::CellSheet(2, 2, 640, 360, {Shade(1, 255), Shade(2, 255), Shade(3, 255), Shade(4, 255)}));
+  gamefiles::WriteFileBytes(folder + "Mist.png", imagefiles::CellSheet(4, 4, 320, 180, {Shade(5, 96), Shade(6, 64), Shade(7, 128), Shade(8, 32)}));
+  return folder;
+}
+
+void BuildHeavyMap(int w, int h) {
+  static const std::string folder = WriteImages();
+  g_GameDataPath = folder;
+  g_BasicGameData = BasicGameData(false);
+  g_TileSize = kTile;
+  g_FrameRatio = 1;
+  g_ScreenWidth = w;
+  g_ScreenHeight = h;
+  g_ScreenScale = 1;
+  Platform::ReleaseAllImages();
+  ClearGraphicCache();
+  Platform::Internal::ResizeBackBuffer(w, h);
+  ForegroundContext().Reset(false);
+  g_SystemState = Game_SystemState();
+  g_Map = Game_Map();
+  g_Player = Game_Player();
+  MapData data;
+  data.header.width = kMapW;
+  data.header.height = kMapH;
+  data.ResizeLayers();
+  for (int32_t x = 0; x < kMapW; ++x)
+    for (int32_t y = 0; y < kMapH; ++y) {
+      const size_t i = static_cast<size_t>(x * kMapH + y);
+      data.layers[0][i] = 200000 + ((x + y) % 5) * 1000 + (x % 5) * 100 + (y % 5) * 10 + (x * y) % 5;
+      data.layers[1][i] = (x + 2 * y) % 3 == 0 ? 8 + (x % 8) : (x % 7 == 0 ? 3 : MapData::kEmptyTile);
+      data.layers[2][i] = (x % 9 == 0 && y % 4 == 0) ? 4 : MapData::kEmptyTile;
+    }
+  for (int i = 0; i < kCharacters; ++i) {
+    MapEventDefinition e;
+    e.id = i;
+    e.x = 20 + (i * 7) % 21;
+    e.y = 15 + (i * 11) % 17;
+    EventPage page;
+    page.graphicFile = "Walker.png";
+    page.route.moveType = 0;
+    page.route.characterOptions = 0x02;
+    e.pages = {page};
+    data.events.push_back(e);
+  }
+  Tileset tiles;
+  tiles.images[0] = "Base.png";
+  tiles.images[1] = "Water.png";
+  tiles.tileFlags.assign(32 + 16, 0);
+  tiles.tileFlags[32 + 3] = 0x100;  // drawn with its row
+  tiles.tileFlags[32 + 4] = 0x10;   // drawn above the characters
+  tiles.tileBytes.assign(32 + 16, 0);
+  g_Map.tilesets = {tiles};
+  g_Map.mapData = data;
+  g_Map.EnterLoadedMap(0);
+  g_Player.graphicFile = "Walker.png";
+  g_Player.SetPosition(2 * 30, 2 * 22, true);
+  g_Map.scrollX = (30 * kTile - w / 2) * 4;
+  g_Map.scrollY = (22 * kTile - h / 2) * 4;
+  g_SystemState.variables.panoramaFile = "Sky.png";
+  g_PanoramaFileChanged = 1;
+  g_SystemState.variables.fogFile = "Mist.png";
+  g_SystemState.Value(65) = 128;
+  g_FogFileChanged = 1;
+}
+
+double MemcpySeconds(int w, int h) {
+  std::vector<uint32_t> a(static_cast<size_t>(w) * h, 0x12345678u), b(a.size());
+  constexpr int kRuns = 200;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kRuns; ++i) {
+    std::memcpy(b.data(), a.data(), a.size() * 4);
+    benchmark::DoNotOptimize(b.data());
+    benchmark::ClobberMemory();
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kRuns;
+}
+
+void BM_HeavyMapFrame(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  BuildHeavyMap(w, h);
+  MapScene scene;
+  scene.ResetSprites();
+  scene.Draw();  // loads every image once
+  const double copy = MemcpySeconds(w, h);
+  int64_t frames = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    g_Map.frameCounter += 7;  // the autotiles animate
+    Platform::ClearTarget();
+    scene.Draw();
+    scene.UpdateMapLayers();
+    ++frames;
+  }
+  const double frame = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+                       static_cast<double>(std::max<int64_t>(frames, 1));
+  state.counters["ms"] = frame * 1000.0;
+  state.counters["x_memcpy"] = frame / copy;
+  g_Map = Game_Map();
+  g_Player = Game_Player();
+  ClearGraphicCache();
+}
+BENCHMARK(BM_HeavyMapFrame)->Args({640, 480})->Args({1280, 720})->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,113 @@
+// The map scene on a real map: the tile renderer fed from Game_Map, the
+// characters between the tile passes in screen-row order, and the whole
+// view with panorama and fog as golden frames.
+#include "mapworld/map_scene.h"
+
+#include "mapworld/drawing/map_view_source.h"
+#include "tests/mapworld/drawing_fixture.h"
+
+namespace {
+
+using drawtest::BaseColour;
+using drawtest::CellColour;
+using drawtest::kBlack;
+using drawtest::kTile;
+using maptest::BlankMap;
+using maptest::Event;
+using maptest::Page;
+using maptest::SetTile;
+
+constexpr int32_t kKindRow = 0x100, kKindAbove = 0x10;
+
+class MapSceneTest : public drawtest::MapDrawTest {
+ protected:
+  // A 4 x 3 map: base tile 0 everywhere but the empty right column, a row
+  // tile (kind 1) at (0, 0) and an above tile (kind 2) at (2, 0).
+  MapData SceneMap() {
+    MapData map = BlankMap(4, 3);
+    for (int y = 0; y < 3; ++y) SetTile(map, 0, 3, y, maptest::kEmpty);
+    SetTile(map, 1, 0, 0, 1);
+    SetTile(map, 1, 2, 0, 2);
+    return map;
+  }
+  void EnterScene(MapData map) {
+    Enter(map, Sheet({0, kKindRow, kKindAbove}));
+    g_Player.graphicFile = "Hero.png";
+    PlacePlayer(0, 2);  // tile (0, 1)
+  }
+};
+
+TEST_F(MapSceneTest, TheRendererReadsTheMapColumnByColumn) {
+  // A map that is not square shows a transposed layer at once.
+  MapData map = BlankMap(4, 2);
+  SetTile(map, 0, 3, 0, 5);
+  SetTile(map, 0, 0, 1, 6);
+  Enter(map, Sheet({0}));
+  MapScene scene;
+  scene.Draw();
+  EXPECT_EQ(At(3 * kTile + 2, 2), BaseColour(5));
+  EXPECT_EQ(At(2, kTile + 2), BaseColour(6));
+  EXPECT_EQ(At(kTile + 2, 2), BaseColour(0));
+  EXPECT_EQ(At(2, 2 * kTile + 2), kBlack) << "below a map that does not loop";
+}
+
+TEST_F(MapSceneTest, CharactersGoBetweenThePassesByScreenRow) {
+  MapData map = SceneMap();
+  map.events = {Event(1, 2, 1, {Page("Hero.png", EventTrigger::ActionKey)})};
+  EnterScene(map);
+  MapScene scene;
+  scene.Draw();
+  // The player (feet at y 32, 24 pixels tall) reaches into row 0, whose row
+  // tile is drawn before the player's bucket.
+  EXPECT_EQ(At(4, 12), CellColour(g_Player.pattern + 1)) << "player over the row tile of the row above";
+  EXPECT_EQ(At(4, 4), BaseColour(1)) << "the row tile above the player's head";
+  EXPECT_EQ(At(2 * kTile + 4, 12), BaseColour(2)) << "the kind-2 tile covers the event";
+  EXPECT_EQ(At(2 * kTile + 4, 20), CellColour(g_Map.events[0].pattern + 1)) << "the event's body below it";
+  EXPECT_EQ(At(3 * kTile + 4, 20), kBlack) << "no tile in the empty column";
+  EXPECT_TRUE(golden::MatchesGolden("scene_order"));
+}
+
+TEST_F(MapSceneTest, ARowTileInTheCharactersOwnRowCoversItsFeet) {
+  MapData map = BlankMap(4, 3);
+  SetTile(map, 1, 0, 1, 1);  // row tile where the player stands
+  Enter(map, Sheet({0, kKindRow}));
+  g_Player.graphicFile = "Hero.png";
+  PlacePlayer(0, 2);
+  MapScene scene;
+  scene.Draw();
+  EXPECT_EQ(At(4, 20), BaseColour(1));
+  EXPECT_EQ(At(4, 12), CellColour(g_Player.pattern + 1));
+}
+
+TEST_F(MapSceneTest, PanoramaBehindAndFogOverTheWholeView) {
+  Put("Data/Sky.png", imagefiles::CellSheet(2, 1, 32, 48, {0xFF3060A0u, 0xFF6090C0u}));
+  Put("Data/Mist.png", imagefiles::CellSheet(1, 1, 64, 48, {0x80FFFFFFu}));
+  EnterScene(SceneMap());
+  g_SystemState.variables.panoramaFile = "Sky.png";
+  g_PanoramaFileChanged = 1;
+  g_SystemState.variables.fogFile = "Mist.png";
+  g_SystemState.Value(65) = 128;
+  g_FogFileChanged = 1;
+  MapScene scene;
+  scene.Draw();
+  EXPECT_EQ(scene.panorama.number, -2);
+  EXPECT_EQ(scene.fog.number, -2);
+  EXPECT_TRUE(golden::MatchesGolden("scene_panorama_fog"));
+}
+
+TEST_F(MapSceneTest, ZoomedViewAndSmoothRows) {
+  EnterScene(SceneMap());
+  g_Map.zoom = 200;
+  g_Map.viewX = 16;
+  g_Map.viewY = 16;
+  MapScene scene;
+  scene.Draw();
+  EXPECT_TRUE(golden::MatchesGolden("scene_zoom200"));
+  drawtest::MapDrawTest::Clear();
+  g_SystemState.Value(mapdraw::kSysSmoothMapDrawing) = 1;
+  g_Map.zoom = 150;
+  scene.Draw();
+  EXPECT_TRUE(golden::MatchesGolden("scene_zoom150_smooth", 2));
+}
+
+}  // namespace

@@ -1,0 +1,174 @@
+// Character sprites on a real map: the cell by layout, direction and
+// pattern, blends, the bush halves, colour effects, overlays, tile graphics,
+// and a failed image that no longer hides the character for good.
+#include "mapworld/drawing/character_sprite.h"
+
+#include "tests/mapworld/drawing_fixture.h"
+
+namespace {
+
+using drawtest::BaseColour;
+using drawtest::CellColour;
+using drawtest::kBlack;
+using drawtest::kTile;
+using maptest::BlankMap;
+
+constexpr int32_t kBushFlag = 0x40;
+constexpr size_t kPatternSetting = 7;
+
+class SpriteTest : public drawtest::MapDrawTest {
+ protected:
+  void SetUp() override {
+    MapDrawTest::SetUp();
+    Enter(BlankMap(4, 3), Sheet({0, kBushFlag}));
+    g_Player.graphicFile = "Hero.png";
+    PlacePlayer(2, 2);  // tile (1, 1): the cell covers x 16..32, y 8..32
+    g_CharacterGraphicsChanged = 0;
+  }
+  // Draws the ground (base tile 0), then the player.
+  void DrawPlayer(CharacterSprite& sprite) {
+    gfxtest::FillBack(BaseColour(0));
+    Platform::SetDrawTint(255, 255, 255);
+    sprite.Draw();
+    Platform::SetBlendMode(Platform::kBlendNone, 255);
+    Platform::SetDrawTint(255, 255, 255);
+  }
+  static uint32_t Add(uint32_t a, uint32_t b) {
+    uint32_t out = 0xFF000000u;
+    for (int s = 0; s < 24; s += 8) out |= static_cast<uint32_t>(std::min(255, gfxtest::Channel(a, s) + gfxtest::Channel(b, s))) << s;
+    return out;
+  }
+};
+
+TEST_F(SpriteTest, CellByLayoutDirectionAndPattern) {
+  CharacterSprite sprite(&g_Player);
+  const struct {
+    int patterns, layout, columns;
+    bool eight, animating;
+    int16_t direction, pattern;
+    int32_t cell;
+  } cases[] = {
+      {5, 0, 10, true, false, 9, 2, 38},   // up-right: right half of row 3
+      {5, 0, 10, true, false, 1, 0, 6},    // down-left: right half of row 0
+      {3, 0, 3, false, false, 6, 2, 9},
+      {3, 1, 4, false, false, 4, 2, 5},    // standing: the standing cell
+      {3, 1, 4, false, true, 4, 2, 8},     // walking: pattern + 2
+      {3, 2, 6, false, true, 4, 1, 11},    // walking left, pattern 1
+      {3, 2, 6, false, false, 4, 1, 8},
+  };
+  for (const auto& c : cases) {
+    g_BasicGameData.byteSettings[kPatternSetting] = static_cast<uint8_t>(c.patterns);
+    g_Player.eightDirectionGraphics = c.eight ? 1 : 0;
+    g_Player.standAnimation = c.animating ? 1 : 0;
+    g_Player.direction = c.direction;
+    g_Player.pattern = c.pattern;
+    sprite.layout = c.layout;
+    sprite.columns = c.columns;
+    EXPECT_EQ(sprite.SelectCell(), c.cell) << "layout " << c.layout << " direction " << c.direction;
+  }
+}
+
+TEST_F(SpriteTest, EachDirectionRowAndPatternIsDrawn) {
+  CharacterSprite sprite(&g_Player);
+  const int16_t directions[] = {2, 4, 6, 8};
+  for (int row = 0; row < 4; ++row)
+    for (int16_t p = 0; p < 3; ++p) {
+      g_Player.direction = directions[row];
+      g_Player.pattern = p;
+      DrawPlayer(sprite);
+      EXPECT_EQ(At(kTile + 4, 20), CellColour(row * 3 + p + 1)) << directions[row] << " " << p;
+      EXPECT_EQ(At(kTile + 4, 4), BaseColour(0)) << "above the cell";
+    }
+  g_Player.effectValue = 12;  // the effect command's forced cell
+  DrawPlayer(sprite);
+  EXPECT_EQ(At(kTile + 4, 20), CellColour(12));
+}
+
+TEST_F(SpriteTest, BlendsAndOpacity) {
+  CharacterSprite sprite(&g_Player);
+  const uint32_t ground = BaseColour(0), body = CellColour(g_Player.pattern + 1);
+  g_Player.blendMode = 1;
+  DrawPlayer(sprite);
+  EXPECT_EQ(At(kTile + 4, 20), Add(ground, body)) << "additive";
+  g_Player.blendMode = 0;
+  g_Player.opacity = 0;
+  DrawPlayer(sprite);
+  EXPECT_EQ(At(kTile + 4, 20), ground) << "opacity 0 draws nothing";
+  g_Player.opacity = 128;
+  DrawPlayer(sprite);
+  EXPECT_TRUE(gfxtest::Near(At(kTile + 4, 20), 0xFF000000u | (((body & 0xFEFEFE) >> 1) + ((ground & 0xFEFEFE) >> 1)), 2));
+  EXPECT_TRUE(golden::MatchesGolden("sprite_half_opacity", 0));
+}
+
+TEST_F(SpriteTest, InABushTheLowerHalfTileShowsAThirdOfTheOpacity) {
+  // Both half cells under the feet of tile (1, 1) are bush tiles.
+  g_Map.mapData.layers[0][static_cast<size_t>(1 * 3 + 1)] = 1;
+  CharacterSprite sprite(&g_Player);
+  DrawPlayer(sprite);
+  const uint32_t body = CellColour(g_Player.pattern + 1), ground = BaseColour(0);
+  EXPECT_EQ(At(kTile + 4, 12), body) << "upper part at full opacity";
+  const uint32_t lower = At(kTile + 4, 28);
+  for (int s = 0; s < 24; s += 8) {
+    const int expected = gfxtest::Channel(ground, s) + (gfxtest::Channel(body, s) - gfxtest::Channel(ground, s)) * 85 / 255;
+    EXPECT_NEAR(gfxtest::Channel(lower, s), expected, 2) << "channel " << s;
+  }
+  g_Player.jumpFramesLeft = 3;  // a jumping character is not in the bush
+  DrawPlayer(sprite);
+  EXPECT_EQ(At(kTile + 4, 28), body);
+  EXPECT_TRUE(golden::MatchesGolden("sprite_jump_over_bush"));
+}
+
+TEST_F(SpriteTest, FlashAddsItsColourOnTop) {
+  CharacterSprite sprite(&g_Player);
+  g_Player.flashColor = (200 << 16) + (100 << 8) + 100;  // red +100 %
+  g_Player.flashFrames = 10;
+  g_Player.flashLeft = 10;
+  DrawPlayer(sprite);
+  const uint32_t body = CellColour(g_Player.pattern + 1);
+  EXPECT_EQ(At(kTile + 4, 20), Add(body, body & 0xFFFF0000u));
+  g_Player.flashColor = (0 << 16) + (100 << 8) + 100;  // red -100 %: darkened
+  DrawPlayer(sprite);
+  EXPECT_EQ(At(kTile + 4, 20), body & 0xFF00FFFFu);
+}
+
+TEST_F(SpriteTest, OverlaysUseTheSameCellAndAWrongSizeIsReported) {
+  std::vector<uint32_t> pixels(48 * 96, 0);
+  for (int cy = 0; cy < 4; ++cy)
+    for (int cx = 0; cx < 3; ++cx)
+      for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) pixels[static_cast<size_t>((cy * 24 + 20 + y) * 48 + cx * 16 + x)] = 0xFFFFFFFFu;
+  Put("Data/Hat.png", imagefiles::Png(48, 96, pixels));
+  Put("Data/Small.png", imagefiles::CellSheet(3, 4, 8, 8, {}));
+  g_Player.overlays = {"Hat.png", "Small.png"};
+  g_Player.overlaysChanged = 1;
+  CharacterSprite sprite(&g_Player);
+  DrawPlayer(sprite);
+  EXPECT_EQ(At(kTile + 1, 29), 0xFFFFFFFFu) << "the overlay's cell over the body";
+  EXPECT_EQ(At(kTile + 8, 20), CellColour(g_Player.pattern + 1));
+  EXPECT_EQ(g_Player.overlays[1], "") << "the overlay of another size is dropped";
+  EXPECT_EQ(RecordedErrorReports().back().line2, "Small.png");
+  EXPECT_EQ(g_Player.overlaysChanged, 0);
+}
+
+TEST_F(SpriteTest, ATileGraphicShowsItsBaseCell) {
+  g_Player.graphicFile.clear();
+  g_Player.tileGraphic = 5;
+  CharacterSprite sprite(&g_Player);
+  DrawPlayer(sprite);
+  EXPECT_EQ(At(kTile + 4, 20), BaseColour(5));
+  EXPECT_EQ(g_Player.spriteHeight, kTile);
+}
+
+TEST_F(SpriteTest, AFailedImageHidesTheCharacterOnlyUntilALoadSucceeds) {
+  g_Player.graphicFile = "Missing.png";
+  CharacterSprite sprite(&g_Player);
+  DrawPlayer(sprite);
+  EXPECT_EQ(sprite.loadFailed, 1);
+  EXPECT_EQ(At(kTile + 4, 20), BaseColour(0));
+  g_Player.graphicFile = "Hero.png";
+  DrawPlayer(sprite);
+  EXPECT_EQ(sprite.loadFailed, 0);
+  EXPECT_EQ(At(kTile + 4, 20), CellColour(g_Player.pattern + 1)) << "drawn again with the existing file";
+}
+
+}  // namespace
