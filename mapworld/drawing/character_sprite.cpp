@@ -121,6 +121,10 @@ void CharacterSprite::LoadExtraGraphic(bool mainReloaded) {
   extraColumns = c.eightDirectionGraphics ? 2 * p : p;
   extraEntry = -1;
   if (selector == kNoExtraGraphic || !mapdraw::ExtraGraphicsEnabled()) return;
+  // A selector without its System database row means no extra graphic; the
+  // read would otherwise stop the game with a database error every reload.
+  if (g_SystemDatabase.TypeCount() <= kExtraGraphicType || selector >= g_SystemDatabase.DataCount(kExtraGraphicType))
+    return;
   const std::string name = g_SystemDatabase.GetString(kExtraGraphicType, selector, 0);
   if (name.empty() || !LoadGraphic(extraColumns, kDirectionRows, 0, name)) return;
   extraEntry = FindGraphicEntry(name);

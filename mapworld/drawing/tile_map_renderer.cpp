@@ -11,6 +11,7 @@
 #include "shell/error_report.h"
 
 VisibleTileRange g_VisibleTileRange;
+std::vector<ObjectTileSetting> g_ObjectTileSettings;
 
 namespace {
 
@@ -27,6 +28,10 @@ constexpr int32_t kFlagDrawWithRow = 0x100; // draw kind 1
 constexpr int32_t kRangeMargin = 32;        // pixels beyond the screen still covered
 constexpr int32_t kRowGridOffset = 2, kColumnGridOffset = 1;
 constexpr int32_t kMaxRangeWidth = 150, kMaxColumns = 149;
+constexpr int32_t kObjectRowsAbove = 10;      // object tiles may reach down from rows above the screen
+constexpr int32_t kFullAutotile = 104444;     // all four quarters of the plain variant: nothing of its own
+constexpr int32_t kObjectTileEntryOffset = 33; // entry of base tile v is v + 33
+constexpr int32_t kCellSizeUnit = 10000;
 
 int32_t Wrap(int32_t value, int32_t size) {
   if (size <= 0) return 0;
@@ -52,7 +57,28 @@ void TileMapRenderer::Reload(const TileMapView& view) {
   loaded_ = true;
 }
 
+void TileMapRenderer::LoadObjectImages() {
+  objectImagesLoaded_ = true;
+  objectCells_.assign(g_ObjectTileSettings.size(), {});
+  for (size_t i = 0; i < g_ObjectTileSettings.size(); ++i) {
+    ObjectTileSetting& setting = g_ObjectTileSettings[i];
+    setting.frames = std::max(setting.frames, 1);
+    setting.period = std::max(setting.period, 1);
+    if (setting.imageFile.empty() || !LoadGraphic(1, setting.frames, 0, setting.imageFile)) continue;
+    const int32_t entry = FindGraphicEntry(setting.imageFile);
+    for (int32_t f = 1; f < GraphicCacheHandleCount(entry); ++f) objectCells_[i].push_back(GraphicCacheHandle(entry, f));
+    int w = 0, h = 0;
+    if (!objectCells_[i].empty()) Platform::GetImageSize(objectCells_[i][0], &w, &h);
+    setting.cellSize = w * kCellSizeUnit + h;
+  }
+}
+
 void TileMapRenderer::LoadImages(const TileMapView& view) {
+  if (view.objectTileMode != 0) {
+    if (view.objectTileMode == 1) LoadObjectImages();
+    return;
+  }
+  objectImagesLoaded_ = false;
   const int32_t tile = view.tileSize;
   baseImageName_ = view.baseImage;
   autotileNames_ = view.autotileImages;
@@ -138,6 +164,10 @@ void TileMapRenderer::ComputeVisibleRange(const TileMapView& view) const {
 
 void TileMapRenderer::DrawLayer(const TileMapView& view, int32_t pass, int32_t row) {
   if (view.layers == nullptr || view.width <= 0 || view.height <= 0 || view.tileSize <= 0) return;
+  if (view.objectTileMode == 1) {
+    DrawObjectLayer(view, pass, row);
+    return;
+  }
   if (!loaded_ || baseImageName_ != view.baseImage) Reload(view);
   if (view.zoom <= 0) return;
   const int32_t tile = view.tileSize;
@@ -257,4 +287,83 @@ void TileMapRenderer::Place(const TileMapView& view, int32_t handle, int32_t x, 
   else
     Platform::DrawImageStretched(static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(x2),
                                  static_cast<int>(y2), handle, true);
+}
+
+void TileMapRenderer::DrawObjectLayer(const TileMapView& view, int32_t pass, int32_t row) {
+  if (!loaded_ || !objectImagesLoaded_) Reload(view);
+  const int32_t tile = view.tileSize;
+  const int32_t mapH = view.height * tile;
+  if (pass == 0) {
+    scrollX_ = view.scrollX - view.shakeX;
+    scrollY_ = view.scrollY - view.shakeY;
+    std::fill(objectDrawnLayer_.begin(), objectDrawnLayer_.end(), -1);
+  } else {
+    scrollY_ %= mapH;
+  }
+  Platform::SetBlendMode(Platform::kBlendNone, 255);
+  if (g_VisibleTileRange.startColumn == VisibleTileRange::kNotComputed) {
+    TileMapView zoomed = view;
+    zoomed.zoomRange = 1;
+    ComputeVisibleRange(zoomed);
+    g_VisibleTileRange.startRow -= kObjectRowsAbove;
+    g_VisibleTileRange.rowOffset = std::max(-g_VisibleTileRange.startRow, kRowGridOffset);
+  }
+  const VisibleTileRange& r = g_VisibleTileRange;
+  if (r.startRow >= r.endRow) return;
+  auto drawRow = [&](int32_t screenRow) {
+    const int32_t gridRow = screenRow + r.rowOffset;
+    if (gridRow < 0 || gridRow >= kGrid) return false;
+    for (int32_t column = r.startColumn; column < r.endColumn; ++column) {
+      const int32_t gridColumn = column + r.columnOffset;
+      if (gridColumn < 0 || gridColumn >= kGrid) continue;
+      DrawObjectCell(view, pass, screenRow, column,
+                     &objectDrawnLayer_[static_cast<size_t>(gridRow * kGrid + gridColumn)]);
+    }
+    return true;
+  };
+  if (pass == 1) {
+    const int32_t screenRow = row - scrollY_ / tile;
+    if (screenRow <= r.endRow) drawRow(screenRow);
+    return;
+  }
+  for (int32_t screenRow = r.startRow; screenRow < r.endRow; ++screenRow) {
+    const int32_t mapRow = scrollY_ / tile + screenRow;
+    if (!view.loopY && (mapRow < 0 || mapRow >= view.height)) continue;
+    if (!drawRow(screenRow)) return;
+  }
+}
+
+void TileMapRenderer::DrawObjectCell(const TileMapView& view, int32_t pass, int32_t screenRow, int32_t column,
+                                     int32_t* drawn) {
+  const int32_t tile = view.tileSize;
+  // Object tiles wrap horizontally on every map.
+  const int32_t mapColumn = Wrap(scrollX_ / tile + column, view.width);
+  const int32_t mapRow = Wrap(scrollY_ / tile + screenRow, view.height);
+  const size_t cellIndex = static_cast<size_t>(mapColumn) * static_cast<size_t>(view.height) + static_cast<size_t>(mapRow);
+  const int32_t x = column * tile - scrollX_ % tile, y = screenRow * tile - scrollY_ % tile;
+  for (int32_t layer = *drawn + 1; layer <= 2; ++layer) {
+    const std::vector<int32_t>& values = (*view.layers)[static_cast<size_t>(layer)];
+    const int32_t v = cellIndex < values.size() ? values[cellIndex] : kAutotileUnit;
+    if (v == kAutotileUnit || v == kFullAutotile || v < 0) continue;
+    const int32_t j = v >= kAutotileUnit ? v / kAutotileUnit : v + kObjectTileEntryOffset;
+    if (j < 0 || static_cast<size_t>(j) >= objectCells_.size() || objectCells_[static_cast<size_t>(j)].empty()) continue;
+    if (DrawKind(j - 1) > pass) return;
+    *drawn = layer;
+    const ObjectTileSetting& setting = g_ObjectTileSettings[static_cast<size_t>(j)];
+    const std::vector<int32_t>& cells = objectCells_[static_cast<size_t>(j)];
+    const int32_t frame = (view.frameCounter / std::max(setting.period, 1)) % static_cast<int32_t>(cells.size());
+    const int32_t handle = cells[static_cast<size_t>(frame)];
+    const int32_t s = std::max(view.pixelScale, 1);
+    if (s == 1 && view.zoom == 100) {
+      Platform::DrawImage(setting.offsetX + x, setting.offsetY + y, handle, true);
+      continue;
+    }
+    const int32_t w = setting.cellSize / kCellSizeUnit, h = setting.cellSize % kCellSizeUnit;
+    const double k = (view.zoom - 100) / 100.0;
+    const double cx = static_cast<double>(view.zoomCenterX) * s, cy = static_cast<double>(view.zoomCenterY) * s;
+    auto zx = [&](double px) { return px + (px - cx) * k; };
+    auto zy = [&](double py) { return py + (py - cy) * k; };
+    Platform::DrawImageStretchedF(zx(x * s + setting.offsetX), zy(y * s + setting.offsetY),
+                                  zx((x + w) * s + setting.offsetX), zy((y + h) * s + setting.offsetY), handle, true);
+  }
 }

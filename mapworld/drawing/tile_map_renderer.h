@@ -16,6 +16,17 @@ struct VisibleTileRange {
 };
 extern VisibleTileRange g_VisibleTileRange;
 
+// Object-tile mode: every tile drawn as an image of its own, with an offset
+// and an animation. Entry k + 1 belongs to tile-flag index k (entry 0 unused).
+struct ObjectTileSetting {
+  std::string imageFile;
+  int32_t offsetX = 0, offsetY = 0;  // pixels
+  int32_t cellSize = 0;              // cell width x 10000 + cell height, filled at load
+  int32_t frames = 1;                // at least 1
+  int32_t period = 1;                // map frames per animation step, at least 1
+};
+extern std::vector<ObjectTileSetting> g_ObjectTileSettings;
+
 // What the renderer reads of the current map and view each frame.
 struct TileMapView {
   const std::array<std::vector<int32_t>, 3>* layers = nullptr;  // [layer][x * height + y]
@@ -46,6 +57,8 @@ class TileMapRenderer {
   // Draws one pass: 0 before the characters, 1 one map row between them
   // (row = the map row), 2 after them (row -1 for passes 0 and 2).
   void DrawLayer(const TileMapView& view, int32_t pass, int32_t row);
+  // The object-tile form of DrawLayer.
+  void DrawObjectLayer(const TileMapView& view, int32_t pass, int32_t row);
 
   int32_t AnimationStep() const { return animationStep_; }
   int32_t DrawKind(int32_t flagIndex) const;
@@ -53,6 +66,8 @@ class TileMapRenderer {
  private:
   void LoadImages(const TileMapView& view);
   void ComputeVisibleRange(const TileMapView& view) const;
+  void LoadObjectImages();
+  void DrawObjectCell(const TileMapView& view, int32_t pass, int32_t screenRow, int32_t column, int32_t* drawn);
   void DrawRow(const TileMapView& view, int32_t pass, int32_t screenRow);
   void DrawCell(const TileMapView& view, int32_t pass, int32_t screenRow, int32_t column, int32_t* drawn);
   void Place(const TileMapView& view, int32_t handle, int32_t x, int32_t y, int32_t w, int32_t h) const;
@@ -68,5 +83,8 @@ class TileMapRenderer {
   int32_t animationStep_ = 0;
   std::vector<int32_t> drawnLayer_ = std::vector<int32_t>(kGrid * kGrid, -1);
   int32_t scrollX_ = 0, scrollY_ = 0;
+  std::vector<int32_t> objectDrawnLayer_ = std::vector<int32_t>(kGrid * kGrid, -1);
+  std::vector<std::vector<int32_t>> objectCells_;  // frame handles per object-tile entry
+  bool objectImagesLoaded_ = false;
   bool reportedNegative_ = false;
 };

@@ -110,4 +110,30 @@ TEST_F(MapSceneTest, ZoomedViewAndSmoothRows) {
   EXPECT_TRUE(golden::MatchesGolden("scene_zoom150_smooth", 2));
 }
 
+TEST_F(MapSceneTest, ObjectTilesAreImagesOfTheirOwnWithOffsetAndAnimation) {
+  Put("Data/Tree.png", imagefiles::CellSheet(1, 2, kTile, kTile, {0xFF11AA22u, 0xFF22BB33u}));
+  MapData map = BlankMap(4, 3);
+  for (int x = 0; x < 4; ++x)
+    for (int y = 0; y < 3; ++y) SetTile(map, 0, x, y, maptest::kEmpty);
+  SetTile(map, 0, 1, 1, 0);
+  Enter(map, Sheet({0}));
+  g_ObjectTileSettings.assign(40, ObjectTileSetting());
+  ObjectTileSetting& tree = g_ObjectTileSettings[0 + 33];  // base tile 0
+  tree.imageFile = "Tree.png";
+  tree.offsetY = -8;
+  tree.frames = 2;
+  tree.period = 10;
+  g_SystemState.Value(mapdraw::kSysObjectTileMode) = 1;
+  MapScene scene;
+  scene.Draw();
+  EXPECT_EQ(At(kTile + 4, kTile - 6), 0xFF11AA22u) << "raised by its offset";
+  EXPECT_EQ(At(kTile + 4, kTile + 10), kBlack);
+  g_Map.frameCounter = 10;
+  drawtest::MapDrawTest::Clear();
+  scene.Draw();
+  EXPECT_EQ(At(kTile + 4, kTile - 6), 0xFF22BB33u) << "the next frame after one period";
+  EXPECT_EQ(tree.cellSize, kTile * 10000 + kTile);
+  g_ObjectTileSettings.clear();
+}
+
 }  // namespace

@@ -171,4 +171,14 @@ TEST_F(SpriteTest, AFailedImageHidesTheCharacterOnlyUntilALoadSucceeds) {
   EXPECT_EQ(At(kTile + 4, 20), CellColour(g_Player.pattern + 1)) << "drawn again with the existing file";
 }
 
+TEST_F(SpriteTest, AnExtraGraphicWithoutItsDatabaseRowIsNoneAndReportsNothing) {
+  g_BasicGameData.byteSettings[5] = 1;  // characters may carry extra graphics
+  g_Player.extraGraphic = {3};
+  CharacterSprite sprite(&g_Player);
+  DrawPlayer(sprite);
+  EXPECT_EQ(sprite.extraEntry, -1);
+  EXPECT_TRUE(RecordedErrorReports().empty());
+  EXPECT_EQ(At(kTile + 4, 20), CellColour(g_Player.pattern + 1));
+}
+
 }  // namespace
