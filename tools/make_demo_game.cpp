@@ -128,8 +128,9 @@ shellgame::MapSpec MakeMap(const std::string& file, int width, int height, bool 
       if (y == height / 2 || x == width / 2) ground = 2;
       if (!village && (x < 3 || y < 2)) ground = 3;
       d.layers[0][at] = ground;
-      d.layers[1][at] = 0;
-      d.layers[2][at] = 0;
+      // Upper layers are empty where nothing stands (base tile 0 is grass).
+      d.layers[1][at] = MapData::kEmptyTile;
+      d.layers[2][at] = MapData::kEmptyTile;
       bool edge = x == 0 || y == 0 || x == width - 1 || y == height - 1;
       if (edge && !(y == height / 2 || x == width / 2)) d.layers[1][at] = 6;  // trees round the edge
     }
@@ -212,6 +213,8 @@ int main(int argc, char** argv) {
   g.byteSettings[0] = kTile;
   g.byteSettings[21] = 1;  // 320 x 240 shown at twice its size
   g.byteSettings[33] = 3;  // boot screen fades in and out
+  g.byteSettings[1] = 4;   // four-direction character sheets
+  g.byteSettings[5] = 0;   // no extra graphics under the characters
   g.shortSettings[16] = 320;
   g.shortSettings[17] = 240;
   g.shortSettings[19] = 60;   // gauge position
@@ -220,8 +223,12 @@ int main(int argc, char** argv) {
   Tileset tiles;
   tiles.name = "Field";
   tiles.images[0] = "MapChip/Field.png";
-  tiles.tileBytes.assign(32, 0);
-  tiles.tileFlags.assign(32, 0);
+  tiles.tileBytes.assign(32 + 16, 0);
+  tiles.tileFlags.assign(32 + 16, 0);
+  // Water, walls and trees block; roofs are drawn over the characters.
+  constexpr int32_t kBlocks = 0xF, kDrawnAbove = 0x10, kBaseFlags = 32;
+  for (int t : {3, 4, 6}) tiles.tileFlags[static_cast<size_t>(kBaseFlags + t)] = kBlocks;
+  tiles.tileFlags[kBaseFlags + 5] = kBlocks | kDrawnAbove;
   setup.tilesets = {tiles};
   setup.maps = {MakeMap("MapData/Village.mps", 20, 15, true), MakeMap("MapData/Lake.mps", 24, 18, false)};
   setup.startMap = 0;
