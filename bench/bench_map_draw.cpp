@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -58,6 +59,7 @@ void BuildHeavyMap(int w, int h) {
   static const std::string folder = WriteImages();
   g_GameDataPath = folder;
   g_BasicGameData = BasicGameData(false);
+  g_BasicGameData.byteSettings[1] = 4;  // four-direction sheets: 3 x 4 cells of 32 x 48
   g_TileSize = kTile;
   g_FrameRatio = 1;
   g_ScreenWidth = w;
@@ -84,8 +86,8 @@ void BuildHeavyMap(int w, int h) {
   for (int i = 0; i < kCharacters; ++i) {
     MapEventDefinition e;
     e.id = i;
-    e.x = 20 + (i * 7) % 21;
-    e.y = 15 + (i * 11) % 17;
+    e.x = 20 + (i * 7) % 19;
+    e.y = 15 + (i * 11) % 15;
     EventPage page;
     page.graphicFile = "Walker.png";
     page.route.moveType = 0;
@@ -146,6 +148,15 @@ void BM_HeavyMapFrame(benchmark::State& state) {
                        static_cast<double>(std::max<int64_t>(frames, 1));
   state.counters["ms"] = frame * 1000.0;
   state.counters["x_memcpy"] = frame / copy;
+  // What the frame held, so a setup fault that draws nothing shows.
+  state.counters["images"] = static_cast<double>(g_GraphicCache.names.size());
+  state.counters["sprites"] = static_cast<double>(scene.eventSprites.size());
+  if (const char* shot = std::getenv("RUNNER_BENCH_SCREENSHOT")) {
+    const Platform::Handle copy = Platform::CreateBlankImage(w, h);
+    Platform::CopyTargetToImage(0, 0, w, h, copy);
+    Platform::SaveImageAsPng(copy, 0, 0, w, h, std::string(shot) + std::to_string(w) + ".png");
+    Platform::ReleaseHandle(copy);
+  }
   g_Map = Game_Map();
   g_Player = Game_Player();
   ClearGraphicCache();
