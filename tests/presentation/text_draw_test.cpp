@@ -211,6 +211,31 @@ TEST_F(TextDrawTest, ScaledAndTurnedTextKeepItsShape) {
   EXPECT_GE(x1, 40);
 }
 
+TEST_F(TextDrawTest, DoubleTextScaleDrawsHalfSizeFontsDoubled) {
+  TextBlock normal = Block("■■");
+  DrawWhole(normal);
+  int x1, y1, x2, y2;
+  ASSERT_TRUE(LitBox(&x1, &y1, &x2, &y2));
+  const int normalRight = x2, normalBottom = y2;
+  int32_t normalW = 0, normalH = 0;
+  MeasureTextBlock(normal, &normalW, &normalH);
+
+  g_BasicGameData.byteSettings[14] = 2;  // rendering setting: double text scale
+  SelectDefaultFonts();
+  ASSERT_EQ(g_TextScale, 200);
+  ClearScreen();
+  TextBlock doubled = Block("■■");
+  DrawWhole(doubled);
+  EXPECT_EQ(doubled.unitDivisor, 1);
+  int32_t w = 0, h = 0;
+  MeasureTextBlock(doubled, &w, &h);
+  EXPECT_NEAR(w, normalW, 2) << "measured in game units as before";
+  EXPECT_EQ(h, normalH);
+  ASSERT_TRUE(LitBox(&x1, &y1, &x2, &y2));
+  EXPECT_NEAR(x2, normalRight, 3);
+  EXPECT_NEAR(y2, normalBottom, 3);
+}
+
 TEST_F(TextDrawTest, SpeedMarkersChangeTheSpeedWhenTheRevealReachesThem) {
   TextBlock block = Block("ab" + Marker(DisplayCode::Speed, 30) + "cd");
   block.speed = block.baseSpeed = 60.0;

@@ -61,6 +61,7 @@ class TextTest : public ::testing::Test {
     g_IconList.Release();
     g_FontCache.Clear();
     g_BasicGameData = savedBasic_;
+    g_TextScale = 100;
     g_SystemState.variables = savedSystem_;
     g_ScreenScale = saved_[0];
     g_ScreenWidth = saved_[1];

@@ -275,20 +275,24 @@ TEST_F(GameStartTest, AMissingBootImageIsNamedOnScreenBeforeTheWait) {
   shellgame::GameSpec setup;
   setup.gameDat.strings[9] = "Missing.png";
   ASSERT_TRUE(Write(setup));
-  // The notice uses the default font as a fresh process has it; the error
-  // box tests leave it anti-aliased, which leaves few pixels fully white.
-  Platform::SetDefaultFontStyle(Platform::kFontStyleNormal);
+  // Text blocks and the error box make the default font anti-aliased.
+  Platform::SetDefaultFontStyle(Platform::kFontStyleAntialias8x8);
   Platform::Headless::SetFrameHistoryLimit(64);
   EXPECT_EQ(Run(40), 0);
   Platform::Headless::Frame first;
   ASSERT_TRUE(Platform::Headless::GetFrame(Platform::Headless::KeptFrameCount() - 1, &first));
   ASSERT_EQ(first.index, 1);
   // The notice's white text at (10, 120) is the first frame shown, and the
-  // fade-in follows only after its 1.5 seconds.
+  // fade-in follows only after its 1.5 seconds. Anti-aliased glyphs leave
+  // few pixels fully white: near-white ones count.
+  constexpr uint32_t kNearWhite = 0xC0;
+  auto nearWhite = [](uint32_t p) {
+    return ((p >> 16) & 0xFF) >= kNearWhite && ((p >> 8) & 0xFF) >= kNearWhite && (p & 0xFF) >= kNearWhite;
+  };
   int white = 0;
   for (int y = 115; y < 140; ++y)
     for (int x = 10; x < first.width; ++x)
-      if ((first.pixels[static_cast<size_t>(y * first.width + x)] & 0xFFFFFF) == 0xFFFFFF) ++white;
+      if (nearWhite(first.pixels[static_cast<size_t>(y * first.width + x)])) ++white;
   EXPECT_GT(white, 20);
 }
 
