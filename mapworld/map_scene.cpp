@@ -20,6 +20,15 @@ std::unique_ptr<CharacterSprite> SpriteFor(Game_Character* character) {
   return std::make_unique<CharacterSprite>(character);
 }
 
+// A sprite for a character met in the middle of a frame's drawing: it loads
+// and draws when its turn in the draw order comes, not at once.
+std::unique_ptr<CharacterSprite> QuietSpriteFor(Game_Character* character) {
+  auto sprite = std::make_unique<CharacterSprite>();
+  sprite->owner = character;
+  if (character != nullptr) character->sprite = sprite.get();
+  return sprite;
+}
+
 }  // namespace
 
 MapScene::MapScene() : drawOrder(g_TileSize) {
@@ -61,15 +70,14 @@ void MapScene::ResetSprites() {
 }
 
 void MapScene::MatchSpritesToCharacters() {
-  if (playerSprite->owner != &g_Player) playerSprite = SpriteFor(&g_Player);
+  if (playerSprite->owner != &g_Player) playerSprite = QuietSpriteFor(&g_Player);
   for (size_t i = 0; i < followerSprites.size(); ++i) {
     Game_Character* follower = i < g_Player.followers.size() ? &g_Player.followers[i] : nullptr;
-    if (followerSprites[i]->owner != follower)
-      followerSprites[i] = follower ? SpriteFor(follower) : std::make_unique<CharacterSprite>();
+    if (followerSprites[i]->owner != follower) followerSprites[i] = QuietSpriteFor(follower);
   }
   if (eventSprites.size() != g_Map.events.size()) eventSprites.resize(g_Map.events.size());
   for (size_t i = 0; i < eventSprites.size(); ++i)
-    if (!eventSprites[i] || eventSprites[i]->owner != &g_Map.events[i]) eventSprites[i] = SpriteFor(&g_Map.events[i]);
+    if (!eventSprites[i] || eventSprites[i]->owner != &g_Map.events[i]) eventSprites[i] = QuietSpriteFor(&g_Map.events[i]);
 }
 
 void MapScene::ResetWindowsAndMask() {

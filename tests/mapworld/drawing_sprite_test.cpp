@@ -181,4 +181,23 @@ TEST_F(SpriteTest, AnExtraGraphicWithoutItsDatabaseRowIsNoneAndReportsNothing) {
   EXPECT_EQ(At(kTile + 4, 20), CellColour(g_Player.pattern + 1));
 }
 
+TEST_F(SpriteTest, ZoomKeepsTheCentreAndDoublesTheSize) {
+  PlacePlayer(2, 4);  // feet at (24, 48), the screen's bottom edge
+  CharacterSprite sprite(&g_Player);
+  g_Map.zoom = 200;
+  g_Map.viewX = 24;
+  g_Map.viewY = 48;
+  DrawPlayer(sprite);
+  const uint32_t body = CellColour(g_Player.pattern + 1);
+  EXPECT_EQ(At(24 - 16, 47), body) << "twice as wide about the feet";
+  EXPECT_EQ(At(24 + 15, 47), body);
+  EXPECT_EQ(At(24 - 17, 47), BaseColour(0));
+  EXPECT_EQ(At(24 + 16, 47), BaseColour(0));
+  EXPECT_EQ(At(24, 0), body) << "twice as tall: 48 pixels up from the feet";
+  g_Map.viewX = 24 - 10;  // a character 10 pixels right of the centre moves 10 further
+  DrawPlayer(sprite);
+  EXPECT_EQ(At(24 + 10 - 16, 47), body);
+  EXPECT_EQ(At(24 + 10 - 17, 47), BaseColour(0));
+}
+
 }  // namespace

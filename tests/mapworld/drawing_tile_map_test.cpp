@@ -6,6 +6,7 @@
 #include "presentation/graphic_cache.h"
 #include "shell/game_globals.h"
 #include "tests/gamedata/gamedata_fixture.h"
+#include "tests/mapworld/drawing_golden.h"
 #include "tests/platform/graphics/graphics_test_util.h"
 #include "tests/support/image_writer.h"
 
@@ -118,6 +119,16 @@ TEST_F(TileMapTest, AutotileQuartersComeFromTheirVariantRowsAndAnimateEveryTwent
     EXPECT_EQ(At(1, 1, kHalf + 1, kHalf + 1), QuarterColour(2 * 4 + 1, 2 * f + 1)) << frame;
   }
   EXPECT_EQ(r.AnimationStep(), 2);
+  // Every quarter shape at once: the four corners of a lake.
+  Set(0, 0, 0, 201234);
+  Set(0, 1, 0, 204321);
+  Set(0, 2, 0, 200000);
+  Set(0, 3, 0, 203030);
+  Set(0, 0, 2, 202222);
+  view_.frameCounter = 20;
+  gfxtest::FillBack(kBlack);
+  DrawAll(r);
+  EXPECT_TRUE(golden::MatchesGolden("autotile_quarters"));
 }
 
 TEST_F(TileMapTest, ScrollLoopsAndTheEmptyAutotile) {
