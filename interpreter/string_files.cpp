@@ -10,8 +10,8 @@
 
 #include "catalogue/text_catalogue.h"
 #include "gamedata/basic_game_data.h"
-#include "gamedata/common_event.h"
 #include "interpreter/command_dispatch.h"
+#include "interpreter/commands/common_events.h"
 #include "interpreter/event_context.h"
 #include "interpreter/event_world_access.h"
 #include "platform/files.h"
@@ -124,11 +124,11 @@ std::string SearchAnswer(const std::string& argument, bool wantFolder) {
   return !wantFolder || record.isFolder ? "1" : "0";
 }
 
+// The call by name's index: of two events with one name the later one, and
+// events without a name are not found.
 int32_t CommonEventIdByName(const std::string& name) {
-  for (size_t i = 0; i < g_CommonEvents.size(); ++i) {
-    if (g_CommonEvents[i].name == name) return static_cast<int32_t>(i);
-  }
-  return -1;
+  const auto it = g_CommonEventIndexByName.find(name);
+  return it == g_CommonEventIndexByName.end() ? -1 : it->second;
 }
 
 // The answer of a keyword query; false when the source names no keyword.

@@ -10,6 +10,7 @@
 
 #include "gamedata/basic_game_data.h"
 #include "shell/path_utils.h"
+#include "interpreter/commands/common_events.h"
 #include "tests/interpreter/interpreter_fixture.h"
 #include "tests/support/sound_file_writer.h"
 
@@ -219,7 +220,9 @@ TEST_F(StringFilesTest, KeywordQueries) {
   fs::create_directories(folder_ + "/Q/dir");
   PutText("Sound/noise.wav", "not a sound");
   Put("Sound/Tone.wav", HalfSecondTone());
+  g_CommonEvents[0].name = g_CommonEvents[2].name = "Twin";
   g_CommonEvents[1].name = "Second";
+  RebuildCommonEventNames();
   const std::pair<std::string, std::string> cases[] = {
       {"<<GET_FILE_EXIST>>Q/file.txt", "1"},
       {"<<GET_FILE_EXIST>>Q/f*.txt", "1"},
@@ -235,6 +238,7 @@ TEST_F(StringFilesTest, KeywordQueries) {
       {"<<GET_DIRECTORY_EXIST>>Q/file.txt", "0"},
       {"<<GET_COMMONEVENT_ID_FROM_NAME>>Second", "1"},
       {"<<GET_COMMONEVENT_ID_FROM_NAME>>Nobody", "-1"},
+      {"<<GET_COMMONEVENT_ID_FROM_NAME>>Twin", "2"},  // the call by name's index: the later one
       {"<<GET_MAPEVENT_NAME_FROM_ID>>5", "<<NotFound>>"},
       {"<<GET_TILE_FILENAME>>40", "<<NotFound>>"},
       {"<<GET_STRING_WIDTH_COUNT>>ab" + kUtf8A, "4"},
