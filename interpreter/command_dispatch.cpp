@@ -270,6 +270,10 @@ int32_t ArgValue(EventContext& context, const EventCommandLine& line, size_t i) 
   return context.GetNumber(Arg(line, i));
 }
 
+int32_t IdArg(EventContext& context, const EventCommandLine& line, size_t i, bool indirect) {
+  return indirect ? ArgValue(context, line, i) : Arg(line, i);
+}
+
 int32_t LeadingInteger(const std::string& text) {
   size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;

@@ -142,6 +142,9 @@ inline int32_t Arg(const EventCommandLine& line, size_t i) { return i < line.arg
 const std::string& StringArg(const EventCommandLine& line, size_t i);
 // The value of the value id in args[i] (a literal below 1,000,000 is itself).
 int32_t ArgValue(EventContext& context, const EventCommandLine& line, size_t i);
+// The value id args[i] names: args[i] itself, or with `indirect` the id
+// held by the variable args[i] names (the commands' indirect-target bits).
+int32_t IdArg(EventContext& context, const EventCommandLine& line, size_t i, bool indirect);
 // The branch-result slot of a line's indent; null for a negative indent
 // (damaged data).
 int32_t* BranchSlot(EventContext& context, const EventCommandLine& line);

@@ -101,7 +101,7 @@ bool OpenTextInput(EventContext& context, const EventCommandLine& line, int32_t 
   Platform::SetTextEntryByteLimit(1);
   Platform::EnableIme(1);
 
-  int64_t length = context.GetNumber(Arg(line, 3));
+  int64_t length = ArgValue(context, line, 3);
   if (g_BasicGameData.DataVersion() < kUtf8LengthsFromVersion || !DataIsUtf8()) length = length * 3 / 2;
   context.textInputMaxLength = static_cast<int32_t>(std::clamp<int64_t>(length, kMinInputLength, kMaxInputLength));
 

@@ -127,23 +127,21 @@ struct SourceRef {
   int32_t arg = 0;  // args[3]
 };
 
-// Writes the rest of a taken text back to the source variable. Literal
-// sources have none; an indirect source that names a number writes to the
-// id that number holds.
+// The string id a variable source reads and writes back: args[3], or for an
+// indirect source the id that args[3] holds when it names a number. The
+// character takers test instead whether args[3] names no text (testText):
+// a difference between the operations that games have always seen.
+int32_t SourceId(EventContext& context, const SourceRef& source, bool testText) {
+  if (source.kind != StringSource::IndirectStringId) return source.arg;
+  const bool throughNumber = testText ? context.GetString(source.arg) == kErrorText : IsNumericVariableId(source.arg);
+  return throughNumber ? context.GetNumber(source.arg) : source.arg;
+}
+
+// Writes the rest of a taken text back to the source variable (literal
+// sources have none).
 void WriteBackSource(EventContext& context, const SourceRef& source, const std::string& rest, bool testText) {
-  switch (source.kind) {
-    case StringSource::StringId:
-      context.SetString(source.arg, rest);
-      break;
-    case StringSource::IndirectStringId: {
-      const bool throughNumber =
-          testText ? context.GetString(source.arg) == kErrorText : IsNumericVariableId(source.arg);
-      context.SetString(throughNumber ? context.GetNumber(source.arg) : source.arg, rest);
-      break;
-    }
-    default:
-      break;
-  }
+  if (source.kind == StringSource::StringId || source.kind == StringSource::IndirectStringId)
+    context.SetString(SourceId(context, source, testText), rest);
 }
 
 void ReportBadFirstChar(const std::string& source) {
@@ -157,7 +155,7 @@ bool ExecStringOperation(EventContext& context, const EventCommandLine& line) {
   const int32_t flags = Arg(line, 2);
   const int32_t op = DecodeOp(flags);
   const SourceRef sourceRef{Field(flags, StringFlag::SourceShift, StringFlag::SourceBits), Arg(line, 3)};
-  const int32_t target = Flag(flags, StringFlag::TargetIndirect) ? context.GetNumber(Arg(line, 1)) : Arg(line, 1);
+  const int32_t target = IdArg(context, line, 1, Flag(flags, StringFlag::TargetIndirect));
 
   std::string cur = ReadsTarget(op) ? context.GetString(target) : std::string();
   std::string source;
@@ -166,10 +164,8 @@ bool ExecStringOperation(EventContext& context, const EventCommandLine& line) {
       source = context.ExpandText(StringArg(line, 0));
       break;
     case StringSource::StringId:
-      source = context.GetString(sourceRef.arg);
-      break;
     case StringSource::IndirectStringId:
-      source = context.GetString(IsNumericVariableId(sourceRef.arg) ? context.GetNumber(sourceRef.arg) : sourceRef.arg);
+      source = context.GetString(SourceId(context, sourceRef, false));
       break;
     case StringSource::TextInput:
       if (!OpenTextInput(context, line, target, cur)) return false;

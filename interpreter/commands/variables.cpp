@@ -77,8 +77,8 @@ int32_t DatabaseTargetId(EventContext& context, const EventCommandLine& line) {
 // its new text or are appended to it.
 void AssignText(EventContext& context, const EventCommandLine& line, int32_t flags, int32_t target) {
   using namespace VariableOperationFlag;
-  const int32_t a = Flag(flags, LeftIndirect) ? ArgValue(context, line, 2) : Arg(line, 2);
-  const int32_t b = Flag(flags, RightIndirect) ? ArgValue(context, line, 3) : Arg(line, 3);
+  const int32_t a = IdArg(context, line, 2, Flag(flags, LeftIndirect));
+  const int32_t b = IdArg(context, line, 3, Flag(flags, RightIndirect));
   std::string text;
   if (a != 0) {
     if (IsNumericVariableId(a) || Flag(flags, LeftConstant)) {

@@ -118,6 +118,23 @@ TEST_F(StringOperationTest, SourcesAndTargets) {
   Run({kStr0, Op(3) | kSourceIndirect, kNum0 + 1});
   EXPECT_EQ(Str(0), "one");
   EXPECT_EQ(Str(2), "two");
+  // An indirect source that names a text reads and keeps that text.
+  SetStr(2, "named");
+  Run({kStr0, Op(0) | kSourceIndirect, kStr0 + 2});
+  EXPECT_EQ(Str(0), "named");
+  SetStr(2, "one\ntwo");
+  Run({kStr0, Op(3) | kSourceIndirect, kStr0 + 2});
+  EXPECT_EQ(Str(0), "one");
+  EXPECT_EQ(Str(2), "two");
+  // The character takers write the rest back through either indirect form.
+  SetStr(2, "pq");
+  Run({kStr0, Op(4) | kSourceIndirect, kNum0 + 1});
+  EXPECT_EQ(Str(0), "p");
+  EXPECT_EQ(Str(2), "q");
+  SetStr(2, "rs");
+  Run({kStr0, Op(4) | kSourceIndirect, kStr0 + 2});
+  EXPECT_EQ(Str(0), "r");
+  EXPECT_EQ(Str(2), "s");
   // A literal source is never written back.
   Run({kStr0, Op(4), 0}, {"xy"});
   EXPECT_EQ(Str(0), "x");
