@@ -24,25 +24,9 @@ int16_t TileMultiple(double factor) { return static_cast<int16_t>(std::trunc(g_T
 
 }  // namespace
 
-namespace {
+Game_SystemState::Game_SystemState(BeforeStartUp) {}
 
-// Start values of the map layers: no fog and no panorama (number 0 would
-// show System database row 0), the fog at full opacity.
-constexpr int32_t kSysFogNumber = 61, kSysFogOpacity = 65, kSysPanoramaNumber = 66;
-void SetLayerStartValues(Game_SystemState& state) {
-  state.Value(kSysFogNumber) = -1;
-  state.Value(kSysFogOpacity) = 255;
-  state.Value(kSysPanoramaNumber) = -1;
-}
-
-}  // namespace
-
-Game_SystemState::Game_SystemState(BeforeStartUp) { SetLayerStartValues(*this); }
-
-Game_SystemState::Game_SystemState() {
-  SetLayerStartValues(*this);
-  Reset();
-}
+Game_SystemState::Game_SystemState() { Reset(); }
 
 void Game_SystemState::Reset() {
   const int32_t scale = std::max(g_ScreenScale, 1);
