@@ -1,7 +1,7 @@
-// What the event interpreter reaches of the map world and the presentation
-// while they grow: map events that ask to start, forced move routes, the
-// map's scroll and the transition. The map world
-// and the presentation install their implementation with
+// What the event interpreter reaches of the map world and the presentation:
+// map events that ask to start, called pages and reservations, forced move
+// routes, the map's scroll, the name and graphic queries and the
+// transition. The map world installs its implementation with
 // SetEventWorldAccess; until then the default has no events, no routes and
 // nothing running.
 #pragma once

@@ -67,6 +67,21 @@ void Game_Event::ClearPage() {
   moveType = 0;
   trigger = 0;
   commands.clear();
+  DropParallelContext();
+}
+
+void Game_Event::DropParallelContext() {
+  if (parallelContexts.empty()) return;
+  // Destroying the context under its own running handler freed it in the
+  // middle of the call command (a page of the event calling its own active
+  // page after a condition change). Moving the vector keeps the context's
+  // address while its frame unwinds.
+  for (const EventContext* c = g_RunningContext; c; c = c->parent) {
+    if (c != &parallelContexts.front()) continue;
+    retiredContexts_ = std::move(parallelContexts);
+    parallelContexts.clear();
+    return;
+  }
   parallelContexts.clear();
 }
 
@@ -104,7 +119,7 @@ void Game_Event::Refresh(int32_t keepPage) {
   if (!pageChanged) return;
   trigger = pageCopy.trigger;
   commands = pageCopy.commands;
-  parallelContexts.clear();
+  DropParallelContext();
   if (trigger == static_cast<int32_t>(EventTrigger::Parallel)) {
     parallelContexts.emplace_back();
     PrepareParallelEventContext(parallelContexts.back());
@@ -304,6 +319,7 @@ void Game_Event::Update() {
   }
   CheckStart();
   if (!parallelContexts.empty() && eraseFrames == -1) RunParallelEventContext(parallelContexts.front(), *this);
+  retiredContexts_.clear();
   pixelMoving = cellCrossed = 0;
   pixelSumX = pixelSumY = 0;
   pixelDeltaX = pixelDeltaY = 0;

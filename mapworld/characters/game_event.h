@@ -57,6 +57,12 @@ class Game_Event : public Game_Character {
 
  private:
   int32_t SelectPage() const;
+  // Destroys the parallel context; one that is running this very line (a
+  // page call of the event's own active page refreshed it) is kept until
+  // the end of the event's update.
+  void DropParallelContext();
   void ApplyPage(int32_t page);
   void ClearPage();
+
+  std::vector<EventContext> retiredContexts_;
 };

@@ -1,5 +1,5 @@
-// Map events handed to the interpreter: parallel page contexts and the
-// foreground start of requested events.
+// Map events handed to the interpreter: parallel page contexts, the
+// foreground start of requested events and the lists of called pages.
 #include "mapworld/map/event_start.h"
 
 #include "gamedata/event_page.h"
@@ -42,4 +42,17 @@ void RestoreTurnedEvent(int32_t eventId) {
   if (event->savedDirection != 0 && !event->fixedDirection)
     event->direction = static_cast<int16_t>(event->savedDirection);
   event->savedDirection = 0;
+}
+
+bool MapEventPageLines(int32_t eventId, int32_t page, bool refresh, std::vector<EventCommandLine>& lines) {
+  Game_Event* event = g_Map.mapId >= 0 ? g_Map.FindEvent(eventId) : nullptr;
+  if (!event) return false;
+  if (page >= 0) {
+    if (static_cast<size_t>(page) >= event->definition.pages.size()) return false;
+    lines = event->definition.pages[static_cast<size_t>(page)].commands;
+    return true;
+  }
+  if (refresh) event->Refresh(0);
+  lines = event->commands;
+  return true;
 }

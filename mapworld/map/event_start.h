@@ -1,6 +1,6 @@
 // Where map events meet the interpreter: the parallel context of a page,
 // the foreground context taking the next map event that asked to start,
-// and the turn back when its list ends.
+// the turn back when its list ends, and the lists of called pages.
 #pragma once
 
 #include <cstdint>
@@ -24,3 +24,8 @@ int32_t TakeStartingMapEvent(std::vector<EventCommandLine>& lines);
 // The foreground list of a map event ended: an event turned toward the
 // player turns back (unless its direction is fixed).
 void RestoreTurnedEvent(int32_t eventId);
+// The list a page call runs: page `page` of event eventId's definition, or
+// for a page below 0 the event's current list (the event refreshed first
+// when `refresh` is set). False when no map is loaded, the event is not on
+// it or the page does not exist.
+bool MapEventPageLines(int32_t eventId, int32_t page, bool refresh, std::vector<EventCommandLine>& lines);

@@ -8,6 +8,7 @@
 #include "gamedata/common_event.h"
 #include "gamedata/database.h"
 #include "gamedata/variables.h"
+#include "interpreter/commands/common_events.h"
 #include "interpreter/event_context.h"
 #include "shell/game_main.h"
 #include "mapworld/map/world_settings.h"
@@ -34,6 +35,11 @@ constexpr int32_t kMapFileField = 0, kMapMusicField = 1, kMapSoundField = 2, kMa
 constexpr int32_t kPanoramaFromText = -3;
 constexpr int32_t kPanoramaByFile = -2;
 constexpr int32_t kLoopHorizontal = 1, kLoopVertical = 2, kLoopBoth = 3;
+// Map music and background sound: a number field holding -3 plays the file
+// named in the file field; either starts with a fade of 5 frames.
+constexpr int32_t kMapMusicFileField = 5, kMapSoundFileField = 6;
+constexpr int32_t kMapSoundByFile = -3;
+constexpr int32_t kMapMusicFadeFrames = 5;
 
 // Event ids below this are found through a table; larger ones (only in
 // damaged or unusual maps) by a search, so that an id cannot size the table.
@@ -109,8 +115,9 @@ void Game_Map::EnterLoadedMap(int32_t newMapId) {
   if (g_ParallelCommonEvents.empty()) {
     for (size_t i = 0; i < g_CommonEvents.size(); ++i) {
       const CommonEventTrigger t = g_CommonEvents[i].TriggerKind();
-      if (t == CommonEventTrigger::ParallelWhileTrue || t == CommonEventTrigger::ParallelAlways)
-        g_ParallelCommonEvents.push_back({static_cast<int32_t>(i), {}});
+      if (t != CommonEventTrigger::ParallelWhileTrue && t != CommonEventTrigger::ParallelAlways) continue;
+      g_ParallelCommonEvents.push_back({static_cast<int32_t>(i), {}});
+      UpdateParallelCommonEventTrigger(g_ParallelCommonEvents.back());
     }
   }
   scrollDirX = scrollDirY = 0;
@@ -166,13 +173,24 @@ void Game_Map::ApplyMapPanorama() {
 
 void Game_Map::PlayMapMusic() {
   if (mapId < 0 || g_SystemDatabase.DataCount(kMapType) <= mapId) return;
-  // Background music (kind 0), then background sound (kind 1). The file
-  // form (-3) waits for the sound manager's file requests.
-  const int32_t fields[2] = {kMapMusicField, kMapSoundField};
+  // Background music (kind 0), then background sound (kind 1): a number
+  // plays that System Database row, -3 the file the map names.
+  const int32_t numberFields[2] = {kMapMusicField, kMapSoundField};
+  const int32_t fileFields[2] = {kMapMusicFileField, kMapSoundFileField};
+  const int32_t fieldCount = g_SystemDatabase.FieldCount(kMapType);
   for (int32_t kind = 0; kind < 2; ++kind) {
-    if (g_SystemDatabase.FieldCount(kMapType) < 6 + kind) continue;
-    const int32_t n = g_SystemDatabase.GetNumber(kMapType, mapId, fields[kind]);
-    if (n >= -1) g_SoundManager.Play(kind, n, 5, 0, -1);
+    if (fieldCount <= numberFields[kind]) continue;
+    const int32_t n = g_SystemDatabase.GetNumber(kMapType, mapId, numberFields[kind]);
+    if (n == kMapSoundByFile && fieldCount > fileFields[kind]) {
+      SoundRequest request;
+      request.kind = kind;
+      request.fadeFrames = kMapMusicFadeFrames;
+      request.fileName = g_SystemDatabase.GetString(kMapType, mapId, fileFields[kind]);
+      const int32_t slot = g_SoundManager.RunSoundCommand(request);
+      if (slot != kSoundRequestDone) g_SoundManager.Play(kind, slot, kMapMusicFadeFrames, 0, -1);
+    } else if (n >= -1) {
+      g_SoundManager.Play(kind, n, kMapMusicFadeFrames, 0, -1);
+    }
   }
 }
 
@@ -180,6 +198,7 @@ void Game_Map::RefreshEvents() {
   if (mapId >= 0) {
     g_Variables.selectedMapId = mapId;
     for (Game_Event& e : events) e.Refresh(0);
+    UpdateParallelCommonEventTriggers();
   }
   eventsDirty = 0;
 }

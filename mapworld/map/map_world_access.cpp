@@ -1,7 +1,8 @@
 // The map world's answers to the variable store (character attributes, the
 // current map's size, loops and scroll, the player-moving check, the
-// panorama and fog requests) and to the interpreter (map events that start,
-// forced routes, the scripted scroll, the string operation's map queries).
+// panorama and fog requests) and to the interpreter (map events that start
+// or are reserved, called pages, forced routes, the scripted scroll, the
+// string operation's map queries).
 #include "interpreter/event_world_access.h"
 #include "mapworld/character_access.h"
 #include "mapworld/game_map.h"
@@ -121,6 +122,13 @@ class LiveEventWorld : public EventWorldAccess {
     for (Game_Event& e : g_Map.events) e.forcedRoute = 0;
   }
   bool ScrollRemaining() override { return g_Map.scrollLeftX > 0 || g_Map.scrollLeftY > 0; }
+
+  bool MapEventPageLines(int32_t eventId, int32_t page, bool refresh, std::vector<EventCommandLine>& lines) override {
+    return ::MapEventPageLines(eventId, page, refresh, lines);
+  }
+  void RequestMapEventStart(int32_t eventId) override {
+    if (Game_Event* e = g_Map.mapId >= 0 ? g_Map.FindEvent(eventId) : nullptr) e->RequestStart();
+  }
 
   // The string operation command's queries about the current map.
   int32_t MapEventIdByName(const std::string& name) override {

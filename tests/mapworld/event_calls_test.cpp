@@ -1,0 +1,334 @@
+// Calls between events on a loaded map: page calls by event and page with
+// a common event returning a value, the depth cap of a page calling itself,
+// reservations of map events, a parallel page that calls its own refreshed
+// page, the parallel common events following their conditions while the map
+// runs, the map's name and graphic queries, and the map's music by file name.
+#include <gtest/gtest.h>
+
+#include "gamedata/common_event.h"
+#include "gamedata/database.h"
+#include "interpreter/commands/common_events.h"
+#include "platform/host/headless.h"
+#include "platform/sound.h"
+#include "presentation/sound_manager.h"
+#include "tests/mapworld/map_fixture.h"
+#include "tests/support/command_list_builder.h"
+#include "tests/support/database_writer.h"
+#include "tests/support/sound_file_writer.h"
+
+namespace {
+
+using gamefiles::CommandListBuilder;
+using maptest::MapWorldTest;
+
+constexpr int32_t kCaller = 1, kCallee = 2, kSelfCaller = 3, kParallel = 4;
+constexpr uint8_t kEnabledEqual = 0x21;
+
+// this event's self variable `slot` := a + b (a and b value ids).
+std::vector<int32_t> SetSelf(int32_t slot, int32_t a, int32_t b = 0) { return {121, 1100000 + slot, a, b, 0}; }
+// Counters and conditions live in the self variables of map event 1 (the
+// fixture's system database sizes no normal variables).
+constexpr int32_t kBoardEvent = 1;
+int32_t BoardId(int32_t slot) { return 1000000 + kBoardEvent * 10 + slot; }
+// board slot += 1.
+std::vector<int32_t> CountVar(int32_t slot) { return {121, BoardId(slot), 1, 0, 0x100}; }
+
+EventPage PageWith(std::vector<EventCommandLine> lines, EventTrigger trigger = EventTrigger::ActionKey) {
+  EventPage page = maptest::Page("", trigger);
+  page.commands = std::move(lines);
+  return page;
+}
+
+class EventCallsTest : public MapWorldTest {
+ protected:
+  void SetUp() override {
+    MapWorldTest::SetUp();
+    InstallInterpreter();
+    g_BasicGameData.DataVersion() = 330;
+    g_TestPlay = 1;
+  }
+  void TearDown() override {
+    g_ParallelCommonEvents.clear();
+    ResizeCommonEventList(0);
+    SetErrorLocationFunction(nullptr);
+    MapWorldTest::TearDown();
+  }
+
+  void LoadCommons(const std::vector<CommonEvent>& events) {
+    std::vector<gamefiles::StoredCommonEvent> stored;
+    for (const CommonEvent& e : events) stored.push_back(gamefiles::StoredCommonEvent{e});
+    Put("Data/BasicData/CommonEvent.dat", gamefiles::MakeCommonEventFile(stored, {}));
+    ASSERT_EQ(LoadCommonEvents(folder_ + "/Data/", "BasicData/CommonEvent.dat"), 1);
+    g_Variables = Game_Variables();  // self slots for the loaded common events
+  }
+  static CommonEvent Common(std::vector<EventCommandLine> lines, uint8_t trigger = 0, int32_t variable = 0,
+                            int32_t value = 0) {
+    CommonEvent e;
+    e.commands = std::move(lines);
+    e.trigger = trigger;
+    e.conditionVariable = variable;
+    e.conditionValue = value;
+    return e;
+  }
+
+  // The foreground runs `lines` as map event eventId's list.
+  static void Start(const CommandListBuilder& lines, int32_t eventId) {
+    ForegroundContext().Reset(true);
+    ForegroundContext().StartOwnCopy(lines.Build(), eventId, -1);
+  }
+  // One frame as the frame step orders it: the map, the foreground, then the
+  // parallel common events (an idle one starts its list again).
+  static void StepFrame() {
+    g_Map.Update();
+    ForegroundContext().RunFrame();
+    for (ParallelCommonEvent& slot : g_ParallelCommonEvents) {
+      if (slot.contexts.empty()) continue;
+      EventContext& c = slot.contexts.front();
+      if (c.IsIdle()) c.Start(g_CommonEvents[static_cast<size_t>(slot.number)].commands, -1, slot.number);
+      c.RunFrame();
+    }
+  }
+  static int32_t Self(int32_t eventId, int32_t slot) { return g_Variables.GetNumber(1000000 + eventId * 10 + slot); }
+  static int32_t Var(int32_t slot) { return g_Variables.GetNumber(BoardId(slot)); }
+  std::vector<std::string> ReportLines() const {
+    std::vector<std::string> out;
+    for (const ErrorReport& r : RecordedErrorReports()) out.push_back(r.line1);
+    return out;
+  }
+};
+
+TEST_F(EventCallsTest, PagesOfAnotherEventRunWithTheirOwnSelfVariablesAndCallCommonEvents) {
+  // Common event 0 returns its first argument + 1 from slot 3.
+  CommonEvent plusOne = Common(CommandListBuilder().Add(0, {121, 1600003, 1600000, 1, 0}).Build());
+  plusOne.returnSlot = 3;
+  LoadCommons({plusOne});
+  MapData map = maptest::BlankMap(10, 10);
+  map.events.push_back(maptest::Event(kCaller, 1, 1, {PageWith(CommandListBuilder().Build())}));
+  // Page 0 sets self 0; page 1 (the active one) calls common event 0 with
+  // self 0 as its argument and takes the result into self 1.
+  const int32_t oneNumberWithResult = 1 | (1 << 24);
+  map.events.push_back(maptest::Event(
+      kCallee, 5, 5,
+      {PageWith(CommandListBuilder().Add(0, SetSelf(0, 41)).Build()),
+       PageWith(CommandListBuilder().Add(0, {210, 500000, oneNumberWithResult, 1100000, 1100001}).Build())}));
+  Enter(map);
+  Start(CommandListBuilder()
+            .Add(0, {210, kCallee, 0})
+            .Add(0, {210, kCallee, BoardId(1) - 1})  // the page held 1-based in board slot 1
+            .Add(0, CountVar(9))
+            .Add(0, {210, 9, 0})
+            .Add(0, {210, kCallee, 2}),
+        kCaller);
+  g_Variables.SetNumber(BoardId(1), 2);
+  StepFrame();
+  EXPECT_EQ(Self(kCallee, 0), 41);
+  EXPECT_EQ(Self(kCallee, 1), 42);
+  EXPECT_EQ(Self(kCaller, 0), 0);  // the called pages wrote their own event's
+  EXPECT_EQ(Var(9), 1);  // the caller went on after both calls
+  EXPECT_TRUE(ForegroundContext().IsIdle());
+  EXPECT_EQ(ReportLines(), (std::vector<std::string>{"存在しないマップEv9,ページ0を呼び出そうとしました",
+                                                     "存在しないマップEv2,ページ2を呼び出そうとしました"}));
+}
+
+// Page calls stayed at depth 0, so a page calling itself recursed until the
+// stack overflowed: it now stops at the depth cap with one report.
+TEST_F(EventCallsTest, APageCallingItselfStopsAtTheDepthCapWithAReport) {
+  MapData map = maptest::BlankMap(10, 10);
+  map.events.push_back(maptest::Event(
+      kSelfCaller, 2, 2,
+      {PageWith(CommandListBuilder().Add(0, {121, 1100000, 1, 0, 0x100}).Add(0, {210, -1, -1}).Build())}));
+  Enter(map);
+  g_TestPlay = 0;
+  Start(CommandListBuilder().Add(0, {210, kSelfCaller, -1}).Add(0, CountVar(9)), kSelfCaller);
+  StepFrame();
+  EXPECT_EQ(Self(kSelfCaller, 0), kHardCallDepthLimit);
+  ASSERT_EQ(RecordedErrorReports().size(), 1u);
+  EXPECT_EQ(RecordedErrorReports()[0].line1, "Ev3 Page-1");
+  EXPECT_EQ(RecordedErrorReports()[0].line2,
+            "【エラー】コモンイベント呼び出しが500階層を超えたため、以下のイベントは呼び出されませんでした。");
+  EXPECT_EQ(Var(9), 1);
+  EXPECT_TRUE(ForegroundContext().IsIdle());
+  EXPECT_TRUE(ForegroundContext().children.empty());
+}
+
+TEST_F(EventCallsTest, AReservedMapEventStartsWhenTheForegroundIsIdle) {
+  MapData map = maptest::BlankMap(10, 10);
+  map.events.push_back(maptest::Event(kCaller, 1, 1, {PageWith(CommandListBuilder().Build())}));
+  map.events.push_back(maptest::Event(kCallee, 5, 5, {PageWith(CommandListBuilder().Add(0, CountVar(1)).Build())}));
+  map.events.push_back(maptest::Event(kSelfCaller, 6, 6, {PageWith(CommandListBuilder().Add(0, CountVar(2)).Build())}));
+  Enter(map);
+  g_Map.FindEvent(kSelfCaller)->StartErase(10);
+  Start(CommandListBuilder().Add(0, {211, kCallee}).Add(0, {211, kSelfCaller}).Add(0, {211, 77}), kCaller);
+  StepFrame();  // the reserved event starts as soon as the list has ended
+  EXPECT_EQ(Var(1), 1);
+  EXPECT_EQ(g_Map.FindEvent(kCallee)->startRequested, 0);
+  EXPECT_EQ(g_Map.FindEvent(kSelfCaller)->startRequested, 0);  // fading out: not reserved
+  StepFrame();
+  EXPECT_EQ(Var(1), 1);
+  EXPECT_EQ(Var(2), 0);
+  EXPECT_TRUE(RecordedErrorReports().empty());
+}
+
+// A parallel page that changes its own page condition and then calls its
+// active page used to free its own context in the middle of the call.
+TEST_F(EventCallsTest, AParallelPageCallingItsRefreshedPageKeepsRunning) {
+  MapData map = maptest::BlankMap(10, 10);
+  EventPage second = PageWith(CommandListBuilder().Add(0, CountVar(2)).Build());
+  second.conditionOps[0] = kEnabledEqual;
+  second.conditionVariables[0] = 1000001;  // this event's self variable 1
+  second.conditionValues[0] = 1;
+  map.events.push_back(maptest::Event(kBoardEvent, 1, 1, {PageWith(CommandListBuilder().Build())}));
+  map.events.push_back(maptest::Event(
+      kParallel, 3, 3,
+      {PageWith(CommandListBuilder().Add(0, SetSelf(1, 1)).Add(0, {210, -1, -1}).Add(0, CountVar(3)).Build(),
+                EventTrigger::Parallel),
+       second}));
+  Enter(map);
+  Game_Event& event = *g_Map.FindEvent(kParallel);
+  ASSERT_EQ(event.parallelContexts.size(), 1u);
+  StepFrame();
+  EXPECT_EQ(event.activePage, 1);
+  EXPECT_TRUE(event.parallelContexts.empty());
+  EXPECT_EQ(Var(2), 1);  // the refreshed page ran as the call
+  StepFrame();
+  EXPECT_EQ(Var(2), 1);
+}
+
+TEST_F(EventCallsTest, ParallelCommonEventsFollowTheirConditionsWhileTheMapRuns) {
+  const uint8_t whileEqual = static_cast<uint8_t>((2 << 4) | static_cast<int>(CommonEventTrigger::ParallelWhileTrue));
+  // 0 runs while variable 5 is 1 and calls 2, which waits; 1 always runs.
+  LoadCommons({Common(CommandListBuilder().Add(0, CountVar(6)).Add(0, {210, 500002, 0}).Build(), whileEqual, BoardId(5),
+                      1),
+               Common(CommandListBuilder().Add(0, CountVar(7)).Build(),
+                      static_cast<uint8_t>(CommonEventTrigger::ParallelAlways)),
+               Common(CommandListBuilder().Add(0, {180, 100}).Build())});
+  MapData map = maptest::BlankMap(10, 10);
+  map.events.push_back(maptest::Event(kCaller, 1, 1, {PageWith(CommandListBuilder().Build())}));
+  Enter(map);
+  ASSERT_EQ(g_ParallelCommonEvents.size(), 2u);  // one slot per parallel common event
+  EXPECT_TRUE(g_ParallelCommonEvents[0].contexts.empty());
+  ASSERT_EQ(g_ParallelCommonEvents[1].contexts.size(), 1u);
+  EXPECT_EQ(g_ParallelCommonEvents[1].contexts[0].isParallel, 1);
+
+  StepFrame();
+  EXPECT_EQ(Var(7), 1);
+  // An event sets the condition: the refresh after its list starts the
+  // common event in the same frame.
+  Start(CommandListBuilder().Add(0, {121, BoardId(5), 1, 0, 0}), kCaller);
+  StepFrame();
+  EXPECT_EQ(Var(6), 1);
+  ASSERT_EQ(g_ParallelCommonEvents[0].contexts.size(), 1u);
+  const EventContext& running = g_ParallelCommonEvents[0].contexts[0];
+  ASSERT_EQ(running.children.size(), 1u);
+  EXPECT_EQ(running.children.front().commonEventId, 2);
+  EXPECT_EQ(running.children.front().isParallel, 1);  // its calls run as parallel ones
+  StepFrame();
+  EXPECT_EQ(Var(6), 1);  // still in the call
+  // Cleared: the context goes at the next refresh, in the middle of its call.
+  Start(CommandListBuilder().Add(0, {121, BoardId(5), 0, 0, 0}), kCaller);
+  StepFrame();
+  EXPECT_TRUE(g_ParallelCommonEvents[0].contexts.empty());
+  StepFrame();
+  EXPECT_EQ(Var(6), 1);
+  EXPECT_EQ(Var(7), 5);
+
+  // Entering another map keeps the slots and their running contexts.
+  g_Map.EnterLoadedMap(1);
+  ASSERT_EQ(g_ParallelCommonEvents.size(), 2u);
+  EXPECT_EQ(g_ParallelCommonEvents[1].contexts.size(), 1u);
+}
+
+TEST_F(EventCallsTest, MapMusicPlaysByNumberOrByTheFileTheMapNames) {
+  Platform::Headless::Reset();
+  Platform::ReleaseAllSounds();
+  g_SoundManager = SoundManager();
+  g_DataFolder = "Data/";
+  g_GameDataPath = folder_ + "/Data/";
+  const std::vector<uint8_t> wave = soundfiles::WaveFile(soundfiles::Tone(22050, 1, 440.0, 0.5, 0.5));
+  Put("Data/row.wav", wave);
+  Put("Data/music.wav", wave);
+  Put("Data/rain.wav", wave);
+  Database db;
+  db.kind = DatabaseKind::System;
+  db.types.clear();
+  db.typeDefs.clear();
+  // Maps: file, music, sound, loop, panorama, music file, sound file.
+  gamefiles::SimpleType maps{"Maps", {2000, 1000, 1001, 1002, 1003, 2001, 2002}, {}, {}, {}, {}, {}, 0};
+  maps.numbers = {{-3, -3, 0, -2}, {0, -1, 0, -2}};
+  maps.strings = {{"Test.mps", "music.wav", "rain.wav"}, {"Test.mps", "", ""}};
+  gamefiles::AddSimpleType(db, maps);
+  for (int32_t kind = 0; kind < 3; ++kind) {
+    gamefiles::SimpleType sounds{"Sounds", {2000, 1000, 1001, 1002}, {{0, 0, 0}}, {{"row.wav"}}, {}, {}, {}, 0};
+    for (int i = 0; i < kDynamicSoundSlots; ++i) {
+      sounds.numbers.push_back({0, 0, 0});
+      sounds.strings.push_back({""});
+    }
+    gamefiles::AddSimpleType(db, sounds);
+    g_RuntimeState.firstSpareSoundRow[kind] = 1;
+  }
+  g_SystemDatabase.MoveFrom(db);
+  g_SoundManager.SizeSoundTables();
+  Enter(maptest::BlankMap(10, 10));
+
+  g_Map.PlayMapMusic();
+  EXPECT_EQ(g_SystemState.bgmId, 1);  // the first dynamic slot
+  EXPECT_EQ(g_SystemDatabase.GetString(1, 1, 0), "music.wav");
+  EXPECT_EQ(g_SystemState.bgsId, 1);
+  EXPECT_EQ(g_SystemDatabase.GetString(2, 1, 0), "rain.wav");
+  EXPECT_NE(g_SoundManager.currentBgmHandle, 0);
+  EXPECT_NE(g_SoundManager.currentBgsHandle, 0);
+  EXPECT_EQ(g_SoundManager.bgmFadeTotal, 6);  // 5 frames of fade
+
+  g_Map.mapId = 1;
+  g_Map.PlayMapMusic();
+  EXPECT_EQ(g_SystemState.bgmId, 0);
+  EXPECT_EQ(g_SystemState.bgsId, -1);  // -1 stops
+  EXPECT_TRUE(RecordedErrorReports().empty());
+
+  g_SoundManager = SoundManager();
+  Platform::ReleaseAllSounds();
+  Database empty;
+  g_SystemDatabase.MoveFrom(empty);
+}
+
+TEST_F(EventCallsTest, TheMapAnswersNameAndGraphicQueries) {
+  MapData map = maptest::BlankMap(10, 10);
+  map.events.push_back(maptest::Event(kCaller, 1, 1, {maptest::Page("hero.png", EventTrigger::ActionKey)}));
+  EventPage tilePage = maptest::Page("", EventTrigger::ActionKey);
+  tilePage.tileGraphic = 40;
+  map.events.push_back(maptest::Event(kCallee, 2, 2, {tilePage}));
+  Tileset tiles = maptest::Tiles({0});
+  tiles.images[0] = "base.png";
+  tiles.images[3] = "auto3.png";
+  Enter(map, tiles);
+  g_Map.FindEvent(kCaller)->overlays = {"hat.png", "cape.png"};
+  g_Player.SetGraphic("player.png");
+  EventWorldAccess& world = EventWorld();
+  EXPECT_EQ(world.MapEventIdByName("Ev2"), kCallee);
+  EXPECT_EQ(world.MapEventIdByName("none"), -1);
+  std::string text;
+  EXPECT_TRUE(world.MapEventName(kCaller, &text));
+  EXPECT_EQ(text, "Ev1");
+  EXPECT_FALSE(world.MapEventName(9, &text));
+  const struct {
+    int32_t id;
+    bool found;
+    std::string text;
+  } kGraphics[] = {{kCaller, true, "hero.png\nhat.png\ncape.png"},
+                   {kCallee, true, "<TILE>72"},
+                   {-2, true, "player.png"},
+                   {9, false, ""},
+                   {-8, false, ""}};
+  for (const auto& c : kGraphics) {
+    text.clear();
+    EXPECT_EQ(world.CharacterGraphicText(c.id, &text), c.found) << c.id;
+    EXPECT_EQ(text, c.text) << c.id;
+  }
+  EXPECT_TRUE(world.TilesetImageName(3, &text));
+  EXPECT_EQ(text, "auto3.png");
+  EXPECT_TRUE(world.TilesetImageName(0, &text));
+  EXPECT_EQ(text, "base.png");
+  EXPECT_FALSE(world.TilesetImageName(32, &text));
+}
+
+}  // namespace
