@@ -223,11 +223,24 @@ void Game_Map::Update() {
   shakeOffsetX = tileSetting * shakeAccumulatorX / 2048;
   shakeOffsetY = tileSetting * shakeAccumulatorY / 2048;
   UpdateViewTransition();
+  UpdateEvents();
+  if (g_LoadedThisFrame) return;
+  frameCounter = (frameCounter + 1) % kFrameCounterPeriod;
+}
+
+// The events step with the row index in force (each one re-filed after its
+// own update); after an event whose commands ran, the index is built again.
+void Game_Map::UpdateEvents() {
+  RebuildEventRowIndex();
   for (size_t i = 0; i < events.size(); ++i) {
     events[i].Update();
-    if (g_LoadedThisFrame) return;
+    if (g_LoadedThisFrame) break;
+    if (eventRowIndexActive_)
+      RefileEventRow(i);
+    else
+      RebuildEventRowIndex();
   }
-  frameCounter = (frameCounter + 1) % kFrameCounterPeriod;
+  eventRowIndexActive_ = false;
 }
 
 void Game_Map::ReloadTileLayers(int32_t id) {

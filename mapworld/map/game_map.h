@@ -114,11 +114,30 @@ class Game_Map {
   bool IsCounterAt(int32_t x, int32_t y) const;
   uint8_t TileTagAt(int32_t x, int32_t y) const;
 
+  // ---- Events by row, for collision (map/passability.cpp) ----
+  // The indexes into `events` of the events whose half-tile row (wrapped
+  // into the map's rowCount rows) is `row`. The index is in force only while
+  // Update steps the events and no event command runs, so every position
+  // change it must see is an event's own step.
+  bool EventRowIndexInForce(int32_t rowCount) const {
+    return eventRowIndexActive_ && eventsByRow_.size() == static_cast<size_t>(rowCount);
+  }
+  const std::vector<int32_t>& EventsInRow(int32_t row) const { return eventsByRow_[static_cast<size_t>(row)]; }
+  // An event command may move any character: the index stays off until the
+  // running event's update has ended.
+  void SuspendEventRowIndex() { eventRowIndexActive_ = false; }
+
  private:
   void RebuildEventIndex();
   void ApplyMapPanorama();
   void UpdateViewTransition();
+  void UpdateEvents();
+  void RebuildEventRowIndex();
+  void RefileEventRow(size_t index);
   std::vector<int32_t> eventIndexById_;  // event id -> index in events, -1 none
+  std::vector<std::vector<int32_t>> eventsByRow_;  // row -> indexes into events
+  std::vector<int32_t> eventRowOf_;                // index into events -> its row there
+  bool eventRowIndexActive_ = false;
 };
 
 extern Game_Map g_Map;

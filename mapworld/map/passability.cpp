@@ -12,6 +12,7 @@ namespace {
 
 int32_t Mod(int32_t value, int32_t period) {
   if (period <= 0) return 0;
+  if (value >= 0 && value < period) return value;  // no division for positions inside the map
   const int32_t r = value % period;
   return r < 0 ? r + period : r;
 }
@@ -110,23 +111,41 @@ bool Game_Character::CanMoveOnce(int32_t fromX, int32_t fromY, int32_t d) {
       !g_Map.IsPassable(nx, ny, d == 0 ? 0 : 10 - d, step, tallCollision))
     return false;
   const bool party = isPlayer || isFollower;
+  const int32_t row = Mod(ny, periodY), rowAbove = Mod(ny - 1, periodY), rowBelow = Mod(ny + 1, periodY);
+  const int32_t left = Mod(nx - 1, periodX), middle = Mod(nx, periodX), right = Mod(nx + 1, periodX);
   auto columnsMatch = [&](int32_t column) {
     const int32_t c = Mod(column, periodX);
-    return c == Mod(nx - 1, periodX) || c == Mod(nx, periodX) || c == Mod(nx + 1, periodX);
+    return c == left || c == middle || c == right;
   };
-  for (const Game_Event& e : g_Map.events) {
-    if (e.id == id) continue;
-    if (e.passThrough) continue;
+  auto blocks = [&](const Game_Event& e) {
+    if (e.id == id || e.passThrough) return false;
     const int32_t r = Mod(e.y, periodY);
     bool rows = false;
     if (e.tallCollision) {
-      rows = r == Mod(ny, periodY) || r == Mod(ny + 1, periodY) ||
-             (step == 2 && tallCollision && r == Mod(ny - 1, periodY));
+      rows = r == row || r == rowBelow || (step == 2 && tallCollision && r == rowAbove);
     } else {
-      rows = r == Mod(ny, periodY);
+      rows = r == row;
     }
-    if (!rows || !columnsMatch(e.x)) continue;
-    if (!party || e.HasGraphic()) return false;
+    if (!rows || !columnsMatch(e.x)) return false;
+    return !party || e.HasGraphic();
+  };
+  // Every frame each standing event asks this for its next steps, so the
+  // scan over all events dominated the map's frame time (1.1 ms for 500
+  // walking events): while the map steps its events only the rows an event
+  // could block from are read.
+  if (g_Map.EventRowIndexInForce(periodY)) {
+    const int32_t rows[3] = {row, rowBelow, rowAbove};
+    for (int32_t k = 0; k < 3; ++k) {
+      if ((k >= 1 && rows[k] == row) || (k == 2 && rows[k] == rowBelow)) continue;  // a row once
+      for (const int32_t index : g_Map.EventsInRow(rows[k]))
+        if (blocks(g_Map.events[static_cast<size_t>(index)])) return false;
+    }
+  } else {
+    for (const Game_Event& e : g_Map.events) {
+      const int32_t r = Mod(e.y, periodY);
+      if (r != row && r != rowBelow && r != rowAbove) continue;  // only the position is read
+      if (blocks(e)) return false;
+    }
   }
   if (!isPlayer && !g_Player.passThrough && HasGraphic()) {
     const int32_t py = Mod(g_Player.y, periodY);
@@ -222,4 +241,34 @@ uint8_t Game_Map::TileTagAt(int32_t x, int32_t y) const {
     if (best != 0) return best;
   }
   return 0;
+}
+
+void Game_Map::RebuildEventRowIndex() {
+  const int32_t periodY = 2 * Height();
+  eventRowIndexActive_ = false;
+  if (periodY <= 0) return;
+  // The buckets keep their storage from frame to frame.
+  if (eventsByRow_.size() != static_cast<size_t>(periodY)) eventsByRow_.resize(static_cast<size_t>(periodY));
+  for (std::vector<int32_t>& bucket : eventsByRow_) bucket.clear();
+  eventRowOf_.resize(events.size());
+  for (size_t i = 0; i < events.size(); ++i) {
+    const int32_t r = Mod(events[i].y, periodY);
+    eventsByRow_[static_cast<size_t>(r)].push_back(static_cast<int32_t>(i));
+    eventRowOf_[i] = r;
+  }
+  eventRowIndexActive_ = true;
+}
+
+void Game_Map::RefileEventRow(size_t index) {
+  const int32_t r = Mod(events[index].y, static_cast<int32_t>(eventsByRow_.size()));
+  const int32_t old = eventRowOf_[index];
+  if (r == old) return;
+  std::vector<int32_t>& from = eventsByRow_[static_cast<size_t>(old)];
+  const auto at = std::find(from.begin(), from.end(), static_cast<int32_t>(index));
+  if (at != from.end()) {
+    *at = from.back();
+    from.pop_back();
+  }
+  eventsByRow_[static_cast<size_t>(r)].push_back(static_cast<int32_t>(index));
+  eventRowOf_[index] = r;
 }

@@ -2,6 +2,9 @@
 // the lower-layer flag, counters, tags, and the characters that block.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include "mapworld/routes/move_command_codes.h"
 #include "tests/mapworld/map_fixture.h"
 
 namespace {
@@ -142,3 +145,69 @@ TEST_F(PassabilityTest, CountersTagsAndCellQuestions) {
 }
 
 }  // namespace
+
+// While the map steps its events, collisions read an index of events by row
+// that each event's own step keeps current: in a crowd walking at random no
+// two solid events ever share a row within a column.
+TEST_F(PassabilityTest, ACrowdWalkingAtRandomNeverOverlaps) {
+  constexpr int32_t kSize = 8;
+  auto overlapping = [] {
+    const std::vector<Game_Event>& events = g_Map.events;
+    for (size_t i = 0; i < events.size(); ++i)
+      for (size_t j = i + 1; j < events.size(); ++j) {
+        const Game_Event& a = events[i];
+        const Game_Event& b = events[j];
+        if (a.y == b.y && std::abs(a.x - b.x) <= 1) return true;
+      }
+    return false;
+  };
+  for (const uint8_t fullTiles : {0, 1}) {
+    g_BasicGameData.byteSettings[8] = fullTiles;  // half-tile or full-tile steps
+    MapData map = maptest::BlankMap(kSize, kSize);
+    int32_t id = 1;
+    for (int32_t tx = 0; tx < kSize; tx += 2)
+      for (int32_t ty = 0; ty < kSize; ++ty) {
+        EventPage page = maptest::Page("walker.png", EventTrigger::ActionKey);
+        page.route.moveType = static_cast<int16_t>(MoveType::Random);
+        page.route.moveSpeed = 5;
+        map.events.push_back(maptest::Event(id++, tx + (ty % 2), ty, {page}));
+      }
+    Enter(map);
+    PlacePlayer(2 * kSize + 8, 2 * kSize + 8);
+    ASSERT_FALSE(overlapping());
+    int moves = 0;
+    for (int frame = 0; frame < 400; ++frame) {
+      std::vector<int32_t> before;
+      for (const Game_Event& e : g_Map.events) before.push_back(e.x * 1000 + e.y);
+      g_Map.Update();
+      for (size_t i = 0; i < before.size(); ++i) moves += before[i] != g_Map.events[i].x * 1000 + g_Map.events[i].y;
+      ASSERT_FALSE(overlapping()) << "full tiles " << int{fullTiles} << ", frame " << frame;
+    }
+    EXPECT_GT(moves, 200) << int{fullTiles};  // the crowd did walk
+  }
+}
+
+// An event command that moves a character while the map steps its events
+// (here event 0's parallel page placing event 1 in front of event 2) is
+// seen by the events stepping after it.
+TEST_F(PassabilityTest, AnEventMovedByACommandBlocksTheEventsSteppingAfterIt) {
+  MapData map = maptest::BlankMap(10, 10);
+  EventPage placer = maptest::Page("", EventTrigger::Parallel);
+  // Event 1's half-tile x := 10, y := 11 (character attributes 2 and 3).
+  placer.commands = {maptest::Line({121, 9100012, 10, 0, 0}), maptest::Line({121, 9100013, 11, 0, 0}),
+                     maptest::Line({-1})};
+  map.events.push_back(maptest::Event(0, 8, 8, {placer}));  // events step in id order
+  map.events.push_back(maptest::Event(1, 1, 1, {maptest::Page("stone.png", EventTrigger::ActionKey)}));
+  EventPage walker = maptest::Page("walker.png", EventTrigger::ActionKey);
+  walker.route.moveType = static_cast<int16_t>(MoveType::CustomRoute);
+  walker.route.commands = {MoveCommand{static_cast<uint8_t>(MoveCommandCode::MoveDown), {}, ""}};
+  walker.route.routeOptions = kRouteRepeat;
+  map.events.push_back(maptest::Event(2, 5, 5, {walker}));
+  Enter(map);
+  InstallInterpreter();
+  PlacePlayer(0, 18);
+  for (int frame = 0; frame < 30; ++frame) g_Map.Update();
+  EXPECT_EQ(g_Map.FindEvent(1)->y, 11);
+  EXPECT_EQ(g_Map.FindEvent(2)->y, 10);
+  EXPECT_EQ(g_Map.FindEvent(2)->x, 10);
+}
