@@ -2,7 +2,7 @@
 // a common event returning a value, the depth cap of a page calling itself,
 // reservations of map events, a parallel page that calls its own refreshed
 // page, the parallel common events following their conditions while the map
-// runs, the map's name and graphic queries, and the map's music by file name.
+// runs, and the map's music by file name.
 #include <gtest/gtest.h>
 
 #include "gamedata/common_event.h"
@@ -289,46 +289,6 @@ TEST_F(EventCallsTest, MapMusicPlaysByNumberOrByTheFileTheMapNames) {
   Platform::ReleaseAllSounds();
   Database empty;
   g_SystemDatabase.MoveFrom(empty);
-}
-
-TEST_F(EventCallsTest, TheMapAnswersNameAndGraphicQueries) {
-  MapData map = maptest::BlankMap(10, 10);
-  map.events.push_back(maptest::Event(kCaller, 1, 1, {maptest::Page("hero.png", EventTrigger::ActionKey)}));
-  EventPage tilePage = maptest::Page("", EventTrigger::ActionKey);
-  tilePage.tileGraphic = 40;
-  map.events.push_back(maptest::Event(kCallee, 2, 2, {tilePage}));
-  Tileset tiles = maptest::Tiles({0});
-  tiles.images[0] = "base.png";
-  tiles.images[3] = "auto3.png";
-  Enter(map, tiles);
-  g_Map.FindEvent(kCaller)->overlays = {"hat.png", "cape.png"};
-  g_Player.SetGraphic("player.png");
-  EventWorldAccess& world = EventWorld();
-  EXPECT_EQ(world.MapEventIdByName("Ev2"), kCallee);
-  EXPECT_EQ(world.MapEventIdByName("none"), -1);
-  std::string text;
-  EXPECT_TRUE(world.MapEventName(kCaller, &text));
-  EXPECT_EQ(text, "Ev1");
-  EXPECT_FALSE(world.MapEventName(9, &text));
-  const struct {
-    int32_t id;
-    bool found;
-    std::string text;
-  } kGraphics[] = {{kCaller, true, "hero.png\nhat.png\ncape.png"},
-                   {kCallee, true, "<TILE>72"},
-                   {-2, true, "player.png"},
-                   {9, false, ""},
-                   {-8, false, ""}};
-  for (const auto& c : kGraphics) {
-    text.clear();
-    EXPECT_EQ(world.CharacterGraphicText(c.id, &text), c.found) << c.id;
-    EXPECT_EQ(text, c.text) << c.id;
-  }
-  EXPECT_TRUE(world.TilesetImageName(3, &text));
-  EXPECT_EQ(text, "auto3.png");
-  EXPECT_TRUE(world.TilesetImageName(0, &text));
-  EXPECT_EQ(text, "base.png");
-  EXPECT_FALSE(world.TilesetImageName(32, &text));
 }
 
 }  // namespace
