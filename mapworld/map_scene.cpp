@@ -39,7 +39,6 @@ MapScene::MapScene() : drawOrder(g_TileSize) {
 
 MapScene::~MapScene() {
   choiceWindow.ReleaseImages();
-  if (messageWindow.cursorImage != Platform::kNoHandle) Platform::ReleaseHandle(messageWindow.cursorImage);
   if (g_MessageWindow == &messageWindow) g_MessageWindow = nullptr;
   if (g_ChoiceWindow == &choiceWindow) g_ChoiceWindow = nullptr;
   if (g_PanoramaLayer == &panorama) g_PanoramaLayer = nullptr;

@@ -13,7 +13,8 @@
 #include "mapworld/drawing/draw_order.h"
 #include "mapworld/drawing/map_layers.h"
 #include "mapworld/drawing/tile_map_renderer.h"
-#include "presentation/message_window.h"
+#include "presentation/windows/choice_window.h"
+#include "presentation/windows/message_window.h"
 #include "shell/frame_loop.h"
 
 class MapScene {

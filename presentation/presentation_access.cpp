@@ -15,9 +15,9 @@ namespace {
 
 class RuntimeStatePresentationAccess : public PresentationAccess {
  public:
-  // The message window holds its text from the message command until it
-  // closes, which empties the pending text.
-  int32_t MessageWindowHasText() override { return g_RuntimeState.pendingMessageText.empty() ? 0 : 1; }
+  // As of the message window's last update, so it reads 0 in the frame of
+  // the message command and 1 from the window's first update on.
+  int32_t MessageWindowHasText() override { return g_RuntimeState.messageWindowActive; }
   int32_t ForegroundRunning() override { return ForegroundContext().IsIdle() ? 0 : 1; }
   int32_t ChoiceCursorRow() override { return g_RuntimeState.choiceCursorRow; }
   std::string LastMessageText() override { return g_RuntimeState.lastMessageText; }

@@ -51,6 +51,11 @@ struct RuntimeState {
   // A message or choice window shows: the player does not move, transfers
   // and screen captures wait.
   uint8_t messageShowing = 0;
+  // The message window holds a message (system variable 12, as of the
+  // window's last update), and the message stood fully revealed in it (the
+  // choice window of the next frame reads this).
+  int32_t messageWindowActive = 0;
+  uint8_t messageFullyShown = 0;
   // The choice window's cursor row (system variable 20), -1 while closed.
   int32_t choiceCursorRow = -1;
   // The common event to start when the foreground context is next idle.

@@ -3,7 +3,8 @@
 // choices do not wait, rows beyond ten are ignored, forced closing flags.
 #include <gtest/gtest.h>
 
-#include "presentation/message_window.h"
+#include "presentation/windows/choice_window.h"
+#include "presentation/windows/message_window.h"
 #include "tests/interpreter/interpreter_fixture.h"
 
 namespace {

@@ -203,6 +203,7 @@ TEST_F(SystemStateTest, SystemVariablesReadTheMessageAndChoiceState) {
   EXPECT_EQ(store.GetSystemVariable(20), -1);
 
   g_RuntimeState.pendingMessageText = "Hello";
+  g_RuntimeState.messageWindowActive = 1;  // the message window took it
   g_RuntimeState.lastMessageText = "Hello";
   g_RuntimeState.choiceCursorRow = 2;
   g_RuntimeState.choiceRowTexts[0] = "Yes";

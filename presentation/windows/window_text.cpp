@@ -1,0 +1,27 @@
+// The windows' side of a text block: taking and emptying a text, layout and
+// drawing at the natural size, and the rows of a choice.
+#include "presentation/windows/window_text.h"
+
+void TakeWindowText(TextBlock& block, const std::string& text) {
+  block.restartedSource.clear();
+  block.sourceText = text;
+}
+
+void ClearWindowText(TextBlock& block) { block.sourceText.clear(); }
+
+void LayOutWindowText(TextBlock& block) { DrawTextBlock(block, false, 0.0, 1.0, 1.0); }
+
+void DrawWindowText(TextBlock& block) { DrawTextBlock(block, true, 0.0, 1.0, 1.0); }
+
+bool ChoiceRowLaidOut(const TextBlock& block, int32_t row) {
+  return row >= 0 && static_cast<size_t>(row) < block.lineTops.size();
+}
+
+int32_t ChoiceRowHeight(const TextBlock& block, int32_t row) {
+  if (!ChoiceRowLaidOut(block, row) || static_cast<size_t>(row) >= block.lineHeights.size()) return 0;
+  return block.lineHeights[static_cast<size_t>(row)];
+}
+
+int32_t ChoiceRowTop(const TextBlock& block, int32_t row) {
+  return ChoiceRowLaidOut(block, row) ? block.lineTops[static_cast<size_t>(row)] : 0;
+}

@@ -1,0 +1,29 @@
+// The windows' side of a text block: taking a new text, emptying it, laying
+// out and drawing at the natural size, and the rows of a choice.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "presentation/text/text_block.h"
+
+// Makes the next layout restart the block on the text, even when the text
+// equals the one shown before.
+void TakeWindowText(TextBlock& block, const std::string& text);
+// Empties the block's text: layouts and draws then do nothing. The line
+// metrics stay, as the choice window's mouse test still reads them in the
+// frame that closes it; every window lays a new text out before it reads
+// metrics again.
+void ClearWindowText(TextBlock& block);
+// Lays the text out without drawing, or draws it up to the reveal, at the
+// block's origin, unturned and at the natural size.
+void LayOutWindowText(TextBlock& block);
+void DrawWindowText(TextBlock& block);
+
+// Choice rows: row i is laid-out line i. Only the rows of the choice have
+// heights (a row without text has 0 and cannot be selected); a row text that
+// breaks leaves lines past the rows with tops and widths only.
+int32_t ChoiceRowHeight(const TextBlock& block, int32_t row);
+int32_t ChoiceRowTop(const TextBlock& block, int32_t row);
+// Whether row i was laid out as a line.
+bool ChoiceRowLaidOut(const TextBlock& block, int32_t row);

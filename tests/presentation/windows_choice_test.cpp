@@ -1,0 +1,280 @@
+// The choice window: opening frames, fade and cursor blink, the cursor keys
+// with wrap-around and skipped empty rows, decide, cancel, the special keys,
+// the mouse, forced closing, the choice shown with a message, the old
+// layouts by tile size, and rows that break into several lines.
+#include <gtest/gtest.h>
+
+#include "tests/presentation/windows_fixture.h"
+
+namespace windowtest {
+namespace {
+
+constexpr int32_t kSysStartRow = 7, kSysFrame = 14, kSysMouse = 73;
+
+class ChoiceWindowTest : public WindowsTest {
+ protected:
+  // Opens a lone choice and steps past its delay so it takes input.
+  void OpenReady(const std::vector<std::string>& rows, int32_t cancelCode = -1, int32_t options = 0) {
+    ShowChoices(rows, cancelCode, options);
+    Steps(5);
+    ASSERT_TRUE(choice_->active);
+    ASSERT_EQ(choice_->delayFrames, 0);
+  }
+  int32_t Result() const { return waiter_.branchResult[kSlot]; }
+  // The cursor of the selected row reaches 4 pixels left of the rows and 3
+  // above its line; without it that pixel looks like its neighbour further
+  // left (frame or black).
+  bool CursorDrawn() const {
+    const TextBlock& b = choice_->textBlock;
+    const size_t row = static_cast<size_t>(std::max(choice_->selectedRow, 0));
+    if (row >= b.lineTops.size()) return false;
+    const int32_t top = choice_->y + g_SystemState.Value(kSysChoiceWindowSetting27) + b.lineTops[row] - 3;
+    return Pixel(choice_->x - 4, top) != Pixel(choice_->x - 8, top);
+  }
+};
+
+TEST_F(ChoiceWindowTest, LoneChoiceOpeningFramesFadeAndCursor) {
+  ShowChoices({"First", "Second", "Third"});
+  // Frame M = 1 takes the choice: rows drawn from M + 4, input from M + 5,
+  // the frame fades in from M + 5 and is opaque, with the cursor, in M + 8.
+  for (int frame = 1; frame <= 10; ++frame) {
+    Step(frame == 5 || frame == 6 ? Presses{.upDown = 2} : Presses{});
+    DrawFrame();
+    EXPECT_EQ(choice_->delayFrames <= 0, frame >= 5) << frame;
+    EXPECT_EQ(AnyDrawn(0, 0, kScreenW, kScreenH), frame >= 5) << frame;
+    EXPECT_EQ(choice_->frameOpacity, std::min(255, std::max(0, frame - 5) * 64)) << frame;
+    EXPECT_EQ(CursorDrawn(), frame >= 9) << frame;
+  }
+  // The press of frame 5 came before input was taken; frame 6's moved.
+  EXPECT_EQ(choice_->selectedRow, 1);
+  ExpectGolden("choice_alone", 100, 110, 120, 110);
+}
+
+TEST_F(ChoiceWindowTest, BlinkStartsAt252AndStaysInItsRange) {
+  Step();
+  EXPECT_EQ(choice_->cursorAlpha, 252);
+  for (int i = 0; i < 300; ++i) {
+    Step();
+    EXPECT_GE(choice_->cursorAlpha, 185);
+    EXPECT_LE(choice_->cursorAlpha, 255);
+  }
+}
+
+TEST_F(ChoiceWindowTest, CursorKeysWrapAndSkipEmptyRows) {
+  OpenReady({"A", "", "C", "D"});
+  EXPECT_EQ(choice_->selectedRow, 0);
+  Step({.upDown = 8});
+  EXPECT_EQ(choice_->selectedRow, 3);
+  Step({.upDown = 2});
+  EXPECT_EQ(choice_->selectedRow, 0);
+  Step({.upDown = 2});
+  EXPECT_EQ(choice_->selectedRow, 2);  // row 1 is empty
+  Step({.upDown = 8});
+  EXPECT_EQ(choice_->selectedRow, 0);
+  EXPECT_EQ(g_RuntimeState.choiceCursorRow, 0);
+  Step({.decide = true});
+  EXPECT_EQ(Result(), 2);
+  EXPECT_EQ(waiter_.waitMessage, 0);
+  EXPECT_TRUE(g_RuntimeState.pendingChoiceText.empty());
+  Step();
+  EXPECT_EQ(g_RuntimeState.choiceCursorRow, -1);
+}
+
+TEST_F(ChoiceWindowTest, StartRowComesFromSystemVariable7AndSkipsEmptyRows) {
+  g_SystemState.Value(kSysStartRow) = 5;
+  OpenReady({"A", "B", "C"});
+  EXPECT_EQ(choice_->selectedRow, 2);
+  EXPECT_EQ(g_SystemState.Value(kSysStartRow), 0);
+  Step({.decide = true});
+  choice_->Close();
+  g_SystemState.Value(kSysStartRow) = 1;
+  OpenReady({"A", "", "C"});
+  EXPECT_EQ(choice_->selectedRow, 2);
+}
+
+// What each key decides (cancel code = the command's cancel setting - 2).
+struct KeyCase {
+  const char* name;
+  int32_t cancelCode, options;
+  Presses presses;
+  int32_t mouseOperation;
+  int32_t result;  // -7: still open
+};
+class ChoiceKeyTest : public ChoiceWindowTest, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(ChoiceKeyTest, DeliversTheResult) {
+  g_SystemState.Value(kSysMouse) = GetParam().mouseOperation;
+  OpenReady({"Yes", "No", "Maybe"}, GetParam().cancelCode, GetParam().options);
+  Step({.upDown = 2});  // row 1
+  Step(GetParam().presses);
+  EXPECT_EQ(Result(), GetParam().result);
+  EXPECT_EQ(choice_->active, GetParam().result == -7);
+  EXPECT_EQ(waiter_.waitMessage, GetParam().result == -7 ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ChoiceKeyTest,
+    ::testing::Values(KeyCase{"decide", -1, 0, {.decide = true}, 0, 3},
+                      KeyCase{"cancel_not_allowed", -1, 0, {.cancel = true}, 0, -7},
+                      KeyCase{"cancel_setting_0", -2, 0, {.cancel = true}, 0, 0},
+                      KeyCase{"cancel_to_row_2", 2, 0, {.cancel = true}, 0, 4},
+                      KeyCase{"decide_and_cancel", 0, 0, {.decide = true, .cancel = true}, 0, 3},
+                      KeyCase{"left_key", -1, 1, {.left = true}, 0, 100},
+                      KeyCase{"left_without_option", -1, 2, {.left = true}, 0, -7},
+                      KeyCase{"right_key", -1, 2, {.right = true}, 0, 101},
+                      KeyCase{"click", -1, 0, {.click = true}, 1, 3},
+                      KeyCase{"click_without_mouse", -1, 0, {.click = true}, 0, -7},
+                      KeyCase{"right_click_cancels", 1, 0, {.rightClick = true}, 1, 3},
+                      KeyCase{"right_click_not_allowed", -1, 0, {.rightClick = true}, 1, -7}),
+    [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ChoiceWindowTest, ForcedCloseAfterTheRowsAreShown) {
+  for (int32_t options : {0, 4}) {
+    OpenReady({"A", "B"}, -1, options);
+    Step({.upDown = 2});
+    g_RuntimeState.forceCloseChoice = 1;
+    Step();
+    EXPECT_EQ(Result(), options == 4 ? 102 : 3) << options;
+    EXPECT_FALSE(choice_->active);
+  }
+}
+
+TEST_F(ChoiceWindowTest, MouseSelectsTheRowUnderIt) {
+  g_SystemState.Value(kSysMouse) = 1;
+  OpenReady({"Alpha", "Beta", "", "Delta"});
+  const TextBlock& b = choice_->textBlock;
+  const int32_t margin = g_SystemState.Value(kSysChoiceWindowSetting27);
+  const auto rowMiddle = [&](size_t row) { return choice_->y + margin + b.lineTops[row] + b.lineHeights[row] / 2; };
+  SetMouse(choice_->x + 2, rowMiddle(3));
+  Step();
+  EXPECT_EQ(choice_->selectedRow, 3);
+  // The empty row has no height and is never chosen by the mouse.
+  SetMouse(choice_->x + 2, choice_->y + margin + b.lineTops[2]);
+  Step();
+  EXPECT_NE(choice_->selectedRow, 2);
+  SetMouse(choice_->x + 2, rowMiddle(1));
+  Step({.click = true});
+  EXPECT_EQ(Result(), 3);
+}
+
+TEST_F(ChoiceWindowTest, LoneChoiceWaitsWhileAFullyShownMessageStands) {
+  ShowMessage("Read first");
+  for (int i = 0; i < 5; ++i) Step();
+  ASSERT_TRUE(g_RuntimeState.messageFullyShown);
+  ShowChoices({"A", "B"});
+  g_RuntimeState.messageWaiter = nullptr;  // the message belongs to another event
+  Steps(3);
+  EXPECT_FALSE(choice_->active);
+  Step({.decide = true});  // closes the message, which stood whole in this frame
+  Step();
+  EXPECT_FALSE(choice_->active);
+  Step();
+  EXPECT_TRUE(choice_->active);
+}
+
+TEST_F(ChoiceWindowTest, ChoiceWithAMessageOpensAfterTheFullRevealAndBothCloseTogether) {
+  g_SystemState.Value(kSysMessageSetting10) = 1;
+  ShowMessage("Which one?");
+  ShowChoices({"Left", "Right"}, -1, 0, true);
+  int opened = -1;
+  for (int frame = 1; frame <= 20 && opened < 0; ++frame) {
+    Step();
+    if (choice_->active) opened = frame;
+  }
+  // The message is taken in frame 1, waits a frame, reveals its ten
+  // characters in frames 3 to 5 and is whole in frame 5; the choice opens in
+  // the frame after.
+  ASSERT_EQ(opened, 6);
+  Step({.upDown = 2});  // delay of system variable 10 still running
+  EXPECT_EQ(choice_->selectedRow, 0);
+  Step({.upDown = 2});  // two frames after opening
+  EXPECT_EQ(choice_->selectedRow, 1);
+  Steps(4);
+  DrawFrame();
+  ExpectGolden("choice_with_message", 100, 110, 120, 110);
+  ExpectGolden("message_with_choice", 0, 148, 160, 24);
+  EXPECT_FALSE(message_->cursorShown);
+  Step({.decide = true});
+  EXPECT_EQ(Result(), 3);
+  EXPECT_FALSE(choice_->active);
+  EXPECT_FALSE(message_->active);
+  EXPECT_EQ(waiter_.waitMessage, 0);
+  EXPECT_TRUE(g_RuntimeState.pendingMessageText.empty());
+}
+
+TEST_F(ChoiceWindowTest, WithoutFrameTheCursorShowsAtOnce) {
+  g_SystemState.Value(kSysFrame) = 0;
+  OpenReady({"A", "B"});
+  DrawFrame();
+  EXPECT_EQ(choice_->frameOpacity, 0);
+  EXPECT_TRUE(CursorDrawn());
+  EXPECT_EQ(Pixel(choice_->x - g_SystemState.Value(kSysChoiceWindowSetting26), choice_->y), kBlack);
+}
+
+TEST_F(ChoiceWindowTest, FrameCoversTheRowsWithItsMargins) {
+  OpenReady({"Row"});
+  Steps(4);
+  DrawFrame();
+  const int32_t m = g_SystemState.Value(kSysChoiceWindowSetting26), mv = g_SystemState.Value(kSysChoiceWindowSetting27);
+  const int32_t left = choice_->x - m, right = choice_->x + m + choice_->width;
+  const int32_t top = choice_->y, bottom = choice_->y + 2 * mv + choice_->height;
+  EXPECT_EQ(Pixel(left, top), SkinColour(0));
+  EXPECT_EQ(Pixel(right - 1, top), SkinColour(2));
+  EXPECT_EQ(Pixel(left, bottom - 1), SkinColour(6));
+  EXPECT_EQ(Pixel(right - 1, bottom - 1), SkinColour(8));
+  EXPECT_EQ(Pixel(left + kSkinCell, top), SkinColour(1));
+  EXPECT_EQ(Pixel(left, top + kSkinCell), SkinColour(3));
+  EXPECT_EQ(Pixel(left - 1, top), kBlack);
+  EXPECT_EQ(Pixel(right, bottom - 1), kBlack);
+  // Centred on 10 tiles across and on 170 down.
+  EXPECT_EQ(choice_->x, 160 - choice_->width / 2);
+  EXPECT_EQ(choice_->y, 170 - choice_->height / 2);
+}
+
+TEST_F(ChoiceWindowTest, OldDataPlacesTheRowsByTileSize) {
+  g_BasicGameData.DataVersion() = 229;
+  g_TileSize = 32;
+  OpenReady({"Old"});
+  // a = 32 x 4 / 10 = 12: the text starts 14 pixels in.
+  EXPECT_FLOAT_EQ(choice_->textBlock.originX, static_cast<float>(choice_->x + 14));
+  EXPECT_FLOAT_EQ(choice_->textBlock.originY, static_cast<float>(choice_->y + 14));
+  EXPECT_EQ(choice_->width, choice_->textBlock.lineWidths[0] + 26);
+}
+
+// A row whose text breaks lays out as two lines, but only the rows have
+// heights: the window used to read the height of its last line past the end
+// of the list. It now ends at the last line that has a height.
+TEST_F(ChoiceWindowTest, RowThatBreaksEndsTheWindowAtTheLastRowWithAHeight) {
+  OpenReady({"Top\nand more", "Bottom"});
+  const TextBlock& b = choice_->textBlock;
+  ASSERT_EQ(b.lineTops.size(), 3u);
+  ASSERT_EQ(b.lineHeights.size(), 2u);
+  EXPECT_EQ(choice_->height, b.lineTops[1] + b.lineHeights[1]);
+  DrawFrame();  // draws without reading past the lists
+}
+
+TEST_F(ChoiceWindowTest, MissingImagesLeaveTheRowsWorking) {
+  Database empty;
+  g_SystemDatabase.MoveFrom(empty);
+  MakeSystemDatabase("Cursor.png", 2, "NoCursor.png");
+  choice_->LoadImages();
+  EXPECT_FALSE(choice_->cursorLoaded);
+  OpenReady({"A", "B"});
+  Steps(4);
+  DrawFrame();
+  Step({.upDown = 2});
+  Step({.decide = true});
+  EXPECT_EQ(Result(), 3);
+}
+
+TEST_F(ChoiceWindowTest, CursorWithMoreFramesThanRowsIsReportedOnce) {
+  MakeSystemDatabase("Cursor.png", 2, "Select.png", 4);  // 6 pixel rows for 12 cell rows
+  ClearRecordedErrorReports();
+  choice_->LoadImages();
+  ASSERT_EQ(RecordedErrorReports().size(), 1u);
+  EXPECT_EQ(choice_->cursorCellHeight, 0);
+  EXPECT_TRUE(choice_->cursorLoaded);
+}
+
+}  // namespace
+}  // namespace windowtest
