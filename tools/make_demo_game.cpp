@@ -1,7 +1,8 @@
 // Writes the demo game into a folder: <folder>/Data with Game.dat, the three
 // databases, CommonEvent.dat, TileSetData.dat, two maps with a few events,
-// and the game's own images (tile sheet, character sheet, window skin, boot
-// background and gauge), drawn here and saved as PNG.
+// and the game's own images (tile sheet, character sheet, window skin and
+// cursors, face icon, boot background and gauge), drawn here and saved as
+// PNG; beside Data the input script of a headless run.
 //
 //   make_demo_game <folder>
 #include <cstdio>
@@ -91,6 +92,19 @@ void PaintWindowSkin() {
   Box(0, 0, 2, 64, PackColor(220, 220, 240)), Box(62, 0, 2, 64, PackColor(220, 220, 240));
 }
 
+// Wait cursor: a small triangle pointing down, two frames a pixel apart.
+void PaintWaitCursor() {
+  for (int frame = 0; frame < 2; ++frame)
+    Platform::DrawTri(2, 3 + frame + frame * 12, 10, 3 + frame + frame * 12, 6, 8 + frame + frame * 12,
+                      PackColor(255, 255, 255), true);
+}
+
+// Choice cursor: a light frame of 3 x 3 cells of 4 pixels with a soft middle.
+void PaintSelect() {
+  Box(0, 0, 12, 12, PackColor(250, 250, 255));
+  Box(1, 1, 10, 10, PackColor(120, 160, 240));
+}
+
 void PaintBoot() {
   for (int y = 0; y < 240; y += 4) Box(0, y, 320, 4, PackColor(20 + y / 4, 30 + y / 3, 80 + y / 3));
   Platform::DrawEllipse(250, 60, 24, 24, PackColor(255, 236, 150), true);
@@ -111,6 +125,53 @@ EventCommandLine SoundCommand(int kind, int row) {
   EventCommandLine line;
   line.args = {kSoundCode, (kind << kKindShift) | (row << kNumberShift), 0, 0};
   return line;
+}
+
+EventCommandLine Line(int8_t indent, std::vector<int32_t> args, std::vector<std::string> strings = {}) {
+  EventCommandLine line;
+  line.args = std::move(args);
+  line.indent = indent;
+  line.strings = std::move(strings);
+  return line;
+}
+
+// The villager shows his face icon, asks a question with two answers and
+// goes on by the answer (the choice result is the row + 2).
+std::vector<EventCommandLine> VillagerTalk() {
+  constexpr int32_t kMessage = 101, kChoices = 102, kCase = 402, kCasesEnd = 499;
+  constexpr int32_t kTwoRowsNoCancel = 2 | (1 << 4);
+  return {SoundCommand(0, 1),
+          Line(0, {kMessage}, {"\\i[1] Welcome to the demo village!\nDo you like it here?"}),
+          Line(0, {kChoices, kTwoRowsNoCancel}, {"Yes, very much", "Not really"}),
+          Line(0, {kCase, 2}),
+          Line(1, {kMessage}, {"\\i[1] Wonderful! The lake is to the north."}),
+          Line(1, {0}),
+          Line(0, {kCase, 3}),
+          Line(1, {kMessage}, {"\\i[1] Oh... maybe the lake will cheer you up."}),
+          Line(1, {0}),
+          Line(0, {kCasesEnd}),
+          Line(0, {0})};
+}
+
+// Text colours (System database type 12): white, yellow, then greys; the
+// text entry reads its colours from the rows after 10.
+gamefiles::SimpleType TextColours() {
+  gamefiles::SimpleType colours{"Text colours", {1000, 1001, 1002}, {{255, 255, 255}, {255, 230, 120}}, {{}, {}}, {}, {}, {}, 0};
+  for (int row = 2; row < 20; ++row) {
+    const int grey = 255 - row * 6;
+    colours.numbers.push_back({grey, grey, grey});
+    colours.strings.push_back({});
+  }
+  return colours;
+}
+
+// The villager's face icon (icon 1): 16 x 16.
+void PaintFaceIcon() {
+  Box(0, 0, 16, 16, PackColor(200, 120, 40));
+  Box(3, 2, 10, 11, PackColor(250, 214, 170));
+  Box(3, 1, 10, 3, PackColor(80, 50, 30));
+  Box(5, 6, 2, 2, PackColor(40, 40, 60)), Box(9, 6, 2, 2, PackColor(40, 40, 60));
+  Box(6, 10, 4, 1, PackColor(160, 60, 60));
 }
 
 shellgame::MapSpec MakeMap(const std::string& file, int width, int height, bool village) {
@@ -157,6 +218,7 @@ shellgame::MapSpec MakeMap(const std::string& file, int width, int height, bool 
     // The villager starts the village music, the sign and the chest chime.
     e.pages[0].commands = {i == 0 ? SoundCommand(0, 1) : SoundCommand(2, i - 1), message, EventCommandLine{}};
     e.pages[0].commands.back().args = {0};
+    if (i == 0) e.pages[0].commands = VillagerTalk();
     d.events.push_back(e);
   }
   d.header.eventCount = static_cast<int32_t>(d.events.size());
@@ -188,6 +250,24 @@ std::vector<uint8_t> Chime(double hz) {
   soundfiles::AppendTone(pcm, hz * 1.5, 0.12, 0.3);
   return soundfiles::WaveFile(pcm);
 }
+
+// Scripted input for a headless run (scripts/run-demo): through the title
+// messages and the name entry, up and right to the villager, talk, answer
+// "Not really" and read his answer (frames at 60 per second).
+constexpr char kDemoInput[] =
+    "# The title messages, the hero's name, the greeting\n"
+    "90 key Z down\n+2 key Z up\n"
+    "140 key Z down\n+2 key Z up\n"
+    "190 type Hero\n+5 key Enter down\n+2 key Enter up\n"
+    "240 key Z down\n+2 key Z up\n"
+    "# Two tiles up, two right, face the villager and talk\n"
+    "260 key Up down\n+16 key Up up\n"
+    "+10 key Right down\n+16 key Right up\n"
+    "+10 key Up down\n+2 key Up up\n"
+    "+10 key Z down\n+2 key Z up\n"
+    "# The second answer\n"
+    "+60 key Down down\n+2 key Down up\n"
+    "+10 key Z down\n+2 key Z up\n";
 
 }  // namespace
 
@@ -240,12 +320,12 @@ int main(int argc, char** argv) {
   title.event.trigger = 0x21;  // runs by itself at the start
   EventCommandLine message;
   message.args = {101};
-  message.strings = {"Runner Demo\\nPress Z to walk around."};
+  message.strings = {"Runner Demo\nPress Z to walk around."};
   // The hero's name: typed into string variable 0 (at most 10 characters,
   // Escape allowed), then greeted by it.
   EventCommandLine askName;
   askName.args = {101};
-  askName.strings = {"What is the hero's name?\\nType it and press Enter."};
+  askName.strings = {"What is the hero's name?\nType it and press Enter."};
   EventCommandLine nameInput;
   nameInput.args = {122, 3000000, 3 | 0x1000, 10};
   EventCommandLine greeting;
@@ -261,6 +341,12 @@ int main(int argc, char** argv) {
   gamefiles::SimpleType ambience{"BGS", {2000, 1000, 1001, 1002}, {{0, 0, 0}}, {{""}}, {}, {}, {}, 0};
   gamefiles::SimpleType effects{"SE", {2000, 1000, 1001, 1002}, {{90, 0, 0}, {90, 0, 0}}, {{"Sound/Chime.wav"}, {"Sound/Beep.wav"}}, {}, {}, {}, 0};
   setup.soundTypes = {music, ambience, effects};
+  // Window images (the wait cursor of two frames, the choice window's skin
+  // and cursor) and the text colours (white, yellow).
+  setup.extraSystemTypes = {
+      {10, {"Window images", {2000, 1000}, {{2}, {0}, {1}},
+            {{"SystemFile/WaitCursor.png"}, {"SystemFile/Window.png"}, {"SystemFile/Select.png"}}, {}, {}, {}, 0}},
+      {12, TextColours()}};
 
   bool ok = shellgame::WriteGame(data, setup);
   ok = SaveDrawing(data + "MapChip/Field.png", 8 * kTile, 2 * kTile, PaintTiles) && ok;
@@ -269,10 +355,14 @@ int main(int argc, char** argv) {
   ok = SaveDrawing(data + "SystemFile/Window.png", 64, 64, PaintWindowSkin) && ok;
   ok = SaveDrawing(data + "Picture/Boot.png", 320, 240, PaintBoot) && ok;
   ok = SaveDrawing(data + "Picture/Gauge.png", 200, 8, PaintGauge) && ok;
+  ok = SaveDrawing(data + "BasicData/icon001.png", 16, 16, PaintFaceIcon) && ok;
+  ok = SaveDrawing(data + "SystemFile/WaitCursor.png", 12, 24, PaintWaitCursor) && ok;
+  ok = SaveDrawing(data + "SystemFile/Select.png", 12, 12, PaintSelect) && ok;
   ok = soundfiles::WriteBytes(data + "Sound/Title.mid", TitleMusic()) && ok;
   ok = soundfiles::WriteBytes(data + "Sound/Village.ogg", VillageMusic()) && ok;
   ok = soundfiles::WriteBytes(data + "Sound/Chime.wav", Chime(880)) && ok;
   ok = soundfiles::WriteBytes(data + "Sound/Beep.wav", Chime(523)) && ok;
+  ok = soundfiles::WriteBytes(root + "demo-input.txt", std::vector<uint8_t>(kDemoInput, kDemoInput + sizeof kDemoInput - 1)) && ok;
   if (!ok) {
     std::fprintf(stderr, "make_demo_game: the demo game in %s is incomplete\n", root.c_str());
     return 1;

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gamedata/database.h"
@@ -35,6 +36,9 @@ struct GameSpec {
   // Rows of System database type 14 (the normal variables); 0 writes no
   // type 14 (types 8..13 and 15 are written without rows when it is).
   int32_t normalVariables = 0;
+  // Further System database types by number (window images 10, text
+  // colours 12, ...); the types between are written empty.
+  std::vector<std::pair<int32_t, gamefiles::SimpleType>> extraSystemTypes;
 
   GameSpec() {
     gameDat.shortSettings[16] = 320;  // screen width
@@ -108,6 +112,13 @@ inline bool WriteGame(const std::string& dataFolder, const GameSpec& setup) {
       variables.strings.assign(static_cast<size_t>(setup.normalVariables), {});
       system.push_back(variables);
       system.push_back(unused);  // type 15: the store sizes variables only when it exists
+    }
+    for (const auto& [number, type] : setup.extraSystemTypes) {
+      gamefiles::SimpleType unused;
+      unused.name = "Unused";
+      unused.slots = {1000};
+      while (system.size() <= static_cast<size_t>(number)) system.push_back(unused);
+      system[static_cast<size_t>(number)] = type;
     }
     ok = ok && WriteDatabase(basic, "SysDataBase", DatabaseKind::System, system);
     ok = ok && WriteDatabase(basic, "DataBase", DatabaseKind::User, {empty});
