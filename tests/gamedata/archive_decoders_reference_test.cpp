@@ -220,6 +220,15 @@ TEST(ArchiveDecodersAgainstPlainSteps, LargeHuffmanMembersWithWrongCodedSizesTra
       std::vector<uint8_t> trailing = coded;
       for (size_t k = 0; k < coded.size(); ++k) trailing.push_back(static_cast<uint8_t>(k * 131 + 7));
       cases.push_back({"trailing bytes", trailing});
+      // The header kept, the coded data replaced by noise: every lane walks
+      // codes that mean nothing, and some run out of data.
+      std::vector<uint8_t> noise = coded;
+      uint32_t x = 3;
+      for (size_t k = coded.size() / 8; k < noise.size(); ++k) {
+        x = x * 1664525u + 1013904223u;
+        noise[k] = static_cast<uint8_t>(x >> 24);
+      }
+      cases.push_back({"noise", noise});
       for (size_t cut : {size_t{1}, size_t{9}, coded.size() / 4, coded.size() / 2}) {
         cases.push_back({"cut " + std::to_string(cut), std::vector<uint8_t>(coded.begin(), coded.end() - static_cast<ptrdiff_t>(cut))});
       }
@@ -228,11 +237,15 @@ TEST(ArchiveDecodersAgainstPlainSteps, LargeHuffmanMembersWithWrongCodedSizesTra
         const bool plain = PlainHuffmanDecode(c.bytes, &expected);
         ASSERT_EQ(archive::HuffmanDecode(c.bytes.data(), c.bytes.size(), &out, n), plain)
             << "kind " << kind << " size " << n << " " << c.name;
-        if (plain) ASSERT_EQ(out, in) << "kind " << kind << " size " << n << " " << c.name;
+        if (plain) ASSERT_EQ(out, expected) << "kind " << kind << " size " << n << " " << c.name;
       }
-      // Whole data decodes in every hint case; a cut never does.
+      // Whole data decodes to the input whatever the coded-size field says;
+      // a deep cut never decodes.
       std::vector<uint8_t> out;
-      EXPECT_TRUE(archive::HuffmanDecode(trailing.data(), trailing.size(), &out, n));
+      for (size_t i = 0; i < 6; ++i) {
+        EXPECT_TRUE(archive::HuffmanDecode(cases[i].bytes.data(), cases[i].bytes.size(), &out, n)) << cases[i].name;
+        EXPECT_EQ(out, in) << "kind " << kind << " size " << n << " " << cases[i].name;
+      }
       EXPECT_FALSE(archive::HuffmanDecode(coded.data(), coded.size() - coded.size() / 2, &out, n));
     }
   }
