@@ -268,7 +268,7 @@ bool LzDecode(const uint8_t* source, size_t sourceLength, std::vector<uint8_t>* 
   // Where literals are most of the stream (it hardly shrank), whether a
   // literal run comes before the next match goes either way at random, a
   // mispredicted branch per token; there the run is measured every time,
-  // zero bytes long or not (measured 15% faster on such streams, but twice
+  // zero bytes long or not (measured a sixth faster on such streams, but twice
   // as slow on streams of back-to-back matches, where the run's
   // measurement would lengthen each token's wait for the one before).
   const bool literalsFirst = decoded - decoded / 5 < end - 9;
@@ -434,6 +434,13 @@ bool DecodeOneSymbol(const HuffmanCoded& c, uint64_t* bitAt, uint8_t* symbol) {
   return true;
 }
 
+// Calls f(std::integral_constant<size_t, k>) for each k of the sequence:
+// with the lane number a constant, each lane's state stays in registers.
+template <size_t... K, typename F>
+inline void ForEachLane(std::index_sequence<K...>, F&& f) {
+  (f(std::integral_constant<size_t, K>{}), ...);
+}
+
 // The table steps of `Lanes` decoders interleaved: each lane's steps form a
 // chain of dependent loads (entry, shift, next entry), so a single decoder
 // waits on memory most of the time; independent lanes fill that wait.
@@ -443,13 +450,6 @@ bool DecodeOneSymbol(const HuffmanCoded& c, uint64_t* bitAt, uint8_t* symbol) {
 // bits, so the lane stands still on it until the loop ends. The loop ends
 // as soon as one lane stands on a long code, has fewer than 16 output bytes
 // left, is within 8 bytes of the coded data's end, or has reached its stop.
-// Calls f(std::integral_constant<size_t, k>) for each k of the sequence:
-// with the lane number a constant, each lane's state stays in registers.
-template <size_t... K, typename F>
-inline void ForEachLane(std::index_sequence<K...>, F&& f) {
-  (f(std::integral_constant<size_t, K>{}), ...);
-}
-
 template <size_t Lanes>
 void InterleavedTableSteps(const HuffmanCoded& c, std::array<HuffmanLane, Lanes>& lanes,
                            const std::array<uint64_t, Lanes>& stops) {
@@ -570,8 +570,9 @@ bool DecodeInLanes(const HuffmanCoded& c, uint64_t codedSizeHint, HuffmanLane* f
   const size_t count = first->cap;
   const uint64_t spanBytes = std::min<uint64_t>(codedSizeHint, c.bytes);
   if (count < kHuffmanLaneMinOutput || spanBytes < kHuffmanLaneMinOutput / 8) return true;
-  // Each other lane may keep twice its share of the output.
-  const size_t laneCap = 2 * (count / kHuffmanLanes) + kHuffmanNotedStarts + kHuffmanFastOutput;
+  // Each other lane may keep half again its share of the output: the
+  // scratch space is no larger than the output.
+  const size_t laneCap = count / (kHuffmanLanes - 1);
   std::unique_ptr<uint8_t[]> scratch(new uint8_t[laneCap * (kHuffmanLanes - 1)]);
   std::array<HuffmanLane, kHuffmanLanes> lanes;
   std::array<uint64_t, kHuffmanLanes> stops;
