@@ -46,6 +46,7 @@ constexpr int32_t kLoneChoiceDelay = 4;
 constexpr int32_t kLeftKeyRow = 98, kRightKeyRow = 99, kForcedCloseRow = 100;
 constexpr int32_t kOptionLeftKey = 1, kOptionRightKey = 2, kOptionForcedRow = 4;
 constexpr int32_t kChoiceResultOffset = 2;
+constexpr int32_t kDirectionUp = 8, kDirectionDown = 2;
 // The window's default centre line is 10 tiles across; its default middle
 // 170 game pixels down at scale 1.
 constexpr int32_t kDefaultCentreTiles = 10, kDefaultMiddle = 170;
@@ -234,11 +235,11 @@ void ChoiceWindow::TakeInput() {
   RuntimeState& state = g_RuntimeState;
   const int32_t count = state.choiceCount;
   const int32_t direction = WindowRepeatedUpDown();
-  if (count > 0 && direction == 8) {
+  if (count > 0 && direction == kDirectionUp) {
     selectedRow = FindSelectable(Wrap(selectedRow - 1 + count, count), -1);
     PlaySound(kSysCursorSound);
   }
-  if (count > 0 && direction == 2) {
+  if (count > 0 && direction == kDirectionDown) {
     selectedRow = FindSelectable(Wrap(selectedRow + 1, count), 1);
     PlaySound(kSysCursorSound);
   }
@@ -342,7 +343,9 @@ void ChoiceWindow::Draw() {
   const size_t firstCell = 1 + kNineCells * static_cast<size_t>(frame);
   if ((fadeIn == 0 || frameOpacity == kOpaque) && selectedRow >= 0 && cursorLoaded &&
       ChoiceRowLaidOut(textBlock, selectedRow) && firstCell + kNineCells <= cursorCells.size()) {
-    Platform::SetBlendMode(Sys(kSysCursorBlend) + 1, cursorAlpha);
+    // System variable 22 holds the blend code minus 1 (alpha, additive,
+    // subtractive, multiplicative).
+    Platform::SetBlendMode(Sys(kSysCursorBlend) + Platform::kBlendAlpha, cursorAlpha);
     const Rect r = RowRect(selectedRow);
     DrawNineCellBlock(NineCells(cursorCells.data() + firstCell, kNineCells), r.left, r.top, r.right, r.bottom,
                       cursorCellWidth, cursorCellHeight, s);
