@@ -54,17 +54,27 @@ void SoundManager::Update() {
   UpdateSe();
 }
 
+void SoundManager::FadeOutPrevious(const LoopChannel& channel, int32_t rem, int32_t tot) const {
+  ApplyLevel(channel.previousHandle, static_cast<int32_t>(static_cast<double>(rem) / tot * channel.previousLevel));
+}
+
+void SoundManager::EndFadeFrame(int32_t kind, int32_t rem) {
+  LoopChannel& channel = Channel(kind);
+  if (rem == 0 && channel.previousHandle != 0) {
+    ReleaseUnusedHandle(kind, channel.previousHandle);
+    channel.previousHandle = 0;
+  }
+  channel.fadeRemaining = NextRemaining(rem);
+}
+
 void SoundManager::UpdateBgm() {
-  if (bgmFadeRemaining == -1) return;
-  const int32_t rem = bgmFadeRemaining;
-  const int32_t tot = std::max(bgmFadeTotal, 1);
-  const double faded = static_cast<double>(rem) / tot;
+  if (bgm.fadeRemaining == -1) return;
+  const int32_t rem = bgm.fadeRemaining;
+  const int32_t tot = std::max(bgm.fadeTotal, 1);
   const double risen = static_cast<double>(tot - rem) / tot;
-  auto fadeOutWave = [&] {
-    ApplyLevel(previousBgmHandle, static_cast<int32_t>(faded * previousBgmLevel));
-  };
+  auto fadeOutWave = [&] { FadeOutPrevious(bgm, rem, tot); };
   auto fadeOutMidi = [&] {
-    MidiPlayer::SetMasterVolume(MidiFadeOutVolume(previousBgmLevel, rem, tot));
+    MidiPlayer::SetMasterVolume(MidiFadeOutVolume(bgm.previousLevel, rem, tot));
     if (rem == 0) MidiPlayer::Stop();
   };
   if (PlayingNumber(kBgm) == -1) {
@@ -72,60 +82,54 @@ void SoundManager::UpdateBgm() {
       fadeOutMidi();
     } else {
       fadeOutWave();
-      if (rem == 0) Platform::HaltSound(previousBgmHandle);
+      if (rem == 0) Platform::HaltSound(bgm.previousHandle);
     }
   } else if (previousBgmIsMidi) {
     if (!currentBgmIsMidi) fadeOutMidi();
-  } else if (previousBgmHandle == currentBgmHandle) {
-    previousBgmHandle = 0;
+  } else if (bgm.previousHandle == bgm.currentHandle) {
+    bgm.previousHandle = 0;
   } else {
     fadeOutWave();
   }
 
   if (currentBgmIsMidi) {
-    if ((bgmLevel == 0 || VolumePercent(kBgm) == 0) && rem == 0) {
+    if ((bgm.level == 0 || VolumePercent(kBgm) == 0) && rem == 0) {
       if (!g_RuntimeState.midiPausedSilent) {
         MidiPlayer::Pause();
         g_RuntimeState.midiPausedSilent = 1;
       }
     } else {
-      if (g_RuntimeState.midiPausedSilent && bgmLevel != 0) {
+      if (g_RuntimeState.midiPausedSilent && bgm.level != 0) {
         g_RuntimeState.midiPausedSilent = 0;
         MidiPlayer::Restart();
       }
-      const int32_t v = static_cast<int32_t>((risen * bgmLevel + rem * bgmRampStart / tot - kMidiLevelOffset) *
+      const int32_t v = static_cast<int32_t>((risen * bgm.level + rem * bgm.rampStart / tot - kMidiLevelOffset) *
                                              kMidiStepsPerPercent);
       MidiPlayer::SetMasterVolume(AdjustMidiVolume(v));
     }
-  } else if (currentBgmHandle != 0) {
-    const int32_t level = static_cast<int32_t>(risen * bgmLevel) + rem * bgmRampStart / tot;
-    ApplyLevel(currentBgmHandle, level);
+  } else if (bgm.currentHandle != 0) {
+    const int32_t level = static_cast<int32_t>(risen * bgm.level) + rem * bgm.rampStart / tot;
+    ApplyLevel(bgm.currentHandle, level);
   }
-  if (rem == 0 && previousBgmHandle != 0) {
-    ReleaseUnusedHandle(kBgm, previousBgmHandle);
-    previousBgmHandle = 0;
-  }
-  bgmFadeRemaining = NextRemaining(rem);
+  EndFadeFrame(kBgm, rem);
 }
 
 void SoundManager::UpdateBgs() {
-  if (bgsFadeRemaining == -1) return;
-  const int32_t rem = bgsFadeRemaining;
-  const int32_t tot = std::max(bgsFadeTotal, 1);
-  if (previousBgsHandle == currentBgsHandle) {
-    previousBgsHandle = 0;
-  } else if (previousBgsHandle != 0) {
-    ApplyLevel(previousBgsHandle, static_cast<int32_t>(static_cast<double>(rem) / tot * previousBgsLevel));
+  if (bgs.fadeRemaining == -1) return;
+  const int32_t rem = bgs.fadeRemaining;
+  const int32_t tot = std::max(bgs.fadeTotal, 1);
+  if (bgs.previousHandle == bgs.currentHandle) {
+    bgs.previousHandle = 0;
+  } else if (bgs.previousHandle != 0) {
+    FadeOutPrevious(bgs, rem, tot);
   }
-  if (currentBgsHandle != 0) {
-    const double level = static_cast<double>(tot - rem) / tot * bgsLevel + rem * bgsRampStart / tot;
-    ApplyLevel(currentBgsHandle, static_cast<int32_t>(level));
+  // Unlike the music's, the rising level is truncated after the ramp
+  // start's share is added (the two differ for negative levels only).
+  if (bgs.currentHandle != 0) {
+    const double level = static_cast<double>(tot - rem) / tot * bgs.level + rem * bgs.rampStart / tot;
+    ApplyLevel(bgs.currentHandle, static_cast<int32_t>(level));
   }
-  if (rem == 0 && previousBgsHandle != 0) {
-    ReleaseUnusedHandle(kBgs, previousBgsHandle);
-    previousBgsHandle = 0;
-  }
-  bgsFadeRemaining = NextRemaining(rem);
+  EndFadeFrame(kBgs, rem);
 }
 
 void SoundManager::UpdateSe() {
@@ -179,39 +183,35 @@ void SoundManager::StopSe(int32_t tag) {
 }
 
 void SoundManager::ApplyVolume(int32_t kind, int32_t volume, int32_t master) {
-  int32_t& remaining = kind == kBgm ? bgmFadeRemaining : bgsFadeRemaining;
-  int32_t& total = kind == kBgm ? bgmFadeTotal : bgsFadeTotal;
-  int32_t& level = kind == kBgm ? bgmLevel : bgsLevel;
-  if (remaining < 0) remaining = total = kVolumeWriteFadeFrames;
-  (kind == kBgm ? bgmRampStart : bgsRampStart) = level;
-  level = volume * master / 100;
+  LoopChannel& channel = Channel(kind);
+  if (channel.fadeRemaining < 0) channel.fadeRemaining = channel.fadeTotal = kVolumeWriteFadeFrames;
+  channel.rampStart = channel.level;
+  channel.level = volume * master / 100;
   SetSettingsVolume(kind, volume);
 }
 
 void SoundManager::ApplyMasterVolume(int32_t kind, int32_t master, int32_t volume) {
-  int32_t& remaining = kind == kBgm ? bgmFadeRemaining : bgsFadeRemaining;
-  int32_t& total = kind == kBgm ? bgmFadeTotal : bgsFadeTotal;
-  int32_t& level = kind == kBgm ? bgmLevel : bgsLevel;
-  if (remaining < 0) {
-    remaining = 0;
-    total = 1;
+  LoopChannel& channel = Channel(kind);
+  if (channel.fadeRemaining < 0) {
+    channel.fadeRemaining = 0;
+    channel.fadeTotal = 1;
   }
-  (kind == kBgm ? bgmRampStart : bgsRampStart) = level;
-  level = master * volume / 100;
+  channel.rampStart = channel.level;
+  channel.level = master * volume / 100;
 }
 
 void SoundManager::SetSpeed(int32_t kind, int32_t percent) {
   if (kind == kBgm) {
-    bgmTempo = percent;
+    bgm.tempo = percent;
     if (currentBgmIsMidi) {
       MidiPlayer::SetMasterTempo(static_cast<float>(percent * 0.01));
-    } else if (currentBgmHandle != 0) {
-      Platform::SetSoundFrequency(percent * baseFrequency[currentBgmHandle] / 100, currentBgmHandle);
+    } else if (bgm.currentHandle != 0) {
+      Platform::SetSoundFrequency(percent * baseFrequency[bgm.currentHandle] / 100, bgm.currentHandle);
     }
   } else {
-    bgsTempo = percent;
-    if (currentBgsHandle != 0)
-      Platform::SetSoundFrequency(percent * baseFrequency[currentBgsHandle] / 100, currentBgsHandle);
+    bgs.tempo = percent;
+    if (bgs.currentHandle != 0)
+      Platform::SetSoundFrequency(percent * baseFrequency[bgs.currentHandle] / 100, bgs.currentHandle);
   }
 }
 
@@ -223,7 +223,7 @@ int32_t SoundManager::BgmPositionMs() const {
     std::memcpy(&ms, record + kMidiStatusPositionOffset, sizeof ms);
     return ms;
   }
-  return currentBgmHandle != 0 ? std::max(Platform::GetSoundPositionMs(currentBgmHandle), 0) : 0;
+  return bgm.currentHandle != 0 ? std::max(Platform::GetSoundPositionMs(bgm.currentHandle), 0) : 0;
 }
 
 int32_t SoundManager::BgmLengthMs() const {
@@ -234,7 +234,7 @@ int32_t SoundManager::BgmLengthMs() const {
     std::memcpy(&ms, record + kMidiInfoLengthOffset, sizeof ms);
     return ms;
   }
-  return currentBgmHandle != 0 ? std::max(Platform::GetSoundLengthMs(currentBgmHandle), 0) : 0;
+  return bgm.currentHandle != 0 ? std::max(Platform::GetSoundLengthMs(bgm.currentHandle), 0) : 0;
 }
 
 void SoundManager::ReadOggLoopTags(int32_t handle, const std::vector<uint8_t>& bytes) {

@@ -107,11 +107,9 @@ int32_t SoundManager::RunSoundCommand(SoundRequest request) {
   // loaded) never counts as playing: a request for a file that failed to
   // load while no music plays must not be taken for the music itself.
   if (kind == kBgm && ((currentBgmIsMidi && name == PlayingFile(kBgm)) ||
-                       (!currentBgmIsMidi && handle != 0 && currentBgmHandle == handle))) {
-    bgmFadeRemaining = bgmFadeTotal = std::max(request.fadeFrames + 1, 1);
-    bgmRampStart = previousBgmLevel = bgmLevel;
-    bgmLevel = request.volume * VolumePercent(kBgm) / 100;
-    bgmTempo = request.tempo;
+                       (!currentBgmIsMidi && handle != 0 && bgm.currentHandle == handle))) {
+    bgm.Refade(request.volume * VolumePercent(kBgm) / 100, request.fadeFrames);
+    bgm.tempo = request.tempo;
     if (currentBgmIsMidi) {
       MidiPlayer::SetMasterTempo(static_cast<float>(request.tempo * kPercentToFactor));
       if (request.startPositionMs != 0) {
@@ -126,17 +124,15 @@ int32_t SoundManager::RunSoundCommand(SoundRequest request) {
       }
       Platform::SetSoundFrequency(baseFrequency[handle] * request.tempo / 100, handle);
     }
-    SetSettingsVolume(kBgm, bgmLevel);
+    SetSettingsVolume(kBgm, bgm.level);
     SetSettingsTempo(kBgm, request.tempo);
     return kSoundRequestDone;
   }
-  if (kind == kBgs && handle != 0 && currentBgsHandle == handle) {
-    bgsFadeRemaining = bgsFadeTotal = std::max(request.fadeFrames + 1, 1);
-    bgsRampStart = previousBgsLevel = bgsLevel;
-    bgsLevel = request.volume * VolumePercent(kBgs) / 100;
-    bgsTempo = request.tempo;
+  if (kind == kBgs && handle != 0 && bgs.currentHandle == handle) {
+    bgs.Refade(request.volume * VolumePercent(kBgs) / 100, request.fadeFrames);
+    bgs.tempo = request.tempo;
     Platform::SetSoundFrequency(baseFrequency[handle] * request.tempo / 100, handle);
-    SetSettingsVolume(kBgs, bgsLevel);
+    SetSettingsVolume(kBgs, bgs.level);
     SetSettingsTempo(kBgs, request.tempo);
     return kSoundRequestDone;
   }

@@ -80,10 +80,10 @@ bool SoundManager::SizeSoundTables() {
 void SoundManager::Reset() {
   SizeSoundTables();
   ReleaseSystemSounds(true);
-  previousBgmHandle = currentBgmHandle = previousBgsHandle = currentBgsHandle = 0;
-  bgmFadeRemaining = bgsFadeRemaining = bgmFadeTotal = bgsFadeTotal = -1;
-  bgmLevel = bgsLevel = 100;
-  bgmTempo = bgsTempo = 100;
+  bgm.previousHandle = bgm.currentHandle = bgs.previousHandle = bgs.currentHandle = 0;
+  bgm.fadeRemaining = bgs.fadeRemaining = bgm.fadeTotal = bgs.fadeTotal = -1;
+  bgm.level = bgs.level = 100;
+  bgm.tempo = bgs.tempo = 100;
   midiPreloaded = 0;
   currentBgmIsMidi = 0;
   g_MusicFileCache.clear();
@@ -133,8 +133,8 @@ bool SoundManager::LoadSystemSound(int32_t kind, int32_t row) {
 
 void SoundManager::ReleaseUnusedHandle(int32_t kind, int32_t handle) {
   if (handle == 0) return;
-  if (kind == kBgm && handle == currentBgmHandle) return;
-  if (kind == kBgs && handle == currentBgsHandle) return;
+  if (kind == kBgm && handle == bgm.currentHandle) return;
+  if (kind == kBgs && handle == bgs.currentHandle) return;
   if (kind == kSe && IsQueued(handle)) return;
   for (auto it = rowHandles[kind].begin(); it != rowHandles[kind].end(); ++it) {
     if (it->second != handle) continue;
@@ -149,7 +149,7 @@ void SoundManager::ReleaseUnusedHandle(int32_t kind, int32_t handle) {
 bool SoundManager::ReleaseSystemSound(int32_t kind, int32_t row) {
   if (kind < kBgm || kind > kSe || row < 0) return false;
   const int32_t handle = RowHandle(kind, row);
-  if (handle == 0 || handle == currentBgmHandle || handle == currentBgsHandle) return false;
+  if (handle == 0 || handle == bgm.currentHandle || handle == bgs.currentHandle) return false;
   HaltAndRelease(handle);
   rowHandles[kind].erase(row);
   baseFrequency.erase(handle);
@@ -240,40 +240,28 @@ void SoundManager::PlayBgm(int32_t id, int32_t fade, int32_t position) {
         MidiPlayer::Stop();
         MidiPlayer::Play(midiListIdPlaying, position, 0);
       } else {
-        Platform::HaltSound(currentBgmHandle);
-        Platform::SetSoundPositionMs(position, currentBgmHandle);
-        Platform::StartSound(currentBgmHandle, kPlayLoop, 0);
+        Platform::HaltSound(bgm.currentHandle);
+        Platform::SetSoundPositionMs(position, bgm.currentHandle);
+        Platform::StartSound(bgm.currentHandle, kPlayLoop, 0);
       }
     }
     g_RuntimeState.bgmDbVolume = RowVolume(kBgm, id);
     return;
   }
-  if (previousBgmHandle != 0 && previousBgmHandle != RowHandle(kBgm, id)) {
-    Platform::SetSoundVolume(0, previousBgmHandle);
-    ReleaseUnusedHandle(kBgm, previousBgmHandle);
+  if (bgm.previousHandle != 0 && bgm.previousHandle != RowHandle(kBgm, id)) {
+    Platform::SetSoundVolume(0, bgm.previousHandle);
+    ReleaseUnusedHandle(kBgm, bgm.previousHandle);
   }
   if (previousBgmIsMidi && !currentBgmIsMidi) {
     MidiPlayer::Stop();
     Platform::WaitMilliseconds(1);
   }
-  previousBgmHandle = currentBgmHandle;
+  bgm.previousHandle = bgm.currentHandle;
   previousBgmIsMidi = currentBgmIsMidi;
 
   if (id == -1) {
-    previousBgmLevel = bgmLevel;
     currentBgmIsMidi = 0;
-    bgmLevel = 0;
-    if (fade == 0 && bgmId < SlotBase(kBgm) && previousBgmHandle != 0) {
-      HaltAndRelease(previousBgmHandle);
-      baseFrequency.erase(previousBgmHandle);
-      rowHandles[kBgm].erase(bgmId);
-      previousBgmHandle = 0;
-    }
-    bgmId = -1;
-    currentBgmHandle = 0;
-    bgmFadeRemaining = bgmFadeTotal = fade + 1;
-    bgmRampStart = 0;
-    PlayingFile(kBgm).clear();
+    StopChannel(kBgm, fade, true);
     return;
   }
   bgmId = id;
@@ -286,149 +274,94 @@ void SoundManager::PlayBgm(int32_t id, int32_t fade, int32_t position) {
   if (flag == 1) {
     if (g_MidiAvailable == 0) return;
     currentBgmIsMidi = 1;
-    previousBgmLevel = bgmLevel;
-    currentBgmHandle = 0;
+    bgm.currentHandle = 0;
     MidiPlayer::SetMasterVolume(kMidiVolumeBeforeStart);
-    bgmTempo = f2 == 0 ? 100 : f2;
-    MidiPlayer::SetMasterTempo(static_cast<float>(bgmTempo * kPercentToFactor));
+    bgm.tempo = f2 == 0 ? 100 : f2;
+    MidiPlayer::SetMasterTempo(static_cast<float>(bgm.tempo * kPercentToFactor));
     const int32_t v = RowVolume(kBgm, id);
-    bgmLevel = v * VolumePercent(kBgm) / 100;
+    bgm.StartFade(v * VolumePercent(kBgm) / 100, fade);
     g_RuntimeState.bgmDbVolume = v;
-    bgmRampStart = 0;
-    bgmFadeRemaining = bgmFadeTotal = fade + 1;
     const int32_t keyShift = std::clamp(f3, -kMidiKeyShiftLimit, kMidiKeyShiftLimit);
     midiListIdPlaying = id + 1;
     MidiPlayer::Play(id + 1, position, keyShift);
-    if (bgmLevel == 0) {
+    if (bgm.level == 0) {
       MidiPlayer::Pause();
       g_RuntimeState.midiPausedSilent = 1;
     } else {
       g_RuntimeState.midiPausedSilent = 0;
     }
     PlayingFile(kBgm) = RowFile(kBgm, id);
-    SetSettings(kBgm, v, bgmTempo, 0);
+    SetSettings(kBgm, v, bgm.tempo, 0);
     return;
   }
   if (flag == -1) return;
 
   currentBgmIsMidi = 0;
-  if (previousBgmHandle != 0) EraseCacheHandle(kBgm, previousBgmHandle, false);
+  if (bgm.previousHandle != 0) EraseCacheHandle(kBgm, bgm.previousHandle, false);
   if (!LoadSystemSound(kBgm, id)) {
-    bgmFadeRemaining = bgmFadeTotal = fade + 1;
-    bgmLevel = f1;
-    SetSettings(kBgm, f1, bgmTempo, f3);
+    RampToStoredVolume(kBgm, fade, f1, f3);
     return;
   }
   const int32_t handle = RowHandle(kBgm, id);
   if (handle == 0) {
     bgmId = -1;
-    previousBgmLevel = bgmLevel;
-    bgmLevel = 0;
-    currentBgmHandle = 0;
-    bgmRampStart = 0;
+    bgm.previousLevel = bgm.level;
+    bgm.level = 0;
+    bgm.currentHandle = 0;
+    bgm.rampStart = 0;
     g_RuntimeState.bgmDbVolume = 0;
     PlayingFile(kBgm).clear();
     return;
   }
-  currentBgmHandle = handle;
-  previousBgmLevel = bgmLevel;
+  bgm.currentHandle = handle;
   const int32_t v = RowVolume(kBgm, id);
-  bgmLevel = v * VolumePercent(kBgm) / 100;
+  bgm.StartFade(v * VolumePercent(kBgm) / 100, fade);
   g_RuntimeState.bgmDbVolume = v;
-  bgmRampStart = 0;
-  bgmFadeRemaining = bgmFadeTotal = fade + 1;
-  if (f3 != 0) {
-    Platform::SetLoopStartMs(f3, handle);
-  } else {
-    const int32_t start = loopStartTag.count(handle) ? loopStartTag[handle] : 0;
-    if (start != 0) Platform::SetLoopStartSample(start, handle);
-    else Platform::SetLoopStartMs(0, handle);
-    const int32_t end = loopEndTag.count(handle) ? loopEndTag[handle] : 0;
-    if (end != 0) Platform::SetLoopEndSample(end, handle);
-  }
-  if (f2 > 0) {
-    Platform::SetSoundFrequency(baseFrequency[handle] * f2 / 100, handle);
-    bgmTempo = f2;
-  } else {
-    Platform::SetSoundFrequency(-1, handle);
-    bgmTempo = 100;
-  }
-  if (handle != previousBgmHandle) Platform::SetSoundVolume(0, handle);
+  ApplyLoopPoints(handle, f3, true);
+  bgm.tempo = ApplyRowTempo(handle, f2, f2 > 0);
+  if (handle != bgm.previousHandle) Platform::SetSoundVolume(0, handle);
   if (position >= 1) {
     Platform::SetSoundPositionMs(position, handle);
     Platform::StartSound(handle, kPlayLoop, 0);
-  } else if (handle != previousBgmHandle) {
+  } else if (handle != bgm.previousHandle) {
     Platform::StartSound(handle, kPlayLoop, 1);
   }
   PlayingFile(kBgm) = RowFile(kBgm, id);
-  SetSettings(kBgm, v, bgmTempo, f3);
+  SetSettings(kBgm, v, bgm.tempo, f3);
 }
 
 void SoundManager::PlayBgs(int32_t id, int32_t fade, int32_t position) {
   int32_t& bgsId = PlayingNumber(kBgs);
   if (id == bgsId) return;
-  if (previousBgsHandle != 0 && (previousBgsHandle != RowHandle(kBgs, id) || id == -1)) {
-    Platform::SetSoundVolume(0, previousBgsHandle);
-    ReleaseUnusedHandle(kBgs, previousBgsHandle);
+  if (bgs.previousHandle != 0 && (bgs.previousHandle != RowHandle(kBgs, id) || id == -1)) {
+    Platform::SetSoundVolume(0, bgs.previousHandle);
+    ReleaseUnusedHandle(kBgs, bgs.previousHandle);
   }
-  previousBgsHandle = currentBgsHandle;
-
-  auto stop = [&](bool release) {
-    previousBgsLevel = bgsLevel;
-    bgsLevel = 0;
-    if (release && fade == 0 && bgsId < SlotBase(kBgs) && previousBgsHandle != 0) {
-      HaltAndRelease(previousBgsHandle);
-      baseFrequency.erase(previousBgsHandle);
-      rowHandles[kBgs].erase(bgsId);
-      previousBgsHandle = 0;
-    }
-    bgsId = -1;
-    currentBgsHandle = 0;
-    bgsFadeRemaining = bgsFadeTotal = fade + 1;
-    bgsRampStart = 0;
-    PlayingFile(kBgs).clear();
-  };
+  bgs.previousHandle = bgs.currentHandle;
   if (id == -1) {
-    stop(true);
+    StopChannel(kBgs, fade, true);
     return;
   }
   const int32_t f1 = RowNumber(kBgs, id, kFieldVolume);
   const int32_t f2 = RowNumber(kBgs, id, kFieldTempo);
   const int32_t f3 = RowNumber(kBgs, id, kFieldLoopOrKey);
   if (!LoadSystemSound(kBgs, id)) {
-    bgsFadeRemaining = bgsFadeTotal = fade + 1;
-    bgsLevel = f1;
-    SetSettings(kBgs, f1, bgsTempo, f3);
+    RampToStoredVolume(kBgs, fade, f1, f3);
     return;
   }
   const int32_t handle = RowHandle(kBgs, id);
   if (id < -1 || handle == 0) {
-    stop(false);
+    StopChannel(kBgs, fade, false);
     g_RuntimeState.bgsDbVolume = SettingsVolume(kBgs);
     return;
   }
   bgsId = id;
-  currentBgsHandle = handle;
-  previousBgsLevel = bgsLevel;
+  bgs.currentHandle = handle;
   const int32_t v = RowVolume(kBgs, id);
-  bgsLevel = std::max(v * VolumePercent(kBgs) / 100, 1);
+  bgs.StartFade(std::max(v * VolumePercent(kBgs) / 100, 1), fade);
   g_RuntimeState.bgsDbVolume = v;
-  bgsRampStart = 0;
-  bgsFadeRemaining = bgsFadeTotal = fade + 1;
-  if (f3 != 0) {
-    Platform::SetLoopStartMs(f3, handle);
-  } else {
-    const int32_t start = loopStartTag.count(handle) ? loopStartTag[handle] : 0;
-    if (start != 0) Platform::SetLoopStartSample(start, handle);
-    else Platform::SetLoopStartMs(0, handle);
-  }
-  if (f2 != 0) {
-    Platform::SetSoundFrequency(baseFrequency[handle] * f2 / 100, handle);
-    bgsTempo = f2;
-  } else {
-    Platform::SetSoundFrequency(-1, handle);
-    bgsTempo = 100;
-  }
+  ApplyLoopPoints(handle, f3, false);
+  bgs.tempo = ApplyRowTempo(handle, f2, f2 != 0);
   if (position >= 1) {
     Platform::SetSoundPositionMs(position, handle);
     Platform::StartSound(handle, kPlayLoop, 0);
@@ -437,7 +370,50 @@ void SoundManager::PlayBgs(int32_t id, int32_t fade, int32_t position) {
   }
   Platform::SetSoundVolume(0, handle);
   PlayingFile(kBgs) = RowFile(kBgs, id);
-  SetSettings(kBgs, f1, bgsTempo, f3);
+  SetSettings(kBgs, f1, bgs.tempo, f3);
+}
+
+void SoundManager::StopChannel(int32_t kind, int32_t fade, bool release) {
+  LoopChannel& channel = Channel(kind);
+  int32_t& id = PlayingNumber(kind);
+  if (release && fade == 0 && id < SlotBase(kind) && channel.previousHandle != 0) {
+    HaltAndRelease(channel.previousHandle);
+    baseFrequency.erase(channel.previousHandle);
+    rowHandles[kind].erase(id);
+    channel.previousHandle = 0;
+  }
+  channel.StartFade(0, fade);
+  id = -1;
+  channel.currentHandle = 0;
+  PlayingFile(kind).clear();
+}
+
+void SoundManager::RampToStoredVolume(int32_t kind, int32_t fade, int32_t volume, int32_t loopOrKey) {
+  LoopChannel& channel = Channel(kind);
+  channel.fadeRemaining = channel.fadeTotal = fade + 1;
+  channel.level = volume;
+  SetSettings(kind, volume, channel.tempo, loopOrKey);
+}
+
+void SoundManager::ApplyLoopPoints(int32_t handle, int32_t loopStartMs, bool withTagEnd) {
+  if (loopStartMs != 0) {
+    Platform::SetLoopStartMs(loopStartMs, handle);
+    return;
+  }
+  const int32_t start = loopStartTag.count(handle) ? loopStartTag[handle] : 0;
+  if (start != 0) Platform::SetLoopStartSample(start, handle);
+  else Platform::SetLoopStartMs(0, handle);
+  const int32_t end = withTagEnd && loopEndTag.count(handle) ? loopEndTag[handle] : 0;
+  if (end != 0) Platform::SetLoopEndSample(end, handle);
+}
+
+int32_t SoundManager::ApplyRowTempo(int32_t handle, int32_t percent, bool applies) {
+  if (!applies) {
+    Platform::SetSoundFrequency(-1, handle);
+    return 100;
+  }
+  Platform::SetSoundFrequency(baseFrequency[handle] * percent / 100, handle);
+  return percent;
 }
 
 void SoundManager::PlaySe(int32_t id, int32_t delay, int32_t tag) {

@@ -36,15 +36,34 @@ class SoundManager {
   // Sound handle -> playback frequency at load, loop tags in samples.
   std::map<int32_t, int32_t> baseFrequency;
   std::map<int32_t, int32_t> loopStartTag, loopEndTag;
-  int32_t previousBgmHandle = 0, currentBgmHandle = 0, previousBgsHandle = 0, currentBgsHandle = 0;
-  // Frames left and total of the fades (-1 no fade running).
-  int32_t bgmFadeRemaining = -1, bgsFadeRemaining = -1, bgmFadeTotal = -1, bgsFadeTotal = -1;
-  // Levels in percent (database volume x volume percent / 100).
-  int32_t bgmLevel = 100, bgsLevel = 100;
-  int32_t bgmTempo = 100, bgsTempo = 100;
-  int32_t previousBgmLevel = 100, previousBgsLevel = 100;
-  // The level a fade starts from.
-  int32_t bgmRampStart = 0, bgsRampStart = 0;
+  // The music and the background sound, each a looping channel with its
+  // fade.
+  struct LoopChannel {
+    // The sound playing and the one fading out after a change (0 none).
+    int32_t previousHandle = 0, currentHandle = 0;
+    // Frames left and total of the fade (remaining -1: no fade running).
+    int32_t fadeRemaining = -1, fadeTotal = -1;
+    // Levels in percent (database volume x volume percent / 100): the one
+    // faded to, that of the sound fading out, the one the fade starts from.
+    int32_t level = 100, previousLevel = 100, rampStart = 0;
+    int32_t tempo = 100;
+
+    // A change of sound: the old level becomes that of the sound fading
+    // out, the new one rises from 0 over frames + 1 frames.
+    void StartFade(int32_t newLevel, int32_t frames) {
+      previousLevel = level;
+      level = newLevel;
+      rampStart = 0;
+      fadeRemaining = fadeTotal = frames + 1;
+    }
+    // The same sound to another level: from the level it has now.
+    void Refade(int32_t newLevel, int32_t frames) {
+      rampStart = previousLevel = level;
+      level = newLevel;
+      fadeRemaining = fadeTotal = frames + 1 > 1 ? frames + 1 : 1;
+    }
+  };
+  LoopChannel bgm, bgs;
   // Sound effects started or waiting, one entry each: handle (-1 a delayed
   // stop request), delay in frames (-1 started), tag.
   struct SeQueue {
@@ -90,7 +109,7 @@ class SoundManager {
   // What the variable store reaches (system variables 95..98, 100, 101).
   void ApplyVolume(int32_t kind, int32_t volume, int32_t master);
   void ApplyMasterVolume(int32_t kind, int32_t master, int32_t volume);
-  int32_t Speed(int32_t kind) const { return kind == 0 ? bgmTempo : bgsTempo; }
+  int32_t Speed(int32_t kind) const { return kind == 0 ? bgm.tempo : bgs.tempo; }
   void SetSpeed(int32_t kind, int32_t percent);
 
   // The music playing: position and length in ms (0 when none).
@@ -98,13 +117,30 @@ class SoundManager {
   int32_t BgmLengthMs() const;
 
  private:
+  LoopChannel& Channel(int32_t kind) { return kind == static_cast<int32_t>(SoundKind::Bgm) ? bgm : bgs; }
   void ApplyLevel(int32_t handle, int32_t level) const;
-  void ApplyFrequency(int32_t handle, int32_t percent);
   void PlayBgm(int32_t id, int32_t fade, int32_t position);
   void PlayBgs(int32_t id, int32_t fade, int32_t position);
   void PlaySe(int32_t id, int32_t delay, int32_t tag);
+  // Stops a channel over `fade` frames; with release and no fade the row's
+  // own sound is unloaded at once.
+  void StopChannel(int32_t kind, int32_t fade, bool release);
+  // A row whose sound did not load: the sound playing goes on and ramps to
+  // the row's volume as stored.
+  void RampToStoredVolume(int32_t kind, int32_t fade, int32_t volume, int32_t loopOrKey);
+  // Loop start from the row (ms) or the file's tag, and with withTagEnd the
+  // tag's loop end.
+  void ApplyLoopPoints(int32_t handle, int32_t loopStartMs, bool withTagEnd);
+  // The row's frequency percent when applies, else the file's own rate;
+  // returns the tempo percent in force.
+  int32_t ApplyRowTempo(int32_t handle, int32_t percent, bool applies);
   void UpdateBgm();
   void UpdateBgs();
+  // The fade of a channel's wave sounds, shared by music and background
+  // sounds: the previous sound falls, the current one rises, and at the end
+  // the previous one is unloaded and the fade ends.
+  void FadeOutPrevious(const LoopChannel& channel, int32_t rem, int32_t tot) const;
+  void EndFadeFrame(int32_t kind, int32_t rem);
   void UpdateSe();
   bool IsQueued(int32_t handle) const;
   int32_t RowHandle(int32_t kind, int32_t row) const;

@@ -73,12 +73,12 @@ class SoundCommandTest : public InterpreterTest {
 TEST_F(SoundCommandTest, PlaysByNumberByVariableAndStops) {
   Run({Options(0, kBgm, 1), 0, 0});
   EXPECT_EQ(g_SystemState.bgmId, 1);
-  EXPECT_NE(g_SoundManager.currentBgmHandle, 0);
+  EXPECT_NE(g_SoundManager.bgm.currentHandle, 0);
   EXPECT_EQ(LiveSystemRecord().bgmFile, "m.wav");
   SetVar(3, 0);
   Run({Options(0, kBgm, 0, kFromVariable), 5, 2000003});
   EXPECT_EQ(g_SystemState.bgmId, 0);
-  EXPECT_EQ(g_SoundManager.bgmFadeTotal, 6);  // the time argument: fade frames
+  EXPECT_EQ(g_SoundManager.bgm.fadeTotal, 6);  // the time argument: fade frames
   Run({Options(0, kBgm, 65535), 0, 0});         // 65535 stops
   EXPECT_EQ(g_SystemState.bgmId, -1);
   // A source past 2 names no sound: stop.
@@ -114,18 +114,18 @@ TEST_F(SoundCommandTest, FileFormPlaysTheSlotWithItsSettings) {
   // Volume and tempo 0 mean 100; the loop start comes from args[7].
   Run({Options(0, kBgm, 0, kFromFile), 0, 0, 0, 0, 0, 1500}, {"m.wav"});
   EXPECT_EQ(g_SystemState.bgmId, kSlotBase);
-  EXPECT_EQ(g_SoundManager.bgmLevel, 100);
-  EXPECT_EQ(g_SoundManager.bgmTempo, 100);
+  EXPECT_EQ(g_SoundManager.bgm.level, 100);
+  EXPECT_EQ(g_SoundManager.bgm.tempo, 100);
   EXPECT_EQ(g_SystemDatabase.GetNumber(1, kSlotBase, 3), 1500);
   // Value codes of the name are expanded.
   SetVar(1, 70);
   Run({Options(0, kBgm, 0, kFromFile), 0, 0, 0, 0, 0, 0}, {"m.wav\n\\v[1]"});
-  EXPECT_EQ(g_SoundManager.bgmLevel, 70);  // the same file: changed in place
+  EXPECT_EQ(g_SoundManager.bgm.level, 70);  // the same file: changed in place
   EXPECT_EQ(g_SystemState.bgmId, kSlotBase);
   // "INITIALIZE": complete in itself, nothing plays afterwards.
   Run({Options(0, kBgm, 0, kFromFile), 0, 0}, {"INITIALIZE"});
   EXPECT_EQ(g_SystemState.bgmId, -1);
-  EXPECT_EQ(g_SoundManager.currentBgmHandle, 0);
+  EXPECT_EQ(g_SoundManager.bgm.currentHandle, 0);
   EXPECT_TRUE(g_MusicFileCache.empty());
 }
 

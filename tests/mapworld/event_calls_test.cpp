@@ -275,9 +275,9 @@ TEST_F(EventCallsTest, MapMusicPlaysByNumberOrByTheFileTheMapNames) {
   EXPECT_EQ(g_SystemDatabase.GetString(1, 1, 0), "music.wav");
   EXPECT_EQ(g_SystemState.bgsId, 1);
   EXPECT_EQ(g_SystemDatabase.GetString(2, 1, 0), "rain.wav");
-  EXPECT_NE(g_SoundManager.currentBgmHandle, 0);
-  EXPECT_NE(g_SoundManager.currentBgsHandle, 0);
-  EXPECT_EQ(g_SoundManager.bgmFadeTotal, 6);  // 5 frames of fade
+  EXPECT_NE(g_SoundManager.bgm.currentHandle, 0);
+  EXPECT_NE(g_SoundManager.bgs.currentHandle, 0);
+  EXPECT_EQ(g_SoundManager.bgm.fadeTotal, 6);  // 5 frames of fade
 
   g_Map.mapId = 1;
   g_Map.PlayMapMusic();

@@ -41,8 +41,8 @@ TEST_F(SoundFilesTest, SettingsLinesOfTheNameFillTheSlotRow) {
   EXPECT_EQ(RowNumber(kBgm, slot, 3), 3000);
   EXPECT_EQ(g_RuntimeState.lastRequestedVolume, 100);
   g_SoundManager.Play(kBgm, slot, 0, 0, -1);
-  EXPECT_EQ(g_SoundManager.bgmLevel, 80);
-  EXPECT_EQ(g_SoundManager.bgmTempo, 120);
+  EXPECT_EQ(g_SoundManager.bgm.level, 80);
+  EXPECT_EQ(g_SoundManager.bgm.tempo, 120);
   EXPECT_NEAR(Hz(Frames(20), 2000), 480.0, 6.0);
 
   // Two lines change the volume only.
@@ -82,16 +82,16 @@ TEST_F(SoundFilesTest, TheMusicPlayingChangesInPlace) {
   const int32_t slot = g_SoundManager.RunSoundCommand(Request(kBgm, "a.wav"));
   g_SoundManager.Play(kBgm, slot, 0, 0, -1);
   Frames(30);
-  const int32_t handle = g_SoundManager.currentBgmHandle;
+  const int32_t handle = g_SoundManager.bgm.currentHandle;
   const int32_t at = g_SoundManager.BgmPositionMs();
   SoundRequest again = Request(kBgm, "a.wav", 9);
   again.volume = 50;
   again.tempo = 100;
   EXPECT_EQ(g_SoundManager.RunSoundCommand(again), kSoundRequestDone);
-  EXPECT_EQ(g_SoundManager.bgmFadeRemaining, 10);
-  EXPECT_EQ(g_SoundManager.bgmRampStart, 100);
-  EXPECT_EQ(g_SoundManager.bgmLevel, 50);
-  EXPECT_EQ(g_SoundManager.currentBgmHandle, handle);
+  EXPECT_EQ(g_SoundManager.bgm.fadeRemaining, 10);
+  EXPECT_EQ(g_SoundManager.bgm.rampStart, 100);
+  EXPECT_EQ(g_SoundManager.bgm.level, 50);
+  EXPECT_EQ(g_SoundManager.bgm.currentHandle, handle);
   Frames(12);
   EXPECT_NEAR(g_SoundManager.BgmPositionMs(), at + 200, 20);  // nothing restarted
   EXPECT_NEAR(Rms(Frames(5)), ExpectedRms(0.5, 125), ExpectedRms(0.5, 125) * 0.03);

@@ -18,14 +18,14 @@ TEST_F(SoundManagerTest, MusicOfVolumeZeroPlaysAtFullLevelAfterItsFade) {
   MakeSoundRows({{"m.wav", 0, 0, 0}}, {}, {});
   g_SoundManager.Play(kBgm, 0, 0, 0, -1);
   EXPECT_EQ(g_SystemState.bgmId, 0);
-  EXPECT_EQ(g_SoundManager.bgmLevel, 100);
-  EXPECT_EQ(g_SoundManager.bgmFadeRemaining, 1);
-  EXPECT_EQ(g_SoundManager.bgmFadeTotal, 1);
+  EXPECT_EQ(g_SoundManager.bgm.level, 100);
+  EXPECT_EQ(g_SoundManager.bgm.fadeRemaining, 1);
+  EXPECT_EQ(g_SoundManager.bgm.fadeTotal, 1);
   EXPECT_EQ(LiveSystemRecord().bgmFile, "m.wav");  // system string 33
   // First update: the ramp start (0); second: the level; then the fade ends.
   EXPECT_LT(Rms(Frames(1)), 1.0);
   Frames(1);
-  EXPECT_EQ(g_SoundManager.bgmFadeRemaining, -1);
+  EXPECT_EQ(g_SoundManager.bgm.fadeRemaining, -1);
   const std::vector<int16_t> heard = Frames(20);
   EXPECT_NEAR(Rms(heard, 1000), ExpectedRms(0.5, 250), ExpectedRms(0.5, 250) * 0.03);
   EXPECT_NEAR(Hz(heard, 1000), 440.0, 5.0);
@@ -53,7 +53,7 @@ TEST_F(SoundManagerTest, FadeInRisesOverItsFrames) {
   PutSound("m.wav", ToneWave(440, 5.0));
   MakeSoundRows({{"m.wav", 80, 0, 0}}, {}, {});
   g_SoundManager.Play(kBgm, 0, 59, 0, -1);
-  EXPECT_EQ(g_SoundManager.bgmLevel, 80);
+  EXPECT_EQ(g_SoundManager.bgm.level, 80);
   const std::vector<int16_t> rising = Frames(60);
   const size_t perFrame = kRate / 60;
   EXPECT_LT(Rms(std::vector<int16_t>(rising.begin() + perFrame * 10, rising.begin() + perFrame * 11)),
@@ -69,7 +69,7 @@ TEST_F(SoundManagerTest, LoopTagsOrTheRowsLoopStartDecideTheRegion) {
   PutSound("loop.ogg", soundfiles::OggVorbisFile(pcm, {"LOOPSTART=22050", "LOOPLENGTH=22050"}));
   MakeSoundRows({{"loop.ogg", 100, 0, 0}, {"loop.ogg", 100, 0, 1000}}, {}, {});
   g_SoundManager.Play(kBgm, 0, 0, 0, -1);
-  const int32_t handle = g_SoundManager.currentBgmHandle;
+  const int32_t handle = g_SoundManager.bgm.currentHandle;
   EXPECT_EQ(g_SoundManager.loopStartTag[handle], 22050);
   EXPECT_EQ(g_SoundManager.loopEndTag[handle], 44100);
   std::vector<int16_t> heard = Frames(150);
@@ -88,7 +88,7 @@ TEST_F(SoundManagerTest, TempoOfTheRowAndTheSpeedVariableChangeThePitch) {
   MakeSoundRows({{"m.wav", 100, 150, 0}}, {{"b.wav", 100, 0, 0}}, {});
   InstallPresentationAccess();
   g_SoundManager.Play(kBgm, 0, 0, 0, -1);
-  EXPECT_EQ(g_SoundManager.bgmTempo, 150);
+  EXPECT_EQ(g_SoundManager.bgm.tempo, 150);
   EXPECT_NEAR(Hz(Frames(20), 2000), 600.0, 8.0);
   g_Variables.SetSystemVariable(96, 50);  // BGM speed
   EXPECT_EQ(g_Variables.GetSystemVariable(96), 50);
@@ -107,20 +107,20 @@ TEST_F(SoundManagerTest, VolumeVariablesFadeTheMusicToTheirLevel) {
   g_SoundManager.Play(kBgm, 0, 0, 0, -1);
   Frames(3);
   g_Variables.SetSystemVariable(95, 40);  // the music's volume: a 3-frame fade
-  EXPECT_EQ(g_SoundManager.bgmFadeRemaining, 3);
-  EXPECT_EQ(g_SoundManager.bgmRampStart, 100);
-  EXPECT_EQ(g_SoundManager.bgmLevel, 40);
+  EXPECT_EQ(g_SoundManager.bgm.fadeRemaining, 3);
+  EXPECT_EQ(g_SoundManager.bgm.rampStart, 100);
+  EXPECT_EQ(g_SoundManager.bgm.level, 40);
   Frames(5);
   EXPECT_NEAR(Rms(Frames(5)), ExpectedRms(0.5, 100), ExpectedRms(0.5, 100) * 0.03);
   g_Variables.SetSystemVariable(100, 50);  // the master volume: at once
-  EXPECT_EQ(g_SoundManager.bgmLevel, 20);
+  EXPECT_EQ(g_SoundManager.bgm.level, 20);
   EXPECT_EQ(g_Variables.GetSystemVariable(100), 50);
   Frames(2);
   EXPECT_NEAR(Rms(Frames(5)), ExpectedRms(0.5, 50), ExpectedRms(0.5, 50) * 0.05);
   // A later start uses the master volume.
   g_SoundManager.Play(kBgm, -1, 0, 0, -1);
   g_SoundManager.Play(kBgm, 0, 0, 0, -1);
-  EXPECT_EQ(g_SoundManager.bgmLevel, 50);
+  EXPECT_EQ(g_SoundManager.bgm.level, 50);
 }
 
 TEST_F(SoundManagerTest, BackgroundSoundKeepsALevelOfAtLeastOne) {
@@ -128,13 +128,50 @@ TEST_F(SoundManagerTest, BackgroundSoundKeepsALevelOfAtLeastOne) {
   MakeSoundRows({}, {{"b.wav", 1, 0, 0}}, {});
   LiveSystemRecord().values[101] = 10;
   g_SoundManager.Play(kBgs, 0, 0, 0, -1);
-  EXPECT_EQ(g_SoundManager.bgsLevel, 1);
+  EXPECT_EQ(g_SoundManager.bgs.level, 1);
   EXPECT_EQ(LiveSystemRecord().bgsFile, "b.wav");
   Frames(5);
-  EXPECT_EQ(Platform::IsSoundPlaying(g_SoundManager.currentBgsHandle), 1);
+  EXPECT_EQ(Platform::IsSoundPlaying(g_SoundManager.bgs.currentHandle), 1);
   g_SoundManager.Play(kBgs, -1, 0, 0, -1);
   Frames(2);
   EXPECT_LT(Rms(Frames(3)), 1.0);
+}
+
+// Music and background sounds stop alike: at once a row's own sound is
+// unloaded; with a fade it falls and is unloaded at the fade's end.
+TEST_F(SoundManagerTest, MusicAndBackgroundSoundsStopAlike) {
+  PutSound("m.wav", ToneWave(440, 5.0));
+  MakeSoundRows({{"m.wav", 100, 0, 0}}, {{"m.wav", 100, 0, 0}}, {});
+  for (int32_t kind : {kBgm, kBgs}) {
+    SCOPED_TRACE(kind == kBgm ? "music" : "background sound");
+    SoundManager::LoopChannel& channel = kind == kBgm ? g_SoundManager.bgm : g_SoundManager.bgs;
+    const int32_t& id = kind == kBgm ? g_SystemState.bgmId : g_SystemState.bgsId;
+    const std::string& file = kind == kBgm ? LiveSystemRecord().bgmFile : LiveSystemRecord().bgsFile;
+    g_SoundManager.Play(kind, 0, 0, 0, -1);
+    Frames(3);
+    g_SoundManager.Play(kind, -1, 0, 0, -1);
+    EXPECT_EQ(id, -1);
+    EXPECT_EQ(file, "");
+    EXPECT_EQ(channel.currentHandle, 0);
+    EXPECT_EQ(channel.previousHandle, 0);
+    EXPECT_EQ(channel.level, 0);
+    EXPECT_EQ(channel.fadeRemaining, 1);
+    EXPECT_EQ(g_SoundManager.rowHandles[kind].count(0), 0u);
+    Frames(3);
+
+    g_SoundManager.Play(kind, 0, 0, 0, -1);
+    Frames(3);
+    const int32_t handle = channel.currentHandle;
+    g_SoundManager.Play(kind, -1, 30, 0, -1);
+    EXPECT_EQ(channel.previousHandle, handle);
+    EXPECT_EQ(channel.fadeTotal, 31);
+    Frames(20);
+    EXPECT_EQ(g_SoundManager.rowHandles[kind].count(0), 1u);
+    Frames(12);
+    EXPECT_EQ(channel.previousHandle, 0);
+    EXPECT_EQ(channel.fadeRemaining, -1);
+    EXPECT_EQ(g_SoundManager.rowHandles[kind].count(0), 0u);
+  }
 }
 
 TEST_F(SoundManagerTest, EffectsStartAfterTheirDelayAndStopByTag) {
@@ -226,7 +263,7 @@ TEST_F(SoundManagerTest, MissingAndMidiFilesAreReported) {
   // A failed start leaves the music number set and nothing playing.
   g_SoundManager.Play(kBgm, 0, 0, 0, -1);
   EXPECT_EQ(g_SystemState.bgmId, 0);
-  EXPECT_EQ(g_SoundManager.currentBgmHandle, 0);
+  EXPECT_EQ(g_SoundManager.bgm.currentHandle, 0);
 }
 
 // Mended: ids from event commands indexed the MIDI flag table without
@@ -258,7 +295,7 @@ TEST_F(SoundManagerTest, ReleasingSoundsSparesWhatPlays) {
   EXPECT_TRUE(g_SoundManager.ReleaseSystemSound(kSe, 1));
   g_SoundManager.Reset();
   EXPECT_TRUE(g_SoundManager.rowHandles[kBgm].empty());
-  EXPECT_EQ(g_SoundManager.bgmFadeRemaining, -1);
+  EXPECT_EQ(g_SoundManager.bgm.fadeRemaining, -1);
   EXPECT_EQ(Platform::IsSoundPlaying(1), -1);
 }
 
