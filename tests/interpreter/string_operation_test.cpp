@@ -113,28 +113,23 @@ TEST_F(StringOperationTest, SourcesAndTargets) {
   SetVar(2, kStr0 + 3);
   Run({kNum0 + 2, Op(0) | kTargetIndirect, 0}, {"there"});
   EXPECT_EQ(Str(3), "there");
-  // TakeFirstLine writes the rest back through an indirect source.
-  SetStr(2, "one\ntwo");
-  Run({kStr0, Op(3) | kSourceIndirect, kNum0 + 1});
-  EXPECT_EQ(Str(0), "one");
-  EXPECT_EQ(Str(2), "two");
-  // An indirect source that names a text reads and keeps that text.
-  SetStr(2, "named");
-  Run({kStr0, Op(0) | kSourceIndirect, kStr0 + 2});
-  EXPECT_EQ(Str(0), "named");
-  SetStr(2, "one\ntwo");
-  Run({kStr0, Op(3) | kSourceIndirect, kStr0 + 2});
-  EXPECT_EQ(Str(0), "one");
-  EXPECT_EQ(Str(2), "two");
-  // The character takers write the rest back through either indirect form.
-  SetStr(2, "pq");
-  Run({kStr0, Op(4) | kSourceIndirect, kNum0 + 1});
-  EXPECT_EQ(Str(0), "p");
-  EXPECT_EQ(Str(2), "q");
-  SetStr(2, "rs");
-  Run({kStr0, Op(4) | kSourceIndirect, kStr0 + 2});
-  EXPECT_EQ(Str(0), "r");
-  EXPECT_EQ(Str(2), "s");
+  // Both indirect forms (a number variable holding the string id, or the
+  // string id itself) read the text and take the rest back into it.
+  struct Case {
+    int32_t op, source;
+    const char *before, *result, *rest;
+  } cases[] = {
+      {0, kStr0 + 2, "named", "named", "named"}, {3, kNum0 + 1, "one\ntwo", "one", "two"},
+      {3, kStr0 + 2, "one\ntwo", "one", "two"}, {4, kNum0 + 1, "pq", "p", "q"},
+      {4, kStr0 + 2, "rs", "r", "s"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before);
+    SetStr(2, c.before);
+    Run({kStr0, Op(c.op) | kSourceIndirect, c.source});
+    EXPECT_EQ(Str(0), c.result);
+    EXPECT_EQ(Str(2), c.rest);
+  }
   // A literal source is never written back.
   Run({kStr0, Op(4), 0}, {"xy"});
   EXPECT_EQ(Str(0), "x");
