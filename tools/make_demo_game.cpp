@@ -252,7 +252,9 @@ std::vector<uint8_t> Chime(double hz) {
 }
 
 // Scripted input for a headless run (scripts/run-demo): through the title
-// messages and the name entry, up and right to the villager, talk, answer
+// messages and the name entry, up to the villager's row and right to him
+// (standing beside him: half-tile steps let a character stand half over one
+// on the row above), talk, answer
 // "Not really" and read his answer (frames at 60 per second).
 constexpr char kDemoInput[] =
     "# The title messages, the hero's name, the greeting\n"
@@ -260,10 +262,9 @@ constexpr char kDemoInput[] =
     "140 key Z down\n+2 key Z up\n"
     "190 type Hero\n+5 key Enter down\n+2 key Enter up\n"
     "240 key Z down\n+2 key Z up\n"
-    "# Two tiles up, two right, face the villager and talk\n"
-    "260 key Up down\n+16 key Up up\n"
+    "# Up to the villager's row, right until he blocks the way, talk\n"
+    "260 key Up down\n+22 key Up up\n"
     "+10 key Right down\n+16 key Right up\n"
-    "+10 key Up down\n+2 key Up up\n"
     "+10 key Z down\n+2 key Z up\n"
     "# The second answer\n"
     "+60 key Down down\n+2 key Down up\n"
