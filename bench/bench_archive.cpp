@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "gamedata/archive_reader.h"
+#include "gamedata/archive/archive_reader.h"
 #include "platform/files.h"
 #include "tests/support/archive_writer.h"
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "gamedata/common_event.h"
-#include "gamedata/database.h"
-#include "gamedata/variables.h"
+#include "gamedata/database/database.h"
+#include "gamedata/variables/variables.h"
 #include "interpreter/command_dispatch.h"
 #include "interpreter/event_context.h"
 #include "tests/support/command_list_builder.h"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "gamedata/basic_game_data.h"
-#include "gamedata/database.h"
-#include "gamedata/variables.h"
+#include "gamedata/database/database.h"
+#include "gamedata/variables/variables.h"
 #include "interpreter/event_context.h"
 #include "platform/graphics.h"
 #include "platform/graphics/surface.h"

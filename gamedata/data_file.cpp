@@ -10,8 +10,8 @@
 #include "platform/system.h"
 #include "catalogue/text_catalogue.h"
 #include "shell/crt_random.h"
-#include "shell/error_report.h"
-#include "shell/text_encoding.h"
+#include "shell/errors/error_report.h"
+#include "shell/text/text_encoding.h"
 
 DataFileBuffer g_DataFileBuffer;
 

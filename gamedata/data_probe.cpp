@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "gamedata/archive_format.h"
+#include "gamedata/archive/archive_format.h"
 #include "gamedata/format_settings.h"
 #include "platform/files.h"
 #include "shell/crt_random.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <map>
 
-#include "gamedata/archive_reader.h"
+#include "gamedata/archive/archive_reader.h"
 #include "platform/system.h"
 
 namespace {

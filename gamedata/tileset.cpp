@@ -6,8 +6,8 @@
 
 #include "catalogue/text_catalogue.h"
 #include "gamedata/data_file.h"
-#include "shell/error_report.h"
-#include "shell/fatal_error.h"
+#include "shell/errors/error_report.h"
+#include "shell/errors/fatal_error.h"
 
 int32_t g_TilesetFormat = 4;
 

@@ -7,11 +7,11 @@
 
 #include "gamedata/common_event.h"
 #include "gamedata/data_file.h"
-#include "gamedata/variables.h"
+#include "gamedata/variables/variables.h"
 #include "interpreter/commands/command_families.h"
 #include "interpreter/event_context.h"
 #include "presentation/runtime_state.h"
-#include "shell/debug_window.h"
+#include "shell/debug/debug_window.h"
 #include "shell/game_globals.h"
 
 namespace {

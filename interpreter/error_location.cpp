@@ -6,8 +6,8 @@
 #include "catalogue/text_catalogue.h"
 #include "interpreter/event_context.h"
 #include "presentation/runtime_state.h"
-#include "shell/error_report.h"
-#include "shell/title_bar.h"
+#include "shell/errors/error_report.h"
+#include "shell/debug/title_bar.h"
 
 std::string DescribeInterpreterLocation() {
   std::string text = TranslateText("処理地点:【");

@@ -18,12 +18,12 @@
 #include "presentation/picture_list.h"
 #include "presentation/sound_manager.h"
 #include "presentation/text/control_codes.h"
-#include "shell/error_report.h"
-#include "shell/escaped_text.h"
+#include "shell/errors/error_report.h"
+#include "shell/text/escaped_text.h"
 #include "shell/game_globals.h"
 #include "shell/path_utils.h"
-#include "shell/text_encoding.h"
-#include "shell/text_utils.h"
+#include "shell/text/text_encoding.h"
+#include "shell/text/text_utils.h"
 
 namespace fs = std::filesystem;
 

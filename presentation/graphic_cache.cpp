@@ -6,7 +6,7 @@
 
 #include "catalogue/catalog_format.h"
 #include "catalogue/text_catalogue.h"
-#include "shell/error_report.h"
+#include "shell/errors/error_report.h"
 #include "shell/path_utils.h"
 #include "platform/files.h"
 #include "platform/graphics.h"

@@ -12,7 +12,7 @@
 #include "presentation/midi_player.h"
 #include "presentation/runtime_state.h"
 #include "presentation/sound_rows.h"
-#include "shell/error_report.h"
+#include "shell/errors/error_report.h"
 #include "shell/game_globals.h"
 
 using namespace sound_rows;

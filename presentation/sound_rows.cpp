@@ -2,8 +2,8 @@
 // percents and file names, and whole-file reads for the sound manager.
 #include "presentation/sound_rows.h"
 
-#include "gamedata/database.h"
-#include "gamedata/variables.h"
+#include "gamedata/database/database.h"
+#include "gamedata/variables/variables.h"
 #include "platform/files.h"
 #include "presentation/runtime_state.h"
 #include "presentation/system_state.h"

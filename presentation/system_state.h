@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "gamedata/variables.h"
+#include "gamedata/variables/variables.h"
 #include "interpreter/event_context.h"
 
 // System-variable slots of the record (the numbers the variable store

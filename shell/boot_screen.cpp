@@ -11,10 +11,10 @@
 #include "platform/timing.h"
 #include "platform/window.h"
 #include "shell/crt_random.h"
-#include "shell/escaped_text.h"
+#include "shell/text/escaped_text.h"
 #include "shell/game_globals.h"
 #include "shell/game_ini.h"
-#include "shell/text_utils.h"
+#include "shell/text/text_utils.h"
 
 namespace {
 

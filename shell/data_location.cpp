@@ -5,14 +5,14 @@
 #include <initializer_list>
 
 #include "catalogue/text_catalogue.h"
-#include "gamedata/archive_reader.h"
+#include "gamedata/archive/archive_reader.h"
 #include "gamedata/format_settings.h"
 #include "platform/files.h"
 #include "platform/system.h"
 #include "platform/window.h"
 #include "shell/crt_random.h"
-#include "shell/fatal_error.h"
-#include "shell/text_encoding.h"
+#include "shell/errors/fatal_error.h"
+#include "shell/text/text_encoding.h"
 
 std::vector<std::string> g_PreloadedArchives;
 

@@ -9,8 +9,8 @@
 #include "presentation/system_state.h"
 #include "shell/game_globals.h"
 #include "shell/game_ini.h"
-#include "shell/input_manager.h"
-#include "shell/input_replay.h"
+#include "shell/input/input_manager.h"
+#include "shell/input/input_replay.h"
 
 int32_t g_MeasuredFps = 0;
 int32_t g_ExtraWaitMs = 0;
@@ -178,8 +178,8 @@ void ApplyReplayControls(FramePacing& p) {
 #include "mapworld/map_scene.h"
 #include "presentation/midi_player.h"
 #include "presentation/sound_manager.h"
-#include "shell/fatal_error.h"
-#include "shell/system_keys.h"
+#include "shell/errors/fatal_error.h"
+#include "shell/input/system_keys.h"
 
 namespace {
 // A fatal error raised during the frame (a damaged data file found by the

@@ -5,9 +5,9 @@
 
 #include "gamedata/basic_game_data.h"
 #include "gamedata/common_event.h"
-#include "gamedata/database.h"
-#include "gamedata/save_manager.h"
-#include "gamedata/variables.h"
+#include "gamedata/database/database.h"
+#include "gamedata/saves/save_manager.h"
+#include "gamedata/variables/variables.h"
 #include "interpreter/event_context.h"
 #include "mapworld/game_map.h"
 #include "mapworld/map_scene.h"
@@ -19,12 +19,12 @@
 #include "presentation/runtime_state.h"
 #include "presentation/sound_manager.h"
 #include "presentation/system_state.h"
-#include "shell/fatal_error.h"
+#include "shell/errors/fatal_error.h"
 #include "shell/frame_loop.h"
 #include "shell/game_globals.h"
 #include "shell/game_main.h"
-#include "shell/system_keys.h"
-#include "shell/title_bar.h"
+#include "shell/input/system_keys.h"
+#include "shell/debug/title_bar.h"
 
 int64_t g_DrawTimeUs = 0;
 

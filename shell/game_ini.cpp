@@ -6,7 +6,7 @@
 
 #include "catalogue/catalog_format.h"
 #include "catalogue/text_catalogue.h"
-#include "gamedata/save_file.h"
+#include "gamedata/saves/save_file.h"
 #include "platform/files.h"
 #include "platform/handles.h"
 #include "platform/system.h"

@@ -5,7 +5,7 @@
 
 #include "gamedata/basic_game_data.h"
 #include "gamedata/common_event.h"
-#include "gamedata/variables.h"
+#include "gamedata/variables/variables.h"
 #include "interpreter/event_context.h"
 #include "mapworld/game_map.h"
 #include "platform/graphics.h"
@@ -18,17 +18,17 @@
 #include "presentation/sound_manager.h"
 #include "presentation/system_state.h"
 #include "shell/boot_screen.h"
-#include "shell/error_report.h"
-#include "shell/fatal_error.h"
+#include "shell/errors/error_report.h"
+#include "shell/errors/fatal_error.h"
 #include "shell/frame_loop.h"
 #include "shell/game_globals.h"
 #include "shell/game_ini.h"
-#include "shell/input_manager.h"
-#include "shell/key_config.h"
+#include "shell/input/input_manager.h"
+#include "shell/input/key_config.h"
 #include "shell/runtime_access.h"
 #include "shell/shell_internal.h"
-#include "shell/system_keys.h"
-#include "shell/title_bar.h"
+#include "shell/input/system_keys.h"
+#include "shell/debug/title_bar.h"
 
 void ResetTitleStartState();
 void ResetShutdownState();

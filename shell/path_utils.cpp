@@ -9,8 +9,8 @@
 #include "catalogue/text_catalogue.h"
 #include "platform/files.h"
 #include "platform/system.h"
-#include "shell/text_encoding.h"
-#include "shell/text_utils.h"
+#include "shell/text/text_encoding.h"
+#include "shell/text/text_utils.h"
 
 namespace fs = std::filesystem;
 

@@ -1,6 +1,6 @@
 // The orderly end of the process and the rebuilding of graphics after the
 // graphics device was reset.
-#include "gamedata/save_manager.h"
+#include "gamedata/saves/save_manager.h"
 #include "interpreter/event_context.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
@@ -16,13 +16,13 @@
 #include "presentation/sound_manager.h"
 #include "presentation/system_state.h"
 #include "shell/data_location.h"
-#include "shell/debug_window.h"
-#include "shell/fatal_error.h"
+#include "shell/debug/debug_window.h"
+#include "shell/errors/fatal_error.h"
 #include "shell/game_globals.h"
 #include "shell/game_ini.h"
 #include "shell/game_main.h"
 #include "shell/shell_internal.h"
-#include "shell/text_encoding.h"
+#include "shell/text/text_encoding.h"
 
 namespace {
 bool g_shuttingDown = false;

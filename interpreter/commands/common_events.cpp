@@ -9,7 +9,7 @@
 #include "catalogue/text_catalogue.h"
 #include "gamedata/basic_game_data.h"
 #include "gamedata/common_event.h"
-#include "gamedata/variables.h"
+#include "gamedata/variables/variables.h"
 #include "interpreter/command_dispatch.h"
 #include "interpreter/commands/command_families.h"
 #include "interpreter/event_context.h"
@@ -17,7 +17,7 @@
 #include "mapworld/game_map.h"
 #include "presentation/runtime_state.h"
 #include "presentation/text/text_expansion.h"
-#include "shell/error_report.h"
+#include "shell/errors/error_report.h"
 #include "shell/game_globals.h"
 #include "shell/path_utils.h"
 

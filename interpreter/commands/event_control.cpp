@@ -4,7 +4,7 @@
 
 #include "catalogue/text_catalogue.h"
 #include "gamedata/basic_game_data.h"
-#include "gamedata/variables.h"
+#include "gamedata/variables/variables.h"
 #include "interpreter/command_dispatch.h"
 #include "interpreter/commands/command_families.h"
 #include "interpreter/event_context.h"
@@ -14,7 +14,7 @@
 #include "platform/graphics.h"
 #include "presentation/runtime_state.h"
 #include "presentation/system_state.h"
-#include "shell/error_report.h"
+#include "shell/errors/error_report.h"
 #include "shell/game_globals.h"
 #include "shell/game_main.h"
 

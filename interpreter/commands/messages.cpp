@@ -9,7 +9,7 @@
 #include "presentation/runtime_state.h"
 #include "presentation/system_state.h"
 #include "presentation/text/text_expansion.h"
-#include "shell/escaped_text.h"
+#include "shell/text/escaped_text.h"
 #include "shell/game_ini.h"
 #include "shell/path_utils.h"
 

@@ -9,7 +9,7 @@
 #include "presentation/sound_manager.h"
 #include "presentation/text/control_codes.h"
 #include "presentation/text/text_expansion.h"
-#include "shell/error_report.h"
+#include "shell/errors/error_report.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "gamedata/basic_game_data.h"
-#include "gamedata/database.h"
+#include "gamedata/database/database.h"
 #include "interpreter/command_dispatch.h"
 #include "interpreter/commands/command_families.h"
 #include "interpreter/event_context.h"
@@ -15,8 +15,8 @@
 #include "presentation/runtime_state.h"
 #include "presentation/system_state.h"
 #include "shell/game_globals.h"
-#include "shell/input_manager.h"
-#include "shell/text_utils.h"
+#include "shell/input/input_manager.h"
+#include "shell/text/text_utils.h"
 
 namespace {
 

@@ -3,14 +3,14 @@
 #include <string>
 
 #include "catalogue/text_catalogue.h"
-#include "gamedata/variables.h"
+#include "gamedata/variables/variables.h"
 #include "interpreter/command_dispatch.h"
 #include "interpreter/commands/command_families.h"
 #include "interpreter/event_context.h"
 #include "interpreter/string_files.h"
 #include "platform/text.h"
-#include "shell/error_report.h"
-#include "shell/escaped_text.h"
+#include "shell/errors/error_report.h"
+#include "shell/text/escaped_text.h"
 
 namespace {
 

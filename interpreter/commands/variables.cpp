@@ -8,13 +8,13 @@
 
 #include "catalogue/catalog_format.h"
 #include "catalogue/text_catalogue.h"
-#include "gamedata/variables.h"
+#include "gamedata/variables/variables.h"
 #include "interpreter/command_dispatch.h"
 #include "interpreter/commands/command_families.h"
 #include "interpreter/variable_arithmetic.h"
 #include "interpreter/event_context.h"
 #include "mapworld/game_map.h"
-#include "shell/error_report.h"
+#include "shell/errors/error_report.h"
 #include "shell/game_random.h"
 
 namespace {

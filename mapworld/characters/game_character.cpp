@@ -7,7 +7,7 @@
 #include "catalogue/text_catalogue.h"
 #include "mapworld/map/game_map.h"
 #include "mapworld/map/world_settings.h"
-#include "shell/error_report.h"
+#include "shell/errors/error_report.h"
 #include "shell/game_globals.h"
 
 int32_t DirectionDX(int32_t d, int32_t step) {

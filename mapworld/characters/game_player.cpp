@@ -7,7 +7,7 @@
 #include "mapworld/map/game_map.h"
 #include "mapworld/map/world_settings.h"
 #include "shell/game_globals.h"
-#include "shell/input_manager.h"
+#include "shell/input/input_manager.h"
 
 Game_Player g_Player;
 

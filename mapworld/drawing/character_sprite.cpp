@@ -7,13 +7,13 @@
 #include "catalogue/catalog_format.h"
 #include "catalogue/text_catalogue.h"
 #include "gamedata/basic_game_data.h"
-#include "gamedata/database.h"
+#include "gamedata/database/database.h"
 #include "mapworld/characters/game_character.h"
 #include "mapworld/drawing/map_view_source.h"
 #include "mapworld/map/game_map.h"
 #include "platform/graphics.h"
 #include "presentation/graphic_cache.h"
-#include "shell/error_report.h"
+#include "shell/errors/error_report.h"
 #include "shell/game_globals.h"
 
 namespace {

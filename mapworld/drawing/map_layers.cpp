@@ -6,7 +6,7 @@
 
 #include "catalogue/catalog_format.h"
 #include "catalogue/text_catalogue.h"
-#include "gamedata/database.h"
+#include "gamedata/database/database.h"
 #include "interpreter/command_dispatch.h"
 #include "mapworld/drawing/map_view_source.h"
 #include "mapworld/map/game_map.h"
@@ -14,7 +14,7 @@
 #include "presentation/graphic_cache.h"
 #include "presentation/system_state.h"
 #include "presentation/text/control_codes.h"
-#include "shell/error_report.h"
+#include "shell/errors/error_report.h"
 #include "shell/game_globals.h"
 
 MapLayer* g_PanoramaLayer = nullptr;

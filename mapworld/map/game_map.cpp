@@ -6,15 +6,15 @@
 #include <algorithm>
 
 #include "gamedata/common_event.h"
-#include "gamedata/database.h"
-#include "gamedata/variables.h"
+#include "gamedata/database/database.h"
+#include "gamedata/variables/variables.h"
 #include "interpreter/commands/common_events.h"
 #include "interpreter/event_context.h"
 #include "shell/game_main.h"
 #include "mapworld/map/world_settings.h"
 #include "presentation/runtime_state.h"
 #include "presentation/sound_manager.h"
-#include "shell/fatal_error.h"
+#include "shell/errors/fatal_error.h"
 #include "shell/game_globals.h"
 
 std::vector<ParallelCommonEvent> g_ParallelCommonEvents;

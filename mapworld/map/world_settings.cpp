@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "gamedata/basic_game_data.h"
-#include "gamedata/variables.h"
+#include "gamedata/variables/variables.h"
 #include "interpreter/event_context.h"
 #include "presentation/runtime_state.h"
 #include "presentation/system_state.h"

@@ -5,14 +5,14 @@
 
 #include "catalogue/text_catalogue.h"
 #include "gamedata/basic_game_data.h"
-#include "gamedata/database.h"
-#include "gamedata/variables.h"
+#include "gamedata/database/database.h"
+#include "gamedata/variables/variables.h"
 #include "mapworld/characters/game_player.h"
 #include "mapworld/map/game_map.h"
 #include "mapworld/map/world_settings.h"
 #include "mapworld/routes/move_command_codes.h"
 #include "presentation/sound_manager.h"
-#include "shell/error_report.h"
+#include "shell/errors/error_report.h"
 #include "shell/game_globals.h"
 #include "shell/game_random.h"
 

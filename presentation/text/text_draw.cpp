@@ -5,7 +5,7 @@
 
 #include "catalogue/text_catalogue.h"
 #include "gamedata/basic_game_data.h"
-#include "gamedata/database.h"
+#include "gamedata/database/database.h"
 #include "platform/graphics.h"
 #include "platform/text.h"
 #include "presentation/runtime_state.h"
@@ -14,7 +14,7 @@
 #include "presentation/text/font_cache.h"
 #include "presentation/text/text_block.h"
 #include "presentation/text/text_walk.h"
-#include "shell/error_report.h"
+#include "shell/errors/error_report.h"
 #include "shell/game_globals.h"
 #include "shell/game_ini.h"
 

@@ -7,14 +7,14 @@
 
 #include "catalogue/text_catalogue.h"
 #include "gamedata/data_file.h"
-#include "gamedata/database.h"
-#include "gamedata/database_csv.h"
-#include "gamedata/variables.h"
+#include "gamedata/database/database.h"
+#include "gamedata/database/database_csv.h"
+#include "gamedata/variables/variables.h"
 #include "presentation/picture_list.h"
 #include "presentation/text/control_codes.h"
-#include "shell/error_report.h"
+#include "shell/errors/error_report.h"
 #include "shell/game_globals.h"
-#include "shell/text_utils.h"
+#include "shell/text/text_utils.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "catalogue/text_catalogue.h"
 #include "gamedata/basic_game_data.h"
-#include "gamedata/database.h"
+#include "gamedata/database/database.h"
 #include "interpreter/event_context.h"
 #include "platform/graphics.h"
 #include "presentation/graphic_cache.h"
@@ -18,7 +18,7 @@
 #include "presentation/windows/window_input.h"
 #include "presentation/windows/window_skin.h"
 #include "presentation/windows/window_text.h"
-#include "shell/error_report.h"
+#include "shell/errors/error_report.h"
 #include "shell/game_globals.h"
 
 ChoiceWindow* g_ChoiceWindow = nullptr;

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "gamedata/basic_game_data.h"
-#include "gamedata/database.h"
+#include "gamedata/database/database.h"
 #include "interpreter/event_context.h"
 #include "platform/graphics.h"
 #include "presentation/graphic_cache.h"

@@ -2,7 +2,7 @@
 #include "presentation/windows/window_input.h"
 
 #include "presentation/system_state.h"
-#include "shell/input_manager.h"
+#include "shell/input/input_manager.h"
 
 namespace {
 constexpr int32_t kSysMouseOperation = 73;

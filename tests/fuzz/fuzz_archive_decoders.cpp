@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "gamedata/archive_format.h"
+#include "gamedata/archive/archive_format.h"
 #include "tests/fuzz/fuzz_seeds.h"
 #include "tests/support/archive_writer.h"
 

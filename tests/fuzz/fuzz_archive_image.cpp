@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-#include "gamedata/archive_reader.h"
+#include "gamedata/archive/archive_reader.h"
 #include "tests/fuzz/fuzz_seeds.h"
 #include "tests/support/archive_writer.h"
 

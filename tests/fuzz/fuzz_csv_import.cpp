@@ -1,6 +1,6 @@
 // Fuzzes the CSV importer: the input is parsed into a database type, first
 // counting and then storing, as the database CSV command does.
-#include "gamedata/database_csv.h"
+#include "gamedata/database/database_csv.h"
 #include "tests/support/data_fuzzing.h"
 #include "tests/support/database_writer.h"
 

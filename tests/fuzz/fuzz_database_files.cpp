@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "gamedata/database.h"
+#include "gamedata/database/database.h"
 #include "platform/files.h"
 #include "tests/support/data_fuzzing.h"
 #include "tests/support/database_writer.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "gamedata/basic_game_data.h"
-#include "gamedata/save_manager.h"
+#include "gamedata/saves/save_manager.h"
 #include "platform/files.h"
 #include "shell/game_globals.h"
 #include "tests/support/data_fuzzing.h"

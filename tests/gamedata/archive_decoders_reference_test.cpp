@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "gamedata/archive_format.h"
+#include "gamedata/archive/archive_format.h"
 #include "tests/support/archive_writer.h"
 
 namespace {

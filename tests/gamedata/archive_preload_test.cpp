@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "gamedata/archive_reader.h"
+#include "gamedata/archive/archive_reader.h"
 #include "gamedata/data_probe.h"
 #include "shell/data_location.h"
 #include "tests/shell/shell_run_fixture.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "gamedata/archive_reader.h"
+#include "gamedata/archive/archive_reader.h"
 #include "gamedata/data_file.h"
 #include "platform/files.h"
 #include "tests/gamedata/gamedata_fixture.h"

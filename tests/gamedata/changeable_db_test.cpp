@@ -1,6 +1,6 @@
 // Row operations of the Changeable database: resizing, reset, insertion and
 // copying with their limits, and growing the fields of a type.
-#include "gamedata/changeable_database.h"
+#include "gamedata/database/changeable_database.h"
 #include "tests/gamedata/database_fixture.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "gamedata/database_csv.h"
+#include "gamedata/database/database_csv.h"
 #include "tests/gamedata/database_fixture.h"
 
 namespace {

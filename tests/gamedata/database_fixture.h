@@ -3,7 +3,7 @@
 // that the reports must carry.
 #pragma once
 
-#include "gamedata/database.h"
+#include "gamedata/database/database.h"
 #include "tests/gamedata/gamedata_fixture.h"
 #include "tests/support/database_writer.h"
 

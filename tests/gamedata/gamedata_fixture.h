@@ -16,9 +16,9 @@
 #include "gamedata/format_settings.h"
 #include "platform/files.h"
 #include "platform/system.h"
-#include "shell/error_report.h"
-#include "shell/fatal_error.h"
-#include "shell/text_encoding.h"
+#include "shell/errors/error_report.h"
+#include "shell/errors/fatal_error.h"
+#include "shell/text/text_encoding.h"
 #include "tests/support/game_file_writer.h"
 
 class GameDataTest : public ::testing::Test {

@@ -11,11 +11,11 @@
 #include <iterator>
 
 #include "gamedata/basic_game_data.h"
-#include "gamedata/save_buffer.h"
-#include "gamedata/save_file.h"
-#include "gamedata/save_manager.h"
+#include "gamedata/saves/save_buffer.h"
+#include "gamedata/saves/save_file.h"
+#include "gamedata/saves/save_manager.h"
 #include "shell/game_globals.h"
-#include "shell/input_replay.h"
+#include "shell/input/input_replay.h"
 #include "tests/gamedata/variables_fixture.h"
 #include "tests/support/save_writer.h"
 

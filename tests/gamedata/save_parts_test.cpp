@@ -3,7 +3,7 @@
 // routes and the key-input replay part.
 #include <functional>
 
-#include "gamedata/changeable_database.h"
+#include "gamedata/database/changeable_database.h"
 #include "gamedata/event_command.h"
 #include "tests/gamedata/save_fixture.h"
 

@@ -7,7 +7,7 @@
 
 #include "gamedata/basic_game_data.h"
 #include "gamedata/common_event.h"
-#include "gamedata/variables.h"
+#include "gamedata/variables/variables.h"
 #include "mapworld/character_access.h"
 #include "presentation/system_state_access.h"
 #include "shell/game_random.h"

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "shell/debug_window.h"
+#include "shell/debug/debug_window.h"
 #include "tests/interpreter/interpreter_fixture.h"
 
 namespace {

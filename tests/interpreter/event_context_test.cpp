@@ -3,7 +3,7 @@
 // destruction never leave a pointer to a context that is gone).
 #include <gtest/gtest.h>
 
-#include "shell/debug_window.h"
+#include "shell/debug/debug_window.h"
 #include "tests/interpreter/interpreter_fixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "gamedata/common_event.h"
-#include "gamedata/database.h"
+#include "gamedata/database/database.h"
 #include "interpreter/commands/common_events.h"
 #include "platform/host/headless.h"
 #include "platform/sound.h"

@@ -4,7 +4,7 @@
 // writing pending save-file changes.
 #include <gtest/gtest.h>
 
-#include "gamedata/save_manager.h"
+#include "gamedata/saves/save_manager.h"
 #include "mapworld/routes/move_command_codes.h"
 #include "platform/host/headless.h"
 #include "shell/shell_internal.h"

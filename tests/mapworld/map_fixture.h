@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "gamedata/basic_game_data.h"
-#include "gamedata/variables.h"
+#include "gamedata/variables/variables.h"
 #include "interpreter/event_context.h"
 #include "interpreter/event_world_access.h"
 #include "mapworld/character_access.h"
@@ -17,10 +17,10 @@
 #include "mapworld/map/world_settings.h"
 #include "presentation/runtime_state.h"
 #include "presentation/system_state.h"
-#include "shell/error_report.h"
+#include "shell/errors/error_report.h"
 #include "shell/game_globals.h"
 #include "shell/game_random.h"
-#include "shell/input_manager.h"
+#include "shell/input/input_manager.h"
 #include "tests/gamedata/gamedata_fixture.h"
 
 namespace maptest {

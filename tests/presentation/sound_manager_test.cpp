@@ -3,7 +3,7 @@
 // Game.ini sound setting, the variable store's volume and speed writes.
 #include <gtest/gtest.h>
 
-#include "gamedata/variables.h"
+#include "gamedata/variables/variables.h"
 #include "presentation/sound_manager.h"
 #include "presentation/midi_player.h"
 #include "presentation/presentation_access.h"

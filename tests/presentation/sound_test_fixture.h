@@ -7,8 +7,8 @@
 #include <stdlib.h>
 
 #include "gamedata/basic_game_data.h"
-#include "gamedata/database.h"
-#include "gamedata/variables.h"
+#include "gamedata/database/database.h"
+#include "gamedata/variables/variables.h"
 #include "platform/host/headless.h"
 #include "platform/sound.h"
 #include "presentation/runtime_state.h"

@@ -17,7 +17,7 @@
 #include "presentation/text/font_cache.h"
 #include "presentation/text/icon_list.h"
 #include "presentation/text/text_block.h"
-#include "shell/error_report.h"
+#include "shell/errors/error_report.h"
 #include "shell/game_globals.h"
 
 class TextTest : public ::testing::Test {

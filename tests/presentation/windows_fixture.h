@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "gamedata/basic_game_data.h"
-#include "gamedata/database.h"
-#include "gamedata/variables.h"
+#include "gamedata/database/database.h"
+#include "gamedata/variables/variables.h"
 #include "interpreter/event_context.h"
 #include "platform/graphics.h"
 #include "platform/graphics/surface.h"
@@ -21,7 +21,7 @@
 #include "presentation/windows/choice_window.h"
 #include "presentation/windows/message_window.h"
 #include "shell/game_globals.h"
-#include "shell/input_manager.h"
+#include "shell/input/input_manager.h"
 #include "tests/gamedata/gamedata_fixture.h"
 #include "tests/platform/graphics/graphics_test_util.h"
 #include "tests/presentation/golden_frame.h"

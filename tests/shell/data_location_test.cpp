@@ -13,14 +13,14 @@
 
 #include "catalogue/text_catalogue.h"
 #include "catalogue/ui_language.h"
-#include "gamedata/archive_reader.h"
+#include "gamedata/archive/archive_reader.h"
 #include "gamedata/data_probe.h"
 #include "gamedata/format_settings.h"
 #include "platform/files.h"
 #include "platform/system.h"
 #include "shell/data_location.h"
-#include "shell/fatal_error.h"
-#include "shell/text_encoding.h"
+#include "shell/errors/fatal_error.h"
+#include "shell/text/text_encoding.h"
 #include "tests/support/archive_writer.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "gamedata/database.h"
-#include "gamedata/variables.h"
+#include "gamedata/database/database.h"
+#include "gamedata/variables/variables.h"
 #include "platform/graphics.h"
 #include "platform/host/headless.h"
 #include "platform/text.h"
@@ -18,11 +18,11 @@
 #include "presentation/picture_debug_access.h"
 #include "presentation/runtime_state.h"
 #include "presentation/system_state.h"
-#include "shell/debug_views.h"
-#include "shell/debug_window.h"
-#include "shell/error_report.h"
+#include "shell/debug/debug_views.h"
+#include "shell/debug/debug_window.h"
+#include "shell/errors/error_report.h"
 #include "shell/game_globals.h"
-#include "shell/input_manager.h"
+#include "shell/input/input_manager.h"
 
 namespace {
 

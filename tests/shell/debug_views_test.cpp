@@ -4,13 +4,13 @@
 #include <functional>
 #include <map>
 
-#include "gamedata/database.h"
+#include "gamedata/database/database.h"
 #include "platform/graphics.h"
 #include "platform/text.h"
 #include "presentation/picture_debug_access.h"
 #include "presentation/runtime_state.h"
 #include "presentation/system_state.h"
-#include "shell/debug_views.h"
+#include "shell/debug/debug_views.h"
 #include "tests/shell/input_test_fixture.h"
 
 namespace {

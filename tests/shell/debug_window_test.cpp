@@ -12,9 +12,9 @@
 #include "interpreter/event_context.h"
 #include "platform/input.h"
 #include "platform/tool_window.h"
-#include "shell/debug_views.h"
-#include "shell/debug_window.h"
-#include "shell/system_keys.h"
+#include "shell/debug/debug_views.h"
+#include "shell/debug/debug_window.h"
+#include "shell/input/system_keys.h"
 #include "tests/shell/shell_run_fixture.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "shell/escaped_text.h"
+#include "shell/text/escaped_text.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/ui_language.h"
-#include "gamedata/save_file.h"
+#include "gamedata/saves/save_file.h"
 #include "shell/game_ini.h"
 #include "tests/shell/shell_run_fixture.h"
 

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "catalogue/ui_language.h"
-#include "gamedata/variables.h"
+#include "gamedata/variables/variables.h"
 #include "platform/host/headless.h"
 #include "platform/window.h"
-#include "shell/error_report.h"
+#include "shell/errors/error_report.h"
 #include "shell/game_globals.h"
-#include "shell/input_manager.h"
-#include "shell/input_replay.h"
+#include "shell/input/input_manager.h"
+#include "shell/input/input_replay.h"
 
 class InputTest : public ::testing::Test {
  protected:

@@ -2,7 +2,7 @@
 // and the configurable Decide, Cancel and Sub assignments.
 #include "catalogue/ui_language.h"
 #include "input_test_fixture.h"
-#include "shell/key_config.h"
+#include "shell/input/key_config.h"
 
 namespace {
 

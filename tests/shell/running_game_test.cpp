@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "gamedata/common_event.h"
-#include "gamedata/database.h"
+#include "gamedata/database/database.h"
 #include "mapworld/game_map.h"
 #include "mapworld/map_scene.h"
 #include "platform/graphics.h"
@@ -14,11 +14,11 @@
 #include "presentation/picture_list.h"
 #include "presentation/runtime_state.h"
 #include "presentation/system_state.h"
-#include "shell/fatal_error.h"
+#include "shell/errors/fatal_error.h"
 #include "shell/frame_loop.h"
 #include "shell/game_main.h"
-#include "shell/input_replay.h"
-#include "shell/title_bar.h"
+#include "shell/input/input_replay.h"
+#include "shell/debug/title_bar.h"
 #include "tests/shell/shell_run_fixture.h"
 
 namespace {

@@ -17,12 +17,12 @@
 #include "platform/host/headless.h"
 #include "platform/system.h"
 #include "presentation/runtime_state.h"
-#include "shell/error_report.h"
-#include "shell/fatal_error.h"
+#include "shell/errors/error_report.h"
+#include "shell/errors/fatal_error.h"
 #include "shell/game_globals.h"
 #include "shell/game_main.h"
 #include "shell/path_utils.h"
-#include "shell/text_encoding.h"
+#include "shell/text/text_encoding.h"
 #include "tests/support/game_folder.h"
 
 class ShellRunTest : public ::testing::Test {

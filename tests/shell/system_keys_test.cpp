@@ -13,7 +13,7 @@
 #include "presentation/system_state.h"
 #include "presentation/system_state_access.h"
 #include "shell/game_ini.h"
-#include "shell/system_keys.h"
+#include "shell/input/system_keys.h"
 
 namespace {
 

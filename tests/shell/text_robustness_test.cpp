@@ -6,8 +6,8 @@
 
 #include "platform/encoding.h"
 #include "shell/crt_random.h"
-#include "shell/escaped_text.h"
-#include "shell/text_encoding.h"
+#include "shell/text/escaped_text.h"
+#include "shell/text/text_encoding.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "shell/frame_loop.h"
 #include "shell/game_ini.h"
 #include "shell/game_main.h"
-#include "shell/title_bar.h"
+#include "shell/debug/title_bar.h"
 
 namespace {
 

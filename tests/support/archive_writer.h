@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "gamedata/archive_format.h"
+#include "gamedata/archive/archive_format.h"
 
 namespace archivefiles {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "gamedata/database.h"
+#include "gamedata/database/database.h"
 #include "tests/support/game_file_writer.h"
 
 namespace gamefiles {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "shell/text_encoding.h"
+#include "shell/text/text_encoding.h"
 
 namespace gamefiles {
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "gamedata/database.h"
+#include "gamedata/database/database.h"
 #include "tests/support/database_writer.h"
 #include "tests/support/game_file_writer.h"
 

@@ -1,0 +1,621 @@
+#include "gamedata/archive/archive_reader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <set>
+
+#include "platform/encoding.h"
+
+namespace {
+
+struct ReaderSettings {
+  std::string extension;  // empty: "DXA"
+  std::string keyString;
+  bool keySet = false;
+  int priority = 0;
+  bool lookup = false;
+};
+
+ReaderSettings& Settings() {
+  static ReaderSettings* settings = new ReaderSettings;
+  return *settings;
+}
+
+struct TableEntry {
+  int uses = 0;
+  std::shared_ptr<PackedArchive> archive;
+  std::string path;
+};
+
+struct ArchiveTable {
+  std::vector<TableEntry> entries = std::vector<TableEntry>(kMaxOpenArchives);
+  int count = 0;
+  // The folder (upper case, absolute) of the last archive a path resolved to.
+  std::string cacheFolder;
+  int cacheIndex = -1;
+  bool initialised = false;
+};
+
+ArchiveTable& Table() {
+  static ArchiveTable* table = new ArchiveTable;
+  return *table;
+}
+
+using Guard = ArchiveReaderGuard;
+
+bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
+  return Platform::UppercaseString(a) == Platform::UppercaseString(b);
+}
+
+std::vector<std::string> SplitNames(const std::string& path) {
+  std::vector<std::string> names;
+  std::string current;
+  for (char c : path) {
+    if (c == '/' || c == '\\') {
+      if (!current.empty()) names.push_back(current);
+      current.clear();
+    } else {
+      current.push_back(c);
+    }
+  }
+  if (!current.empty()) names.push_back(current);
+  return names;
+}
+
+std::vector<std::string> EncodeNames(const std::vector<std::string>& names, uint32_t codePage) {
+  std::vector<std::string> out;
+  out.reserve(names.size());
+  for (const std::string& n : names) out.push_back(archive::EncodeArchiveText(n, codePage));
+  return out;
+}
+
+// Reads the stored header block and decodes it into the archive's tables.
+bool LoadHeaderBlock(PackedArchive* a, const uint8_t* stored, uint64_t storedLength) {
+  std::vector<uint8_t> copy(stored, stored + storedLength);
+  if (!a->noKey) archive::ApplyArchiveKey(copy.data(), copy.size(), 0, a->key);
+  if (!archive::DecodeHeaderBlock(a->header, copy.data(), copy.size(), &a->headerBlock)) return false;
+  a->tables = archive::ArchiveTables(a->headerBlock.data(), a->headerBlock.size(), a->header);
+  a->currentFolder = 0;
+  archive::ArchiveDirectoryEntry root;
+  return a->tables.DirectoryAt(0, &root);
+}
+
+// Checks the header and the header block's place against the archive's length.
+bool TakeHeader(PackedArchive* a, const uint8_t* bytes, uint64_t length, const char* keyString) {
+  if (length < archive::kHeaderSize) return false;
+  a->header = archive::ParseHeader(bytes);
+  if (a->header.magic != archive::kMagic || a->header.version != archive::kVersion) return false;
+  if (a->header.headerBlockOffset > length || a->header.dataStart > length) return false;
+  if (a->header.HeaderBlockStored() && a->header.headerBlockSize > length - a->header.headerBlockOffset) return false;
+  a->noKey = a->header.NoKey();
+  a->keyString = keyString ? std::string(keyString, strnlen(keyString, archive::kMaxKeyStringLength))
+                           : std::string(archive::kDefaultKeyString);
+  a->key = archive::DeriveArchiveKey(a->keyString);
+  a->fileSize = length;
+  return true;
+}
+
+uint64_t StoredBlockLength(const PackedArchive& a) {
+  return a.header.HeaderBlockStored() ? a.header.headerBlockSize : a.fileSize - a.header.headerBlockOffset;
+}
+
+}  // namespace
+
+// ---- Settings ----
+
+int SetArchiveExtension(const std::string& extension) {
+  Guard g;
+  Settings().extension = (extension.empty() || extension.size() > 63) ? std::string() : extension;
+  Table().cacheFolder.clear();
+  return 0;
+}
+
+int SetArchiveKeyString(const char* keyString) {
+  Guard g;
+  ReaderSettings& s = Settings();
+  std::fill(s.keyString.begin(), s.keyString.end(), '\0');
+  if (!keyString) {
+    s.keyString.clear();
+    s.keySet = false;
+  } else {
+    s.keyString.assign(keyString, strnlen(keyString, archive::kMaxKeyStringLength));
+    s.keySet = true;
+  }
+  return 0;
+}
+
+int SetArchivePriority(int priority) {
+  Settings().priority = priority;
+  return 0;
+}
+
+int SetArchiveLookup(int on) {
+  bool want = on != 0;
+  if (want == Settings().lookup) return 0;
+  Settings().lookup = want;
+  if (want) {
+    Platform::SetFileFunctions(ArchiveFileOperations());
+  } else {
+    Platform::RestoreFileFunctions();
+  }
+  return 0;
+}
+
+std::string ArchiveExtension() {
+  Guard g;
+  return Settings().extension.empty() ? std::string("DXA") : Settings().extension;
+}
+int ArchivePriority() { return Settings().priority; }
+bool ArchiveLookupOn() { return Settings().lookup; }
+
+// ---- One archive ----
+
+PackedArchive::~PackedArchive() { CloseArchive(this); }
+
+int OpenArchiveFile(PackedArchive* a, const std::string& path, const char* keyString) {
+  if (a->raw || a->image) return -1;
+  *a = PackedArchive();
+  Platform::RawFile* raw = Platform::OpenRawFile(path);
+  if (!raw) return -1;
+  a->raw = raw;
+  a->path = path;
+  const int64_t length = Platform::RawFileSize(raw);
+  uint8_t header[archive::kHeaderSize];
+  bool ok = length >= static_cast<int64_t>(archive::kHeaderSize) &&
+            Platform::ReadRawFile(raw, header, sizeof header) == static_cast<int64_t>(sizeof header) &&
+            TakeHeader(a, header, static_cast<uint64_t>(length), keyString);
+  if (ok) {
+    const uint64_t storedLength = StoredBlockLength(*a);
+    std::vector<uint8_t> stored(static_cast<size_t>(storedLength));
+    ok = Platform::SeekRawFile(raw, static_cast<int64_t>(a->header.headerBlockOffset), 0) &&
+         Platform::ReadRawFile(raw, stored.data(), static_cast<int64_t>(storedLength)) ==
+             static_cast<int64_t>(storedLength) &&
+         LoadHeaderBlock(a, stored.data(), storedLength);
+  }
+  if (!ok) {
+    CloseArchive(a);
+    return -1;
+  }
+  return 0;
+}
+
+int OpenArchiveFileToMemory(PackedArchive* a, const std::string& path, const char* keyString) {
+  if (a->raw || a->image) return -1;
+  *a = PackedArchive();
+  Platform::RawFile* raw = Platform::OpenRawFile(path);
+  if (!raw) return -1;
+  const int64_t length = Platform::RawFileSize(raw);
+  bool ok = length >= static_cast<int64_t>(archive::kHeaderSize);
+  if (ok) {
+    a->ownedImage.reset(new (std::nothrow) uint8_t[static_cast<size_t>(length)]);
+    ok = a->ownedImage && Platform::ReadRawFile(raw, a->ownedImage.get(), length) == length;
+  }
+  Platform::CloseRawFile(raw);
+  if (!ok) {
+    *a = PackedArchive();
+    return -1;
+  }
+  a->image = a->ownedImage.get();
+  a->imageSize = static_cast<uint64_t>(length);
+  a->inMemory = true;
+  a->path = path;
+  ok = TakeHeader(a, a->image, a->imageSize, keyString) &&
+       LoadHeaderBlock(a, a->image + a->header.headerBlockOffset, StoredBlockLength(*a));
+  if (!ok) {
+    CloseArchive(a);
+    return -1;
+  }
+  if (!a->noKey) {
+    ApplyFileKeysToImage(a);
+    a->keysInImage = true;
+  }
+  ++ArchiveCounters().archivesLoaded;
+  return 0;
+}
+
+int OpenArchiveMemory(PackedArchive* a, uint8_t* image, uint64_t size, bool copy, bool deferKeys,
+                      const char* keyString, const std::string& path) {
+  if (a->raw || a->image || !image) return -1;
+  *a = PackedArchive();
+  if (copy) {
+    a->ownedImage.reset(new (std::nothrow) uint8_t[static_cast<size_t>(size)]);
+    if (!a->ownedImage) return -1;
+    std::memcpy(a->ownedImage.get(), image, static_cast<size_t>(size));
+    a->image = a->ownedImage.get();
+  } else {
+    a->image = image;
+    a->callerImage = true;
+  }
+  a->imageSize = size;
+  a->inMemory = true;
+  a->path = path;
+  bool ok = TakeHeader(a, a->image, size, keyString) &&
+            LoadHeaderBlock(a, a->image + a->header.headerBlockOffset, StoredBlockLength(*a));
+  // Names of an archive from memory are always read as code page 932.
+  if (ok) {
+    a->header.codePage = 932;
+    a->tables = archive::ArchiveTables(a->headerBlock.data(), a->headerBlock.size(), a->header);
+  }
+  if (!ok) {
+    a->callerImage = false;  // nothing was changed in the caller's image
+    CloseArchive(a);
+    return -1;
+  }
+  a->keysDeferred = deferKeys && !copy;
+  if (!a->noKey && !a->keysDeferred) {
+    ApplyFileKeysToImage(a);
+    a->keysInImage = true;
+  }
+  return 0;
+}
+
+int CloseArchive(PackedArchive* a) {
+  if (!a->raw && !a->image) return 0;
+  if (a->raw) Platform::CloseRawFile(a->raw);
+  if (a->callerImage && a->keysInImage && !a->noKey) ApplyFileKeysToImage(a);  // the caller's bytes back
+  std::fill(a->keyString.begin(), a->keyString.end(), '\0');
+  a->raw = nullptr;
+  a->image = nullptr;
+  a->ownedImage.reset();
+  a->headerBlock.clear();
+  a->tables = archive::ArchiveTables();
+  a->inMemory = a->callerImage = a->keysDeferred = a->keysInImage = false;
+  return 0;
+}
+
+int ApplyFileKeysToImage(PackedArchive* a) {
+  if (!a->inMemory || a->noKey || !a->image) return -1;
+  // Breadth-first over the folders; a folder reached twice (damaged tables)
+  // is walked once.
+  std::vector<uint64_t> folders = {0};
+  std::set<uint64_t> seen = {0};
+  for (size_t f = 0; f < folders.size(); ++f) {
+    archive::ArchiveDirectoryEntry folder;
+    if (!a->tables.DirectoryAt(folders[f], &folder)) continue;
+    uint64_t childOffset;
+    for (uint64_t k = 0; a->tables.ChildOffset(folder, k, &childOffset); ++k) {
+      archive::ArchiveFileEntry e;
+      if (!a->tables.FileEntryAt(childOffset, &e)) break;
+      if (e.IsFolder()) {
+        if (seen.insert(e.dataOffset).second) folders.push_back(e.dataOffset);
+        continue;
+      }
+      if (e.dataSize == 0) continue;
+      uint64_t stored;
+      if (!archive::StoredLength(e, a->header.huffmanKilobytes, &stored)) continue;
+      uint64_t start = a->header.dataStart + e.dataOffset;
+      if (start < a->header.dataStart || start > a->imageSize || stored > a->imageSize - start) continue;
+      archive::ArchiveKey key = FileKeyOf(*a, folders[f], e);
+      archive::ApplyArchiveKey(a->image + start, stored, e.dataSize, key);
+    }
+  }
+  return 0;
+}
+
+archive::ArchiveKey FileKeyOf(const PackedArchive& a, uint64_t holder, const archive::ArchiveFileEntry& entry) {
+  std::string keyString = a.tables.FileKeyString(a.keyString, holder, entry);
+  archive::ArchiveKey key = archive::DeriveArchiveKey(keyString);
+  std::fill(keyString.begin(), keyString.end(), '\0');
+  return key;
+}
+
+bool FindArchiveFileEntry(const PackedArchive& a, const std::string& innerPath, archive::ArchiveFileEntry* entry,
+                          uint64_t* holder) {
+  std::vector<std::string> names = SplitNames(innerPath);
+  if (names.empty()) return false;
+  return a.tables.FindEntry(a.currentFolder, EncodeNames(names, a.tables.codePage), false, entry, holder);
+}
+
+bool ReadArchiveMember(const PackedArchive& a, Platform::RawFile* raw, const archive::ArchiveFileEntry& entry,
+                       uint64_t offset, uint8_t* buffer, uint64_t length, const archive::ArchiveKey* key) {
+  uint64_t start = a.header.dataStart + entry.dataOffset;
+  if (start < a.header.dataStart) return false;
+  uint64_t at = start + offset;
+  if (at < start || at > a.fileSize || length > a.fileSize - at) return false;
+  if (length == 0) return true;
+  if (a.inMemory) {
+    std::memcpy(buffer, a.image + at, static_cast<size_t>(length));
+  } else {
+    Platform::RawFile* file = raw ? raw : a.raw;
+    if (!file) return false;
+    if (Platform::TellRawFile(file) != static_cast<int64_t>(at) &&
+        !Platform::SeekRawFile(file, static_cast<int64_t>(at), 0)) {
+      return false;
+    }
+    if (Platform::ReadRawFile(file, buffer, static_cast<int64_t>(length)) != static_cast<int64_t>(length)) return false;
+  }
+  if (key) archive::ApplyArchiveKey(buffer, length, entry.dataSize + offset, *key);
+  return true;
+}
+
+// ---- Searches ----
+
+namespace {
+
+std::u32string UpperPoints(const std::string& utf8) {
+  std::u16string wide = Platform::CodePageToUtf16(utf8, 65001);
+  std::u32string out;
+  for (char16_t c : wide) out.push_back((c >= u'a' && c <= u'z') ? static_cast<char32_t>(c - u'a' + u'A') : c);
+  return out;
+}
+
+}  // namespace
+
+bool MatchArchivePattern(const std::string& nameText, const std::string& patternText) {
+  const std::u32string name = UpperPoints(nameText);
+  const std::u32string pattern = UpperPoints(patternText);
+  size_t n = 0, p = 0;
+  while (p < pattern.size()) {
+    char32_t c = pattern[p];
+    if (c == U'*') {
+      while (p < pattern.size() && pattern[p] == U'*') ++p;
+      if (p == pattern.size()) return true;
+      if (pattern[p] == U'?') continue;  // "*?": the "?" takes the next character
+      while (n < name.size() && name[n] != pattern[p]) ++n;
+      if (n == name.size()) return false;
+    } else if (c == U'?') {
+      if (n >= name.size()) return false;
+      ++n;
+      ++p;
+    } else {
+      if (n >= name.size() || name[n] != c) return false;
+      ++n;
+      ++p;
+    }
+  }
+  return n == name.size();
+}
+
+bool ArchiveFindFirst(const std::shared_ptr<PackedArchive>& a, const std::string& pattern, ArchiveSearch* search,
+                      Platform::FileFindRecord* record) {
+  size_t split = pattern.find_last_of("/\\:");
+  std::string folderPart = split == std::string::npos ? std::string() : pattern.substr(0, split);
+  std::string namePart = split == std::string::npos ? pattern : pattern.substr(split + 1);
+  uint64_t folder = a->currentFolder;
+  std::vector<std::string> names = SplitNames(folderPart);
+  if (!names.empty()) {
+    archive::ArchiveFileEntry e;
+    if (!a->tables.FindEntry(a->currentFolder, EncodeNames(names, a->tables.codePage), true, &e, nullptr)) {
+      return false;
+    }
+    folder = e.dataOffset;
+  }
+  search->archive = a;
+  search->folder = folder;
+  search->pattern = Platform::UppercaseString(namePart);
+  search->index = 0;
+  return ArchiveFindNext(search, record);
+}
+
+bool ArchiveFindNext(ArchiveSearch* s, Platform::FileFindRecord* record) {
+  if (!s->archive) return false;
+  const archive::ArchiveTables& t = s->archive->tables;
+  archive::ArchiveDirectoryEntry folder;
+  if (!t.DirectoryAt(s->folder, &folder)) return false;
+  // Entries that lie outside the table end the real list early.
+  uint64_t real = 0;
+  {
+    uint64_t off;
+    archive::ArchiveFileEntry e;
+    while (real < folder.fileCount && t.ChildOffset(folder, real, &off) && t.FileEntryAt(off, &e)) ++real;
+  }
+  const bool isRoot = folder.parentOffset == archive::kNone;
+  const uint64_t total = real + (isRoot ? 1 : 2);
+  while (s->index < total) {
+    uint64_t i = s->index++;
+    Platform::FileFindRecord r;
+    if (i < real) {
+      uint64_t off;
+      archive::ArchiveFileEntry e;
+      t.ChildOffset(folder, i, &off);
+      t.FileEntryAt(off, &e);
+      std::string stored;
+      if (!t.NameAt(e.nameOffset, nullptr, &stored, nullptr, nullptr)) continue;
+      r.name = archive::DecodeArchiveText(stored, t.codePage);
+      r.isFolder = e.IsFolder();
+      r.size = r.isFolder ? 0 : e.dataSize;
+      r.writeTime = Platform::ConvertFileTime(e.lastWriteTime);
+    } else {
+      r.name = i == real ? "." : "..";
+      r.isFolder = true;
+    }
+    if (MatchArchivePattern(r.name, s->pattern)) {
+      if (record) *record = r;
+      return true;
+    }
+  }
+  return false;
+}
+
+// ---- The table ----
+
+int InitArchiveReader() {
+  Guard g;
+  ArchiveTable& t = Table();
+  if (t.initialised) return -1;
+  t.initialised = true;
+  CloseIdleArchives(false);
+  return 0;
+}
+
+int EndArchiveReader() {
+  Guard g;
+  ArchiveTable& t = Table();
+  if (!t.initialised) return -1;
+  CloseIdleArchives(true);
+  t.initialised = false;
+  return 0;
+}
+
+int CloseIdleArchives(bool all) {
+  Guard g;
+  ArchiveTable& t = Table();
+  int examined = 0;
+  for (size_t i = 0; i < t.entries.size(); ++i) {
+    TableEntry& e = t.entries[i];
+    if (!e.archive) continue;
+    ++examined;
+    if (all || e.uses <= 0) {
+      e = TableEntry();  // open streams keep their own reference
+      --t.count;
+      if (t.cacheIndex == static_cast<int>(i)) t.cacheFolder.clear(), t.cacheIndex = -1;
+    }
+  }
+  return examined;
+}
+
+int AcquireArchive(const std::string& path, uint8_t* image, uint64_t imageSize, bool copy, int hint, bool toMemory) {
+  Guard g;
+  ArchiveTable& t = Table();
+  if (hint >= 0 && hint < kMaxOpenArchives && t.entries[static_cast<size_t>(hint)].archive &&
+      t.entries[static_cast<size_t>(hint)].path == path) {
+    ++t.entries[static_cast<size_t>(hint)].uses;
+    return hint;
+  }
+  for (size_t i = 0; i < t.entries.size(); ++i) {
+    if (t.entries[i].archive && EqualsIgnoringCase(t.entries[i].path, path)) {
+      ++t.entries[i].uses;
+      return static_cast<int>(i);
+    }
+  }
+  if (t.count >= kMaxOpenArchives) CloseIdleArchives(false);
+  if (t.count >= kMaxOpenArchives) return -1;
+  auto a = std::make_shared<PackedArchive>();
+  const ReaderSettings& s = Settings();
+  const char* key = s.keySet ? s.keyString.c_str() : nullptr;
+  int result;
+  if (image) {
+    result = OpenArchiveMemory(a.get(), image, imageSize, copy, false, key, path);
+  } else if (toMemory) {
+    result = OpenArchiveFileToMemory(a.get(), path, key);
+  } else {
+    result = OpenArchiveFile(a.get(), path, key);
+  }
+  if (result != 0) return -1;
+  for (size_t i = 0; i < t.entries.size(); ++i) {
+    if (!t.entries[i].archive) {
+      t.entries[i].archive = std::move(a);
+      t.entries[i].uses = 1;
+      t.entries[i].path = path;
+      ++t.count;
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
+void DropArchiveUse(int index) {
+  Guard g;
+  ArchiveTable& t = Table();
+  if (index < 0 || index >= kMaxOpenArchives) return;
+  TableEntry& e = t.entries[static_cast<size_t>(index)];
+  if (e.archive && e.uses > 0) --e.uses;
+}
+
+std::shared_ptr<PackedArchive> ArchiveAt(int index) {
+  Guard g;
+  if (index < 0 || index >= kMaxOpenArchives) return nullptr;
+  return Table().entries[static_cast<size_t>(index)].archive;
+}
+
+int ResolveArchivePath(const std::string& path, int* index, std::string* innerPath) {
+  Guard g;
+  ArchiveTable& t = Table();
+  const std::string full = Platform::MakeFullPath(path);
+  const std::string upper = Platform::UppercaseString(full);
+  if (!t.cacheFolder.empty() && upper.size() > t.cacheFolder.size() &&
+      upper.compare(0, t.cacheFolder.size(), t.cacheFolder) == 0 && upper[t.cacheFolder.size()] == '/') {
+    int cached = t.cacheIndex;
+    const TableEntry* e = cached >= 0 ? &t.entries[static_cast<size_t>(cached)] : nullptr;
+    std::string archivePath = e && e->archive ? e->path : std::string();
+    int found = archivePath.empty() ? -1 : AcquireArchive(archivePath, nullptr, 0, false, cached, false);
+    if (found >= 0) {
+      *index = found;
+      *innerPath = full.substr(t.cacheFolder.size() + 1);
+      return 0;
+    }
+    t.cacheFolder.clear();
+    t.cacheIndex = -1;
+  }
+  const std::string extension = "." + (Settings().extension.empty() ? std::string("DXA") : Settings().extension);
+  // Each folder of the path, outermost first; the file name itself is never
+  // tried, and the first character always belongs to the first folder name.
+  for (size_t i = 1; i < full.size(); ++i) {
+    if (full[i] != '/') continue;
+    if (full[i - 1] == '/') return -1;  // an empty folder name
+    int found = AcquireArchive(full.substr(0, i) + extension, nullptr, 0, false, -1, false);
+    if (found < 0) continue;
+    t.cacheFolder = upper.substr(0, i);
+    t.cacheIndex = found;
+    *index = found;
+    *innerPath = full.substr(i + 1);
+    return 0;
+  }
+  return -1;
+}
+
+int FindOpenArchive(const std::string& path) {
+  Guard g;
+  ArchiveTable& t = Table();
+  for (size_t i = 0; i < t.entries.size(); ++i) {
+    if (t.entries[i].archive && t.entries[i].path == path) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+int PreloadArchive(const std::string& path, int /*asynchronous: reads are synchronous*/) {
+  Guard g;
+  ArchiveTable& t = Table();
+  for (TableEntry& e : t.entries) {
+    if (!e.archive || !EqualsIgnoringCase(e.path, path)) continue;
+    // Already open: in the start-up order the first data file read (Game.dat)
+    // has opened it in file mode. Its entry is read into memory in place (index
+    // and path stay, so the path cache holds); streams still open keep the
+    // file-mode archive they hold until they close.
+    if (!e.archive->inMemory) {
+      auto loaded = std::make_shared<PackedArchive>();
+      const ReaderSettings& s = Settings();
+      if (OpenArchiveFileToMemory(loaded.get(), e.path, s.keySet ? s.keyString.c_str() : nullptr) != 0) return -1;
+      e.archive = std::move(loaded);
+    }
+    ++e.uses;
+    return 0;
+  }
+  return AcquireArchive(path, nullptr, 0, false, -1, true) < 0 ? -1 : 0;
+}
+
+int ReleaseArchive(const std::string& path) {
+  Guard g;
+  ArchiveTable& t = Table();
+  for (TableEntry& e : t.entries) {
+    if (e.archive && EqualsIgnoringCase(e.path, path)) {
+      if (e.uses > 0) --e.uses;
+      break;
+    }
+  }
+  CloseIdleArchives(false);
+  return 0;
+}
+
+ArchiveReaderCounters& ArchiveCounters() {
+  static ArchiveReaderCounters* counters = new ArchiveReaderCounters;
+  return *counters;
+}
+
+int OpenArchiveCount() {
+  Guard g;
+  return Table().count;
+}
+
+int ArchiveUseCount(int index) {
+  Guard g;
+  if (index < 0 || index >= kMaxOpenArchives) return -1;
+  const TableEntry& e = Table().entries[static_cast<size_t>(index)];
+  return e.archive ? e.uses : -1;
+}
+
+bool ArchiveInMemory(int index) {
+  auto a = ArchiveAt(index);
+  return a && a->inMemory;
+}

@@ -1,0 +1,401 @@
+// Loading of the databases: the ".dat" values file, the ".project"
+// definitions file, the three globals and their name indexes.
+#include <algorithm>
+
+#include "catalogue/text_catalogue.h"
+#include "gamedata/data_file.h"
+#include "gamedata/database/database.h"
+#include "shell/crt_random.h"
+#include "shell/errors/fatal_error.h"
+
+Database g_UserDatabase;
+Database g_ChangeableDatabase;
+Database g_SystemDatabase;
+
+int32_t g_DatabaseFormat = 0xC1;
+uint8_t g_DatabaseInSaveData = 0;
+int32_t g_DbReadMissed = 0;
+uint8_t g_DatabaseProtectedSeed = 0;
+uint64_t g_DatabaseStructureGeneration = 1;
+
+std::array<std::map<std::string, int32_t>, 3> g_DatabaseTypeNameIndex;
+std::array<std::vector<std::map<std::string, int32_t>>, 3> g_DatabaseDataNameIndex;
+std::array<std::vector<std::map<std::string, int32_t>>, 3> g_DatabaseFieldNameIndex;
+
+std::vector<int32_t> g_ChangeableDbLoadedDataCounts;
+std::vector<std::vector<int32_t>> g_ChangeableDbLoadedFieldKinds;
+std::vector<std::vector<int32_t>> g_ChangeableDbLoadedFieldInitials;
+ChangeableDefinitionForm g_ChangeableDefinitionForm;
+
+namespace {
+
+ByteReader* g_SaveReader = nullptr;
+
+// Rows without any cell take no bytes; a count beyond this in such a type
+// only comes from a damaged file.
+constexpr int64_t kMaxEmptyRows = 100000;
+
+ByteReader& Source() {
+  if (g_DatabaseInSaveData && g_SaveReader) return *g_SaveReader;
+  return g_DataFileBuffer;
+}
+
+bool SourceUsable() { return !g_DatabaseInSaveData || g_SaveReader != nullptr; }
+
+// A text of the source in use: the data-file buffer converts from the game's
+// code page; save data holds UTF-8.
+std::string ReadSourceText() {
+  ByteReader& source = Source();
+  if (&source == &g_DataFileBuffer) return g_DataFileBuffer.ReadText();
+  int32_t length = source.ReadInt32();
+  if (source.damaged()) return {};
+  if (length < 0) {
+    source.MarkDamaged();
+    return {};
+  }
+  return source.ReadZeroCutBytes(static_cast<uint64_t>(length));
+}
+
+// Reads a count and checks that at least count * minBytes bytes follow.
+bool ReadCount(ByteReader& source, int32_t* count, uint64_t minBytes) {
+  *count = source.ReadInt32();
+  if (source.damaged()) return false;
+  if (*count < 0) {
+    source.MarkDamaged();
+    return false;
+  }
+  return source.Need(static_cast<uint64_t>(*count) * minBytes);
+}
+
+void ShowMissingDatabaseFile(const std::string& path) {
+  std::string text =
+      FormatText(TranslateText("データベースファイル読み込みに失敗、強制終了します。\n\r\n\r%s\r\nのファイルがあるか確認してください"),
+                 path.c_str());
+  ShowLoaderMessageBox(text, TranslateText("読み込みエラー"), false);
+  RequestFatalShutdown(1);
+}
+
+}  // namespace
+
+void SetDatabaseSaveReader(ByteReader* reader) { g_SaveReader = reader; }
+
+// ---- Records ----
+
+int32_t DatabaseTypeValues::NumberCellCount() const {
+  return static_cast<int32_t>(std::count_if(fieldSlots.begin(), fieldSlots.end(), IsNumberSlot));
+}
+
+int32_t DatabaseTypeValues::StringCellCount() const {
+  return static_cast<int32_t>(std::count_if(fieldSlots.begin(), fieldSlots.end(), IsStringSlot));
+}
+
+bool DatabaseData::Read(int32_t numberCount, int32_t stringCount) {
+  if (!SourceUsable()) return false;
+  ByteReader& source = Source();
+  if (numberCount < 0 || stringCount < 0) return false;
+  if (!source.Need(static_cast<uint64_t>(numberCount) * 4 + static_cast<uint64_t>(stringCount) * 4))
+    return false;
+  numbers.assign(static_cast<size_t>(numberCount), 0);
+  strings.assign(static_cast<size_t>(stringCount), std::string());
+  for (int32_t& cell : numbers) cell = source.ReadInt32();
+  for (std::string& cell : strings) {
+    cell = ReadSourceText();
+    if (source.damaged()) return false;
+  }
+  return !source.damaged();
+}
+
+bool DatabaseTypeValues::Read() {
+  if (!SourceUsable()) return false;
+  ByteReader& source = Source();
+  int32_t first = source.ReadInt32();
+  if (source.damaged()) return false;
+  int32_t fieldCount = first;
+  if (first == -1) {
+    marker = -1;
+    fieldCount = source.ReadInt32();
+  } else if (first <= -2) {
+    nameSource = source.ReadInt32();
+    marker = first;
+    fieldCount = source.ReadInt32();
+  }
+  if (source.damaged()) return false;
+  if (fieldCount < 0 || !source.Need(static_cast<uint64_t>(fieldCount) * 4)) {
+    source.MarkDamaged();
+    return false;
+  }
+  fieldSlots.assign(static_cast<size_t>(fieldCount), 0);
+  for (int32_t& slot : fieldSlots) slot = source.ReadInt32();
+  const int32_t numberCount = NumberCellCount();
+  const int32_t stringCount = StringCellCount();
+  const uint64_t rowBytes = static_cast<uint64_t>(numberCount + stringCount) * 4;
+  int32_t rowCount = 0;
+  if (!ReadCount(source, &rowCount, rowBytes)) return false;
+  if (rowBytes == 0 && rowCount > kMaxEmptyRows) {
+    source.MarkDamaged();
+    return false;
+  }
+  data.assign(static_cast<size_t>(rowCount), DatabaseData{});
+  for (DatabaseData& row : data) {
+    if (!row.Read(numberCount, stringCount)) {
+      source.MarkDamaged();
+      return false;
+    }
+  }
+  return true;
+}
+
+bool DatabaseTypeDef::Read() {
+  DataFileBuffer& source = g_DataFileBuffer;
+  name = source.ReadText();
+  int32_t fieldCount = 0;
+  if (!ReadCount(source, &fieldCount, 4)) return false;
+  fieldNames.assign(static_cast<size_t>(fieldCount), std::string());
+  for (std::string& text : fieldNames) text = source.ReadText();
+  int32_t dataCount = 0;
+  if (!ReadCount(source, &dataCount, 4)) return false;
+  dataNames.assign(static_cast<size_t>(dataCount), std::string());
+  for (std::string& text : dataNames) text = source.ReadText();
+  if (source.damaged()) return false;
+  const size_t fields = static_cast<size_t>(fieldCount);
+  fieldTexts.resize(fields);
+  fieldTextLists.resize(fields);
+  fieldNumberLists.resize(fields);
+  fieldInitialNumbers.resize(fields, 0);
+  typeText = source.ReadText();
+  if (source.damaged()) return false;
+  if (g_DatabaseFormat == 0xC0) return true;
+
+  int32_t count = 0;
+  if (!ReadCount(source, &count, 1)) return false;
+  for (int32_t i = 0; i < count; ++i) {
+    uint8_t value = source.ReadByte();
+    if (i < kDatabaseMaxFields) fieldBytes[static_cast<size_t>(i)] = value;
+  }
+  if (!ReadCount(source, &count, 4)) return false;
+  for (int32_t i = 0; i < count; ++i) {
+    std::string text = source.ReadText();
+    if (source.damaged()) return false;
+    if (static_cast<size_t>(i) < fields) fieldTexts[static_cast<size_t>(i)] = std::move(text);
+  }
+  if (!ReadCount(source, &count, 4)) return false;
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t k = 0;
+    if (!ReadCount(source, &k, 4)) return false;
+    std::vector<std::string> list(static_cast<size_t>(k));
+    for (std::string& text : list) text = source.ReadText();
+    if (source.damaged()) return false;
+    if (static_cast<size_t>(i) < fields) fieldTextLists[static_cast<size_t>(i)] = std::move(list);
+  }
+  if (!ReadCount(source, &count, 4)) return false;
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t k = 0;
+    if (!ReadCount(source, &k, 4)) return false;
+    std::vector<int32_t> list(static_cast<size_t>(k));
+    for (int32_t& value : list) value = source.ReadInt32();
+    if (static_cast<size_t>(i) < fields) fieldNumberLists[static_cast<size_t>(i)] = std::move(list);
+  }
+  if (!ReadCount(source, &count, 4)) return false;
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t value = source.ReadInt32();
+    if (static_cast<size_t>(i) < fields) fieldInitialNumbers[static_cast<size_t>(i)] = value;
+  }
+  return !source.damaged();
+}
+
+// ---- Database ----
+
+Database::Database() {
+  g_DatabaseInSaveData = 0;
+  g_DatabaseFormat = 0xC1;
+}
+
+void Database::MoveFrom(Database& source) {
+  if (&source == this) return;
+  kind = source.kind;
+  links = source.links;
+  types = std::move(source.types);
+  typeDefs = std::move(source.typeDefs);
+  protectedSeed = source.protectedSeed;
+  source.types.clear();
+  source.typeDefs.clear();
+  NoteStructureChanged();
+}
+
+void Database::CopyFrom(const Database& source) {
+  if (&source == this) return;
+  kind = source.kind;
+  links = source.links;
+  types = source.types;
+  typeDefs = source.typeDefs;
+  protectedSeed = source.protectedSeed;
+  NoteStructureChanged();
+}
+
+int32_t Database::DataCount(int32_t type) const {
+  if (type < 0 || type >= TypeCount()) return -1;
+  return static_cast<int32_t>(types[static_cast<size_t>(type)].data.size());
+}
+
+int32_t Database::FieldCount(int32_t type) const {
+  if (type < 0 || type >= TypeCount()) return 0;
+  return static_cast<int32_t>(types[static_cast<size_t>(type)].fieldSlots.size());
+}
+
+bool Database::Load(const std::string& dataFolder, const std::string& stem) {
+  const std::string datPath = dataFolder + stem + ".dat";
+  DataFileBuffer& buffer = g_DataFileBuffer;
+  FileReadResult read = ReadWholeDataFile(datPath, buffer);
+  if (read == FileReadResult::Missing) {
+    ShowMissingDatabaseFile(datPath);
+    return false;
+  }
+  auto damaged = [&](const std::string& path) {
+    buffer.Release();
+    ReportDamagedDataFile(path);
+    return false;
+  };
+  if (read != FileReadResult::Ok) return damaged(datPath);
+  DataFileHeaderInfo info;
+  std::vector<uint8_t> extra;
+  if (!OpenDataFileBody(buffer, 'M', &info, &extra)) return damaged(datPath);
+  const bool isProtected = info.form == HeaderForm::Extended;
+  // The extra block: 5 bytes, int32 L, L bytes; the first of those is the seed.
+  const uint8_t seed = isProtected && extra.size() > 9 ? extra[9] : 0;
+  g_DatabaseFormat = 0xC0;
+  uint8_t format = buffer.ReadByte();
+  if (buffer.damaged()) return damaged(datPath);
+  if (format < 0xC0 || format > 0xC2) {
+    buffer.Release();
+    return false;
+  }
+  g_DatabaseFormat = format;
+  int32_t typeCount = 0;
+  if (!ReadCount(buffer, &typeCount, 8)) return damaged(datPath);
+  types.assign(static_cast<size_t>(typeCount), DatabaseTypeValues{});
+  NoteStructureChanged();
+  for (DatabaseTypeValues& type : types) {
+    if (!type.Read()) return damaged(datPath);
+  }
+  uint8_t endByte = buffer.ReadByte();
+  if (buffer.damaged()) return damaged(datPath);
+  if (endByte < 0xC0 || endByte > 0xC2) {
+    buffer.Release();
+    ShowLoaderMessageBox(
+        FormatText(TranslateText("データベースファイル\n%sが\n破損しているか、バージョンが古い可能性があります。"),
+                   stem.c_str()),
+        "MsgBox", false);
+    return false;
+  }
+  if (!VerifyDataFileBody(buffer, info)) return damaged(datPath);
+  buffer.Release();
+
+  const std::string projectPath = dataFolder + stem + ".project";
+  const int32_t textIsUtf8 = buffer.textIsUtf8;
+  read = ReadWholeDataFile(projectPath, buffer);
+  if (read == FileReadResult::Missing) {
+    ShowMissingDatabaseFile(projectPath);
+    return false;
+  }
+  if (read != FileReadResult::Ok) return damaged(projectPath);
+  // The texts of the definitions are in the form of the values file's texts.
+  buffer.textIsUtf8 = textIsUtf8;
+  if (isProtected) {
+    CrtRandom random(static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(seed))));
+    for (uint8_t& byte : buffer.data) byte ^= static_cast<uint8_t>(random.Next() & 0xFF);
+  }
+  int32_t defCount = 0;
+  if (!ReadCount(buffer, &defCount, 16)) return damaged(projectPath);
+  typeDefs.assign(static_cast<size_t>(defCount), DatabaseTypeDef{});
+  for (DatabaseTypeDef& def : typeDefs) {
+    if (!def.Read()) return damaged(projectPath);
+  }
+  buffer.Release();
+  if (isProtected) protectedSeed = seed;
+  if (stem == kChangeableDatabaseStem) g_ChangeableDefinitionForm = {true, format, isProtected, seed};
+  return true;
+}
+
+// ---- The three databases ----
+
+bool LoadDatabases(const std::string& dataFolder, bool skipChangeable) {
+  {
+    Database fresh;
+    g_SystemDatabase.MoveFrom(fresh);
+  }
+  {
+    Database fresh;
+    g_UserDatabase.MoveFrom(fresh);
+  }
+  g_SystemDatabase.kind = DatabaseKind::System;
+  g_UserDatabase.kind = DatabaseKind::User;
+  bool ok = g_SystemDatabase.Load(dataFolder, kSystemDatabaseStem);
+  if (FatalShutdownRequested()) return false;
+  ok = g_UserDatabase.Load(dataFolder, kUserDatabaseStem) && ok;
+  if (FatalShutdownRequested()) return false;
+  g_DatabaseProtectedSeed = g_UserDatabase.protectedSeed;
+  for (int32_t t = 1; t <= 3; ++t) g_SystemDatabase.ResizeType(t, g_SystemDatabase.DataCount(t) + 10);
+  if (skipChangeable) return ok;
+
+  {
+    Database fresh;
+    g_ChangeableDatabase.MoveFrom(fresh);
+  }
+  g_ChangeableDatabase.kind = DatabaseKind::Changeable;
+  ok = g_ChangeableDatabase.Load(dataFolder, kChangeableDatabaseStem) && ok;
+  if (FatalShutdownRequested()) return false;
+
+  const Database& db = g_ChangeableDatabase;
+  g_ChangeableDbLoadedDataCounts.clear();
+  g_ChangeableDbLoadedFieldKinds.assign(static_cast<size_t>(db.TypeCount()), {});
+  g_ChangeableDbLoadedFieldInitials.assign(static_cast<size_t>(db.TypeCount()), {});
+  for (int32_t t = 0; t < db.TypeCount(); ++t) {
+    g_ChangeableDbLoadedDataCounts.push_back(db.DataCount(t));
+    const DatabaseTypeValues& values = db.types[static_cast<size_t>(t)];
+    const DatabaseTypeDef* def = t < static_cast<int32_t>(db.typeDefs.size()) ? &db.typeDefs[static_cast<size_t>(t)] : nullptr;
+    for (size_t k = 0; k < values.fieldSlots.size(); ++k) {
+      g_ChangeableDbLoadedFieldKinds[static_cast<size_t>(t)].push_back(values.fieldSlots[k] / 1000);
+      int32_t initial = def && k < def->fieldInitialNumbers.size() ? def->fieldInitialNumbers[k] : 0;
+      g_ChangeableDbLoadedFieldInitials[static_cast<size_t>(t)].push_back(initial);
+    }
+  }
+  return ok;
+}
+
+void LinkDatabases() {
+  Database* const all[3] = {&g_ChangeableDatabase, &g_SystemDatabase, &g_UserDatabase};
+  for (Database* db : all) db->links = {&g_SystemDatabase, &g_UserDatabase, &g_ChangeableDatabase};
+  for (size_t which = 0; which < 3; ++which) {
+    const Database& db = *all[which];
+    const size_t typeCount = static_cast<size_t>(db.TypeCount());
+    g_DatabaseTypeNameIndex[which].clear();
+    g_DatabaseDataNameIndex[which].assign(typeCount, {});
+    g_DatabaseFieldNameIndex[which].assign(typeCount, {});
+    for (int32_t t = db.TypeCount() - 1; t >= 0; --t) {
+      g_DatabaseTypeNameIndex[which][db.TypeName(t)] = t;
+      auto& dataNames = g_DatabaseDataNameIndex[which][static_cast<size_t>(t)];
+      for (int32_t d = db.DataCount(t) - 1; d >= 0; --d) dataNames[db.DataName(t, d, 0)] = d;
+      auto& fieldNames = g_DatabaseFieldNameIndex[which][static_cast<size_t>(t)];
+      for (int32_t f = db.FieldCount(t) - 1; f >= 0; --f) fieldNames[db.FieldName(t, f)] = f;
+    }
+  }
+}
+
+void ShiftDatabaseNameIndex(int32_t which, int32_t type, int32_t first, int32_t delta) {
+  if (which < 0 || which > 2 || delta == 0) return;
+  auto& perType = g_DatabaseDataNameIndex[static_cast<size_t>(which)];
+  if (type < 0 || static_cast<size_t>(type) >= perType.size()) return;
+  for (auto& entry : perType[static_cast<size_t>(type)]) {
+    int32_t& index = entry.second;
+    if (delta > 0) {
+      if (index >= first) index += delta;
+    } else {
+      const int64_t removedEnd = int64_t{first} - delta;  // first + |delta|
+      if (index >= first && index < removedEnd) {
+        index = -1;
+      } else if (index >= removedEnd) {
+        index += delta;
+      }
+    }
+  }
+}

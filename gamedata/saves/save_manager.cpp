@@ -1,0 +1,343 @@
+#include "gamedata/saves/save_manager.h"
+
+#include "catalogue/catalog_format.h"
+#include "catalogue/text_catalogue.h"
+#include "gamedata/basic_game_data.h"
+#include "gamedata/saves/save_buffer.h"
+#include "gamedata/saves/save_file.h"
+#include "platform/files.h"
+#include "platform/system.h"
+#include "presentation/runtime_state.h"
+#include "shell/crt_random.h"
+#include "shell/errors/error_report.h"
+#include "shell/text/escaped_text.h"
+#include "shell/errors/fatal_error.h"
+#include "shell/game_globals.h"
+#include "shell/input/input_replay.h"
+#include "shell/path_utils.h"
+#include "shell/text/text_encoding.h"
+#include "shell/text/text_utils.h"
+
+SaveManager g_SaveManager;
+
+namespace {
+
+constexpr size_t kMaxFileNameBytes = 255;
+// Modes of ExpandMyGamesPath.
+constexpr int32_t kMyGamesRelativePath = 2;
+constexpr int32_t kMyGamesBaseFolder = 1;
+constexpr int32_t kMyGamesMarkerApplies = 4;
+// Spare zero bytes after the measured length of a file.
+constexpr size_t kWriteSlack = 100;
+
+// Where a slot and a name put a save file: the folder (the executable's,
+// or the game's "My Games" folder for a "<<MYGAMES>>" name), the file name
+// relative to it, and the file name as formatted or expanded.
+struct SaveName {
+  std::string base, relative, fileName;
+  // Save names come from the game's commands: a save path stays under its
+  // folder; an absolute path, a drive or a climb out of the folder does not.
+  // The check is the one every event path goes through (links resolved).
+  bool StaysInside() const {
+    return ResolveUnderFolder(base.empty() ? GetExeFolder() : base, relative, nullptr);
+  }
+};
+
+SaveName SplitSaveName(int32_t slot, const std::string& name) {
+  SaveName split;
+  split.base = g_ExeFolder;
+  if (slot >= 1) {
+    split.relative = FormatCatalogText("%s%.2i.sav", name.c_str(), slot);
+    split.fileName = split.relative;
+    return split;
+  }
+  const std::string title = g_BasicGameData.strings.empty() ? std::string() : g_BasicGameData.GameTitle();
+  if (ExpandMyGamesPath(name, title, kMyGamesMarkerApplies) == "1")
+    split.base = ExpandMyGamesPath(name, title, kMyGamesBaseFolder);
+  split.relative = ExpandMyGamesPath(name, title, kMyGamesRelativePath);
+  split.fileName = split.base == g_ExeFolder ? split.relative : split.base + split.relative;
+  return split;
+}
+
+// Seconds of the wall clock, for the seeds of the save header.
+uint32_t ClockSeconds() {
+  const Platform::LocalTime t = Platform::ReadLocalTime();
+  int64_t days = int64_t{t.year} * 372 + int64_t{t.month} * 31 + t.day;
+  return static_cast<uint32_t>(((days * 24 + t.hour) * 60 + t.minute) * 60 + t.second);
+}
+
+std::string ThirdLine(SaveWriteMode mode) {
+  return mode == SaveWriteMode::FrameEnd ? std::string(TranslateText("セーブデータへの変数の書き込み(フレーム終了時処理)"))
+                                         : DescribeErrorLocation();
+}
+
+// Creates the folders of a save path (relative to g_ExeFolder, or from the
+// root for an absolute path).
+void MakeSaveFolders(const std::string& path) {
+  if (!path.empty() && path[0] == '/') {
+    MakeFoldersForPath(path.substr(1), "/");
+    return;
+  }
+  MakeFoldersForPath(ReplaceAll(path, g_ExeFolder, ""), g_ExeFolder);
+}
+
+// The whole file as bytes, or false when it cannot be opened or read.
+bool ReadWholeSaveFile(const std::string& path, std::vector<uint8_t>* bytes) {
+  DataFileBuffer file;
+  if (ReadWholeDataFile(path, file) != FileReadResult::Ok) return false;
+  *bytes = std::move(file.data);
+  return true;
+}
+
+// A report that must reach the player even while the error box is silent.
+void ShowFatalReport(const std::string& line1, const std::string& line2) {
+  if (ErrorBoxShowsReports()) {
+    ShowErrorBox(true, line1, line2, "");
+  } else {
+    ShowLoaderMessageBox(line1 + "\n" + line2, "Error!", false);
+  }
+}
+
+}  // namespace
+
+void WriteSaveHeader(SaveBuffer& out) {
+  std::string title = g_BasicGameData.strings.empty() ? std::string() : g_BasicGameData.GameTitle();
+  if (title.size() > 32766) title.resize(32766);
+  out.PutInt16(static_cast<int16_t>(title.size() + 1));
+  out.PutBytes(title.data(), title.size());
+  out.PutByte(0);
+  out.version = kSaveFormatVersion;
+  out.PutInt16(kSaveFormatVersion);
+  out.lastItemWidth = 2;
+}
+
+std::string SaveManager::KeyOf(const std::string& fullPath) {
+  std::string key = fullPath;
+  for (char& c : key) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return key;
+}
+
+bool SaveManager::BuildSavePath(int32_t slot, const std::string& name, std::string* fullPath, std::string* key) {
+  if (slot < 0) return false;
+  const SaveName split = SplitSaveName(slot, name);
+  if (split.relative.empty() || !split.StaysInside() || split.fileName.size() > kMaxFileNameBytes) return false;
+  *fullPath = split.base + split.relative;
+  *key = KeyOf(*fullPath);
+  return true;
+}
+
+SaveSnapshot& SaveManager::SnapshotFor(const std::string& key) {
+  std::unique_ptr<SaveSnapshot>& slot = snapshots[key];
+  if (!slot) slot = std::make_unique<SaveSnapshot>();
+  return *slot;
+}
+
+bool SaveManager::SaveGame(int32_t slot, const std::string& name) {
+  if (g_ReplayActive) return true;
+  std::string path, key;
+  if (!BuildSavePath(slot, name, &path, &key)) {
+    if (g_TestPlay && slot >= 0 && !SplitSaveName(slot, name).StaysInside()) {
+      ShowErrorBox(true, TranslateText("[セーブ処理] ﾃｽﾄ専用ｴﾗｰ:絶対ｱﾄﾞﾚｽ指定か上位ﾌｫﾙﾀﾞ指定(..)が行われています。"),
+                   TranslateText("ゲームフォルダ外部にはファイル出力できません。"), DescribeErrorLocation());
+    }
+    return false;
+  }
+  SnapshotFor(key).CaptureLiveGame();
+  LiveSystemRecord().values[kLastSaveSlotVariable] = slot;
+  return WriteSaveFile(SaveWriteMode::SaveCommand, path);
+}
+
+bool SaveManager::WriteSaveFile(SaveWriteMode mode, const std::string& path) {
+  const std::string key = KeyOf(path);
+  SaveSnapshot& snapshot = SnapshotFor(key);
+  SaveBuffer buffer;
+  ActiveSaveBuffer active(buffer);
+  snapshot.LinkVariables();
+  snapshot.SystemRecord().values[kSnapshotHoldsFileVariable] = 1;
+  int32_t measured = 0;
+  for (int pass = 0; pass < 2; ++pass) {
+    buffer.StartPass(pass == 0);
+    if (pass == 1) buffer.data.assign(static_cast<size_t>(measured) + kWriteSlack, 0);
+    buffer.position = kSaveHeaderSize;
+    buffer.PutByte(kSaveStartMarker);
+    WriteSaveHeader(buffer);
+    snapshot.WriteParts(buffer);
+    buffer.PutByte(kSaveEndMarker);
+    if (pass == 0) measured = buffer.position;
+  }
+  const bool consistent = buffer.position == measured && !buffer.writeOverflowed();
+
+  SaveWriteResult result = SaveWriteResult::WriteFailed;
+  if (consistent) {
+    CrtRandom random(ClockSeconds());
+    SealSaveFile(buffer.data, measured, random);
+    MakeSaveFolders(path);
+    result = WriteWholeFileAtomically(path, buffer.data.data(), static_cast<size_t>(measured));
+  }
+  buffer.Release();
+  pendingWrites[path] = 0;
+  if (result == SaveWriteResult::Ok) {
+    upToDate[key] = 1;
+    missing[key] = 0;
+    return true;
+  }
+  // The snapshot no longer matches the disk: the next read takes the file.
+  upToDate[key] = 0;
+  if (result == SaveWriteResult::NoSpace) {
+    ShowErrorBox(false, TranslateText("セーブ処理エラー：ハードディスク容量が足りませんでした"),
+                 TranslateText("不要なデータを削除して、ファイル容量を増やしてください"), ThirdLine(mode));
+  } else {
+    ShowErrorBox(false, TranslateText("エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください"),
+                 path, ThirdLine(mode));
+  }
+  return false;
+}
+
+bool SaveManager::ReadSaveHeader(SaveBuffer& in) {
+  const int16_t length = in.ReadInt16();
+  if (in.overrun()) return false;
+  if (length < 0) {
+    in.SetOverrun();
+    return false;
+  }
+  std::string title = in.ReadZeroCutBytes(static_cast<uint64_t>(length));
+  if (in.overrun()) return false;
+  if (!in.textIsUtf8 && !title.empty()) title = EscapedGameTextToUtf8(title, CurrentLocaleName());
+  in.version = in.ReadInt16();
+  if (in.overrun()) return false;
+  in.lastItemWidth = 2;
+  const std::string current = g_BasicGameData.strings.empty() ? std::string() : g_BasicGameData.GameTitle();
+  if (title != current) {
+    const std::string moved = MoveFileAside(currentFileName, ".anotherGame");
+    ShowErrorBox(true, TranslateText("【セーブエラー】"),
+                 FormatCatalogText(TranslateText("異なるゲーム「%s」のセーブデータをロードしようとしました。セーブファイル名を変更します"),
+                                   title.c_str()),
+                 FormatCatalogText(TranslateText("ファイル 「%s」 を削除して下さい"), moved.c_str()));
+    return false;
+  }
+  if (in.version > kSaveFormatVersion) {
+    const std::string moved = MoveFileAside(currentFileName, ".anotherGame");
+    ShowErrorBox(true, TranslateText("【セーブエラー】"),
+                 TranslateText("新しい実行ファイルで生成されたセーブデータをロードしようとしました。\n読み込めないためセーブファイル名を変更します。"),
+                 FormatCatalogText(TranslateText("ファイル 「%s」 を削除して下さい"), moved.c_str()));
+    return false;
+  }
+  return true;
+}
+
+bool SaveManager::FailDamaged(const std::string& fullPath, const std::string& key) {
+  SnapshotFor(key).ResetParts();
+  MoveFileAside(fullPath, ".broken");
+  ShowErrorBox(true, TranslateText("セーブデータが破損しています、.brokenファイルに置き換えました"), key, "");
+  return false;
+}
+
+bool SaveManager::FailAfterHeader(const std::string& fullPath, const std::string& key) {
+  if (EverySavePartReadable()) return FailDamaged(fullPath, key);
+  SnapshotFor(key).ResetParts();
+  lastLoadKeptUnreadable_ = true;
+  ShowErrorBox(true, TranslateText("【セーブエラー】"),
+               TranslateText("このセーブデータには、この実行ファイルではまだ読み込めないデータが含まれています。セーブファイルはそのまま残しました"),
+               key);
+  return false;
+}
+
+bool SaveManager::LoadSaveFile(int32_t slot, bool intoLiveGame, bool replayMode, const std::string& name) {
+  lastLoadKeptUnreadable_ = false;
+  std::string path, key;
+  if (!BuildSavePath(slot, name, &path, &key)) return false;
+  if (!intoLiveGame && !replayMode) {
+    if (upToDate[key] == 1) return true;
+    if (missing[key] == 1) return false;
+  }
+  currentFileName = path;
+  SaveBuffer buffer;
+  ActiveSaveBuffer active(buffer);
+  std::vector<uint8_t> bytes;
+  if (!ReadWholeSaveFile(path, &bytes)) {
+    missing[key] = 1;
+    return false;
+  }
+  missing[key] = 0;
+  SaveSnapshot& snapshot = SnapshotFor(key);
+  snapshot.ResetParts();
+
+  buffer.Reset(std::move(bytes));
+  const SaveFileHeader header = OpenSaveFile(buffer.data);
+  buffer.textIsUtf8 = header.textIsUtf8 ? 1 : 0;
+  buffer.measureOnly = 0;
+  buffer.position = kSaveHeaderSize;
+  const int32_t size = static_cast<int32_t>(buffer.Size());
+
+  const uint8_t start = buffer.ReadByte();
+  if (buffer.overrun()) return false;
+  if (start != kSaveStartMarker) return FailDamaged(path, key);
+  if (!ReadSaveHeader(buffer)) return false;
+  const int32_t partsStart = buffer.position;
+
+  // The whole file is checked in the snapshot before the running game is
+  // touched: a damaged file never leaves the live game half replaced.
+  snapshot.ReadSaveData(buffer);
+  if (buffer.overrun() || buffer.position < size - kSaveTrailingSlack) return FailAfterHeader(path, key);
+  const uint8_t end = buffer.ReadByte();
+  if (buffer.overrun()) return false;
+  if (end != kSaveEndMarker) return FailAfterHeader(path, key);
+  if (!header.SeedsAllZero() && !SaveFileCheckMatches(buffer.data, buffer.position, header))
+    return FailAfterHeader(path, key);
+
+  if (intoLiveGame) {
+    SaveBuffer live;
+    ActiveSaveBuffer liveActive(live);
+    live.data = buffer.data;
+    live.textIsUtf8 = buffer.textIsUtf8;
+    live.version = buffer.version;
+    live.position = partsStart;
+    const bool read = SaveSnapshot::ReadIntoLiveGame(live);
+    if (!read || live.overrun()) return FailAfterHeader(path, key);
+    if (g_ChangeableDatabase.TypeCount() == 0) {
+      ShowFatalReport(TranslateText("マップならびに可変DB情報が保存されていないセーブデータをロードしました、ゲームを終了します"),
+                      DescribeErrorLocation());
+      g_RuntimeState.sceneState = SceneState::Quit;
+      RequestFatalShutdown(0);
+      return false;
+    }
+  }
+
+  snapshot.LinkVariables();
+  snapshot.SystemRecord().values[kSnapshotHoldsFileVariable] = 1;
+  upToDate[key] = 1;
+  buffer.Release();
+
+  if (replayMode) {
+    g_RuntimeState.sceneState = SceneState::ReturnToTitle;
+    g_ReplayActive = 1;
+    g_ReplayEnded = 0;
+    g_InputReplay = snapshot.replay;
+  }
+  if (intoLiveGame) {
+    LiveSystemRecord().values[kLastSaveSlotVariable] = slot;
+    Clear();
+  }
+  return true;
+}
+
+void SaveManager::Clear() {
+  snapshots.clear();
+  upToDate.clear();
+  missing.clear();
+}
+
+void SaveManager::MoveFrom(SaveManager& other) {
+  if (&other == this) return;
+  snapshots = std::move(other.snapshots);
+  upToDate = std::move(other.upToDate);
+  missing = std::move(other.missing);
+  currentFileName = std::move(other.currentFileName);
+  pendingWrites = std::move(other.pendingWrites);
+  other.snapshots.clear();
+  other.upToDate.clear();
+  other.missing.clear();
+  other.pendingWrites.clear();
+}

@@ -1,0 +1,107 @@
+// Save files: the save manager (g_SaveManager) with one in-memory snapshot
+// per save file, saving and loading by slot or by name, values read and
+// changed inside save files, and the deferred writes that FlushPendingSaves
+// carries out at the end of every frame.
+//
+// A save file is written in one piece: the whole file goes to a temporary
+// file in the same folder, every write is checked, and only a complete file
+// replaces the old save. A failed write leaves the old save as it was,
+// reports the failure and marks the file's snapshot as not matching the
+// disk, so the game never reads values that did not reach the disk.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "gamedata/saves/save_snapshot.h"
+
+class SaveBuffer;
+
+// Why a save file is written; decides the last line of a failure report.
+enum class SaveWriteMode : int32_t {
+  SaveCommand = 1,  // the save command or a value write: the event location
+  FrameEnd = 2,     // the deferred writes at the end of the frame
+};
+
+class SaveManager {
+ public:
+  // Snapshot per file, keyed by the lower-cased full path.
+  std::map<std::string, std::unique_ptr<SaveSnapshot>> snapshots;
+  // 1: the snapshot holds exactly what the file holds.
+  std::map<std::string, uint8_t> upToDate;
+  // 1: the file is known not to exist.
+  std::map<std::string, uint8_t> missing;
+  // Key of the file being loaded.
+  std::string currentFileName;
+  // 1: the file (full path, letter case kept) is written at the end of the frame.
+  std::map<std::string, int32_t> pendingWrites;
+
+  SaveManager() = default;
+  SaveManager(const SaveManager&) = delete;
+  SaveManager& operator=(const SaveManager&) = delete;
+
+  // The full path and key of a save file. Slots 1 and up: g_ExeFolder +
+  // name + the slot with at least two digits + ".sav"; slot 0: g_ExeFolder
+  // + the name, or for a "<<MYGAMES>>" name the game's "My Games" folder +
+  // the rest of the name. False for a negative slot, a file name longer
+  // than 255 bytes, and a name that would leave its folder (absolute paths,
+  // drives, "..": refused by IsSafeRelativePath).
+  static bool BuildSavePath(int32_t slot, const std::string& name, std::string* fullPath, std::string* key);
+  // The key of a full path: ASCII letters lower-cased.
+  static std::string KeyOf(const std::string& fullPath);
+  // The snapshot of a key (a fresh one is inserted when there is none).
+  SaveSnapshot& SnapshotFor(const std::string& key);
+
+  // The save command: copies the live game into the file's snapshot and
+  // writes it. Refuses names that would leave the save folder (reported in
+  // test play). Saving while a replay plays does nothing and returns true.
+  bool SaveGame(int32_t slot, const std::string& name);
+  // Writes the snapshot of path to its file (two passes, scrambled, atomic).
+  bool WriteSaveFile(SaveWriteMode mode, const std::string& path);
+  // Reads a file into its snapshot; with intoLiveGame into the running game
+  // (after the whole file was checked); with replayMode starts the playback
+  // of its key-input replay. Without either flag a file whose snapshot is up
+  // to date, or that is known to be missing, is not read again.
+  bool LoadSaveFile(int32_t slot, bool intoLiveGame, bool replayMode, const std::string& name);
+  // The title and version after the start marker. A file of another game
+  // or of a newer format is moved aside (".anotherGame") and reported.
+  bool ReadSaveHeader(SaveBuffer& in);
+  // Drops every snapshot and the upToDate and missing flags.
+  void Clear();
+  // Takes over every member of other.
+  void MoveFrom(SaveManager& other);
+
+  // ---- Values inside save files (save_values.cpp) ----
+  int32_t GetNumberFromSave(int32_t slot, int32_t id, const std::string& name);
+  std::string GetStringFromSave(int32_t slot, int32_t id, const std::string& name);
+  // Changes the file's snapshot at once; the file is written at the end of
+  // the frame. A file that does not exist yet is created at once, whole.
+  void SetNumberInSave(int32_t slot, int32_t id, int32_t value, const std::string& name);
+  void SetStringInSave(int32_t slot, int32_t id, const std::string& text, const std::string& name);
+  // The file command deleted a save file (path relative to g_ExeFolder).
+  bool ForgetSaveFile(const std::string& relativePath);
+
+ private:
+  bool FailDamaged(const std::string& fullPath, const std::string& key);
+  // A file that failed after its header: damaged, or, while a part has no
+  // reader in this build (EverySavePartReadable), refused and kept as it is.
+  bool FailAfterHeader(const std::string& fullPath, const std::string& key);
+  // Set by LoadSaveFile when it refused a file it kept; a value write then
+  // leaves that file alone instead of replacing it with a new game's state.
+  bool lastLoadKeptUnreadable_ = false;
+  void SetValueInSave(int32_t slot, int32_t id, const std::string& name, bool isText, int32_t value,
+                      const std::string& text);
+};
+
+extern SaveManager g_SaveManager;
+
+// Writes every deferred save file, in ascending order of their paths. The
+// shell calls it at the end of every frame step and once before shutdown;
+// the error box calls it when asked to. Always true.
+bool FlushPendingSaves();
+
+// The title-and-version header of a save payload: int16 title length + 1,
+// the title bytes and a zero, int16 format version.
+void WriteSaveHeader(SaveBuffer& out);

@@ -1,0 +1,224 @@
+#include "gamedata/saves/save_snapshot.h"
+
+#include "gamedata/database/changeable_database.h"
+#include "gamedata/saves/save_buffer.h"
+#include "shell/game_globals.h"
+
+namespace {
+
+std::array<SavePartOwner, kForeignSavePartCount> g_owners{};
+LiveLoadHooks g_hooks{};
+
+// Stand-in of the map state and of the player: saves nothing.
+class EmptyPart : public SavePartState {
+ public:
+  std::unique_ptr<SavePartState> Clone() const override { return std::make_unique<EmptyPart>(); }
+  void Write(SaveBuffer&) override {}
+  bool Read(SaveBuffer&) override { return true; }
+};
+
+// Stand-in of the system state: holds the record of the system variables
+// (so values read and written in save files work), saves nothing.
+class RecordPart : public SavePartState {
+ public:
+  SystemVariableRecord record;
+  std::unique_ptr<SavePartState> Clone() const override {
+    auto copy = std::make_unique<RecordPart>();
+    copy->record = record;
+    return copy;
+  }
+  void Write(SaveBuffer&) override {}
+  bool Read(SaveBuffer&) override { return true; }
+  SystemVariableRecord* SystemRecord() override { return &record; }
+};
+
+// Stand-in of the picture list: an empty list (int16 count 0). A saved list
+// with pictures cannot be read without the picture owner.
+bool ReadEmptyPictureList(SaveBuffer& in) {
+  const int16_t count = in.ReadInt16();
+  if (in.overrun()) return false;
+  if (count != 0) {
+    in.SetOverrun();
+    return false;
+  }
+  return true;
+}
+
+class EmptyPicturesPart : public SavePartState {
+ public:
+  std::unique_ptr<SavePartState> Clone() const override { return std::make_unique<EmptyPicturesPart>(); }
+  void Write(SaveBuffer& out) override { out.PutInt16(0); }
+  bool Read(SaveBuffer& in) override { return ReadEmptyPictureList(in); }
+};
+
+std::unique_ptr<SavePartState> MakeStandIn(SavePartId id) {
+  switch (id) {
+    case SavePartId::SystemState: return std::make_unique<RecordPart>();
+    case SavePartId::Pictures: return std::make_unique<EmptyPicturesPart>();
+    default: return std::make_unique<EmptyPart>();
+  }
+}
+
+std::unique_ptr<SavePartState> MakeFresh(SavePartId id) {
+  const SavePartOwner& owner = g_owners[static_cast<size_t>(id)];
+  if (owner.makeFresh) {
+    if (std::unique_ptr<SavePartState> state = owner.makeFresh()) return state;
+  }
+  return MakeStandIn(id);
+}
+
+std::unique_ptr<SavePartState> CaptureLive(SavePartId id) {
+  const SavePartOwner& owner = g_owners[static_cast<size_t>(id)];
+  if (owner.makeFresh && owner.captureLive) {
+    if (std::unique_ptr<SavePartState> state = owner.captureLive()) return state;
+  }
+  std::unique_ptr<SavePartState> state = MakeStandIn(id);
+  if (SystemVariableRecord* record = state->SystemRecord()) *record = LiveSystemRecord();
+  return state;
+}
+
+bool ReadLive(SavePartId id, SaveBuffer& in) {
+  const SavePartOwner& owner = g_owners[static_cast<size_t>(id)];
+  if (owner.makeFresh && owner.readLive) return owner.readLive(in);
+  if (id == SavePartId::Pictures) return ReadEmptyPictureList(in);
+  return true;
+}
+
+constexpr SavePartId kAllParts[] = {SavePartId::Map, SavePartId::SystemState, SavePartId::Player,
+                                    SavePartId::Pictures};
+
+void DefaultReloadDatabases() {
+  LoadDatabases(g_DataFolder, false);
+  LinkDatabases();
+}
+
+}  // namespace
+
+void RegisterSavePart(SavePartId id, const SavePartOwner& owner) { g_owners[static_cast<size_t>(id)] = owner; }
+
+const SavePartOwner* RegisteredSavePart(SavePartId id) {
+  const SavePartOwner& owner = g_owners[static_cast<size_t>(id)];
+  return owner.makeFresh ? &owner : nullptr;
+}
+
+bool EverySavePartReadable() {
+  for (SavePartId id : kAllParts) {
+    if (!RegisteredSavePart(id)) return false;
+  }
+  return true;
+}
+
+void SetLiveLoadHooks(const LiveLoadHooks& hooks) { g_hooks = hooks; }
+const LiveLoadHooks& CurrentLiveLoadHooks() { return g_hooks; }
+
+SaveSnapshot::SaveSnapshot() {
+  ResetParts();
+}
+
+SystemVariableRecord& SaveSnapshot::SystemRecord() {
+  SystemVariableRecord* record = Part(SavePartId::SystemState).SystemRecord();
+  if (!record) {
+    // An owner whose state keeps no record: fall back to a stand-in part.
+    parts[static_cast<size_t>(SavePartId::SystemState)] = MakeStandIn(SavePartId::SystemState);
+    record = Part(SavePartId::SystemState).SystemRecord();
+  }
+  return *record;
+}
+
+void SaveSnapshot::LinkVariables() { variables.systemState = &SystemRecord(); }
+
+void SaveSnapshot::ResetParts() {
+  for (SavePartId id : kAllParts) parts[static_cast<size_t>(id)] = MakeFresh(id);
+  Game_Variables freshVariables;
+  variables.MoveFrom(freshVariables);
+  Database freshDatabase;
+  changeableDatabase.MoveFrom(freshDatabase);
+  changeableDatabase.kind = DatabaseKind::Changeable;
+  changeableDatabase.links = g_ChangeableDatabase.links;
+  LinkVariables();
+  SystemRecord().values[kSnapshotHoldsFileVariable] = 0;
+}
+
+void SaveSnapshot::CaptureLiveGame() {
+  for (SavePartId id : kAllParts) parts[static_cast<size_t>(id)] = CaptureLive(id);
+  variables.CopyFrom(g_Variables);
+  changeableDatabase.CopyFrom(g_ChangeableDatabase);
+  changeableDatabase.kind = DatabaseKind::Changeable;
+  LinkVariables();
+}
+
+void SaveSnapshot::CopyConstruct(const SaveSnapshot& source) {
+  if (&source == this) return;
+  for (size_t i = 0; i < kForeignSavePartCount; ++i) parts[i] = source.parts[i]->Clone();
+  variables.CopyFrom(source.variables);
+  changeableDatabase.CopyFrom(source.changeableDatabase);
+  replay = source.replay;
+  LinkVariables();
+}
+
+void SaveSnapshot::MoveFrom(SaveSnapshot& source) {
+  if (&source == this) return;
+  for (size_t i = 0; i < kForeignSavePartCount; ++i) {
+    parts[i] = std::move(source.parts[i]);
+    source.parts[i] = MakeFresh(static_cast<SavePartId>(i));
+  }
+  variables.MoveFrom(source.variables);
+  changeableDatabase.MoveFrom(source.changeableDatabase);
+  replay.runWord = source.replay.runWord;
+  replay.runCount = source.replay.runCount;
+  replay.position = source.replay.position;
+  replay.framesPlayed = source.replay.framesPlayed;
+  replay.counts = std::move(source.replay.counts);
+  replay.values = std::move(source.replay.values);
+  source.replay.counts.clear();
+  source.replay.values.clear();
+  LinkVariables();
+  source.LinkVariables();
+}
+
+void SaveSnapshot::WriteParts(SaveBuffer& out) {
+  Part(SavePartId::Map).Write(out);
+  Part(SavePartId::SystemState).Write(out);
+  variables.WriteSaveData(out);
+  Part(SavePartId::Player).Write(out);
+  Part(SavePartId::Pictures).Write(out);
+  WriteChangeableDatabaseSaveData(changeableDatabase, out);
+  std::vector<uint8_t> replayPart;
+  replay.WriteSaveData(replayPart, false);
+  out.PutBytes(replayPart);
+}
+
+bool SaveSnapshot::ReadSaveData(SaveBuffer& in) {
+  if (!Part(SavePartId::Map).Read(in)) return false;
+  if (!Part(SavePartId::SystemState).Read(in)) return false;
+  LinkVariables();
+  if (!variables.ReadSaveData(in, false)) return false;
+  if (!Part(SavePartId::Player).Read(in)) return false;
+  if (!Part(SavePartId::Pictures).Read(in)) return false;
+  if (!changeableDatabase.ReadSaveData(in)) return false;
+  return replay.ReadSaveData(in);
+}
+
+bool SaveSnapshot::ReadIntoLiveGame(SaveBuffer& in) {
+  if (g_hooks.prepare) g_hooks.prepare();
+  {
+    Game_Variables fresh;
+    g_Variables.MoveFrom(fresh);
+  }
+  {
+    Database fresh;
+    g_ChangeableDatabase.MoveFrom(fresh);
+    g_ChangeableDatabase.kind = DatabaseKind::Changeable;
+  }
+  (g_hooks.reloadDatabases ? g_hooks.reloadDatabases : DefaultReloadDatabases)();
+  if (!ReadLive(SavePartId::Map, in)) return false;
+  if (!ReadLive(SavePartId::SystemState, in)) return false;
+  g_Variables.systemState = &LiveSystemRecord();
+  if (!g_Variables.ReadSaveData(in, true)) return false;
+  g_Variables.systemState = &LiveSystemRecord();
+  if (!ReadLive(SavePartId::Player, in)) return false;
+  if (!ReadLive(SavePartId::Pictures, in)) return false;
+  if (!g_ChangeableDatabase.ReadSaveData(in)) return false;
+  if (g_hooks.finish) g_hooks.finish();
+  return g_InputReplay.ReadSaveData(in);
+}

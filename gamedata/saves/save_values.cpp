@@ -1,0 +1,114 @@
+// Values read and changed inside save files without loading them into the
+// running game, and the deferred writing of changed files.
+#include "catalogue/text_catalogue.h"
+#include "gamedata/saves/save_manager.h"
+#include "platform/files.h"
+#include "shell/game_globals.h"
+
+namespace {
+
+bool InThisEventRange(int32_t id) { return id >= 1100000 && id <= 1199999; }
+bool InThisCommonRange(int32_t id) { return id >= 1600000 && id <= 1699999; }
+
+bool g_flushing = false;
+
+bool SameIgnoringAsciiCase(const std::string& a, const std::string& b) {
+  return SaveManager::KeyOf(a) == SaveManager::KeyOf(b);
+}
+
+}  // namespace
+
+int32_t SaveManager::GetNumberFromSave(int32_t slot, int32_t id, const std::string& name) {
+  if (slot < 0 || InThisEventRange(id) || InThisCommonRange(id)) return 0;
+  std::string path, key;
+  if (!BuildSavePath(slot, name, &path, &key)) return 0;
+  if (!LoadSaveFile(slot, false, false, name)) return 0;
+  SaveSnapshot& snapshot = SnapshotFor(key);
+  snapshot.LinkVariables();
+  return snapshot.variables.GetNumber(id, &snapshot.changeableDatabase);
+}
+
+std::string SaveManager::GetStringFromSave(int32_t slot, int32_t id, const std::string& name) {
+  if (slot < 0) return TranslateText("ERROR -1番目以下のデータを読みに行っています");
+  if (InThisCommonRange(id)) return {};
+  std::string path, key;
+  if (!BuildSavePath(slot, name, &path, &key)) return {};
+  if (!LoadSaveFile(slot, false, false, name)) return {};
+  SaveSnapshot& snapshot = SnapshotFor(key);
+  snapshot.LinkVariables();
+  return snapshot.variables.GetString(id, &snapshot.changeableDatabase);
+}
+
+void SaveManager::SetValueInSave(int32_t slot, int32_t id, const std::string& name, bool isText, int32_t value,
+                                 const std::string& text) {
+  std::string path, key;
+  if (!BuildSavePath(slot, name, &path, &key)) return;
+  const bool wasUpToDate = upToDate[key] == 1;
+  LoadSaveFile(slot, false, false, name);
+  // A file kept because this build cannot read it yet is not replaced by a
+  // new game's state: the player's save outlives the change.
+  if (lastLoadKeptUnreadable_) return;
+  SaveSnapshot& snapshot = SnapshotFor(key);
+  // A file that cannot be read takes a new game's state.
+  if (upToDate[key] != 1) snapshot.ResetParts();
+  snapshot.LinkVariables();
+  if (isText) {
+    snapshot.variables.SetString(id, &snapshot.changeableDatabase, text);
+  } else {
+    snapshot.variables.SetNumber(id, value, &snapshot.changeableDatabase);
+  }
+  pendingWrites[path] = 1;
+  missing[key] = 0;
+  upToDate[key] = 1;
+  // A file that does not exist yet is written whole at once, so it exists
+  // from now on and is never an empty file; an existing file is left as it
+  // is until the deferred write replaces it whole.
+  if (!wasUpToDate && Platform::ResolveExistingPath(path).empty()) WriteSaveFile(SaveWriteMode::SaveCommand, path);
+}
+
+void SaveManager::SetNumberInSave(int32_t slot, int32_t id, int32_t value, const std::string& name) {
+  if (InThisEventRange(id) || InThisCommonRange(id)) return;
+  SetValueInSave(slot, id, name, false, value, std::string());
+}
+
+void SaveManager::SetStringInSave(int32_t slot, int32_t id, const std::string& text, const std::string& name) {
+  if (InThisCommonRange(id)) return;
+  SetValueInSave(slot, id, name, true, 0, text);
+}
+
+bool SaveManager::ForgetSaveFile(const std::string& relativePath) {
+  const std::string path = g_ExeFolder + relativePath;
+  const std::string key = KeyOf(path);
+  const bool known = upToDate.count(key) != 0;
+  if (known) {
+    auto found = snapshots.find(key);
+    if (found != snapshots.end() && found->second) found->second->SystemRecord().values[kSnapshotHoldsFileVariable] = 0;
+  }
+  missing[key] = 1;
+  upToDate[key] = 0;
+  for (auto& entry : pendingWrites) {
+    if (SameIgnoringAsciiCase(entry.first, path)) entry.second = 0;
+  }
+  return known;
+}
+
+bool FlushPendingSaves() {
+  if (g_flushing) return true;
+  g_flushing = true;
+  SaveManager& manager = g_SaveManager;
+  std::vector<std::string> due;
+  for (const auto& entry : manager.pendingWrites) {
+    if (entry.second == 1) due.push_back(entry.first);
+  }
+  // Ascending byte order of the paths (the order of the map).
+  for (const std::string& path : due) {
+    auto found = manager.pendingWrites.find(path);
+    if (found == manager.pendingWrites.end() || found->second != 1) continue;
+    manager.WriteSaveFile(SaveWriteMode::FrameEnd, path);
+  }
+  for (auto it = manager.pendingWrites.begin(); it != manager.pendingWrites.end();) {
+    it = it->second == 1 ? std::next(it) : manager.pendingWrites.erase(it);
+  }
+  g_flushing = false;
+  return true;
+}

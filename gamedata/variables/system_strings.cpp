@@ -1,0 +1,146 @@
+// System strings 1..71: names of keys and gamepads, the party's graphics,
+// proxy settings, layer and sound files, texts of messages, choices and
+// errors, the call chain, the clipboard, the window title and font faces.
+#include "catalogue/text_catalogue.h"
+#include "gamedata/basic_game_data.h"
+#include "gamedata/variables/variables.h"
+#include "mapworld/character_access.h"
+#include "presentation/system_state_access.h"
+#include "shell/runtime_access.h"
+#include "shell/text/text_utils.h"
+
+namespace {
+
+std::string g_FreeText;        // system string 51
+std::string g_ClipboardText;   // the game's own clipboard text (57)
+bool g_ClipboardAsked = false;
+bool g_ClipboardRefused = false;
+
+// Party graphic names: literal-backslash markers become "/", runs of "/" one.
+std::string CleanGraphicName(std::string text) {
+  const std::string marker("\x01\x02\x01", 3);
+  for (size_t at; (at = text.find(marker)) != std::string::npos;) text.replace(at, marker.size(), "/");
+  for (size_t at; (at = text.find("//")) != std::string::npos;) text.replace(at, 2, "/");
+  return text;
+}
+
+std::string ReadGameClipboard() {
+  RuntimeAccess& runtime = Runtime();
+  if (runtime.ClipboardPermission() <= 0) return g_ClipboardText;
+  if (!runtime.TestPlay() && !g_ClipboardAsked) {
+    g_ClipboardAsked = true;
+    g_ClipboardRefused = !runtime.AskClipboardPermission();
+  }
+  if (g_ClipboardRefused) return "<<AccessDenied>>";
+  const std::string now = runtime.ReadClipboard();
+  if (now == runtime.StartupClipboardText() && g_ClipboardText.empty()) return "<<StartClipBoard>>";
+  runtime.ForgetStartupClipboardText();
+  return runtime.ReadClipboard();
+}
+
+const char* GamepadTypeName(int32_t type) {
+  static const char* const kNames[] = {"UNKNOWN",          "XBOX_360",         "XBOX_ONE",
+                                       "PS_DUAL_SHOCK_3",  "PS_DUAL_SHOCK_4",  "PS_DUAL_SENSE",
+                                       "SWITCH_JOY_CON_L", "SWITCH_JOY_CON_R", "SWITCH_PRO_CON",
+                                       "SWITCH_HORI_PAD"};
+  return type >= 0 && type <= 9 ? kNames[type] : "?????";
+}
+
+int32_t FaceSlot(int32_t index) {
+  switch (index) {
+    case 62: return 0;
+    case 63: return 1;
+    case 64: return 2;
+    case 65: return 3;
+    case 67: return 4;
+    default: return -1;
+  }
+}
+
+}  // namespace
+
+void ResetSystemStringState() {
+  g_FreeText.clear();
+  g_ClipboardText.clear();
+  g_ClipboardAsked = false;
+  g_ClipboardRefused = false;
+}
+
+void Game_Variables::SetSystemString(int32_t index, const std::string& text) {
+  SystemVariableRecord& live = LiveSystemRecord();
+  RuntimeAccess& runtime = Runtime();
+  if (index >= 10 && index <= 15) {
+    const int32_t character = -2 - (index - 10);
+    if (MapWorld().HasCharacter(character)) MapWorld().SetGraphic(character, CleanGraphicName(text));
+    return;
+  }
+  if (const int32_t slot = FaceSlot(index); slot >= 0) {
+    Presentation().SetFontFace(slot, text);
+    return;
+  }
+  switch (index) {
+    case 20: runtime.SetProxyHost(text); return;
+    case 21: runtime.SetProxyPort(text); return;
+    case 26: live.messageTextSettings[0] = text; return;
+    case 27: live.messageTextSettings[1] = text; return;
+    case 30:
+      live.panoramaFile = text;
+      MapWorld().MarkPanoramaFile(text);
+      return;
+    case 31:
+      live.fogFile = text;
+      MapWorld().MarkFogFile(text);
+      return;
+    case 51: g_FreeText = text; return;
+    case 57:
+      g_ClipboardText = text;
+      if (runtime.ClipboardPermission() >= 1) runtime.WriteClipboard(text);
+      return;
+    case 60: {
+      std::string title = text;
+      const auto& strings = g_BasicGameData.strings;
+      title = ReplaceAll(title, "<TITLE>", strings.size() > 0 ? strings[0] : std::string());
+      title = ReplaceAll(title, "<TITLE_PLUS>", strings.size() > 8 ? strings[8] : std::string());
+      title = ReplaceAll(title, "<SOFT>", runtime.SoftwareModeFlag() >= 1 ? TranslateText("【ソフトウェアモード】") : "");
+      live.titleTemplate = title;
+      Presentation().RequestTitleRebuild();
+      return;
+    }
+    default: return;
+  }
+}
+
+std::string Game_Variables::GetSystemString(int32_t index) {
+  SystemVariableRecord& live = LiveSystemRecord();
+  RuntimeAccess& runtime = Runtime();
+  if (index >= 1 && index <= 6)
+    return runtime.KeyAssignmentName(live, (index - 1) % 3, index >= 4);
+  if (index >= 10 && index <= 15) {
+    const int32_t character = -2 - (index - 10);
+    return MapWorld().HasCharacter(character) ? MapWorld().GraphicFile(character) : std::string();
+  }
+  if (index >= 40 && index <= 49) return Presentation().ChoiceRowText(index - 39);
+  if (const int32_t slot = FaceSlot(index); slot >= 0)
+    return live.faceFound[static_cast<size_t>(slot)] == -1 ? std::string("<<NotFound>>")
+                                                            : live.faceNames[static_cast<size_t>(slot)];
+  switch (index) {
+    case 20: return runtime.ProxyHost();
+    case 21: return runtime.ProxyPort();
+    case 25: return Presentation().LastMessageText();
+    case 26: return live.messageTextSettings[0];
+    case 27: return live.messageTextSettings[1];
+    case 30: return live.panoramaFile;
+    case 31: return live.fogFile;
+    case 33: return live.bgmFile;
+    case 34: return live.bgsFile;
+    case 51: return g_FreeText;
+    case 52: return runtime.DataFolder();
+    case 54: return runtime.LastErrorText();
+    case 55: return runtime.CallTrace();
+    case 57: return ReadGameClipboard();
+    case 60: return live.titleTemplate;
+    case 70: return runtime.GamepadCount() > 0 ? runtime.GamepadInstanceName() : std::string();
+    case 71: return runtime.GamepadCount() > 0 ? GamepadTypeName(runtime.GamepadType()) : std::string();
+    default: return {};
+  }
+}

@@ -1,0 +1,216 @@
+// The variable store: construction and reset, the id ranges, the numeric
+// test and the number slots that precompiled common events keep.
+#include "gamedata/variables/variables.h"
+
+#include "gamedata/common_event.h"
+#include "gamedata/database/database.h"
+
+Game_Variables g_Variables;
+
+namespace {
+
+uint64_t g_SlotGeneration = 1;
+SystemVariableRecord* g_LiveRecord = nullptr;
+
+// The cell of a database id: which database and the decoded address.
+struct DatabaseCellId {
+  Database* database = nullptr;
+  int32_t type = 0, data = 0, field = 0;
+};
+
+bool DecodeDatabaseId(int32_t id, DatabaseCellId* cell) {
+  int32_t base = 0;
+  if (id >= 1000000000 && id <= 1099999999) {
+    cell->database = &g_UserDatabase;
+    base = 1000000000;
+  } else if (id >= 1100000000 && id <= 1199999999) {
+    cell->database = &g_ChangeableDatabase;
+    base = 1100000000;
+  } else if (id >= 1300000000 && id <= 1399999999) {
+    cell->database = &g_SystemDatabase;
+    base = 1300000000;
+  } else {
+    return false;
+  }
+  cell->type = (id - base) / 1000000;
+  cell->data = (id % 1000000) / 100;
+  cell->field = id % 100;
+  return true;
+}
+
+}  // namespace
+
+SystemVariableRecord::SystemVariableRecord() {
+  auto& v = values;
+  v[1] = v[2] = v[3] = v[4] = -1;
+  v[8] = 12;
+  v[9] = 120;
+  v[10] = 1;
+  v[11] = 1000000;
+  v[14] = 1;
+  v[15] = 16;
+  v[16] = 5;
+  v[17] = v[18] = v[19] = -1;
+  v[25] = -1;
+  v[37] = 2;
+  v[42] = 1;
+  v[61] = -1;
+  v[65] = 255;
+  v[66] = -1;
+  v[74] = 1;
+  v[95] = v[97] = 100;
+  v[100] = v[101] = v[102] = 100;
+  v[125] = 1;
+  v[129] = v[130] = 100;
+  v[134] = v[135] = 1;
+  v[141] = -1;
+  v[146] = 1;
+}
+
+SystemVariableRecord& LiveSystemRecord() {
+  static SystemVariableRecord ownRecord;
+  return g_LiveRecord ? *g_LiveRecord : ownRecord;
+}
+
+void SetLiveSystemRecord(SystemVariableRecord* record) {
+  g_LiveRecord = record;
+  g_Variables.systemState = &LiveSystemRecord();
+}
+
+VariableIdRange ClassifyVariableId(int32_t id) {
+  using R = VariableIdRange;
+  if (id < 1000000) return R::Literal;
+  if (id >= 1100000 && id <= 1199999) return R::ThisEventSelfVariable;
+  if (id <= 1499999) return R::MapSelfVariable;
+  if (id <= 1599999) return R::OldCommonSelfVariable;
+  if (id <= 1699999) return R::ThisCommonSelfVariable;
+  if (id <= 1999999) return R::Unassigned;
+  if (id <= 2099999) return R::NormalVariable;
+  if (id <= 2999999) return R::SpareVariable;
+  if (id <= 3999999) return R::StringVariable;
+  if (id <= 7999999) return R::Unassigned;
+  if (id <= 8999999) return R::RandomNumber;
+  if (id <= 9099999) return R::SystemVariable;
+  if (id <= 9179999) return R::EventAttribute;
+  if (id <= 9189999) return R::PartyAttribute;
+  if (id <= 9199999) return R::ThisEventAttribute;
+  if (id <= 9899999) return R::Unassigned;
+  if (id <= 9999999) return R::SystemString;
+  if (id <= 14999999) return R::Unassigned;
+  if (id <= 15999999) return R::CommonSelfVariable;
+  if (id <= 999999999) return R::Unassigned;
+  if (id <= 1099999999) return R::UserDbCell;
+  if (id <= 1199999999) return R::ChangeableDbCell;
+  if (id <= 1299999999) return R::Unassigned;
+  if (id <= 1399999999) return R::SystemDbCell;
+  return R::Unassigned;
+}
+
+bool IsNumericVariableId(int32_t id) {
+  if (id >= 3000000 && id <= 3999999) return false;
+  if (id >= 1600005 && id <= 1600009) return false;
+  if (id >= 15000000 && id <= 15999999 && id % 100 >= 5 && id % 100 <= 9) return false;
+  if (id >= 9100000 && id <= 9199999 && id % 10 == 9) return false;
+  if (id >= 9900000 && id <= 9999999) return false;
+  DatabaseCellId cell;
+  if (DecodeDatabaseId(id, &cell)) {
+    const Database& db = *cell.database;
+    if (cell.type >= db.TypeCount()) return false;
+    if (cell.field >= db.FieldCount(cell.type)) return false;
+    return IsNumberSlot(db.types[static_cast<size_t>(cell.type)].fieldSlots[static_cast<size_t>(cell.field)]);
+  }
+  return true;
+}
+
+Game_Variables::Game_Variables() {
+  systemState = &LiveSystemRecord();
+  Reset();
+}
+
+uint64_t Game_Variables::SlotGeneration() { return g_SlotGeneration; }
+void Game_Variables::NoteSlotsChanged() { ++g_SlotGeneration; }
+
+void Game_Variables::Reset() {
+  selectedMapId = -1;
+  mapSelfVariables.clear();
+  variableSets.clear();
+  stringVariables.clear();
+  commonSelfNumbers.clear();
+  commonSelfStrings.clear();
+  commonSelfNumbers.assign(g_CommonEvents.size(), std::vector<int32_t>(100, 0));
+  commonSelfStrings.assign(g_CommonEvents.size(), std::vector<std::string>(5));
+  variableSets.assign(10, {});
+  ++g_SlotGeneration;
+  if (g_SystemDatabase.TypeCount() <= 15) return;
+  for (int32_t i = 0; i < 10; ++i) {
+    // A set whose type is missing stays empty.
+    const int32_t rows = g_SystemDatabase.DataCount(14 + i);
+    if (rows > 0) variableSets[static_cast<size_t>(i)].assign(static_cast<size_t>(rows), 0);
+  }
+}
+
+int32_t* Game_Variables::FindNumberSlot(int32_t id, int32_t commonEventIndex) {
+  if (id > 16000000) {
+    DatabaseCellId cell;
+    if (!DecodeDatabaseId(id, &cell)) return nullptr;
+    return cell.database->FindNumberCell(cell.type, cell.data, cell.field);
+  }
+  if (id >= 2000000 && id <= 2999999) {
+    const size_t set = static_cast<size_t>((id - 2000000) / 100000);
+    const size_t index = static_cast<size_t>(id % 100000);
+    if (set < variableSets.size() && index < variableSets[set].size()) return &variableSets[set][index];
+    return nullptr;
+  }
+  if (commonEventIndex < 0) return nullptr;
+  if (id >= 1600005 && id <= 1600009) return nullptr;
+  if (id >= 1600000 && id <= 1600099) {
+    const size_t c = static_cast<size_t>(commonEventIndex);
+    const size_t slot = static_cast<size_t>(id % 100);
+    if (c < commonSelfNumbers.size() && slot < commonSelfNumbers[c].size()) return &commonSelfNumbers[c][slot];
+    return nullptr;
+  }
+  if (id >= 15000000 && id <= 15999999) {
+    const int32_t slot = id % 100;
+    if (slot >= 5 && slot <= 9) return nullptr;
+    const size_t c = static_cast<size_t>((id % 1000000) / 100);
+    if (c < commonSelfNumbers.size() && static_cast<size_t>(slot) < commonSelfNumbers[c].size())
+      return &commonSelfNumbers[c][static_cast<size_t>(slot)];
+    return nullptr;
+  }
+  return nullptr;
+}
+
+int32_t* CachedNumberSlot::Get() {
+  if (!store_) return nullptr;
+  if (storeGeneration_ != Game_Variables::SlotGeneration() ||
+      databaseGeneration_ != g_DatabaseStructureGeneration) {
+    slot_ = store_->FindNumberSlot(id_, commonEventIndex_);
+    storeGeneration_ = Game_Variables::SlotGeneration();
+    databaseGeneration_ = g_DatabaseStructureGeneration;
+  }
+  return slot_;
+}
+
+void Game_Variables::CopyFrom(const Game_Variables& source) {
+  if (&source == this) return;
+  systemState = source.systemState;
+  selectedMapId = source.selectedMapId;
+  mapSelfVariables = source.mapSelfVariables;
+  variableSets = source.variableSets;
+  stringVariables = source.stringVariables;
+  commonSelfNumbers = source.commonSelfNumbers;
+  commonSelfStrings = source.commonSelfStrings;
+  ++g_SlotGeneration;
+}
+
+void Game_Variables::MoveFrom(Game_Variables& source) {
+  if (&source == this) return;
+  systemState = source.systemState;
+  selectedMapId = source.selectedMapId;
+  mapSelfVariables = std::move(source.mapSelfVariables);
+  variableSets = std::move(source.variableSets);
+  stringVariables = std::move(source.stringVariables);
+  commonSelfNumbers = std::move(source.commonSelfNumbers);
+  commonSelfStrings = std::move(source.commonSelfStrings);
+  ++g_SlotGeneration;
+}
