@@ -35,6 +35,10 @@ class BasicGameData {
   BasicDataLoadResult Parse(class DataFileBuffer& buffer, bool reportProblems, int32_t exeVersion);
 
   // Named settings.
+  // A byte setting read as signed, 0 past the end of a short table.
+  int32_t SignedByteSetting(size_t index) const {
+    return index < byteSettings.size() ? static_cast<int8_t>(byteSettings[index]) : 0;
+  }
   uint8_t TileSize() const { return byteSettings[0]; }
   bool EightDirectionGraphics() const { return byteSettings[1] == 8; }
   bool EightDirectionMovement() const { return byteSettings[2] == 8; }

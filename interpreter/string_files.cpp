@@ -34,7 +34,6 @@ constexpr char kErrorText[] = "<<ERROR>>";
 constexpr char kNotFound[] = "<<NotFound>>";
 constexpr char kUtf8Signature[] = "\xEF\xBB\xBF";
 constexpr size_t kUtf8SignatureLength = 3;
-constexpr char kLiteralBackslash[] = "\x01\x02\x01";
 // A byte that no expanded text holds: stands in for backslashes while a
 // text is expanded and stripped.
 constexpr char kBackslashStandIn = '\x04';
@@ -90,7 +89,7 @@ bool ReadGameFile(const std::string& name, std::string* bytes) {
 
 // Expands and strips a text whose backslashes must survive the expansion.
 std::string ExpandWithLiteralBackslashes(EventContext& context, const std::string& text, char standIn) {
-  std::string guarded = ReplaceAll(ReplaceAll(text, kLiteralBackslash, std::string(1, standIn)), "\\",
+  std::string guarded = ReplaceAll(ReplaceAll(text, kLiteralBackslashMarker, std::string(1, standIn)), "\\",
                                    std::string(1, standIn));
   return StripTextEscapes(context.ExpandText(guarded));
 }

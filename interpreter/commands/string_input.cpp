@@ -13,6 +13,7 @@
 #include "platform/text.h"
 #include "platform/text_entry.h"
 #include "presentation/runtime_state.h"
+#include "presentation/text/control_codes.h"
 #include "presentation/system_state.h"
 #include "shell/game_globals.h"
 #include "shell/input/input_manager.h"
@@ -38,8 +39,6 @@ constexpr int32_t kMaxInputLength = 5000;
 constexpr int32_t kUtf8LengthsFromVersion = 230;
 constexpr int32_t kLastVersionEscapeAlwaysCancels = 202;
 
-constexpr char kLiteralBackslash[] = "\x01\x02\x01";
-constexpr char kMarkerByte = '\x01';
 
 // Colours of the entry: System Database type 12, rows 10 to 12.
 constexpr int32_t kColorType = 12;
@@ -72,9 +71,9 @@ int32_t& TextInputState() { return g_SystemState.variables.values[kSysTextInputS
 std::string StoredForm(const std::string& typed) {
   std::string out;
   for (char c : typed) {
-    if (c == kMarkerByte) continue;
+    if (c == kMarkerStart) continue;
     if (c == '\\') {
-      out += kLiteralBackslash;
+      out += kLiteralBackslashMarker;
     } else {
       out.push_back(c);
     }
@@ -118,7 +117,7 @@ bool OpenTextInput(EventContext& context, const EventCommandLine& line, int32_t 
   }
   Platform::FocusTextEntry(handle);
   if (Flag(flags, kStartWithTarget))
-    Platform::SetTextEntryString(handle, ReplaceAll(context.GetString(target), kLiteralBackslash, "\\"));
+    Platform::SetTextEntryString(handle, RestoreBackslashMarkers(context.GetString(target)));
   context.textInputTargetId = target;
   context.textInputText = cur;
   context.TakeTextEntryOwnership();

@@ -9,6 +9,7 @@
 #include "interpreter/event_context.h"
 #include "interpreter/string_files.h"
 #include "platform/text.h"
+#include "presentation/text/control_codes.h"
 #include "shell/errors/error_report.h"
 #include "shell/text/escaped_text.h"
 
@@ -54,8 +55,6 @@ constexpr int32_t TakeLastChar = 101;
 }  // namespace StringOp
 
 constexpr int32_t kUtf8CodePage = 65001;
-constexpr char kMarkerByte = '\x01';
-constexpr char kLiteralBackslash[] = "\x01\x02\x01";
 constexpr char kNotFound[] = "<<NotFound>>";
 constexpr char kErrorText[] = "<<ERROR>>";
 
@@ -107,7 +106,7 @@ std::string ReplaceEscaped(std::string text, const std::string& needle, const st
 // else its UTF-8 length.
 size_t FirstCharLength(const std::string& text) {
   if (text.empty()) return 0;
-  if (text[0] == kMarkerByte) {
+  if (text[0] == kMarkerStart) {
     const size_t length = text.size() > 1 ? static_cast<uint8_t>(text[1]) + size_t{1} : 1;
     return length > text.size() ? text.size() : length;
   }
@@ -117,7 +116,7 @@ size_t FirstCharLength(const std::string& text) {
 
 // A lead byte that starts no UTF-8 character (a continuation byte or 0xF8 and above).
 bool HasInvalidLeadByte(const std::string& text) {
-  if (text.empty() || text[0] == kMarkerByte) return false;
+  if (text.empty() || text[0] == kMarkerStart) return false;
   const auto lead = static_cast<uint8_t>(text[0]);
   return (lead >= 0x80 && lead < 0xC0) || lead >= 0xF8;
 }
@@ -208,7 +207,7 @@ bool ExecStringOperation(EventContext& context, const EventCommandLine& line) {
     case StringOp::TextBefore:
     case StringOp::TextAfter: {
       // cur compares like an expanded text: its backslashes become markers.
-      cur = ReplaceEscaped(cur, "\\", kLiteralBackslash);
+      cur = ReplaceEscaped(cur, "\\", kLiteralBackslashMarker);
       if (op == StringOp::RemoveAll) {
         cur = ReplaceEscaped(cur, source, std::string());
       } else if (op == StringOp::ReplaceAll) {

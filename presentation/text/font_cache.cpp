@@ -64,10 +64,6 @@ std::string BasicFaceName(int32_t slot) {
   return index < g_BasicGameData.strings.size() ? g_BasicGameData.strings[index] : std::string();
 }
 
-int BasicByte(size_t index) {
-  return index < g_BasicGameData.byteSettings.size() ? static_cast<int8_t>(g_BasicGameData.byteSettings[index]) : 0;
-}
-
 int32_t KeyOf(int32_t face, int32_t edge, int32_t antialiasIndex) {
   return face * kFontKeyEdges * 2 + edge * 2 + antialiasIndex;
 }
@@ -174,7 +170,7 @@ void SelectDefaultFonts() {
   Platform::SetDefaultFontSize(kDefaultFontSize);
   Platform::SetDefaultFontWeight(kDefaultFontWeight);
 
-  const std::vector<std::string>& candidates = DefaultFaceCandidates(BasicByte(kLanguageByte) % 100);
+  const std::vector<std::string>& candidates = DefaultFaceCandidates(g_BasicGameData.SignedByteSetting(kLanguageByte) % 100);
   for (size_t i = 0; i < candidates.size(); ++i) {
     if (i + 1 == candidates.size() || Platform::CountFontsNamed(candidates[i], -1) > 0) {
       cache.defaultFaceName = candidates[i];
@@ -191,7 +187,7 @@ void SelectDefaultFonts() {
   cache.Clear();
 
   g_TextScale = 100;
-  switch (BasicByte(kRenderingByte)) {
+  switch (g_BasicGameData.SignedByteSetting(kRenderingByte)) {
     case kRenderAntialiased:
       cache.plainStyle = Platform::kFontStyleAntialias8x8;
       cache.edgedStyle = Platform::kFontStyleAntialias8x8Edge;

@@ -45,9 +45,6 @@ constexpr int32_t kWideEdgeWidth = 9;
 // An edged character (not a space) advances two pixels further.
 constexpr int32_t kEdgeAdvanceBonus = 2;
 
-int BasicSignedByte(size_t index) {
-  return index < g_BasicGameData.byteSettings.size() ? static_cast<int8_t>(g_BasicGameData.byteSettings[index]) : 0;
-}
 
 int32_t PixelScale() { return std::max(g_ScreenScale, 1); }
 
@@ -189,7 +186,7 @@ void LayOutLineBreak(Walk& w) {
   if (l < b.lineHeights.size() && b.lineHeights[l] != 0) {
     const int32_t t = std::min<int32_t>(g_BasicGameData.TileSize(), kSpacingTileSize);
     if (!w.lineSpacingSet)
-      b.penY += (BasicSignedByte(kLineSpacingByte) * t / kSpacingTileSize) * b.unitDivisor / 2;
+      b.penY += (g_BasicGameData.SignedByteSetting(kLineSpacingByte) * t / kSpacingTileSize) * b.unitDivisor / 2;
     else
       b.penY += (b.unitDivisor * w.lineSpacing / 2) * t / kSpacingTileSize;
   }
@@ -376,7 +373,7 @@ void DrawTextBlock(TextBlock& block, bool draw, double angle, double scaleX, dou
   block.unitDivisor = textScale == 200 ? px : 2 * px;
 
   Walk w(block, draw, angle, scaleX, scaleY, textScale);
-  w.charSpacing = BasicSignedByte(kCharSpacingByte);
+  w.charSpacing = g_BasicGameData.SignedByteSetting(kCharSpacingByte);
   w.antialias = g_FontCache.defaultAntialias != 0 ? 1 : 0;
   w.speedInEffect = static_cast<int32_t>(block.baseSpeed);
   w.yFactor = g_RuntimeState.textCompatibility != 0 ? 2 : 2 * px;
