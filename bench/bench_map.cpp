@@ -7,8 +7,8 @@
 #include "gamedata/basic_game_data.h"
 #include "interpreter/event_context.h"
 #include "mapworld/game_map.h"
-#include "shell/game_globals.h"
-#include "shell/game_random.h"
+#include "services/game_globals.h"
+#include "services/game_random.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "platform/graphics/surface.h"
 #include "presentation/graphic_cache.h"
 #include "presentation/system_state.h"
-#include "shell/game_globals.h"
+#include "services/game_globals.h"
 #include "tests/support/game_file_writer.h"
 #include "tests/support/image_writer.h"
 

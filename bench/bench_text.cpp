@@ -12,10 +12,10 @@
 #include "platform/graphics/surface.h"
 #include "platform/text.h"
 #include "presentation/system_state.h"
-#include "presentation/text/control_codes.h"
 #include "presentation/text/font_cache.h"
 #include "presentation/text/text_block.h"
-#include "shell/game_globals.h"
+#include "services/game_globals.h"
+#include "services/text/control_codes.h"
 
 namespace {
 

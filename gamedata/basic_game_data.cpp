@@ -4,9 +4,9 @@
 #include "catalogue/ui_language.h"
 #include "gamedata/data_file.h"
 #include "platform/system.h"
-#include "shell/errors/error_report.h"
-#include "shell/errors/fatal_error.h"
-#include "shell/text/text_encoding.h"
+#include "services/error_report.h"
+#include "services/fatal_error.h"
+#include "services/text/text_encoding.h"
 
 BasicGameData g_BasicGameData(false);
 const DataVersionAccessor g_DataVersion{};

@@ -5,8 +5,8 @@
 #include "catalogue/text_catalogue.h"
 #include "gamedata/data_file.h"
 #include "platform/system.h"
-#include "shell/errors/fatal_error.h"
-#include "shell/text/text_encoding.h"
+#include "services/fatal_error.h"
+#include "services/text/text_encoding.h"
 
 std::deque<CommonEvent> g_CommonEvents;
 

@@ -5,13 +5,13 @@
 #include <cstring>
 
 #include "catalogue/catalog_format.h"
+#include "catalogue/text_catalogue.h"
 #include "gamedata/format_settings.h"
 #include "platform/files.h"
 #include "platform/system.h"
-#include "catalogue/text_catalogue.h"
-#include "shell/crt_random.h"
-#include "shell/errors/error_report.h"
-#include "shell/text/text_encoding.h"
+#include "services/crt_random.h"
+#include "services/error_report.h"
+#include "services/text/text_encoding.h"
 
 DataFileBuffer g_DataFileBuffer;
 

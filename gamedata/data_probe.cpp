@@ -5,7 +5,7 @@
 #include "gamedata/archive/archive_format.h"
 #include "gamedata/format_settings.h"
 #include "platform/files.h"
-#include "shell/crt_random.h"
+#include "services/crt_random.h"
 
 std::string g_ArchiveExtension = ".zarn";
 

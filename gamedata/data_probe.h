@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/game_globals.h"  // g_DataFolder: the data folder with a trailing "/"
+#include "services/game_globals.h"  // g_DataFolder: the data folder with a trailing "/"
 
 // The archive extension with its dot (".zarn" at program start).
 extern std::string g_ArchiveExtension;

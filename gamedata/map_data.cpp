@@ -7,7 +7,7 @@
 #include "catalogue/text_catalogue.h"
 #include "gamedata/data_file.h"
 #include "platform/system.h"
-#include "shell/errors/fatal_error.h"
+#include "services/fatal_error.h"
 
 namespace {
 // Smallest stored sizes, used to refuse counts that cannot fit.

@@ -6,8 +6,8 @@
 
 #include "catalogue/text_catalogue.h"
 #include "gamedata/data_file.h"
-#include "shell/errors/error_report.h"
-#include "shell/errors/fatal_error.h"
+#include "services/error_report.h"
+#include "services/fatal_error.h"
 
 int32_t g_TilesetFormat = 4;
 

@@ -7,12 +7,12 @@
 
 #include "gamedata/common_event.h"
 #include "gamedata/data_file.h"
+#include "gamedata/runtime_state.h"
 #include "gamedata/variables/variables.h"
 #include "interpreter/commands/command_families.h"
 #include "interpreter/event_context.h"
-#include "presentation/runtime_state.h"
-#include "shell/debug/debug_window.h"
-#include "shell/game_globals.h"
+#include "services/debug_text.h"
+#include "services/game_globals.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "interpreter/event_context.h"
 #include "platform/files.h"
-#include "shell/game_globals.h"
-#include "shell/path_utils.h"
+#include "services/game_globals.h"
+#include "services/path_utils.h"
 
 void ApplyDownloadedData() {
   std::string staging = g_GameDataPath + "_NetDownloadData";

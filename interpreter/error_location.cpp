@@ -4,10 +4,38 @@
 
 #include "catalogue/catalog_format.h"
 #include "catalogue/text_catalogue.h"
+#include "gamedata/runtime_state.h"
 #include "interpreter/event_context.h"
-#include "presentation/runtime_state.h"
-#include "shell/errors/error_report.h"
-#include "shell/debug/title_bar.h"
+#include "services/error_report.h"
+#include "services/text/text_utils.h"
+
+std::string FormatEventCallTrace(const EventContext* context, bool innermostFirst) {
+  if (!context) return {};
+  auto describe = [](const EventContext* c) {
+    const int32_t mapId = c->mapEventId;
+    const int32_t commonId = c->commonEventId;
+    const std::string mapText = mapId != -1 ? IntToText(mapId) : "";
+    const std::string commonText = commonId != -1 ? IntToText(commonId) : "";
+    const int32_t line = !c->children.empty() ? c->line - 1 : c->line;
+    return FormatCatalogText("%s%s%s%s%s line%d", mapId != -1 ? "Ev" : "", mapText.c_str(), mapId != -1 ? " " : "",
+                             commonId != -1 ? "Common" : "", commonText.c_str(), line);
+  };
+  std::string text;
+  if (innermostFirst) {
+    for (const EventContext* c = context; c; c = c->parent) {
+      if (!text.empty()) text += " <- \r\n";
+      text += describe(c);
+    }
+    return text;
+  }
+  const EventContext* outermost = context;
+  while (outermost->parent) outermost = outermost->parent;
+  for (const EventContext* c = outermost; c; c = c->children.empty() ? nullptr : &c->children.front()) {
+    if (!text.empty()) text += " -> \r\n";
+    text += describe(c);
+  }
+  return text;
+}
 
 std::string DescribeInterpreterLocation() {
   std::string text = TranslateText("処理地点:【");

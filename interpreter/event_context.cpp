@@ -8,17 +8,17 @@
 #include "catalogue/text_catalogue.h"
 #include "gamedata/basic_game_data.h"
 #include "gamedata/common_event.h"
+#include "gamedata/runtime_state.h"
+#include "gamedata/variables/character_access.h"
 #include "gamedata/variables/variables.h"
 #include "interpreter/command_dispatch.h"
 #include "interpreter/event_world_access.h"
-#include "mapworld/character_access.h"
 #include "mapworld/game_map.h"
 #include "platform/text_entry.h"
-#include "presentation/runtime_state.h"
 #include "presentation/system_state.h"
 #include "presentation/text/text_expansion.h"
-#include "shell/debug/debug_window.h"
-#include "shell/errors/error_report.h"
+#include "services/debug_text.h"
+#include "services/error_report.h"
 
 int32_t g_StepCounter = 0;
 uint8_t g_LoadedThisFrame = 0;

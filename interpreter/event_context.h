@@ -217,6 +217,11 @@ void UnwatchContextPointer(EventContext** slot);
 // The interpreter's location text ("処理地点:【..."), installed into the
 // error reporter by InstallInterpreter.
 std::string DescribeInterpreterLocation();
+// The chain of contexts as text: innermostFirst walks from the context up
+// through its parents joined by " <- " and CR LF; otherwise from the
+// outermost context down through first children joined by " -> " and CR LF.
+// A null context gives the empty text.
+std::string FormatEventCallTrace(const EventContext* context, bool innermostFirst);
 // Installs the location text and the command handlers (start-up, tests).
 void InstallInterpreter();
 

@@ -7,6 +7,7 @@
 #include "catalogue/text_catalogue.h"
 #include "gamedata/common_event.h"
 #include "gamedata/database/database.h"
+#include "gamedata/runtime_state.h"
 #include "gamedata/variables/variables.h"
 #include "interpreter/command_dispatch.h"
 #include "interpreter/commands/command_families.h"
@@ -16,10 +17,8 @@
 #include "platform/timing.h"
 #include "presentation/windows/choice_window.h"
 #include "presentation/windows/message_window.h"
-#include "presentation/runtime_state.h"
-#include "shell/errors/error_report.h"
-#include "shell/frame_loop.h"
-#include "shell/game_globals.h"
+#include "services/error_report.h"
+#include "services/game_globals.h"
 
 namespace {
 

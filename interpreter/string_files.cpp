@@ -17,13 +17,13 @@
 #include "platform/files.h"
 #include "presentation/picture_list.h"
 #include "presentation/sound_manager.h"
-#include "presentation/text/control_codes.h"
-#include "shell/errors/error_report.h"
-#include "shell/text/escaped_text.h"
-#include "shell/game_globals.h"
-#include "shell/path_utils.h"
-#include "shell/text/text_encoding.h"
-#include "shell/text/text_utils.h"
+#include "services/error_report.h"
+#include "services/game_globals.h"
+#include "services/path_utils.h"
+#include "services/text/control_codes.h"
+#include "services/text/escaped_text.h"
+#include "services/text/text_encoding.h"
+#include "services/text/text_utils.h"
 
 namespace fs = std::filesystem;
 

@@ -9,8 +9,7 @@
 #include "presentation/graphic_cache.h"
 #include "presentation/picture_list.h"
 #include "presentation/system_state.h"
-#include "shell/game_globals.h"
-#include "shell/game_main.h"
+#include "services/game_globals.h"
 
 namespace {
 

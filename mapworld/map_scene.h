@@ -13,9 +13,9 @@
 #include "mapworld/drawing/draw_order.h"
 #include "mapworld/drawing/map_layers.h"
 #include "mapworld/drawing/tile_map_renderer.h"
+#include "mapworld/frame_pacing.h"
 #include "presentation/windows/choice_window.h"
 #include "presentation/windows/message_window.h"
-#include "shell/frame_loop.h"
 
 class MapScene {
  public:
@@ -49,7 +49,8 @@ class MapScene {
   // One game frame of panorama and fog movement.
   void UpdateMapLayers();
 
-  // Shell side (shell/frame_loop.cpp, shell/frame_step.cpp).
+  // The frame methods live with the program's frame loop
+  // (shell/frame_loop.cpp, shell/frame_step.cpp): they drive every subsystem.
   void RunScene();
   void RunFrameLoop();
   void StepFrame();

@@ -6,14 +6,14 @@
 
 #include "catalogue/catalog_format.h"
 #include "catalogue/text_catalogue.h"
-#include "shell/errors/error_report.h"
-#include "shell/path_utils.h"
+#include "gamedata/runtime_state.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
-#include "presentation/runtime_state.h"
-#include "shell/game_globals.h"
-#include "shell/game_ini.h"
+#include "services/error_report.h"
+#include "services/game_globals.h"
+#include "services/game_ini.h"
+#include "services/path_utils.h"
 
 MaskScreen g_MaskScreen;
 GraphicCache g_GraphicCache;

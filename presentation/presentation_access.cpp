@@ -4,11 +4,11 @@
 // and the font cache.
 #include "presentation/presentation_access.h"
 
+#include "gamedata/runtime_state.h"
+#include "gamedata/variables/system_state_access.h"
 #include "presentation/graphic_cache.h"
-#include "presentation/runtime_state.h"
 #include "presentation/sound_manager.h"
 #include "presentation/system_state.h"
-#include "presentation/system_state_access.h"
 #include "presentation/text/font_cache.h"
 
 namespace {

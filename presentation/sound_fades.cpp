@@ -6,12 +6,12 @@
 #include <cstring>
 
 #include "gamedata/basic_game_data.h"
+#include "gamedata/runtime_state.h"
 #include "platform/sound.h"
 #include "presentation/midi_player.h"
-#include "presentation/runtime_state.h"
 #include "presentation/sound_manager.h"
 #include "presentation/sound_rows.h"
-#include "shell/game_globals.h"
+#include "services/game_globals.h"
 
 using namespace sound_rows;
 

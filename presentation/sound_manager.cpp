@@ -7,13 +7,13 @@
 
 #include "catalogue/catalog_format.h"
 #include "catalogue/text_catalogue.h"
+#include "gamedata/runtime_state.h"
 #include "platform/sound.h"
 #include "platform/timing.h"
 #include "presentation/midi_player.h"
-#include "presentation/runtime_state.h"
 #include "presentation/sound_rows.h"
-#include "shell/errors/error_report.h"
-#include "shell/game_globals.h"
+#include "services/error_report.h"
+#include "services/game_globals.h"
 
 using namespace sound_rows;
 

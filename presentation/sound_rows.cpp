@@ -3,11 +3,11 @@
 #include "presentation/sound_rows.h"
 
 #include "gamedata/database/database.h"
+#include "gamedata/runtime_state.h"
 #include "gamedata/variables/variables.h"
 #include "platform/files.h"
-#include "presentation/runtime_state.h"
 #include "presentation/system_state.h"
-#include "shell/game_ini.h"
+#include "services/game_ini.h"
 
 namespace sound_rows {
 

@@ -7,8 +7,8 @@
 
 #include "gamedata/basic_game_data.h"
 #include "platform/graphics.h"
-#include "shell/game_globals.h"
-#include "shell/game_ini.h"
+#include "services/game_globals.h"
+#include "services/game_ini.h"
 
 Game_SystemState g_SystemState{Game_SystemState::BeforeStartUp{}};
 

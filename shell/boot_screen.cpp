@@ -10,11 +10,11 @@
 #include "platform/text.h"
 #include "platform/timing.h"
 #include "platform/window.h"
-#include "shell/crt_random.h"
-#include "shell/text/escaped_text.h"
-#include "shell/game_globals.h"
-#include "shell/game_ini.h"
-#include "shell/text/text_utils.h"
+#include "services/crt_random.h"
+#include "services/game_globals.h"
+#include "services/game_ini.h"
+#include "services/text/escaped_text.h"
+#include "services/text/text_utils.h"
 
 namespace {
 

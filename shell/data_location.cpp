@@ -10,9 +10,9 @@
 #include "platform/files.h"
 #include "platform/system.h"
 #include "platform/window.h"
-#include "shell/crt_random.h"
-#include "shell/errors/fatal_error.h"
-#include "shell/text/text_encoding.h"
+#include "services/crt_random.h"
+#include "services/fatal_error.h"
+#include "services/text/text_encoding.h"
 
 std::vector<std::string> g_PreloadedArchives;
 

@@ -3,20 +3,19 @@
 
 #include <algorithm>
 
+#include "gamedata/runtime_state.h"
+#include "gamedata/saves/input_replay.h"
+#include "input/input_manager.h"
 #include "platform/timing.h"
 #include "platform/window.h"
-#include "presentation/runtime_state.h"
 #include "presentation/system_state.h"
-#include "shell/game_globals.h"
-#include "shell/game_ini.h"
-#include "shell/input/input_manager.h"
-#include "shell/input/input_replay.h"
+#include "services/game_globals.h"
+#include "services/game_ini.h"
 
 int32_t g_MeasuredFps = 0;
 int32_t g_ExtraWaitMs = 0;
 int64_t g_UpdateTimesUs[5] = {0, 0, 0, 0, 0};
 int32_t g_PlayTimeSeconds = 0;
-int64_t g_FrameStartUs = -1;
 
 namespace {
 
@@ -178,8 +177,8 @@ void ApplyReplayControls(FramePacing& p) {
 #include "mapworld/map_scene.h"
 #include "presentation/midi_player.h"
 #include "presentation/sound_manager.h"
-#include "shell/errors/fatal_error.h"
-#include "shell/input/system_keys.h"
+#include "services/fatal_error.h"
+#include "shell/system_keys.h"
 
 namespace {
 // A fatal error raised during the frame (a damaged data file found by the

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "mapworld/frame_pacing.h"
+
 enum class FrameSkipLevel : int32_t { NoSkip = 0, Skipx2 = 1, Skipx3 = 2 };
 
 // Frames stepped during the last two 500 ms windows (about one second).
@@ -14,9 +16,6 @@ extern int32_t g_ExtraWaitMs;
 // Newest first: how long the update part of the last five steps took (µs).
 extern int64_t g_UpdateTimesUs[5];
 extern int32_t g_PlayTimeSeconds;
-// Microsecond clock at the start of the current frame (-1 before the first);
-// the interpreter's step-limit report measures the frame's time against it.
-extern int64_t g_FrameStartUs;
 
 // Counts one frame when countThisFrame; always updates the play time and
 // g_MeasuredFps.
@@ -28,23 +27,6 @@ void ResetFrameCounting();
 // Clamps the level to 0..2, stores it in the system state and as Game.ini's
 // FrameSkip, and sets the draw ratio to 1.0, 0.5 or 0.25.
 void SetFrameSkipLevel(int32_t level);
-
-// The pacing members of the one scene (kept in the MapScene; only the frame
-// loop uses them).
-struct FramePacing {
-  uint8_t drawThisFrame = 0;
-  float drawAccumulator = 0.0f;
-  int32_t lastFrameStartMs = 0;
-  int32_t frameBudgetMs = 0;
-  int32_t normalBudgetMs = 0;
-  int32_t threeFrameBudgetMs = 0;
-  int32_t workMs[3] = {0, 0, 0};
-  int64_t lastFrameStartUs = 0;
-  uint8_t presentPending = 0;
-  // Loop variables of one run of the frame loop.
-  int32_t lateFrames = 0;
-  int32_t deficitMs = 0;
-};
 
 // Start of a frame loop: accumulator 0, clocks and budgets from g_FrameRatio,
 // no late frames and no deficit.

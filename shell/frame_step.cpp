@@ -6,6 +6,7 @@
 #include "gamedata/basic_game_data.h"
 #include "gamedata/common_event.h"
 #include "gamedata/database/database.h"
+#include "gamedata/runtime_state.h"
 #include "gamedata/saves/save_manager.h"
 #include "gamedata/variables/variables.h"
 #include "interpreter/event_context.h"
@@ -16,15 +17,14 @@
 #include "platform/window.h"
 #include "presentation/graphic_cache.h"
 #include "presentation/picture_list.h"
-#include "presentation/runtime_state.h"
 #include "presentation/sound_manager.h"
 #include "presentation/system_state.h"
-#include "shell/errors/fatal_error.h"
-#include "shell/frame_loop.h"
-#include "shell/game_globals.h"
-#include "shell/game_main.h"
-#include "shell/input/system_keys.h"
+#include "services/fatal_error.h"
+#include "services/game_globals.h"
 #include "shell/debug/title_bar.h"
+#include "shell/frame_loop.h"
+#include "shell/game_main.h"
+#include "shell/system_keys.h"
 
 int64_t g_DrawTimeUs = 0;
 

@@ -5,7 +5,11 @@
 
 #include "gamedata/basic_game_data.h"
 #include "gamedata/common_event.h"
+#include "gamedata/runtime_state.h"
+#include "gamedata/variables/runtime_access.h"
 #include "gamedata/variables/variables.h"
+#include "input/input_manager.h"
+#include "input/key_config.h"
 #include "interpreter/event_context.h"
 #include "mapworld/game_map.h"
 #include "platform/graphics.h"
@@ -14,21 +18,19 @@
 #include "presentation/graphic_cache.h"
 #include "presentation/picture_list.h"
 #include "presentation/presentation_access.h"
-#include "presentation/runtime_state.h"
 #include "presentation/sound_manager.h"
 #include "presentation/system_state.h"
+#include "services/debug_text.h"
+#include "services/error_report.h"
+#include "services/fatal_error.h"
+#include "services/game_globals.h"
+#include "services/game_ini.h"
 #include "shell/boot_screen.h"
-#include "shell/errors/error_report.h"
-#include "shell/errors/fatal_error.h"
-#include "shell/frame_loop.h"
-#include "shell/game_globals.h"
-#include "shell/game_ini.h"
-#include "shell/input/input_manager.h"
-#include "shell/input/key_config.h"
-#include "shell/runtime_access.h"
-#include "shell/shell_internal.h"
-#include "shell/input/system_keys.h"
 #include "shell/debug/title_bar.h"
+#include "shell/errors/error_box.h"
+#include "shell/frame_loop.h"
+#include "shell/shell_internal.h"
+#include "shell/system_keys.h"
 
 void ResetTitleStartState();
 void ResetShutdownState();
@@ -199,7 +201,6 @@ void ResetShellState() {
   g_PictureList = Game_PictureList();
   g_SoundManager = SoundManager();
   g_CommonEvents.clear();
-  g_CommonEventNameIndex.clear();
   g_TitleStartCount = 0;
   g_TestPlayOptions = 0;
   g_TileSize = 32;
@@ -211,6 +212,8 @@ void ResetShellState() {
   g_LoadedThisFrame = 0;
   g_CurrentEventId = g_CurrentCommonEventId = -1;
   g_CurrentLine = 0;
+  InstallErrorBox();
+  SetShutdownFunction(ShutdownGame);
   SetRuntimeAccess(&g_shellAccess);
   InstallPresentationAccess();
   InstallInterpreter();

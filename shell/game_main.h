@@ -55,11 +55,5 @@ void ReloadAllGraphics();
 extern uint8_t g_TileRendererReloadRequested;
 // Set once the title start has run its course in this run (tests).
 extern int32_t g_TitleStartCount;
-// The sampling mode of scaled drawing (byteSettings[18]).
-extern int32_t g_SamplingMode;
 // Microseconds the last drawing took.
 extern int64_t g_DrawTimeUs;
-// The common-event name index: name -> number (rebuilt by every title start).
-extern std::map<std::string, int32_t> g_CommonEventNameIndex;
-// Builds g_CommonEventNameIndex from g_CommonEvents (each non-empty name).
-void RebuildCommonEventNameIndex();

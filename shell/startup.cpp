@@ -22,17 +22,17 @@
 #include "presentation/midi_player.h"
 #include "presentation/sound_manager.h"
 #include "presentation/system_state.h"
+#include "services/error_report.h"
+#include "services/fatal_error.h"
+#include "services/game_globals.h"
+#include "services/game_ini.h"
+#include "services/path_utils.h"
+#include "services/text/text_encoding.h"
 #include "shell/boot_screen.h"
 #include "shell/data_location.h"
 #include "shell/debug/debug_window.h"
-#include "shell/errors/error_report.h"
-#include "shell/errors/fatal_error.h"
-#include "shell/game_globals.h"
-#include "shell/game_ini.h"
 #include "shell/game_main.h"
-#include "shell/path_utils.h"
 #include "shell/shell_internal.h"
-#include "shell/text/text_encoding.h"
 
 namespace {
 

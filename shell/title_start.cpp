@@ -4,8 +4,11 @@
 #include "gamedata/basic_game_data.h"
 #include "gamedata/common_event.h"
 #include "gamedata/database/database.h"
+#include "gamedata/runtime_state.h"
+#include "gamedata/saves/input_replay.h"
 #include "gamedata/saves/save_manager.h"
 #include "gamedata/variables/variables.h"
+#include "input/input_manager.h"
 #include "interpreter/commands/common_events.h"
 #include "interpreter/event_context.h"
 #include "mapworld/game_map.h"
@@ -17,23 +20,18 @@
 #include "platform/window.h"
 #include "presentation/graphic_cache.h"
 #include "presentation/picture_list.h"
-#include "presentation/runtime_state.h"
 #include "presentation/sound_manager.h"
 #include "presentation/system_state.h"
+#include "services/fatal_error.h"
+#include "services/game_globals.h"
+#include "services/game_ini.h"
+#include "services/game_random.h"
 #include "shell/boot_screen.h"
-#include "shell/errors/fatal_error.h"
 #include "shell/frame_loop.h"
-#include "shell/game_globals.h"
-#include "shell/game_ini.h"
 #include "shell/game_main.h"
-#include "shell/game_random.h"
-#include "shell/input/input_manager.h"
-#include "shell/input/input_replay.h"
 #include "shell/shell_internal.h"
 
 int32_t g_TitleStartCount = 0;
-int32_t g_SamplingMode = 0;
-std::map<std::string, int32_t> g_CommonEventNameIndex;
 
 namespace {
 
@@ -73,7 +71,6 @@ void TitleStart(MapScene& scene) {
     ShutdownGame();
   }
   DrawBootScreen(37);
-  RebuildCommonEventNameIndex();
   // 9-10: sound.
   DrawBootScreen(40);
   UpdateWindowTitle(2);
@@ -188,12 +185,6 @@ void ReturnToTitle(MapScene& scene) {
 }  // namespace
 
 void ResetTitleStartState() { g_firstDataLoad = true; }
-
-void RebuildCommonEventNameIndex() {
-  g_CommonEventNameIndex.clear();
-  for (size_t i = 0; i < g_CommonEvents.size(); ++i)
-    if (!g_CommonEvents[i].name.empty()) g_CommonEventNameIndex[g_CommonEvents[i].name] = static_cast<int32_t>(i);
-}
 
 int RunTitleAndMainLoop(MapScene& scene) {
   for (;;) {

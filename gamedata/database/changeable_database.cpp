@@ -8,10 +8,10 @@
 #include "gamedata/database/database.h"
 #include "gamedata/saves/save_buffer.h"
 #include "gamedata/saves/save_file.h"
-#include "shell/crt_random.h"
-#include "shell/errors/error_report.h"
-#include "shell/errors/fatal_error.h"
-#include "shell/game_globals.h"
+#include "services/crt_random.h"
+#include "services/error_report.h"
+#include "services/fatal_error.h"
+#include "services/game_globals.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "catalogue/text_catalogue.h"
 #include "gamedata/data_file.h"
 #include "gamedata/database/database.h"
-#include "shell/errors/error_report.h"
+#include "services/error_report.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include "gamedata/basic_game_data.h"
 #include "gamedata/data_file.h"
 #include "platform/files.h"
-#include "shell/errors/error_report.h"
-#include "shell/path_utils.h"
-#include "shell/text/text_encoding.h"
+#include "services/error_report.h"
+#include "services/path_utils.h"
+#include "services/text/text_encoding.h"
 
 namespace {
 

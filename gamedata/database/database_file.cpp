@@ -5,8 +5,8 @@
 #include "catalogue/text_catalogue.h"
 #include "gamedata/data_file.h"
 #include "gamedata/database/database.h"
-#include "shell/crt_random.h"
-#include "shell/errors/fatal_error.h"
+#include "services/crt_random.h"
+#include "services/fatal_error.h"
 
 Database g_UserDatabase;
 Database g_ChangeableDatabase;

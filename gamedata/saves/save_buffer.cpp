@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "presentation/text/control_codes.h"
-#include "shell/text/escaped_text.h"
-#include "shell/text/text_encoding.h"
+#include "services/text/control_codes.h"
+#include "services/text/escaped_text.h"
+#include "services/text/text_encoding.h"
 
 SaveBuffer* g_SaveBuffer = nullptr;
 

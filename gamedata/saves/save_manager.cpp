@@ -3,20 +3,21 @@
 #include "catalogue/catalog_format.h"
 #include "catalogue/text_catalogue.h"
 #include "gamedata/basic_game_data.h"
+#include "gamedata/runtime_state.h"
+#include "gamedata/saves/input_replay.h"
 #include "gamedata/saves/save_buffer.h"
 #include "gamedata/saves/save_file.h"
 #include "platform/files.h"
 #include "platform/system.h"
-#include "presentation/runtime_state.h"
-#include "shell/crt_random.h"
-#include "shell/errors/error_report.h"
-#include "shell/text/escaped_text.h"
-#include "shell/errors/fatal_error.h"
-#include "shell/game_globals.h"
-#include "shell/input/input_replay.h"
-#include "shell/path_utils.h"
-#include "shell/text/text_encoding.h"
-#include "shell/text/text_utils.h"
+#include "services/crt_random.h"
+#include "services/error_report.h"
+#include "services/fatal_error.h"
+#include "services/file_writer.h"
+#include "services/game_globals.h"
+#include "services/path_utils.h"
+#include "services/text/escaped_text.h"
+#include "services/text/text_encoding.h"
+#include "services/text/text_utils.h"
 
 SaveManager g_SaveManager;
 
@@ -169,7 +170,7 @@ bool SaveManager::WriteSaveFile(SaveWriteMode mode, const std::string& path) {
   }
   const bool consistent = buffer.position == measured && !buffer.writeOverflowed();
 
-  SaveWriteResult result = SaveWriteResult::WriteFailed;
+  FileWriteResult result = FileWriteResult::WriteFailed;
   if (consistent) {
     CrtRandom random(ClockSeconds());
     SealSaveFile(buffer.data, measured, random);
@@ -178,14 +179,14 @@ bool SaveManager::WriteSaveFile(SaveWriteMode mode, const std::string& path) {
   }
   buffer.Release();
   pendingWrites[path] = 0;
-  if (result == SaveWriteResult::Ok) {
+  if (result == FileWriteResult::Ok) {
     upToDate[key] = 1;
     missing[key] = 0;
     return true;
   }
   // The snapshot no longer matches the disk: the next read takes the file.
   upToDate[key] = 0;
-  if (result == SaveWriteResult::NoSpace) {
+  if (result == FileWriteResult::NoSpace) {
     ShowErrorBox(false, TranslateText("セーブ処理エラー：ハードディスク容量が足りませんでした"),
                  TranslateText("不要なデータを削除して、ファイル容量を増やしてください"), ThirdLine(mode));
   } else {

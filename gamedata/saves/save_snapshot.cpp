@@ -2,7 +2,7 @@
 
 #include "gamedata/database/changeable_database.h"
 #include "gamedata/saves/save_buffer.h"
-#include "shell/game_globals.h"
+#include "services/game_globals.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <memory>
 
 #include "gamedata/database/database.h"
+#include "gamedata/saves/input_replay.h"
 #include "gamedata/variables/variables.h"
-#include "shell/input/input_replay.h"
 
 class SaveBuffer;
 

@@ -3,7 +3,7 @@
 #include "catalogue/text_catalogue.h"
 #include "gamedata/saves/save_manager.h"
 #include "platform/files.h"
-#include "shell/game_globals.h"
+#include "services/game_globals.h"
 
 namespace {
 

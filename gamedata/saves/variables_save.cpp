@@ -4,7 +4,7 @@
 #include "gamedata/common_event.h"
 #include "gamedata/saves/save_buffer.h"
 #include "gamedata/variables/variables.h"
-#include "shell/game_random.h"
+#include "services/game_random.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 // with the defaults used until those subsystems install theirs.
 
 #include "catalogue/text_catalogue.h"
+#include "gamedata/variables/character_access.h"
+#include "gamedata/variables/runtime_access.h"
+#include "gamedata/variables/system_state_access.h"
 #include "gamedata/variables/variables.h"
-#include "shell/text/text_encoding.h"
-#include "mapworld/character_access.h"
 #include "platform/system.h"
-#include "presentation/system_state_access.h"
-#include "shell/runtime_access.h"
+#include "services/text/text_encoding.h"
 
 namespace {
 MapWorldAccess g_DefaultMapWorld;

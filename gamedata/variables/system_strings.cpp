@@ -3,11 +3,11 @@
 // errors, the call chain, the clipboard, the window title and font faces.
 #include "catalogue/text_catalogue.h"
 #include "gamedata/basic_game_data.h"
+#include "gamedata/variables/character_access.h"
+#include "gamedata/variables/runtime_access.h"
+#include "gamedata/variables/system_state_access.h"
 #include "gamedata/variables/variables.h"
-#include "mapworld/character_access.h"
-#include "presentation/system_state_access.h"
-#include "shell/runtime_access.h"
-#include "shell/text/text_utils.h"
+#include "services/text/text_utils.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include "gamedata/data_file.h"
 #include "gamedata/database/database.h"
 #include "gamedata/event_page.h"
+#include "gamedata/variables/character_access.h"
 #include "gamedata/variables/variables.h"
-#include "mapworld/character_access.h"
-#include "shell/errors/error_report.h"
-#include "shell/game_random.h"
-#include "shell/text/text_utils.h"
+#include "services/error_report.h"
+#include "services/game_random.h"
+#include "services/text/text_utils.h"
 
 namespace {
 

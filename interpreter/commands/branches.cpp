@@ -3,7 +3,7 @@
 #include "interpreter/command_dispatch.h"
 #include "interpreter/commands/command_families.h"
 #include "interpreter/event_context.h"
-#include "shell/text/escaped_text.h"
+#include "services/text/escaped_text.h"
 
 namespace {
 

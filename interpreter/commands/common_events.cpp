@@ -9,17 +9,17 @@
 #include "catalogue/text_catalogue.h"
 #include "gamedata/basic_game_data.h"
 #include "gamedata/common_event.h"
+#include "gamedata/runtime_state.h"
 #include "gamedata/variables/variables.h"
 #include "interpreter/command_dispatch.h"
 #include "interpreter/commands/command_families.h"
 #include "interpreter/event_context.h"
 #include "interpreter/event_world_access.h"
 #include "mapworld/game_map.h"
-#include "presentation/runtime_state.h"
 #include "presentation/text/text_expansion.h"
-#include "shell/errors/error_report.h"
-#include "shell/game_globals.h"
-#include "shell/path_utils.h"
+#include "services/error_report.h"
+#include "services/game_globals.h"
+#include "services/path_utils.h"
 
 std::map<std::string, int32_t> g_CommonEventIndexByName;
 std::map<std::string, int32_t> g_ImportedCommonFiles;

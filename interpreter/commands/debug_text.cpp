@@ -9,11 +9,11 @@
 #include "interpreter/event_context.h"
 #include "platform/system.h"
 #include "presentation/picture_list.h"
-#include "shell/debug/debug_window.h"
-#include "shell/errors/error_report.h"
-#include "shell/text/escaped_text.h"
-#include "shell/text/text_encoding.h"
-#include "shell/text/text_utils.h"
+#include "services/debug_text.h"
+#include "services/error_report.h"
+#include "services/text/escaped_text.h"
+#include "services/text/text_encoding.h"
+#include "services/text/text_utils.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include "catalogue/text_catalogue.h"
 #include "gamedata/basic_game_data.h"
+#include "gamedata/runtime_state.h"
 #include "gamedata/variables/variables.h"
 #include "interpreter/command_dispatch.h"
 #include "interpreter/commands/command_families.h"
@@ -12,11 +13,10 @@
 #include "mapworld/map/world_settings.h"
 #include "mapworld/routes/move_command_codes.h"
 #include "platform/graphics.h"
-#include "presentation/runtime_state.h"
 #include "presentation/system_state.h"
-#include "shell/errors/error_report.h"
-#include "shell/game_globals.h"
-#include "shell/game_main.h"
+#include "services/error_report.h"
+#include "services/fatal_error.h"
+#include "services/game_globals.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ bool ExecReturnToTitle(EventContext& context, const EventCommandLine&) {
 bool ExecEndGame(EventContext& context, const EventCommandLine&) {
   g_RuntimeState.sceneState = SceneState::Quit;
   context.Stop();
-  ShutdownGame();
+  EndGameInOrder();
 }
 
 bool ExecFreezeScreen(EventContext&, const EventCommandLine&) {

@@ -3,15 +3,15 @@
 // slot, and the forced closing of both windows.
 #include <algorithm>
 
+#include "gamedata/runtime_state.h"
 #include "interpreter/command_dispatch.h"
 #include "interpreter/commands/command_families.h"
 #include "interpreter/event_context.h"
-#include "presentation/runtime_state.h"
 #include "presentation/system_state.h"
 #include "presentation/text/text_expansion.h"
-#include "shell/text/escaped_text.h"
-#include "shell/game_ini.h"
-#include "shell/path_utils.h"
+#include "services/game_ini.h"
+#include "services/path_utils.h"
+#include "services/text/escaped_text.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include "interpreter/event_context.h"
 #include "mapworld/game_map.h"
 #include "presentation/sound_manager.h"
-#include "presentation/text/control_codes.h"
 #include "presentation/text/text_expansion.h"
-#include "shell/errors/error_report.h"
+#include "services/error_report.h"
+#include "services/text/control_codes.h"
 
 namespace {
 

@@ -6,18 +6,18 @@
 
 #include "gamedata/basic_game_data.h"
 #include "gamedata/database/database.h"
+#include "gamedata/runtime_state.h"
+#include "input/input_manager.h"
 #include "interpreter/command_dispatch.h"
 #include "interpreter/commands/command_families.h"
 #include "interpreter/event_context.h"
 #include "platform/graphics.h"
 #include "platform/text.h"
 #include "platform/text_entry.h"
-#include "presentation/runtime_state.h"
-#include "presentation/text/control_codes.h"
 #include "presentation/system_state.h"
-#include "shell/game_globals.h"
-#include "shell/input/input_manager.h"
-#include "shell/text/text_utils.h"
+#include "services/game_globals.h"
+#include "services/text/control_codes.h"
+#include "services/text/text_utils.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "interpreter/event_context.h"
 #include "interpreter/string_files.h"
 #include "platform/text.h"
-#include "presentation/text/control_codes.h"
-#include "shell/errors/error_report.h"
-#include "shell/text/escaped_text.h"
+#include "services/error_report.h"
+#include "services/text/control_codes.h"
+#include "services/text/escaped_text.h"
 
 namespace {
 

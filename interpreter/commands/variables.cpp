@@ -11,11 +11,11 @@
 #include "gamedata/variables/variables.h"
 #include "interpreter/command_dispatch.h"
 #include "interpreter/commands/command_families.h"
-#include "interpreter/variable_arithmetic.h"
 #include "interpreter/event_context.h"
+#include "interpreter/variable_arithmetic.h"
 #include "mapworld/game_map.h"
-#include "shell/errors/error_report.h"
-#include "shell/game_random.h"
+#include "services/error_report.h"
+#include "services/game_random.h"
 
 namespace {
 

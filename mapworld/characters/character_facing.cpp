@@ -7,7 +7,7 @@
 #include "mapworld/characters/game_player.h"
 #include "mapworld/map/game_map.h"
 #include "mapworld/map/world_settings.h"
-#include "shell/game_globals.h"
+#include "services/game_globals.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "mapworld/characters/game_character.h"
 #include "mapworld/map/game_map.h"
 #include "mapworld/map/world_settings.h"
-#include "shell/game_globals.h"
+#include "services/game_globals.h"
 
 int32_t g_VisibleTileTop = 0;
 

@@ -9,8 +9,8 @@
 #include "mapworld/characters/game_player.h"
 #include "mapworld/map/game_map.h"
 #include "mapworld/map/world_settings.h"
-#include "shell/game_globals.h"
-#include "shell/game_random.h"
+#include "services/game_globals.h"
+#include "services/game_random.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "catalogue/text_catalogue.h"
 #include "mapworld/map/game_map.h"
 #include "mapworld/map/world_settings.h"
-#include "shell/errors/error_report.h"
-#include "shell/game_globals.h"
+#include "services/error_report.h"
+#include "services/game_globals.h"
 
 int32_t DirectionDX(int32_t d, int32_t step) {
   if (d == kDirDownRight || d == kDirRight || d == kDirUpRight) return step;

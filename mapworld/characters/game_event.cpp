@@ -11,8 +11,8 @@
 #include "mapworld/map/event_start.h"
 #include "mapworld/map/game_map.h"
 #include "mapworld/map/world_settings.h"
-#include "shell/game_globals.h"
-#include "shell/game_random.h"
+#include "services/game_globals.h"
+#include "services/game_random.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include "mapworld/characters/game_player.h"
 
 #include "gamedata/basic_game_data.h"
+#include "input/input_manager.h"
 #include "mapworld/map/game_map.h"
 #include "mapworld/map/world_settings.h"
-#include "shell/game_globals.h"
-#include "shell/input/input_manager.h"
+#include "services/game_globals.h"
 
 Game_Player g_Player;
 

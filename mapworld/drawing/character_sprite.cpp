@@ -13,8 +13,8 @@
 #include "mapworld/map/game_map.h"
 #include "platform/graphics.h"
 #include "presentation/graphic_cache.h"
-#include "shell/errors/error_report.h"
-#include "shell/game_globals.h"
+#include "services/error_report.h"
+#include "services/game_globals.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "mapworld/map/game_map.h"
 #include "platform/graphics.h"
 #include "presentation/graphic_cache.h"
-#include "shell/game_globals.h"
+#include "services/game_globals.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include "platform/graphics.h"
 #include "presentation/graphic_cache.h"
 #include "presentation/system_state.h"
-#include "presentation/text/control_codes.h"
-#include "shell/errors/error_report.h"
-#include "shell/game_globals.h"
+#include "services/error_report.h"
+#include "services/game_globals.h"
+#include "services/text/control_codes.h"
 
 MapLayer* g_PanoramaLayer = nullptr;
 MapLayer* g_FogLayer = nullptr;

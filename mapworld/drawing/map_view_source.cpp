@@ -7,7 +7,7 @@
 #include "mapworld/map/game_map.h"
 #include "platform/graphics.h"
 #include "presentation/system_state.h"
-#include "shell/game_globals.h"
+#include "services/game_globals.h"
 
 namespace mapdraw {
 

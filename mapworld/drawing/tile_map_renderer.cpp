@@ -8,7 +8,7 @@
 #include "catalogue/text_catalogue.h"
 #include "platform/graphics.h"
 #include "presentation/graphic_cache.h"
-#include "shell/errors/error_report.h"
+#include "services/error_report.h"
 
 VisibleTileRange g_VisibleTileRange;
 std::vector<ObjectTileSetting> g_ObjectTileSettings;

@@ -7,15 +7,14 @@
 
 #include "gamedata/common_event.h"
 #include "gamedata/database/database.h"
+#include "gamedata/runtime_state.h"
 #include "gamedata/variables/variables.h"
 #include "interpreter/commands/common_events.h"
 #include "interpreter/event_context.h"
-#include "shell/game_main.h"
 #include "mapworld/map/world_settings.h"
-#include "presentation/runtime_state.h"
 #include "presentation/sound_manager.h"
-#include "shell/errors/fatal_error.h"
-#include "shell/game_globals.h"
+#include "services/fatal_error.h"
+#include "services/game_globals.h"
 
 std::vector<ParallelCommonEvent> g_ParallelCommonEvents;
 Game_Map g_Map;
@@ -289,7 +288,7 @@ void Game_Map::ReloadEditedGameData() {
   if (g_CommonEvents.empty()) ResizeCommonEventList(1);
   LoadCommonEvents(g_GameDataPath, "BasicData/CommonEvent.dat");
   if (FatalShutdownRequested()) return;
-  RebuildCommonEventNameIndex();
+  RebuildCommonEventNames();
   LoadDatabases(g_GameDataPath, true);
   if (FatalShutdownRequested()) return;
   LinkDatabases();

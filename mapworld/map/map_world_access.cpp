@@ -3,8 +3,8 @@
 // panorama and fog requests) and to the interpreter (map events that start
 // or are reserved, called pages, forced routes, the scripted scroll, the
 // string operation's map queries).
+#include "gamedata/variables/character_access.h"
 #include "interpreter/event_world_access.h"
-#include "mapworld/character_access.h"
 #include "mapworld/game_map.h"
 #include "mapworld/map/event_start.h"
 

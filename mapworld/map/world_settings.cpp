@@ -4,11 +4,11 @@
 #include <algorithm>
 
 #include "gamedata/basic_game_data.h"
+#include "gamedata/runtime_state.h"
 #include "gamedata/variables/variables.h"
 #include "interpreter/event_context.h"
-#include "presentation/runtime_state.h"
 #include "presentation/system_state.h"
-#include "shell/game_globals.h"
+#include "services/game_globals.h"
 
 namespace world {
 

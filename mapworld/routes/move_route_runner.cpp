@@ -12,9 +12,9 @@
 #include "mapworld/map/world_settings.h"
 #include "mapworld/routes/move_command_codes.h"
 #include "presentation/sound_manager.h"
-#include "shell/errors/error_report.h"
-#include "shell/game_globals.h"
-#include "shell/game_random.h"
+#include "services/error_report.h"
+#include "services/game_globals.h"
+#include "services/game_random.h"
 
 namespace {
 

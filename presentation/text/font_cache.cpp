@@ -7,7 +7,7 @@
 #include "gamedata/basic_game_data.h"
 #include "platform/text.h"
 #include "presentation/system_state.h"
-#include "shell/errors/error_report.h"
+#include "services/error_report.h"
 
 FontCache g_FontCache;
 int32_t g_TextScale = 100;

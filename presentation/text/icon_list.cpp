@@ -8,7 +8,7 @@
 #include "platform/graphics.h"
 #include "presentation/graphic_cache.h"
 #include "presentation/text/font_cache.h"
-#include "shell/game_globals.h"
+#include "services/game_globals.h"
 
 IconList g_IconList;
 

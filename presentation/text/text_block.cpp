@@ -8,8 +8,8 @@
 #include "platform/graphics.h"
 #include "platform/text.h"
 #include "presentation/system_state.h"
-#include "presentation/text/control_codes.h"
-#include "shell/game_globals.h"
+#include "services/game_globals.h"
+#include "services/text/control_codes.h"
 
 namespace {
 

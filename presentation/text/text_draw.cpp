@@ -6,17 +6,17 @@
 #include "catalogue/text_catalogue.h"
 #include "gamedata/basic_game_data.h"
 #include "gamedata/database/database.h"
+#include "gamedata/runtime_state.h"
 #include "platform/graphics.h"
 #include "platform/text.h"
-#include "presentation/runtime_state.h"
 #include "presentation/system_state.h"
-#include "presentation/text/control_codes.h"
 #include "presentation/text/font_cache.h"
 #include "presentation/text/text_block.h"
 #include "presentation/text/text_walk.h"
-#include "shell/errors/error_report.h"
-#include "shell/game_globals.h"
-#include "shell/game_ini.h"
+#include "services/error_report.h"
+#include "services/game_globals.h"
+#include "services/game_ini.h"
+#include "services/text/control_codes.h"
 
 namespace textwalk {
 

@@ -11,10 +11,10 @@
 #include "gamedata/database/database_csv.h"
 #include "gamedata/variables/variables.h"
 #include "presentation/picture_list.h"
-#include "presentation/text/control_codes.h"
-#include "shell/errors/error_report.h"
-#include "shell/game_globals.h"
-#include "shell/text/text_utils.h"
+#include "services/error_report.h"
+#include "services/game_globals.h"
+#include "services/text/control_codes.h"
+#include "services/text/text_utils.h"
 
 namespace {
 

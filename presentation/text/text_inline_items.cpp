@@ -10,13 +10,12 @@
 #include "platform/text.h"
 #include "presentation/graphic_cache.h"
 #include "presentation/system_state.h"
-#include "presentation/text/control_codes.h"
 #include "presentation/text/font_cache.h"
 #include "presentation/text/icon_list.h"
 #include "presentation/text/text_walk.h"
-#include "shell/errors/error_report.h"
-#include "shell/game_globals.h"
-#include "shell/game_main.h"
+#include "services/error_report.h"
+#include "services/game_globals.h"
+#include "services/text/control_codes.h"
 
 namespace textwalk {
 

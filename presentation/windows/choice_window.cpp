@@ -9,17 +9,17 @@
 #include "catalogue/text_catalogue.h"
 #include "gamedata/basic_game_data.h"
 #include "gamedata/database/database.h"
+#include "gamedata/runtime_state.h"
 #include "interpreter/event_context.h"
 #include "platform/graphics.h"
 #include "presentation/graphic_cache.h"
-#include "presentation/runtime_state.h"
 #include "presentation/sound_manager.h"
 #include "presentation/system_state.h"
 #include "presentation/windows/window_input.h"
 #include "presentation/windows/window_skin.h"
 #include "presentation/windows/window_text.h"
-#include "shell/errors/error_report.h"
-#include "shell/game_globals.h"
+#include "services/error_report.h"
+#include "services/game_globals.h"
 
 ChoiceWindow* g_ChoiceWindow = nullptr;
 

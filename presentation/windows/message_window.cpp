@@ -7,15 +7,15 @@
 
 #include "gamedata/basic_game_data.h"
 #include "gamedata/database/database.h"
+#include "gamedata/runtime_state.h"
 #include "interpreter/event_context.h"
 #include "platform/graphics.h"
 #include "presentation/graphic_cache.h"
-#include "presentation/runtime_state.h"
 #include "presentation/system_state.h"
 #include "presentation/windows/window_input.h"
 #include "presentation/windows/window_text.h"
-#include "shell/game_globals.h"
-#include "shell/game_ini.h"
+#include "services/game_globals.h"
+#include "services/game_ini.h"
 
 MessageWindow* g_MessageWindow = nullptr;
 

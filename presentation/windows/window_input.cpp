@@ -1,8 +1,8 @@
 // The windows' reading of the player's input.
 #include "presentation/windows/window_input.h"
 
+#include "input/input_manager.h"
 #include "presentation/system_state.h"
-#include "shell/input/input_manager.h"
 
 namespace {
 constexpr int32_t kSysMouseOperation = 73;

@@ -6,7 +6,9 @@
 #include "catalogue/catalog_format.h"
 #include "catalogue/text_catalogue.h"
 #include "gamedata/database/database.h"
+#include "gamedata/runtime_state.h"
 #include "gamedata/variables/variables.h"
+#include "input/input_manager.h"
 #include "interpreter/event_context.h"
 #include "platform/graphics.h"
 #include "platform/handles.h"
@@ -14,12 +16,11 @@
 #include "platform/timing.h"
 #include "platform/window.h"
 #include "presentation/picture_debug_access.h"
-#include "presentation/runtime_state.h"
 #include "presentation/system_state.h"
-#include "shell/errors/error_report.h"
-#include "shell/text/escaped_text.h"
-#include "shell/game_globals.h"
-#include "shell/input/input_manager.h"
+#include "services/error_report.h"
+#include "services/game_globals.h"
+#include "services/text/escaped_text.h"
+#include "shell/errors/error_box.h"
 
 int32_t g_PictureDebugViewPage = 0;
 

@@ -11,16 +11,13 @@
 #include "platform/text.h"
 #include "platform/tool_window.h"
 #include "platform/window.h"
+#include "services/error_report.h"
+#include "services/game_globals.h"
+#include "services/path_utils.h"
+#include "services/text/text_encoding.h"
+#include "services/text/text_utils.h"
 #include "shell/debug/debug_views.h"
-#include "shell/errors/error_report.h"
-#include "shell/game_globals.h"
-#include "shell/path_utils.h"
-#include "shell/input/system_keys.h"
-#include "shell/text/text_encoding.h"
-#include "shell/text/text_utils.h"
-
-int32_t g_DebugWindowOpen = 0;
-int32_t g_DebugWindowDirty = 0;
+#include "shell/system_keys.h"
 
 namespace {
 
@@ -127,26 +124,6 @@ class DebugToolServices : public SystemKeyServices {
 DebugToolServices g_toolServices;
 
 }  // namespace
-
-// ---- Appenders ----
-
-void AppendDebugText(const std::string& utf8) {
-  g_DebugText += Utf8ToGameText(utf8, CurrentLocaleName());
-  g_DebugWindowDirty = 1;
-}
-
-bool AppendDebugTextIfOpen(const std::string& utf8) {
-  if (g_DebugWindowOpen != 1) return false;
-  AppendDebugText(utf8);
-  return true;
-}
-
-bool ClearDebugTextIfOpen() {
-  if (g_DebugWindowOpen != 1) return false;
-  g_DebugText.clear();
-  g_DebugWindowDirty = 1;
-  return true;
-}
 
 // ---- The tail ----
 

@@ -14,25 +14,7 @@
 #include <vector>
 
 #include "platform/handles.h"
-
-// The debug text in the game's code page (defined with the error box, which
-// appends every shown report to it).
-extern std::string g_DebugText;
-// 1 while the debug window exists.
-extern int32_t g_DebugWindowOpen;
-// Set by every change of g_DebugText; cleared when the window shows it.
-extern int32_t g_DebugWindowDirty;
-
-// ---- Appenders ----
-
-// Appends UTF-8 text (converted to the game's code page) to the debug text,
-// whether or not the window is open (error reports). Marks it dirty.
-void AppendDebugText(const std::string& utf8);
-// The same, only while the window is open (the debug-text command and the
-// event and picture traces). Returns whether it was appended.
-bool AppendDebugTextIfOpen(const std::string& utf8);
-// Empties the debug text while the window is open (the clear command).
-bool ClearDebugTextIfOpen();
+#include "services/debug_text.h"
 
 // ---- The window ----
 

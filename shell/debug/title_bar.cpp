@@ -6,21 +6,21 @@
 #include "catalogue/text_catalogue.h"
 #include "catalogue/ui_language.h"
 #include "gamedata/basic_game_data.h"
+#include "gamedata/runtime_state.h"
+#include "gamedata/saves/input_replay.h"
 #include "gamedata/variables/variables.h"
+#include "input/input_manager.h"
+#include "interpreter/event_context.h"
 #include "platform/graphics.h"
 #include "platform/input.h"
 #include "platform/text.h"
 #include "platform/timing.h"
 #include "platform/window.h"
-#include "interpreter/event_context.h"
-#include "presentation/runtime_state.h"
 #include "presentation/system_state.h"
+#include "services/game_globals.h"
+#include "services/game_ini.h"
+#include "services/text/text_utils.h"
 #include "shell/frame_loop.h"
-#include "shell/game_globals.h"
-#include "shell/game_ini.h"
-#include "shell/input/input_manager.h"
-#include "shell/input/input_replay.h"
-#include "shell/text/text_utils.h"
 
 namespace {
 
@@ -267,32 +267,4 @@ void UpdateTitleBar() {
   g_state.lastMode = mode;
   LiveSystemRecord().values[32] = g_state.drawnFps;
   g_SystemState.framesDrawnPerSecond = g_state.drawnFps;
-}
-
-std::string FormatEventCallTrace(const EventContext* context, bool innermostFirst) {
-  if (!context) return {};
-  auto describe = [](const EventContext* c) {
-    const int32_t mapId = c->mapEventId;
-    const int32_t commonId = c->commonEventId;
-    const std::string mapText = mapId != -1 ? IntToText(mapId) : "";
-    const std::string commonText = commonId != -1 ? IntToText(commonId) : "";
-    const int32_t line = !c->children.empty() ? c->line - 1 : c->line;
-    return FormatCatalogText("%s%s%s%s%s line%d", mapId != -1 ? "Ev" : "", mapText.c_str(), mapId != -1 ? " " : "",
-                             commonId != -1 ? "Common" : "", commonText.c_str(), line);
-  };
-  std::string text;
-  if (innermostFirst) {
-    for (const EventContext* c = context; c; c = c->parent) {
-      if (!text.empty()) text += " <- \r\n";
-      text += describe(c);
-    }
-    return text;
-  }
-  const EventContext* outermost = context;
-  while (outermost->parent) outermost = outermost->parent;
-  for (const EventContext* c = outermost; c; c = c->children.empty() ? nullptr : &c->children.front()) {
-    if (!text.empty()) text += " -> \r\n";
-    text += describe(c);
-  }
-  return text;
 }

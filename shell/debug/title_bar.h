@@ -10,14 +10,6 @@
 // Once per drawn frame, at its end.
 void UpdateTitleBar();
 
-class EventContext;
-
-// The chain of contexts as text: innermostFirst walks from the context up
-// through its parents joined by " <- " and CR LF; otherwise from the
-// outermost context down through first children joined by " -> " and CR LF.
-// A null context gives the empty text.
-std::string FormatEventCallTrace(const EventContext* context, bool innermostFirst);
-
 // What the debug overlay (test play, F8 held) lists.
 struct DebugOverlayData {
   int32_t pictureCount = 0;

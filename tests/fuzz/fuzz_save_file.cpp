@@ -8,7 +8,7 @@
 #include "gamedata/basic_game_data.h"
 #include "gamedata/saves/save_manager.h"
 #include "platform/files.h"
-#include "shell/game_globals.h"
+#include "services/game_globals.h"
 #include "tests/support/data_fuzzing.h"
 #include "tests/support/database_writer.h"
 #include "tests/support/save_writer.h"

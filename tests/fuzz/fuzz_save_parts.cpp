@@ -8,11 +8,11 @@
 
 #include "gamedata/basic_game_data.h"
 #include "gamedata/event_command.h"
+#include "gamedata/saves/input_replay.h"
 #include "gamedata/saves/save_buffer.h"
 #include "gamedata/saves/save_manager.h"
 #include "gamedata/variables/variables.h"
-#include "shell/game_globals.h"
-#include "shell/input/input_replay.h"
+#include "services/game_globals.h"
 #include "tests/support/data_fuzzing.h"
 #include "tests/support/database_writer.h"
 #include "tests/support/save_writer.h"

@@ -1,8 +1,8 @@
 // Fuzzes control-code expansion and the marker walks (scanner, old-marker
 // upgrade, converters back to escapes) with texts as string commands cut
 // them and save files carry them.
-#include "presentation/text/control_codes.h"
 #include "presentation/text/text_expansion.h"
+#include "services/text/control_codes.h"
 #include "tests/support/data_fuzzing.h"
 
 namespace {

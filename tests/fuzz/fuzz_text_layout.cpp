@@ -6,12 +6,12 @@
 #include "platform/graphics.h"
 #include "presentation/graphic_cache.h"
 #include "presentation/system_state.h"
-#include "presentation/text/control_codes.h"
 #include "presentation/text/font_cache.h"
 #include "presentation/text/icon_list.h"
 #include "presentation/text/text_block.h"
 #include "presentation/text/text_expansion.h"
-#include "shell/game_globals.h"
+#include "services/game_globals.h"
+#include "services/text/control_codes.h"
 #include "tests/support/data_fuzzing.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "gamedata/data_file.h"
 #include "gamedata/format_settings.h"
-#include "shell/crt_random.h"
+#include "services/crt_random.h"
 #include "tests/gamedata/gamedata_fixture.h"
 
 namespace {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/text_catalogue.h"
+#include "shell/errors/error_box.h"
 #include "tests/gamedata/gamedata_fixture.h"
 
 namespace {

@@ -16,9 +16,10 @@
 #include "gamedata/format_settings.h"
 #include "platform/files.h"
 #include "platform/system.h"
-#include "shell/errors/error_report.h"
-#include "shell/errors/fatal_error.h"
-#include "shell/text/text_encoding.h"
+#include "services/error_report.h"
+#include "services/fatal_error.h"
+#include "services/text/text_encoding.h"
+#include "shell/errors/error_box.h"
 #include "tests/support/game_file_writer.h"
 
 class GameDataTest : public ::testing::Test {

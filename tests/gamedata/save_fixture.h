@@ -11,11 +11,12 @@
 #include <iterator>
 
 #include "gamedata/basic_game_data.h"
+#include "gamedata/saves/input_replay.h"
 #include "gamedata/saves/save_buffer.h"
 #include "gamedata/saves/save_file.h"
 #include "gamedata/saves/save_manager.h"
-#include "shell/game_globals.h"
-#include "shell/input/input_replay.h"
+#include "services/file_writer.h"
+#include "services/game_globals.h"
 #include "tests/gamedata/variables_fixture.h"
 #include "tests/support/save_writer.h"
 
@@ -196,14 +197,14 @@ class SaveTest : public VariablesTest {
     RegisterFakeSaveParts(&record_);
     g_ReplayActive = 0;
     g_ReplayEnded = 0;
-    SetSaveFreeSpaceFunction(nullptr);
-    SetSaveWriteFaultForTesting(-1);
-    SetSaveRenameFaultForTesting(false);
+    SetFileWriterFreeSpaceFunction(nullptr);
+    SetFileWriteFaultForTesting(-1);
+    SetFileRenameFaultForTesting(false);
   }
   void TearDown() override {
-    SetSaveFreeSpaceFunction(nullptr);
-    SetSaveWriteFaultForTesting(-1);
-    SetSaveRenameFaultForTesting(false);
+    SetFileWriterFreeSpaceFunction(nullptr);
+    SetFileWriteFaultForTesting(-1);
+    SetFileRenameFaultForTesting(false);
     UnregisterFakeSaveParts();
     SaveManager fresh;
     g_SaveManager.MoveFrom(fresh);

@@ -1,7 +1,7 @@
 // Save files by slot and by name: writing, loading into snapshots and into
 // the running game, refused and damaged files, the end checks.
-#include "presentation/runtime_state.h"
-#include "shell/path_utils.h"
+#include "gamedata/runtime_state.h"
+#include "services/path_utils.h"
 #include "tests/gamedata/save_fixture.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "services/file_writer.h"
 #include "tests/gamedata/save_fixture.h"
 
 namespace {
@@ -105,11 +106,11 @@ TEST_F(SaveValuesTest, SeveralFilesAreWrittenInPathOrder) {
   g_SaveManager.SetNumberInSave(1, 2000001, 10, "Save/SaveData");
   // Make the first file fail: only the second reaches the disk, the first
   // is reported and read again from the disk afterwards.
-  SetSaveRenameFaultForTesting(true);
+  SetFileRenameFaultForTesting(true);
   static int calls;
   calls = 0;
-  SetSaveFreeSpaceFunction([](const std::string&) -> int64_t {
-    if (++calls == 2) SetSaveRenameFaultForTesting(false);
+  SetFileWriterFreeSpaceFunction([](const std::string&) -> int64_t {
+    if (++calls == 2) SetFileRenameFaultForTesting(false);
     return 1 << 30;
   });
   ClearRecordedErrorReports();
@@ -131,7 +132,7 @@ TEST_F(SaveValuesTest, AWriteThatFailsMidwayKeepsThePreviousSave) {
 
   g_Variables.stringVariables.assign(5, std::string(6000, 'y'));
   for (int64_t failAfter : {int64_t{0}, int64_t{4096}, int64_t{10000}, static_cast<int64_t>(before.size()) - 1}) {
-    SetSaveWriteFaultForTesting(failAfter);
+    SetFileWriteFaultForTesting(failAfter);
     ClearRecordedErrorReports();
     EXPECT_FALSE(g_SaveManager.SaveGame(1, "Save/SaveData")) << failAfter;
     EXPECT_EQ(ReadFile("Save/SaveData01.sav"), before) << failAfter;
@@ -139,12 +140,12 @@ TEST_F(SaveValuesTest, AWriteThatFailsMidwayKeepsThePreviousSave) {
     EXPECT_EQ(ReportsWith("ハードディスク容量が足りませんでした"), 1u) << failAfter;
     EXPECT_EQ(ReportsWith("LOCATION"), 1u);
   }
-  SetSaveWriteFaultForTesting(-1);
+  SetFileWriteFaultForTesting(-1);
   // Too little free space: refused before writing, with the file's length
   // as the measure.
   static int64_t space;
   space = static_cast<int64_t>(before.size()) - 1;
-  SetSaveFreeSpaceFunction([](const std::string&) { return space; });
+  SetFileWriterFreeSpaceFunction([](const std::string&) { return space; });
   ClearRecordedErrorReports();
   EXPECT_FALSE(g_SaveManager.SaveGame(1, "Save/SaveData"));
   EXPECT_EQ(ReadFile("Save/SaveData01.sav"), before);

@@ -7,11 +7,11 @@
 
 #include "gamedata/basic_game_data.h"
 #include "gamedata/common_event.h"
+#include "gamedata/variables/character_access.h"
+#include "gamedata/variables/runtime_access.h"
+#include "gamedata/variables/system_state_access.h"
 #include "gamedata/variables/variables.h"
-#include "mapworld/character_access.h"
-#include "presentation/system_state_access.h"
-#include "shell/game_random.h"
-#include "shell/runtime_access.h"
+#include "services/game_random.h"
 #include "tests/gamedata/database_fixture.h"
 
 struct FakeCharacter {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "presentation/picture_list.h"
+#include "services/text/text_encoding.h"
 #include "shell/debug/debug_window.h"
-#include "shell/text/text_encoding.h"
 #include "tests/interpreter/interpreter_fixture.h"
 
 namespace {

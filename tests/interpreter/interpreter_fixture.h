@@ -9,13 +9,14 @@
 #include <map>
 
 #include "gamedata/common_event.h"
+#include "gamedata/runtime_state.h"
 #include "interpreter/command_dispatch.h"
 #include "interpreter/event_context.h"
 #include "interpreter/event_world_access.h"
 #include "mapworld/game_map.h"
-#include "presentation/runtime_state.h"
 #include "presentation/system_state.h"
-#include "shell/game_globals.h"
+#include "services/game_globals.h"
+#include "shell/errors/error_box.h"
 #include "tests/gamedata/variables_fixture.h"
 #include "tests/support/command_list_builder.h"
 

@@ -5,7 +5,7 @@
 
 #include "platform/sound.h"
 #include "presentation/sound_manager.h"
-#include "shell/game_ini.h"
+#include "services/game_ini.h"
 #include "tests/interpreter/interpreter_fixture.h"
 #include "tests/support/sound_file_writer.h"
 

@@ -9,8 +9,8 @@
 #include <iterator>
 
 #include "gamedata/basic_game_data.h"
-#include "shell/path_utils.h"
 #include "interpreter/commands/common_events.h"
+#include "services/path_utils.h"
 #include "tests/interpreter/interpreter_fixture.h"
 #include "tests/support/sound_file_writer.h"
 

@@ -6,7 +6,7 @@
 #include <climits>
 
 #include "interpreter/variable_arithmetic.h"
-#include "shell/game_random.h"
+#include "services/game_random.h"
 #include "tests/interpreter/interpreter_fixture.h"
 
 namespace {

@@ -4,7 +4,8 @@
 #include "mapworld/drawing/tile_map_renderer.h"
 
 #include "presentation/graphic_cache.h"
-#include "shell/game_globals.h"
+#include "services/game_globals.h"
+#include "shell/errors/error_box.h"
 #include "tests/gamedata/gamedata_fixture.h"
 #include "tests/mapworld/drawing_golden.h"
 #include "tests/platform/graphics/graphics_test_util.h"

@@ -7,6 +7,9 @@
 #include "gamedata/saves/save_manager.h"
 #include "mapworld/routes/move_command_codes.h"
 #include "platform/host/headless.h"
+#include "services/fatal_error.h"
+#include "shell/errors/error_box.h"
+#include "shell/game_main.h"
 #include "shell/shell_internal.h"
 #include "tests/gamedata/save_fixture.h"
 #include "tests/mapworld/map_fixture.h"
@@ -204,6 +207,7 @@ class EndGameTest : public SaveTest {};
 
 TEST_F(EndGameTest, EndingTheGameWritesPendingSaveChanges) {
   InstallInterpreter();
+  SetShutdownFunction(ShutdownGame);  // as the program's start-up installs it
   SetErrorBoxShowsReports(true);
   g_SaveManager.SetNumberInSave(1, 2000001, 11, "Save/SaveData");  // the file is made at once
   FlushPendingSaves();

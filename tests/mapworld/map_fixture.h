@@ -9,18 +9,19 @@
 #include <vector>
 
 #include "gamedata/basic_game_data.h"
+#include "gamedata/runtime_state.h"
+#include "gamedata/variables/character_access.h"
 #include "gamedata/variables/variables.h"
+#include "input/input_manager.h"
 #include "interpreter/event_context.h"
 #include "interpreter/event_world_access.h"
-#include "mapworld/character_access.h"
 #include "mapworld/game_map.h"
 #include "mapworld/map/world_settings.h"
-#include "presentation/runtime_state.h"
 #include "presentation/system_state.h"
-#include "shell/errors/error_report.h"
-#include "shell/game_globals.h"
-#include "shell/game_random.h"
-#include "shell/input/input_manager.h"
+#include "services/error_report.h"
+#include "services/game_globals.h"
+#include "services/game_random.h"
+#include "shell/errors/error_box.h"
 #include "tests/gamedata/gamedata_fixture.h"
 
 namespace maptest {

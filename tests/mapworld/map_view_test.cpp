@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "mapworld/character_access.h"
+#include "gamedata/variables/character_access.h"
 #include "tests/mapworld/map_fixture.h"
 
 namespace {

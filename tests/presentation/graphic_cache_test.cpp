@@ -3,7 +3,8 @@
 // and the uncached divided load.
 #include "presentation/graphic_cache.h"
 
-#include "shell/game_globals.h"
+#include "services/game_globals.h"
+#include "shell/errors/error_box.h"
 #include "tests/gamedata/gamedata_fixture.h"
 #include "tests/platform/graphics/graphics_test_util.h"
 #include "tests/support/image_writer.h"

@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "gamedata/basic_game_data.h"
+#include "gamedata/runtime_state.h"
+#include "gamedata/variables/system_state_access.h"
 #include "presentation/presentation_access.h"
-#include "presentation/runtime_state.h"
 #include "presentation/system_state.h"
-#include "presentation/system_state_access.h"
-#include "shell/game_globals.h"
-#include "shell/game_ini.h"
+#include "services/game_globals.h"
+#include "services/game_ini.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // styled, Japanese and English text in the mapped faces.
 #include <cmath>
 
-#include "shell/game_ini.h"
+#include "services/game_ini.h"
 #include "tests/presentation/golden_frame.h"
 #include "tests/presentation/text_test_fixture.h"
 

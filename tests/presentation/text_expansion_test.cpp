@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "presentation/picture_list.h"
-#include "presentation/text/control_codes.h"
 #include "presentation/text/text_expansion.h"
-#include "shell/game_globals.h"
+#include "services/game_globals.h"
+#include "services/text/control_codes.h"
 #include "tests/gamedata/variables_fixture.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // The font cache: keys and styles, the clear after many creations, default
 // faces by language, rendering settings, face slots set by the game, and the
 // variable store's font side effects.
+#include "gamedata/variables/system_state_access.h"
 #include "gamedata/variables/variables.h"
 #include "presentation/presentation_access.h"
-#include "presentation/system_state_access.h"
 #include "tests/presentation/text_test_fixture.h"
 
 namespace {

@@ -8,17 +8,18 @@
 #include <string>
 
 #include "gamedata/basic_game_data.h"
+#include "gamedata/runtime_state.h"
 #include "platform/graphics.h"
 #include "platform/graphics/surface.h"
 #include "platform/text.h"
-#include "presentation/runtime_state.h"
 #include "presentation/system_state.h"
-#include "presentation/text/control_codes.h"
 #include "presentation/text/font_cache.h"
 #include "presentation/text/icon_list.h"
 #include "presentation/text/text_block.h"
-#include "shell/errors/error_report.h"
-#include "shell/game_globals.h"
+#include "services/error_report.h"
+#include "services/game_globals.h"
+#include "services/text/control_codes.h"
+#include "shell/errors/error_box.h"
 
 class TextTest : public ::testing::Test {
  protected:

@@ -3,8 +3,8 @@
 // auto-close code and by the force-close command.
 #include <gtest/gtest.h>
 
+#include "gamedata/variables/system_state_access.h"
 #include "presentation/presentation_access.h"
-#include "presentation/system_state_access.h"
 #include "presentation/text/text_expansion.h"
 #include "tests/presentation/windows_fixture.h"
 

@@ -18,9 +18,9 @@
 #include "gamedata/format_settings.h"
 #include "platform/files.h"
 #include "platform/system.h"
+#include "services/fatal_error.h"
+#include "services/text/text_encoding.h"
 #include "shell/data_location.h"
-#include "shell/errors/fatal_error.h"
-#include "shell/text/text_encoding.h"
 #include "tests/support/archive_writer.h"
 
 namespace {

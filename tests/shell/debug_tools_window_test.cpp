@@ -9,20 +9,20 @@
 #include <filesystem>
 
 #include "gamedata/database/database.h"
+#include "gamedata/runtime_state.h"
 #include "gamedata/variables/variables.h"
+#include "input/input_manager.h"
 #include "platform/graphics.h"
 #include "platform/host/headless.h"
 #include "platform/text.h"
 #include "platform/tool_window.h"
 #include "platform/window.h"
 #include "presentation/picture_debug_access.h"
-#include "presentation/runtime_state.h"
 #include "presentation/system_state.h"
+#include "services/error_report.h"
+#include "services/game_globals.h"
 #include "shell/debug/debug_views.h"
 #include "shell/debug/debug_window.h"
-#include "shell/errors/error_report.h"
-#include "shell/game_globals.h"
-#include "shell/input/input_manager.h"
 
 namespace {
 

@@ -5,13 +5,14 @@
 #include <map>
 
 #include "gamedata/database/database.h"
+#include "gamedata/runtime_state.h"
 #include "platform/graphics.h"
 #include "platform/text.h"
 #include "presentation/picture_debug_access.h"
-#include "presentation/runtime_state.h"
 #include "presentation/system_state.h"
 #include "shell/debug/debug_views.h"
-#include "tests/shell/input_test_fixture.h"
+#include "shell/errors/error_box.h"
+#include "tests/input/input_test_fixture.h"
 
 namespace {
 

@@ -14,7 +14,8 @@
 #include "platform/tool_window.h"
 #include "shell/debug/debug_views.h"
 #include "shell/debug/debug_window.h"
-#include "shell/input/system_keys.h"
+#include "shell/errors/error_box.h"
+#include "shell/system_keys.h"
 #include "tests/shell/shell_run_fixture.h"
 
 namespace {

@@ -6,6 +6,8 @@
 #include "interpreter/event_context.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
+#include "services/debug_text.h"
+#include "shell/errors/error_box.h"
 #include "tests/shell/shell_run_fixture.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include "platform/host/headless.h"
 #include "platform/timing.h"
 #include "presentation/system_state.h"
+#include "services/game_globals.h"
+#include "services/game_ini.h"
 #include "shell/frame_loop.h"
-#include "shell/game_globals.h"
-#include "shell/game_ini.h"
 
 namespace {
 

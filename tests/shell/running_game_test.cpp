@@ -7,18 +7,20 @@
 
 #include "gamedata/common_event.h"
 #include "gamedata/database/database.h"
+#include "gamedata/runtime_state.h"
+#include "gamedata/saves/input_replay.h"
+#include "interpreter/commands/common_events.h"
 #include "mapworld/game_map.h"
 #include "mapworld/map_scene.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
 #include "presentation/picture_list.h"
-#include "presentation/runtime_state.h"
 #include "presentation/system_state.h"
-#include "shell/errors/fatal_error.h"
+#include "services/fatal_error.h"
+#include "shell/debug/title_bar.h"
+#include "shell/errors/error_box.h"
 #include "shell/frame_loop.h"
 #include "shell/game_main.h"
-#include "shell/input/input_replay.h"
-#include "shell/debug/title_bar.h"
 #include "tests/shell/shell_run_fixture.h"
 
 namespace {
@@ -152,7 +154,7 @@ TEST_F(RunningGameTest, TestPlayReloadReadsTheEditedDatabasesTileSetsMapAndCommo
   EXPECT_EQ(g_Map.tilesets.size(), tilesetsBefore + 2);
   EXPECT_EQ(g_SystemDatabase.GetNumber(7, 0, 1), 7);
   ASSERT_EQ(g_CommonEvents.size(), 2u);
-  EXPECT_EQ(g_CommonEventNameIndex.count("Added"), 1u);
+  EXPECT_EQ(g_CommonEventIndexByName.count("Added"), 1u);
 }
 
 TEST_F(RunningGameTest, TitleBarShowsTheDrawTimeMapPicturesAndParallelCommonEvents) {

@@ -13,16 +13,17 @@
 
 #include "catalogue/ui_language.h"
 #include "gamedata/format_settings.h"
+#include "gamedata/runtime_state.h"
 #include "platform/files.h"
 #include "platform/host/headless.h"
 #include "platform/system.h"
-#include "presentation/runtime_state.h"
-#include "shell/errors/error_report.h"
-#include "shell/errors/fatal_error.h"
-#include "shell/game_globals.h"
+#include "services/error_report.h"
+#include "services/fatal_error.h"
+#include "services/game_globals.h"
+#include "services/path_utils.h"
+#include "services/text/text_encoding.h"
+#include "shell/errors/error_box.h"
 #include "shell/game_main.h"
-#include "shell/path_utils.h"
-#include "shell/text/text_encoding.h"
 #include "tests/support/game_folder.h"
 
 class ShellRunTest : public ::testing::Test {

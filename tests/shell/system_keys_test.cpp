@@ -7,13 +7,13 @@
 #include <unistd.h>
 
 #include "gamedata/basic_game_data.h"
-#include "input_test_fixture.h"
+#include "gamedata/runtime_state.h"
+#include "gamedata/variables/system_state_access.h"
+#include "tests/input/input_test_fixture.h"
 #include "platform/graphics.h"
-#include "presentation/runtime_state.h"
 #include "presentation/system_state.h"
-#include "presentation/system_state_access.h"
-#include "shell/game_ini.h"
-#include "shell/input/system_keys.h"
+#include "services/game_ini.h"
+#include "shell/system_keys.h"
 
 namespace {
 

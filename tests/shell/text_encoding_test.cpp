@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "catalogue/ui_language.h"
-#include "shell/text/text_encoding.h"
+#include "services/text/text_encoding.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "platform/encoding.h"
-#include "shell/crt_random.h"
-#include "shell/text/escaped_text.h"
-#include "shell/text/text_encoding.h"
+#include "services/crt_random.h"
+#include "services/text/escaped_text.h"
+#include "services/text/text_encoding.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <climits>
 #include <string>
 
-#include "shell/text/text_utils.h"
+#include "services/text/text_utils.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
 // The title bar: the game's title from its template, the information line
 // in both forms, the test-play timing bar, and the event call trace.
 #include "gamedata/basic_game_data.h"
-#include "input_test_fixture.h"
+#include "gamedata/runtime_state.h"
+#include "tests/input/input_test_fixture.h"
 #include "interpreter/event_context.h"
 #include "platform/graphics.h"
-#include "presentation/runtime_state.h"
 #include "presentation/system_state.h"
-#include "shell/frame_loop.h"
-#include "shell/game_ini.h"
-#include "shell/game_main.h"
+#include "services/game_ini.h"
 #include "shell/debug/title_bar.h"
+#include "shell/frame_loop.h"
+#include "shell/game_main.h"
 
 namespace {
 

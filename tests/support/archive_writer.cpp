@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "gamedata/format_settings.h"
-#include "shell/crt_random.h"
+#include "services/crt_random.h"
 
 namespace archivefiles {
 namespace {

@@ -8,8 +8,8 @@
 
 #include "gamedata/data_file.h"
 #include "platform/system.h"
-#include "shell/errors/error_report.h"
-#include "shell/errors/fatal_error.h"
+#include "services/error_report.h"
+#include "services/fatal_error.h"
 #include "tests/fuzz/fuzz_seeds.h"
 #include "tests/support/game_file_writer.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "shell/crt_random.h"
+#include "services/crt_random.h"
 
 namespace gamefiles {
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "shell/text/text_encoding.h"
+#include "services/text/text_encoding.h"
 
 namespace gamefiles {
 

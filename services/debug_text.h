@@ -1,0 +1,22 @@
+// The debug text of test play: the error reports and the game's debug-text
+// commands, in the game's code page, lines ending with CR LF. The debug
+// window (shell/debug/debug_window.h) shows its tail.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+extern std::string g_DebugText;
+// 1 while the debug window exists (the window sets it).
+extern int32_t g_DebugWindowOpen;
+// Set by every change of g_DebugText; cleared when the window shows it.
+extern int32_t g_DebugWindowDirty;
+
+// Appends UTF-8 text (converted to the game's code page) to the debug text,
+// whether or not the window is open (error reports). Marks it dirty.
+void AppendDebugText(const std::string& utf8);
+// The same, only while the window is open (the debug-text command and the
+// event and picture traces). Returns whether it was appended.
+bool AppendDebugTextIfOpen(const std::string& utf8);
+// Empties the debug text while the window is open (the clear command).
+bool ClearDebugTextIfOpen();

@@ -1,0 +1,67 @@
+#include "services/error_report.h"
+
+#include <cstdio>
+
+#include "platform/files.h"
+#include "services/path_utils.h"
+
+std::string g_LastErrorText;
+
+namespace {
+std::vector<ErrorReport> g_reports;
+ErrorLocationFunction g_locationFunction = nullptr;
+ErrorBoxPresenter g_presenter;
+
+constexpr const char* kErrorLogName = "Game_ErrorLog.txt";
+
+std::string ErrorLogPath() { return Platform::ResolvePathForCreate(GetExeFolder() + kErrorLogName); }
+}  // namespace
+
+size_t ErrorLineSplitPoint(const std::string& line) {
+  size_t cut = line.size() / 2;
+  while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+  return cut;
+}
+
+void SetErrorBoxPresenter(const ErrorBoxPresenter& presenter) { g_presenter = presenter; }
+
+bool ErrorBoxShowsReports() { return g_presenter.showsReports && g_presenter.showsReports(); }
+
+void ShowErrorBox(bool flushSaves, const std::string& line1, const std::string& line2,
+                  const std::string& line3) {
+  // Only the newest reports are kept: a game that reports every frame must
+  // not grow the list for as long as it runs.
+  if (g_reports.size() >= kMaxRecordedReports)
+    g_reports.erase(g_reports.begin(), g_reports.begin() + (g_reports.size() - kMaxRecordedReports + 1));
+  g_reports.push_back(ErrorReport{flushSaves, line1, line2, line3, false});
+  if (!ErrorBoxShowsReports() || !g_presenter.show) return;
+  g_reports.back().shown = true;
+  std::fprintf(stderr, "[error] %s\n[error] %s\n[error] %s\n", line1.c_str(), line2.c_str(), line3.c_str());
+  g_presenter.show(flushSaves, line1, line2, line3);
+}
+
+const std::vector<ErrorReport>& RecordedErrorReports() { return g_reports; }
+void ClearRecordedErrorReports() { g_reports.clear(); }
+
+void SetErrorLocationFunction(ErrorLocationFunction function) { g_locationFunction = function; }
+std::string DescribeErrorLocation() { return g_locationFunction ? g_locationFunction() : std::string(); }
+
+bool AppendErrorLog(const char* line) {
+  std::string path = ErrorLogPath();
+  std::FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "ab");
+  if (!file) return false;
+  std::fputs(line ? line : "", file);
+  std::fputs("\r\n", file);
+  bool ok = std::fclose(file) == 0;
+  Platform::InvalidateFolderCache();
+  return ok;
+}
+
+bool DeleteErrorLog() {
+  std::string path = Platform::ResolveExistingPath(GetExeFolder() + kErrorLogName);
+  if (!path.empty()) {
+    std::remove(path.c_str());
+    Platform::InvalidateFolderCache();
+  }
+  return true;
+}

@@ -1,0 +1,70 @@
+// The reporter of errors and warnings of the running game, and the error
+// log "Game_ErrorLog.txt" beside the executable. The program installs the
+// error box that shows a report (shell/errors/error_box.h); without it every
+// report is recorded and dropped.
+//
+// ShowErrorBox is silent unless the game runs (SceneState Running and no
+// data reload pending). A shown report is appended to the error log with a
+// separator line, drawn in a translucent band over the game, appended to
+// the debug text with its event location, kept as the last error text, and
+// the game waits until the player presses the decide key or the left mouse
+// button (or holds it for 11 polls); closing the window while it waits
+// quits the game.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// Reports one error of the running game: three UTF-8 lines, any of them may
+// be empty. flushSaves asks for pending save writes to be flushed first.
+void ShowErrorBox(bool flushSaves, const std::string& line1, const std::string& line2,
+                  const std::string& line3);
+
+// The reports given to ShowErrorBox since the last clear, oldest first,
+// whether they were shown or dropped (shown tells which): the newest
+// kMaxRecordedReports of them.
+inline constexpr size_t kMaxRecordedReports = 256;
+struct ErrorReport {
+  bool flushSaves = false;
+  std::string line1, line2, line3;
+  bool shown = false;
+};
+const std::vector<ErrorReport>& RecordedErrorReports();
+void ClearRecordedErrorReports();
+
+// True when a report given to ShowErrorBox is shown to the player (the game
+// is running and no reload is pending). While it is false, reports are
+// dropped by the error box, and fatal paths must show a message box instead.
+bool ErrorBoxShowsReports();
+
+// What shows a report: the program installs it at start-up. showsReports
+// answers ErrorBoxShowsReports (false while none is installed); show gets
+// a report that is to be shown, already recorded and printed on stderr.
+struct ErrorBoxPresenter {
+  bool (*showsReports)() = nullptr;
+  void (*show)(bool flushSaves, const std::string& line1, const std::string& line2,
+               const std::string& line3) = nullptr;
+};
+void SetErrorBoxPresenter(const ErrorBoxPresenter& presenter);
+
+// The event location that error reports name (map event or common event and
+// line). The event interpreter installs the function that builds it; without
+// one the location is empty.
+using ErrorLocationFunction = std::string (*)();
+void SetErrorLocationFunction(ErrorLocationFunction function);
+std::string DescribeErrorLocation();
+
+// The last shown report: line 1, "\n", line 2, "\n", line 3 (system string 54).
+extern std::string g_LastErrorText;
+
+// Appends one line and CR LF to "Game_ErrorLog.txt" in the executable's
+// folder. When the log cannot be opened the line is skipped (the log is
+// never deleted here) and false is returned.
+bool AppendErrorLog(const char* line);
+// Removes "Game_ErrorLog.txt" (start-up). Always true.
+bool DeleteErrorLog();
+
+// Where a line of byteLength bytes is cut in two: half its length, moved
+// back to the start of a UTF-8 character.
+size_t ErrorLineSplitPoint(const std::string& line);

@@ -1,0 +1,73 @@
+#include "services/fatal_error.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "catalogue/catalog_format.h"
+#include "catalogue/text_catalogue.h"
+#include "platform/files.h"
+#include "platform/system.h"
+#include "services/error_report.h"
+#include "services/text/text_encoding.h"
+
+namespace {
+bool g_requested = false;
+int g_exitCode = 0;
+std::string g_lastBrokenName;
+ShutdownFunction g_shutdown = nullptr;
+
+// Longest run of "x" appended to a taken ".broken" name before giving up.
+constexpr int kMaxRenameTries = 1000;
+
+std::string RenameToBroken(const std::string& path) {
+  std::string real = Platform::ResolveExistingPath(path);
+  if (real.empty()) return {};
+  std::string target = real + ".broken";
+  for (int i = 0; i < kMaxRenameTries; ++i) {
+    if (Platform::RenameNoReplace(real, target)) {
+      Platform::InvalidateFolderCache();
+      return target;
+    }
+    if (Platform::ResolveExistingPath(target).empty()) return {};  // failed for another reason
+    target += "x";
+  }
+  return {};
+}
+}  // namespace
+
+void RequestFatalShutdown(int exitCode) {
+  if (g_requested) return;
+  g_requested = true;
+  g_exitCode = exitCode;
+}
+bool FatalShutdownRequested() { return g_requested; }
+int FatalShutdownExitCode() { return g_exitCode; }
+void ClearFatalShutdownRequest() {
+  g_requested = false;
+  g_exitCode = 0;
+}
+
+const std::string& LastBrokenFileName() { return g_lastBrokenName; }
+
+void ReportDamagedDataFile(const std::string& utf8Path) {
+  g_lastBrokenName = RenameToBroken(utf8Path);
+  const char* format =
+      TranslateText("ファイル %s が改竄されたか、破損している可能性があります。\nファイル名を変更しました。");
+  std::string text = FormatCatalogText(format, utf8Path.c_str());
+  bool visible = ErrorBoxShowsReports();
+  ShowErrorBox(true, text, "", "");
+  if (!visible) {
+    std::u16string wide = Utf8ToWide(text);
+    Platform::ShowMessageBox(wide, TranslateTextW("エラー"));
+  }
+  RequestFatalShutdown(1);
+}
+
+void SetShutdownFunction(ShutdownFunction function) { g_shutdown = function; }
+
+void EndGameInOrder() {
+  if (g_shutdown) g_shutdown();
+  std::fprintf(stderr, "the game ended with no shutdown installed\n");
+  std::abort();
+}

@@ -1,0 +1,34 @@
+// The fatal path of start-up and data-file failures: the program does not
+// exit on the spot; it asks for the orderly shutdown with an exit code, which
+// the main loop carries out.
+#pragma once
+
+#include <string>
+
+// Asks for the orderly shutdown with this exit code. The first request wins.
+void RequestFatalShutdown(int exitCode);
+bool FatalShutdownRequested();
+// The exit code of the request, 0 when none was made.
+int FatalShutdownExitCode();
+// Forgets a request (tests, and a shell that starts over).
+void ClearFatalShutdownRequest();
+
+// The orderly end of the program (pending saves written, settings saved,
+// everything released). The program installs it at start-up; it never
+// returns. Lower layers end the game through EndGameInOrder.
+using ShutdownFunction = void (*)();
+void SetShutdownFunction(ShutdownFunction function);
+// Runs the installed shutdown; without one (nothing above the services
+// runs) the process ends on the spot.
+[[noreturn]] void EndGameInOrder();
+
+// A data file failed its check or is damaged: renames it to "<path>.broken"
+// (one more "x" while that name is taken; abandoned when the file cannot be
+// renamed, as inside an archive), reports it through the error box, shows
+// it in a message box while the error box does not show reports, and asks
+// for the shutdown with exit code 1. utf8Path is the path the file was
+// opened with.
+void ReportDamagedDataFile(const std::string& utf8Path);
+
+// The name the damaged file got, empty when it was not renamed (tests).
+const std::string& LastBrokenFileName();

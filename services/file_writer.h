@@ -1,0 +1,35 @@
+// The one writer of files a game writes: whole files replaced atomically
+// (a temporary file beside the target, flushed, renamed over it), and files
+// moved aside.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// How writing a whole file went.
+enum class FileWriteResult { Ok, NoSpace, CannotOpen, WriteFailed };
+
+// Writes bytes to path as one piece without ever exposing a partial file:
+// a temporary file in the same folder gets every byte (each write checked),
+// is flushed to the disk and closed, and then renamed over path. On any
+// failure the temporary file is removed and a file that was at path stays
+// exactly as it was. The folders must exist. NoSpace: the free space of the
+// folder's drive is below length, or the disk filled up while writing.
+FileWriteResult WriteWholeFileAtomically(const std::string& path, const uint8_t* bytes, size_t length);
+
+// Moves a refused file aside: to path + suffix, with one more "x" appended
+// while a file of the new name exists. Returns the new name, or "" when the
+// rename failed for another reason (the file then keeps its name).
+std::string MoveFileAside(const std::string& path, const std::string& suffix);
+
+// ---- Test hooks ----
+// The free space of the drive that holds a folder (bytes; negative when it
+// cannot be asked). Null restores the system's answer.
+using FreeSpaceFunction = int64_t (*)(const std::string& folder);
+void SetFileWriterFreeSpaceFunction(FreeSpaceFunction function);
+// Makes the next whole-file writes fail like a full disk once `bytesBeforeFailure`
+// bytes of the file were written (negative: no fault). Stays until cleared.
+void SetFileWriteFaultForTesting(int64_t bytesBeforeFailure);
+// Makes the final rename of the next whole-file writes fail.
+void SetFileRenameFaultForTesting(bool fail);

@@ -1,0 +1,356 @@
+// Paths, folders, text files and the clipboard.
+#include "services/path_utils.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "catalogue/text_catalogue.h"
+#include "platform/files.h"
+#include "platform/system.h"
+#include "services/text/text_encoding.h"
+#include "services/text/text_utils.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string& ExeFolderStore() {
+  static std::string folder;
+  return folder;
+}
+
+std::string WithSlashes(std::string path) {
+  for (char& c : path) {
+    if (c == '\\') c = '/';
+  }
+  return path;
+}
+
+std::string WithTrailingSlash(std::string path) {
+  if (path.empty() || path.back() != '/') path.push_back('/');
+  return path;
+}
+
+std::string FoldCase(std::string s) {
+  for (char& c : s) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return s;
+}
+
+// The "<<MYGAMES>>" folder of a game, or empty without a documents folder.
+std::string MyGamesFolder(const std::string& gameTitle) {
+  std::string documents = Platform::DocumentsFolder();
+  if (documents.empty()) return std::string();
+  std::string folder = WithTrailingSlash(WithSlashes(documents)) + "My Games/";
+  std::string title;
+  for (char c : gameTitle) {
+    if (c != '\\' && c != '/') title.push_back(c);
+  }
+  if (!title.empty()) folder += title + "/";
+  return folder;
+}
+
+// Segments of a path split at "/" and "\".
+std::vector<std::string> Segments(const std::string& path) {
+  std::vector<std::string> out;
+  std::string cur;
+  for (char c : path) {
+    if (c == '/' || c == '\\') {
+      out.push_back(cur);
+      cur.clear();
+    } else {
+      cur.push_back(c);
+    }
+  }
+  out.push_back(cur);
+  return out;
+}
+
+// Replaces the first "%s" of a translated message with the argument.
+std::string FillPlaceholder(const std::string& format, const std::string& argument) {
+  std::string out;
+  bool filled = false;
+  for (size_t i = 0; i < format.size(); ++i) {
+    if (format[i] == '%' && i + 1 < format.size()) {
+      if (format[i + 1] == '%') {
+        out.push_back('%');
+        ++i;
+        continue;
+      }
+      if (format[i + 1] == 's' && !filled) {
+        out += argument;
+        filled = true;
+        ++i;
+        continue;
+      }
+    }
+    out.push_back(format[i]);
+  }
+  return out;
+}
+
+int32_t MoveContents(const fs::path& source, const fs::path& target) {
+  std::error_code ec;
+  fs::create_directory(target, ec);  // may exist already
+  fs::directory_iterator it(source, ec);
+  if (ec) return 0;
+  std::vector<fs::directory_entry> entries;
+  for (const fs::directory_entry& e : it) entries.push_back(e);
+  for (const fs::directory_entry& e : entries) {
+    std::string name = e.path().filename().string();
+    if (name.empty() || name[0] == '.') continue;
+    fs::path from = e.path();
+    // A name that exists in the target in another letter case is the same
+    // file to the game: replace that one.
+    std::string existing = Platform::ResolveExistingPath((target / name).string());
+    fs::path to = existing.empty() ? target / name : fs::path(existing);
+    fs::file_status st = fs::symlink_status(from, ec);
+    if (ec) return 0;
+    fs::file_status targetStatus = fs::symlink_status(to, ec);
+    bool targetExists = !ec && fs::exists(targetStatus);
+    ec.clear();
+    if (fs::is_symlink(st)) {
+      // Moved as a link: never followed into.
+      fs::path link = fs::read_symlink(from, ec);
+      if (ec) return 0;
+      if (targetExists && !fs::is_directory(targetStatus)) fs::remove(to, ec);
+      ec.clear();
+      fs::create_symlink(link, to, ec);
+      if (ec) return 0;
+      fs::remove(from, ec);
+    } else if (fs::is_directory(st)) {
+      if (targetExists && !fs::is_directory(targetStatus)) return 0;
+      if (!MoveContents(from, to)) return 0;
+      fs::remove(from, ec);  // fails (ignored) when something stayed behind
+    } else if (fs::is_regular_file(st)) {
+      if (targetExists && fs::is_symlink(targetStatus)) fs::remove(to, ec);  // never write through a link
+      ec.clear();
+      fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+      if (ec) return 0;
+      fs::remove(from, ec);
+    }
+    ec.clear();
+  }
+  return 1;
+}
+
+}  // namespace
+
+std::string GetExeFolder() {
+  std::string& folder = ExeFolderStore();
+  if (folder.empty()) folder = WithTrailingSlash(WithSlashes(Platform::ReadCurrentFolder()));
+  return folder;
+}
+
+std::u16string GetExeFolderW() { return Utf8ToWide(GetExeFolder()); }
+
+void SetExeFolder(const std::string& folder) {
+  ExeFolderStore() = folder.empty() ? std::string() : WithTrailingSlash(WithSlashes(folder));
+}
+
+std::string ExpandMyGamesPath(const std::string& path, const std::string& gameTitle, int32_t mode) {
+  static const std::string kMarker = "<<MYGAMES>>";
+  std::string folder;
+  if (path.compare(0, kMarker.size(), kMarker) == 0) folder = MyGamesFolder(gameTitle);
+  if (folder.empty()) {
+    if (mode == 0 || mode == 2) return path;
+    if (mode == 1) return GetExeFolder();
+    return std::string();
+  }
+  switch (mode) {
+    case 0: return ReplaceAll(path, kMarker, folder);
+    case 1: return folder;
+    case 2: return ReplaceAll(path, kMarker, "");
+    case 4: return "1";
+    default: return std::string();
+  }
+}
+
+std::string MakeFoldersForPath(const std::string& relativePath, const std::string& baseFolder) {
+  if (relativePath.empty()) return std::string();
+  if (relativePath[0] == '/' || relativePath[0] == '\\') return std::string();
+  if (relativePath.find(':') != std::string::npos) return std::string();
+  std::vector<std::string> parts = Segments(relativePath);
+  for (const std::string& s : parts) {
+    if (s == "..") return std::string();
+  }
+  std::string folder = baseFolder.empty() ? std::string() : WithTrailingSlash(WithSlashes(baseFolder));
+  bool created = false;
+  for (size_t i = 0; i + 1 < parts.size(); ++i) {
+    const std::string& seg = parts[i];
+    if (seg.empty() || seg == ".") continue;
+    std::string next = folder + seg;
+    std::string existing = Platform::ResolveExistingPath(next);
+    if (!existing.empty()) {
+      next = existing;
+    } else {
+      std::error_code ec;
+      fs::create_directory(next.empty() ? "." : next, ec);  // failures show when the file is written
+      created = true;
+    }
+    folder = WithTrailingSlash(next);
+  }
+  if (created) Platform::InvalidateFolderCache();
+  return parts.back();
+}
+
+bool IsSafeRelativePath(const std::string& path, int32_t strict) {
+  if (path.empty()) return true;
+  if (path.find('\0') != std::string::npos) return false;
+  if (path[0] == '/' || path[0] == '\\') return false;  // absolute, "//" and "\\" included
+  if (path.find(':') != std::string::npos || path.find('%') != std::string::npos) return false;
+  if (path.size() > 1 && path.find("..", 1) != std::string::npos) return false;
+  if (path.find(".\\") != std::string::npos || path.find("./") != std::string::npos) return false;
+  if (strict >= 1 && (path.find("../") != std::string::npos || path.find("..\\") != std::string::npos)) return false;
+  std::vector<std::string> parts = Segments(path);
+  if (parts.size() > 1 && parts.back().empty()) parts.pop_back();  // one trailing separator
+  for (const std::string& s : parts) {
+    if (s.empty() || s == "." || s == "..") return false;
+  }
+  return true;
+}
+
+namespace {
+
+// Limits of names an event may give: the longest file name and path that
+// the file systems the games target accept.
+constexpr size_t kMaxEventPathSegment = 255;
+constexpr size_t kMaxEventPathBytes = 4096;
+constexpr char kMyGamesMarker[] = "<<MYGAMES>>";
+
+bool IsControlByte(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u < 0x20 || u == 0x7F;
+}
+
+// Whether `inner` is `outer` or lies below it (both canonical, no trailing "/").
+bool IsUnder(const std::string& inner, const std::string& outer) {
+  if (inner == outer) return true;
+  if (outer == "/") return !inner.empty() && inner[0] == '/';
+  return inner.size() > outer.size() && inner.compare(0, outer.size(), outer) == 0 && inner[outer.size()] == '/';
+}
+
+// Canonical form of a path whose tail may not exist yet: the existing part
+// with its links resolved, the rest appended as written.
+std::string CanonicalOf(const std::string& path) {
+  std::error_code ec;
+  fs::path canonical = fs::weakly_canonical(fs::path(path), ec);
+  if (ec) return std::string();
+  std::string out = canonical.lexically_normal().string();
+  while (out.size() > 1 && out.back() == '/') out.pop_back();
+  return out;
+}
+
+}  // namespace
+
+bool ResolveUnderFolder(const std::string& baseFolder, const std::string& relative, EventPath* out,
+                        bool allowEmpty) {
+  if (baseFolder.empty()) return false;
+  if (relative.size() > kMaxEventPathBytes) return false;
+  std::string rel = WithSlashes(relative);
+  if (rel.empty() && !allowEmpty) return false;
+  for (char c : rel) {
+    if (IsControlByte(c) || c == ':' || c == '%') return false;
+  }
+  if (!rel.empty()) {
+    if (rel[0] == '/') return false;
+    std::vector<std::string> parts = Segments(rel);
+    if (parts.size() > 1 && parts.back().empty()) parts.pop_back();  // one trailing separator
+    for (const std::string& s : parts) {
+      if (s.empty() || s == "." || s == ".." || s.size() > kMaxEventPathSegment) return false;
+    }
+  }
+  std::string base = WithTrailingSlash(WithSlashes(baseFolder));
+  if (base[0] != '/') base = WithTrailingSlash(Platform::MakeFullPath(base));
+  std::string joined = base + rel;
+  std::string real = rel.empty() ? base : Platform::ResolvePathForCreate(joined);
+  if (real.empty()) return false;
+  // Links are followed here: a link inside the game folder that points out
+  // of it must not carry a read or write outside.
+  const std::string canonicalBase = CanonicalOf(base);
+  const std::string canonicalFull = CanonicalOf(real);
+  if (canonicalBase.empty() || canonicalFull.empty() || !IsUnder(canonicalFull, canonicalBase)) return false;
+  if (out) {
+    out->base = base;
+    out->relative = rel;
+    out->full = real;
+  }
+  return true;
+}
+
+bool ResolveEventPath(const std::string& path, const std::string& defaultBase, const std::string& gameTitle,
+                      EventPath* out, bool allowEmpty) {
+  const size_t markerLength = sizeof(kMyGamesMarker) - 1;
+  if (path.compare(0, markerLength, kMyGamesMarker) == 0) {
+    const std::string folder = MyGamesFolder(gameTitle);
+    if (folder.empty()) return false;
+    std::string rest = path.substr(markerLength);
+    // "<<MYGAMES>>/x" and "<<MYGAMES>>x" name the same file.
+    if (!rest.empty() && (rest[0] == '/' || rest[0] == '\\')) rest.erase(0, 1);
+    if (!ResolveUnderFolder(folder, rest, out, allowEmpty)) return false;
+    if (out) out->myGames = true;
+    return true;
+  }
+  if (!ResolveUnderFolder(defaultBase, path, out, allowEmpty)) return false;
+  if (out) out->myGames = false;
+  return true;
+}
+
+bool IsMovieFileName(const std::string& name) {
+  if (name.size() < 4 || name[name.size() - 4] != '.') return false;
+  std::string ext = FoldCase(name.substr(name.size() - 3));
+  return ext == "avi" || ext == "mp4" || ext == "mpg" || ext == "ogv";
+}
+
+int32_t MoveFolderContents(const std::string& source, const std::string& target) {
+  if (source.empty() || target.empty()) return 0;
+  std::string from = Platform::ResolveExistingPath(source);
+  if (from.empty()) return 0;
+  std::error_code ec;
+  if (!fs::is_directory(fs::symlink_status(from, ec))) return 0;  // a missing folder or a link
+  std::string fullFrom = WithTrailingSlash(Platform::MakeFullPath(from));
+  std::string to = Platform::ResolvePathForCreate(target);
+  if (to.empty()) return 0;
+  std::string fullTo = WithTrailingSlash(Platform::MakeFullPath(to));
+  if (FoldCase(fullFrom) == FoldCase(fullTo)) return 0;
+  if (FoldCase(fullTo).compare(0, fullFrom.size(), FoldCase(fullFrom)) == 0) return 0;  // inside the source
+  int32_t result = MoveContents(fs::path(fullFrom), fs::path(fullTo));
+  Platform::InvalidateFolderCache();
+  return result;
+}
+
+bool WriteTextFile(const std::string& text, const std::string& fileName) {
+  std::string path = Platform::ResolvePathForCreate(fileName);
+  std::FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "wb");
+  if (!file) {
+    std::string message = FillPlaceholder(
+        TranslateText("%sに書き込めませんでした。\r\nアクセス権限などをご確認下さい。"), fileName);
+    std::u16string wideMessage = Utf8ToWide(message);
+    std::u16string caption = Utf8ToWide(TranslateText("書き込みエラー"));
+    Platform::ShowMessageBox(wideMessage, caption, Platform::MessageBoxButtons::Ok);
+    return false;
+  }
+  std::string out;
+  out.reserve(text.size() + text.size() / 16);
+  for (char c : text) {
+    if (c == '\0') break;
+    if (c == '\n') out.push_back('\r');
+    out.push_back(c);
+  }
+  bool ok = std::fwrite(out.data(), 1, out.size(), file) == out.size();
+  ok = std::fclose(file) == 0 && ok;
+  Platform::InvalidateFolderCache();
+  return ok;
+}
+
+bool SetClipboardText(const std::string& utf8Text) {
+  if (utf8Text.empty() || utf8Text[0] == '\0') return false;
+  return Platform::SetClipboardTextW(Utf8ToWide(utf8Text));
+}
+
+std::u16string GetClipboardText() { return Platform::GetClipboardTextW(); }
+
+CurrentFolderGuard::~CurrentFolderGuard() { Platform::ChangeCurrentFolder(GetExeFolder()); }

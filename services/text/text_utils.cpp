@@ -1,0 +1,83 @@
+// Base64, URL encoding, integer text and narrow replace-all.
+#include "services/text/text_utils.h"
+
+#include <array>
+
+std::string EncodeBase64(const void* data, int32_t length) {
+  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  if (!data || length <= 0) return std::string();
+  const auto* in = static_cast<const unsigned char*>(data);
+  std::string out;
+  out.reserve((static_cast<size_t>(length) + 2) / 3 * 4);
+  int32_t i = 0;
+  for (; i + 2 < length; i += 3) {
+    uint32_t v = (in[i] << 16) | (in[i + 1] << 8) | in[i + 2];
+    out.push_back(kAlphabet[(v >> 18) & 63]);
+    out.push_back(kAlphabet[(v >> 12) & 63]);
+    out.push_back(kAlphabet[(v >> 6) & 63]);
+    out.push_back(kAlphabet[v & 63]);
+  }
+  int32_t rest = length - i;
+  if (rest > 0) {
+    uint32_t v = in[i] << 16;
+    if (rest == 2) v |= in[i + 1] << 8;
+    out.push_back(kAlphabet[(v >> 18) & 63]);
+    out.push_back(kAlphabet[(v >> 12) & 63]);
+    out.push_back(rest == 2 ? kAlphabet[(v >> 6) & 63] : '=');
+    out.push_back('=');
+  }
+  return out;
+}
+
+std::string UrlEncode(const std::string& text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size() * 3);
+  for (char ch : text) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '*' ||
+                c == '.' || c == '-' || c == '_' || c == '&' || c == '=';
+    if (keep) {
+      out.push_back(ch);
+    } else if (c == ' ') {
+      out.push_back('+');
+    } else {
+      out.push_back('%');
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 15]);
+    }
+  }
+  return out;
+}
+
+const char* IntToText(int32_t value) {
+  thread_local std::array<std::array<char, 256>, 10> ring;
+  thread_local int index = 0;
+  index = (index + 1) % 10;
+  char* buffer = ring[index].data();
+  // Digits from the magnitude in 64 bits, so the smallest value works too.
+  int64_t v = value;
+  bool negative = v < 0;
+  uint64_t m = negative ? static_cast<uint64_t>(-v) : static_cast<uint64_t>(v);
+  char digits[24];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + m % 10);
+    m /= 10;
+  } while (m);
+  int p = 0;
+  if (negative) buffer[p++] = '-';
+  while (n) buffer[p++] = digits[--n];
+  buffer[p] = '\0';
+  return buffer;
+}
+
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+  if (from.empty()) return text;
+  size_t pos = 0;
+  while ((pos = text.find(from, pos)) != std::string::npos) {
+    text.replace(pos, from.size(), to);
+    pos += to.size();
+  }
+  return text;
+}

@@ -1,0 +1,148 @@
+#include "shell/errors/error_box.h"
+
+#include "catalogue/catalog_format.h"
+#include "catalogue/text_catalogue.h"
+#include "gamedata/runtime_state.h"
+#include "gamedata/saves/save_manager.h"
+#include "input/input_manager.h"
+#include "interpreter/event_context.h"
+#include "platform/graphics.h"
+#include "platform/text.h"
+#include "platform/timing.h"
+#include "platform/window.h"
+#include "presentation/graphic_cache.h"
+#include "presentation/system_state.h"
+#include "services/debug_text.h"
+#include "services/error_report.h"
+#include "services/game_globals.h"
+#include "shell/debug/debug_window.h"
+#include "shell/system_keys.h"
+
+namespace {
+
+constexpr const char* kSeparator = "--------------------";
+// Consecutive polls with the button held after which the box closes.
+constexpr int kHeldPollsToClose = 10;
+
+ErrorBoxInput PollInputManager() {
+  g_Input.Poll();
+  ErrorBoxInput in;
+  in.systemKeyHeld = g_Input.f11Held || g_Input.f12Held;
+  in.freshPress = g_Input.buttonPressed[0] || g_Input.mousePressed[0];
+  in.held = g_Input.buttons[0] || g_Input.mouseNow[0];
+  return in;
+}
+ErrorBoxInputFunction g_inputFunction = PollInputManager;
+
+std::string WithoutExeFolder(const std::string& line) {
+  if (!g_ExeFolder.empty() && line.compare(0, g_ExeFolder.size(), g_ExeFolder) == 0)
+    return line.substr(g_ExeFolder.size());
+  return line;
+}
+
+// Draws a line at y, or cut in two at y and y + 10 when it is as wide as
+// the screen.
+void DrawReportLine(const std::string& line, int y, bool mayBreak) {
+  const uint32_t white = Platform::PackColor(255, 255, 255);
+  if (mayBreak && Platform::MeasureTextWidthDefault(line) >= g_ScreenWidth) {
+    size_t cut = ErrorLineSplitPoint(line);
+    Platform::DrawTextDefault(10, y, line.substr(0, cut), white, 0);
+    Platform::DrawTextDefault(10, y + 10, line.substr(cut), white, 0);
+  } else {
+    Platform::DrawTextDefault(10, y, line, white, 0);
+  }
+}
+
+// Two pumps; true when the second reports the end of the window.
+bool PumpTwice() {
+  Platform::PumpMessages();
+  return Platform::PumpMessages() != 0;
+}
+
+void QuitFromBox() {
+  g_StepCounter = kStepCounterLimit;
+  g_RuntimeState.sceneState = SceneState::Quit;
+}
+
+bool ShowsReports() {
+  return g_RuntimeState.sceneState == SceneState::Running && !g_RuntimeState.reloadPending;
+}
+
+void ShowReport(bool flushSaves, const std::string& line1, const std::string& line2, const std::string& line3) {
+  if (g_MaskScreen.active == 1) Platform::EnableMaskLayer(false);
+  if (flushSaves) FlushPendingSaves();
+  const std::string lines[3] = {WithoutExeFolder(line1), WithoutExeFolder(line2), WithoutExeFolder(line3)};
+  for (const std::string& l : lines) AppendErrorLog(l.c_str());
+  AppendErrorLog(kSeparator);
+  if (Platform::IsClosing() || g_RuntimeState.sceneState == SceneState::Quit) {
+    QuitFromBox();
+    return;
+  }
+
+  SelectSystemFont();
+  Platform::SetBlendMode(Platform::kBlendAlpha, 240);
+  Platform::DrawRect(0, 192, g_ScreenWidth, 288, Platform::PackColor(0, 50, 0), true);
+  Platform::SetBlendMode(Platform::kBlendNone, 255);
+  Platform::SetDrawTint(255, 255, 255);
+  DrawReportLine(lines[0], 200, true);
+  DrawReportLine(lines[1], 234, true);
+  DrawReportLine(lines[2], 260, false);
+  Platform::PresentFrame();
+
+  g_LastErrorText = lines[0] + "\n" + lines[1] + "\n" + lines[2];
+  std::string location = " -->[";
+  if (g_CurrentEventId != -1) location += FormatCatalogText("MapEv %d/", g_CurrentEventId);
+  if (g_CurrentCommonEventId != -1) location += FormatCatalogText(TranslateText("ｺﾓﾝ%d/"), g_CurrentCommonEventId);
+  location += FormatCatalogText(TranslateText("%d行]"), g_CurrentLine);
+  AppendDebugText(lines[0] + "\r\n" + lines[1] + "\r\n" + lines[2] + location + "\r\n");
+  // Test play shows the report and its event location in the debug window
+  // while the box waits, not only after the player closed it.
+  RefreshDebugWindow();
+
+  if (PumpTwice()) {
+    QuitFromBox();
+    return;
+  }
+  int heldPolls = 0;
+  for (;;) {
+    ErrorBoxInput in = g_inputFunction();
+    if (in.systemKeyHeld) {
+      HandleSystemKeys();
+      break;
+    }
+    if (in.freshPress) break;
+    if (in.held) {
+      if (++heldPolls > kHeldPollsToClose) break;
+    } else {
+      heldPolls = 0;
+    }
+    Platform::WaitMilliseconds(16);
+    if (PumpTwice()) {
+      QuitFromBox();
+      return;
+    }
+  }
+  Platform::SetDefaultFontSize(g_SystemState.DefaultFontSize());
+}
+}  // namespace
+
+void InstallErrorBox() { SetErrorBoxPresenter(ErrorBoxPresenter{ShowsReports, ShowReport}); }
+
+void SetErrorBoxShowsReports(bool shows) {
+  InstallErrorBox();
+  g_RuntimeState.sceneState = shows ? SceneState::Running : SceneState::ReturnToTitle;
+  if (shows) g_RuntimeState.reloadPending = 0;
+  g_inputFunction = shows ? [] { return ErrorBoxInput{false, true, true}; } : PollInputManager;
+}
+
+void SetErrorBoxInputFunction(ErrorBoxInputFunction function) {
+  InstallErrorBox();
+  g_inputFunction = function ? function : PollInputManager;
+}
+
+void SelectSystemFont() {
+  Platform::SetDefaultFontFace(TranslateText("Meiryo"));
+  Platform::SetDefaultFontSize(11);
+  Platform::SetDefaultFontStyle(2);
+  Platform::SetDefaultFontWeight(5);
+}

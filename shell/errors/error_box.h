@@ -1,0 +1,30 @@
+// The error box: the program's presenter of the error reporter. A shown
+// report is drawn in a translucent band over the game, appended to the error
+// log and the debug text, and the game waits for the player (see
+// services/error_report.h).
+#pragma once
+
+#include <string>
+
+// Installs the box into the error reporter (start-up; the test helpers
+// below install it too).
+void InstallErrorBox();
+
+// For tests of code that reports: true puts the runtime state into Running
+// with no reload pending and has every shown report acknowledged at once
+// (the box polls once and closes); false goes back to ReturnToTitle (the
+// state of the start-up) and to polling the input manager.
+void SetErrorBoxShowsReports(bool shows);
+
+// The input the error box waits on: polled once per wait step. The input
+// manager serves it; tests may install their own.
+struct ErrorBoxInput {
+  bool systemKeyHeld = false;  // F11 or F12 held
+  bool freshPress = false;     // decide or left mouse newly pressed
+  bool held = false;           // decide or left mouse held
+};
+using ErrorBoxInputFunction = ErrorBoxInput (*)();
+void SetErrorBoxInputFunction(ErrorBoxInputFunction function);
+
+// The platform's default font becomes the system face at size 11.
+void SelectSystemFont();

@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/files.h"
+#include "platform/system.h"
+#include "services/path_utils.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string templ = (fs::temp_directory_path() / "runner-paths-XXXXXX").string();
+    char* made = mkdtemp(templ.data());
+    path_ = made ? made : "";
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    if (!path_.empty()) fs::remove_all(path_, ec);
+  }
+  std::string operator/(const std::string& rel) const { return path_ + "/" + rel; }
+  const std::string& path() const { return path_; }
+  void Write(const std::string& rel, const std::string& content) const {
+    fs::path p = fs::path(path_) / rel;
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << content;
+  }
+
+ private:
+  std::string path_;
+};
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// Lexical join and fold of a relative path under a base.
+std::string JoinLexically(const std::string& base, const std::string& rel) {
+  std::string r = rel;
+  for (char& c : r) {
+    if (c == '\\') c = '/';
+  }
+  return fs::path(base + "/" + r).lexically_normal().string();
+}
+
+TEST(SafePaths, RefusesEverythingThatCouldLeaveTheFolder) {
+  const char* unsafe[] = {
+      "/etc/passwd", "\\Windows\\x", "//server/share", "\\\\server\\share", "C:x", "C:\\x", "c:/x",
+      "..", "../a", "..\\a", "a/..", "a/../b", "a\\..\\b", "a/b/..", "./a", "a/./b", ".", "a//b",
+      "a\\\\b", "%APPDATA%/x", "a%2e", "file..txt", "a:b",
+      "a/.\\b", "/", "\\", "a/./",
+  };
+  for (const char* p : unsafe) {
+    SCOPED_TRACE(p);
+    EXPECT_FALSE(IsSafeRelativePath(p, 0));
+    EXPECT_FALSE(IsSafeRelativePath(p, 1));
+  }
+  EXPECT_FALSE(IsSafeRelativePath(std::string("a\0/../b", 7), 0));
+  EXPECT_FALSE(IsSafeRelativePath(std::string("a\0b", 3), 0));
+}
+
+TEST(SafePaths, AcceptsPlainRelativePathsThatStayUnderTheBase) {
+  const char* safe[] = {
+      "Save/a.sav", "Save\\a.sav", "a", "Data/BasicData/Game.dat", "Save/", "..a", "a.b.c",
+      "日本語/ファイル.txt", "a b/c", "",
+  };
+  const std::string base = "/game/folder";
+  for (const char* p : safe) {
+    SCOPED_TRACE(p);
+    EXPECT_TRUE(IsSafeRelativePath(p, 0));
+    EXPECT_TRUE(IsSafeRelativePath(p, 1));
+    const std::string joined = JoinLexically(base, p);
+    EXPECT_EQ(joined.compare(0, base.size(), base), 0) << joined;
+  }
+}
+
+TEST(MakeFolders, CreatesEachFolderAndReturnsTheFileName) {
+  TempFolder dir;
+  const std::string base = dir.path() + "/";
+  const std::string cwd = Platform::ReadCurrentFolder();
+  EXPECT_EQ(MakeFoldersForPath("Save\\Sub/deep\\file.sav", base), "file.sav");
+  EXPECT_TRUE(fs::is_directory(dir / "Save/Sub/deep"));
+  EXPECT_EQ(Platform::ReadCurrentFolder(), cwd);  // current folder unchanged
+  // Existing folders are reused in whatever letter case they have.
+  EXPECT_EQ(MakeFoldersForPath("SAVE/sub/Other/x.txt", base), "x.txt");
+  EXPECT_TRUE(fs::is_directory(dir / "Save/Sub/Other"));
+  EXPECT_FALSE(fs::exists(dir / "SAVE"));
+  EXPECT_EQ(MakeFoldersForPath("bare.txt", base), "bare.txt");
+  EXPECT_EQ(MakeFoldersForPath("a//b/./c.txt", base), "c.txt");
+  EXPECT_TRUE(fs::is_directory(dir / "a/b"));
+}
+
+TEST(MakeFolders, RefusesDrivesAbsolutePathsAndParentSegments) {
+  TempFolder dir;
+  const std::string base = dir.path() + "/inner/";
+  fs::create_directories(base);
+  const char* refused[] = {"C:\\x\\f.txt", "C:f.txt", "/tmp/x/f.txt", "\\x\\f.txt", "a/../b/f.txt", "../f.txt", "..\\up\\f"};
+  for (const char* p : refused) {
+    SCOPED_TRACE(p);
+    EXPECT_EQ(MakeFoldersForPath(p, base), "");
+  }
+  // Nothing was made anywhere.
+  EXPECT_TRUE(fs::is_empty(base));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST(MovieNames, Extensions) {
+  const std::pair<const char*, bool> cases[] = {
+      {"op.MP4", true}, {"op.Mp4", true}, {"x.avi", true}, {"a.ogv", true}, {"m.MPG", true},
+      {"op.mpeg", false}, {"avi", false}, {".avi", true}, {"xavi", false}, {"op.mp3", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    EXPECT_EQ(IsMovieFileName(c.first), c.second);
+  }
+}
+
+TEST(ExeFolder, IsTheFolderOfStartWithSlashes) {
+  const std::string folder = GetExeFolder();
+  ASSERT_FALSE(folder.empty());
+  EXPECT_EQ(folder.back(), '/');
+  EXPECT_EQ(folder.find('\\'), std::string::npos);
+  EXPECT_EQ(GetExeFolderW().size(), folder.size());  // ASCII build folders
+  SetExeFolder("/games\\demo");
+  EXPECT_EQ(GetExeFolder(), "/games/demo/");
+  SetExeFolder(folder);
+  EXPECT_EQ(GetExeFolder(), folder);
+}
+
+TEST(MyGames, ExpandsOnlyALeadingMarker) {
+  const std::string docs = Platform::DocumentsFolder();
+  // Without the marker at the start: unchanged, or the executable's folder.
+  EXPECT_EQ(ExpandMyGamesPath("x<<MYGAMES>>/a", "T", 0), "x<<MYGAMES>>/a");
+  EXPECT_EQ(ExpandMyGamesPath("x<<MYGAMES>>/a", "T", 2), "x<<MYGAMES>>/a");
+  EXPECT_EQ(ExpandMyGamesPath("Save/a", "T", 1), GetExeFolder());
+  EXPECT_EQ(ExpandMyGamesPath("Save/a", "T", 4), "");
+  if (docs.empty()) GTEST_SKIP() << "no documents folder on this system";
+  const std::string f = docs + "/My Games/AB/";
+  EXPECT_EQ(ExpandMyGamesPath("<<MYGAMES>>Save/a.sav", "A/B", 0), f + "Save/a.sav");
+  EXPECT_EQ(ExpandMyGamesPath("<<MYGAMES>>Save/a.sav", "A\\B", 1), f);
+  EXPECT_EQ(ExpandMyGamesPath("<<MYGAMES>>Save/a.sav", "A/B", 2), "Save/a.sav");
+  EXPECT_EQ(ExpandMyGamesPath("<<MYGAMES>>Save/a.sav", "A/B", 4), "1");
+  EXPECT_EQ(ExpandMyGamesPath("<<MYGAMES>>Save/a.sav", "A/B", 3), "");
+  EXPECT_EQ(ExpandMyGamesPath("<<MYGAMES>>x", "", 1), docs + "/My Games/");
+}
+
+TEST(MoveFolder, MovesFilesAndFoldersReplacingExistingOnes) {
+  TempFolder dir;
+  dir.Write("Data/_NetDownloadData/Game.dat", "new game");
+  dir.Write("Data/_NetDownloadData/Map/m1.mps", "map one");
+  dir.Write("Data/_NetDownloadData/.hidden", "stays");
+  dir.Write("Data/game.dat", "old game");
+  dir.Write("Data/MAP/keep.mps", "keep");
+  EXPECT_EQ(MoveFolderContents(dir / "data/_netdownloaddata", dir / "Data"), 1);
+  EXPECT_EQ(Slurp(dir / "Data/game.dat"), "new game");  // the existing name was replaced
+  EXPECT_FALSE(fs::exists(dir / "Data/Game.dat"));
+  EXPECT_EQ(Slurp(dir / "Data/MAP/m1.mps"), "map one");  // merged into the existing folder
+  EXPECT_EQ(Slurp(dir / "Data/MAP/keep.mps"), "keep");
+  EXPECT_FALSE(fs::exists(dir / "Data/_NetDownloadData/Game.dat"));
+  EXPECT_FALSE(fs::exists(dir / "Data/_NetDownloadData/Map"));
+  EXPECT_EQ(Slurp(dir / "Data/_NetDownloadData/.hidden"), "stays");
+  // A long path is moved whole.
+  std::string deep = "L";
+  for (int i = 0; i < 30; ++i) deep += "/folder_with_a_long_name_" + std::to_string(i);
+  dir.Write("src/" + deep + "/f.txt", "deep");
+  EXPECT_EQ(MoveFolderContents(dir / "src", dir / "dst"), 1);
+  EXPECT_EQ(Slurp(dir / ("dst/" + deep + "/f.txt")), "deep");
+}
+
+TEST(MoveFolder, RefusesSameFolderMissingSourceAndTargetInsideSource) {
+  TempFolder dir;
+  dir.Write("Src/a.txt", "a");
+  EXPECT_EQ(MoveFolderContents(dir / "Src", dir / "SRC"), 0);
+  EXPECT_EQ(MoveFolderContents(dir / "Src", dir / "src/"), 0);
+  EXPECT_EQ(MoveFolderContents(dir / "Src", dir / "Src/Inner"), 0);
+  EXPECT_EQ(MoveFolderContents(dir / "Missing", dir / "Out"), 0);
+  EXPECT_EQ(MoveFolderContents("", dir / "Out"), 0);
+  EXPECT_EQ(Slurp(dir / "Src/a.txt"), "a");
+  EXPECT_FALSE(fs::exists(dir / "Src/Inner"));
+  EXPECT_FALSE(fs::exists(dir / "Out"));
+}
+
+TEST(MoveFolder, SymbolicLinksAreMovedAsLinksNeverFollowed) {
+  TempFolder dir;
+  dir.Write("outside/secret.txt", "secret");
+  dir.Write("src/plain.txt", "plain");
+  fs::create_directory_symlink(dir / "outside", dir / "src/linkdir");
+  fs::create_symlink(dir / "outside/secret.txt", dir / "src/linkfile");
+  // A link in the target must not be written through either.
+  dir.Write("dst/x", "");
+  fs::create_symlink(dir / "outside/secret.txt", dir / "dst/plain.txt");
+  EXPECT_EQ(MoveFolderContents(dir / "src", dir / "dst"), 1);
+  EXPECT_EQ(Slurp(dir / "outside/secret.txt"), "secret");  // untouched
+  EXPECT_TRUE(fs::exists(dir / "outside/secret.txt"));
+  EXPECT_TRUE(fs::is_symlink(dir / "dst/linkdir"));
+  EXPECT_EQ(fs::read_symlink(dir / "dst/linkdir"), fs::path(dir / "outside"));
+  EXPECT_TRUE(fs::is_symlink(dir / "dst/linkfile"));
+  EXPECT_FALSE(fs::is_symlink(dir / "dst/plain.txt"));
+  EXPECT_EQ(Slurp(dir / "dst/plain.txt"), "plain");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "src/linkdir")));
+  // A source that is itself a link is refused.
+  fs::create_directory_symlink(dir / "outside", dir / "srclink");
+  EXPECT_EQ(MoveFolderContents(dir / "srclink", dir / "dst2"), 0);
+  EXPECT_TRUE(fs::exists(dir / "outside/secret.txt"));
+}
+
+TEST(TextFiles, LineFeedsAreWrittenAsCrLf) {
+  TempFolder dir;
+  fs::create_directories(dir / "Logs");
+  ASSERT_TRUE(WriteTextFile("a\nb\r\nc\n", dir / "logs/out.txt"));
+  EXPECT_EQ(Slurp(dir / "Logs/out.txt"), "a\r\nb\r\r\nc\r\n");
+  ASSERT_TRUE(WriteTextFile(std::string("x\0y", 3), dir / "Logs/OUT.txt"));  // the same file, emptied
+  EXPECT_EQ(Slurp(dir / "Logs/out.txt"), "x");
+  EXPECT_FALSE(fs::exists(dir / "Logs/OUT.txt"));
+}
+
+TEST(TextFiles, FailureShowsTheWriteErrorBox) {
+  TempFolder dir;
+  Platform::ClearRecordedMessageBoxes();
+  const std::string name = dir / "no/such/folder/f.txt";
+  EXPECT_FALSE(WriteTextFile("text", name));
+  const auto& boxes = Platform::RecordedMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].buttons, Platform::MessageBoxButtons::Ok);
+  // The file name is filled into the message; the caption is not empty.
+  const std::u16string wideName(name.begin(), name.end());
+  EXPECT_NE(boxes[0].text.find(wideName), std::u16string::npos);
+  EXPECT_FALSE(boxes[0].caption.empty());
+  Platform::ClearRecordedMessageBoxes();
+}
+
+TEST(Clipboard, EmptyTextIsRefusedAndTextRoundTrips) {
+  EXPECT_FALSE(SetClipboardText(""));
+  if (!SetClipboardText("日本 text")) GTEST_SKIP() << "no clipboard here";
+  EXPECT_EQ(GetClipboardText(), u"日本 text");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ExeFolder, GuardMakesTheExecutablesFolderCurrentAgain) {
+  TempFolder dir;
+  fs::create_directories(dir / "Other");
+  const std::string exe = GetExeFolder();
+  {
+    CurrentFolderGuard guard;
+    ASSERT_TRUE(Platform::ChangeCurrentFolder(dir / "other"));
+    EXPECT_NE(Platform::ReadCurrentFolder() + "/", exe);
+  }
+  EXPECT_EQ(Platform::ReadCurrentFolder() + "/", exe);
+}
+
+}  // namespace
