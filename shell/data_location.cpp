@@ -1,7 +1,10 @@
 #include "shell/data_location.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <initializer_list>
 
 #include "catalogue/text_catalogue.h"
@@ -81,6 +84,23 @@ void BuildSchemeKeyString(int scheme, const std::string& containerKey, ArchiveKe
       (*key)[i] = kAlphabet[(state >> 16) % 62];
     }
   }
+}
+
+bool PlaceDataFolderInGameFolder(const std::string& exeFolder) {
+  if (g_DataFolder.empty() || g_DataFolder[0] != '/') return true;
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path base = fs::weakly_canonical(fs::path(exeFolder), error);
+  const fs::path data = error ? fs::path() : fs::weakly_canonical(fs::path(g_DataFolder), error);
+  const fs::path relative = error ? fs::path() : data.lexically_relative(base);
+  const std::string text = relative.generic_string();
+  if (error || text.empty() || text == ".." || text.rfind("../", 0) == 0) {
+    std::fprintf(stderr, "runner: the data folder %s is outside the game folder %s; start the runner in the game's folder\n",
+                 g_DataFolder.c_str(), exeFolder.c_str());
+    return EndStart(FillBox("以下のゲームデータのフォルダが見つかりませんでした、起動を中止します。\r\n\r\n %s", {g_DataFolder}));
+  }
+  g_DataFolder = text + "/";
+  return true;
 }
 
 bool LocateGameData(const std::string& exeFolder, ArchiveKeyBuffer* key, ArchiveProbeResult* outcome) {

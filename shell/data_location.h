@@ -31,6 +31,12 @@ extern std::vector<std::string> g_PreloadedArchives;
 // shows the "Error!" message box, asks for the orderly shutdown with exit
 // code 1 and returns false. *outcome (when given) gets Folder or the key
 // scheme of the archives.
+// A data folder given as an absolute path ("-f /games/x/Data") becomes the
+// same folder relative to the executable's folder. A folder outside it ends
+// the start with the folder-not-found box (a game reads and writes only
+// inside its own folder), and false.
+bool PlaceDataFolderInGameFolder(const std::string& exeFolder);
+
 bool LocateGameData(const std::string& exeFolder, ArchiveKeyBuffer* key, ArchiveProbeResult* outcome);
 
 // Builds the key string of a key scheme (10, 11, 12) into the buffer from

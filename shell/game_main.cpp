@@ -188,6 +188,7 @@ ShellTitleBarSources g_shellTitleBarSources;
 void ResetShellState() {
   ClearFatalShutdownRequest();
   ResetShutdownState();
+  ResetStartUpState();
   ResetTitleStartState();
   ResetGameIniState();
   ResetBootScreenState();
@@ -223,14 +224,11 @@ void ResetShellState() {
 }
 
 int GameMainEntry(int argc, char** argv) {
-  std::string commandLine;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) commandLine += ' ';
-    commandLine += argv[i];
-  }
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
   ResetShellState();
   try {
-    if (GameMain(commandLine) < 0 && !FatalShutdownRequested()) RequestFatalShutdown(1);
+    if (GameMain(arguments) < 0 && !FatalShutdownRequested()) RequestFatalShutdown(1);
     ShutdownGame();
   } catch (const ProgramExit& exit) {
     SetRuntimeAccess(nullptr);

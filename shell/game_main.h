@@ -18,8 +18,9 @@
 
 inline constexpr int32_t kRunnerVersion = 324;
 
-// The entry point: joins argv[1..] with spaces into the command line and
-// runs the game; returns the exit code. May be called again in the same
+// The entry point: runs the game with argv[1..] as the command line's
+// tokens, each taken as given (a folder name may hold spaces); returns the
+// exit code. May be called again in the same
 // process (tests): every run starts from fresh shell state.
 int GameMainEntry(int argc, char** argv);
 
@@ -30,11 +31,11 @@ struct CommandLine {
   std::string dataFolder = "Data/";  // "-f" <folder> + "/"
   bool useDebugWindow = false;      // "Use_Debug_Window"
 };
-CommandLine ParseCommandLine(const std::string& text);
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 // Runs the start-up, the title start and the main loop. Returns -1 after a
 // start-up failure it reported itself, else 0 once the main loop ends.
-int GameMain(const std::string& commandLine);
+int GameMain(const std::vector<std::string>& arguments);
 
 // The orderly end: pending save writes are flushed (once, also when the
 // shutdown is entered again), then the download is aborted, archives,

@@ -9,6 +9,10 @@ class MapScene;
 int RunTitleAndMainLoop(MapScene& scene);
 // Every piece of shell state back to that of a fresh process.
 void ResetShellState();
+// True once the start-up found the game data in this run: only then does the
+// program write Game.ini (a folder that holds no game gets no file).
+bool GameDataLocated();
+void ResetStartUpState();
 // The exit code the shutdown ends with: 1 after a fatal request, else 0.
 int32_t ShutdownExitCode();
 

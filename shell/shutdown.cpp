@@ -57,7 +57,7 @@ void ShutdownGame() {
   Platform::ReleaseAllFonts();
   Platform::ReleaseAllSounds();
   if (g_MidiAvailable == 1) MidiPlayer::ClearList();
-  WriteGameIni(0, g_SystemState.frameSkipLevel);
+  if (GameDataLocated()) WriteGameIni(0, g_SystemState.frameSkipLevel);
   Platform::SleepThread(100);
   if (!g_ExeFolder.empty()) Platform::ChangeCurrentFolder(g_ExeFolder);
   for (const std::u16string& font : g_PrivateFontFiles) Platform::RemoveFontFile(g_ExeFolder + WideToUtf8(font));

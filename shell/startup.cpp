@@ -40,6 +40,8 @@ constexpr size_t kMaxTokens = 50;
 constexpr size_t kMaxTokenLength = 255;
 constexpr size_t kExaminedTokens = 40;
 
+bool g_gameDataLocated = false;
+
 // The box shown when the game wants MIDI and the synthesizer's sound font is
 // missing.
 std::string MidiMissingText() {
@@ -74,15 +76,16 @@ void AddPrivateFonts(const std::string& folder, const std::string& listPrefix) {
 
 }  // namespace
 
-CommandLine ParseCommandLine(const std::string& text) {
+bool GameDataLocated() { return g_gameDataLocated; }
+void ResetStartUpState() { g_gameDataLocated = false; }
+
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+  // The arguments arrive split by the shell: joining and splitting them again
+  // would cut a folder name with a space in two.
   CommandLine line;
-  size_t i = 0;
-  while (i < text.size() && line.tokens.size() < kMaxTokens) {
-    while (i < text.size() && std::strchr(" \t\r\n\v\f", text[i]) && text[i] != '\0') ++i;
-    if (i >= text.size()) break;
-    size_t start = i;
-    while (i < text.size() && !std::strchr(" \t\r\n\v\f", text[i])) ++i;
-    line.tokens.push_back(text.substr(start, std::min(i - start, kMaxTokenLength)));
+  for (const std::string& argument : arguments) {
+    if (line.tokens.size() >= kMaxTokens) break;
+    line.tokens.push_back(argument.substr(0, kMaxTokenLength));
   }
   for (size_t t = 0; t < line.tokens.size() && t < kExaminedTokens; ++t) {
     const std::string& token = line.tokens[t];
@@ -99,11 +102,11 @@ CommandLine ParseCommandLine(const std::string& text) {
   return line;
 }
 
-int GameMain(const std::string& commandLineText) {
+int GameMain(const std::vector<std::string>& arguments) {
   // 1-3: version and command line.
   g_TestPlay = 0;
   g_ExeVersion = kRunnerVersion;
-  CommandLine commandLine = ParseCommandLine(commandLineText);
+  CommandLine commandLine = ParseCommandLine(arguments);
   g_TestPlay = commandLine.testPlay ? 1 : 0;
   g_DataFolder = commandLine.dataFolder;
   // 4-8: platform log and text, language, desktop depth, input and window.
@@ -119,6 +122,7 @@ int GameMain(const std::string& commandLineText) {
   Platform::SetHardwareRendering(true);
   // 9-10: folders.
   g_ExeFolder = GetExeFolder();
+  if (!PlaceDataFolderInGameFolder(g_ExeFolder)) return -1;
   g_GameDataPath = g_ExeFolder + g_DataFolder;
   if (g_TestPlay && !Platform::ResolveExistingPath(g_ExeFolder + "Game_PosErrorStop.txt").empty())
     g_TestPlayOptions |= 1;
@@ -130,6 +134,7 @@ int GameMain(const std::string& commandLineText) {
     RequestFatalShutdown(1);
     return -1;
   }
+  g_gameDataLocated = true;
   ConfigureArchiveAccess(&key);
   // 15-17: Game.dat.
   g_BasicGameData.Load(g_ExeFolder + g_DataFolder + "BasicData/Game.dat", true, g_ExeVersion);

@@ -293,6 +293,7 @@ int main(int argc, char** argv) {
   g.strings[10] = "Picture/Gauge.png";
   g.byteSettings[0] = kTile;
   g.byteSettings[21] = 1;  // 320 x 240 shown at twice its size
+  g.byteSettings[20] = 1;  // the demo's texts are English: so are the runner's own messages
   g.byteSettings[33] = 3;  // boot screen fades in and out
   g.byteSettings[1] = 4;   // four-direction character sheets
   g.byteSettings[5] = 0;   // no extra graphics under the characters

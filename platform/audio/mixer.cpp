@@ -6,6 +6,9 @@
 // and a headless run is repeatable to the sample.
 #include "platform/audio/mixer.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
@@ -14,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -101,8 +105,23 @@ bool OpenLoopback(Mixer& m) {
   return true;
 }
 
+ALCdevice* OpenDeviceQuietly() {
+  std::fflush(stderr);
+  const int kept = dup(STDERR_FILENO);
+  const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (kept >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+  ALCdevice* device = alcOpenDevice(nullptr);
+  if (kept >= 0 && null >= 0) {
+    std::fflush(stderr);
+    dup2(kept, STDERR_FILENO);
+  }
+  if (null >= 0) close(null);
+  if (kept >= 0) close(kept);
+  return device;
+}
+
 bool OpenDevice(Mixer& m) {
-  m.alcDevice = alcOpenDevice(nullptr);
+  m.alcDevice = static_cast<ALCdevice*>(OpenOutputDevice());
   if (!m.alcDevice) return false;
   m.context = alcCreateContext(m.alcDevice, nullptr);
   if (!m.context) {
@@ -146,6 +165,12 @@ void FeedLoop() {
 }
 
 }  // namespace
+
+void* OpenOutputDevice() {
+  ALCdevice* device = OpenDeviceQuietly();
+  if (!device) std::fprintf(stderr, "runner: no audio output device could be opened; the game runs without sound\n");
+  return device;
+}
 
 std::recursive_mutex& Lock() {
   static auto* lock = new std::recursive_mutex();

@@ -27,6 +27,11 @@ void CatchUp();
 bool HasDevice();
 int OutputRate();
 
+// Opens the default output device (an ALCdevice*, null when none opens). The
+// libraries below OpenAL print a page of errors on a machine without one:
+// they are held back, and one line on stderr says that sound is off.
+void* OpenOutputDevice();
+
 void AddVoice(Voice* voice);
 void RemoveVoice(Voice* voice);
 

@@ -136,13 +136,17 @@ void EnsureChosen() {
   s.inputFile = EnvText("RUNNER_INPUT");
   s.windowCapture = EnvText("RUNNER_WINDOW_CAPTURE");
   s.headless = true;
+  s.displayFailure.clear();
   if (!EnvFlag("RUNNER_HEADLESS")) {
-    if (Sdl::InitVideo()) {
+    std::string reason;
+    if (Sdl::InitVideo(&reason)) {
       s.headless = false;
       s.sdlVideo = true;
       if (!s.windowCapture.empty()) Sdl::SetWindowCapture(true);
     } else {
-      std::fprintf(stderr, "runner: no display could be opened; running headless\n");
+      // Running headless unasked would leave an invisible game spinning a
+      // core: the start fails instead (StartUp), with the reason.
+      s.displayFailure = reason;
     }
   }
   LoadScript(s);

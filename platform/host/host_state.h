@@ -50,6 +50,9 @@ struct HostState {
   bool headless = true;
   bool sdlVideo = false;  // SDL video initialised
   bool started = false;
+  // Why no window can open when one was wanted (RUNNER_HEADLESS unset and no
+  // display): StartUp then fails instead of running invisibly.
+  std::string displayFailure;
 
   // Settings from the environment (read when the back end is chosen).
   int64_t frameLimit = 0;  // RUNNER_FRAMES, 0 none

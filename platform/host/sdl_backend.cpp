@@ -299,20 +299,28 @@ SDL_Surface* MakeIcon(const HostState& s, std::vector<uint32_t>* storage) {
 
 }  // namespace
 
-bool InitVideo() {
+bool InitVideo(std::string* reason) {
   // Without a display server there is nothing to open (SDL would fall back
   // to an invisible off-screen driver), unless a driver is asked for.
   auto set = [](const char* name) {
     const char* v = std::getenv(name);
     return v != nullptr && v[0] != '\0';
   };
-  if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER")) return false;
+  if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER")) {
+    *reason = "no display (DISPLAY and WAYLAND_DISPLAY are not set)";
+    return false;
+  }
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    *reason = SDL_GetError();
+    if (reason->empty()) *reason = "the display could not be opened";
+    return false;
+  }
   const char* driver = SDL_GetCurrentVideoDriver();
   bool invisible = driver != nullptr && !set("SDL_VIDEODRIVER") &&
                    (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
   if (invisible || SDL_GetNumVideoDisplays() < 1) {
+    *reason = invisible ? "only an invisible video driver is available" : "the display has no screen";
     SDL_Quit();
     return false;
   }

@@ -13,7 +13,7 @@ namespace Platform::Host::Sdl {
 
 // Initialises SDL video, events and game controllers. False when no
 // display can be opened (the platform then runs headless).
-bool InitVideo();
+bool InitVideo(std::string* reason);
 void QuitVideo();
 
 bool OpenWindow(HostState& s);

@@ -120,18 +120,13 @@ std::mutex g_logMutex;
 bool g_logEnabled = false;
 bool g_logStarted = false;  // the file was emptied for this run
 
-std::string ExecutableFolder() {
-  char path[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
-  if (n <= 0) return ".";
-  std::string p(path, static_cast<size_t>(n));
-  size_t slash = p.rfind('/');
-  return slash == std::string::npos ? "." : p.substr(0, slash);
-}
+// The log lies in the game's folder: the current folder when the log was
+// enabled (the program changes folders later, the log stays where it began).
+std::string g_logFolder;
 
 std::string LogPath() {
   if (auto v = GetEnvironmentValue("RUNNER_LOG_FILE"); v && !v->empty()) return *v;
-  return ExecutableFolder() + "/Log.txt";
+  return (g_logFolder.empty() ? std::string(".") : g_logFolder) + "/Log.txt";
 }
 
 }  // namespace
@@ -139,17 +134,27 @@ std::string LogPath() {
 void EnableLog(bool enabled) {
   std::lock_guard<std::mutex> lock(g_logMutex);
   g_logEnabled = enabled;
+  if (enabled && g_logFolder.empty()) {
+    char folder[PATH_MAX];
+    if (getcwd(folder, sizeof(folder))) g_logFolder = folder;
+  }
 }
 
 void AppendLog(const std::string& utf8Line) {
   std::lock_guard<std::mutex> lock(g_logMutex);
   if (!g_logEnabled) return;
-  std::FILE* f = std::fopen(LogPath().c_str(), g_logStarted ? "ab" : "wb");
-  if (!f) return;
+  // Never through a link: a game folder may ship "Log.txt" as one.
+  const int fd = open(LogPath().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC | (g_logStarted ? 0 : O_TRUNC), 0644);
+  if (fd < 0) return;
   g_logStarted = true;
   const std::string text = Host::ToCrLf(utf8Line);
-  std::fwrite(text.data(), 1, text.size(), f);
-  std::fclose(f);
+  size_t written = 0;
+  while (written < text.size()) {
+    const ssize_t n = write(fd, text.data() + written, text.size() - written);
+    if (n <= 0) break;
+    written += static_cast<size_t>(n);
+  }
+  close(fd);
 }
 
 void AppendLogWide(const std::u16string& text) { AppendLog(Utf16ToUtf8(text)); }
@@ -162,6 +167,7 @@ void ResetLog() {
   std::lock_guard<std::mutex> lock(g_logMutex);
   g_logEnabled = false;
   g_logStarted = false;
+  g_logFolder.clear();
 }
 
 }  // namespace Platform::Host

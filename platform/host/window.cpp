@@ -32,6 +32,11 @@ int StartUp() {
   if (s.screenWidth <= 0 || s.screenHeight <= 0) SetScreenMode(640, 480, 32, 60);
   s.closeRequested = false;
   s.closing = false;
+  if (!s.displayFailure.empty()) {
+    std::fprintf(stderr, "runner: cannot open a window: %s (RUNNER_HEADLESS=1 runs without one)\n",
+                 s.displayFailure.c_str());
+    return -1;
+  }
   if (!s.headless && !Host::Sdl::OpenWindow(s)) return -1;
   s.started = true;
   Host::ApplyDueScriptEvents();

@@ -49,8 +49,10 @@ TEST_F(GameStartTest, MissingGameDataEndsTheStartWithAnErrorBoxAndExitCode1) {
                             std::u16string(Utf8ToWide(folder_ + "Data/"));
   EXPECT_EQ(Platform::RecordedMessageBoxes()[0].text, expected);
   EXPECT_EQ(g_TitleStartCount, 0);
-  // The shutdown still writes Game.ini with Start=0.
-  EXPECT_EQ(ReadFile("Game.ini").substr(0, 21), "[DEFAULT]\r\r\nStart=0\r\n");
+  // A folder that holds no game gets no Game.ini (the user may have started
+  // the runner in the wrong folder).
+  EXPECT_FALSE(Exists("Game.ini"));
+  EXPECT_FALSE(Exists("Game.ini.writing"));
 }
 
 TEST_F(GameStartTest, AnotherDataFolderIsNamedOnTheCommandLine) {
@@ -59,6 +61,52 @@ TEST_F(GameStartTest, AnotherDataFolderIsNamedOnTheCommandLine) {
   EXPECT_EQ(Run(60, {"-f", "Other"}), 0);
   EXPECT_EQ(g_DataFolder, "Other/");
   EXPECT_EQ(g_TitleStartCount, 1);
+  EXPECT_TRUE(Exists("Game.ini"));
+}
+
+// Each argument is taken as given: a folder with a space stays one name, and
+// an absolute folder inside the game folder is that folder.
+TEST_F(GameStartTest, DataFolderArgumentsAreTakenAsGiven) {
+  shellgame::GameSpec setup;
+  ASSERT_TRUE(shellgame::WriteGame(folder_ + "My Data/", setup));
+  EXPECT_EQ(Run(30, {"-f", "My Data"}), 0);
+  EXPECT_EQ(g_DataFolder, "My Data/");
+  EXPECT_EQ(g_TitleStartCount, 1);
+
+  EXPECT_EQ(Run(30, {"-f", folder_ + "My Data"}), 0);
+  EXPECT_EQ(g_DataFolder, "My Data/");
+  EXPECT_EQ(g_GameDataPath, folder_ + "My Data/");
+  EXPECT_EQ(g_TitleStartCount, 1);
+}
+
+// A data folder outside the game folder would let the game read and write
+// beside it: the start ends with the folder-not-found box and writes nothing.
+TEST_F(GameStartTest, AnAbsoluteDataFolderOutsideTheGameFolderEndsTheStart) {
+  const std::string outside = folder_ + "../" + std::filesystem::path(folder_.substr(0, folder_.size() - 1)).filename().string() + "-outside/";
+  std::filesystem::create_directories(outside);
+  shellgame::GameSpec setup;
+  ASSERT_TRUE(shellgame::WriteGame(outside + "Data/", setup));
+  const std::string absolute = std::filesystem::weakly_canonical(outside + "Data").string();
+  testing::internal::CaptureStderr();
+  const int code = Run(30, {"-f", absolute});
+  const std::string err = testing::internal::GetCapturedStderr();
+  std::error_code ec;
+  std::filesystem::remove_all(outside, ec);
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(g_TitleStartCount, 0);
+  ASSERT_EQ(BoxCaptions(), std::vector<std::u16string>{u"Error!"});
+  EXPECT_NE(Platform::RecordedMessageBoxes()[0].text.find(Utf8ToWide(absolute)), std::u16string::npos);
+  EXPECT_NE(err.find("outside the game folder"), std::string::npos) << err;
+  EXPECT_FALSE(Exists("Game.ini"));
+}
+
+// Test play's log lies in the game folder, not beside the program.
+TEST_F(GameStartTest, TheTestPlayLogIsWrittenInTheGameFolder) {
+  unsetenv("RUNNER_LOG_FILE");
+  shellgame::GameSpec setup;
+  ASSERT_TRUE(Write(setup));
+  EXPECT_EQ(Run(20, {"Test_Of_Main"}), 0);
+  EXPECT_NE(ReadFile("Log.txt").find("\r\n"), std::string::npos);
 }
 
 TEST_F(GameStartTest, TheDebugWindowOpensWhenAskedForInAWindowAndClosesAtShutdown) {
@@ -334,29 +382,31 @@ TEST_F(GameStartTest, WindowTitleAfterTheStartIsTheGamesTitle) {
 }
 
 TEST(CommandLineTest, TokensAreExaminedAsTheStartUpReadsThem) {
-  CommandLine empty = ParseCommandLine("");
+  using Args = std::vector<std::string>;
+  CommandLine empty = ParseCommandLine({});
   EXPECT_FALSE(empty.testPlay);
   EXPECT_EQ(empty.dataFolder, "Data/");
   EXPECT_FALSE(empty.useDebugWindow);
 
-  CommandLine both = ParseCommandLine("-f  Game2\tTest_Of_Main");
+  CommandLine both = ParseCommandLine(Args{"-f", "Game2", "Test_Of_Main"});
   EXPECT_TRUE(both.testPlay);
   EXPECT_EQ(both.dataFolder, "Game2/");
-  EXPECT_EQ(ParseCommandLine("-f Game2/").dataFolder, "Game2//");
-  EXPECT_EQ(ParseCommandLine("-f Test_Of_Main").testPlay, false);  // the folder token is not examined
+  EXPECT_EQ(ParseCommandLine(Args{"-f", "Game2/"}).dataFolder, "Game2//");
+  EXPECT_EQ(ParseCommandLine(Args{"-f", "Test_Of_Main"}).testPlay, false);  // the folder token is not examined
+  EXPECT_EQ(ParseCommandLine(Args{"-f", "My Data"}).dataFolder, "My Data/");
+  EXPECT_FALSE(ParseCommandLine(Args{"", "Test_Of_Main"}).testPlay);  // nothing after an empty token
 
-  std::string many;
-  for (int i = 0; i < 40; ++i) many += "x ";
-  EXPECT_FALSE(ParseCommandLine(many + "Test_Of_Main").testPlay);  // the 41st token
-  EXPECT_TRUE(ParseCommandLine(many.substr(2) + "Test_Of_Main").testPlay);  // the 40th
+  Args many(40, "x");
+  many.push_back("Test_Of_Main");
+  EXPECT_FALSE(ParseCommandLine(many).testPlay);  // the 41st token
+  many.erase(many.begin());
+  EXPECT_TRUE(ParseCommandLine(many).testPlay);  // the 40th
 
   std::string longToken(300, 'a');
-  CommandLine cut = ParseCommandLine("-f " + longToken);
+  CommandLine cut = ParseCommandLine(Args{"-f", longToken});
   EXPECT_EQ(cut.tokens[1].size(), 255u);
   EXPECT_EQ(cut.dataFolder, std::string(255, 'a') + "/");
-  std::string sixty;
-  for (int i = 0; i < 60; ++i) sixty += "t ";
-  EXPECT_EQ(ParseCommandLine(sixty).tokens.size(), 50u);
+  EXPECT_EQ(ParseCommandLine(Args(60, "t")).tokens.size(), 50u);
 }
 
 TEST(BootScreenTextTest, RandomTagsPickOneNameAndBadTagsAreSafe) {

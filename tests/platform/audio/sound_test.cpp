@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <AL/alc.h>
+
+#include <string>
+
+#include "platform/audio/mixer.h"
 #include "tests/platform/audio/audio_test_support.h"
 #include "tests/support/sound_file_writer.h"
 
@@ -193,6 +198,20 @@ TEST_F(AudioTest, RenderingIsRepeatable) {
     Platform::ReleaseHandle(h);
   }
   EXPECT_EQ(runs[0], runs[1]);
+}
+
+// Without an output device the libraries below OpenAL would print a page of
+// errors; the player sees one line saying that sound is off.
+TEST(OutputDeviceTest, NoDeviceSaysSoOnOneLine) {
+  testing::internal::CaptureStderr();
+  void* device = Platform::Audio::OpenOutputDevice();
+  const std::string err = testing::internal::GetCapturedStderr();
+  if (device) {
+    alcCloseDevice(static_cast<ALCdevice*>(device));
+    EXPECT_EQ(err, "");
+    GTEST_SKIP() << "this machine has an audio output device";
+  }
+  EXPECT_EQ(err, "runner: no audio output device could be opened; the game runs without sound\n");
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <string>
 #include <vector>
 
 #include "platform/input.h"
@@ -156,6 +157,32 @@ TEST_F(WindowTest, ResetStartsOverCompletely) {
   uint8_t keys[256];
   Platform::ReadKeyboard(keys);
   EXPECT_EQ(keys[1], 0);
+}
+
+// A window that cannot open is a failed start: with RUNNER_HEADLESS unset and
+// no display, the platform refuses to start instead of running invisibly.
+TEST_F(WindowTest, NoDisplayWithoutHeadlessFailsTheStart) {
+  const char* display = getenv("DISPLAY");
+  const char* wayland = getenv("WAYLAND_DISPLAY");
+  const std::string keptDisplay = display ? display : "", keptWayland = wayland ? wayland : "";
+  unsetenv("RUNNER_HEADLESS");
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  unsetenv("SDL_VIDEODRIVER");
+  Headless::Reset();
+  testing::internal::CaptureStderr();
+  const int started = Platform::StartUp();
+  const std::string err = testing::internal::GetCapturedStderr();
+  if (!keptDisplay.empty()) setenv("DISPLAY", keptDisplay.c_str(), 1);
+  if (!keptWayland.empty()) setenv("WAYLAND_DISPLAY", keptWayland.c_str(), 1);
+  EXPECT_EQ(started, -1);
+  EXPECT_NE(err.find("cannot open a window: no display"), std::string::npos) << err;
+  EXPECT_NE(err.find("RUNNER_HEADLESS=1"), std::string::npos) << err;
+
+  // Asked for, headless starts.
+  setenv("RUNNER_HEADLESS", "1", 1);
+  Headless::Reset();
+  EXPECT_EQ(Platform::StartUp(), 0);
 }
 
 }  // namespace
