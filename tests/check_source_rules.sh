@@ -27,28 +27,25 @@ if [ -n "$libs" ]; then
   echo "$libs"
   status=1
 fi
-# The layer of a source path (its first folder), empty for other folders.
-layer_of() {
-  case $1 in
-    platform/*) echo 0 ;;
-    catalogue/*) echo 1 ;;
-    services/*) echo 2 ;;
-    gamedata/*) echo 3 ;;
-    input/*) echo 4 ;;
-    presentation/* | mapworld/* | interpreter/*) echo 5 ;;
-    shell/*) echo 6 ;;
-  esac
-}
-upward=$(grep -rnoE '^#include "[^"]+"' --include='*.cpp' --include='*.h' platform $dirs 2>/dev/null |
-  while IFS=: read -r file line include; do
-    target=${include#\#include \"}
-    target=${target%\"}
-    from=$(layer_of "$file")
-    to=$(layer_of "$target")
-    if [ -n "$from" ] && [ -n "$to" ] && [ "$to" -gt "$from" ]; then
-      echo "$file:$line: $target"
-    fi
-  done)
+# Each include's layer against its file's: the layer of a path is its first
+# folder. One awk pass (a shell loop over thousands of includes is slow).
+upward=$(grep -rnoE '^#include "[^"]+"' --include='*.cpp' --include='*.h' platform $dirs 2>/dev/null | awk -F: '
+  function layer(path,   top) {
+    top = path; sub(/\/.*/, "", top)
+    if (top == "platform") return 0
+    if (top == "catalogue") return 1
+    if (top == "services") return 2
+    if (top == "gamedata") return 3
+    if (top == "input") return 4
+    if (top == "presentation" || top == "mapworld" || top == "interpreter") return 5
+    if (top == "shell") return 6
+    return -1
+  }
+  {
+    target = $3; sub(/^#include "/, "", target); sub(/"$/, "", target)
+    from = layer($1); to = layer(target)
+    if (from >= 0 && to > from) print $1 ":" $2 ": " target
+  }')
 if [ -n "$upward" ]; then
   echo "A lower layer includes a higher one (reach up through an access interface the higher layer installs):"
   echo "$upward"
