@@ -223,4 +223,34 @@ TEST_F(FramePacingTest, CountFramesMeasuresTheRateAndThePlayTime) {
   EXPECT_EQ(g_SystemState.variables.values[30], 700);
 }
 
+// A play second is counted once its full 1,000 ms have passed, not a
+// millisecond later; the rate window turns at exactly 500 ms likewise.
+TEST_F(FramePacingTest, PlayTimeAndRateWindowsTurnAtExactlyTheirLength) {
+  struct Case {
+    int elapsedMs;
+    int32_t seconds, msIntoSecond;
+  };
+  const Case cases[] = {{999, 0, 999}, {1000, 1, 0}, {1001, 1, 1}, {1999, 1, 999}, {2000, 2, 0}, {3500, 3, 500}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.elapsedMs);
+    ResetFrameCounting();
+    g_SystemState.variables.values[29] = 0;
+    CountFrames(false);
+    Platform::Headless::AdvanceMicroseconds(int64_t{c.elapsedMs} * 1000);
+    CountFrames(false);
+    EXPECT_EQ(g_PlayTimeSeconds, c.seconds);
+    EXPECT_EQ(g_SystemState.variables.values[29], c.seconds);
+    EXPECT_EQ(g_SystemState.variables.values[30], c.msIntoSecond);
+  }
+  // Ten frames 50 ms apart: the tenth lands at exactly 500 ms and closes
+  // the rate window with all ten.
+  ResetFrameCounting();
+  CountFrames(false);
+  for (int i = 0; i < 10; ++i) {
+    Platform::Headless::AdvanceMicroseconds(50000);
+    CountFrames(true);
+  }
+  EXPECT_EQ(g_MeasuredFps, 10);
+}
+
 }  // namespace

@@ -1,0 +1,127 @@
+// Whole-game scenario tests: a fixture that writes a game into a scratch
+// folder, runs the built `runner` program on it headless, as a player starts
+// it, and reads back what a player or author sees.
+//
+// One scenario in a few lines:
+//
+//   class MyScenario : public scenario::ScenarioTest {};
+//   TEST_F(MyScenario, TouchingTheSignShowsItsText) {
+//     shellgame::GameSpec game = scenario::BasicGame();       // 320 x 240, one map, hero at (10, 7)
+//     game.maps[0].data.events.push_back(...);                // whatever the scenario needs
+//     ASSERT_TRUE(WriteGame(game));                           // Data/ and the basic images
+//     WriteInput("30 key Right down\n+20 key Right up\n");   // the player's keys (README: scripted input)
+//     const scenario::RunResult run = Run(120);               // 120 frames, then an orderly close
+//     ASSERT_EQ(run.exitCode, 0) << run;                      // `<< run` shows its output on failure
+//     EXPECT_TRUE(ScreenshotMatchesGolden("touch_sign", 8, 200));
+//     EXPECT_EQ(ErrorLog(), "");
+//   }
+//
+// What the fixture gives:
+//   folder_                 the scratch game folder (ends in '/'); the current
+//                           folder of the runner, removed after a passing test
+//                           and kept (its path printed) after a failing one
+//   BasicGame()             a small complete game: tile sheet, hero, window
+//                           skin, cursors and text colours; WriteGame writes
+//                           their images beside the data
+//   WriteGame(spec)         the game's Data/ folder through the test-side writer
+//   WriteFile(rel, bytes)   any further file of the game folder
+//   WriteInput(script)      the input script the next Run plays
+//   Run(frames, args, env)  runs the runner headless for `frames` presented
+//                           frames (RUNNER_FRAMES), with the input script when
+//                           one was written, the final frame saved to
+//                           screenshot.png; extra arguments (e.g.
+//                           "Test_Of_Main") and environment settings; killed
+//                           after `timeoutSeconds` (a hang fails the test)
+//   ReadFile(rel), Exists(rel), GameIni(), ErrorLog()
+//   ScreenshotMatchesGolden(name, channelTolerance, allowedMismatches)
+//                           the final frame against tests/scenario/golden/<name>.png;
+//                           tolerance 0 and no mismatches where everything drawn
+//                           is integer arithmetic (tiles, characters, rectangles);
+//                           text goes through FreeType's anti-aliasing, so a
+//                           frame with text states a tolerance. A missing golden
+//                           is written from the frame and the test fails (look
+//                           at it before committing); RUNNER_UPDATE_GOLDEN=1
+//                           rewrites every golden a run compares.
+//
+// The runner's path comes from the build (RUNNER_BINARY), so each build's tests
+// run that build's runner: the sanitizer build runs the whole program under
+// the sanitizers, screenshot writer included.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/support/game_folder.h"
+
+namespace scenario {
+
+struct RunResult {
+  int exitCode = -1;      // the program's exit code; -1 when it did not exit by itself
+  int signal = 0;         // the signal that ended it, if any
+  bool timedOut = false;  // killed at the time limit
+  std::string out, err;   // its standard output and standard error
+};
+std::ostream& operator<<(std::ostream& os, const RunResult& run);
+
+// The basic game's sizes and places.
+constexpr int kTile = 16;
+constexpr int kScreenWidth = 320, kScreenHeight = 240;
+constexpr int kMapWidth = 20, kMapHeight = 15;
+constexpr int kStartX = 10, kStartY = 7;
+
+// Base tiles of the basic tile sheet (solid colours): 0 grass, 1 path,
+// 2 water (blocks), 3 wall (blocks), 4 sand, 5 stone, 6 dark, 7 red.
+inline constexpr char kMarkerSheet[] = "CharaChip/Marker.png";
+
+enum BasicTile : int32_t { kGrass = 0, kPath, kWater, kWall, kSand, kStone, kDark, kRed };
+
+// A game of one 20 x 15 map of grass, the hero at (10, 7), window images
+// and text colours, shown at 320 x 240; besides the hero's sheet (a colour
+// per direction: down blue, left yellow, right magenta, up cyan) it brings
+// kMarkerSheet, a character sheet of one red block for events. The game
+// needs about 35 frames to start. Its common event 0 is "Title" with
+// no trigger; add lines or events as the scenario needs.
+shellgame::GameSpec BasicGame();
+
+// A map event at (x, y) with one page: the given trigger (EventTrigger) and
+// command lines (an end line is added), drawn with `graphic` (a file under
+// Data/, "" for none).
+MapEventDefinition MakeEvent(int32_t id, int32_t x, int32_t y, uint8_t trigger,
+                             std::vector<EventCommandLine> lines, const std::string& graphic = "");
+
+// One command line.
+EventCommandLine Line(int8_t indent, std::vector<int32_t> args, std::vector<std::string> strings = {});
+
+class ScenarioTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  bool WriteGame(const shellgame::GameSpec& game);
+  bool WriteFile(const std::string& relative, const std::string& bytes);
+  void WriteInput(const std::string& script);
+
+  RunResult Run(int frames, const std::vector<std::string>& args = {},
+                const std::vector<std::pair<std::string, std::string>>& env = {}, int timeoutSeconds = 120);
+
+  std::string ReadFile(const std::string& relative) const;
+  bool Exists(const std::string& relative) const;
+  std::string GameIni() const { return ReadFile("Game.ini"); }
+  std::string ErrorLog() const { return ReadFile("Game_ErrorLog.txt"); }
+  std::string ScreenshotPath() const { return folder_ + "screenshot.png"; }
+
+  ::testing::AssertionResult ScreenshotMatchesGolden(const std::string& name, int channelTolerance = 0,
+                                                     int allowedMismatches = 0) const;
+
+  std::string folder_;
+
+ private:
+  bool hasInput_ = false;
+};
+
+}  // namespace scenario
