@@ -96,9 +96,10 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::pair<std::strin
     if (entry.rfind("RUNNER_", 0) == 0) continue;
     env.push_back(entry);
   }
-  for (const auto& [name, value] : settings) {
-    std::erase_if(env, [&](const std::string& e) { return e.rfind(name + "=", 0) == 0; });
-    env.push_back(name + "=" + value);
+  for (const auto& setting : settings) {
+    const std::string prefix = setting.first + "=";
+    std::erase_if(env, [&prefix](const std::string& e) { return e.rfind(prefix, 0) == 0; });
+    env.push_back(prefix + setting.second);
   }
   return env;
 }
