@@ -6,6 +6,7 @@
 #include "gamedata/data_file.h"
 #include "platform/system.h"
 #include "services/fatal_error.h"
+#include "services/resource_budgets.h"
 #include "services/text/text_encoding.h"
 
 std::deque<CommonEvent> g_CommonEvents;
@@ -155,7 +156,8 @@ CommonEventLoadResult ParseCommonEvents(DataFileBuffer& buffer, const std::strin
   if (buffer.damaged()) return CommonEventLoadResult::Damaged;
   if (format != 0x8F && format != 0x90 && format != 0xC9) return CommonEventLoadResult::BadFormat;
   int32_t count = buffer.ReadInt32();
-  if (buffer.damaged() || count < 0 || !buffer.Need(static_cast<uint64_t>(count) * kMinStoredEvent))
+  if (buffer.damaged() || count < 0 || count > Budgets().commonEvents ||
+      !buffer.Need(static_cast<uint64_t>(count) * kMinStoredEvent))
     return CommonEventLoadResult::Damaged;
   ResizeCommonEventList(count);
   for (int32_t i = 0; i < count; ++i) {
@@ -204,7 +206,7 @@ int32_t ParseCommonEventImport(DataFileBuffer& buffer, int32_t firstIndex) {
   int32_t count = buffer.ReadInt32();
   if (buffer.damaged() || count < 0 || firstIndex < 0 ||
       !buffer.Need(static_cast<uint64_t>(count) * kMinStoredEvent) ||
-      int64_t{firstIndex} + count > INT32_MAX)
+      int64_t{firstIndex} + count > Budgets().commonEvents)
     return -1;
   // Read into a separate list first, so a damaged file changes nothing.
   std::vector<CommonEvent> imported(static_cast<size_t>(count));

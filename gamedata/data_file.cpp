@@ -11,6 +11,7 @@
 #include "platform/system.h"
 #include "services/crt_random.h"
 #include "services/error_report.h"
+#include "services/resource_budgets.h"
 #include "services/text/text_encoding.h"
 
 DataFileBuffer g_DataFileBuffer;
@@ -104,7 +105,7 @@ FileReadResult ReadWholeDataFile(const std::string& utf8Path, DataFileBuffer& bu
     Platform::ReleaseHandle(file);
     return FileReadResult::Missing;
   }
-  if (size > kMaxDataFileSize) {
+  if (size > kMaxDataFileSize || size > Budgets().fileBytes) {
     Platform::ReleaseHandle(file);
     return FileReadResult::Damaged;
   }

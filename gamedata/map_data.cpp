@@ -8,6 +8,7 @@
 #include "gamedata/data_file.h"
 #include "platform/system.h"
 #include "services/fatal_error.h"
+#include "services/resource_budgets.h"
 
 namespace {
 // Smallest stored sizes, used to refuse counts that cannot fit.
@@ -61,9 +62,10 @@ int64_t MapData::MaxCellsFor(uint64_t availableMemory) {
 bool MapData::ResizeLayers() {
   // 64-bit product: two int32 sizes never overflow it.
   const int64_t cells = int64_t{header.width} * int64_t{header.height};
-  // Large maps are valid game data; only the machine's memory bounds them.
-  // The free memory is asked only for maps past the size every machine holds.
-  bool ok = header.width >= 0 && header.height >= 0 &&
+  // Large maps are valid game data, within the cell budget and the machine's
+  // memory: a map that stores no tiles may still declare any size. The free
+  // memory is asked only for maps past the size every machine holds.
+  bool ok = header.width >= 0 && header.height >= 0 && cells <= Budgets().mapCells &&
             (cells <= kAlwaysAffordableCells || cells <= MaxCellsFor(Platform::AvailablePhysicalMemory()));
   for (auto& layer : layers) {
     if (ok) {

@@ -20,6 +20,10 @@ GraphicCache g_GraphicCache;
 
 namespace {
 
+// The largest image file read: the decoder's largest image (16,384 x 16,384
+// pixels) as 32-bit pixels with nothing compressed.
+constexpr int64_t kMaxImageFileBytes = int64_t{16384} * 16384 * 4;
+
 // One path rule for first loads, reloads and uncached loads: names are
 // relative to the game-data folder. Drive letters, absolute paths and ".."
 // are refused, so game data cannot reach files outside its folder.
@@ -34,6 +38,11 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes) {
   const Platform::Handle file = Platform::OpenReadFile(path, 0);
   if (file == Platform::kNoHandle) return false;
   const int64_t size = Platform::QueryFileSize(path);
+  // No image the decoder takes is larger: a bigger file is not read whole.
+  if (size > kMaxImageFileBytes) {
+    Platform::ReleaseHandle(file);
+    return false;
+  }
   bytes->assign(size > 0 ? static_cast<size_t>(size) : 0, 0);
   const int64_t read = bytes->empty() ? 0 : Platform::ReadFileBytes(bytes->data(), size, file);
   Platform::ReleaseHandle(file);
@@ -84,7 +93,13 @@ bool LoadGraphic(int32_t xDivisions, int32_t yDivisions, int32_t gridMode, const
   if (g_GraphicCache.failedNames.count(name) != 0) return false;
   std::string path;
   std::vector<uint8_t> bytes;
-  if (!ResolveGraphicPath(name, &path) || !ReadWholeFile(path, &bytes)) {
+  if (ResolveGraphicPath(name, &path)) {
+    if (const auto same = g_GraphicCache.files.find(FileCacheKey(path)); same != g_GraphicCache.files.end()) {
+      g_GraphicCache.names[name] = same->second;
+      return true;
+    }
+  }
+  if (path.empty() || !ReadWholeFile(path, &bytes)) {
     g_GraphicCache.failedNames.insert(name);
     ReportLoadNotFound(name);
     return false;
@@ -107,6 +122,7 @@ bool LoadGraphic(int32_t xDivisions, int32_t yDivisions, int32_t gridMode, const
     yDivisions = yDivisions > 0 ? height / yDivisions : 0;
   }
   g_GraphicCache.names[name] = static_cast<int32_t>(g_GraphicCache.handles.size());
+  g_GraphicCache.files[FileCacheKey(path)] = static_cast<int32_t>(g_GraphicCache.handles.size());
   g_GraphicCache.xDivisions.push_back(xDivisions);
   g_GraphicCache.yDivisions.push_back(yDivisions);
   g_GraphicCache.handles.emplace_back();
@@ -138,8 +154,9 @@ void ClearGraphicCache() {
 
 bool ReLoadGraphic(int32_t mode) {
   bool allFound = true;
+  std::set<int32_t> reloaded;  // an entry that several spellings share reloads once
   for (const auto& [name, entry] : g_GraphicCache.names) {
-    if (name.empty()) continue;
+    if (name.empty() || !reloaded.insert(entry).second) continue;
     std::string path;
     std::vector<uint8_t> bytes;
     if (!ResolveGraphicPath(name, &path) || !ReadWholeFile(path, &bytes)) {

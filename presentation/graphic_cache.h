@@ -20,6 +20,9 @@
 // indices are given in load order and stay until the cache is cleared.
 struct GraphicCache {
   std::map<std::string, int32_t> names;  // file name as passed -> entry
+  // The file behind each entry (FileCacheKey of its path): every spelling
+  // of one file shares its entry instead of decoding the image again.
+  std::map<std::string, int32_t> files;
   std::vector<std::vector<Platform::Handle>> handles;
   std::vector<int32_t> xDivisions, yDivisions;
   // Names whose load failed since the last clear: reported once, then

@@ -15,6 +15,7 @@
 #include "presentation/system_state.h"
 #include "services/error_report.h"
 #include "services/game_globals.h"
+#include "services/path_utils.h"
 
 using namespace sound_rows;
 
@@ -97,7 +98,8 @@ int32_t SoundManager::RunSoundCommand(SoundRequest request) {
     if (lines.size() > 2) request.tempo = LeadingInteger(lines[2]);
     if (lines.size() > 3) request.loopStartMs = LeadingInteger(lines[3]);
   }
-  const std::string key = g_DataFolder + name;
+  // Every spelling of one file shares its cached sound.
+  const std::string key = FileCacheKey(g_DataFolder + name);
   if (request.startPositionMs != 0) ForgetCached(key);
   LoadSoundFile(kind, slot, name);
   auto& cache = CacheOf(kind);
@@ -157,12 +159,13 @@ int32_t SoundManager::RunSoundCommand(SoundRequest request) {
 
 void SoundManager::LoadSoundFile(int32_t kind, int32_t slot, const std::string& name) {
   const std::string key = g_DataFolder + name;
+  const std::string cacheKey = FileCacheKey(key);
   if (kind == kBgm && slot >= 0) {
     if (static_cast<size_t>(slot) >= bgmMidiFlags.size()) bgmMidiFlags.resize(static_cast<size_t>(slot) + 1, 0);
     bgmMidiFlags[static_cast<size_t>(slot)] = IsMidiName(name) ? 1 : 0;
   }
   auto& cache = CacheOf(kind);
-  if (cache.count(key)) return;
+  if (cache.count(cacheKey)) return;
   if (IsImageName(name))
     ShowErrorBox(true, TranslateText("音声ファイル読み込みエラー　強制終了の可能性があります"),
                  FormatCatalogText(TranslateText("ｻｳﾝﾄﾞ:ﾌｧｲﾙ「%s」は画像ファイルの可能性があります"), key.c_str()),
@@ -182,7 +185,7 @@ void SoundManager::LoadSoundFile(int32_t kind, int32_t slot, const std::string& 
   if (kind == kBgm) MidiPlayer::DeleteListItem(slot + 1);
   const int32_t handle = Platform::CreateSoundFromMemory(bytes.data(), static_cast<int64_t>(bytes.size()), 3, -1);
   if (handle == Platform::kNoHandle) return;
-  cache[key] = handle;
+  cache[cacheKey] = handle;
   baseFrequency[handle] = Platform::GetSoundFrequency(handle);
   if (kind == kBgm) ReadOggLoopTags(handle, bytes);
 }
@@ -190,7 +193,7 @@ void SoundManager::LoadSoundFile(int32_t kind, int32_t slot, const std::string& 
 void SoundManager::AdoptFileSound(int32_t kind, int32_t row, const std::string& name) {
   if (kind < kBgm || kind > kSe) return;
   auto& cache = CacheOf(kind);
-  auto it = cache.find(g_DataFolder + name);
+  auto it = cache.find(FileCacheKey(g_DataFolder + name));
   if (it != cache.end()) rowHandles[kind][row] = it->second;
 }
 

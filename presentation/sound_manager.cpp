@@ -14,6 +14,7 @@
 #include "presentation/sound_rows.h"
 #include "services/error_report.h"
 #include "services/game_globals.h"
+#include "services/path_utils.h"
 
 using namespace sound_rows;
 
@@ -155,7 +156,7 @@ bool SoundManager::ReleaseSystemSound(int32_t kind, int32_t row) {
   baseFrequency.erase(handle);
   if (row >= SlotBase(kind)) {
     auto& cache = CacheOf(kind);
-    auto it = cache.find(g_DataFolder + RowFile(kind, row));
+    auto it = cache.find(FileCacheKey(g_DataFolder + RowFile(kind, row)));
     if (it != cache.end()) {
       if (it->second != handle) HaltAndRelease(it->second);
       cache.erase(it);

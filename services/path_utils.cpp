@@ -354,3 +354,13 @@ bool SetClipboardText(const std::string& utf8Text) {
 std::u16string GetClipboardText() { return Platform::GetClipboardTextW(); }
 
 CurrentFolderGuard::~CurrentFolderGuard() { Platform::ChangeCurrentFolder(GetExeFolder()); }
+
+std::string FileCacheKey(const std::string& path) {
+  if (std::string real = Platform::ResolveExistingPath(path); !real.empty()) return real;
+  std::string key = path;
+  for (char& c : key) {
+    if (c == '\\') c = '/';
+    else if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return key;
+}

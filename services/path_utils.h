@@ -57,6 +57,13 @@ bool ResolveUnderFolder(const std::string& baseFolder, const std::string& relati
 // "name.avi", ".mp4", ".mpg" or ".ogv" in any letter case.
 bool IsMovieFileName(const std::string& name);
 
+// The key under which a cache keeps a file a game names. Game data comes
+// from Windows, where "Hero.PNG", "hero.png" and "Data\hero.png" are one
+// file, so each spelling must find the one cached copy: the file's real path
+// where it lies loose (every spelling resolves to it), else the name with
+// ASCII letters folded and "\" as "/" (a member of an archive).
+std::string FileCacheKey(const std::string& path);
+
 // Moves everything in source (names not beginning with ".") into target,
 // replacing files there; sub-folders are merged recursively and removed
 // when empty. Symbolic links are moved as links, never followed. 1 done, 0

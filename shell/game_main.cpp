@@ -2,6 +2,9 @@
 #include "shell/game_main.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <new>
+#include <stdexcept>
 
 #include "gamedata/basic_game_data.h"
 #include "gamedata/common_event.h"
@@ -185,6 +188,21 @@ ShellTitleBarSources g_shellTitleBarSources;
 
 }  // namespace
 
+namespace {
+
+// Memory ran out (a game's data asked for more than the machine gives): the
+// game ends through the orderly shutdown, so pending saves and Game.ini are
+// written, with exit code 1 and a line on stderr and in the error log.
+[[noreturn]] void EndAfterAllocationFailure() {
+  const char* line = "runner: out of memory: the game asked for more memory than this machine gives; it ends here";
+  std::fprintf(stderr, "%s\n", line);
+  AppendErrorLog(line);
+  RequestFatalShutdown(1);
+  ShutdownGame();
+}
+
+}  // namespace
+
 void ResetShellState() {
   ClearFatalShutdownRequest();
   ResetShutdownState();
@@ -228,8 +246,14 @@ int GameMainEntry(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
   ResetShellState();
   try {
-    if (GameMain(arguments) < 0 && !FatalShutdownRequested()) RequestFatalShutdown(1);
-    ShutdownGame();
+    try {
+      if (GameMain(arguments) < 0 && !FatalShutdownRequested()) RequestFatalShutdown(1);
+      ShutdownGame();
+    } catch (const std::bad_alloc&) {
+      EndAfterAllocationFailure();
+    } catch (const std::length_error&) {
+      EndAfterAllocationFailure();
+    }
   } catch (const ProgramExit& exit) {
     SetRuntimeAccess(nullptr);
     return exit.code;

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/encoding.h"
+#include "services/resource_budgets.h"
 
 namespace archive {
 namespace {
@@ -460,6 +461,10 @@ bool StoredLength(const ArchiveFileEntry& file, uint8_t k, uint64_t* length) {
 bool DecodeStoredFile(const ArchiveFileEntry& file, uint8_t k, const uint8_t* stored, size_t storedLength,
                       std::vector<uint8_t>* out) {
   const uint64_t s = file.dataSize;
+  // A member of a few bytes may claim gigabytes of zeros: past the budget it
+  // is damaged before anything is allocated.
+  const uint64_t budget = static_cast<uint64_t>(Budgets().decodedMemberBytes);
+  if (s > budget || (file.HasLz() && file.lzSize > budget)) return false;
   if (!file.HasHuffman() && !file.HasLz()) {
     if (storedLength < s) return false;
     out->assign(stored, stored + s);

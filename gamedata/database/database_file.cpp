@@ -7,6 +7,7 @@
 #include "gamedata/database/database.h"
 #include "services/crt_random.h"
 #include "services/fatal_error.h"
+#include "services/resource_budgets.h"
 
 Database g_UserDatabase;
 Database g_ChangeableDatabase;
@@ -131,7 +132,7 @@ bool DatabaseTypeValues::Read() {
   const uint64_t rowBytes = static_cast<uint64_t>(numberCount + stringCount) * 4;
   int32_t rowCount = 0;
   if (!ReadCount(source, &rowCount, rowBytes)) return false;
-  if (rowBytes == 0 && rowCount > kMaxEmptyRows) {
+  if ((rowBytes == 0 && rowCount > kMaxEmptyRows) || rowCount > Budgets().databaseRows) {
     source.MarkDamaged();
     return false;
   }
@@ -271,11 +272,16 @@ bool Database::Load(const std::string& dataFolder, const std::string& stem) {
   }
   g_DatabaseFormat = format;
   int32_t typeCount = 0;
-  if (!ReadCount(buffer, &typeCount, 8)) return damaged(datPath);
+  if (!ReadCount(buffer, &typeCount, 8) || typeCount > Budgets().databaseTypes) return damaged(datPath);
   types.assign(static_cast<size_t>(typeCount), DatabaseTypeValues{});
   NoteStructureChanged();
+  // Rows of all types together stay within the budget too: millions of
+  // small rows cost far more memory than their bytes in the file.
+  int64_t rows = 0;
   for (DatabaseTypeValues& type : types) {
     if (!type.Read()) return damaged(datPath);
+    rows += static_cast<int64_t>(type.data.size());
+    if (rows > Budgets().databaseRows) return damaged(datPath);
   }
   uint8_t endByte = buffer.ReadByte();
   if (buffer.damaged()) return damaged(datPath);
@@ -305,7 +311,7 @@ bool Database::Load(const std::string& dataFolder, const std::string& stem) {
     for (uint8_t& byte : buffer.data) byte ^= static_cast<uint8_t>(random.Next() & 0xFF);
   }
   int32_t defCount = 0;
-  if (!ReadCount(buffer, &defCount, 16)) return damaged(projectPath);
+  if (!ReadCount(buffer, &defCount, 16) || defCount > Budgets().databaseTypes) return damaged(projectPath);
   typeDefs.assign(static_cast<size_t>(defCount), DatabaseTypeDef{});
   for (DatabaseTypeDef& def : typeDefs) {
     if (!def.Read()) return damaged(projectPath);

@@ -10,7 +10,9 @@
 #include "gamedata/variables/character_access.h"
 #include "gamedata/variables/variables.h"
 #include "services/error_report.h"
+#include "services/game_globals.h"
 #include "services/game_random.h"
+#include "services/resource_budgets.h"
 #include "services/text/text_utils.h"
 
 namespace {
@@ -320,6 +322,16 @@ std::string Game_Variables::GetString(int32_t id, Database* override) {
 
 void Game_Variables::SetString(int32_t id, Database* override, std::string text) {
   selectedMapId = -1;
+  // A string appended to itself doubles each time: past the budget it is
+  // cut (at a character boundary) instead of taking the machine's memory.
+  if (static_cast<int64_t>(text.size()) > Budgets().stringBytes) {
+    size_t cut = static_cast<size_t>(Budgets().stringBytes);
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    text.resize(cut);
+    if (g_TestPlay)
+      ShowErrorBox(true, TranslateText("【テストプレイ専用エラー】"),
+                   FormatText("string too long: cut to %lld bytes", static_cast<long long>(cut)), DescribeErrorLocation());
+  }
   if (id >= 1500000 && id <= 1599999) {
     ShowErrorBox(true, TranslateText("格納先IDが1500000～1600000[旧ｺﾓﾝｲﾍﾞﾝﾄｾﾙﾌ変数指定]です､格納できません"),
                  DescribeErrorLocation(), "");

@@ -194,4 +194,20 @@ TEST_F(GraphicCacheTest, DividedLoadFillsTheCallersListOnlyForRealGrids) {
   EXPECT_EQ(RecordedErrorReports()[0].line1, "■ファイル " + folder_ + "/Data/Gone.png (分割 2,3)が見つかりません\n");
 }
 
+// Game data comes from Windows, where every letter case and "\\" name one
+// file: each spelling shares the one decoded image (32 spellings of a large
+// image once took 32 copies of its pixels).
+TEST_F(GraphicCacheTest, EverySpellingOfOneFileSharesItsEntry) {
+  std::filesystem::create_directories(folder_ + "/Data/Pic");
+  PutSheet("Pic/Sheet.png", 2, 1, 8, 8);
+  const std::vector<std::string> spellings = {"Pic/Sheet.png", "pic/SHEET.png", "PIC\\sheet.PNG", "Pic/sheet.png"};
+  for (const std::string& name : spellings) ASSERT_TRUE(LoadGraphic(2, 1, 0, name)) << name;
+  EXPECT_EQ(g_GraphicCache.handles.size(), 1u);
+  for (const std::string& name : spellings) EXPECT_EQ(FindGraphicEntry(name), 0) << name;
+  // A reload walks the shared entry once and keeps its cells.
+  EXPECT_TRUE(ReLoadGraphic(1));
+  EXPECT_EQ(GraphicCacheHandleCount(0), 3);
+  EXPECT_EQ(ImagePixel(GraphicCacheHandle(0, 2), 0, 0), 0xFF000002u);
+}
+
 }  // namespace

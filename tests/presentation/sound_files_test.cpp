@@ -144,4 +144,12 @@ TEST_F(SoundFilesTest, InitializeStopsAtOnceAndEmptiesEverything) {
   EXPECT_LT(Rms(Frames(3)), 1.0);
 }
 
+// Every spelling of one sound file shares its one decoded sound (64
+// spellings of a long sound once took 64 decoded copies).
+TEST_F(SoundFilesTest, EverySpellingOfOneFileSharesItsSound) {
+  for (const char* name : {"se.wav", "SE.WAV", "Se.wav"})
+    EXPECT_GE(g_SoundManager.RunSoundCommand(Request(kSe, name)), kSlotBase) << name;
+  EXPECT_EQ(g_SeFileCache.size(), 1u);
+}
+
 }  // namespace

@@ -1,0 +1,33 @@
+// What a game's data may make the player allocate. A game is data from a
+// stranger: a few kilobytes can claim gigabytes (a member of zeros, a map
+// of 600 million cells, millions of empty database rows). Every reader
+// checks what a file claims against these budgets before it allocates, and
+// refuses the file as damaged past them. Tests lower them to keep their
+// crafted inputs small.
+#pragma once
+
+#include <cstdint>
+
+struct ResourceBudgets {
+  // A data or text file read whole (Game.dat, maps, databases, common
+  // events, tile sets, text files a game reads).
+  int64_t fileBytes = int64_t{64} << 20;
+  // An archive member decoded whole (compressed members are decoded at once).
+  int64_t decodedMemberBytes = int64_t{512} << 20;
+  // Common events of the game (imports included): the editor's ids stay far
+  // below; each event costs some kilobytes of self slots and lists.
+  int32_t commonEvents = 20000;
+  // Database types and rows of one database: value ids address 100 types of
+  // 10,000 rows; ten times both leaves room for data other tools made.
+  int32_t databaseTypes = 1000;
+  int64_t databaseRows = 1000000;
+  // Cells of one map (10,000 x 10,000).
+  int64_t mapCells = int64_t{10000} * 10000;
+  // Bytes of one string variable.
+  int64_t stringBytes = int64_t{64} << 20;
+};
+
+const ResourceBudgets& Budgets();
+// Replaces the budgets (tests); ResetBudgets restores the defaults.
+void SetBudgetsForTesting(const ResourceBudgets& budgets);
+void ResetBudgets();

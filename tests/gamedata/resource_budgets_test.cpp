@@ -1,0 +1,172 @@
+// What a game's data may make the player allocate: each crafted input claims
+// more than its budget and is refused (or cut) before anything is allocated,
+// while the same input passes under the default budgets. The budgets are
+// lowered so that the inputs stay small.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "gamedata/archive/archive_reader.h"
+#include "gamedata/common_event.h"
+#include "gamedata/data_file.h"
+#include "gamedata/map_data.h"
+#include "gamedata/variables/variables.h"
+#include "platform/files.h"
+#include "services/resource_budgets.h"
+#include "tests/gamedata/database_fixture.h"
+#include "tests/support/archive_writer.h"
+
+namespace {
+
+constexpr char kKey[] = "BudgetTestKey-0123456789";
+
+class ResourceBudgetsTest : public DatabaseTest {
+ public:
+  using DatabaseTest::Put;
+  using DatabaseTest::PutDatabase;
+
+ protected:
+  void SetUp() override {
+    DatabaseTest::SetUp();
+    SetArchiveExtension("zarn");
+    SetArchiveKeyString(kKey);
+    SetArchivePriority(0);
+    SetArchiveLookup(1);
+    g_CommonEvents.clear();
+  }
+  void TearDown() override {
+    ResetBudgets();
+    g_CommonEvents.clear();
+    SetArchiveLookup(0);
+    SetArchiveKeyString(nullptr);
+    CloseIdleArchives(true);
+    DatabaseTest::TearDown();
+  }
+};
+
+// Reads a whole game file through the platform's game-file operations;
+// false when the open or a read fails.
+bool ReadGameFileWhole(const std::string& path) {
+  Platform::Handle h = Platform::OpenReadFile(path);
+  if (h == Platform::kNoHandle) return false;
+  const int64_t size = Platform::QueryFileSize(path);
+  std::vector<uint8_t> bytes(static_cast<size_t>(size > 0 ? size : 0));
+  const int64_t got = bytes.empty() ? 0 : Platform::ReadFileBytes(bytes.data(), size, h);
+  Platform::ReleaseHandle(h);
+  return got == size;
+}
+
+struct BudgetRow {
+  const char* label;
+  // Lowers the one budget the row is about.
+  std::function<void(ResourceBudgets&)> lower;
+  // Writes the crafted input into the test folder.
+  std::function<void(ResourceBudgetsTest&)> write;
+  // Reads it; true when the reader took it.
+  std::function<bool()> read;
+};
+
+TEST_F(ResourceBudgetsTest, EachReaderRefusesWhatItsBudgetDoesNotCover) {
+  const std::vector<BudgetRow> rows = {
+      {"a data file larger than the file budget",
+       [](ResourceBudgets& b) { b.fileBytes = 4096; },
+       [](ResourceBudgetsTest& t) { t.Put("Data/BasicData/Big.dat", std::vector<uint8_t>(8192, 7)); },
+       [] {
+         DataFileBuffer buffer;
+         return ReadWholeDataFile("Data/BasicData/Big.dat", buffer) == FileReadResult::Ok;
+       }},
+      {"an archive member of zeros claiming more than the member budget",
+       [](ResourceBudgets& b) { b.decodedMemberBytes = 64 * 1024; },
+       [](ResourceBudgetsTest& t) {
+         archivefiles::ArchiveOptions options;
+         options.keyString = kKey;
+         t.Put("Data.zarn", archivefiles::BuildArchive(
+                                {{"BasicData/Zeros.dat", std::vector<uint8_t>(1 << 20, 0), archivefiles::Stage::Lz}},
+                                options));
+       },
+       [] { return ReadGameFileWhole("Data/BasicData/Zeros.dat"); }},
+      {"more common events than the budget",
+       [](ResourceBudgets& b) { b.commonEvents = 3; },
+       [](ResourceBudgetsTest& t) {
+         t.Put("Data/BasicData/CommonEvent.dat",
+               gamefiles::MakeCommonEventFile(std::vector<gamefiles::StoredCommonEvent>(5), {}));
+       },
+       [] { return LoadCommonEvents("Data/", "BasicData/CommonEvent.dat") != 0; }},
+      {"more database types than the budget",
+       [](ResourceBudgets& b) { b.databaseTypes = 2; },
+       [](ResourceBudgetsTest& t) {
+         Database db;
+         FillSampleDatabase(db);  // three types
+         t.PutDatabase(kUserDatabaseStem, db);
+       },
+       [] {
+         Database loaded;
+         loaded.kind = DatabaseKind::User;
+         return loaded.Load("Data/", kUserDatabaseStem);
+       }},
+      {"more database rows than the budget",
+       [](ResourceBudgets& b) { b.databaseRows = 4; },
+       [](ResourceBudgetsTest& t) {
+         Database db;
+         FillSampleDatabase(db);  // five rows in all, none more than three in a type
+         t.PutDatabase(kUserDatabaseStem, db);
+       },
+       [] {
+         Database loaded;
+         loaded.kind = DatabaseKind::User;
+         return loaded.Load("Data/", kUserDatabaseStem);
+       }},
+      {"a map without tiles declaring more cells than the budget",
+       [](ResourceBudgets& b) { b.mapCells = 100; },
+       [](ResourceBudgetsTest& t) {
+         MapData m;  // 20 x 15 cells
+         for (auto& layer : m.layers) layer.clear();
+         gamefiles::MapFileOptions o;
+         o.omitTiles = true;
+         t.Put("Data/MapData/Wide.mps", gamefiles::MakeMapFile(m, o));
+       },
+       [] {
+         MapData map;
+         return map.LoadWithResult("Data/", "MapData/Wide.mps") == MapLoadResult::Ok;
+       }},
+  };
+  for (const BudgetRow& row : rows) {
+    SCOPED_TRACE(row.label);
+    row.write(*this);
+    ResourceBudgets lowered;
+    row.lower(lowered);
+    SetBudgetsForTesting(lowered);
+    EXPECT_FALSE(row.read());
+    // A refused data file may have been moved aside as damaged: the same
+    // input again, under the default budgets, is read.
+    ResetBudgets();
+    CloseIdleArchives(true);
+    ClearFatalShutdownRequest();
+    row.write(*this);
+    EXPECT_TRUE(row.read());
+    CloseIdleArchives(true);
+    ClearFatalShutdownRequest();
+  }
+}
+
+// A string appended to itself doubles each time: past its budget it is cut
+// at a character boundary and never grows further.
+TEST_F(ResourceBudgetsTest, AStringPastItsBudgetIsCutAtACharacterBoundary) {
+  ResourceBudgets lowered;
+  lowered.stringBytes = 16;
+  SetBudgetsForTesting(lowered);
+  g_Variables.Reset();
+  std::string text = "ab";
+  for (int i = 0; i < 5; ++i) {
+    g_Variables.SetString(3000000, nullptr, text + text);
+    text = g_Variables.GetString(3000000);
+  }
+  EXPECT_EQ(text, "abababababababab");
+  // "あ" takes three bytes: the cut never leaves half of one.
+  g_Variables.SetString(3000001, nullptr, std::string("abcdefghijklmn") + "あ");
+  EXPECT_EQ(g_Variables.GetString(3000001), "abcdefghijklmn");
+}
+
+}  // namespace
