@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -248,6 +249,8 @@ RunResult ScenarioTest::Run(int frames, const std::vector<std::string>& args,
 
   const std::string outPath = folder_ + "runner-stdout.txt", errPath = folder_ + "runner-stderr.txt";
   std::fflush(nullptr);
+  struct rlimit addressSpace {};
+  addressSpace.rlim_cur = addressSpace.rlim_max = addressSpaceLimit_;
   const pid_t child = fork();
   if (child < 0) {
     ADD_FAILURE() << "fork: " << std::strerror(errno);
@@ -258,6 +261,7 @@ RunResult ScenarioTest::Run(int frames, const std::vector<std::string>& args,
     const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(folder_.c_str()) != 0) _exit(127);
+    if (addressSpaceLimit_ != 0 && setrlimit(RLIMIT_AS, &addressSpace) != 0) _exit(127);
     execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }

@@ -118,10 +118,16 @@ class ScenarioTest : public ::testing::Test {
   ::testing::AssertionResult ScreenshotMatchesGolden(const std::string& name, int channelTolerance = 0,
                                                      int allowedMismatches = 0) const;
 
+  // The address space the next runs may take (setrlimit RLIMIT_AS; 0: no
+  // limit). The sanitizer build cannot run under one (its shadow memory
+  // alone is larger).
+  void LimitAddressSpace(uint64_t bytes) { addressSpaceLimit_ = bytes; }
+
   std::string folder_;
 
  private:
   bool hasInput_ = false;
+  uint64_t addressSpaceLimit_ = 0;
 };
 
 }  // namespace scenario
