@@ -25,7 +25,12 @@ namespace {
 
 constexpr int kSynthRate = 44100;
 constexpr int kStereo = 2;
-constexpr double kSynthGain = 0.5;
+// The synthesizer's output gain. Games set MIDI levels for the Windows
+// wavetable synthesizer, which plays an ordinary piano tune (melody and bass
+// at velocities 80-96) peaking near -6 dBFS, as loud as sampled music; at 0.5
+// the same tune peaked at -20 dBFS here, 20 dB under the sampled music
+// beside it in a game. 2.5 brings it to about -6 dBFS.
+constexpr double kSynthGain = 2.5;
 constexpr int kDrumChannel = 9;
 constexpr size_t kKeptMarks = 16;
 constexpr int kLoadStepFrames = 64;

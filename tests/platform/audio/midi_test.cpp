@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
 #include "platform/audio/smf_reader.h"
 #include "platform/sound.h"
 #include "tests/platform/audio/audio_test_support.h"
@@ -131,6 +136,31 @@ TEST_F(MidiTest, RendersTheFileWithKeyShiftVolumePauseAndTempo) {
   EXPECT_FALSE(Platform::IsMidiPlaying());
   Render(1.0);  // the release tail
   EXPECT_LT(Rms(Render(0.5)), 1.0);
+}
+
+// General MIDI music plays about as loud as sampled music: a piano tune of
+// melody and bass at ordinary velocities (the kind of piece games ship)
+// peaks within a few decibels of a sampled track mastered to -6 dBFS. It
+// once peaked near -38 dBFS, 20 dB under the sampled music beside it.
+TEST_F(MidiTest, AGeneralMidiTunePlaysAtTheLoudnessOfSampledMusic) {
+  ASSERT_TRUE(Platform::OpenMidiSynth()) << "the General MIDI sound font is installed by scripts/install-deps";
+  std::vector<MidiNote> notes;
+  const int melody[] = {72, 76, 79, 77, 76, 74, 72, 74, 76, 72, 71, 72};
+  const int bass[] = {48, 53, 55, 48};
+  for (int i = 0; i < 12; ++i) notes.push_back(MidiNote{0, melody[i], 96, i * 480, 460});
+  for (int bar = 0; bar < 4; ++bar) notes.push_back(MidiNote{1, bass[bar], 80, bar * 1440, 1400});
+  const std::vector<uint8_t> file = soundfiles::MidiFile(notes, 600000, 0);
+  ASSERT_TRUE(Platform::AddMidiListEntry(1, file.data(), static_cast<int64_t>(file.size())));
+  ASSERT_TRUE(Platform::PlayMidi(1, 0, 0));
+  const std::vector<int16_t> samples = Render(6.0);
+  int peak = 0;
+  for (int16_t v : samples) peak = std::max(peak, std::abs(static_cast<int>(v)));
+  ASSERT_GT(peak, 0);
+  const double peakDbfs = 20.0 * std::log10(peak / 32768.0);
+  RecordProperty("peak_dbfs", std::to_string(peakDbfs));
+  EXPECT_GT(peakDbfs, -12.0);
+  EXPECT_LT(peakDbfs, -1.0);
+  Platform::StopMidi();
 }
 
 }  // namespace
