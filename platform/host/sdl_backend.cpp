@@ -344,9 +344,14 @@ bool OpenWindow(HostState& s) {
   if (s.resizable) flags |= SDL_WINDOW_RESIZABLE;
   if (s.frameStyle == 2) flags |= SDL_WINDOW_BORDERLESS;
   if (!s.windowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  g_window = SDL_CreateWindow(s.title.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(display),
-                              SDL_WINDOWPOS_CENTERED_DISPLAY(display), WindowW(s), WindowH(s),
-                              flags);
+  // Full screen without a window manager keeps the size the window was made
+  // with (nobody resizes it), while the renderer reports the screen's: a
+  // full-screen window is made the size of its display from the start.
+  SDL_Rect bounds{0, 0, 0, 0};
+  const bool cover = !s.windowed && SDL_GetDisplayBounds(display, &bounds) == 0 && bounds.w > 0 && bounds.h > 0;
+  g_window = cover ? SDL_CreateWindow(s.title.c_str(), bounds.x, bounds.y, bounds.w, bounds.h, flags)
+                   : SDL_CreateWindow(s.title.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                                      SDL_WINDOWPOS_CENTERED_DISPLAY(display), WindowW(s), WindowH(s), flags);
   if (!g_window) {
     std::fprintf(stderr, "runner: cannot open the window: %s\n", SDL_GetError());
     return false;
@@ -549,6 +554,16 @@ bool GetWindowCapture(CapturedFrame* frame) {
 
 void ApplyWindowedMode(HostState& s) {
   if (!g_window) return;
+  if (!s.windowed) {
+    // Without a window manager nobody resizes the window for full screen:
+    // it is placed over its display first (a window manager does the same).
+    SDL_Rect bounds{0, 0, 0, 0};
+    const int display = SDL_GetWindowDisplayIndex(g_window);
+    if (display >= 0 && SDL_GetDisplayBounds(display, &bounds) == 0 && bounds.w > 0 && bounds.h > 0) {
+      SDL_SetWindowPosition(g_window, bounds.x, bounds.y);
+      SDL_SetWindowSize(g_window, bounds.w, bounds.h);
+    }
+  }
   SDL_SetWindowFullscreen(g_window, s.windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   if (s.windowed) ApplyScale(s);
 }

@@ -2,6 +2,7 @@
 // RUNNER_TEST_WINDOW=1 is set (for instance under xvfb-run).
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/host/sdl_backend.h"
@@ -120,6 +121,26 @@ TEST_F(SdlWindowTest, OtherAspectIsLetterboxedAndTheMouseMapsBack) {
   }
   EXPECT_EQ(x, 50);
   EXPECT_EQ(y, 20);
+}
+
+// Full screen where no window manager resizes the window (xvfb-run has
+// none): the window covers its display, so the frame laid out for the
+// screen is seen whole, not an enlarged corner of it.
+TEST_F(SdlWindowTest, FullScreenCoversTheDisplayWithoutAWindowManager) {
+  ASSERT_EQ(Platform::SetScreenMode(64, 48, 32, 60), 0);
+  Platform::SetScalingFilter(1, 0);
+  Platform::SetWindowedMode(false);
+  ASSERT_EQ(Platform::StartUp(), 0);
+  SDL_Rect bounds{};
+  ASSERT_EQ(SDL_GetDisplayBounds(0, &bounds), 0);
+  DrawHalves();
+  Host::CapturedFrame f = PresentAt(bounds.w, bounds.h);
+  // The frame is centred at the largest scale: its right half reaches far
+  // past the 128 x 96 a window of the game's own size would show.
+  const int scale = std::min(bounds.w / 64, bounds.h / 48);
+  const int left = (bounds.w - 64 * scale) / 2, top = (bounds.h - 48 * scale) / 2;
+  EXPECT_EQ(At(f, left + 2, top + 2), 0xFF0000u);
+  EXPECT_EQ(At(f, left + 64 * scale - 3, top + 48 * scale - 3), 0x0000FFu);
 }
 
 TEST_F(SdlWindowTest, TitleAndCloseRequest) {
