@@ -185,7 +185,8 @@ void ScenarioTest::SetUp() {
 }
 
 void ScenarioTest::TearDown() {
-  if (HasFailure()) {
+  const char* keep = std::getenv("RUNNER_KEEP_SCENARIO");
+  if (HasFailure() || (keep != nullptr && std::string(keep) == "1")) {
     std::printf("scenario folder kept: %s\n", folder_.c_str());
     return;
   }
@@ -296,19 +297,25 @@ bool ScenarioTest::Exists(const std::string& relative) const { return fs::exists
 
 ::testing::AssertionResult ScenarioTest::ScreenshotMatchesGolden(const std::string& name, int channelTolerance,
                                                                  int allowedMismatches) const {
+  return ImageMatchesGolden("screenshot.png", name, channelTolerance, allowedMismatches);
+}
+
+::testing::AssertionResult ScenarioTest::ImageMatchesGolden(const std::string& relative, const std::string& name,
+                                                            int channelTolerance, int allowedMismatches) const {
   const std::string golden = SourceDir() + "/tests/scenario/golden/" + name + ".png";
-  if (!fs::exists(ScreenshotPath())) return ::testing::AssertionFailure() << "the runner saved no final frame";
+  const std::string image = folder_ + relative;
+  if (!fs::exists(image)) return ::testing::AssertionFailure() << "the runner left no " << relative;
   const char* update = std::getenv("RUNNER_UPDATE_GOLDEN");
   const bool rewrite = update != nullptr && std::string(update) == "1";
   if (rewrite || !fs::exists(golden)) {
     std::error_code ec;
     fs::create_directories(fs::path(golden).parent_path(), ec);
-    fs::copy_file(ScreenshotPath(), golden, fs::copy_options::overwrite_existing, ec);
+    fs::copy_file(image, golden, fs::copy_options::overwrite_existing, ec);
     if (ec) return ::testing::AssertionFailure() << "cannot write " << golden << ": " << ec.message();
     if (rewrite) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "golden " << golden << " was missing and has been written; look at it";
   }
-  const Platform::Handle frame = Platform::LoadImageFromFile(ScreenshotPath());
+  const Platform::Handle frame = Platform::LoadImageFromFile(image);
   const Platform::Handle want = Platform::LoadImageFromFile(golden);
   auto release = [&] {
     if (frame > 0) Platform::ReleaseHandle(frame);
@@ -316,7 +323,7 @@ bool ScenarioTest::Exists(const std::string& relative) const { return fs::exists
   };
   if (frame <= 0 || want <= 0) {
     release();
-    return ::testing::AssertionFailure() << "cannot read " << (frame <= 0 ? ScreenshotPath() : golden);
+    return ::testing::AssertionFailure() << "cannot read " << (frame <= 0 ? image : golden);
   }
   int fw = 0, fh = 0, gw = 0, gh = 0;
   Platform::GetImageSize(frame, &fw, &fh);

@@ -19,7 +19,8 @@
 // What the fixture gives:
 //   folder_                 the scratch game folder (ends in '/'); the current
 //                           folder of the runner, removed after a passing test
-//                           and kept (its path printed) after a failing one
+//                           and kept (its path printed) after a failing one or
+//                           when RUNNER_KEEP_SCENARIO=1
 //   BasicGame()             a small complete game: tile sheet, hero, window
 //                           skin, cursors and text colours; WriteGame writes
 //                           their images beside the data
@@ -42,6 +43,9 @@
 //                           is written from the frame and the test fails (look
 //                           at it before committing); RUNNER_UPDATE_GOLDEN=1
 //                           rewrites every golden a run compares.
+//   ImageMatchesGolden(rel, name, ...)
+//                           the same for another PNG of the folder (a window
+//                           capture, a picture the game saved)
 //
 // The runner's path comes from the build (RUNNER_BINARY), so each build's tests
 // run that build's runner: the sanitizer build runs the whole program under
@@ -117,6 +121,9 @@ class ScenarioTest : public ::testing::Test {
 
   ::testing::AssertionResult ScreenshotMatchesGolden(const std::string& name, int channelTolerance = 0,
                                                      int allowedMismatches = 0) const;
+  // The same for another image of the game folder (a window capture).
+  ::testing::AssertionResult ImageMatchesGolden(const std::string& relative, const std::string& name,
+                                                int channelTolerance = 0, int allowedMismatches = 0) const;
 
   // The address space the next runs may take (setrlimit RLIMIT_AS; 0: no
   // limit). The sanitizer build cannot run under one (its shadow memory

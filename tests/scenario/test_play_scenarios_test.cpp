@@ -52,4 +52,34 @@ INSTANTIATE_TEST_SUITE_P(Views, DebugViewScenario,
                                            ViewCase{"Pictures", "F7", "picture_view"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The game through the SDL window and its presentation: what the window
+// shows (read back from the renderer) is the frame a headless run draws,
+// pixel for pixel at the game's own size.
+class WindowScenario : public scenario::ScenarioTest {};
+
+TEST_F(WindowScenario, TheWindowShowsTheFrameAHeadlessRunDraws) {
+  if (!std::getenv("RUNNER_TEST_WINDOW")) GTEST_SKIP() << "set RUNNER_TEST_WINDOW=1 with a display";
+  shellgame::GameSpec game = scenario::BasicGame();
+  MapData& map = game.maps[0].data;
+  for (int x = 0; x < scenario::kMapWidth; ++x) {
+    map.layers[0][static_cast<size_t>(x * scenario::kMapHeight + 3)] = scenario::kPath;
+    map.layers[0][static_cast<size_t>(x * scenario::kMapHeight + 11)] = scenario::kWater;
+  }
+  map.events.push_back(scenario::MakeEvent(0, 4, 5, 0, {}, scenario::kMarkerSheet));
+  map.header.eventCount = 1;
+  ASSERT_TRUE(WriteGame(game));
+  // The hero turns left: a frame the start alone would not show.
+  const std::string keys = "50 tap Left\n";
+  WriteInput(keys);
+  const scenario::RunResult headless = Run(90);
+  ASSERT_EQ(headless.exitCode, 0) << headless;
+  ASSERT_TRUE(ScreenshotMatchesGolden("window_frame"));
+
+  WriteInput(keys);
+  const scenario::RunResult windowed = Run(90, {}, {{"RUNNER_HEADLESS", "0"}, {"RUNNER_WINDOW_CAPTURE", folder_ + "window.png"}});
+  ASSERT_EQ(windowed.exitCode, 0) << windowed;
+  EXPECT_TRUE(ScreenshotMatchesGolden("window_frame"));
+  EXPECT_TRUE(ImageMatchesGolden("window.png", "window_frame"));
+}
+
 }  // namespace
