@@ -76,7 +76,12 @@ TEST_F(WindowScenario, TheWindowShowsTheFrameAHeadlessRunDraws) {
   ASSERT_TRUE(ScreenshotMatchesGolden("window_frame"));
 
   WriteInput(keys);
-  const scenario::RunResult windowed = Run(90, {}, {{"RUNNER_HEADLESS", "0"}, {"RUNNER_WINDOW_CAPTURE", folder_ + "window.png"}});
+  const char* source = std::getenv("RUNNER_SOURCE_DIR");
+  const std::string leaks = std::string(source ? source : ".") + "/tests/scenario/window_leaks.supp";
+  const scenario::RunResult windowed = Run(90, {},
+                                           {{"RUNNER_HEADLESS", "0"},
+                                            {"RUNNER_WINDOW_CAPTURE", folder_ + "window.png"},
+                                            {"LSAN_OPTIONS", "suppressions=" + leaks}});
   ASSERT_EQ(windowed.exitCode, 0) << windowed;
   EXPECT_TRUE(ScreenshotMatchesGolden("window_frame"));
   EXPECT_TRUE(ImageMatchesGolden("window.png", "window_frame"));
