@@ -153,17 +153,6 @@ std::vector<EventCommandLine> VillagerTalk() {
           Line(0, {0})};
 }
 
-// Text colours (System database type 12): white, yellow, then greys; the
-// text entry reads its colours from the rows after 10.
-gamefiles::SimpleType TextColours() {
-  gamefiles::SimpleType colours{"Text colours", {1000, 1001, 1002}, {{255, 255, 255}, {255, 230, 120}}, {{}, {}}, {}, {}, {}, 0};
-  for (int row = 2; row < 20; ++row) {
-    const int grey = 255 - row * 6;
-    colours.numbers.push_back({grey, grey, grey});
-    colours.strings.push_back({});
-  }
-  return colours;
-}
 
 // The villager's face icon (icon 1): 16 x 16.
 void PaintFaceIcon() {
@@ -348,7 +337,7 @@ int main(int argc, char** argv) {
   setup.extraSystemTypes = {
       {10, {"Window images", {2000, 1000}, {{2}, {0}, {1}},
             {{"SystemFile/WaitCursor.png"}, {"SystemFile/Window.png"}, {"SystemFile/Select.png"}}, {}, {}, {}, 0}},
-      {12, TextColours()}};
+      {12, gamefiles::TextColoursType()}};
 
   bool ok = shellgame::WriteGame(data, setup);
   ok = SaveDrawing(data + "MapChip/Field.png", 8 * kTile, 2 * kTile, PaintTiles) && ok;

@@ -68,15 +68,6 @@ std::vector<uint8_t> HeroSheet() {
   return imagefiles::CellSheet(3, 4, 16, 24, cells);
 }
 
-gamefiles::SimpleType TextColours() {
-  gamefiles::SimpleType colours{"Text colours", {1000, 1001, 1002}, {{255, 255, 255}, {255, 230, 120}}, {{}, {}}, {}, {}, {}, 0};
-  for (int row = 2; row < 20; ++row) {
-    const int grey = 255 - row * 6;
-    colours.numbers.push_back({grey, grey, grey});
-    colours.strings.push_back({});
-  }
-  return colours;
-}
 
 std::string SourceDir() {
   const char* dir = std::getenv("RUNNER_SOURCE_DIR");
@@ -149,7 +140,7 @@ shellgame::GameSpec BasicGame() {
   game.extraSystemTypes = {
       {kWindowImagesType,
        {"Window images", {2000, 1000}, {{2}, {0}, {1}}, {{kWaitCursor}, {kWindowSkin}, {kChoiceCursor}}, {}, {}, {}, 0}},
-      {kTextColoursType, TextColours()}};
+      {kTextColoursType, gamefiles::TextColoursType()}};
   return game;
 }
 

@@ -128,4 +128,14 @@ void AddSimpleType(Database& db, const SimpleType& type) {
   db.typeDefs.push_back(std::move(def));
 }
 
+SimpleType TextColoursType() {
+  SimpleType colours{"Text colours", {1000, 1001, 1002}, {{255, 255, 255}, {255, 230, 120}}, {{}, {}}, {}, {}, {}, 0};
+  for (int row = 2; row < 20; ++row) {
+    const int grey = 255 - row * 6;
+    colours.numbers.push_back({grey, grey, grey});
+    colours.strings.push_back({});
+  }
+  return colours;
+}
+
 }  // namespace gamefiles

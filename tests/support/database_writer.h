@@ -64,4 +64,8 @@ struct SimpleType {
 // Appends the type (values and definition) to db.
 void AddSimpleType(Database& db, const SimpleType& type);
 
+// The text colours of a game's System database (type 12): white, yellow,
+// then greys; the text entry reads its colours from the rows after 10.
+SimpleType TextColoursType();
+
 }  // namespace gamefiles
