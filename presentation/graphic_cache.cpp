@@ -6,6 +6,7 @@
 
 #include "catalogue/catalog_format.h"
 #include "catalogue/text_catalogue.h"
+#include "gamedata/basic_game_data.h"
 #include "gamedata/runtime_state.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
@@ -206,6 +207,44 @@ Platform::Handle LoadDividedGraphic(int32_t xDivisions, int32_t yDivisions,
   }
   return whole;
 }
+bool ResolvePictureSourcePath(const std::string& name, std::string* path) {
+  static const std::string kMyGames = "<<MYGAMES>>";
+  if (name.rfind(kMyGames, 0) == 0) {
+    EventPath resolved;
+    if (!ResolveEventPath(name, g_GameDataPath, g_BasicGameData.GameTitle(), &resolved)) return false;
+    *path = resolved.full;
+    return true;
+  }
+  if (name.rfind("<<", 0) == 0) {
+    if (!IsSafeRelativePath(name, 0)) return false;
+    *path = GetExeFolder() + name;
+    return true;
+  }
+  return ResolveGraphicPath(name, path);
+}
+
+bool PictureSourceFileExists(const std::string& name, std::string* shownPath) {
+  std::string path;
+  const bool resolved = ResolvePictureSourcePath(name, &path);
+  *shownPath = resolved ? path : g_GameDataPath + name;
+  if (!resolved) return false;
+  const Platform::Handle file = Platform::OpenReadFile(path, 0);
+  if (file == Platform::kNoHandle) return false;
+  Platform::ReleaseHandle(file);
+  return true;
+}
+
+GraphicFileStatus LoadPictureSourceImage(const std::string& name, Platform::Handle* image, std::string* shownPath) {
+  std::string path;
+  std::vector<uint8_t> bytes;
+  const bool resolved = ResolvePictureSourcePath(name, &path);
+  *shownPath = resolved ? path : g_GameDataPath + name;
+  *image = Platform::kNoHandle;
+  if (!resolved || !ReadWholeFile(path, &bytes)) return GraphicFileStatus::Missing;
+  *image = DecodeImage(bytes);
+  return *image == Platform::kNoHandle ? GraphicFileStatus::NotDecoded : GraphicFileStatus::Loaded;
+}
+
 void MaskScreen::Clear() { active = 0; }
 void CreateTransitionScreens() {}
 void LoadTransitionRule(int32_t, int32_t, int32_t) {}

@@ -57,6 +57,17 @@ bool ReLoadGraphic(int32_t mode);
 Platform::Handle LoadDividedGraphic(int32_t xDivisions, int32_t yDivisions,
                                     std::vector<Platform::Handle>* cells, bool quiet,
                                     const std::string& name);
+// Picture sources: a name beginning with "<<MYGAMES>>" lies in the game's
+// folder under the documents folder, another name beginning with "<<" in
+// the executable's folder, any other name in the game-data folder; every
+// one passes the same path checks as the cache's own loads. shownPath gets
+// the path the reports name.
+enum class GraphicFileStatus { Loaded, Missing, NotDecoded };
+bool ResolvePictureSourcePath(const std::string& name, std::string* path);
+// Whether the file of a source name can be opened.
+bool PictureSourceFileExists(const std::string& name, std::string* shownPath);
+// Reads and decodes the image of a source name into a new image.
+GraphicFileStatus LoadPictureSourceImage(const std::string& name, Platform::Handle* image, std::string* shownPath);
 // Chooses the font faces for the language setting.
 void SelectDefaultFonts();
 // Clears the font cache and loads the icon images again.

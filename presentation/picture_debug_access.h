@@ -1,7 +1,7 @@
 // What the picture debug view of test play reads of the numbered pictures:
 // one record per live picture, in list order, with the values the view
-// lists. The picture list installs its implementation with
-// SetPictureDebugAccess; the default lists no pictures.
+// lists. The presentation installs the live list's implementation with
+// InstallPictureDebugAccess at start-up; the default lists no pictures.
 #pragma once
 
 #include <cstdint>
@@ -65,5 +65,7 @@ inline PictureDebugAccess& PictureDebug() {
   PictureDebugAccess* installed = PictureDebugAccessSlot();
   return installed ? *installed : none;
 }
-// Installs the picture list's implementation (null: the default again).
+// Installs an implementation (null: the default again).
 inline void SetPictureDebugAccess(PictureDebugAccess* access) { PictureDebugAccessSlot() = access; }
+// Installs the live picture list's implementation (presentation/pictures/).
+void InstallPictureDebugAccess();

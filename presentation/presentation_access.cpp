@@ -7,6 +7,7 @@
 #include "gamedata/runtime_state.h"
 #include "gamedata/variables/system_state_access.h"
 #include "presentation/graphic_cache.h"
+#include "presentation/picture_debug_access.h"
 #include "presentation/sound_manager.h"
 #include "presentation/system_state.h"
 #include "presentation/text/font_cache.h"
@@ -49,4 +50,7 @@ RuntimeStatePresentationAccess g_access;
 
 }  // namespace
 
-void InstallPresentationAccess() { SetPresentationAccess(&g_access); }
+void InstallPresentationAccess() {
+  SetPresentationAccess(&g_access);
+  InstallPictureDebugAccess();
+}

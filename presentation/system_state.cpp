@@ -7,6 +7,7 @@
 
 #include "gamedata/basic_game_data.h"
 #include "platform/graphics.h"
+#include "presentation/pictures/picture_image_cache.h"
 #include "services/game_globals.h"
 #include "services/game_ini.h"
 
@@ -73,6 +74,7 @@ void Game_SystemState::ResetScreenEffects() {
 }
 
 void Game_SystemState::UpdateTone() {
+  ClearScreenshotTakenFlags();
   if (tone.remaining >= 0) {
     // A change of 0 frames used to divide by zero: a total below 1 counts as 1.
     const int32_t total = std::max<int32_t>(tone.total, 1);
@@ -96,4 +98,4 @@ void Game_SystemState::ApplyColorTone(int32_t, int32_t, int32_t) {
   Platform::SetBlendMode(Platform::kBlendNone, 255);
 }
 
-int32_t Game_SystemState::CaptureScreenshot(int32_t) { return 0; }
+int32_t Game_SystemState::CaptureScreenshot(int32_t mode) { return CapturePictureScreenshot(mode); }

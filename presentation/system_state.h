@@ -156,7 +156,8 @@ struct Game_SystemState {
   void ApplyScreenEffect(int32_t stage);
   // The positive part of the colour tone as an additive full-screen box.
   void ApplyColorTone(int32_t a, int32_t b, int32_t c);
-  // 1 when a map screenshot was captured in this frame (never yet).
+  // Takes the map (1) or screen (2) screenshot that pictures show; 1 when
+  // a new one was taken.
   int32_t CaptureScreenshot(int32_t mode);
 };
 

@@ -1,0 +1,270 @@
+// The picture image cache, the source loader, the file check of delayed
+// shows, image release and the two screenshots.
+#include "presentation/pictures/picture_image_cache.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "catalogue/catalog_format.h"
+#include "catalogue/text_catalogue.h"
+#include "platform/graphics.h"
+#include "presentation/graphic_cache.h"
+#include "presentation/picture_list.h"
+#include "presentation/pictures/picture_source_names.h"
+#include "services/error_report.h"
+#include "services/game_globals.h"
+#include "services/path_utils.h"
+
+PictureImageCache g_PictureImageCache;
+std::map<std::string, int32_t> g_KnownPictureFiles;
+PictureScreenshots g_PictureScreenshots;
+
+namespace {
+
+// The string lookups answer this for a missing value after reporting it.
+constexpr char kErrorText[] = "<<ERROR>>";
+// Paths in the loaders' reports are cut to this many bytes.
+constexpr size_t kReportedPathBytes = 250;
+constexpr int32_t kKindMovie = 1;
+
+bool Quiet(const std::string& name) { return name.empty() || name == kErrorText; }
+
+void ReportMissing(const std::string& path) {
+  ShowErrorBox(true, TranslateText("【ピクチャ表示】ファイル読み込みエラー"),
+               FormatCatalogText(TranslateText("%s が見つかりません"), path.c_str()), DescribeErrorLocation());
+}
+
+void ReportNotDecoded(const std::string& path) {
+  ShowErrorBox(true, TranslateText("【ピクチャ表示】ファイル読み込みエラー"),
+               FormatCatalogText(TranslateText("%s を読み込みましたが画像データにできませんでした。メモリ不足の疑いがあります。"),
+                                 path.c_str()),
+               DescribeErrorLocation());
+}
+
+// The graphic a keyword source stands for; kNoHandle when the name is no
+// keyword that names an image.
+int32_t KeywordGraphic(const std::string& name) {
+  if (name == kScreenshotKeyword) return g_PictureScreenshots.screen.graphic;
+  if (name == kMapScreenshotKeyword) return g_PictureScreenshots.map.graphic;
+  return Platform::kNoHandle;
+}
+
+bool IsScreenshotKeyword(const std::string& name) { return name == kScreenshotKeyword || name == kMapScreenshotKeyword; }
+
+void ReleaseEntry(PictureImageEntry& entry) {
+  for (int32_t cell : entry.cells) Platform::ReleaseHandle(cell);
+  if (!entry.borrowedGraphic) Platform::ReleaseHandle(entry.graphic);
+}
+
+}  // namespace
+
+int32_t PictureImageCache::Find(const std::string& name, int32_t dx, int32_t dy) const {
+  for (size_t i = 0; i < entries.size(); ++i)
+    if (entries[i].divisionsX == dx && entries[i].divisionsY == dy && entries[i].fileName == name)
+      return static_cast<int32_t>(i);
+  return -1;
+}
+
+void PictureImageCache::Clear() {
+  for (PictureImageEntry& entry : entries) ReleaseEntry(entry);
+  entries.clear();
+  releaseCandidates.clear();
+}
+
+bool CheckPictureFile(const std::string& name) {
+  const auto known = g_KnownPictureFiles.find(name);
+  if (known != g_KnownPictureFiles.end() && known->second == 1) return true;
+  if (!name.empty() && name[0] == '<' && name.rfind("<<", 0) != 0) return true;
+  std::string path;
+  if (PictureSourceFileExists(name, &path)) {
+    g_KnownPictureFiles[name] = 1;
+    return true;
+  }
+  if (!Quiet(name)) ReportMissing(path);
+  return false;
+}
+
+bool Game_Picture::LoadSource(int32_t dx, int32_t dy, const std::string& name) {
+  int32_t index = g_PictureImageCache.Find(name, dx, dy);
+  bool fresh = false;
+  if (index < 0) {
+    PictureImageEntry entry;
+    entry.fileName = name;
+    entry.divisionsX = dx;
+    entry.divisionsY = dy;
+    std::string path;
+    if (!name.empty() && name[0] == '<' && name.rfind("<<", 0) != 0) {
+      // A keyword that names no image used to load "successfully" with no
+      // image behind it; such a show now fails like a missing file.
+      if (!IsScreenshotKeyword(name)) {
+        if (!Quiet(name)) ReportMissing((g_GameDataPath + name).substr(0, kReportedPathBytes));
+        return false;
+      }
+      entry.graphic = KeywordGraphic(name);
+      entry.borrowedGraphic = true;
+      if (entry.graphic == Platform::kNoHandle) return false;
+    } else {
+      Platform::Handle image = Platform::kNoHandle;
+      const GraphicFileStatus status = LoadPictureSourceImage(name, &image, &path);
+      if (status == GraphicFileStatus::Missing) {
+        if (!Quiet(name)) ReportMissing(path.substr(0, kReportedPathBytes));
+        return false;
+      }
+      if (status == GraphicFileStatus::NotDecoded) {
+        ReportNotDecoded(path.substr(0, kReportedPathBytes));
+        return false;
+      }
+      entry.graphic = image;
+      // Movies are not played yet: a movie file never decodes as an image,
+      // so it is refused above with the decode report.
+      entry.kindFlags = IsMovieFileName(path) ? kKindMovie : 0;
+    }
+    int width = 0, height = 0;
+    Platform::GetImageSize(entry.graphic, &width, &height);
+    entry.imageWidth = width;
+    entry.imageHeight = height;
+    int32_t ux = dx, uy = dy;
+    if (dx > width || dy > height) {
+      ShowErrorBox(true,
+                   FormatCatalogText(TranslateText("分割数が画像サイズより大きすぎます！ 横%d分割 縦%d分割  サイズX=%d Y=%d"),
+                                     dx, dy, width, height),
+                   DescribeErrorLocation(), "");
+      ux = uy = 1;
+    }
+    entry.cellWidth = width / std::max(ux, 1);
+    entry.cellHeight = height / std::max(uy, 1);
+    for (int32_t r = 0; r < uy; ++r)
+      for (int32_t c = 0; c < ux; ++c)
+        entry.cells.push_back(
+            Platform::CreateSubImage(c * entry.cellWidth, r * entry.cellHeight, entry.cellWidth, entry.cellHeight,
+                                     entry.graphic));
+    g_PictureImageCache.entries.push_back(std::move(entry));
+    index = static_cast<int32_t>(g_PictureImageCache.entries.size() - 1);
+    fresh = true;
+    if (ux != dx || uy != dy) {
+      dx = ux;
+      dy = uy;
+    }
+  }
+  const PictureImageEntry& entry = g_PictureImageCache.entries[static_cast<size_t>(index)];
+  graphicHandle = entry.graphic;
+  patternCells = entry.cells;
+  previousCellWidth = cellWidth;
+  previousCellHeight = cellHeight;
+  cellWidth = entry.cellWidth;
+  cellHeight = entry.cellHeight;
+  imageWidth = entry.imageWidth;
+  imageHeight = entry.imageHeight;
+  isMovie = entry.kindFlags & 1;
+  movieLoop = (entry.kindFlags >> 1) & 1;
+  shape = -1;
+  shapeFilled = 1;
+  divisionsX = dx;
+  divisionsY = dy;
+  (void)fresh;
+  return true;
+}
+
+void Game_Picture::DropFilterCopy() {
+  if (filterCopy == -1) return;
+  graphicHandle = originalGraphic;
+  patternCells = originalCells;
+  Platform::ReleaseHandle(filterCopy);
+  filterCopy = -1;
+  filters.clear();
+}
+
+void MarkPictureImageForRelease(const std::string& name, bool releaseIt) {
+  if (name.empty()) return;
+  if (releaseIt)
+    g_PictureImageCache.releaseCandidates.insert(name);
+  else
+    g_PictureImageCache.releaseCandidates.erase(name);
+}
+
+void ReleaseUnusedPictureImages() {
+  auto& candidates = g_PictureImageCache.releaseCandidates;
+  if (candidates.empty()) return;
+  std::unordered_set<int32_t> used;
+  for (const Game_Picture& p : g_PictureList.pictures) {
+    used.insert(p.graphicHandle);
+    used.insert(p.originalGraphic);
+  }
+  auto& entries = g_PictureImageCache.entries;
+  for (size_t i = 0; i < entries.size();) {
+    if (candidates.count(entries[i].fileName) != 0 && used.count(entries[i].graphic) == 0) {
+      ReleaseEntry(entries[i]);
+      entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i));
+    } else {
+      ++i;
+    }
+  }
+  candidates.clear();
+}
+
+namespace {
+
+// Loads a picture's source again, keeping what the show made of it (the
+// window size, the cut cell).
+void ReloadPicture(Game_Picture& p) {
+  if (p.isText || p.erased || p.fileName.empty() || (p.isWindow && p.shape != -1)) return;
+  const int32_t dx = p.divisionsX, dy = p.divisionsY;
+  const int32_t w = p.cellWidth, h = p.cellHeight, pw = p.previousCellWidth, ph = p.previousCellHeight;
+  if (p.isWindow) {
+    if (p.LoadSource(3, 3, p.fileName)) p.divisionsX = dx, p.divisionsY = dy;
+  } else if (p.LoadSource(dx, dy, p.fileName) && p.cutUsed) {
+    p.cellWidth = w;
+    p.cellHeight = h;
+  }
+  p.previousCellWidth = pw;
+  p.previousCellHeight = ph;
+}
+
+}  // namespace
+
+void ReloadAllPictureImages() {
+  g_PictureImageCache.Clear();
+  for (Game_Picture& p : g_PictureList.pictures) ReloadPicture(p);
+}
+
+void ReloadImageFileEverywhere(const std::string& name) {
+  auto& entries = g_PictureImageCache.entries;
+  for (size_t i = 0; i < entries.size();) {
+    if (entries[i].fileName == name) {
+      ReleaseEntry(entries[i]);
+      entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i));
+    } else {
+      ++i;
+    }
+  }
+  for (Game_Picture& p : g_PictureList.pictures)
+    if (p.fileName == name) ReloadPicture(p);
+}
+
+int32_t CapturePictureScreenshot(int32_t kind) {
+  PictureScreenshot& shot = g_PictureScreenshots.OfKind(kind);
+  if (!(shot.graphic == Platform::kNoHandle || (shot.requested == 1 && shot.takenThisFrame == 0))) return 0;
+  if (shot.cpuImage == Platform::kNoHandle) shot.cpuImage = Platform::CreateCpuImage(g_ScreenWidth, g_ScreenHeight);
+  if (shot.cpuImage == Platform::kNoHandle) return 0;
+  Platform::CopyTargetToCpuImage(0, 0, g_ScreenWidth, g_ScreenHeight, shot.cpuImage);
+  const Platform::Handle graphic = Platform::CreateImageFromCpuImage(shot.cpuImage);
+  if (shot.graphic != Platform::kNoHandle) Platform::ReleaseHandle(shot.graphic);
+  shot.graphic = graphic;
+  shot.requested = 0;
+  shot.takenThisFrame = 1;
+  if (kind == kPictureMapScreenshot) ReloadImageFileEverywhere(kMapScreenshotKeyword);
+  return 1;
+}
+
+void ClearScreenshotTakenFlags() {
+  g_PictureScreenshots.map.takenThisFrame = 0;
+  g_PictureScreenshots.screen.takenThisFrame = 0;
+}
+
+void ReleasePictureScreenshots() {
+  for (PictureScreenshot* shot : {&g_PictureScreenshots.map, &g_PictureScreenshots.screen}) {
+    Platform::ReleaseHandle(shot->graphic);
+    Platform::DestroyCpuImage(shot->cpuImage);
+    *shot = PictureScreenshot();
+  }
+}

@@ -1,0 +1,81 @@
+// The images of the pictures: one whole image and one set of cells per
+// source name and divisions, shared by every picture that shows them; the
+// file check of delayed shows; the two screenshots; release of images that
+// no picture shows any more.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+struct PictureImageEntry {
+  // The source name as given, "<<MYGAMES>>" tag included: a file of the
+  // player's folder and a data file of the same name are different images.
+  std::string fileName;
+  int32_t divisionsX = 1, divisionsY = 1;  // as asked for (the key)
+  int32_t graphic = -1;
+  std::vector<int32_t> cells;
+  int32_t imageWidth = 0, imageHeight = 0;
+  int32_t cellWidth = 0, cellHeight = 0;
+  int32_t kindFlags = 0;  // bit 0 movie, bit 1 looping movie
+  // The graphic belongs to the screenshot state, not to the cache.
+  bool borrowedGraphic = false;
+};
+
+struct PictureImageCache {
+  std::vector<PictureImageEntry> entries;
+  // Names whose images became unused (a picture showed something else or
+  // was erased); released at the end of the frame update when no picture
+  // shows them.
+  std::set<std::string> releaseCandidates;
+
+  int32_t Find(const std::string& name, int32_t divisionsX, int32_t divisionsY) const;
+  // Releases every image and empties the cache.
+  void Clear();
+};
+extern PictureImageCache g_PictureImageCache;
+
+// Source names found once (a delayed show does not open them again).
+extern std::map<std::string, int32_t> g_KnownPictureFiles;
+
+// True when the source needs no file or its file can be opened; reports a
+// missing file.
+bool CheckPictureFile(const std::string& name);
+
+// The image of the name becomes a release candidate (releaseIt true) or
+// stops being one (a picture shows it again).
+void MarkPictureImageForRelease(const std::string& name, bool releaseIt);
+// Releases the candidates that no live picture shows.
+void ReleaseUnusedPictureImages();
+// Drops the cache entries of the name and loads it again into every picture
+// that shows it (a new screenshot).
+void ReloadImageFileEverywhere(const std::string& name);
+
+// Releases every cached image and loads each picture's source again (a
+// rebuild of the graphics).
+void ReloadAllPictureImages();
+
+// Screenshots of the drawn screen: kind 1 the map (taken by the frame after
+// the map view and the screen effects), kind 2 the whole screen (taken when
+// a picture asks for it).
+struct PictureScreenshot {
+  int32_t cpuImage = -1;
+  int32_t graphic = -1;
+  int32_t requested = 0;
+  int32_t takenThisFrame = 0;
+};
+struct PictureScreenshots {
+  PictureScreenshot map, screen;
+  PictureScreenshot& OfKind(int32_t kind) { return kind == 1 ? map : screen; }
+};
+extern PictureScreenshots g_PictureScreenshots;
+// Takes a capture when none exists yet or one was requested and none was
+// taken in this frame; 1 when a capture was taken. A new map capture is
+// loaded at once into the pictures that show it.
+int32_t CapturePictureScreenshot(int32_t kind);
+// Once per frame: the next request may take a new capture.
+void ClearScreenshotTakenFlags();
+// Releases both screenshots (title start and shutdown).
+void ReleasePictureScreenshots();

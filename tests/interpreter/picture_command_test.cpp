@@ -1,0 +1,182 @@
+// The picture command run from common events written by the test-side
+// writer: shows by name, by string variable, as text and as window shapes,
+// ranges in either order, zoom modes, tints from values, moves with their
+// mover stamp, erases with a delay, and the delay reset.
+#include <gtest/gtest.h>
+
+#include "presentation/picture_list.h"
+#include "presentation/pictures/picture_image_cache.h"
+#include "tests/interpreter/interpreter_fixture.h"
+#include "tests/support/image_writer.h"
+
+namespace {
+
+using gamefiles::CommandListBuilder;
+
+constexpr int32_t kShow = 0, kMove = 1, kErase = 2, kDelayReset = 3;
+constexpr int32_t kKindVariable = 1 << 4, kKindText = 2 << 4, kKindWindow = 3 << 4;
+constexpr int32_t kRelative = 1 << 16, kRange = 1 << 24, kFollowsMap = 1 << 25, kTiled = 1 << 27;
+constexpr int32_t kZoomYOnly = 1 << 20, kZoomXOnly = 2 << 20, kZoomKeep = 4 << 20;
+constexpr int32_t kTintFromValues = 0x2000000;
+
+// A show line: options, number, frames, divisions, pattern, opacity, x, y,
+// zoom, angle, string variable, tint, delay, range end.
+std::vector<int32_t> ShowLine(int32_t options, int32_t number, int32_t x, int32_t y, int32_t rangeEnd = 0,
+                              int32_t delay = 0, int32_t zoom = 100, int32_t tint = 0x646464) {
+  return {EventCommandCode::Picture, options, number, 0, 1, 1, 1, 255, x, y, zoom, 0, 0, tint, delay, rangeEnd};
+}
+
+class PictureCommandTest : public InterpreterTest {
+ protected:
+  void SetUp() override {
+    InterpreterTest::SetUp();
+    g_ExeFolder = folder_ + "/";
+    g_DataFolder = "Data/";
+    g_GameDataPath = g_ExeFolder + g_DataFolder;
+    g_PictureList.Clear(true);
+    g_KnownPictureFiles.clear();
+    std::filesystem::create_directories(folder_ + "/Data/Picture");
+    Put("Data/Picture/a.png", imagefiles::CellSheet(1, 1, 8, 6, {0xFFFF0000u}));
+  }
+  void TearDown() override {
+    g_PictureList.Clear(true);
+    InterpreterTest::TearDown();
+  }
+  // Runs the lines as common event 0, loaded from the written file, for
+  // the given number of frames with the picture update after each.
+  // before runs after the load (which starts the variables afresh).
+  void RunCommonEvent(const CommandListBuilder& lines, int frames = 1, const std::function<void()>& before = {}) {
+    LoadCommonEventFile({MakeCommonEvent(lines.Build())});
+    if (before) before();
+    EventContext context;
+    context.Start(g_CommonEvents[0].commands, -1, 0);
+    for (int i = 0; i < frames; ++i) {
+      RunFrames(context, 1);
+      UpdateAllPictures();
+    }
+  }
+  static std::vector<int32_t> Numbers() {
+    std::vector<int32_t> numbers;
+    for (const Game_Picture& p : g_PictureList.pictures) numbers.push_back(p.number);
+    return numbers;
+  }
+  static Game_Picture& Picture(int32_t number) {
+    Game_Picture* p = g_PictureList.Find(number);
+    EXPECT_NE(p, nullptr) << number;
+    static Game_Picture none;
+    return p ? *p : none;
+  }
+};
+
+TEST_F(PictureCommandTest, ShowsSinglesAndRangesInEitherOrder) {
+  RunCommonEvent(CommandListBuilder()
+                     .Add(0, ShowLine(kShow, 5, 10, 20), {"Picture/a.png"})
+                     .Add(0, ShowLine(kShow | kRange, 12, 0, 0, 10), {"Picture/a.png"})
+                     // The range bit on a line too short for the range end: one number.
+                     .Add(0, {EventCommandCode::Picture, kShow | kRange, 30, 0, 1, 1, 1, 255, 0, 0, 100, 0, 0},
+                          {"Picture/a.png"}));
+  EXPECT_EQ(Numbers(), (std::vector<int32_t>{5, 10, 11, 12, 30}));
+  EXPECT_EQ(Picture(5).x, 10);
+  EXPECT_EQ(Picture(5).y, 20);
+  EXPECT_EQ(Picture(5).fileName, "Picture/a.png");
+  EXPECT_EQ(Picture(5).creatorCommonEventId, 0);
+  EXPECT_EQ(Picture(11).cellWidth, 8);
+  EXPECT_EQ(Picture(11).graphicHandle, Picture(5).graphicHandle);
+  EXPECT_TRUE(RecordedErrorReports().empty());
+}
+
+TEST_F(PictureCommandTest, SourcesByVariableTextAndWindowKinds) {
+  RunCommonEvent(CommandListBuilder()
+                     .Add(0, [] {
+                       auto line = ShowLine(kShow | kKindVariable, 1, 0, 0);
+                       line[12] = 3000001;
+                       return line;
+                     }(),
+                          {})
+                     .Add(0, ShowLine(kShow | kKindText, 2, 4, 4), {"N=\\v[4]"})
+                     .Add(0, [] {
+                       auto line = ShowLine(kShow | kKindWindow | kFollowsMap | kTiled, 3, 0, 0);
+                       line[4] = 30, line[5] = 20;
+                       return line;
+                     }(),
+                          {"<CIRCLE>"}),
+                 1, [] {
+                   g_Variables.SetString(3000001, nullptr, "Picture/a.png");
+                   SetVar(4, 7);
+                 });
+  EXPECT_EQ(Picture(1).fileName, "Picture/a.png");
+  EXPECT_EQ(Picture(2).isText, 1);
+  EXPECT_EQ(Picture(2).textBlock.sourceText, "N=7");
+  EXPECT_EQ(Picture(3).isWindow, 1);
+  EXPECT_EQ(Picture(3).shape, 2);
+  EXPECT_EQ(Picture(3).divisionsX, 30);
+  // Both map bits: the tiled-skin flag wins, so the picture does not follow the map.
+  EXPECT_EQ(Picture(3).tiledWindowSkin, 1);
+  EXPECT_EQ(Picture(3).followsMap, 0);
+}
+
+TEST_F(PictureCommandTest, ZoomModesAndTintFromValues) {
+  auto tinted = ShowLine(kShow | kZoomYOnly, 1, 0, 0, 0, 0, 150, kTintFromValues);
+  tinted.insert(tinted.end(), {2000001, 2000002, 2000003});
+  RunCommonEvent(CommandListBuilder()
+                     .Add(0, tinted, {"Picture/a.png"})
+                     .Add(0, ShowLine(kShow | kZoomXOnly, 2, 0, 0, 0, 0, 150), {"Picture/a.png"})
+                     .Add(0, ShowLine(kShow | kZoomKeep, 2, 0, 0, 0, 0, 300), {"Picture/a.png"}),
+                 1, [] {
+                   SetVar(1, 250);
+                   SetVar(2, 50);
+                   SetVar(3, 100);
+                 });
+  EXPECT_EQ(Picture(1).zoomX, 100);
+  EXPECT_EQ(Picture(1).zoomY, 150);
+  // 250 is clamped to 200: offset 254; 50 gives -127.
+  EXPECT_EQ(Picture(1).tintR, 254);
+  EXPECT_EQ(Picture(1).tintG, -127);
+  EXPECT_EQ(Picture(1).tintB, 0);
+  EXPECT_EQ(Picture(2).zoomX, 150);
+  EXPECT_EQ(Picture(2).zoomY, 100);
+}
+
+TEST_F(PictureCommandTest, MovesStampTheMoverAndDelayedOperationsRunOnTheirFrame) {
+  g_Map.mapId = 4;
+  const std::vector<int32_t> move = {EventCommandCode::Picture, kMove | kRelative | kRange, 1, 0, 0, 0, kPictureKeepValue,
+                                     kPictureKeepValue, 5, 0, 100, 0, 0, 0x646464, 0, 2};
+  const std::vector<int32_t> erase = {EventCommandCode::Picture, kErase, 2, 0, 2};
+  RunCommonEvent(CommandListBuilder()
+                     .Add(0, ShowLine(kShow | kRange, 1, 10, 10, 2), {"Picture/a.png"})
+                     .Add(0, move)
+                     .Add(0, erase));
+  EXPECT_EQ(Picture(1).x, 15);
+  EXPECT_EQ(Picture(2).x, 15);
+  EXPECT_EQ(Picture(1).moverMapId, 4);
+  EXPECT_EQ(Picture(1).moverCommonEventId, 0);
+  EXPECT_EQ(Picture(1).moverLine, 1);
+  // The erase with delay 2 waits in the queue: frame 0 ran the command.
+  ASSERT_EQ(Picture(2).queuedOps.size(), 1u);
+  EXPECT_EQ(Picture(2).queuedOps[0][1], static_cast<int32_t>(PictureOpType::Erase));
+  UpdateAllPictures();
+  EXPECT_EQ(Numbers(), (std::vector<int32_t>{1, 2}));
+  UpdateAllPictures();
+  EXPECT_EQ(Numbers(), (std::vector<int32_t>{1}));
+  g_Map.mapId = -1;
+}
+
+TEST_F(PictureCommandTest, DelayResetCancelsQueuedOperations) {
+  RunCommonEvent(CommandListBuilder()
+                     .Add(0, ShowLine(kShow | kRange, 1, 0, 0, 3), {"Picture/a.png"})
+                     .Add(0, ShowLine(kShow | kRange, 1, 50, 0, 3, 5), {"Picture/a.png"})
+                     .Add(0, {EventCommandCode::Picture, kDelayReset | kRange, 3, 2}));
+  EXPECT_EQ(Picture(1).queuedOps.size(), 1u);
+  EXPECT_TRUE(Picture(2).queuedOps.empty());
+  EXPECT_TRUE(Picture(3).queuedOps.empty());
+  EXPECT_TRUE(Picture(3).queuedOpTexts.empty());
+}
+
+TEST_F(PictureCommandTest, MissingFileIsReportedWithTheCommandsLocation) {
+  RunCommonEvent(CommandListBuilder().Add(0, ShowLine(kShow, 1, 0, 0), {"Picture/none.png"}));
+  ASSERT_EQ(RecordedErrorReports().size(), 1u);
+  EXPECT_NE(RecordedErrorReports()[0].line2.find("Picture/none.png"), std::string::npos);
+  EXPECT_TRUE(g_PictureList.pictures.empty()) << "the failed show is erased and leaves the list";
+}
+
+}  // namespace

@@ -1,0 +1,142 @@
+// The picture list: the bucket search, range shows creating numbers in
+// order, the range cap, the draw order by key and number, and a draw after
+// the list was cleared under a draw order in use.
+#include "tests/presentation/pictures_fixture.h"
+
+namespace picturetest {
+namespace {
+
+class PictureListTest : public PictureTest {};
+
+TEST_F(PictureListTest, FindIndexIsTheLowerBoundForAnySizeAndAfterInsertions) {
+  EXPECT_EQ(FindPictureIndex(5), 0);
+  EXPECT_EQ(GetPictureSourceText(5), "<<NotFound>>");
+  // 1..200 step 3, with the index rebuilt, then more numbers inserted
+  // without a rebuild.
+  for (int32_t n = 1; n <= 200; n += 3) {
+    Game_Picture p;
+    p.number = n;
+    g_PictureList.pictures.push_back(p);
+  }
+  g_PictureList.RebuildIndex();
+  for (int32_t n : {0, 2, 5, 100}) {
+    Game_Picture p;
+    p.number = n;
+    auto& list = g_PictureList.pictures;
+    list.insert(list.begin() + FindPictureIndex(n), p);
+  }
+  const auto& list = g_PictureList.pictures;
+  ASSERT_TRUE(std::is_sorted(list.begin(), list.end(),
+                             [](const Game_Picture& a, const Game_Picture& b) { return a.number < b.number; }));
+  for (int32_t sought = -5; sought <= 210; ++sought) {
+    const auto want = std::lower_bound(list.begin(), list.end(), sought,
+                                       [](const Game_Picture& p, int32_t n) { return p.number < n; }) -
+                      list.begin();
+    ASSERT_EQ(FindPictureIndex(sought), want) << sought;
+  }
+}
+
+TEST_F(PictureListTest, RangeShowCreatesMissingNumbersInOrderAndStampsThem) {
+  PutSheet("a.png", 1, 1, 8, 8, {kRed});
+  Show(4, "a.png");
+  g_Map.mapId = 7;
+  g_CurrentEventId = 3;
+  g_CurrentLine = 12;
+  ShowPictureRange(3, 5, "a.png", 1, 1, 0, 0, 1, 255, 0, 0, 100, 100, 0, 0, kPictureNeutralTint, 0, false, false);
+  EXPECT_EQ(Numbers(), (std::vector<int32_t>{3, 4, 5}));
+  for (int32_t n : {3, 4, 5}) {
+    EXPECT_EQ(Picture(n)->creatorMapId, 7);
+    EXPECT_EQ(Picture(n)->creatorEventId, 3);
+    EXPECT_EQ(Picture(n)->creatorLine, 12);
+    EXPECT_EQ(Picture(n)->notShown, 0);
+  }
+  // last below first shows nothing.
+  ShowPictureRange(9, 8, "a.png", 1, 1, 0, 0, 1, 255, 0, 0, 100, 100, 0, 0, kPictureNeutralTint, 0, false, false);
+  EXPECT_EQ(Numbers(), (std::vector<int32_t>{3, 4, 5}));
+  g_Map.mapId = -1;
+  g_CurrentEventId = -1;
+  g_CurrentLine = 0;
+}
+
+// A range from the lowest to the highest number used to be warned about and
+// then walked in full (2^32 records); it is cut to what a save can hold.
+TEST_F(PictureListTest, HugeRangesWarnAndAreCappedWithoutOverflow) {
+  ShowPictureRange(INT32_MIN, INT32_MAX, "<SQUARE>", 4, 4, 0, 0, 1, 255, 0, 0, 100, 100, 0, 0, kPictureNeutralTint, 0,
+                   false, true);
+  ASSERT_GE(ReportCount(), 1u);
+  EXPECT_EQ(RecordedErrorReports().front().line2, std::to_string(INT32_MIN) + " - " + std::to_string(INT32_MAX));
+  EXPECT_EQ(g_PictureList.pictures.size(), static_cast<size_t>(kMaxPictureRange));
+  EXPECT_EQ(g_PictureList.pictures.front().number, INT32_MIN);
+  // 10,000 numbers wide warns; 9,999 does not.
+  ResetPictures();
+  ClearRecordedErrorReports();
+  ShowPictureRange(0, 9999, "<SQUARE>", 4, 4, 0, 0, 1, 255, 0, 0, 100, 100, 0, 0, kPictureNeutralTint, 0, false, true);
+  EXPECT_EQ(ReportCount(), 0u);
+  ShowPictureRange(0, 10000, "<SQUARE>", 4, 4, 0, 0, 1, 255, 0, 0, 100, 100, 0, 0, kPictureNeutralTint, 0, false, true);
+  EXPECT_EQ(ReportCount(), 1u);
+  EXPECT_EQ(g_PictureList.pictures.size(), 10001u);
+}
+
+TEST_F(PictureListTest, DrawOrderByKeyThenNumber) {
+  Game_Picture a, b, c;
+  a.number = 1, a.drawOrderKey = 3;
+  b.number = 2, b.drawOrderKey = -5;
+  c.number = 3, c.drawOrderKey = 0;
+  EXPECT_TRUE(ComparePictureDrawOrder(b, c));
+  EXPECT_TRUE(ComparePictureDrawOrder(c, a));
+  EXPECT_FALSE(ComparePictureDrawOrder(a, b));
+  Game_Picture d = a;
+  d.number = 0;
+  EXPECT_TRUE(ComparePictureDrawOrder(d, a));
+  g_PictureList.pictures = {d, a, b, c};
+  g_PictureDrawOrderInUse = 1;
+  g_PictureOrderDirty = 1;
+  RebuildPictureDrawOrder();
+  EXPECT_EQ(g_PictureDrawOrder, (std::vector<int32_t>{2, 3, 0, 1}));
+  // Once every key is 0 again the list goes back to number order.
+  for (Game_Picture& p : g_PictureList.pictures) p.drawOrderKey = 0;
+  g_PictureOrderDirty = 1;
+  RebuildPictureDrawOrder();
+  EXPECT_EQ(g_PictureDrawOrderInUse, 0);
+}
+
+// The draw order used to keep references to records that a clear had
+// destroyed; it keeps numbers now and is rebuilt before the next draw.
+TEST_F(PictureListTest, DrawAfterClearDoesNotUseTheOldOrder) {
+  PutSheet("a.png", 1, 1, 8, 8, {kRed});
+  Show(1, "a.png");
+  Show(2, "a.png", ShowArgs{.x = 20});
+  Picture(2)->drawOrderKey = -1;
+  g_PictureDrawOrderInUse = 1;
+  g_PictureOrderDirty = 1;
+  Step();
+  EXPECT_EQ(g_PictureDrawOrder, (std::vector<int32_t>{2, 1}));
+  g_PictureList.Clear(true);
+  Show(5, "a.png", ShowArgs{.x = 40});
+  Picture(5)->drawOrderKey = 2;
+  DrawBands();
+  EXPECT_EQ(Pixel(41, 1), kRed);
+  EXPECT_EQ(Pixel(1, 1), kBlack);
+  EXPECT_EQ(Pixel(21, 1), kBlack);
+  EXPECT_EQ(g_PictureDrawOrder, (std::vector<int32_t>{5}));
+}
+
+TEST_F(PictureListTest, BandsByNumber) {
+  PutSheet("a.png", 1, 1, 4, 4, {kRed});
+  const struct {
+    int32_t number, band;
+  } cases[] = {{99999, kPictureBandNormal},     {100000, kPictureBandOverWindows}, {-1, kPictureBandOverGround},
+               {-99999, kPictureBandOverGround}, {-100000, kPictureBandBehindMap}, {0, kPictureBandNormal}};
+  for (const auto& c : cases) {
+    ResetPictures();
+    Show(c.number, "a.png");
+    for (int32_t band : {kPictureBandBehindMap, kPictureBandOverGround, kPictureBandNormal, kPictureBandOverWindows}) {
+      gfxtest::FillBack(kBlack);
+      DrawPictureBand(band);
+      EXPECT_EQ(Pixel(1, 1) == kRed, band == c.band) << c.number << " in band " << band;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace picturetest

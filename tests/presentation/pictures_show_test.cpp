@@ -1,0 +1,281 @@
+// Showing pictures: sources through the image cache and their shared cells,
+// the division rules, cut prefixes, shape keywords, screenshots, delayed
+// shows and their frame, fades, anchors, moves and erases.
+#include "tests/presentation/pictures_fixture.h"
+
+#include "presentation/pictures/picture_source_names.h"
+
+namespace picturetest {
+namespace {
+
+class PictureShowTest : public PictureTest {};
+
+TEST_F(PictureShowTest, SameFileAndDivisionsShareOneCacheEntry) {
+  PutSheet("a.png", 4, 2, 8, 8, {kRed, kGreen, kBlue, kYellow, kRed, kGreen, kBlue, kYellow});
+  Show(1, "a.png");
+  Show(2, "a.png", ShowArgs{.divisionsX = 4, .divisionsY = 2});
+  Show(3, "a.png", ShowArgs{.divisionsX = 4, .divisionsY = 2});
+  ASSERT_EQ(g_PictureImageCache.entries.size(), 2u);
+  EXPECT_NE(Picture(1)->graphicHandle, Picture(2)->graphicHandle);
+  EXPECT_EQ(Picture(2)->graphicHandle, Picture(3)->graphicHandle);
+  EXPECT_EQ(Picture(2)->patternCells, Picture(3)->patternCells);
+  EXPECT_EQ(Picture(2)->patternCells.size(), 8u);
+  EXPECT_EQ(Picture(2)->cellWidth, 8);
+  EXPECT_EQ(Picture(1)->cellWidth, 32);
+  // Deleting the file does not matter once it is cached.
+  std::filesystem::remove(folder_ + "/Data/a.png");
+  Platform::InvalidateFolderCache();
+  Show(4, "a.png", ShowArgs{.divisionsX = 4, .divisionsY = 2});
+  EXPECT_EQ(Picture(4)->graphicHandle, Picture(2)->graphicHandle);
+  EXPECT_EQ(ReportCount(), 0u);
+}
+
+TEST_F(PictureShowTest, MyGamesFilesAreTheirOwnImages) {
+  PutSheet("x.png", 1, 1, 4, 4, {kRed});
+  Show(1, "x.png");
+  Show(2, "<<MYGAMES>>x.png");
+  // No such file in the player's folder: reported, not served by the data file.
+  EXPECT_EQ(Picture(2)->erased, 1);
+  ASSERT_EQ(ReportCount(), 1u);
+  EXPECT_NE(LastReport().line2.find("x.png"), std::string::npos);
+  EXPECT_EQ(g_PictureImageCache.entries.size(), 1u);
+}
+
+TEST_F(PictureShowTest, DivisionRules) {
+  PutSheet("a.png", 1, 1, 100, 50, {kRed});
+  const struct {
+    int32_t dx, dy;
+    bool erased;
+    size_t reports;
+    size_t cells;
+  } cases[] = {
+      {3, 2, false, 0, 6},
+      {0, 4, false, 0, 4},     // raised to 1 x 4 without a report outside test play
+      {100, 100, true, 1, 0},  // 10,000 cells
+      // 65536 x 65536 wrapped to 0 in 32 bits and passed the limit.
+      {65536, 65536, true, 1, 0},
+      {200, 1, false, 1, 1},  // more divisions than pixels: one cell
+  };
+  for (const auto& c : cases) {
+    ResetPictures();
+    ClearRecordedErrorReports();
+    Show(1, "a.png", ShowArgs{.divisionsX = c.dx, .divisionsY = c.dy});
+    const Game_Picture* p = Picture(1);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->erased, c.erased ? 1 : 0) << c.dx << "x" << c.dy;
+    EXPECT_EQ(ReportCount(), c.reports) << c.dx << "x" << c.dy;
+    if (!c.erased) EXPECT_EQ(p->patternCells.size(), c.cells) << c.dx << "x" << c.dy;
+    Step();
+    EXPECT_EQ(Picture(1) == nullptr, c.erased) << "an erased picture leaves the list at the next update";
+  }
+  // In test play the divisions below 1 are reported.
+  ResetPictures();
+  ClearRecordedErrorReports();
+  g_TestPlay = 1;
+  Show(1, "a.png", ShowArgs{.divisionsX = 0, .divisionsY = 4});
+  g_TestPlay = 0;
+  ASSERT_EQ(ReportCount(), 1u);
+  EXPECT_NE(LastReport().line1.find("> 横0 縦4"), std::string::npos);
+  EXPECT_EQ(Picture(1)->divisionsX, 1);
+  EXPECT_EQ(Picture(1)->divisionsY, 4);
+}
+
+TEST_F(PictureShowTest, CutPrefixCutsEachCellAndIsClamped) {
+  PutSheet("a.png", 1, 1, 64, 64, {kRed});
+  Show(1, "<CUT/X10-50/Y0-32>a.png");
+  const Game_Picture* p = Picture(1);
+  EXPECT_EQ(p->fileName, "a.png");
+  EXPECT_EQ(p->cutUsed, 1);
+  EXPECT_EQ(p->cutX, 10);
+  EXPECT_EQ(p->cutWidth, 40);
+  EXPECT_EQ(p->cutHeight, 32);
+  EXPECT_EQ(p->cellWidth, 40);
+  EXPECT_EQ(p->cellHeight, 32);
+  Show(2, "<CUT/X60-200/Y0-32>a.png");
+  EXPECT_EQ(Picture(2)->cutX, 60);
+  EXPECT_EQ(Picture(2)->cutWidth, 4);
+  EXPECT_EQ(Picture(2)->cellWidth, 4);
+  // Numbers near the int32 limits neither wrap nor reach outside the cell.
+  Show(3, "<CUT/X-2147483648-2147483647/Y0-32>a.png");
+  EXPECT_GE(Picture(3)->cutWidth, 1);
+}
+
+TEST_F(PictureShowTest, ShapeKeywords) {
+  const struct {
+    const char* name;
+    int32_t shape, parameter, filled;
+    bool shown;
+    size_t reports;
+  } cases[] = {
+      {"<SQUARE>", 0, -1, 1, true, 0},
+      {"<SQUARE>FRAME", 0, -1, 0, true, 0},
+      {"<LINE>FRAME", 1, -1, 1, true, 0},
+      {"<CIRCLE>", 2, -1, 1, true, 0},
+      {"<TRI-UP>", 3, 4, 1, true, 0},
+      {"<TRI-DOWN>FRAME", 3, 1, 0, true, 0},
+      {"<TRI-up>", 3, -1, 1, true, 1},  // direction reported, parameter kept
+      {"<GRADY-911-119>", 5, 911119, 1, true, 0},
+      {"<GRADX-999-000>", 4, 999000, 1, true, 0},
+      {"<GRADX-999-0000>", -1, -1, 1, false, 1},
+      {"<STAR>", -1, -1, 1, false, 1},
+  };
+  for (const auto& c : cases) {
+    ResetPictures();
+    ClearRecordedErrorReports();
+    Show(1, c.name, ShowArgs{.divisionsX = 40, .divisionsY = 30}, true);
+    const Game_Picture* p = Picture(1);
+    EXPECT_EQ(p->erased, c.shown ? 0 : 1) << c.name;
+    EXPECT_EQ(ReportCount(), c.reports) << c.name;
+    if (!c.shown) continue;
+    EXPECT_EQ(p->shape, c.shape) << c.name;
+    EXPECT_EQ(p->shapeParameter, c.parameter) << c.name;
+    EXPECT_EQ(p->shapeFilled, c.filled) << c.name;
+    EXPECT_EQ(p->divisionsX, 40);
+    EXPECT_EQ(p->isWindow, 1);
+  }
+}
+
+// A "<" name that is no keyword loaded "successfully" with no image behind
+// it; it is reported and refused like a missing file now.
+TEST_F(PictureShowTest, UnknownKeywordFailsWithTheMissingFileReport) {
+  Show(1, "<NOSUCH>");
+  EXPECT_EQ(Picture(1)->erased, 1);
+  ASSERT_EQ(ReportCount(), 1u);
+  EXPECT_EQ(LastReport().line1, "【ピクチャ表示】ファイル読み込みエラー");
+  EXPECT_NE(LastReport().line2.find("<NOSUCH>"), std::string::npos);
+  EXPECT_TRUE(g_PictureImageCache.entries.empty());
+}
+
+TEST_F(PictureShowTest, ScreenshotsShareOneCapturePerFrame) {
+  gfxtest::FillBack(kGreen);
+  Show(1, "<SCREENSHOT>");
+  Show(2, "<SCREENSHOT>");
+  EXPECT_EQ(Picture(1)->screenshotKind, kPictureScreenshot);
+  EXPECT_EQ(Picture(1)->graphicHandle, Picture(2)->graphicHandle);
+  EXPECT_EQ(Picture(1)->cellWidth, kScreenW);
+  EXPECT_EQ(gfxtest::ImagePixel(Picture(1)->graphicHandle, 5, 5) | 0xFF000000u, kGreen);
+  // Next frame: a new capture, and the earlier pictures show it too.
+  g_SystemState.UpdateTone();
+  gfxtest::FillBack(kBlue);
+  Show(3, "<SCREENSHOT>");
+  EXPECT_EQ(gfxtest::ImagePixel(Picture(3)->graphicHandle, 5, 5) | 0xFF000000u, kBlue);
+  EXPECT_EQ(Picture(1)->graphicHandle, Picture(3)->graphicHandle);
+}
+
+// No show marked "<MAP_SCREENSHOT>" as a screenshot picture; it is kind 1
+// now and follows the map capture of the drawn frames.
+TEST_F(PictureShowTest, MapScreenshotIsItsOwnKindAndFollowsTheCapture) {
+  gfxtest::FillBack(kRed);
+  Show(1, "<MAP_SCREENSHOT>");
+  const Game_Picture* p = Picture(1);
+  EXPECT_EQ(p->erased, 0);
+  EXPECT_EQ(p->screenshotKind, kPictureMapScreenshot);
+  EXPECT_EQ(gfxtest::ImagePixel(p->graphicHandle, 1, 1) | 0xFF000000u, kRed);
+  g_SystemState.UpdateTone();
+  gfxtest::FillBack(kYellow);
+  EXPECT_EQ(g_SystemState.CaptureScreenshot(kPictureMapScreenshot), 1);
+  EXPECT_EQ(gfxtest::ImagePixel(Picture(1)->graphicHandle, 1, 1) | 0xFF000000u, kYellow);
+  // Without a new request the next frames keep that capture.
+  g_SystemState.UpdateTone();
+  EXPECT_EQ(g_SystemState.CaptureScreenshot(kPictureMapScreenshot), 0);
+}
+
+TEST_F(PictureShowTest, DelayedShowRunsOnFrameNPlusCeilOfDelayOverRatio) {
+  PutSheet("a.png", 1, 1, 4, 4, {kRed});
+  for (int32_t ratio : {1, 2}) {
+    for (int32_t delay : {1, 3, 4}) {
+      ResetPictures();
+      g_FrameRatio = ratio;
+      Show(1, "a.png", ShowArgs{.delay = delay});
+      ASSERT_EQ(Picture(1)->queuedOps.size(), 1u);
+      EXPECT_EQ(Picture(1)->queuedOps[0][0], delay);
+      EXPECT_EQ(Picture(1)->queuedOps[0][1], 0);
+      EXPECT_EQ(Picture(1)->queuedOpTexts[0][0], "a.png");
+      EXPECT_EQ(Picture(1)->notShown, 1);
+      // The command's frame N runs its update too: the show appears in the
+      // update of frame N + ceil(delay / ratio).
+      const int32_t due = (delay + ratio - 1) / ratio;
+      int32_t frame = 0;
+      for (; frame <= 10 && Picture(1)->notShown; ++frame) Step();
+      EXPECT_EQ(frame - 1, due) << "ratio " << ratio << " delay " << delay;
+    }
+  }
+}
+
+TEST_F(PictureShowTest, DelayedShowOfAMissingFileIsReportedAtOnceAndNotQueued) {
+  PutSheet("a.png", 1, 1, 4, 4, {kRed});
+  Show(1, "a.png");
+  Show(1, "missing.png", ShowArgs{.delay = 3});
+  EXPECT_TRUE(Picture(1)->queuedOps.empty());
+  ASSERT_EQ(ReportCount(), 1u);
+  EXPECT_EQ(Picture(1)->fileName, "a.png");
+}
+
+TEST_F(PictureShowTest, FadeInMoveAndAnchorConversion) {
+  PutSheet("a.png", 1, 1, 64, 32, {kRed});
+  Show(1, "a.png", ShowArgs{.x = 10, .y = 20, .opacity = 200, .frames = 10});
+  Game_Picture* p = Picture(1);
+  EXPECT_EQ(p->CurrentOpacity(), 0);
+  for (int i = 0; i < 5; ++i) Step();
+  EXPECT_EQ(p->CurrentOpacity(), 100);
+  EXPECT_EQ(p->CurrentX(), 10);
+  // Centre anchor at 200 %: the start moves by (+64, +32) so nothing jumps.
+  Show(2, "a.png", ShowArgs{.x = 100, .y = 100, .zoomX = 200, .zoomY = 200});
+  Step();
+  Show(2, "a.png", ShowArgs{.x = 100, .y = 100, .zoomX = 200, .zoomY = 200, .anchor = 1});
+  EXPECT_EQ(Picture(2)->xFrom, 164);
+  EXPECT_EQ(Picture(2)->yFrom, 132);
+  // A relative move adds to the position shown this frame: the show of 0
+  // frames is at its target already.
+  Picture(2)->Move(10, 0, kPictureKeepValue, kPictureKeepValue, kPictureKeepBlend, 0, kPictureKeepValue,
+                   kPictureKeepValue, kPictureKeepValue, kPictureKeepTint, 0, true);
+  EXPECT_EQ(Picture(2)->x, 110);
+  // Halfway through a move of 10 frames from 10 to 110, a relative move
+  // starts from 60.
+  Picture(1)->Move(110, 20, kPictureKeepValue, kPictureKeepValue, kPictureKeepBlend, 10, kPictureKeepValue,
+                   kPictureKeepValue, kPictureKeepValue, kPictureKeepTint, 0, false);
+  for (int i = 0; i < 4; ++i) Step();
+  Picture(1)->Move(5, 0, kPictureKeepValue, kPictureKeepValue, kPictureKeepBlend, 0, kPictureKeepValue,
+                   kPictureKeepValue, kPictureKeepValue, kPictureKeepTint, 0, true);
+  EXPECT_EQ(Picture(1)->x, 65);
+}
+
+TEST_F(PictureShowTest, PatternErrorLeavesTheChangeUnstarted) {
+  PutSheet("a.png", 2, 2, 4, 4, {kRed, kGreen, kBlue, kYellow});
+  Show(1, "a.png", ShowArgs{.divisionsX = 2, .divisionsY = 2, .pattern = 5, .frames = 30});
+  ASSERT_EQ(ReportCount(), 1u);
+  EXPECT_NE(LastReport().line1.find("パターン5(Max4)"), std::string::npos);
+  EXPECT_NE(Picture(1)->totalFrames, 30);
+}
+
+TEST_F(PictureShowTest, EraseFadesOutAndTheRecordLeavesTheList) {
+  PutSheet("a.png", 1, 1, 4, 4, {kRed});
+  Show(1, "a.png");
+  Show(2, "a.png");
+  Picture(1)->Erase(3, 0, kPictureKeepTint);
+  Picture(2)->Erase(2, 0, kPictureKeepTint);
+  Picture(2)->Show(1, 1, 0, 0, 1, 255, 0, 0, 100, 100, 0, 0, kPictureNeutralTint, 5, false, PictureOpType::Show,
+                   "a.png");
+  for (int i = 0; i < 3; ++i) Step();
+  // 1 is gone; 2 stays, erased, until its queued show has run.
+  EXPECT_EQ(Numbers(), (std::vector<int32_t>{2}));
+  EXPECT_EQ(Picture(2)->erased, 1);
+  for (int i = 0; i < 3; ++i) Step();
+  EXPECT_EQ(Picture(2)->erased, 0);
+  EXPECT_EQ(Picture(2)->notShown, 0);
+}
+
+TEST_F(PictureShowTest, SourceNameParsersReadTheirNumbersLikeAtoi) {
+  EXPECT_EQ(ReadLeadingNumber("  -12x", 0), -12);
+  EXPECT_EQ(ReadLeadingNumber("+7", 0), 7);
+  EXPECT_EQ(ReadLeadingNumber("x7", 0), 0);
+  EXPECT_EQ(ReadLeadingNumber("99999999999", 0), INT32_MAX);
+  EXPECT_EQ(ReadLeadingNumber("12", 5), 0);
+  // Missing delimiters: the searches start over near the beginning.
+  const PictureCutName cut = ParsePictureCutName("<CUT/X5abcdefgh");
+  EXPECT_EQ(cut.x, 5);
+  EXPECT_EQ(cut.rest, "<CUT/X5abcdefgh");
+}
+
+}  // namespace
+}  // namespace picturetest
