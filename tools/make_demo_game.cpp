@@ -113,6 +113,13 @@ void PaintBoot() {
   Box(64, 94, 192, 28, PackColor(40, 60, 120));
 }
 
+// The title backdrop: a dusk sky over hills, for the title pictures.
+void PaintTitle() {
+  for (int y = 0; y < 240; y += 4) Box(0, y, 320, 4, PackColor(60 + y / 3, 40 + y / 4, 90 + y / 4));
+  Platform::DrawEllipse(70, 70, 30, 30, PackColor(255, 220, 160), true);
+  for (int x = 0; x < 320; x += 8) Box(x, 170 - (x * 13 % 40), 8, 70 + (x * 13 % 40), PackColor(40, 50, 70));
+}
+
 void PaintGauge() {
   for (int x = 0; x < 200; x += 2) Box(x, 0, 2, 8, PackColor(80 + x / 2, 200, 255 - x / 2));
 }
@@ -133,6 +140,30 @@ EventCommandLine Line(int8_t indent, std::vector<int32_t> args, std::vector<std:
   line.indent = indent;
   line.strings = std::move(strings);
   return line;
+}
+
+// The title screen as pictures (command 150): the backdrop fading in, a
+// translucent band and the title text over it, and a line under the title
+// that appears a moment later; erased together, fading, once the title
+// messages are through.
+std::vector<EventCommandLine> TitlePictureShows() {
+  constexpr int kPicture = 150;
+  constexpr int kWindowKind = 3 << 4, kTextKind = 2 << 4, kCentre = 1 << 12;
+  constexpr int kNeutralTint = 0x646464, kDuskTint = 0x3C3C78;
+  constexpr int kFadeFrames = 30, kLineDelay = 45;
+  return {
+      Line(0, {kPicture, 0, 1, kFadeFrames, 1, 1, 1, 255, 0, 0, 100, 0, 0, kNeutralTint}, {"Picture/Title.png"}),
+      Line(0, {kPicture, kWindowKind, 2, kFadeFrames, 320, 44, 1, 150, 0, 28, 100, 0, 0, kDuskTint}, {"<SQUARE>"}),
+      Line(0, {kPicture, kTextKind | kCentre, 3, kFadeFrames, 0, 0, 1, 255, 160, 50, 100, 0, 0, kNeutralTint},
+           {"Runner Demo"}),
+      Line(0, {kPicture, kWindowKind, 4, kFadeFrames, 120, 2, 1, 255, 100, 64, 100, 0, 0, kNeutralTint, kLineDelay},
+           {"<SQUARE>"}),
+  };
+}
+
+EventCommandLine EraseTitlePictures() {
+  constexpr int kPicture = 150, kErase = 2, kRange = 1 << 24, kFadeFrames = 20;
+  return Line(0, {kPicture, kErase | kRange, 1, kFadeFrames, 0, 0, 4});
 }
 
 // The villager shows his face icon, asks a question with two answers and
@@ -322,7 +353,10 @@ int main(int argc, char** argv) {
   EventCommandLine greeting;
   greeting.args = {101};
   greeting.strings = {"Welcome, \\s[0]!"};
-  title.event.commands = {SoundCommand(0, 0), message, askName, nameInput, greeting, EventCommandLine{}};
+  title.event.commands = {SoundCommand(0, 0)};
+  for (const EventCommandLine& show : TitlePictureShows()) title.event.commands.push_back(show);
+  for (const EventCommandLine& line : {message, askName, nameInput, greeting, EraseTitlePictures(), EventCommandLine{}})
+    title.event.commands.push_back(line);
   setup.commonEvents.push_back(title);
   shellgame::AddAutoRunDemoEvents(setup);
   // Sounds: title music (MIDI, through the General MIDI sound font), the
@@ -346,6 +380,7 @@ int main(int argc, char** argv) {
   ok = SaveDrawing(data + "SystemFile/Window.png", 64, 64, PaintWindowSkin) && ok;
   ok = SaveDrawing(data + "Picture/Boot.png", 320, 240, PaintBoot) && ok;
   ok = SaveDrawing(data + "Picture/Gauge.png", 200, 8, PaintGauge) && ok;
+  ok = SaveDrawing(data + "Picture/Title.png", 320, 240, PaintTitle) && ok;
   ok = SaveDrawing(data + "BasicData/icon001.png", 16, 16, PaintFaceIcon) && ok;
   ok = SaveDrawing(data + "SystemFile/WaitCursor.png", 12, 24, PaintWaitCursor) && ok;
   ok = SaveDrawing(data + "SystemFile/Select.png", 12, 12, PaintSelect) && ok;

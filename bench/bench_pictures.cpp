@@ -1,0 +1,118 @@
+// 1,000 pictures per frame at 640x480: BM_PictureUpdate1000 is the frame
+// update of 1,000 pictures in running moves (each move restarted when it
+// ends); BM_PictureShowUpdate1000 shows the range 1..1,000 again from the
+// image cache and updates it, every frame; BM_PictureDraw1000 draws the
+// 1,000 pictures (16 x 16 cells) of the band. Compare with BM_FrameMemcpy
+// (bench_text.cpp, a plain copy of one 640x480 frame) as a ratio; the goal
+// for the update is at most 0.2 ms per frame on one core.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "gamedata/basic_game_data.h"
+#include "gamedata/runtime_state.h"
+#include "gamedata/variables/variables.h"
+#include "platform/graphics.h"
+#include "platform/graphics/surface.h"
+#include "presentation/picture_list.h"
+#include "presentation/system_state.h"
+#include "services/game_globals.h"
+#include "tests/support/game_file_writer.h"
+#include "tests/support/image_writer.h"
+
+namespace {
+
+constexpr int kWidth = 640, kHeight = 480;
+constexpr int32_t kPictures = 1000;
+constexpr int32_t kMoveFrames = 60;
+
+void SetUpGame() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  std::string pattern = (std::filesystem::temp_directory_path() / "bench_pictures_XXXXXX").string();
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (!mkdtemp(buffer.data())) std::abort();
+  static std::string root = std::string(buffer.data()) + "/";
+  std::atexit([] {
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+  });
+  std::vector<uint32_t> colours;
+  for (uint32_t i = 0; i < 16; ++i) colours.push_back(0xFF000000u | (i * 0x0F0F0Fu));
+  gamefiles::WriteFileBytes(root + "Sheet.png", imagefiles::CellSheet(4, 4, 16, 16, colours));
+  g_GameDataPath = root;
+  g_BasicGameData.SetDefaults(0, false);
+  g_BasicGameData.DataVersion() = 330;
+  g_ScreenWidth = kWidth;
+  g_ScreenHeight = kHeight;
+  g_ScreenScale = 1;
+  g_TileSize = 32;
+  g_FrameRatio = 1;
+  g_SystemState = Game_SystemState();
+  SetLiveSystemRecord(&g_SystemState.variables);
+  g_RuntimeState = RuntimeState();
+  Platform::Internal::ResizeBackBuffer(kWidth, kHeight);
+}
+
+void ShowAll() {
+  ShowPictureRange(1, kPictures, "Sheet.png", 4, 4, 0, 0, 1, 255, 0, 0, 100, 100, 0, 0, kPictureNeutralTint, 0, false,
+                   false);
+}
+
+// Every picture moves to a place of its own over kMoveFrames frames.
+void MoveAll() {
+  for (Game_Picture& p : g_PictureList.pictures) {
+    const int32_t n = p.number;
+    p.Move(n * 37 % (kWidth - 16), n * 53 % (kHeight - 16), n % 16 + 1, 255, 0, kMoveFrames, 100, 100, 0,
+           kPictureNeutralTint, 0, false);
+  }
+}
+
+void BM_PictureUpdate1000(benchmark::State& state) {
+  SetUpGame();
+  g_PictureList.Clear(true);
+  ShowAll();
+  MoveAll();
+  int32_t frame = 0;
+  for (auto _ : state) {
+    UpdateAllPictures();
+    if (++frame % kMoveFrames == 0) {
+      state.PauseTiming();
+      MoveAll();
+      state.ResumeTiming();
+    }
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * kPictures);
+}
+BENCHMARK(BM_PictureUpdate1000);
+
+void BM_PictureShowUpdate1000(benchmark::State& state) {
+  SetUpGame();
+  g_PictureList.Clear(true);
+  ShowAll();
+  for (auto _ : state) {
+    ShowAll();
+    UpdateAllPictures();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * kPictures);
+}
+BENCHMARK(BM_PictureShowUpdate1000);
+
+void BM_PictureDraw1000(benchmark::State& state) {
+  SetUpGame();
+  g_PictureList.Clear(true);
+  ShowAll();
+  MoveAll();
+  for (int i = 0; i < kMoveFrames; ++i) UpdateAllPictures();
+  for (auto _ : state) DrawPictureBand(kPictureBandNormal);
+  state.SetItemsProcessed(int64_t(state.iterations()) * kPictures);
+}
+BENCHMARK(BM_PictureDraw1000);
+
+}  // namespace
