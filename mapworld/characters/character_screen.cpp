@@ -4,20 +4,23 @@
 #include <cstdlib>
 
 #include "mapworld/characters/game_character.h"
+#include "mapworld/drawing/tile_map_renderer.h"
 #include "mapworld/map/game_map.h"
 #include "mapworld/map/world_settings.h"
 #include "services/game_globals.h"
-
-int32_t g_VisibleTileTop = 0;
 
 namespace {
 
 // Division rounding toward positive infinity.
 int32_t CeilDiv4(int32_t v) { return v >= 0 ? (v + 3) / 4 : -((-v) / 4); }
 
+// The top of the tile rows drawn this frame (zoom range on): a character
+// on a vertically looping map is wrapped below it, not below the screen's
+// top, so a zoomed-out view shows it above the screen rows. The bound reads
+// the range the tile renderer and the draw order set for this frame.
 int32_t UpperBound() {
   if (world::SystemValue(world::kSysDrawAboveTopRow) < 1) return 0;
-  return std::min(0, g_TileSize * (g_VisibleTileTop + 1) * 4);
+  return std::min(0, g_TileSize * (g_VisibleTileRange.startRow + 1) * 4);
 }
 
 }  // namespace

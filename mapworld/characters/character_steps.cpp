@@ -59,7 +59,7 @@ void Game_Character::MoveStraight(int32_t d, bool turn) {
   }
   if (!fixedDirection) direction = static_cast<int16_t>(d);
   x += DirectionDX(d, step);
-  y += DirectionDY(d, step);
+  SetCellY(y + DirectionDY(d, step));
   stopCount = 0;
   if (isPlayer) RecordFollowerStep(d);
   lastMoveDirection = d;
@@ -90,7 +90,7 @@ void Game_Character::MoveDiagonal(int32_t d, bool turn) {
     lastMoveDirection = d;
     SetDirectionTurning(facing);
     x += dx;
-    y += dy;
+    SetCellY(y + dy);
     stopCount = 0;
     if (isPlayer) RecordFollowerStep(d);
     switch (d) {
@@ -114,7 +114,7 @@ void Game_Character::MoveDiagonal(int32_t d, bool turn) {
     if (vertical && (d == kDirDownLeft || d == kDirUpLeft || d == kDirUpRight)) offsetX = 0;
     if (!vertical && (d == kDirDownLeft || d == kDirUpLeft || d == kDirUpRight)) offsetY = 0;
     x += DirectionDX(slide, step);
-    y += DirectionDY(slide, step);
+    SetCellY(y + DirectionDY(slide, step));
     stopCount = 0;
     if (isPlayer) RecordFollowerStep(slide);
     if (vertical && (d == kDirDownLeft || d == kDirDownRight)) OffsetDownCheck();
@@ -166,7 +166,8 @@ void Game_Character::MoveTowardPlayer() {
 bool Game_Character::MoveToward(bool byCharacter, int32_t idOrX, int32_t targetY) {
   int32_t tx = 0, ty = 0;
   if (byCharacter) {
-    if (idOrX >= 0 && g_Map.events.empty()) return false;
+    // A map without events has no target, not even a party member.
+    if (g_Map.events.empty()) return false;
     Game_Character* target = FindCharacter(idOrX);
     if (!target) return false;
     tx = target->x + (target->offsetX >= g_TileSize / 4 ? 1 : 0);
@@ -233,7 +234,7 @@ void Game_Character::Jump(int32_t dx, int32_t dy) {
   animTimer = 0;
   savedDirection = 0;
   x += dx;
-  y += dy;
+  SetCellY(y + dy);
   stopCount = 0;
   const int32_t distance = static_cast<int32_t>(std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy));
   const int32_t half = (distance - moveSpeed + 15) / 2;

@@ -166,7 +166,10 @@ void Game_Character::MoveByPixels(int32_t dx, int32_t dy) {
     }
   };
   if (dx != 0) axis(dx, x, offsetX, pixelX, offsetY, true);
-  if (dy != 0) axis(dy, y, offsetY, pixelY, offsetX, false);
+  if (dy != 0) {
+    axis(dy, y, offsetY, pixelY, offsetX, false);
+    g_Map.NoteEventRowChange(*this);
+  }
   step = savedStep;
   if (dx != 0 || dy != 0) pixelMoving = 1;
   pixelDeltaX += (pixelX - oldPixelX) / 4;

@@ -105,9 +105,22 @@ void Game_Character::SetPosition(int32_t newX, int32_t newY, bool inHalfTiles) {
   }
   const int32_t periodX = std::max(1, 2 * width), periodY = std::max(1, 2 * height);
   x = (newX % periodX) * (2 - unit);
-  y = (newY % periodY) * (2 - unit);
+  // A character covers its half-tile column and the next: on an axis that
+  // does not loop, the last half tile leaves that column outside the map,
+  // where no step is allowed in or out (a player placed there froze). It
+  // stands on the last cell a character can leave instead.
+  if (!g_Map.loopX) x = std::min(x, std::max(0, periodX - 2));
+  int32_t cellY = (newY % periodY) * (2 - unit);
+  if (!g_Map.loopY) cellY = std::min(cellY, std::max(0, periodY - 2));
+  SetCellY(cellY);
   offsetX = offsetY = 0;
   savedDirection = 0;
   pixelX = HalfTileToPixels(x);
   pixelY = HalfTileToPixels(y);
+}
+
+void Game_Character::SetCellY(int32_t newY) {
+  if (newY == y) return;
+  y = newY;
+  g_Map.NoteEventRowChange(*this);
 }

@@ -31,6 +31,9 @@ inline constexpr int32_t kPlayerCharacterId = -2;
 inline constexpr int32_t kFirstFollowerId = -3;
 inline constexpr int32_t kLastFollowerId = -7;
 inline constexpr int32_t kFollowerCount = 5;
+// Frames a character waits between moves of its own: its move frequency
+// squared times this.
+inline constexpr int32_t kFramesPerFrequencyStep = 20;
 
 enum class MoveType : int16_t { None = 0, CustomRoute = 1, Random = 2, ApproachPlayer = 3 };
 
@@ -126,6 +129,13 @@ class Game_Character {
   void ApplyMovementSettings();
   bool HasGraphic() const { return !graphicFile.empty() || tileGraphic != -1; }
   bool IsJumping() const { return jumpFramesLeft > 0; }
+  // The character has stood long enough for its next move of its own:
+  // frequency squared times 20 frames. Counted in 64 bits: move routes set
+  // any 16-bit frequency, and 32767 squared times 20 overflowed into a
+  // negative wait, so such a character moved every frame.
+  bool WaitedForNextMove() const {
+    return stopCount > int64_t{moveFrequency} * moveFrequency * kFramesPerFrequencyStep;
+  }
   // True while the drawn position is off the half-tile position (also
   // stored in movingNow).
   bool IsMoving();
@@ -158,6 +168,9 @@ class Game_Character {
   void SetGraphic(const std::string& file);
   void SetOverlayGraphic(const std::string& file, int32_t n);
   void SetPosition(int32_t newX, int32_t newY, bool inHalfTiles);
+  // Every write of the half-tile row goes through here: the map keeps its
+  // events filed by row for the collision test.
+  void SetCellY(int32_t newY);
 
   // ---- Per frame (character_update.cpp) ----
   void Update();

@@ -24,8 +24,6 @@ constexpr int32_t kEraseKeepsPageVersion = 323;
 constexpr uint8_t kNoExtraGraphic = 0xFF;
 // Approaching events chase the player within this many half tiles.
 constexpr int32_t kApproachRange = 20;
-// Frames an event waits between autonomous moves: frequency squared times this.
-constexpr int32_t kFrequencyFrames = 20;
 
 }  // namespace
 
@@ -41,7 +39,7 @@ Game_Event::Game_Event(int32_t mapId, const MapEventDefinition& source) {
   if (first < 0) first = 0;
   if (static_cast<size_t>(first) < definition.pages.size()) {
     const uint8_t flags = definition.pages[static_cast<size_t>(first)].route.characterOptions;
-    if (flags & kPageShiftUpHalfTile) y = 2 * source.y - 1;
+    if (flags & kPageShiftUpHalfTile) SetCellY(2 * source.y - 1);
     if (flags & kPageShiftLeftHalfTile) x = 2 * source.x - 1;
     pixelX = HalfTileToPixels(x);
     pixelY = HalfTileToPixels(y);
@@ -288,7 +286,7 @@ void Game_Event::Update() {
   }
   Game_Character::Update();
   if ((world::AutoMoveDuringEvents() || !world::ForegroundBusy()) &&
-      stopCount > moveFrequency * moveFrequency * kFrequencyFrames) {
+      WaitedForNextMove()) {
     switch (static_cast<MoveType>(moveType)) {
       case MoveType::CustomRoute: RunCustomRoute(); break;
       case MoveType::Random: UpdateRandomMovement(); break;
@@ -313,7 +311,7 @@ void Game_Event::Update() {
   if (g_Map.loopY && height > 0) {
     while ((y < 0 && pixelY >= HalfTileToPixels(y)) || (y >= 2 * height && pixelY <= HalfTileToPixels(y))) {
       const int32_t sign = y < 0 ? 1 : -1;
-      y += sign * 2 * height;
+      SetCellY(y + sign * 2 * height);
       pixelY += sign * height * g_TileSize * 4;
     }
   }

@@ -16,7 +16,6 @@ namespace {
 // From this data version a touch event in a passable cell is not touched
 // before the step; it starts on arrival.
 constexpr int32_t kTouchOnArrivalVersion = 326;
-constexpr int32_t kFrequencyFrames = 20;
 
 bool DirectionEnabled(int32_t d) {
   switch (d) {
@@ -111,7 +110,7 @@ void Game_Player::ApplyMovement(bool wasMoving, int32_t x0, int32_t y0) {
   if (!world::ScrollLocked()) PushCamera(oldPixelX, oldPixelY);
   WrapAroundLoops();
   if ((world::AutoMoveDuringEvents() || !world::ForegroundBusy()) &&
-      stopCount > moveFrequency * moveFrequency * kFrequencyFrames && moveType == static_cast<int16_t>(MoveType::CustomRoute))
+      WaitedForNextMove() && moveType == static_cast<int16_t>(MoveType::CustomRoute))
     RunMoveRoute();
   if (forcedRoute) RunMoveRoute();
   CheckPixelTouch();

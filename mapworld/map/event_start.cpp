@@ -15,7 +15,6 @@ void RunParallelEventContext(EventContext& context, Game_Event& event) {
   // The context keeps its own copy: the event list may move with the map's
   // event list while the context runs.
   if (context.IsIdle()) context.StartOwnCopy(event.commands, event.definition.id, -1);
-  g_Map.SuspendEventRowIndex();
   context.RunFrame();
 }
 

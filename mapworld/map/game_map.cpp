@@ -13,6 +13,7 @@
 #include "interpreter/event_context.h"
 #include "mapworld/map/world_settings.h"
 #include "presentation/sound_manager.h"
+#include "presentation/system_state.h"
 #include "services/fatal_error.h"
 #include "services/game_globals.h"
 
@@ -77,6 +78,7 @@ void Game_Map::Reset() {
   shakeAccumulatorX = shakeAccumulatorY = shakeSignX = shakeSignY = 0;
   events.clear();
   eventIndexById_.clear();
+  eventRowIndexActive_ = false;
   g_ParallelCommonEvents.clear();
   savedInts.clear();
 }
@@ -93,6 +95,7 @@ void Game_Map::Setup(int32_t newMapId) {
 }
 
 void Game_Map::EnterLoadedMap(int32_t newMapId) {
+  eventRowIndexActive_ = false;  // the index names the old list's events
   mapId = newMapId;
   const int32_t set = mapData.header.tilesetId;
   tileset = set >= 0 && static_cast<size_t>(set) < tilesets.size() ? tilesets[static_cast<size_t>(set)] : Tileset();
@@ -162,6 +165,9 @@ void Game_Map::ApplyMapPanorama() {
   record.panoramaFile = line(0);
   record.values[world::kSysPanoramaSpeedX] = LeadingInteger(line(1));
   record.values[world::kSysPanoramaSpeedY] = LeadingInteger(line(2));
+  // The third number is the parallax: left out, the previous map's parallax
+  // moved this map's panorama.
+  g_SystemState.panoramaParallax = LeadingInteger(line(3));
   if (record.panoramaFile.empty()) {
     g_PanoramaFileChanged = 0;
     record.values[world::kSysPanoramaNumber] = -1;
@@ -227,17 +233,15 @@ void Game_Map::Update() {
   frameCounter = (frameCounter + 1) % kFrameCounterPeriod;
 }
 
-// The events step with the row index in force (each one re-filed after its
-// own update); after an event whose commands ran, the index is built again.
+// The events step with the row index in force. An event command may
+// replace the event list (a transfer): the index is then built again for
+// the new list.
 void Game_Map::UpdateEvents() {
   RebuildEventRowIndex();
   for (size_t i = 0; i < events.size(); ++i) {
     events[i].Update();
     if (g_LoadedThisFrame) break;
-    if (eventRowIndexActive_)
-      RefileEventRow(i);
-    else
-      RebuildEventRowIndex();
+    if (!eventRowIndexActive_) RebuildEventRowIndex();
   }
   eventRowIndexActive_ = false;
 }
@@ -299,6 +303,9 @@ void Game_Map::ReloadEditedGameData() {
   g_ParallelCommonEvents.clear();
   ForegroundContext().Reset(true);
   LinkDatabases();
+  // The panorama is taken again from the edited map settings; a map that
+  // names none no longer keeps the number of the old data.
+  LiveSystemRecord().values[world::kSysPanoramaNumber] = -1;
   if (mapId >= 0) {
     Setup(mapId);
     if (g_RuntimeState.sceneState == SceneState::Quit) return;

@@ -116,16 +116,19 @@ class Game_Map {
 
   // ---- Events by row, for collision (map/passability.cpp) ----
   // The indexes into `events` of the events whose half-tile row (wrapped
-  // into the map's rowCount rows) is `row`. The index is in force only while
-  // Update steps the events and no event command runs, so every position
-  // change it must see is an event's own step.
+  // into the map's rowCount rows) is `row`. The index is in force while
+  // Update steps the events; every function that writes an event's row
+  // (steps, jumps, placement, pixel moves, loop wraps, the position
+  // attributes of the variable store) re-files the event at once, so a
+  // command or a move route that moves another event is seen by the events
+  // stepping after it.
   bool EventRowIndexInForce(int32_t rowCount) const {
     return eventRowIndexActive_ && eventsByRow_.size() == static_cast<size_t>(rowCount);
   }
   const std::vector<int32_t>& EventsInRow(int32_t row) const { return eventsByRow_[static_cast<size_t>(row)]; }
-  // An event command may move any character: the index stays off until the
-  // running event's update has ended.
-  void SuspendEventRowIndex() { eventRowIndexActive_ = false; }
+  // A character's row changed: re-files it when it is one of this map's
+  // events and the index is in force.
+  void NoteEventRowChange(const Game_Character& character);
 
  private:
   void RebuildEventIndex();

@@ -24,7 +24,7 @@ class LiveMapWorld : public MapWorldAccess {
     if (Game_Character* c = Find(characterId)) c->x = value;
   }
   void SetHalfTileY(int32_t characterId, int32_t value) override {
-    if (Game_Character* c = Find(characterId)) c->y = value;
+    if (Game_Character* c = Find(characterId)) c->SetCellY(value);
   }
   int32_t Height(int32_t characterId) override { return Read(characterId, &Game_Character::height); }
   void SetHeight(int32_t characterId, int32_t value) override {

@@ -3,6 +3,7 @@
 // and the other characters; counters, tags and the tile questions of the
 // event commands.
 #include <algorithm>
+#include <functional>
 
 #include "mapworld/characters/game_player.h"
 #include "mapworld/map/game_map.h"
@@ -257,6 +258,17 @@ void Game_Map::RebuildEventRowIndex() {
     eventRowOf_[i] = r;
   }
   eventRowIndexActive_ = true;
+}
+
+void Game_Map::NoteEventRowChange(const Game_Character& character) {
+  if (!eventRowIndexActive_ || events.empty()) return;
+  // Only the map's own events are filed; the player, the followers and
+  // characters outside the list (a map being built) are not.
+  const Game_Character* first = events.data();
+  const Game_Character* end = events.data() + events.size();
+  if (std::less<const Game_Character*>()(&character, first) || !std::less<const Game_Character*>()(&character, end))
+    return;
+  RefileEventRow(static_cast<size_t>(static_cast<const Game_Event*>(&character) - events.data()));
 }
 
 void Game_Map::RefileEventRow(size_t index) {

@@ -217,29 +217,49 @@ TEST_F(CharacterMotionTest, PatternsCycleAtTheAnimationSpeed) {
   }
 }
 
-TEST_F(CharacterMotionTest, PlacementBeyondTheMapClampsEachUnitToItsOwnRange) {
-  // The map is 20 x 15 tiles: 40 x 30 half tiles.
+TEST_F(CharacterMotionTest, PlacementBeyondTheMapLandsOnACellACharacterCanLeave) {
+  // The map is 20 x 15 tiles: 40 x 30 half tiles. A character covers its
+  // half-tile column and the next, so on an axis that does not loop the
+  // last cell it can stand on is 38 (28): half tile 39 (29) is inside the
+  // map, yet no step leads out of it.
   struct Case {
+    int32_t loop;  // the map's loop setting
     int32_t x, y;
     bool halfTiles;
     int32_t wantX, wantY;
     bool reported;
   } cases[] = {
-      {45, 3, true, 39, 3, true},     // half tiles: the last half-tile column
-      {3, 31, true, 3, 29, true},
-      {25, 3, false, 38, 6, true},    // tiles: the last tile
-      {-4, -2, true, 0, 0, true},     // negative positions clamp to 0
-      {-1, 2, false, 0, 4, true},
-      {39, 29, true, 39, 29, false},  // inside: no report
+      {0, 45, 3, true, 38, 3, true},    // half tiles beyond the map
+      {0, 3, 31, true, 3, 28, true},
+      {0, 25, 3, false, 38, 6, true},   // tiles: the last tile
+      {0, -4, -2, true, 0, 0, true},    // negative positions clamp to 0
+      {0, -1, 2, false, 0, 4, true},
+      {0, 39, 29, true, 38, 28, false},  // the last half tiles: inside, no report
+      {0, 38, 28, true, 38, 28, false},
+      {1, 39, 29, true, 39, 28, false},  // a looping axis keeps its last half tile
+      {1, 45, 3, true, 39, 3, true},
+      {2, 39, 29, true, 38, 29, false},
+      {3, 39, 29, true, 39, 29, false},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "loop " << c.loop << " at " << c.x << "," << c.y);
+    maptest::MapSettings settings;
+    settings.loop = c.loop;
+    maptest::UseMapSettings({settings});
+    SetupMap(maptest::BlankMap(20, 15), 0);
     ClearRecordedErrorReports();
     Game_Character walker = Walker(0, 0);
     walker.SetPosition(c.x, c.y, c.halfTiles);
-    EXPECT_EQ(walker.x, c.wantX) << c.x << "," << c.y;
-    EXPECT_EQ(walker.y, c.wantY) << c.x << "," << c.y;
+    EXPECT_EQ(walker.x, c.wantX);
+    EXPECT_EQ(walker.y, c.wantY);
     EXPECT_EQ(walker.pixelX, HalfTileToPixels(c.wantX));
+    EXPECT_EQ(walker.pixelY, HalfTileToPixels(c.wantY));
     EXPECT_EQ(ErrorCount(), c.reported ? 1u : 0u);
+    // Where it was placed it may stand, and it can walk away.
+    EXPECT_TRUE(walker.CanMove(walker.x, walker.y, kDirNone));
+    const int32_t before = walker.x;
+    walker.Move(walker.x > 0 ? kDirLeft : kDirRight, true);
+    EXPECT_NE(walker.x, before);
   }
 }
 

@@ -136,4 +136,27 @@ TEST_F(MapSceneTest, ObjectTilesAreImagesOfTheirOwnWithOffsetAndAnimation) {
   g_ObjectTileSettings.clear();
 }
 
+TEST_F(MapSceneTest, ZoomedOutALoopingMapShowsACharacterAboveTheScreensTopRow) {
+  // The map loops up and down (its row in the map table says so). At 50 %
+  // with the zoom range on, the drawn rows start three rows above the
+  // screen, and a character there is drawn there, not wrapped to the bottom.
+  maptest::MapSettings settings;
+  settings.loop = 2;
+  maptest::UseMapSettings({settings});
+  MapData map = BlankMap(4, 3);
+  map.events = {Event(1, 1, 0, {Page("Hero.png", EventTrigger::ActionKey)})};
+  Enter(map, Sheet({0}));
+  ASSERT_EQ(g_Map.loopY, 1);
+  g_SystemState.Value(mapdraw::kSysZoomRange) = 1;
+  g_Map.StartViewTransition(kTile * 2, kTile * 3 / 2, 50, 0);
+  g_Map.Update();
+  g_Map.scrollY = 2 * kTile * 4;  // two rows down: the event's row is above the screen
+  MapScene scene;
+  scene.Draw();
+  EXPECT_EQ(g_VisibleTileRange.startRow, -3);
+  // Feet one tile above the screen's top: -2 tiles of scroll + 1 tile of height.
+  EXPECT_EQ(scene.eventSprites[0]->screenY, -kTile);
+  EXPECT_EQ(scene.eventSprites[0]->orderY, -kTile);
+}
+
 }  // namespace

@@ -264,8 +264,9 @@ TEST_F(MapEventTest, AParallelPageRunsItsOwnContextAndRestartsIt) {
     counts.push_back(g_Variables.GetNumber(SelfVariable(2, 0)));
   }
   EXPECT_EQ(e.parallelContexts[0].mapEventId, 2);
-  EXPECT_EQ(counts.front(), 1);
-  EXPECT_GT(counts.back(), 1);
+  // The list runs through its wait before it starts over: a context begun
+  // afresh every frame would add 1 each frame and never pass the wait.
+  EXPECT_EQ(counts, (std::vector<int32_t>{1, 1, 1, 2, 2, 2, 3}));
 }
 
 }  // namespace

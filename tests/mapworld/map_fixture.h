@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gamedata/basic_game_data.h"
+#include "gamedata/database/database.h"
 #include "gamedata/runtime_state.h"
 #include "gamedata/variables/character_access.h"
 #include "gamedata/variables/variables.h"
@@ -23,6 +24,7 @@
 #include "services/game_random.h"
 #include "shell/errors/error_box.h"
 #include "tests/gamedata/gamedata_fixture.h"
+#include "tests/support/database_writer.h"
 
 namespace maptest {
 
@@ -58,6 +60,32 @@ inline Tileset Tiles(const std::vector<int32_t>& flags, const std::vector<uint8_
     if (i < tags.size()) set.tileBytes[32 + i] = tags[i];
   }
   return set;
+}
+
+// One row of the System database's map table: the loop mode (1 across, 2
+// up and down, 3 both) and the panorama field with its text.
+struct MapSettings {
+  int32_t loop = 0;
+  int32_t panorama = -2;  // -2 leaves the panorama as it is
+  std::string panoramaText;
+};
+
+// Installs a System database whose map table has one row per entry, each
+// naming the map file the fixture writes ("MapData/Test.mps").
+inline void UseMapSettings(const std::vector<MapSettings>& rows) {
+  Database db;
+  db.kind = DatabaseKind::System;
+  db.types.clear();
+  db.typeDefs.clear();
+  // Fields: file, music, sound, loop, panorama, music file, sound file,
+  // panorama text.
+  gamefiles::SimpleType maps{"Maps", {2000, 1000, 1001, 1002, 1003, 2001, 2002, 2003}, {}, {}, {}, {}, {}, 0};
+  for (const MapSettings& row : rows) {
+    maps.numbers.push_back({-2, -2, row.loop, row.panorama});
+    maps.strings.push_back({"MapData/Test.mps", "", "", row.panoramaText});
+  }
+  gamefiles::AddSimpleType(db, maps);
+  g_SystemDatabase.MoveFrom(db);
 }
 
 inline EventCommandLine Line(std::vector<int32_t> args) {
@@ -105,6 +133,8 @@ class MapWorldTest : public GameDataTest {
     LiveSystemRecord() = SystemVariableRecord();
     g_Variables = Game_Variables();
     g_SystemState = Game_SystemState();
+    // As in the running game, the system variables are the system state's.
+    SetLiveSystemRecord(&g_SystemState.variables);
     g_RuntimeState = RuntimeState();
     ForegroundContext() = EventContext();
     ForegroundContext().Reset(false);
@@ -120,29 +150,43 @@ class MapWorldTest : public GameDataTest {
   void TearDown() override {
     SetMapWorldAccess(nullptr);
     SetEventWorldAccess(nullptr);
+    SetLiveSystemRecord(nullptr);
     g_Map = Game_Map();
     g_Player = Game_Player();
     ForegroundContext() = EventContext();
     SetErrorBoxShowsReports(false);
     g_BasicGameData = BasicGameData(false);
+    Database empty;
+    g_SystemDatabase.MoveFrom(empty);
     GameDataTest::TearDown();
   }
 
   // Writes the map and tile set with the test-side writer, reads them back
   // with the loaders and enters the map as map 0.
   void Enter(const MapData& map, const Tileset& tiles = Tiles({0})) {
+    WriteMapFiles(map, tiles);
+    MapData loaded;
+    ASSERT_TRUE(loaded.Load(folder_ + "/Data/", "MapData/Test.mps"));
+    g_Map.mapData = loaded;
+    g_Map.EnterLoadedMap(0);
+  }
+  // Enters the map as a transfer does: the map table (UseMapSettings) names
+  // the file, and the map's settings come from its row.
+  void SetupMap(const MapData& map, int32_t mapId, const Tileset& tiles = Tiles({0})) {
+    WriteMapFiles(map, tiles);
+    g_GameDataPath = folder_ + "/Data/";
+    g_Map.Setup(mapId);
+    ASSERT_EQ(g_Map.mapId, mapId);
+    ASSERT_EQ(g_Map.Width(), map.header.width);
+  }
+  void WriteMapFiles(const MapData& map, const Tileset& tiles) {
     gamefiles::MapFileOptions options;
     options.utf8 = true;
     Put("Data/MapData/Test.mps", gamefiles::MakeMapFile(map, options));
     gamefiles::HeaderOptions header;
     header.utf8 = true;
     Put("Data/BasicData/TileSetData.dat", gamefiles::MakeTilesetFile({tiles}, 4, header));
-    const std::string data = folder_ + "/Data/";
-    ASSERT_EQ(LoadTilesets(g_Map.tilesets, data), 1);
-    MapData loaded;
-    ASSERT_TRUE(loaded.Load(data, "MapData/Test.mps"));
-    g_Map.mapData = loaded;
-    g_Map.EnterLoadedMap(0);
+    ASSERT_EQ(LoadTilesets(g_Map.tilesets, folder_ + "/Data/"), 1);
   }
 
   // Places the player on a half-tile position (no slide).

@@ -187,4 +187,47 @@ TEST_F(MoveRouteTest, RouteMisuseIsReported) {
   EXPECT_EQ(g_Map.events[0].x, 9);
 }
 
+TEST_F(MoveRouteTest, AnyFrequencyARouteSetsWaitsItsFrequencySquaredTimesTwentyFrames) {
+  // The event's own route sets the frequency and steps right, once per
+  // move of its own. The largest 16-bit frequencies used to overflow the
+  // wait into a negative one: the event then stepped every frame.
+  struct Case {
+    int32_t frequency;
+    int steps;  // in 120 frames
+  } cases[] = {{1, 3}, {2, 1}, {32767, 1}, {-32768, 1}, {300, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "frequency " << c.frequency);
+    EventPage page = maptest::Page("C.png", EventTrigger::ActionKey);
+    page.route = Route({Cmd(MoveCommandCode::SetMoveFrequency, {c.frequency}), Cmd(MoveCommandCode::MoveRight)},
+                       kRouteRepeat);
+    page.route.moveType = static_cast<uint8_t>(MoveType::CustomRoute);
+    page.route.moveFrequency = 0;
+    MapData map = maptest::BlankMap(80, 15);
+    map.events.push_back(maptest::Event(1, 2, 4, {page}));
+    Enter(map);
+    for (int f = 0; f < 120; ++f) g_Map.Update();
+    EXPECT_EQ(g_Map.events[0].x - 4, c.steps);
+  }
+}
+
+TEST_F(MoveRouteTest, MovingTowardACharacterOnAMapWithoutEventsIsDoneAtOnce) {
+  // A follower's route steps toward the player: only on a map that has
+  // events, as the target lookup finds no character on an empty map.
+  for (const bool withEvents : {false, true}) {
+    SCOPED_TRACE(withEvents ? "a map with an event" : "a map without events");
+    MapData map = maptest::BlankMap(20, 15);
+    if (withEvents) map.events.push_back(maptest::Event(1, 15, 12, {maptest::Page("", EventTrigger::ActionKey)}));
+    Enter(map);
+    PlacePlayer(10, 4);
+    Game_Character& follower = g_Player.followers[0];
+    follower.SetPosition(2, 4, true);
+    follower.route = Route({Cmd(MoveCommandCode::MoveTowardCharacter, {kPlayerCharacterId}), Cmd(MoveCommandCode::FaceUp)}, 0);
+    follower.routeIndex = 0;
+    follower.forcedRoute = 1;
+    follower.RunMoveRoute();
+    EXPECT_EQ(follower.x, withEvents ? 3 : 2);
+    EXPECT_EQ(follower.routeIndex, 1) << "the command is over either way";
+  }
+}
+
 }  // namespace

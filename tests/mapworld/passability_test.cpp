@@ -187,27 +187,42 @@ TEST_F(PassabilityTest, ACrowdWalkingAtRandomNeverOverlaps) {
   }
 }
 
-// An event command that moves a character while the map steps its events
-// (here event 0's parallel page placing event 1 in front of event 2) is
-// seen by the events stepping after it.
-TEST_F(PassabilityTest, AnEventMovedByACommandBlocksTheEventsSteppingAfterIt) {
-  MapData map = maptest::BlankMap(10, 10);
-  EventPage placer = maptest::Page("", EventTrigger::Parallel);
-  // Event 1's half-tile x := 10, y := 11 (character attributes 2 and 3).
-  placer.commands = {maptest::Line({121, 9100012, 10, 0, 0}), maptest::Line({121, 9100013, 11, 0, 0}),
-                     maptest::Line({-1})};
-  map.events.push_back(maptest::Event(0, 8, 8, {placer}));  // events step in id order
-  map.events.push_back(maptest::Event(1, 1, 1, {maptest::Page("stone.png", EventTrigger::ActionKey)}));
-  EventPage walker = maptest::Page("walker.png", EventTrigger::ActionKey);
-  walker.route.moveType = static_cast<int16_t>(MoveType::CustomRoute);
-  walker.route.commands = {MoveCommand{static_cast<uint8_t>(MoveCommandCode::MoveDown), {}, ""}};
-  walker.route.routeOptions = kRouteRepeat;
-  map.events.push_back(maptest::Event(2, 5, 5, {walker}));
-  Enter(map);
-  InstallInterpreter();
-  PlacePlayer(0, 18);
-  for (int frame = 0; frame < 30; ++frame) g_Map.Update();
-  EXPECT_EQ(g_Map.FindEvent(1)->y, 11);
-  EXPECT_EQ(g_Map.FindEvent(2)->y, 10);
-  EXPECT_EQ(g_Map.FindEvent(2)->x, 10);
+// A command or a move route that moves another character while the map
+// steps its events (here event 0 placing event 2 in front of event 1, by a
+// parallel page or by its own move route writing event 2's position
+// attributes) is seen by the events stepping after it, before the moved
+// event's own turn comes.
+TEST_F(PassabilityTest, AnEventMovedByACommandOrARouteBlocksTheEventsSteppingAfterIt) {
+  auto routeCommand = [](MoveCommandCode code, std::vector<int32_t> args) {
+    return MoveCommand{static_cast<uint8_t>(code), std::move(args), ""};
+  };
+  for (const bool byRoute : {false, true}) {
+    SCOPED_TRACE(byRoute ? "move route" : "parallel page");
+    MapData map = maptest::BlankMap(10, 10);
+    EventPage placer = maptest::Page("", byRoute ? EventTrigger::ActionKey : EventTrigger::Parallel);
+    // Event 2's half-tile x := 10, y := 11 (character attributes 2 and 3).
+    if (byRoute) {
+      placer.route.moveType = static_cast<int16_t>(MoveType::CustomRoute);
+      placer.route.commands = {routeCommand(MoveCommandCode::SetVariable, {9100022, 10}),
+                               routeCommand(MoveCommandCode::SetVariable, {9100023, 11})};
+      placer.route.routeOptions = 0;
+    } else {
+      placer.commands = {maptest::Line({121, 9100022, 10, 0, 0}), maptest::Line({121, 9100023, 11, 0, 0}),
+                         maptest::Line({-1})};
+    }
+    map.events.push_back(maptest::Event(0, 8, 8, {placer}));  // events step in list order
+    EventPage walker = maptest::Page("walker.png", EventTrigger::ActionKey);
+    walker.route.moveType = static_cast<int16_t>(MoveType::CustomRoute);
+    walker.route.commands = {routeCommand(MoveCommandCode::MoveDown, {})};
+    walker.route.routeOptions = kRouteRepeat;
+    map.events.push_back(maptest::Event(1, 5, 5, {walker}));
+    map.events.push_back(maptest::Event(2, 1, 1, {maptest::Page("stone.png", EventTrigger::ActionKey)}));
+    Enter(map);
+    InstallInterpreter();
+    PlacePlayer(0, 18);
+    for (int frame = 0; frame < 30; ++frame) g_Map.Update();
+    EXPECT_EQ(g_Map.FindEvent(2)->y, 11);
+    EXPECT_EQ(g_Map.FindEvent(1)->y, 10) << "the walker stops in front of the placed stone";
+    EXPECT_EQ(g_Map.FindEvent(1)->x, 10);
+  }
 }
