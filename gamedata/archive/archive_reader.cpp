@@ -406,7 +406,7 @@ bool ArchiveFindNext(ArchiveSearch* s, Platform::FileFindRecord* record) {
     uint64_t i = s->index++;
     Platform::FileFindRecord r;
     if (i < real) {
-      uint64_t off;
+      uint64_t off = 0;
       archive::ArchiveFileEntry e;
       t.ChildOffset(folder, i, &off);
       t.FileEntryAt(off, &e);

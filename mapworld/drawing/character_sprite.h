@@ -66,5 +66,4 @@ class CharacterSprite {
   void DrawBushParts(int32_t x, int32_t y, bool stretched, bool lower) const;
 
   bool mainFailed_ = false, overlayFailed_ = false;
-  int32_t extraSelectorLoaded_ = -1;
 };
