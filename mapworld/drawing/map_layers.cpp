@@ -32,6 +32,15 @@ constexpr int32_t kParallaxLimit = 999;
 constexpr int32_t kByFile = -2, kNone = -1;
 // Fog blend settings 0, 1, 2, 3+ draw alpha, additive, subtractive, multiply.
 constexpr int32_t kFogAdditive = 1, kFogSubtractive = 2;
+// Software rendering draws the panorama with blending at this opacity.
+constexpr int32_t kSoftModeOpacity = 254;
+
+// The remainder of a division rounded toward minus infinity: offsets stay in
+// 0 .. period - 1 whatever the sign of the position.
+int32_t FloorMod(int32_t value, int32_t period) {
+  const int32_t r = value % period;
+  return r < 0 ? r + period : r;
+}
 
 }  // namespace
 
@@ -171,8 +180,11 @@ void MapLayer::UpdateScroll() {
   const int32_t y = accumY + py + g_Map.shakeOffsetY + h;
   if (x > w) accumX += x % w - x;
   if (y > h) accumY += y % h - y;
-  offsetX = x % w;
-  offsetY = y % h;
+  // A large jump of the view with parallax makes the position negative; a
+  // truncating remainder then gave a negative offset, and the draw left a
+  // strip of the screen uncovered until the steady scroll caught up.
+  offsetX = FloorMod(x, w);
+  offsetY = FloorMod(y, h);
 }
 
 void MapLayer::Draw() {
@@ -186,7 +198,7 @@ void MapLayer::Draw() {
   if (image == Platform::kNoHandle) return;
   bool transparent = false;
   if (IsFog()) {
-    const int32_t p = std::max(0, std::min(g_SystemState.Value(kSysFogOpacity), 255 - mapdraw::kSoftModeFlag));
+    const int32_t p = std::max(0, std::min(g_SystemState.Value(kSysFogOpacity), 255 - mapdraw::SoftModeFlag()));
     const int32_t setting = g_SystemState.Value(kSysFogBlend);
     const int mode = setting <= 0                   ? Platform::kBlendAlpha
                      : setting == kFogAdditive      ? Platform::kBlendAdd
@@ -194,8 +206,10 @@ void MapLayer::Draw() {
                                                     : Platform::kBlendMultiply;
     Platform::SetBlendMode(mode, p);
     transparent = true;
-  } else {
+  } else if (mapdraw::SoftModeFlag() == 0) {
     Platform::SetBlendMode(Platform::kBlendNone, 255);
+  } else if (mapdraw::SoftModeFlag() == 1) {
+    Platform::SetBlendMode(Platform::kBlendAlpha, kSoftModeOpacity);
   }
   int32_t ox = offsetX / kEighths, oy = offsetY / kEighths;
   const mapdraw::ViewZoom zoom = mapdraw::CurrentViewZoom();

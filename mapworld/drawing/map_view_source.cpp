@@ -8,6 +8,7 @@
 #include "platform/graphics.h"
 #include "presentation/system_state.h"
 #include "services/game_globals.h"
+#include "services/game_ini.h"
 
 namespace mapdraw {
 
@@ -16,6 +17,8 @@ constexpr size_t kExtraGraphicSetting = 5;  // Game.dat byte: 1 lets characters 
 }  // namespace
 
 int32_t SystemValue(int32_t number) { return g_SystemState.Value(number); }
+
+int32_t SoftModeFlag() { return g_GameIni.softModeFlag; }
 
 bool ExtraGraphicsEnabled() {
   return g_BasicGameData.byteSettings.size() > kExtraGraphicSetting &&

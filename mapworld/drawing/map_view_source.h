@@ -15,9 +15,9 @@ inline constexpr int32_t kSysSmoothMapDrawing = 122;  // 1: sub-pixel zoomed til
 inline constexpr int32_t kSysZoomRange = 139;         // 0 the plain screen range, 1 follows the zoom
 inline constexpr int32_t kSysCharacterOffsetY = 49;   // pixels every character is moved down
 
-// Software rendering draws full opacity as 254; this runtime always renders
-// the way the hardware path does.
-inline constexpr int32_t kSoftModeFlag = 0;
+// The Game.ini software-rendering setting (SoftModeFlag), the one the
+// windows read too: with 1, full opacity is drawn as 254 with blending.
+int32_t SoftModeFlag();
 
 int32_t SystemValue(int32_t number);
 // The game lets characters carry an extra graphic from the System database.

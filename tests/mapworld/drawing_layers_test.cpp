@@ -2,6 +2,7 @@
 // speed, frame rate and parallax, the wrapped draw, and the fog's blend.
 #include "mapworld/drawing/map_layers.h"
 
+#include "services/game_ini.h"
 #include "tests/mapworld/drawing_fixture.h"
 
 namespace {
@@ -126,6 +127,53 @@ TEST_F(LayerTest, MissingAndEmptyFiles) {
   panorama.Draw();
   EXPECT_EQ(panorama.entry, -1);
   EXPECT_EQ(RecordedErrorReports().back().line1, "遠景画像が変更されましたが、以下の画像はありません！");
+}
+
+TEST_F(LayerTest, AViewJumpWithParallaxKeepsTheImageCoveringTheScreen) {
+  // Parallax 1 follows the map's scroll: a jump far to the right or left
+  // must leave the offsets within one image, or a strip stays uncovered.
+  for (const int32_t scrollPixels : {0, 1000, 12345, -777}) {
+    SCOPED_TRACE(scrollPixels);
+    SetPanoramaFile("Sky.png\n0\n0\n1");
+    panorama.Draw();
+    g_Map.scrollX = scrollPixels * 4;
+    g_Map.scrollY = scrollPixels * 4;
+    panorama.UpdateScroll();
+    EXPECT_GE(panorama.offsetX, 0);
+    EXPECT_LT(panorama.offsetX, 8 * kScreenW);
+    EXPECT_GE(panorama.offsetY, 0);
+    EXPECT_LT(panorama.offsetY, 8 * kScreenH);
+    Clear();
+    panorama.Draw();
+    EXPECT_NE(At(0, 0), drawtest::kBlack);
+    EXPECT_NE(At(kScreenW - 1, 0), drawtest::kBlack);
+    EXPECT_NE(At(0, kScreenH - 1), drawtest::kBlack);
+  }
+}
+
+TEST_F(LayerTest, SoftwareRenderingFromGameIniBlendsFullOpacity) {
+  struct Case {
+    int32_t softMode;
+    bool isFog;
+    int mode, parameter;
+  } cases[] = {{0, false, Platform::kBlendNone, 255}, {1, false, Platform::kBlendAlpha, 254},
+               {0, true, Platform::kBlendAlpha, 255}, {1, true, Platform::kBlendAlpha, 254}};
+  const int32_t saved = g_GameIni.softModeFlag;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "soft mode " << c.softMode << (c.isFog ? " fog" : " panorama"));
+    g_GameIni.softModeFlag = c.softMode;
+    g_SystemState.Value(kSysFogBlend) = 0;
+    g_SystemState.Value(kSysFogOpacity) = 255;
+    MapLayer layer(c.isFog ? MapLayer::Kind::Fog : MapLayer::Kind::Panorama);
+    if (c.isFog) SetFogFile("Sky.png"); else SetPanoramaFile("Sky.png");
+    Platform::SetBlendMode(Platform::kBlendAdd, 7);
+    layer.Draw();
+    int mode = -1, parameter = -1;
+    Platform::GetBlendMode(&mode, &parameter);
+    EXPECT_EQ(mode, c.mode);
+    EXPECT_EQ(parameter, c.parameter);
+  }
+  g_GameIni.softModeFlag = saved;
 }
 
 }  // namespace
