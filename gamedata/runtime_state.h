@@ -93,6 +93,9 @@ struct RuntimeState {
   int32_t transitionTotal = -1;
   int32_t captureGraph = 0;
   int32_t freezeGraph = 0;
+  // A transfer asked for the two-pass transition: the screen is captured
+  // again when the first pass ends and a second pass runs.
+  uint8_t transitionSecondPass = 0;
 
   // What the title bar shows: 0 the game's title, 1 the information line,
   // -10 / -11 requests to rebuild the one or the other.

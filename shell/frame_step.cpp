@@ -10,6 +10,7 @@
 #include "gamedata/saves/save_manager.h"
 #include "gamedata/variables/variables.h"
 #include "interpreter/event_context.h"
+#include "mapworld/drawing/map_view_source.h"
 #include "mapworld/game_map.h"
 #include "mapworld/map_scene.h"
 #include "platform/graphics.h"
@@ -179,6 +180,13 @@ void MapScene::StepFrame() {
   if (g_TileRendererReloadRequested) {
     g_TileRendererReloadRequested = 0;
     ResetSprites();  // the tile images load again at the next draw
+  }
+  // A tileset switch or changed chip flags reload the tile renderer alone:
+  // rebuilding the whole scene for them reset the panorama's and the fog's
+  // scroll and every sprite's animation.
+  if (g_TileRendererReloadRequest) {
+    g_TileRendererReloadRequest = 0;
+    renderer.Reload(mapdraw::CurrentTileMapView());
   }
   const bool currentOrder = g_DataVersion > 230;
   g_Map.Update();

@@ -8,6 +8,7 @@
 #include "gamedata/data_file.h"
 #include "platform/files.h"
 #include "services/error_report.h"
+#include "services/file_writer.h"
 #include "services/path_utils.h"
 #include "services/text/text_encoding.h"
 
@@ -103,13 +104,13 @@ bool Database::ExportCsv(const std::string& path, int32_t type, int32_t first, i
   EventPath resolved;
   if (!ResolveEventPath(path, CsvBaseFolder(), CsvGameTitle(), &resolved)) return false;
   const std::string text = FormatCsv(type, first, count);
-  const std::string& real = resolved.full;
-  std::FILE* file = std::fopen(real.c_str(), "wb");
-  if (!file) return false;
-  bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  ok = std::fclose(file) == 0 && ok;
+  // Through the one atomic writer: a failed export (a full disk, a folder
+  // that refuses the file) used to leave a truncated CSV in place of the
+  // old one.
+  const FileWriteResult result =
+      WriteWholeFileAtomically(resolved.full, reinterpret_cast<const uint8_t*>(text.data()), text.size());
   Platform::InvalidateFolderCache();
-  return ok;
+  return result == FileWriteResult::Ok;
 }
 
 int32_t Database::ImportCsv(const std::string& path, int32_t type, int32_t first, int32_t count, bool store) {

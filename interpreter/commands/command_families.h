@@ -3,6 +3,7 @@
 // handler API), and the hooks that the frame run calls into a family.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -48,3 +49,21 @@ bool OpenTextInput(EventContext& context, const EventCommandLine& line, int32_t 
 void CloseTextInput(EventContext& context);
 // input.cpp: the key-input command's wait, once per frame while waitKey is set.
 void PollKeyInputWait(EventContext& context);
+
+// tiles.cpp: chip numbers between the old numbering (16 autotile slots, data
+// before 230 or not UTF-8) and tile indices: direction 1 old to new, -1 new
+// to old (old autotile slots 16..31 have no old number: -1); newer data and
+// other directions keep the chip.
+int32_t ConvertChipNumber(int32_t chip, int32_t direction);
+// tiles.cpp: the corner kind of an autotile corner from whether its vertical,
+// horizontal and diagonal neighbours are the same autotile: 0 neither side,
+// 1 only vertical, 2 only horizontal, 3 both sides but not the diagonal, 4 all.
+int32_t AutotileCornerKind(bool vertical, bool horizontal, bool diagonal);
+// tiles.cpp: the four corner digits (top-left, top-right, bottom-left,
+// bottom-right) of a 3x3 neighbourhood of same-autotile flags, row by row
+// from the top (index (dx + 1) + 3 (dy + 1)).
+int32_t AutotileCode(const std::array<bool, 9>& same);
+// transfer.cpp: starts the screen transition with the stored settings from
+// the captured screen (the prepared capture is used up; a rule image that
+// the new one replaces is released).
+void StartScreenTransition();

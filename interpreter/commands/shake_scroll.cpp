@@ -1,9 +1,95 @@
-// Shake and scroll commands.
+// Shake and scroll commands: the screen shake of the map view, the scripted
+// scroll by an offset or back to the player, and the scroll lock.
+#include <algorithm>
+
 #include "interpreter/command_dispatch.h"
 #include "interpreter/commands/command_families.h"
 #include "interpreter/event_context.h"
+#include "mapworld/characters/game_player.h"
+#include "mapworld/game_map.h"
+#include "mapworld/map/world_settings.h"
+#include "presentation/system_state.h"
+#include "services/game_globals.h"
+
+namespace {
+
+// Shake modes (bits 8-11 of the flag word).
+constexpr int32_t kShakeVertical = 0;
+constexpr int32_t kShakeHorizontal = 1;
+constexpr int32_t kShakeStop = 2;
+
+// Scroll operations (bits 0-3) and option bits.
+constexpr int32_t kScrollByOffset = 0;
+constexpr int32_t kScrollToPlayer = 1;
+constexpr int32_t kScrollLock = 2;
+constexpr int32_t kScrollUnlock = 3;
+constexpr uint32_t kScrollWait = 0x100;
+constexpr uint32_t kScrollInPixels = 0x200;
+
+// Quarter pixels per pixel: the view scroll's unit.
+constexpr int32_t kQuarterPixels = 4;
+
+bool ExecShakeScreen(EventContext& context, const EventCommandLine& line) {
+  const int32_t flags = Arg(line, 1);
+  const int32_t mode = Field(flags, 8, 4);
+  if (mode == kShakeVertical || mode == kShakeHorizontal) {
+    g_Map.StartShake(Field(flags, 0, 4), Field(flags, 4, 4), mode, ArgValue(context, line, 2));
+  } else if (mode == kShakeStop) {
+    // Each axis ends its current swing at the centre: only the counts stop.
+    g_Map.shakeFramesX = 0;
+    g_Map.shakeFramesY = 0;
+  }
+  return true;
+}
+
+// The scroll target on one axis: clamped to the map unless the axis loops;
+// the lower bound wins on a map narrower than the view.
+int32_t ClampedTarget(int32_t target, bool loops, int32_t mapTiles, int32_t tile, int32_t view) {
+  if (loops) return target;
+  const int32_t upper = (mapTiles * tile - view) * kQuarterPixels;
+  return std::max(0, std::min(target, upper));
+}
+
+bool ExecScrollScreen(EventContext& context, const EventCommandLine& line) {
+  const int32_t flags = Arg(line, 1);
+  const int32_t speed = Field(flags, 4, 4);
+  const int32_t tile = g_TileSize;
+  switch (Field(flags, 0, 4)) {
+    case kScrollByOffset: {
+      const int32_t divisor = Flag(flags, kScrollInPixels) ? std::max(tile, 1) : 1;
+      const int32_t dx = ArgValue(context, line, 2) * tile * 2 / divisor * 2;
+      const int32_t dy = ArgValue(context, line, 3) * tile * 2 / divisor * 2;
+      g_Map.StartScroll(dx, dy, speed);
+      context.waitScroll = Flag(flags, kScrollWait) ? 1 : 0;
+      break;
+    }
+    case kScrollToPlayer: {
+      const int32_t viewW = world::ViewWidth(), viewH = world::ViewHeight();
+      const int32_t ox = world::SystemValue(world::kSysCameraOffsetX);
+      const int32_t oy = world::SystemValue(world::kSysCameraOffsetY);
+      int32_t targetX = ((g_Player.x + 1) * tile - viewW - 2 * ox) * 2;
+      int32_t targetY = ((g_Player.y + 1) * tile - viewH - 2 * oy) * 2;
+      targetX = ClampedTarget(targetX, g_Map.loopX != 0, g_Map.Width(), tile, viewW);
+      targetY = ClampedTarget(targetY, g_Map.loopY != 0, g_Map.Height(), tile, viewH);
+      g_Map.StartScroll(targetX - g_Map.scrollX, targetY - g_Map.scrollY, speed);
+      context.waitScroll = Flag(flags, kScrollWait) ? 1 : 0;
+      break;
+    }
+    case kScrollLock:
+      g_SystemState.scrollLocked = 1;
+      break;
+    case kScrollUnlock:
+      g_SystemState.scrollLocked = 0;
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+}  // namespace
 
 void RegisterShakeScrollCommands() {
-  RegisterNotBuiltYet(EventCommandCode::ShakeScreen, HandlerKind::Return);
-  RegisterNotBuiltYet(EventCommandCode::ScrollScreen, HandlerKind::Return);
+  RegisterCommand(EventCommandCode::ShakeScreen, HandlerKind::Return, ExecShakeScreen);
+  RegisterCommand(EventCommandCode::ScrollScreen, HandlerKind::Return, ExecScrollScreen);
 }

@@ -138,10 +138,16 @@ bool ServeTextInput(EventContext& context) {
   const bool escape = g_Input.keys[kScanEscape] != 0 && g_Input.prevKeys[kScanEscape] == 0;
   const bool escapeEnds = escape && (g_BasicGameData.DataVersion() <= kLastVersionEscapeAlwaysCancels ||
                                      context.textInputNoCancel == 0);
+  // Enter pressed by the auto-input command confirms the entry as typed:
+  // the platform's entry never sees that key, so without this a game that
+  // finishes a name entry by auto input waited for ever.
+  const bool autoEnter = g_Input.autoEnter != 0;
   const int state = Platform::TextEntryState(context.textInputHandle);
-  if (!escapeEnds && state == Platform::kTextEntryEditing) return true;
+  if (!escapeEnds && !autoEnter && state == Platform::kTextEntryEditing) return true;
   g_RuntimeState.textEntryOpen = 0;
-  if (escapeEnds || state != Platform::kTextEntryConfirmed) {
+  const bool cancelled = escapeEnds || state == Platform::kTextEntryCancelled ||
+                         (!autoEnter && state != Platform::kTextEntryConfirmed);
+  if (cancelled) {
     CloseTextInput(context);
     return false;
   }

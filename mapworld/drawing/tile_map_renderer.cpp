@@ -11,6 +11,7 @@
 #include "services/error_report.h"
 
 VisibleTileRange g_VisibleTileRange;
+uint8_t g_TileRendererReloadRequest = 0;
 std::vector<ObjectTileSetting> g_ObjectTileSettings;
 
 namespace {

@@ -16,6 +16,11 @@ struct VisibleTileRange {
 };
 extern VisibleTileRange g_VisibleTileRange;
 
+// Asks the frame step to reload the tile renderer's images and draw kinds
+// (a tileset switch, changed chip flags, new map settings). Only the
+// renderer reloads: the panorama, the fog and the sprites keep their state.
+extern uint8_t g_TileRendererReloadRequest;
+
 // Object-tile mode: every tile drawn as an image of its own, with an offset
 // and an animation. Entry k + 1 belongs to tile-flag index k (entry 0 unused).
 struct ObjectTileSetting {

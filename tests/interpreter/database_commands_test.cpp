@@ -1,0 +1,202 @@
+// Database commands through event lists: cell writes and reads by numbers
+// and by names with every operator, names and counts, the resets (a whole
+// type beyond the loaded list refused), CSV export and import round trips
+// through the path resolver, and inserting, removing and copying rows.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "gamedata/database/database.h"
+#include "tests/interpreter/interpreter_fixture.h"
+
+namespace {
+
+using gamefiles::CommandListBuilder;
+
+// Flag word pieces.
+int32_t Flags(int32_t kind, int32_t op, int32_t db, int32_t direction, int32_t names = 0) {
+  return kind | op << 4 | db << 8 | direction << 12 | names << 16;
+}
+constexpr int32_t kChangeable = 0, kSystem = 1, kUser = 2;
+constexpr int32_t kWrite = 0, kRead = 1;
+constexpr int32_t kDirect = 0, kIndirect = 1, kText = 2;
+// Items (type 0): field 0 price (number), 1 name (text), 2 weight (number).
+constexpr int32_t kItems = 0, kPrice = 0, kName = 1, kWeight = 2;
+
+class DatabaseCommandTest : public InterpreterTest {
+ protected:
+  void SetUp() override {
+    InterpreterTest::SetUp();
+    LoadCommonEventFile(std::vector<CommonEvent>(1, MakeCommonEvent({})));
+    LinkDatabases();
+    g_ChangeableDbLoadedDataCounts = {3, 0, 2};
+    ClearRecordedErrorReports();
+  }
+  static void Run(std::vector<int32_t> args, std::vector<std::string> strings = {}) {
+    auto lines = CommandListBuilder().Add(0, args, strings).Build();
+    EventContext context;
+    context.Start(lines, -1, 0);
+    RunFrames(context, 1);
+  }
+  static std::string Str(int32_t index) { return g_Variables.GetString(3000000 + index); }
+  static void SetStr(int32_t index, const std::string& text) { g_Variables.SetString(3000000 + index, nullptr, text); }
+  static size_t Errors() { return RecordedErrorReports().size(); }
+};
+
+TEST_F(DatabaseCommandTest, NumberWritesCombineByTheirOperator) {
+  struct Case {
+    int32_t op, cell, value, expected;
+  } cases[] = {
+      {0, 20, 7, 7},  {1, 20, 7, 27}, {2, 20, 7, 13}, {3, 20, 7, 140}, {4, 20, 7, 2},
+      {4, 20, 0, 20}, {5, 20, 7, 6},  {5, 20, 0, 0},  {6, 5, 3, 5},    {7, 5, 3, 3},
+      {9, 5, 3, 5},  // no such operator: unchanged
+  };
+  for (const Case& c : cases) {
+    g_UserDatabase.SetNumber(kItems, 1, kPrice, c.cell);
+    SetVar(4, c.value);
+    Run({250, kItems, 1, kPrice, Flags(kDirect, c.op, kUser, kWrite), 2000004});
+    EXPECT_EQ(g_UserDatabase.GetNumber(kItems, 1, kPrice), c.expected) << c.op << " " << c.value;
+  }
+  // Indirect: the variable holds the id of the source; the changeable and the
+  // system database are addressed by their bits.
+  SetVar(5, 2000004);
+  SetVar(4, 77);
+  Run({250, kItems, 2, kWeight, Flags(kIndirect, 0, kChangeable, kWrite), 2000005});
+  EXPECT_EQ(g_ChangeableDatabase.GetNumber(kItems, 2, kWeight), 77);
+  EXPECT_EQ(Errors(), 0u);
+}
+
+TEST_F(DatabaseCommandTest, TextWritesAndTheirErrors) {
+  SetStr(1, "Potion");
+  Run({250, kItems, 0, kName, Flags(kDirect, 0, kUser, kWrite), 3000001});
+  EXPECT_EQ(g_UserDatabase.GetString(kItems, 0, kName), "Potion");
+  SetVar(3, 0);
+  Run({250, kItems, 0, kName, Flags(kText, 1, kUser, kWrite), 0}, {"+\\v[3]"});
+  EXPECT_EQ(g_UserDatabase.GetString(kItems, 0, kName), "Potion+0");
+  // A number source into a text cell, and a text into a number cell.
+  Run({250, kItems, 0, kName, Flags(kDirect, 0, kUser, kWrite), 2000001});
+  Run({250, kItems, 0, kPrice, Flags(kText, 0, kUser, kWrite), 0}, {"x"});
+  Run({250, kItems, 0, kPrice, Flags(kDirect, 0, kUser, kWrite), 3000001});
+  ASSERT_EQ(Errors(), 3u);
+  EXPECT_EQ(RecordedErrorReports()[0].line1, "DB書込 ERROR2：文字列を格納すべき場所に変数を代入しようとしました");
+  EXPECT_EQ(RecordedErrorReports()[1].line1, "DB書込 ERROR5：変数を格納すべき場所に文字列を代入しようとしました");
+  EXPECT_EQ(RecordedErrorReports()[2].line1, "DB書込 ERROR1：変数を格納すべき場所に文字列を代入しようとしました");
+  EXPECT_EQ(g_UserDatabase.GetString(kItems, 0, kName), "Potion+0");
+}
+
+TEST_F(DatabaseCommandTest, ReadsByNumberAndByName) {
+  // Row "盾" (1) of type "Items", field "重さ" (weight) by names.
+  SetVar(6, 10);
+  Run({250, 0, 0, 0, Flags(kDirect, 1, kUser, kRead, 7), 2000006}, {"", "Items", "盾", "重さ"});
+  EXPECT_EQ(Var(6), 10 + 4);
+  Run({250, kItems, 2, kName, Flags(kDirect, 0, kChangeable, kRead), 3000002});
+  EXPECT_EQ(Str(2), "c");
+  // Names, numbers found by name, counts.
+  Run({250, kItems, -3, -3, Flags(kDirect, 0, kUser, kRead), 3000003});
+  EXPECT_EQ(Str(3), "Items");
+  Run({250, kItems, 1, -3, Flags(kDirect, 1, kUser, kRead), 3000003});
+  EXPECT_EQ(Str(3), "Items盾");
+  Run({250, 0, 0, -3, Flags(kDirect, 0, kUser, kRead, 2), 2000007}, {"", "Items", "盾", ""});
+  EXPECT_EQ(Var(7), 1);
+  Run({250, kItems, -1, 0, Flags(kDirect, 0, kUser, kRead), 2000008});
+  EXPECT_EQ(Var(8), 3);
+  Run({250, kItems, -1, -1, Flags(kDirect, 0, kUser, kRead), 2000008});
+  EXPECT_EQ(Var(8), 3);  // both: the field count
+  Run({250, 2, 0, -1, Flags(kDirect, 0, kUser, kRead), 2000008});
+  EXPECT_EQ(Var(8), 4);
+  EXPECT_EQ(Errors(), 0u);
+  // A missing name, a missing type's count, a text cell into a number.
+  Run({250, 0, 0, 0, Flags(kDirect, 0, kUser, kRead, 1), 2000006}, {"", "Nope", "", ""});
+  Run({250, 50, -1, 0, Flags(kDirect, 0, kUser, kRead), 2000008});
+  Run({250, kItems, 0, kName, Flags(kDirect, 0, kUser, kRead), 2000008});
+  ASSERT_EQ(Errors(), 3u);
+  EXPECT_EQ(RecordedErrorReports()[0].line1, "【DB操作】 以下のタイプ名は存在しません");
+  EXPECT_EQ(RecordedErrorReports()[0].line2, "Nope");
+  EXPECT_EQ(RecordedErrorReports()[1].line2, "ユーザDB タイプ50");
+  EXPECT_NE(RecordedErrorReports()[2].line1.find("ERROR7"), std::string::npos);
+  EXPECT_EQ(Var(8), 4);
+}
+
+TEST_F(DatabaseCommandTest, FieldNamesNumberTheirPlaceholders) {
+  g_UserDatabase.typeDefs[kItems].fieldNames[kWeight] = "HP\\d[1]";
+  Run({250, kItems, -3, kWeight, Flags(kDirect, 0, kUser, kRead), 3000004});
+  EXPECT_EQ(Str(4), "HP3");
+  g_UserDatabase.typeDefs[kItems].fieldNames[kWeight] = "a\\d[1";
+  Run({250, kItems, -3, kWeight, Flags(kDirect, 0, kUser, kRead), 3000004});
+  EXPECT_EQ(Str(4), "a[1");
+}
+
+TEST_F(DatabaseCommandTest, ResetsOfARowAndOfAWholeType) {
+  g_ChangeableDatabase.SetNumber(kItems, 1, kPrice, 99);
+  Run({250, kItems, 1, -2, Flags(kDirect, 0, kChangeable, kWrite), 0});
+  EXPECT_EQ(g_ChangeableDatabase.GetNumber(kItems, 1, kPrice), 7);  // its initial value
+  g_ChangeableDatabase.ResizeType(kItems, 6);
+  g_ChangeableDatabase.SetNumber(kItems, 0, kWeight, 50);
+  Run({250, kItems, -2, 0, Flags(kDirect, 0, kChangeable, kWrite), 0});
+  EXPECT_EQ(g_ChangeableDatabase.DataCount(kItems), 3);
+  EXPECT_EQ(g_ChangeableDatabase.GetNumber(kItems, 0, kWeight), 9);
+  EXPECT_EQ(Errors(), 0u);
+  // A type beyond the loaded row counts: reported, nothing changes.
+  g_ChangeableDbLoadedDataCounts = {3};
+  g_ChangeableDatabase.SetNumber(2, 0, 0, 41);
+  Run({250, 2, -2, 0, Flags(kDirect, 0, kChangeable, kWrite), 0});
+  ASSERT_EQ(Errors(), 1u);
+  EXPECT_EQ(RecordedErrorReports()[0].line1, "DB初期化:初期化しようとしたタイプ番号2がありません");
+  EXPECT_EQ(g_ChangeableDatabase.GetNumber(2, 0, 0), 41);
+}
+
+TEST_F(DatabaseCommandTest, CsvExportAndImportRoundTrip) {
+  // Export rows 1.. of the user items (at most the rows there are) into a
+  // sub-folder, import them into the changeable items from row 2.
+  g_UserDatabase.SetString(kItems, 1, kName, "He said \"hi\"");
+  Run({251, kItems, 1, 0, Flags(0, 0, kUser, 1), 100}, {"csv/out.csv"});
+  const std::string path = folder_ + "/csv/out.csv";
+  ASSERT_TRUE(std::filesystem::exists(path));
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("\"He said \"\"hi\"\"\""), std::string::npos);
+  EXPECT_NE(text.str().find("\r\n"), std::string::npos);
+  Run({251, kItems, 2, 0, Flags(0, 0, kChangeable, 0), 100}, {"csv/out.csv"});
+  EXPECT_EQ(g_ChangeableDatabase.DataCount(kItems), 4);  // grown to hold both rows
+  EXPECT_EQ(g_ChangeableDatabase.GetString(kItems, 2, kName), "He said \"hi\"");
+  EXPECT_EQ(g_ChangeableDatabase.GetNumber(kItems, 3, kPrice), 5);
+  EXPECT_EQ(g_ChangeableDatabase.GetNumber(kItems, 3, kWeight), 6);
+  // Names that would leave the game folder are refused, nothing is written.
+  for (const char* bad : {"../x.csv", "C:x.csv", "/tmp/x.csv"}) {
+    ClearRecordedErrorReports();
+    Run({251, kItems, 0, 0, Flags(0, 0, kUser, 1), 1}, {bad});
+    ASSERT_EQ(Errors(), 1u) << bad;
+    EXPECT_EQ(RecordedErrorReports()[0].line1,
+              "エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)");
+  }
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(folder_).parent_path() / "x.csv"));
+}
+
+TEST_F(DatabaseCommandTest, RowsAreInsertedRemovedAndCopied) {
+  // Insert 2 rows before row 1 of the changeable items, then remove them.
+  Run({252, kItems, 1, 0, Flags(0, 0, kChangeable, 0), 2});
+  EXPECT_EQ(g_ChangeableDatabase.DataCount(kItems), 5);
+  EXPECT_EQ(g_ChangeableDatabase.GetNumber(kItems, 3, kPrice), 3);
+  Run({252, kItems, 1, 0, Flags(0, 0, kChangeable, 1), 2});
+  EXPECT_EQ(g_ChangeableDatabase.DataCount(kItems), 3);
+  EXPECT_EQ(g_ChangeableDatabase.GetNumber(kItems, 1, kPrice), 3);
+  // Remove more than there are: the rest of the type goes.
+  Run({252, kItems, 1, 0, Flags(0, 0, kChangeable, 1), 50});
+  EXPECT_EQ(g_ChangeableDatabase.DataCount(kItems), 1);
+  // Copy row 0 onto row 4 (the type grows).
+  Run({252, kItems, 4, 0, Flags(0, 0, kChangeable, 2), 0});
+  EXPECT_EQ(g_ChangeableDatabase.DataCount(kItems), 5);
+  EXPECT_EQ(g_ChangeableDatabase.GetNumber(kItems, 4, kPrice), 1);
+  EXPECT_EQ(Errors(), 0u);
+  // Other databases are refused; a refused copy is reported.
+  Run({252, kItems, 0, 0, Flags(0, 0, kUser, 0), 1});
+  Run({252, kItems, 0, 0, Flags(0, 0, kChangeable, 2), 40});
+  ASSERT_EQ(Errors(), 2u);
+  EXPECT_EQ(RecordedErrorReports()[0].line1, "DB操作：データの挿入/抜き取り　CDB以外のデータベース操作はできません");
+  EXPECT_EQ(g_UserDatabase.DataCount(kItems), 3);
+}
+
+}  // namespace

@@ -1,0 +1,253 @@
+// Key input, auto input and input control commands under input injected
+// into the headless platform and polled as the frame loop polls it: key
+// waits that answer only fresh presses, the basic buttons and directions,
+// the mouse and the pad, auto input for exactly one poll (its Enter
+// confirming an open name entry), and input groups and keys switched off.
+#include <gtest/gtest.h>
+
+#include "input/input_manager.h"
+#include "platform/host/headless.h"
+#include "platform/host/text_entry_input.h"
+#include "platform/input.h"
+#include "platform/window.h"
+#include "tests/interpreter/interpreter_fixture.h"
+
+namespace {
+
+using gamefiles::CommandListBuilder;
+
+constexpr int kEnter = 28, kEsc = 1, kZ = 44, kX = 45, kSpace = 57, kUp = 200, kLeftShift = 42;
+constexpr int32_t kWait = 0x80;
+int32_t KeyFlags(int32_t kind, int32_t sub = 0, int32_t accept = 0) { return sub | accept | kind << 8; }
+constexpr int32_t kBasic = 0, kKeyboard = 1, kPad = 2, kMouse = 3, kSticks = 4, kHat = 5, kTouch = 6;
+
+class InputCommandTest : public InterpreterTest {
+ protected:
+  void SetUp() override {
+    InterpreterTest::SetUp();
+    LoadCommonEventFile(std::vector<CommonEvent>(1, MakeCommonEvent({})));
+    Platform::Headless::Reset();
+    g_Input = InputManager();
+    g_ScreenWidth = 640;
+    g_ScreenHeight = 480;
+    g_ScreenScale = 1;
+    g_RuntimeState.textEntryOpen = 0;
+    g_SystemState.variables.values[39] = -1;
+  }
+  void TearDown() override {
+    g_Input = InputManager();
+    g_RuntimeState.textEntryOpen = 0;
+    Platform::Headless::Reset();
+    InterpreterTest::TearDown();
+  }
+  static void Key(int scan, bool down) { Platform::Headless::InjectKey(scan, down); }
+  // Applies script lines at once (one script replaces the one before).
+  static void Script(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& l : lines) text += "0 " + l + "\n";
+    const auto errors = Platform::Headless::LoadInputScript(text);
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    Platform::PumpMessages();
+  }
+  // One frame: the input poll, then the context.
+  static void Frame(EventContext& context) {
+    Platform::PumpMessages();
+    g_Input.Poll();
+    RunFrames(context, 1);
+  }
+  // Runs one key-input line without waiting and returns what it stored.
+  int32_t ReadNow(int32_t flags, int32_t code = 0, bool withCode = false) {
+    std::vector<int32_t> args{123, 2000001, flags | (withCode ? 0x1000 : 0)};
+    if (withCode) args.push_back(code);
+    lines_ = CommandListBuilder().Add(0, args).Build();
+    SetVar(1, -77);
+    context_.Start(lines_, -1, 0);
+    Platform::PumpMessages();
+    g_Input.Poll();
+    RunFrames(context_, 1);
+    return Var(1);
+  }
+  std::vector<EventCommandLine> lines_;
+  EventContext context_;
+};
+
+TEST_F(InputCommandTest, KeyboardWaitAnswersOnlyAFreshPress) {
+  Key(kZ, true);
+  Platform::PumpMessages();
+  g_Input.Poll();
+  SetVar(1, 5);
+  auto lines = CommandListBuilder().Add(0, {123, 2000001, KeyFlags(kKeyboard) | kWait}).Add(0, {121, 2000002, 1, 0, 0}).Build();
+  EventContext context;
+  context.Start(lines, -1, 0);
+  Frame(context);  // Z still held from before the wait
+  EXPECT_EQ(context.waitKey, 1);
+  for (int i = 0; i < 3; ++i) Frame(context);
+  EXPECT_EQ(Var(1), 5);  // the variable keeps its value while waiting
+  EXPECT_EQ(Var(2), 0);
+  Key(kSpace, true);  // never answers an any-key wait
+  Key(kUp, true);     // arrow keys lie beyond the searched scan codes
+  Frame(context);
+  EXPECT_EQ(Var(1), 5);
+  Key(kX, true);
+  Frame(context);
+  EXPECT_EQ(Var(1), 100 + kX);
+  EXPECT_EQ(context.waitKey, 0);
+  Frame(context);
+  EXPECT_EQ(Var(2), 1);  // the list went on
+}
+
+TEST_F(InputCommandTest, ImmediateReadsOfKeysButtonsAndDirections) {
+  EXPECT_EQ(ReadNow(KeyFlags(kKeyboard)), 0);
+  EXPECT_EQ(ReadNow(KeyFlags(kBasic, 0, 0x70)), 0);
+  Key(kUp, true);
+  Key(kZ, true);
+  EXPECT_EQ(ReadNow(KeyFlags(kKeyboard)), 100 + kZ);
+  EXPECT_EQ(ReadNow(KeyFlags(kKeyboard), 100 + kUp, true), 100 + kUp);  // one key by its code
+  EXPECT_EQ(ReadNow(KeyFlags(kBasic, 1)), 8);
+  EXPECT_EQ(ReadNow(KeyFlags(kBasic, 3)), 8);
+  EXPECT_EQ(ReadNow(KeyFlags(kBasic, 4)), 0);
+  EXPECT_EQ(ReadNow(KeyFlags(kBasic, 7)), 8);
+  Key(kEnter, true);
+  Key(kEsc, true);
+  // Decide is looked at before cancel.
+  EXPECT_EQ(ReadNow(KeyFlags(kBasic, 0, 0x30)), 10);
+  EXPECT_EQ(ReadNow(KeyFlags(kBasic, 0, 0x20)), 11);
+  Key(kLeftShift, true);
+  EXPECT_EQ(ReadNow(KeyFlags(kBasic, 0, 0x40)), 12);
+  EXPECT_EQ(ReadNow(KeyFlags(9)), 0);  // a kind without a meaning
+}
+
+TEST_F(InputCommandTest, DecideWaitAnswersItsPressAndHoldsDirectionsWhileHeld) {
+  auto lines = CommandListBuilder().Add(0, {123, 2000001, KeyFlags(kBasic, 1, 0x10) | kWait}).Build();
+  EventContext context;
+  context.Start(lines, -1, 0);
+  SetVar(1, 0);
+  Frame(context);
+  Key(kEnter, true);
+  Frame(context);
+  EXPECT_EQ(Var(1), 10);
+  // With setting 59 = 1 decide held keeps the directions back.
+  g_SystemState.variables.values[59] = 1;
+  SetVar(1, 0);
+  context.Start(lines, -1, 0);
+  Frame(context);
+  Key(kUp, true);
+  Frame(context);
+  EXPECT_EQ(Var(1), 0);
+  Key(kEnter, false);
+  Key(kUp, false);
+  Frame(context);
+  Key(kUp, true);
+  Frame(context);
+  EXPECT_EQ(Var(1), 8);
+}
+
+TEST_F(InputCommandTest, MousePadHatSticksAndTouch) {
+  Platform::Headless::InjectMouse(100, 50, Platform::kMouseLeft);
+  EXPECT_EQ(ReadNow(KeyFlags(kMouse, 0, 0x70)), 20);
+  EXPECT_EQ(ReadNow(KeyFlags(kMouse, 1)), 100);
+  EXPECT_EQ(ReadNow(KeyFlags(kMouse, 2)), 50);
+  Script({"pad 1 connect dinput 1", "pad 1 button 3 down", "pad 1 hat 4500", "pad 1 axis x 1000"});
+  EXPECT_EQ(ReadNow(KeyFlags(kPad)), 303);
+  EXPECT_EQ(ReadNow(KeyFlags(kPad), 316, true), 0);
+  EXPECT_EQ(ReadNow(KeyFlags(kHat, 3)), 8);
+  EXPECT_EQ(ReadNow(KeyFlags(kHat, 6)), 6);
+  EXPECT_EQ(ReadNow(KeyFlags(kHat, 2)), 9);
+  EXPECT_EQ(ReadNow(KeyFlags(kSticks, 2)), 1000);
+  EXPECT_EQ(ReadNow(KeyFlags(kSticks, 3)), 0);
+  EXPECT_EQ(ReadNow(KeyFlags(kSticks, 4)), 1000);
+  Script({"pad 1 axis x 0", "pad 1 axis y 1000"});
+  EXPECT_EQ(ReadNow(KeyFlags(kSticks, 3)), 900);
+  Script({"pad 1 axis x -1000", "pad 1 axis y 0"});
+  EXPECT_EQ(ReadNow(KeyFlags(kSticks, 3)), 1800);
+  // No touch: -1, and a wait for it ends at once with -1.
+  EXPECT_EQ(ReadNow(KeyFlags(kTouch, 1), 0, true), -1);
+  Script({"touch 7 30 40"});
+  EXPECT_EQ(ReadNow(KeyFlags(kTouch, 1), 0, true), 30);
+  EXPECT_EQ(ReadNow(KeyFlags(kTouch, 3), 0, true), 7);
+}
+
+TEST_F(InputCommandTest, AutoInputActsInTheNextPollOnly) {
+  auto lines = CommandListBuilder()
+                   .Add(0, {125, 0x01 | 0x80})
+                   .Add(0, {125, 1 << 28, 50})     // clamped to code 100: scan 0
+                   .Add(0, {125, 1 << 28, 100 + kZ})
+                   .Add(0, {125, static_cast<int32_t>(2u << 28) | 0x01 | 0x08 | 0x10, 120, 90})
+                   .Build();
+  EventContext context;
+  context.Start(lines, -1, 0);
+  RunFrames(context, 1);
+  Platform::PumpMessages();
+  g_Input.Poll();
+  EXPECT_EQ(g_Input.buttons[0], 1);
+  EXPECT_EQ(g_Input.up, 1);
+  EXPECT_EQ(g_Input.keys[0], 1);
+  EXPECT_EQ(g_Input.keys[kZ], 1);
+  EXPECT_EQ(g_Input.mouseNow[0], 1);
+  EXPECT_EQ(g_Input.mouseX, 120);
+  EXPECT_EQ(g_Input.wheel, 120);  // bits 0x08 and 0x10 both read args[2]
+  Platform::PumpMessages();
+  g_Input.Poll();
+  EXPECT_EQ(g_Input.buttons[0], 0);
+  EXPECT_EQ(g_Input.keys[kZ], 0);
+  EXPECT_EQ(g_Input.mouseNow[0], 0);
+}
+
+TEST_F(InputCommandTest, AutoInputEnterConfirmsAnOpenNameEntry) {
+  auto entry = CommandListBuilder().Add(0, {EventCommandCode::StringOperation, 3000000, 3, 20}).Build();
+  EventContext typing;
+  typing.Start(entry, -1, 0);
+  RunFrames(typing, 1);
+  ASSERT_NE(typing.textInputHandle, 0);
+  Platform::Host::TypeIntoTextEntry("Ann");
+  Frame(typing);
+  EXPECT_NE(typing.textInputHandle, 0);  // typing alone does not finish it
+  auto press = CommandListBuilder().Add(0, {125, 1 << 28, 100 + kEnter}).Build();
+  EventContext presser;
+  presser.Start(press, -1, 0);
+  RunFrames(presser, 1);
+  Frame(typing);
+  EXPECT_EQ(typing.textInputHandle, 0);
+  EXPECT_EQ(g_Variables.GetString(3000000), "Ann");
+  EXPECT_EQ(g_SystemState.variables.values[39], 0);  // confirmed, not cancelled
+  EXPECT_EQ(g_RuntimeState.textEntryOpen, 0);
+}
+
+TEST_F(InputCommandTest, InputControlSwitchesGroupsKeysMouseAndPad) {
+  struct Case {
+    int32_t word;
+    uint8_t decideRead, decidePlayer;
+  } cases[] = {{0x01 | 0x100, 1, 0}, {0x01 | 0x200, 0, 0}, {0x01, 1, 1}};
+  for (const Case& c : cases) {
+    auto lines = CommandListBuilder().Add(0, {126, c.word}).Build();
+    EventContext context;
+    context.Start(lines, -1, 0);
+    RunFrames(context, 1);
+    EXPECT_EQ(g_Input.decideInput, c.decideRead) << c.word;
+    EXPECT_EQ(g_Input.decidePlayer, c.decidePlayer) << c.word;
+    EXPECT_EQ(g_Input.cancelPlayer, 1);
+  }
+  // Decide off: Enter no longer reaches the key input.
+  auto off = CommandListBuilder().Add(0, {126, 0x01 | 0x200}).Build();
+  EventContext context;
+  context.Start(off, -1, 0);
+  RunFrames(context, 1);
+  Key(kEnter, true);
+  EXPECT_EQ(ReadNow(KeyFlags(kBasic, 0, 0x10)), 0);
+  // All keys off by the literal -1; a variable holding -1 switches code 100.
+  SetVar(3, -1);
+  auto keys = CommandListBuilder()
+                  .Add(0, {126, (1 << 28) | 0x100 | 0, -1})
+                  .Add(0, {126, (1 << 28) | 0, 2000003})
+                  .Add(0, {126, (1 << 28) | 0x100 | 1})
+                  .Build();
+  context.Start(keys, -1, 0);
+  RunFrames(context, 1);
+  EXPECT_EQ(g_Input.keyEnabled[kZ], 0);
+  EXPECT_EQ(g_Input.keyEnabled[0], 1);
+  EXPECT_EQ(g_Input.mouseInput, 0);
+  Key(kZ, true);
+  EXPECT_EQ(ReadNow(KeyFlags(kKeyboard)), 0);
+}
+
+}  // namespace

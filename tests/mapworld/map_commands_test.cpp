@@ -1,0 +1,441 @@
+// Event commands that change the map world, run by the interpreter on a
+// writer-made map: screen shake and scroll, tile rewrites with their autotile
+// shapes, chip settings and tileset switches, party changes, and transfers
+// with their pending record and transitions.
+#include <gtest/gtest.h>
+
+#include "gamedata/database/database.h"
+#include "interpreter/commands/command_families.h"
+#include "mapworld/drawing/tile_map_renderer.h"
+#include "tests/mapworld/map_fixture.h"
+#include "tests/support/command_list_builder.h"
+#include "tests/support/database_writer.h"
+
+namespace {
+
+using gamefiles::CommandListBuilder;
+using maptest::MapWorldTest;
+
+constexpr int32_t kEventId = 1, kOtherEventId = 2;
+constexpr int32_t kMapW = 40, kMapH = 30;
+constexpr int32_t kQuarter = 4;
+
+class MapCommandsTest : public MapWorldTest {
+ protected:
+  void SetUp() override {
+    MapWorldTest::SetUp();
+    InstallInterpreter();
+    MapData map = maptest::BlankMap(kMapW, kMapH);
+    map.events.push_back(maptest::Event(kEventId, 2, 2, {maptest::Page("A.png", EventTrigger::ActionKey)}));
+    map.events.push_back(maptest::Event(kOtherEventId, 6, 2, {maptest::Page("B.png", EventTrigger::ActionKey)}));
+    Tileset second = maptest::Tiles({7, 8, 9});
+    second.images[0] = "Second.png";
+    second.images[1] = "Water.png";
+    tilesetsForSwitch_ = second;
+    Enter(map, maptest::Tiles({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    g_Map.tilesets.push_back(second);
+    // Tile indices in variables as newer data keeps them.
+    g_BasicGameData.DataVersion() = 300;
+    g_BasicGameData.isUtf8 = 1;
+    g_TileRendererReloadRequest = 0;
+  }
+  void TearDown() override {
+    g_TileRendererReloadRequest = 0;
+    SetErrorLocationFunction(nullptr);
+    MapWorldTest::TearDown();
+  }
+  // Runs the lines in the foreground context as map event kEventId's.
+  static EventContext& Run(const CommandListBuilder& list) {
+    EventContext& context = ForegroundContext();
+    context.Reset(true);
+    context.StartOwnCopy(list.Build(), kEventId, -1);
+    return context;
+  }
+  static void ContextFrame() {
+    g_StepCounter = 0;
+    g_Map.Update();
+    ForegroundContext().RunFrame();
+  }
+  static void RunOne(std::vector<int32_t> args, std::vector<std::string> strings = {}) {
+    Run(CommandListBuilder().Add(0, std::move(args), std::move(strings)));
+    ContextFrame();
+  }
+  static int32_t Var(int32_t i) { return g_Variables.GetNumber(1000000 + kEventId * 10 + i); }
+  static void SetVar(int32_t i, int32_t v) { g_Variables.SetNumber(1000000 + kEventId * 10 + i, v); }
+  static std::vector<int32_t> MarkLine() { return {121, 1100009, 1, 0, 0}; }
+  static int32_t Cell(int layer, int32_t x, int32_t y) { return g_Map.mapData.Tile(layer, x, y); }
+
+  Tileset tilesetsForSwitch_;
+};
+
+// ---- Shake and scroll ----
+
+TEST_F(MapCommandsTest, ShakeStartsAnAxisStopsBothAndIgnoresOtherModes) {
+  // power 2, speed 3, vertical, 10 frames
+  RunOne({280, 2 | 3 << 4 | 0 << 8, 10});
+  EXPECT_EQ(g_Map.shakeAmplitudeY, 4);
+  EXPECT_EQ(g_Map.shakeSpeedY, 8);
+  EXPECT_EQ(g_Map.shakeFramesY, 11);
+  EXPECT_EQ(g_Map.shakeAmplitudeX, 0);
+  // horizontal from a variable
+  SetVar(1, 99999);
+  RunOne({280, 1 | 0 << 4 | 1 << 8, 1100001});
+  EXPECT_EQ(g_Map.shakeAmplitudeX, 2);
+  EXPECT_EQ(g_Map.shakeSpeedX, 1);
+  EXPECT_GE(g_Map.shakeFramesX, 99999);
+  // stop: the counts end, the swings keep their amplitude to finish
+  RunOne({280, 2 << 8, 0});
+  EXPECT_EQ(g_Map.shakeFramesX, 0);
+  EXPECT_EQ(g_Map.shakeFramesY, 0);
+  EXPECT_EQ(g_Map.shakeAmplitudeX, 2);
+  // mode 5: nothing, and the line still ends
+  g_Map.shakeFramesY = 7;
+  Run(CommandListBuilder().Add(0, {280, 5 << 8, 3}).Add(0, MarkLine()));
+  ContextFrame();
+  EXPECT_EQ(g_Map.shakeFramesY, 6);  // only the map's own count went on
+  EXPECT_EQ(Var(9), 1);
+}
+
+TEST_F(MapCommandsTest, ScrollByTilesOrPixelsWithAndWithoutTheWait) {
+  struct Case {
+    int32_t flags, dx, dy, expectX, expectY;
+  } cases[] = {
+      {0, 5, 0, 5 * 32 * kQuarter, 0},        // tiles
+      {0x200, 5, -3, 5 * kQuarter, 3 * kQuarter},  // pixels
+  };
+  for (const Case& c : cases) {
+    g_Map.scrollLeftX = g_Map.scrollLeftY = 0;
+    RunOne({281, c.flags, c.dx, c.dy});
+    EXPECT_EQ(g_Map.scrollLeftX, c.expectX) << c.flags;
+    EXPECT_EQ(g_Map.scrollLeftY, c.expectY) << c.flags;
+    EXPECT_EQ(g_Map.scrollDirX, c.dx > 0 ? 6 : 4);
+  }
+  // Without the wait the next line runs in the same frame; with it, only
+  // once the scroll has no distance left.
+  SetVar(9, 0);
+  Run(CommandListBuilder().Add(0, {281, 0, 2, 0}).Add(0, MarkLine()));
+  ContextFrame();
+  EXPECT_EQ(Var(9), 1);
+  SetVar(9, 0);
+  Run(CommandListBuilder().Add(0, {281, 0x100, 2, 0}).Add(0, MarkLine()));
+  ContextFrame();
+  EXPECT_EQ(Var(9), 0);
+  EXPECT_EQ(ForegroundContext().waitScroll, 1);
+  int frames = 0;
+  while (Var(9) == 0 && frames < 500) {
+    ContextFrame();
+    ++frames;
+  }
+  EXPECT_EQ(Var(9), 1);
+  EXPECT_GT(frames, 1);
+  EXPECT_EQ(g_Map.scrollLeftX, 0);
+}
+
+TEST_F(MapCommandsTest, ScrollBackToThePlayerCentresAndClampsToTheMap) {
+  // View 640 x 480 at 32-pixel tiles on a 40 x 30 map: the largest scroll
+  // is (40 x 32 - 640) x 4 across and (30 x 32 - 480) x 4 down.
+  struct Case {
+    int32_t px, py, targetX, targetY;
+  } cases[] = {
+      {40, 30, ((40 + 1) * 32 - 640) * 2, ((30 + 1) * 32 - 480) * 2},
+      {0, 0, 0, 0},                                            // clamped at the top left
+      {79, 59, (40 * 32 - 640) * kQuarter, (30 * 32 - 480) * kQuarter},  // bottom right
+  };
+  for (const Case& c : cases) {
+    g_Map.scrollX = 1000;
+    g_Map.scrollY = 2000;
+    PlacePlayer(c.px, c.py);
+    g_Map.scrollX = 1000;
+    g_Map.scrollY = 2000;
+    Run(CommandListBuilder().Add(0, {281, 1 | 0x100}));
+    ContextFrame();
+    for (int i = 0; i < 2000 && ForegroundContext().waitScroll; ++i) ContextFrame();
+    EXPECT_EQ(g_Map.scrollX, c.targetX) << c.px;
+    EXPECT_EQ(g_Map.scrollY, c.targetY) << c.py;
+  }
+}
+
+TEST_F(MapCommandsTest, ScrollLockAndUnlockLeaveTheWaitAlone) {
+  ForegroundContext().waitScroll = 0;
+  RunOne({281, 2 | 0x100});
+  EXPECT_EQ(g_SystemState.scrollLocked, 1);
+  EXPECT_EQ(ForegroundContext().waitScroll, 0);
+  RunOne({281, 3});
+  EXPECT_EQ(g_SystemState.scrollLocked, 0);
+}
+
+// ---- Tiles ----
+
+TEST_F(MapCommandsTest, RewritingABlockOfAnAutotileShapesItsCorners) {
+  // Chip 5 is autotile 5 (value 600000 + corners); layer 1 of base tiles.
+  RunOne({242, 1, 10, 10, 3, 3, 5});
+  EXPECT_EQ(Cell(0, 11, 11), 604444);
+  EXPECT_EQ(Cell(0, 10, 10), 600214);
+  EXPECT_EQ(Cell(0, 11, 10), 602244);
+  EXPECT_EQ(Cell(0, 12, 10), 602041);
+  EXPECT_EQ(Cell(0, 10, 12), 601402);
+  EXPECT_EQ(Cell(0, 12, 12), 604120);
+  EXPECT_EQ(Cell(0, 13, 11), 0);  // neighbours of base tiles stay
+  // At the map's corner the outside counts as the same autotile.
+  RunOne({242, 1, 0, 0, 1, 1, 5});
+  EXPECT_EQ(Cell(0, 0, 0), 604120);
+  // Autotile 0 keeps 4444; the autotile 5 beside it is shaped again.
+  RunOne({242, 1, 13, 11, 1, 1, 0});
+  EXPECT_EQ(Cell(0, 13, 11), 104444);
+  EXPECT_EQ(Cell(0, 12, 11), 604141);
+}
+
+TEST_F(MapCommandsTest, RewritesAreCutAtTheEdgeAndRefusedOutsideTheMap) {
+  // Base tile by a variable (tile index 33 = base tile 1), past the bottom right.
+  SetVar(2, 33);
+  RunOne({242, 2, kMapW - 2, kMapH - 1, 10, 10, 1100002});
+  EXPECT_EQ(Cell(1, kMapW - 2, kMapH - 1), 1);
+  EXPECT_EQ(Cell(1, kMapW - 1, kMapH - 1), 1);
+  EXPECT_EQ(Cell(1, kMapW - 3, kMapH - 1), MapData::kEmptyTile);
+  const auto before = g_Map.mapData.layers;
+  RunOne({242, 2, kMapW, 0, 2, 2, 40});    // x outside
+  RunOne({242, 2, -1, 0, 2, 2, 40});       // negative x
+  RunOne({242, 4, 0, 0, 2, 2, 40});        // layer 4
+  RunOne({242, 2, 0, 0, 2, 2, 1000});      // tile beyond the flags
+  EXPECT_EQ(g_Map.mapData.layers, before);
+}
+
+TEST_F(MapCommandsTest, ChipSettingsChangeOneFlagAndRestoreAll) {
+  const auto original = g_Map.tileFlags;
+  RunOne({240, 8, 0x0F});  // chip 8 is tile index 32
+  EXPECT_EQ(g_Map.tileFlags[32], 0x0F);
+  EXPECT_EQ(g_TileRendererReloadRequest, 1);
+  g_TileRendererReloadRequest = 0;
+  RunOne({240, 5000, 0x0F});  // beyond the list: nothing, still a reload
+  EXPECT_EQ(g_TileRendererReloadRequest, 1);
+  RunOne({240, -1000000, 0});
+  EXPECT_EQ(g_Map.tileFlags, original);
+}
+
+TEST_F(MapCommandsTest, SwitchingTheTilesetTakesItsImagesFlagsAndTags) {
+  g_CharacterGraphicsChanged = 0;
+  RunOne({241, 1});
+  EXPECT_EQ(g_Map.tilesetImage, "Second.png");
+  EXPECT_EQ(g_Map.imageNames[0], "Water.png");
+  EXPECT_EQ(g_Map.tileFlags, tilesetsForSwitch_.tileFlags);
+  EXPECT_EQ(g_Map.originalTileFlags, tilesetsForSwitch_.tileFlags);
+  EXPECT_EQ(g_TileRendererReloadRequest, 1);
+  EXPECT_EQ(g_CharacterGraphicsChanged, 1);
+  g_TileRendererReloadRequest = 0;
+  RunOne({241, 2});  // the number of tilesets: nothing
+  RunOne({241, -1});
+  EXPECT_EQ(g_TileRendererReloadRequest, 0);
+  EXPECT_EQ(g_Map.tilesetImage, "Second.png");
+}
+
+TEST_F(MapCommandsTest, AutoMoveDuringEventsIsSwitched) {
+  RunOne({230});
+  EXPECT_EQ(g_SystemState.autoMoveDuringEvents, 1);
+  RunOne({231});
+  EXPECT_EQ(g_SystemState.autoMoveDuringEvents, 0);
+}
+
+TEST(ChipNumbers, OldNumberingConvertsBothWays) {
+  const int16_t version = g_BasicGameData.DataVersion();
+  const uint8_t utf8 = g_BasicGameData.isUtf8;
+  g_BasicGameData.DataVersion() = 220;
+  EXPECT_EQ(ConvertChipNumber(20, -1), -1);
+  EXPECT_EQ(ConvertChipNumber(40, -1), 24);
+  EXPECT_EQ(ConvertChipNumber(5, -1), 5);
+  EXPECT_EQ(ConvertChipNumber(20, 1), 36);
+  EXPECT_EQ(ConvertChipNumber(20, 0), 20);
+  g_BasicGameData.DataVersion() = 300;
+  g_BasicGameData.isUtf8 = 1;
+  EXPECT_EQ(ConvertChipNumber(20, -1), 20);
+  g_BasicGameData.DataVersion() = version;
+  g_BasicGameData.isUtf8 = utf8;
+}
+
+// ---- Party ----
+
+class PartyTest : public MapCommandsTest {
+ protected:
+  static void SetParty(const std::vector<std::string>& names) {
+    for (size_t i = 0; i < 6; ++i) Member(i).SetGraphic(i < names.size() ? names[i] : "");
+  }
+  static Game_Character& Member(size_t i) { return i == 0 ? g_Player : g_Player.followers[i - 1]; }
+  static std::vector<std::string> Party() {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < 6; ++i) out.push_back(Member(i).graphicFile);
+    return out;
+  }
+};
+
+TEST_F(PartyTest, MembersAreInsertedReplacedAndRemoved) {
+  struct Case {
+    std::vector<std::string> before;
+    std::vector<int32_t> args;
+    std::string name;
+    std::vector<std::string> after;
+  } cases[] = {
+      {{"a", "b", "c", "d", "e", "f"}, {270, 1, 1}, "n", {"n", "a", "b", "c", "d", "e"}},
+      {{"a", "b"}, {270, 1, 2}, "n", {"a", "n", "b", "", "", ""}},
+      {{"a", "b", "c"}, {270, 2, 3}, "n", {"a", "b", "n", "", "", ""}},
+      {{"a", "b", "c"}, {270, 0, 1}, "", {"", "b", "c", "", "", ""}},
+      {{"x", "b", "x"}, {270, 3, 0}, "x", {"", "b", "", "", "", ""}},
+      {{"", "b", "", "d"}, {270, 4 | 0 << 4}, "", {"b", "d", "", "", "", ""}},
+      {{"a", "b"}, {270, 4 | 1 << 4}, "", {"", "", "", "", "", ""}},
+      {{"a", "b", "c"}, {270, 2, 7}, "n", {"a", "b", "c", "", "", ""}},  // member 7: refused
+      {{"a", "b", "c"}, {270, 0, 0}, "", {"a", "b", "c", "", "", ""}},   // member 0: refused
+  };
+  for (const Case& c : cases) {
+    SetParty(c.before);
+    ClearRecordedErrorReports();
+    RunOne(c.args, {c.name});
+    EXPECT_EQ(Party(), c.after) << c.args[1] << " " << (c.args.size() > 2 ? c.args[2] : -1);
+  }
+  SetParty({"a"});
+  ClearRecordedErrorReports();
+  RunOne({270, 2, 7}, {"n"});
+  ASSERT_EQ(ErrorCount(), 1u);
+  EXPECT_EQ(RecordedErrorReports()[0].line1, "キャラ操作エラー：「7」人目以上の値が指定されました");
+}
+
+TEST_F(PartyTest, NamesFromVariablesLoseDoubledBackslashes) {
+  SetParty({});
+  g_Variables.SetString(3000001, nullptr, "Hero\\\\\\\\A.png");
+  RunOne({270, 2 | 0x100, 1, 3000001});
+  EXPECT_EQ(g_Player.graphicFile, "Hero\\A.png");
+  // A number variable naming the string variable: retried through its value.
+  g_Variables.SetString(3000002, nullptr, "Mage.png");
+  SetVar(4, 3000002);
+  RunOne({270, 2 | 0x100, 2, 1100004});
+  EXPECT_EQ(g_Player.followers[0].graphicFile, "Mage.png");
+}
+
+TEST_F(PartyTest, SaveRestoreVisibilityFollowingAndGathering) {
+  SetParty({"a", "b"});
+  RunOne({270, 4 | 7 << 4});
+  EXPECT_EQ(g_SystemState.partyStrings, (std::vector<std::string>{"a", "b", "", "", "", ""}));
+  SetParty({"z", "z", "z", "z", "z", "z"});
+  g_SystemState.partyStrings = {"p", "q"};
+  RunOne({270, 4 | 8 << 4});
+  EXPECT_EQ(Party(), (std::vector<std::string>{"p", "q", "", "", "", ""}));
+  RunOne({270, 4 | 5 << 4});
+  EXPECT_EQ(g_Player.opacity, 0);
+  EXPECT_EQ(g_Player.followers[4].opacity, 0);
+  RunOne({270, 4 | 6 << 4});
+  EXPECT_EQ(g_Player.followers[2].opacity, 255);
+  RunOne({270, 4 | 10 << 4});
+  EXPECT_EQ(g_SystemState.followersActive, 0);
+  RunOne({270, 4 | 9 << 4});
+  EXPECT_EQ(g_SystemState.followersActive, 1);
+  g_Player.followStep = 5;
+  RunOne({270, 4 | 3 << 4});
+  EXPECT_EQ(g_Player.followMode, 1);
+  EXPECT_EQ(g_Player.followStep, 0);
+  PlacePlayer(10, 12);
+  g_Player.followers[1].SetPosition(2, 2, true);
+  RunOne({270, 4 | 2 << 4});
+  EXPECT_EQ(g_Player.followers[1].x, 10);
+  EXPECT_EQ(g_Player.followers[1].y, 12);
+}
+
+// ---- Transfer ----
+
+TEST_F(MapCommandsTest, APlayerTransferFillsThePendingRecordAndWaitsForIt) {
+  SetVar(1, 7);
+  Run(CommandListBuilder()
+          .Add(0, {130, -1, 1100001, 4, 3, 0})       // whole tiles to map 3
+          .Add(0, {130, -1, 1, 1, -1, 1})            // a second one: retried
+          .Add(0, MarkLine()));
+  ContextFrame();
+  EXPECT_EQ(g_RuntimeState.transferPending, 1);
+  EXPECT_EQ(g_RuntimeState.transferMap, 3);
+  EXPECT_EQ(g_RuntimeState.transferX, 14);
+  EXPECT_EQ(g_RuntimeState.transferY, 8);
+  EXPECT_EQ(ForegroundContext().line, 1);
+  for (int i = 0; i < 3; ++i) ContextFrame();
+  EXPECT_EQ(ForegroundContext().line, 1);  // the other map's transfer holds every later line
+  // Carried out (the map stays for the test): the second runs, in half tiles
+  // on the current map.
+  g_RuntimeState.transferPending = 0;
+  ContextFrame();
+  ContextFrame();
+  EXPECT_EQ(g_RuntimeState.transferPending, 1);
+  EXPECT_EQ(g_RuntimeState.transferMap, g_Map.mapId);
+  EXPECT_EQ(g_RuntimeState.transferX, 1);
+  EXPECT_EQ(g_RuntimeState.transferY, 1);
+}
+
+TEST_F(MapCommandsTest, TransferTargetsByValueAndTheEventForm) {
+  // A value resolving to the player moves it on this map whatever args[4] says.
+  SetVar(1, -2);
+  RunOne({130, 1100001, 5, 6, 9});
+  EXPECT_EQ(g_RuntimeState.transferMap, g_Map.mapId);
+  EXPECT_EQ(g_RuntimeState.transferX, 10);
+  g_RuntimeState.transferPending = 0;
+  // -1000 or less: nothing.
+  SetVar(1, -1000);
+  Run(CommandListBuilder().Add(0, {130, 1100001, 5, 6, 9}).Add(0, MarkLine()));
+  ContextFrame();
+  EXPECT_EQ(g_RuntimeState.transferPending, 0);
+  EXPECT_EQ(Var(9), 1);
+  // This event at once, in half tiles; another event by its id, no wait.
+  RunOne({130, -2, 7, 9, -1, 1});
+  EXPECT_EQ(g_Map.FindEvent(kEventId)->x, 7);
+  EXPECT_EQ(g_Map.FindEvent(kEventId)->y, 9);
+  SetVar(9, 0);
+  SetVar(1, kOtherEventId);
+  Run(CommandListBuilder().Add(0, {130, 1100001, 3, 4, -1}).Add(0, MarkLine()));
+  ContextFrame();
+  EXPECT_EQ(g_Map.FindEvent(kOtherEventId)->x, 6);
+  EXPECT_EQ(g_Map.FindEvent(kOtherEventId)->y, 8);
+  EXPECT_EQ(Var(9), 1);
+  EXPECT_EQ(g_RuntimeState.transferPending, 0);
+}
+
+TEST_F(MapCommandsTest, StoredLocationsAreInWholeTilesWithCellsThroughVariables) {
+  gamefiles::SimpleType places{"places", {1000, 1001, 1002}, {}, {}, {}, {}, {}, 0};
+  places.numbers = {{1, 1, 1}, {5, 1100003, 4}};
+  g_SystemDatabase.types.clear();
+  g_SystemDatabase.typeDefs.clear();
+  for (int t = 0; t < 7; ++t) gamefiles::AddSimpleType(g_SystemDatabase, {"S", {1000}, {{0}}, {}, {}, {}, {}, 0});
+  gamefiles::AddSimpleType(g_SystemDatabase, places);
+  SetVar(3, 12);
+  RunOne({130, -10001, 1, 0, 0, 1});  // half-tile bit set: still doubled
+  EXPECT_EQ(g_RuntimeState.transferMap, 5);
+  EXPECT_EQ(g_RuntimeState.transferX, 24);
+  EXPECT_EQ(g_RuntimeState.transferY, 8);
+  g_SystemDatabase.types.clear();
+  g_SystemDatabase.typeDefs.clear();
+}
+
+TEST_F(MapCommandsTest, TransfersStartTheTransitionUnlessAWindowShows) {
+  g_RuntimeState.transitionFrames = 12;
+  g_RuntimeState.fadeMode = 1;
+  RunOne({130, -1, 1, 1, -1, 1 << 4});
+  EXPECT_EQ(g_RuntimeState.transitionActive, 1);
+  EXPECT_EQ(g_RuntimeState.transitionRemaining, 12);
+  EXPECT_EQ(g_RuntimeState.currentTransitionMode, 1);
+  // A transfer waits while the transition runs.
+  g_RuntimeState.transferPending = 0;
+  Run(CommandListBuilder().Add(0, {130, -1, 2, 2, -1, 0}));
+  ContextFrame();
+  EXPECT_EQ(g_RuntimeState.transferPending, 0);
+  g_RuntimeState.transitionActive = 0;
+  ContextFrame();
+  EXPECT_EQ(g_RuntimeState.transferPending, 1);
+  // With a message showing the transfer goes on without a transition; the
+  // two-pass kind still asks for its second pass.
+  g_RuntimeState.transferPending = 0;
+  g_RuntimeState.messageShowing = 1;
+  RunOne({130, -1, 1, 1, -1, 2 << 4});
+  EXPECT_EQ(g_RuntimeState.transferPending, 1);
+  EXPECT_EQ(g_RuntimeState.transitionActive, 0);
+  EXPECT_EQ(g_RuntimeState.transitionSecondPass, 1);
+  g_RuntimeState.messageShowing = 0;
+  // An event transfer with a transition starts it without waiting a frame.
+  SetVar(9, 0);
+  Run(CommandListBuilder().Add(0, {130, -2, 3, 3, -1, 1 << 4}).Add(0, MarkLine()));
+  ContextFrame();
+  EXPECT_EQ(g_RuntimeState.transitionActive, 1);
+  EXPECT_EQ(Var(9), 1);
+}
+
+}  // namespace
