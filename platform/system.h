@@ -48,6 +48,9 @@ std::string SystemLanguageName();
 
 // Available physical memory in bytes (RUNNER_MEMORY_MB overrides it).
 uint64_t AvailablePhysicalMemory();
+// The memory this process holds in physical memory (its resident set, from
+// /proc/self/statm), in bytes; 0 when it cannot be read.
+uint64_t ProcessResidentBytes();
 
 // The user's documents folder (XDG documents folder, else $HOME/Documents),
 // UTF-8, without a trailing separator. Empty when unknown.

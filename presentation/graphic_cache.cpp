@@ -248,7 +248,17 @@ GraphicFileStatus LoadPictureSourceImage(const std::string& name, Platform::Hand
 void MaskScreen::Clear() { active = 0; }
 void CreateTransitionScreens() {}
 void LoadTransitionRule(int32_t, int32_t, int32_t) {}
-void DrawTransition() {}
+// The transition's picture is not drawn yet; it still runs its frames down,
+// so that the lines and transfers that wait for a started transition go on
+// once its time has passed.
+void DrawTransition() {
+  RuntimeState& rt = g_RuntimeState;
+  if (!rt.transitionActive) return;
+  if (--rt.transitionRemaining > 0) return;
+  rt.transitionActive = 0;
+  rt.transitionSecondPass = 0;
+  rt.currentTransitionMode = -1;
+}
 void ConfineMouse(int32_t mode) {
   if (mode != -1) g_RuntimeState.mouseConfined = mode < 0 ? 0 : mode > 1 ? 1 : mode;
   if (g_GameIni.windowModeFlag != 0 && g_RuntimeState.mouseConfined == 1 && g_RuntimeState.mouseConfineSwitch != 0) {

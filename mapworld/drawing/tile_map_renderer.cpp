@@ -12,6 +12,7 @@
 
 VisibleTileRange g_VisibleTileRange;
 uint8_t g_TileRendererReloadRequest = 0;
+TileMapRenderer* g_CurrentTileMapRenderer = nullptr;
 std::vector<ObjectTileSetting> g_ObjectTileSettings;
 
 namespace {
@@ -171,6 +172,7 @@ void TileMapRenderer::DrawLayer(const TileMapView& view, int32_t pass, int32_t r
   }
   if (!loaded_ || baseImageName_ != view.baseImage) Reload(view);
   if (view.zoom <= 0) return;
+  g_CurrentTileMapRenderer = this;
   const int32_t tile = view.tileSize;
   const int32_t mapH = view.height * tile;
   if (pass == 0) {
@@ -366,5 +368,38 @@ void TileMapRenderer::DrawObjectCell(const TileMapView& view, int32_t pass, int3
     auto zy = [&](double py) { return py + (py - cy) * k; };
     Platform::DrawImageStretchedF(zx(x * s + setting.offsetX), zy(y * s + setting.offsetY),
                                   zx((x + w) * s + setting.offsetX), zy((y + h) * s + setting.offsetY), handle, true);
+  }
+}
+
+TileMapRenderer::~TileMapRenderer() {
+  if (g_CurrentTileMapRenderer == this) g_CurrentTileMapRenderer = nullptr;
+}
+
+int32_t TileMapRenderer::DecodeAutotilePiece(int32_t kind, int32_t flagIndex, int32_t value, int32_t x, int32_t y,
+                                             bool quarterMode) const {
+  constexpr int32_t kUnit = 100000, kCodes = 10000, kFramesPerStep = 20;
+  // Autotile numbers 2..32 use images 0..30.
+  const int32_t image = value / kUnit - 2;
+  const int32_t frames = image >= 0 && image < kAutotileCount ? autotileFrames_[static_cast<size_t>(image)] : 0;
+  const int32_t codes = value % kCodes;
+  const int32_t quarter = (x & 1) + 2 * (y & 1);
+  static constexpr int32_t kDigitScale[4] = {1000, 100, 10, 1};
+  const int32_t digit = codes / kDigitScale[quarter] % 10;
+  const int32_t frame = animationStep_ % std::max(frames, 1);
+  switch (kind) {
+    case 0: return quarterMode ? digit + 1 : codes + 1111;
+    case 1: return frame + 1;
+    case 2: return frames;
+    case 3:
+      if (!quarterMode) return -1;
+      switch (quarter) {
+        case 0: return 1 + 2 * frame + 4 * frames * digit;
+        case 1: return 2 + 2 * frame + 4 * frames * digit;
+        case 2: return 1 + 2 * frame + 2 * frames * (2 * digit + 1);
+        default: return 2 + 2 * frame + 2 * frames * (2 * digit + 1);
+      }
+    case 4: return frames * kFramesPerStep;
+    case 5: return flagIndex;
+    default: return -1;
   }
 }

@@ -32,6 +32,10 @@ struct ObjectTileSetting {
 };
 extern std::vector<ObjectTileSetting> g_ObjectTileSettings;
 
+class TileMapRenderer;
+// The renderer that last drew the map (null before the first draw).
+extern TileMapRenderer* g_CurrentTileMapRenderer;
+
 // What the renderer reads of the current map and view each frame.
 struct TileMapView {
   const std::array<std::vector<int32_t>, 3>* layers = nullptr;  // [layer][x * height + y]
@@ -57,6 +61,14 @@ class TileMapRenderer {
   static constexpr int32_t kAutotileCount = 31;
   static constexpr int32_t kGrid = 200;
 
+  TileMapRenderer() = default;
+  TileMapRenderer(const TileMapRenderer&) = default;
+  TileMapRenderer& operator=(const TileMapRenderer&) = default;
+  TileMapRenderer(TileMapRenderer&&) = default;
+  TileMapRenderer& operator=(TileMapRenderer&&) = default;
+  // The variable command's autotile queries never reach a renderer that is gone.
+  ~TileMapRenderer();
+
   // Loads the images and draw kinds of the view's map.
   void Reload(const TileMapView& view);
   // Draws one pass: 0 before the characters, 1 one map row between them
@@ -66,6 +78,14 @@ class TileMapRenderer {
   void DrawObjectLayer(const TileMapView& view, int32_t pass, int32_t row);
 
   int32_t AnimationStep() const { return animationStep_; }
+  // The autotile query of the variable command, for the cell holding the
+  // tile value `value` at half-tile position (x, y): kind 0 the corner codes
+  // each plus 1 (in quarter mode the code of the quarter (x, y) names), 1 the
+  // frame shown now counted from 1, 2 the frame count, 3 the cache-list
+  // element of that quarter as drawn now (-1 without quarter mode), 4 the
+  // frames of one animation cycle, 5 flagIndex itself; -1 for other kinds.
+  int32_t DecodeAutotilePiece(int32_t kind, int32_t flagIndex, int32_t value, int32_t x, int32_t y,
+                              bool quarterMode) const;
   int32_t DrawKind(int32_t flagIndex) const;
 
  private:

@@ -199,6 +199,15 @@ uint64_t AvailablePhysicalMemory() {
   return bytes;
 }
 
+uint64_t ProcessResidentBytes() {
+  // statm: total program size, then the resident pages.
+  const std::string statm = ReadWholeFile("/proc/self/statm");
+  unsigned long long total = 0, resident = 0;
+  if (std::sscanf(statm.c_str(), "%llu %llu", &total, &resident) != 2) return 0;
+  const long size = sysconf(_SC_PAGESIZE);
+  return size > 0 ? static_cast<uint64_t>(resident) * static_cast<uint64_t>(size) : 0;
+}
+
 std::string DocumentsFolder() {
   std::string home = GetEnvironmentValue("HOME").value_or("");
   std::string config = GetEnvironmentValue("XDG_CONFIG_HOME").value_or("");

@@ -39,6 +39,26 @@ TEST_F(DispatchTest, HandlerKindsFollowTheCommandTable) {
     EXPECT_EQ(FindCommand(code).kind, HandlerKind::Continue) << code;
 }
 
+TEST_F(DispatchTest, OnlyCommandsOfLaterIssuesLackTheirHandler) {
+  namespace C = EventCommandCode;
+  // Still arriving with their own issues: pictures, colour tone and
+  // transitions, effects, saves and loads, downloads, file operations and
+  // the system commands.
+  const std::vector<int32_t> later = {C::Picture,  C::ColorTone,         C::Transition,         C::PrepareTransition,
+                                      C::RunTransition, C::SaveLoad,    C::ReadSaveFileValue,  C::WriteSaveFileValue,
+                                      C::Download, C::Effect,            C::FileOperation,      C::RestartGame,
+                                      C::StopForegroundEvent, C::SystemCommand};
+  std::vector<int32_t> unexpected;
+  for (int32_t code : NotBuiltYetCodes())
+    if (std::find(later.begin(), later.end(), code) == later.end()) unexpected.push_back(code);
+  EXPECT_TRUE(unexpected.empty()) << "without a handler: " << ::testing::PrintToString(unexpected);
+  for (int32_t code : {C::KeyInput, C::VariableOperationPlus, C::AutoInput, C::InputControl, C::Transfer,
+                       C::AutoMoveDuringEventsOn, C::AutoMoveDuringEventsOff, C::ChipSetting, C::SwitchTileset,
+                       C::RewriteTiles, C::DbOperation, C::DbCsv, C::DbInsertRemove, C::PartyChange, C::ShakeScreen,
+                       C::ScrollScreen})
+    EXPECT_FALSE(FindCommand(code).notBuiltYet) << code;
+}
+
 TEST_F(DispatchTest, NotBuiltYetLogsOncePerRunInTestPlayAndGoesOn) {
   const auto pending = NotBuiltYetCodes();
   ASSERT_FALSE(pending.empty());

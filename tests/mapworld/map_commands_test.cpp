@@ -438,4 +438,120 @@ TEST_F(MapCommandsTest, TransfersStartTheTransitionUnlessAWindowShows) {
   EXPECT_EQ(Var(9), 1);
 }
 
+// ---- Variable operation plus ----
+
+int32_t PlusFlags(int32_t category, int32_t op = 0, int32_t item = 0, int32_t bits = 0) {
+  return bits | op << 8 | category << 12 | item << 16;
+}
+
+class VariablePlusTest : public MapCommandsTest {
+ protected:
+  // Runs one line into self variable 0 of the event (starting at `start`).
+  int32_t Read(int32_t flags, int32_t a3, int32_t a4 = 0, int32_t start = 0) {
+    SetVar(0, start);
+    RunOne({124, 1100000, flags, a3, a4});
+    return Var(0);
+  }
+};
+
+TEST_F(VariablePlusTest, CharacterValues) {
+  PlacePlayer(13, 7, kDirLeft);
+  struct Case {
+    int32_t item, expected;
+  } cases[] = {{0, 6}, {1, 3}, {2, 13}, {3, 7}, {5, kDirLeft}, {10, -2}, {12, 0}, {13, 0}, {23, g_Player.moveSpeed}};
+  for (const Case& c : cases) EXPECT_EQ(Read(PlusFlags(1), -2, c.item), c.expected) << c.item;
+  // Map events: the page number + 1 and its trigger; nobody answers -1.
+  EXPECT_EQ(Read(PlusFlags(1), kOtherEventId, 12), 1);
+  EXPECT_EQ(Read(PlusFlags(1), kOtherEventId, 10), kOtherEventId);
+  EXPECT_EQ(Read(PlusFlags(1), kOtherEventId, 0), 6);
+  for (int32_t item : {0, 5, 12, 25}) EXPECT_EQ(Read(PlusFlags(1), 99, item, 5), -1) << item;
+  // A looping map wraps a position left of the map.
+  g_Map.loopX = 1;
+  g_Player.x = -2;
+  EXPECT_EQ(Read(PlusFlags(1), -2, 0), kMapW - 1);
+  g_Map.loopX = 0;
+}
+
+TEST_F(VariablePlusTest, AssignmentsClampAndSkip) {
+  struct Case {
+    int32_t op, start, expected;
+  } cases[] = {
+      {0, 5, kMapW},           {1, 1999999999, 2000000000}, {2, -1999999999, -2000000000},
+      {3, 100000000, 2000000000}, {4, 200, 200 / kMapW},   {5, 101, 101 % kMapW},
+      {6, 100, 100},           {7, 100, kMapW},            {8, 0, kMapW},
+      {9, 5, 5},  // codes beyond Absolute store nothing
+  };
+  for (const Case& c : cases) EXPECT_EQ(Read(PlusFlags(3, c.op), 15, 0, c.start), c.expected) << c.op;
+  EXPECT_EQ(Read(PlusFlags(3, 0, 0, 0x1), 15, 0, 0), kMapW);
+  SetVar(0, 1234567);
+  RunOne({124, 1100000, PlusFlags(3, 1, 0, 0x1), 15});
+  EXPECT_EQ(Var(0), 999999);  // six digits
+  EXPECT_EQ(Read(PlusFlags(7), 15, 0, 8), 8);  // no such category
+  // Divide by a value of 0 divides by 1.
+  EXPECT_EQ(Read(PlusFlags(3, 4), 10, 0, 9), 9);  // the wheel: 0
+  // The target variable holds the id of the real target.
+  SetVar(4, 0);
+  SetVar(3, 1000000 + kEventId * 10 + 4);
+  RunOne({124, 1100003, PlusFlags(3, 0, 0, 0x10), 16});
+  EXPECT_EQ(Var(4), kMapH);
+}
+
+TEST_F(VariablePlusTest, PositionsByTilesAndCells) {
+  // Layer 1 of tile (4, 5) holds base tile 3 (flag index 35, tag 6); event 2
+  // stands on the lower cell row of tile (3, 1).
+  g_Map.mapData.layers[1][static_cast<size_t>(4 * kMapH + 5)] = 3;
+  g_Map.tileTags.assign(g_Map.tileFlags.size(), 0);
+  g_Map.tileTags[35] = 6;
+  g_Map.FindEvent(kOtherEventId)->SetPosition(6, 3, true);
+  EXPECT_EQ(Read(PlusFlags(2, 0, 6), 4, 5), 35);
+  EXPECT_EQ(Read(PlusFlags(2, 0, 5), 4, 5), 32);
+  EXPECT_EQ(Read(PlusFlags(2, 0, 4), 4, 5), 35);
+  EXPECT_EQ(Read(PlusFlags(2, 0, 9), 4, 5), 6);
+  EXPECT_EQ(Read(PlusFlags(2, 0, 9, 0x20), 9, 11), 6);
+  EXPECT_EQ(Read(PlusFlags(2, 0, 1), 3, 1), kOtherEventId);
+  EXPECT_EQ(Read(PlusFlags(2, 0, 1, 0x20), 6, 2), -1);
+  EXPECT_EQ(Read(PlusFlags(2, 0, 1, 0x20), 6, 3), kOtherEventId);
+  g_Map.FindEvent(kOtherEventId)->StartErase(30);
+  EXPECT_EQ(Read(PlusFlags(2, 0, 1), 3, 1), -1);  // being erased
+  // Outside the map: tile indices -1, tags 0, autotile data -1.
+  EXPECT_EQ(Read(PlusFlags(2, 0, 5), -1, 0), -1);
+  EXPECT_EQ(Read(PlusFlags(2, 0, 4), kMapW, 0), -1);
+  EXPECT_EQ(Read(PlusFlags(2, 0, 8), 0, kMapH, 7), 0);
+  EXPECT_EQ(Read(PlusFlags(2, 0, 0), 0, -3, 7), 0);
+  EXPECT_EQ(Read(PlusFlags(2, 0, 17), -1, -1, 7), -1);
+}
+
+TEST_F(VariablePlusTest, AutotileQueriesAskTheRendererThatDrew) {
+  RunOne({242, 1, 10, 10, 3, 3, 5});  // autotile 5 (flag index 5)
+  g_CurrentTileMapRenderer = nullptr;
+  EXPECT_EQ(Read(PlusFlags(2, 0, 11), 10, 10), -1);  // nothing drawn yet
+  TileMapRenderer renderer;
+  g_CurrentTileMapRenderer = &renderer;
+  EXPECT_EQ(Read(PlusFlags(2, 0, 11), 10, 10), 214 + 1111);
+  EXPECT_EQ(Read(PlusFlags(2, 0, 11, 0x20), 21, 20), 2 + 1);  // top-right quarter of 600214
+  EXPECT_EQ(Read(PlusFlags(2, 0, 16), 10, 10), 5);
+  EXPECT_EQ(Read(PlusFlags(2, 0, 12), 10, 10), 1);
+  EXPECT_EQ(Read(PlusFlags(2, 0, 11), 0, 0), -1);  // a base tile
+  g_CurrentTileMapRenderer = nullptr;
+}
+
+TEST_F(VariablePlusTest, GameValuesAndPictures) {
+  EXPECT_EQ(Read(PlusFlags(3), 0), g_Map.mapId);
+  g_RuntimeState.transferPending = 1;
+  g_RuntimeState.transferMap = 12;
+  EXPECT_EQ(Read(PlusFlags(3), 0), 12);
+  g_RuntimeState.transferPending = 0;
+  EXPECT_EQ(Read(PlusFlags(3), 14), kEventId);
+  EXPECT_EQ(Read(PlusFlags(3), 17, 0, 5), -1);
+  EXPECT_EQ(Read(PlusFlags(3), 18, 0, 5), kEventId);  // the foreground event runs this line
+  EXPECT_EQ(Read(PlusFlags(3), 26), 2);
+  EXPECT_GT(Read(PlusFlags(3), 22), 0);
+  EXPECT_GT(Read(PlusFlags(3), 23), 0);
+  g_BasicGameData.byteSettings[17] = 2;
+  EXPECT_EQ(Read(PlusFlags(3), 24), 6);
+  EXPECT_EQ(Read(PlusFlags(3), 99, 0, 5), 0);
+  EXPECT_EQ(Read(PlusFlags(4), 3, 0, 5), -1);
+  EXPECT_EQ(Read(PlusFlags(4), 3, 9, 5), 0);
+}
+
 }  // namespace
