@@ -48,8 +48,7 @@ constexpr int32_t kNoPageTriggerVersion = 230;
 constexpr int32_t kTopTagFromVersion = 318, kTopTagUntilVersion = 202;
 constexpr int32_t kPositionErrorVersion = 230;
 
-// Tile values: autotiles from 100000; flag indices 1..31 are autotiles.
-constexpr int32_t kAutotileUnit = 100000;
+// Tile-flag indices 1..31 are autotiles (0 is the empty tile).
 constexpr int32_t kFirstAutotileIndex = 1, kLastAutotileIndex = 31;
 constexpr int32_t kMiB = 1024 * 1024;
 // Picture property that answers 0 (not -1) for a picture that is not shown.

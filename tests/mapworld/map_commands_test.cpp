@@ -537,9 +537,13 @@ TEST_F(VariablePlusTest, AutotileQueriesAskTheRendererThatDrew) {
 
 TEST_F(VariablePlusTest, GameValuesAndPictures) {
   EXPECT_EQ(Read(PlusFlags(3), 0), g_Map.mapId);
+  // While a transfer to another map waits the foreground context holds, so
+  // the line runs straight through the dispatch, as a parallel event's would.
+  SetVar(0, 0);
   g_RuntimeState.transferPending = 1;
   g_RuntimeState.transferMap = 12;
-  EXPECT_EQ(Read(PlusFlags(3), 0), 12);
+  Run(CommandListBuilder().Add(0, {124, 1100000, PlusFlags(3), 0})).ExecuteCommands();
+  EXPECT_EQ(Var(0), 12);
   g_RuntimeState.transferPending = 0;
   EXPECT_EQ(Read(PlusFlags(3), 14), kEventId);
   EXPECT_EQ(Read(PlusFlags(3), 17, 0, 5), -1);
