@@ -16,6 +16,10 @@ namespace {
 constexpr int kMaxOutputChannels = 2;
 constexpr int kOpusRate = 48000;
 constexpr int64_t kDecodeChunkFrames = 4096;
+constexpr int64_t kMaxFramesPerFileByte = 4096;
+// What DecodeAll reserves at first when the length is stated: a stated length
+// is only a hint (the growth doubles from here).
+constexpr int64_t kMaxReservedFrames = int64_t{1} << 22;
 
 // Keeps the first two channels of interleaved frames, in place.
 void KeepTwoChannels(int16_t* data, int64_t frames, int channels) {
@@ -177,7 +181,9 @@ class SndfileDecoder : public Decoder {
     fileChannels_ = info.channels;
     channels_ = std::min(fileChannels_, kMaxOutputChannels);
     rate_ = info.samplerate;
-    frames_ = info.frames;
+    // FLAC may leave the length unknown (0), and a damaged header may state
+    // any length: both count as unknown, so the sound is decoded to its end.
+    frames_ = info.frames > 0 && info.frames <= MaxFramesForFileBytes(cursor_.size()) ? info.frames : -1;
     return true;
   }
   int64_t Read(int16_t* out, int64_t count) override {
@@ -240,27 +246,41 @@ void ReadLoopTag(const char* comment, int64_t* loopStart, int64_t* loopLength) {
   if (std::strncmp(comment, "LOOPLENGTH=", 11) == 0) *loopLength = number(comment + 11);
 }
 
+int64_t MaxFramesForFileBytes(int64_t bytes) {
+  return std::min<int64_t>(bytes, INT64_MAX / kMaxFramesPerFileByte) * kMaxFramesPerFileByte;
+}
+
 std::unique_ptr<Decoder> OpenDecoder(const Bytes& bytes) {
   if (!bytes || bytes->empty()) return nullptr;
+  std::unique_ptr<Decoder> decoder;
   if (StartsWith(bytes, "OggS")) {
     auto vorbis = std::make_unique<VorbisDecoder>(bytes);
-    if (vorbis->Open()) return vorbis;
-    auto opus = std::make_unique<OpusDecoder>(bytes);
-    if (opus->Open()) return opus;
+    if (vorbis->Open()) {
+      decoder = std::move(vorbis);
+    } else {
+      auto opus = std::make_unique<OpusDecoder>(bytes);
+      if (opus->Open()) decoder = std::move(opus);
+    }
   }
-  auto other = std::make_unique<SndfileDecoder>(bytes);
-  if (other->Open()) return other;
-  return nullptr;
+  if (!decoder) {
+    auto other = std::make_unique<SndfileDecoder>(bytes);
+    if (other->Open()) decoder = std::move(other);
+  }
+  if (decoder) decoder->LimitFrames(MaxFramesForFileBytes(static_cast<int64_t>(bytes->size())));
+  return decoder;
 }
 
 std::shared_ptr<const Pcm> DecodeAll(Decoder& decoder) {
   auto pcm = std::make_shared<Pcm>();
   pcm->channels = decoder.channels();
   pcm->rate = decoder.rate();
-  if (decoder.frames() > 0) pcm->samples.reserve(static_cast<size_t>(decoder.frames() * pcm->channels));
+  const int64_t limit = decoder.maxFrames();
+  if (decoder.frames() > 0)
+    pcm->samples.reserve(static_cast<size_t>(std::min({decoder.frames(), limit, kMaxReservedFrames}) * pcm->channels));
   std::vector<int16_t> chunk(static_cast<size_t>(kDecodeChunkFrames * pcm->channels));
   for (;;) {
-    const int64_t n = decoder.Read(chunk.data(), kDecodeChunkFrames);
+    const int64_t want = std::min<int64_t>(kDecodeChunkFrames, limit - pcm->frames());
+    const int64_t n = want > 0 ? decoder.Read(chunk.data(), want) : 0;
     if (n <= 0) break;
     pcm->samples.insert(pcm->samples.end(), chunk.begin(), chunk.begin() + n * pcm->channels);
   }

@@ -25,8 +25,15 @@ class Decoder {
   virtual bool Seek(int64_t frame) = 0;
   // The loop tags of the file (frames; length 0 = none).
   int64_t loopStartTag = 0, loopLengthTag = 0;
+  // The most frames the file can hold for its size (DecodeAll stops there).
+  int64_t maxFrames() const { return maxFrames_; }
+  void LimitFrames(int64_t limit) {
+    maxFrames_ = limit;
+    if (frames_ > limit) frames_ = -1;
+  }
 
  protected:
+  int64_t maxFrames_ = INT64_MAX;
   int channels_ = 0, rate_ = 0;
   int64_t frames_ = -1;
 };
@@ -40,7 +47,12 @@ struct Pcm {
   std::vector<int16_t> samples;  // interleaved
   int64_t frames() const { return channels ? static_cast<int64_t>(samples.size()) / channels : 0; }
 };
-// Decodes a whole file; null when it cannot be decoded.
+// The most sample frames a file of this many bytes is taken to hold. Lossless
+// FLAC packs silence at about 500 stereo frames a byte; a stated length past
+// this is a damaged header, not a long sound.
+int64_t MaxFramesForFileBytes(int64_t bytes);
+// Decodes a whole file, growing as it decodes (never trusting the stated
+// length), at most maxFrames(); null when it cannot be decoded.
 std::shared_ptr<const Pcm> DecodeAll(Decoder& decoder);
 // Reads decoded PCM like a file.
 std::unique_ptr<Decoder> OpenPcmDecoder(std::shared_ptr<const Pcm> pcm);

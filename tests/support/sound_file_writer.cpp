@@ -1,6 +1,8 @@
-// Sound files for tests: WAV, Ogg Vorbis through libvorbisenc, MIDI.
+// Sound files for tests: WAV, Ogg Vorbis through libvorbisenc, FLAC through
+// libsndfile, MIDI.
 #include "tests/support/sound_file_writer.h"
 
+#include <sndfile.h>
 #include <vorbis/vorbisenc.h>
 
 #include <algorithm>
@@ -87,6 +89,66 @@ std::vector<uint8_t> WaveFile(const Pcm16& pcm) {
   Le32(out, dataBytes);
   for (int16_t s : pcm.samples) Le16(out, static_cast<uint16_t>(s));
   return out;
+}
+
+namespace {
+
+// A growing file in memory for libsndfile's writer.
+struct MemoryFile {
+  std::vector<uint8_t> bytes;
+  sf_count_t position = 0;
+};
+sf_count_t MemLength(void* f) { return static_cast<sf_count_t>(static_cast<MemoryFile*>(f)->bytes.size()); }
+sf_count_t MemSeek(sf_count_t offset, int whence, void* f) {
+  auto* m = static_cast<MemoryFile*>(f);
+  const sf_count_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? m->position : MemLength(f);
+  if (base + offset < 0) return -1;
+  m->position = base + offset;
+  return m->position;
+}
+sf_count_t MemRead(void* out, sf_count_t count, void* f) {
+  auto* m = static_cast<MemoryFile*>(f);
+  const sf_count_t n = std::clamp<sf_count_t>(MemLength(f) - m->position, 0, count);
+  if (n > 0) std::memcpy(out, m->bytes.data() + m->position, static_cast<size_t>(n));
+  m->position += n;
+  return n;
+}
+sf_count_t MemWrite(const void* in, sf_count_t count, void* f) {
+  auto* m = static_cast<MemoryFile*>(f);
+  const auto end = static_cast<size_t>(m->position + count);
+  if (m->bytes.size() < end) m->bytes.resize(end);
+  std::memcpy(m->bytes.data() + m->position, in, static_cast<size_t>(count));
+  m->position += count;
+  return count;
+}
+sf_count_t MemTell(void* f) { return static_cast<MemoryFile*>(f)->position; }
+
+}  // namespace
+
+std::vector<uint8_t> FlacFile(const Pcm16& pcm) {
+  MemoryFile file;
+  SF_VIRTUAL_IO io{MemLength, MemSeek, MemRead, MemWrite, MemTell};
+  SF_INFO info{};
+  info.samplerate = pcm.rate;
+  info.channels = pcm.channels;
+  info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+  SNDFILE* out = sf_open_virtual(&io, SFM_WRITE, &info, &file);
+  if (!out) return {};
+  sf_writef_short(out, pcm.samples.data(), pcm.frames());
+  sf_close(out);
+  return file.bytes;
+}
+
+void SetFlacTotalFrames(std::vector<uint8_t>& flac, uint64_t frames) {
+  // "fLaC", the first block header, then STREAMINFO: the total sample count
+  // is the low 36 bits of the eight bytes at offset 18.
+  constexpr size_t kTotalAt = 18;
+  if (flac.size() < kTotalAt + 8) return;
+  uint64_t packed = 0;
+  for (size_t i = 0; i < 8; ++i) packed = (packed << 8) | flac[kTotalAt + i];
+  constexpr uint64_t kTotalMask = (uint64_t{1} << 36) - 1;
+  packed = (packed & ~kTotalMask) | (frames & kTotalMask);
+  for (size_t i = 0; i < 8; ++i) flac[kTotalAt + i] = static_cast<uint8_t>(packed >> (8 * (7 - i)));
 }
 
 std::vector<uint8_t> OggVorbisFile(const Pcm16& pcm, const std::vector<std::string>& comments, float quality) {

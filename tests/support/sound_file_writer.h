@@ -1,5 +1,5 @@
 // The test-side writer of sound files: tones as 16-bit PCM, written as WAV,
-// as Ogg Vorbis (with comment tags such as LOOPSTART) and as small standard
+// as Ogg Vorbis (with comment tags such as LOOPSTART), as FLAC and as small standard
 // MIDI files. Tests, benchmarks and the demo-game generator make their own
 // sounds with it.
 #pragma once
@@ -25,6 +25,12 @@ std::vector<uint8_t> WaveFile(const Pcm16& pcm);
 // Ogg Vorbis at the given quality (-0.1 .. 1.0), with "NAME=value" comments.
 std::vector<uint8_t> OggVorbisFile(const Pcm16& pcm, const std::vector<std::string>& comments = {},
                                    float quality = 0.6f);
+
+// FLAC (16 bits) through libsndfile.
+std::vector<uint8_t> FlacFile(const Pcm16& pcm);
+// Rewrites the total frame count in a FLAC file's STREAMINFO (0: unknown,
+// which the format allows; anything else: a length that may be false).
+void SetFlacTotalFrames(std::vector<uint8_t>& flac, uint64_t frames);
 
 // One note of a MIDI file: start and length in ticks (480 per quarter).
 struct MidiNote {

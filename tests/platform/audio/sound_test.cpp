@@ -49,6 +49,35 @@ TEST_F(AudioTest, DecodesWaveAndOggAndRefusesOtherBytes) {
   }
 }
 
+// FLAC may leave its length unknown, and a damaged header may state any
+// length: the sound is decoded to its real end either way, in both load
+// modes (an effect's decoding once reserved the stated length and aborted).
+TEST_F(AudioTest, FlacOfUnknownOrFalseLengthDecodesToItsRealEnd) {
+  const Pcm16 tone = soundfiles::Tone(22050, 2, 440, 0.5);
+  const struct {
+    const char* name;
+    uint64_t statedFrames;
+  } cases[] = {{"stated", 11025}, {"unknown", 0}, {"huge", (uint64_t{1} << 36) - 1}, {"past the size", 1u << 30}};
+  for (const auto& c : cases) {
+    std::vector<uint8_t> flac = soundfiles::FlacFile(tone);
+    ASSERT_FALSE(flac.empty());
+    soundfiles::SetFlacTotalFrames(flac, c.statedFrames);
+    for (int mode : {0, 2}) {
+      SCOPED_TRACE(std::string(c.name) + " mode " + std::to_string(mode));
+      Platform::SetSoundLoadMode(mode);
+      const Platform::Handle h = Make(flac);
+      ASSERT_GT(h, 0);
+      EXPECT_EQ(Platform::GetSoundLengthMs(h), 500);
+      ASSERT_TRUE(Platform::StartSound(h, 1, 1));
+      const std::vector<int16_t> heard = Render(0.4);
+      EXPECT_NEAR(MeasureHz(heard, kRate), 440.0, 5.0);
+      Render(0.3);
+      EXPECT_EQ(Platform::IsSoundPlaying(h), 0);
+      Platform::ReleaseHandle(h);
+    }
+  }
+}
+
 TEST_F(AudioTest, BackgroundPlayIsHeardAndEnds) {
   const Platform::Handle h = Make(soundfiles::WaveFile(soundfiles::Tone(kRate, 1, 440, 0.5)));
   ASSERT_TRUE(Platform::StartSound(h, 1, 1));
