@@ -59,6 +59,8 @@ struct ListEntry {
 struct Synth {
   fluid_settings_t* settings = nullptr;
   fluid_synth_t* synth = nullptr;
+  // A second synthesizer without a sound font that tries each file once.
+  fluid_synth_t* checker = nullptr;
   fluid_player_t* player = nullptr;
   std::map<int32_t, ListEntry> list;
   std::shared_ptr<SoundVoice> voice;
@@ -144,6 +146,31 @@ void DropPlayer(Synth& s) {
   if (s.voice) s.voice->Halt();
 }
 
+// Whether FluidSynth's own reader takes the file. Ours is lenient (it times
+// what a truncated track holds) where FluidSynth refuses such a file, and a
+// looping player that cannot load its file retries without end inside the
+// synthesizer, under the audio lock. So each file is tried once, without a
+// loop, on a synthesizer of its own.
+bool SynthLoads(Synth& s, const std::vector<uint8_t>& bytes) {
+  if (!s.checker) return false;
+  fluid_player_t* player = new_fluid_player(s.checker);
+  if (!player) return false;
+  bool loaded = false;
+  if (fluid_player_add_mem(player, bytes.data(), bytes.size()) == FLUID_OK) {
+    fluid_player_set_loop(player, 0);
+    fluid_player_play(player);
+    // The player reads its file at its first step; the synthesizer renders
+    // in blocks and may hold frames of the last one, so two steps' worth.
+    std::vector<int16_t> step(static_cast<size_t>(2 * kLoadStepFrames * kStereo));
+    fluid_synth_write_s16(s.checker, 2 * kLoadStepFrames, step.data(), 0, kStereo, step.data(), 1, kStereo);
+    loaded = fluid_player_get_status(player) == FLUID_PLAYER_PLAYING;
+    fluid_player_stop(player);
+  }
+  delete_fluid_player(player);
+  fluid_synth_system_reset(s.checker);
+  return loaded;
+}
+
 std::string FindSoundFont() {
   // An explicit choice is final: a missing file means no MIDI.
   if (auto chosen = GetEnvironmentValue("RUNNER_SOUNDFONT")) return *chosen;
@@ -166,17 +193,21 @@ bool OpenMidiSynth() {
   if (!scope.ok()) return false;
   const std::string font = Audio::FindSoundFont();
   if (font.empty() || ResolveExistingPath(font).empty()) return false;
-  for (int level : {FLUID_WARN, FLUID_INFO, FLUID_DBG}) fluid_set_log_function(level, nullptr, nullptr);
+  // FluidSynth logs to stderr by default; its errors (a file it refuses)
+  // are answered by our results instead.
+  for (int level : {FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG}) fluid_set_log_function(level, nullptr, nullptr);
   s.settings = new_fluid_settings();
   fluid_settings_setnum(s.settings, "synth.sample-rate", Audio::kSynthRate);
   fluid_settings_setnum(s.settings, "synth.gain", Audio::kSynthGain);
   fluid_settings_setstr(s.settings, "player.timing-source", "sample");
   fluid_settings_setint(s.settings, "synth.cpu-cores", 1);
   s.synth = new_fluid_synth(s.settings);
-  if (!s.synth || fluid_synth_sfload(s.synth, ResolveExistingPath(font).c_str(), 1) == FLUID_FAILED) {
+  s.checker = new_fluid_synth(s.settings);
+  if (!s.synth || !s.checker || fluid_synth_sfload(s.synth, ResolveExistingPath(font).c_str(), 1) == FLUID_FAILED) {
     if (s.synth) delete_fluid_synth(s.synth);
+    if (s.checker) delete_fluid_synth(s.checker);
     delete_fluid_settings(s.settings);
-    s.synth = nullptr;
+    s.synth = s.checker = nullptr;
     s.settings = nullptr;
     return false;
   }
@@ -202,8 +233,9 @@ void CloseMidiSynth() {
   s.voice.reset();
   s.decoder = nullptr;
   if (s.synth) delete_fluid_synth(s.synth);
+  if (s.checker) delete_fluid_synth(s.checker);
   if (s.settings) delete_fluid_settings(s.settings);
-  s.synth = nullptr;
+  s.synth = s.checker = nullptr;
   s.settings = nullptr;
   s.tempo = 1.0;
 }
@@ -215,7 +247,7 @@ bool AddMidiListEntry(int32_t id, const void* bytes, int64_t size) {
   Audio::ListEntry entry;
   const auto* first = static_cast<const uint8_t*>(bytes);
   entry.bytes.assign(first, first + size);
-  if (!entry.timing.Read(entry.bytes.data(), entry.bytes.size())) return false;
+  if (!entry.timing.Read(entry.bytes.data(), entry.bytes.size()) || !Audio::SynthLoads(s, entry.bytes)) return false;
   if (s.playing == &s.list[id]) Audio::DropPlayer(s);
   s.list[id] = std::move(entry);
   return true;

@@ -163,4 +163,29 @@ TEST_F(MidiTest, AGeneralMidiTunePlaysAtTheLoudnessOfSampledMusic) {
   Platform::StopMidi();
 }
 
+// A file cut short is refused when it is listed, quietly: a looping player
+// that cannot load its file retried without end (the game froze, the error
+// log grew by megabytes a second).
+TEST_F(MidiTest, FileTheSynthesizerCannotLoadIsRefused) {
+  ASSERT_TRUE(Platform::OpenMidiSynth());
+  const std::vector<uint8_t> whole = HeldA();
+  ASSERT_EQ(whole.size(), 180u);
+  // Cuts FluidSynth's reader refuses (a track of no bytes, cuts after a
+  // delta time); both readers take cuts elsewhere.
+  for (size_t keep : {size_t{22}, size_t{86}, size_t{150}}) {
+    SCOPED_TRACE(keep);
+    const std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(keep));
+    testing::internal::CaptureStderr();
+    const bool listed = Platform::AddMidiListEntry(5, cut.data(), static_cast<int64_t>(cut.size()));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ASSERT_FALSE(listed);
+    EXPECT_FALSE(Platform::PlayMidi(5, 0, 0));
+    EXPECT_EQ(Platform::MidiLengthMs(5), -1);
+  }
+  // The whole file is still taken and plays.
+  ASSERT_TRUE(Platform::AddMidiListEntry(5, whole.data(), static_cast<int64_t>(whole.size())));
+  ASSERT_TRUE(Platform::PlayMidi(5, 0, 0));
+  EXPECT_GT(Rms(Render(1.0), kRate / 2), 300.0);
+}
+
 }  // namespace
