@@ -36,6 +36,10 @@ constexpr int32_t kImageFileField = 0, kFrameCountField = 1;
 constexpr int32_t kSkinCells = 3;
 constexpr size_t kNineCells = 9;
 constexpr int32_t kTicksPerCursorFrame = 5;
+// The database's frame count is not bounded by the editor: a count of a
+// million built nine million cell handles at every title start. A thousand
+// frames (83 seconds of animation) is far past any real cursor.
+constexpr int32_t kMaxCursorFrames = 1000;
 // The cursor's alpha runs 255 .. 185 .. 255 as the phase goes round.
 constexpr int32_t kBlinkStep = 3, kBlinkPeriod = 140, kBlinkMiddle = 70, kBlinkFloor = 185;
 // The frame fades in by 64 per frame and out by 60.
@@ -109,7 +113,8 @@ void ChoiceWindow::LoadImages() {
   cursorCells.clear();
   const std::string skin = g_SystemDatabase.GetString(kWindowImagesType, kSkinData, kImageFileField);
   const std::string cursor = g_SystemDatabase.GetString(kWindowImagesType, kCursorData, kImageFileField);
-  cursorFrameCount = std::max(1, g_SystemDatabase.GetNumber(kWindowImagesType, kCursorData, kFrameCountField));
+  cursorFrameCount =
+      std::clamp(g_SystemDatabase.GetNumber(kWindowImagesType, kCursorData, kFrameCountField), 1, kMaxCursorFrames);
 
   windowCellWidth = windowCellHeight = 0;
   windowLoaded = LoadDividedGraphic(kSkinCells, kSkinCells, &windowCells, false, skin) != Platform::kNoHandle &&

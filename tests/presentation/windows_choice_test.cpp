@@ -268,12 +268,19 @@ TEST_F(ChoiceWindowTest, MissingImagesLeaveTheRowsWorking) {
 }
 
 TEST_F(ChoiceWindowTest, CursorWithMoreFramesThanRowsIsReportedOnce) {
-  MakeSystemDatabase("Cursor.png", 2, "Select.png", 4);  // 6 pixel rows for 12 cell rows
-  ClearRecordedErrorReports();
-  choice_->LoadImages();
-  ASSERT_EQ(RecordedErrorReports().size(), 1u);
-  EXPECT_EQ(choice_->cursorCellHeight, 0);
-  EXPECT_TRUE(choice_->cursorLoaded);
+  // 6 pixel rows for 12 cell rows; a count of a million once built nine
+  // million cell handles at every title start.
+  for (int32_t frames : {4, 1000000, INT32_MAX}) {
+    SCOPED_TRACE(frames);
+    MakeSystemDatabase("Cursor.png", 2, "Select.png", frames);
+    ClearRecordedErrorReports();
+    choice_->LoadImages();
+    ASSERT_EQ(RecordedErrorReports().size(), 1u);
+    EXPECT_EQ(choice_->cursorCellHeight, 0);
+    EXPECT_TRUE(choice_->cursorLoaded);
+    EXPECT_LE(choice_->cursorFrameCount, 1000);
+    EXPECT_LE(choice_->cursorCells.size(), 1u + 9u * 1000u);
+  }
 }
 
 }  // namespace
