@@ -110,8 +110,9 @@ class PrivateFontFiles : public ::testing::Test {
     for (const std::string& f : written_) unlink(f.c_str());
     if (!folder_.empty()) rmdir(folder_.c_str());
   }
-  std::string WriteRenamed(const std::string& fileName, const std::string& family) {
-    auto bytes = font_test::RenameFontFamily(font_test::ReadFile(source_), family);
+  std::string WriteRenamed(const std::string& fileName, const std::string& family,
+                           const std::string& localisedFamily = "") {
+    auto bytes = font_test::RenameFontFamily(font_test::ReadFile(source_), family, localisedFamily);
     EXPECT_FALSE(bytes.empty());
     std::string path = folder_ + "/" + fileName;
     EXPECT_TRUE(font_test::WriteFile(path, bytes));
@@ -150,6 +151,22 @@ TEST_F(PrivateFontFiles, AddedFileIsFoundByFamilyUntilRemoved) {
   EXPECT_EQ(MeasureTextWidth("iiii", privateFont), MeasureTextWidth("iiii", original));
   ReleaseHandle(privateFont);
   ReleaseHandle(original);
+}
+
+// A Japanese game names its private font as a Japanese system shows it: the
+// family name stored for the Japanese language, not only the English one.
+TEST_F(PrivateFontFiles, AddedFileIsFoundByEachOfItsFamilyNames) {
+  const std::string path = WriteRenamed("Localised.ttf", "Runner Brush", "ランナー筆文字");
+  ASSERT_TRUE(AddFontFile(path));
+  for (const char* asked : {"Runner Brush", "ランナー筆文字", "ランナー　筆文字"}) {
+    SCOPED_TRACE(asked);
+    EXPECT_EQ(CountFontsNamed(asked, 1), 1);
+    const Handle font = MakeFont(asked, 20, 5, kFontStyleAntialias);
+    ASSERT_GT(font, 0);
+    EXPECT_FALSE(LookupFont(font)->source().fallback);
+    EXPECT_EQ(LookupFont(font)->source().path, path);
+    ReleaseHandle(font);
+  }
 }
 
 TEST_F(PrivateFontFiles, PrivateFamilyComesBeforeTheWindowsMapping) {

@@ -47,31 +47,57 @@ inline void Put16(std::vector<uint8_t>* out, uint32_t v) {
   out->push_back(uint8_t(v));
 }
 
+// UTF-16 code units of UTF-8 text (characters of the Basic Multilingual
+// Plane, as font names use).
+inline std::vector<uint32_t> Utf16Units(const std::string& utf8) {
+  std::vector<uint32_t> units;
+  for (size_t i = 0; i < utf8.size();) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    const int extra = b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
+    uint32_t cp = extra == 2 ? b & 0x0F : extra == 1 ? b & 0x1F : b;
+    for (int k = 1; k <= extra && i + k < utf8.size(); ++k) cp = cp << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    units.push_back(cp);
+    i += static_cast<size_t>(extra) + 1;
+  }
+  return units;
+}
+
 // A copy of an sfnt font file whose 'name' table is replaced by one that
-// names the family `family` (Windows platform, UTF-16BE, ASCII family).
-inline std::vector<uint8_t> RenameFontFamily(std::vector<uint8_t> font, const std::string& family) {
+// names the family `family` (Windows platform, UTF-16BE, ASCII family,
+// American English) and, when given, `localisedFamily` in Japanese (the
+// name a Japanese system shows and a game names it by).
+inline std::vector<uint8_t> RenameFontFamily(std::vector<uint8_t> font, const std::string& family,
+                                             const std::string& localisedFamily = "") {
   auto u16 = [&](size_t at) { return uint32_t(font[at] << 8 | font[at + 1]); };
   if (font.size() < 12) return {};
   uint32_t tables = u16(4);
   std::vector<uint8_t> name;
-  const std::string values[] = {family, "Regular", family + " Regular", family};
-  const uint32_t ids[] = {1, 2, 4, 6};
+  struct Record {
+    uint32_t language, id;
+    std::string text;
+  };
+  std::string postscript = family;
+  for (char& c : postscript)  // PostScript names have no spaces
+    if (c == ' ') c = '-';
+  std::vector<Record> records = {
+      {0x409, 1, family}, {0x409, 2, "Regular"}, {0x409, 4, family + " Regular"}, {0x409, 6, postscript}};
+  if (!localisedFamily.empty()) {
+    records.push_back({0x411, 1, localisedFamily});
+    records.push_back({0x411, 2, "Regular"});
+  }
   Put16(&name, 0);
-  Put16(&name, 4);
-  Put16(&name, 6 + 4 * 12);
+  Put16(&name, uint32_t(records.size()));
+  Put16(&name, uint32_t(6 + records.size() * 12));
   std::vector<uint8_t> strings;
-  for (int i = 0; i < 4; ++i) {
-    std::string text = values[i];
-    if (ids[i] == 6)  // PostScript names have no spaces
-      for (char& c : text)
-        if (c == ' ') c = '-';
+  for (const Record& r : records) {
+    const std::vector<uint32_t> units = Utf16Units(r.text);
     Put16(&name, 3);
     Put16(&name, 1);
-    Put16(&name, 0x409);
-    Put16(&name, ids[i]);
-    Put16(&name, uint32_t(text.size() * 2));
+    Put16(&name, r.language);
+    Put16(&name, r.id);
+    Put16(&name, uint32_t(units.size() * 2));
     Put16(&name, uint32_t(strings.size()));
-    for (char c : text) Put16(&strings, uint8_t(c));
+    for (uint32_t u : units) Put16(&strings, u);
   }
   name.insert(name.end(), strings.begin(), strings.end());
   while (font.size() % 4) font.push_back(0);
