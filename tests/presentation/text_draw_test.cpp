@@ -79,6 +79,29 @@ TEST_F(TextDrawTest, EdgesAndShadowsTakeTheirColours) {
   EXPECT_GT(CountColour(0x000000, 0, 0, 40, 20), 0);
 }
 
+// An edge-width marker sets the width alone: the shadow colour set before
+// it stays, the text after it is all drawn, and the shadow's own draw is no
+// failure (each shadowed character once raised "Can't Draw Message.").
+TEST_F(TextDrawTest, EdgeWidthAndShadowMarkersKeepToTheirOwnSettings) {
+  const std::string square = "■";
+  g_SystemState.Value(21) = 3;
+  for (int32_t edge : {0, 2, 8}) {
+    SCOPED_TRACE(edge);
+    ClearScreen();
+    ClearRecordedErrorReports();
+    TextBlock block = Block(Marker(DisplayCode::ShadowColor, 1 + 1) + Marker(DisplayCode::ShadowOn) +
+                            Marker(DisplayCode::EdgeWidth, edge) + square + square);
+    DrawWhole(block);
+    EXPECT_TRUE(RecordedErrorReports().empty());
+    EXPECT_EQ(block.shadowColourIndex, 1);
+    EXPECT_EQ(block.edgeWidth, edge);
+    const int32_t advance = Platform::MeasureTextWidth(square, FontAt(kFontSize, edge)) + (edge != 0 ? 2 : 0);
+    EXPECT_EQ(block.penX, 2 * advance) << "both squares laid out";
+    EXPECT_GT(CountColour(kRed), 40) << "the shadow in the colour set before the width";
+    EXPECT_GT(CountColour(kWhite, advance, 0, 2 * advance, kScreenH), 20) << "the second square drawn";
+  }
+}
+
 TEST_F(TextDrawTest, FontSizesGrowTheGlyphsAndAlignSmallerTextToTheLineBottom) {
   TextBlock block = Block(Marker(DisplayCode::FontSize, 32) + "H" + Marker(DisplayCode::FontSize, 12) + "H");
   DrawWhole(block);
