@@ -9,6 +9,7 @@
 #include "interpreter/event_context.h"
 #include "presentation/system_state.h"
 #include "presentation/text/text_expansion.h"
+#include "presentation/windows/message_window.h"
 #include "services/game_ini.h"
 #include "services/path_utils.h"
 #include "services/text/escaped_text.h"
@@ -76,6 +77,13 @@ bool ExecMessage(EventContext& context, const EventCommandLine& line) {
   std::string text = ExpandControlCodes(StringArg(line, 0), SourceOf(context), options);
   if (text.empty()) text = " ";
   SetPendingMessage(context, text);
+  // The window's own reports (a missing inline image) name this line.
+  if (g_MessageWindow) {
+    TextBlock& block = g_MessageWindow->textBlock;
+    block.errorMapEvent = g_CurrentEventId;
+    block.errorCommonEvent = g_CurrentCommonEventId;
+    block.errorLine = g_CurrentLine;
+  }
   state.lastMessageText = text;
   state.keptMessageSetting10 = record.values[kSysMessageSetting10];
   if (g_GameIni.clipBoardUse >= 1 && g_GameIni.mainTextToClipBoard >= 1) SetClipboardText(StripTextEscapes(text));

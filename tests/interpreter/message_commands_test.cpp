@@ -5,6 +5,8 @@
 
 #include "presentation/windows/choice_window.h"
 #include "presentation/windows/message_window.h"
+#include "services/game_ini.h"
+#include "services/path_utils.h"
 #include "tests/interpreter/interpreter_fixture.h"
 
 namespace {
@@ -60,6 +62,54 @@ TEST_F(MessageCommandTest, MessageWaitsUntilTheWindowCloses) {
   EXPECT_EQ(g_RuntimeState.pendingMessageText, "");
   RunFrames(context, 1);
   EXPECT_EQ(g_log, std::vector<int32_t>{1});
+}
+
+// The message window's reports (a missing inline image) name the event and
+// line of the message command that gave it its text, not "line -1".
+TEST_F(MessageCommandTest, MessageGivesTheWindowItsEventAndLine) {
+  MessageWindow* const saved = g_MessageWindow;
+  g_MessageWindow = &messageWindow_;
+  const struct {
+    int32_t mapEvent, commonEvent;
+  } sources[] = {{4, -1}, {-1, 12}};
+  for (const auto& source : sources) {
+    SCOPED_TRACE(source.mapEvent);
+    messageWindow_.Close();
+    EventContext context;
+    context.StartOwnCopy(
+        CommandListBuilder().Add(0, {kLog, 1}).Add(0, {kLog, 2}).Add(0, {101}, {"\\i[9]"}).Build(),
+        source.mapEvent, source.commonEvent);
+    RunFrames(context, 1);
+    const TextBlock& block = messageWindow_.textBlock;
+    EXPECT_EQ(block.errorMapEvent, source.mapEvent);
+    EXPECT_EQ(block.errorCommonEvent, source.commonEvent);
+    EXPECT_EQ(block.errorLine, 2);
+  }
+  g_MessageWindow = saved;
+}
+
+// The message text goes to the clipboard only when Game.ini allows the
+// clipboard and asks for the message text there: both flags.
+TEST_F(MessageCommandTest, MessageReachesTheClipboardOnlyWithBothFlags) {
+  const int32_t savedUse = g_GameIni.clipBoardUse, savedMain = g_GameIni.mainTextToClipBoard;
+  const struct {
+    int32_t use, mainText;
+    bool copied;
+  } cases[] = {{0, 0, false}, {1, 0, false}, {0, 1, false}, {1, 1, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.use) + "/" + std::to_string(c.mainText));
+    g_GameIni.clipBoardUse = c.use;
+    g_GameIni.mainTextToClipBoard = c.mainText;
+    SetClipboardText("before");
+    messageWindow_.Close();
+    EventContext context;
+    context.StartOwnCopy(CommandListBuilder().Add(0, {101}, {"Hello"}).Build(), -1, -1);
+    RunFrames(context, 1);
+    ASSERT_EQ(g_RuntimeState.pendingMessageText, "Hello");
+    EXPECT_EQ(GetClipboardText(), c.copied ? u"Hello" : u"before");
+  }
+  g_GameIni.clipBoardUse = savedUse;
+  g_GameIni.mainTextToClipBoard = savedMain;
 }
 
 TEST_F(MessageCommandTest, EmptyMessageStillShowsASpaceAndASecondContextWaitsItsTurn) {
