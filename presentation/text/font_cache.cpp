@@ -115,7 +115,10 @@ Platform::Handle FontCache::GetFont(int32_t face, int32_t size, int32_t thicknes
     handle = make();
   }
   if (handle <= 0) {
-    ShowErrorBox(true, faceName(), "This font was not generable.", "");
+    // Where no face loads at all, every character of every frame comes here:
+    // the report, which waits for a key, is given once.
+    if (!unmakeableReported) ShowErrorBox(true, faceName(), "This font was not generable.", "");
+    unmakeableReported = true;
     if (face < kTextFaceSlots) faceNames[static_cast<size_t>(face)] = defaultFaceName;
     handle = make();
   }

@@ -42,6 +42,8 @@ class FontCache {
   int32_t plainStyle = 34;
   int32_t edgedStyle = 35;
   int32_t creationCount = 0;
+  // "This font was not generable." was shown (once per run).
+  bool unmakeableReported = false;
   std::array<int32_t, kTextFaceSlots> charsets{7, 7, 7, 7};
   int32_t defaultAntialias = 1;
   std::string defaultFaceName;

@@ -1,6 +1,10 @@
 // The font cache: keys and styles, the clear after many creations, default
 // faces by language, rendering settings, face slots set by the game, and the
 // variable store's font side effects.
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+
 #include "gamedata/variables/system_state_access.h"
 #include "gamedata/variables/variables.h"
 #include "presentation/presentation_access.h"
@@ -26,6 +30,33 @@ TEST_F(TextFontsTest, FontsAreMadeOncePerKeyWithTheKeysStyle) {
   EXPECT_EQ(g_FontCache.CachedHandle(2, 0, 0, 24), plain);
   EXPECT_EQ(Platform::GetFontEdgeWidth(plain), 0);
   EXPECT_GT(g_FontCache.GetFont(0, 400, 5, 0, kAntialiasDefault), 0) << "the size lists grow";
+}
+
+// A machine where no face loads: every character of every frame asks for a
+// font again, and the report (which waits for a key) is given once.
+TEST_F(TextFontsTest, FontThatCannotBeMadeIsReportedOnce) {
+  FcConfig* installed = FcConfigReference(nullptr);
+  ASSERT_TRUE(FcConfigSetCurrent(FcConfigCreate()));
+  g_FontCache.Clear();
+  g_FontCache.unmakeableReported = false;
+  ClearRecordedErrorReports();
+  for (const char* text : {"abc", "あいう"}) {
+    TextBlock block = Block(text);
+    DrawTextBlock(block, false);
+    block.progress = 1000.0;
+    for (int frame = 0; frame < 3; ++frame) DrawTextBlock(block, true);
+  }
+  const bool noFont = g_FontCache.GetFont(1, 30, 5, 2, kAntialiasOn) == Platform::kNoHandle;
+  FcConfigSetCurrent(installed);
+  FcConfigDestroy(installed);
+  g_FontCache.Clear();
+  EXPECT_TRUE(noFont);
+  const auto& reports = RecordedErrorReports();
+  EXPECT_EQ(std::count_if(reports.begin(), reports.end(),
+                          [](const ErrorReport& r) { return r.line2 == "This font was not generable."; }),
+            1);
+  // With the faces back, fonts are made again.
+  EXPECT_GT(g_FontCache.GetFont(0, 16, 5, 0, kAntialiasOn), 0);
 }
 
 TEST_F(TextFontsTest, MoreThanAHundredCreationsClearTheCache) {
