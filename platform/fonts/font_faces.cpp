@@ -397,6 +397,43 @@ bool ResolveFace(const std::string& utf8Name, FaceSource* out) {
   return found;
 }
 
+bool FaceForCharacter(char32_t ch, const std::string& family, FaceSource* out) {
+  std::lock_guard lock(FontMutex());
+  if (!FontconfigReady()) return false;
+  FcPattern* pattern = FcPatternCreate();
+  if (!family.empty()) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  FcCharSet* chars = FcCharSetCreate();
+  FcCharSetAddChar(chars, FcChar32(ch));
+  FcPatternAddCharSet(pattern, FC_CHARSET, chars);
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  // The sorted list, not the one best match: the best may still lack the
+  // character when nothing of the family's kind has it.
+  FcFontSet* sorted = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
+  bool found = false;
+  for (int i = 0; sorted && i < sorted->nfont && !found; ++i) {
+    FcPattern* font = sorted->fonts[i];
+    FcCharSet* has = nullptr;
+    FcChar8* file = nullptr;
+    if (FcPatternGetCharSet(font, FC_CHARSET, 0, &has) != FcResultMatch || !FcCharSetHasChar(has, FcChar32(ch)) ||
+        FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch)
+      continue;
+    out->path = reinterpret_cast<const char*>(file);
+    out->index = 0;
+    FcPatternGetInteger(font, FC_INDEX, 0, &out->index);
+    FcChar8* name = nullptr;
+    out->family = FcPatternGetString(font, FC_FAMILY, 0, &name) == FcResultMatch ? reinterpret_cast<const char*>(name) : "";
+    out->bytes.reset();
+    out->fallback = true;
+    found = true;
+  }
+  if (sorted) FcFontSetDestroy(sorted);
+  FcCharSetDestroy(chars);
+  FcPatternDestroy(pattern);
+  return found;
+}
+
 bool JapaneseFallbackFace(FaceSource* out) {
   std::lock_guard lock(FontMutex());
   static bool tried = false;

@@ -46,6 +46,10 @@ bool ResolveFace(const std::string& utf8Name, FaceSource* out);
 // The face used for characters that the chosen face lacks (Japanese).
 bool JapaneseFallbackFace(FaceSource* out);
 
+// An installed face that has the character (Hangul, symbols, emoji), the
+// nearest to the family that fontconfig finds; false when none has it.
+bool FaceForCharacter(char32_t ch, const std::string& family, FaceSource* out);
+
 // Number of faces under the name (private files + installed), without
 // fallback.
 int CountFacesNamed(const std::string& utf8Name);
@@ -124,12 +128,16 @@ class FontObject : public HandleObject {
  private:
   FontObject() = default;
   Glyph Rasterise(char32_t ch);
+  // A face that has a character neither the face nor the Japanese face has.
+  FontFace* CharacterFace(char32_t ch);
 
   FontParams params_;
   FaceSource source_;
   std::unique_ptr<FontFace> face_;
   std::unique_ptr<FontFace> fallback_;
   bool fallbackTried_ = false;
+  // Faces found for missing characters, by block of 256 code points.
+  std::unordered_map<char32_t, std::vector<std::unique_ptr<FontFace>>> blockFaces_;
   int baseline_ = 0;
   std::unordered_map<char32_t, Glyph> cache_;
 };

@@ -110,6 +110,7 @@ std::shared_ptr<FontObject> FontObject::Create(const FontParams& params) {
 FontObject::~FontObject() {
   std::lock_guard lock(FontMutex());
   cache_.clear();
+  blockFaces_.clear();
   fallback_.reset();
   face_.reset();
 }
@@ -186,6 +187,25 @@ void BuildEdge(int edgeWidth, Glyph* glyph) {
 
 }  // namespace
 
+// Hangul, symbols and emoji are in neither the chosen face nor the Japanese
+// one: fontconfig finds a face that has the character. The faces found are
+// kept per block of code points, where the next character mostly is too.
+FontFace* FontObject::CharacterFace(char32_t ch) {
+  constexpr int kBlockShift = 8;
+  // Faces asked for per block at most (a block no face covers asks no more).
+  constexpr size_t kMaxFacesPerBlock = 4;
+  std::vector<std::unique_ptr<FontFace>>& faces = blockFaces_[ch >> kBlockShift];
+  for (const auto& face : faces)
+    if (face && FT_Get_Char_Index(face->get(), ch) != 0) return face.get();
+  if (faces.size() >= kMaxFacesPerBlock) return nullptr;
+  FaceSource source;
+  std::unique_ptr<FontFace> found;
+  if (FaceForCharacter(ch, source_.family, &source)) found = FontFace::Open(source, params_.size);
+  if (found && FT_Get_Char_Index(found->get(), ch) == 0) found.reset();
+  faces.push_back(std::move(found));  // a miss is kept too, so it counts
+  return faces.back().get();
+}
+
 Glyph FontObject::Rasterise(char32_t ch) {
   Glyph glyph;
   FT_Face face = face_->get();
@@ -203,6 +223,12 @@ Glyph FontObject::Rasterise(char32_t ch) {
       if (other != 0) {
         face = fallback_->get();
         index = other;
+      }
+    }
+    if (index == 0) {
+      if (FontFace* other = CharacterFace(ch)) {
+        face = other->get();
+        index = FT_Get_Char_Index(face, ch);
       }
     }
   }

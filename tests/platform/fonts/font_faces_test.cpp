@@ -11,6 +11,7 @@
 
 using namespace Platform;
 using Platform::Internal::FontObject;
+using Platform::Internal::Glyph;
 using Platform::Internal::LookupFont;
 using Platform::Internal::MappedFaceFamily;
 using Platform::Internal::NormalizeFaceName;
@@ -94,6 +95,49 @@ TEST(FontFaces, FaceWithoutJapaneseBorrowsMissingGlyphs) {
   EXPECT_GT(kana.width, 4);
   EXPECT_GE(kana.advance, 18);  // full width from the Japanese face
   ReleaseHandle(font);
+}
+
+namespace {
+// Whether an installed family (any, or one named) has the character.
+bool InstalledHas(char32_t ch, const char* family) {
+  FcPattern* pattern = FcPatternCreate();
+  if (family) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+  FcCharSet* chars = FcCharSetCreate();
+  FcCharSetAddChar(chars, FcChar32(ch));
+  FcPatternAddCharSet(pattern, FC_CHARSET, chars);
+  FcObjectSet* objects = FcObjectSetBuild(FC_FILE, nullptr);
+  FcFontSet* set = FcFontList(nullptr, pattern, objects);
+  const bool has = set && set->nfont > 0;
+  if (set) FcFontSetDestroy(set);
+  FcObjectSetDestroy(objects);
+  FcCharSetDestroy(chars);
+  FcPatternDestroy(pattern);
+  return has;
+}
+}  // namespace
+
+// Characters that neither the chosen face nor the Japanese face has (Hangul,
+// symbols, emoji) come from an installed face that has them, not as boxes.
+TEST(FontFaces, CharactersNoJapaneseFaceHasComeFromAnInstalledFaceThatHasThem) {
+  const char32_t candidates[] = {U'한', U'☃', U'♔', U'⚓', U'✈', U'😀', U'∰', U'ℵ'};
+  Handle font = MakeFont("ＭＳ ゴシック", 20, 5, kFontStyleAntialias);
+  ASSERT_GT(font, 0);
+  auto object = LookupFont(font);
+  ASSERT_EQ(object->source().family, "IPAGothic");
+  // A character no face has draws as the face's missing-glyph box.
+  const Glyph box = object->GlyphFor(char32_t(0x10FFFD));
+  int tested = 0;
+  for (char32_t ch : candidates) {
+    if (InstalledHas(ch, "IPAGothic") || !InstalledHas(ch, nullptr)) continue;
+    SCOPED_TRACE(static_cast<uint32_t>(ch));
+    ++tested;
+    const Glyph& glyph = object->GlyphFor(ch);
+    EXPECT_GT(glyph.width, 2);
+    EXPECT_FALSE(glyph.width == box.width && glyph.height == box.height && glyph.body == box.body)
+        << "drawn as the missing-glyph box";
+  }
+  ReleaseHandle(font);
+  if (tested == 0) GTEST_SKIP() << "no installed face has a character IPAGothic lacks";
 }
 
 class PrivateFontFiles : public ::testing::Test {
