@@ -78,6 +78,10 @@ void TitleStart(MapScene& scene) {
   for (int i = 0; i < 3; ++i) g_SoundManager.Update();
   DrawBootScreen(45);
   Platform::ReleaseAllSounds();
+  // The sounds kept by file name went with the rest (a replay's end restarts
+  // the title with them still listed, and music came back silent).
+  g_MusicFileCache.clear();
+  g_SeFileCache.clear();
   g_SoundManager.CopyFrom(SoundManager());
   g_SoundManager.SizeSoundTables();
   g_SoundManager.Update();

@@ -13,8 +13,10 @@
 #include "mapworld/game_map.h"
 #include "mapworld/map_scene.h"
 #include "platform/graphics.h"
+#include "platform/sound.h"
 #include "platform/window.h"
 #include "presentation/picture_list.h"
+#include "presentation/sound_manager.h"
 #include "presentation/system_state.h"
 #include "services/fatal_error.h"
 #include "shell/debug/title_bar.h"
@@ -22,6 +24,7 @@
 #include "shell/frame_loop.h"
 #include "shell/game_main.h"
 #include "tests/shell/shell_run_fixture.h"
+#include "tests/support/sound_file_writer.h"
 
 namespace {
 
@@ -95,6 +98,34 @@ TEST_F(RunningGameTest, RecordedCancelPlaysOnAndOnlyThePlayersCancelEndsTheRepla
   EXPECT_EQ(g_TitleStartCount, 2);
   EXPECT_EQ(g_ReplayActive, 0);
   EXPECT_EQ(g_InputReplay.framesPlayed, 0);
+}
+
+// Every sound is released at a title start: the sounds kept by file name go
+// with them, or music asked for again after a replay ended and the title
+// restarted came back silent (a released handle).
+TEST_F(RunningGameTest, TitleStartForgetsTheSoundsKeptByFileName) {
+  ASSERT_TRUE(Write(shellgame::GameSpec()));
+  std::filesystem::create_directories(folder_ + "Data/BGM");
+  ASSERT_TRUE(soundfiles::WriteBytes(folder_ + "Data/BGM/tune.wav",
+                                     soundfiles::WaveFile(soundfiles::Tone(22050, 1, 440, 0.5))));
+  ASSERT_EQ(Run(30), 0);
+  SoundRequest request;
+  request.kind = static_cast<int32_t>(SoundKind::Bgm);
+  request.fileName = "BGM/tune.wav";
+  ASSERT_GE(g_SoundManager.RunSoundCommand(request), 0);
+  ASSERT_EQ(g_MusicFileCache.size(), 1u);
+
+  g_InputReplay = ReplayHoldingCancel();
+  g_ReplayActive = 1;
+  g_ReplayEnded = 0;
+  EXPECT_EQ(Run(160, {}, "80 key Escape down\n"), 0);
+  ASSERT_EQ(g_TitleStartCount, 2);
+  for (const auto& [name, handle] : g_MusicFileCache)
+    EXPECT_GE(Platform::GetSoundLengthMs(handle), 0) << name << " kept under a released handle";
+  // Asked for again, the file is loaded afresh.
+  ASSERT_GE(g_SoundManager.RunSoundCommand(request), 0);
+  ASSERT_EQ(g_MusicFileCache.count(g_DataFolder + "BGM/tune.wav"), 1u);
+  EXPECT_EQ(Platform::GetSoundLengthMs(g_MusicFileCache[g_DataFolder + "BGM/tune.wav"]), 500);
 }
 
 TEST_F(RunningGameTest, AFatalErrorDuringAFrameEndsTheGameAtTheEndOfThatFrame) {
