@@ -79,6 +79,8 @@ class SoundVoice : public Internal::HandleObject, public Voice {
     int64_t start, frames;
   };
   bool EnsureDecoder();
+  // The loop region made valid for the file.
+  void LoopRegion(int64_t* start, int64_t* end) const;
   void ClearQueue();
   void Fill();
 

@@ -83,20 +83,30 @@ void SoundVoice::ClearQueue() {
   freeBuffers_ = buffers_;
 }
 
+void SoundVoice::LoopRegion(int64_t* start, int64_t* end) const {
+  // A loop start past the end once looped a single frame: a near-silent
+  // voice that cost many times the work of a whole file. An end past the
+  // file or not after the start is dropped; a start that is still not
+  // before the end loops the whole file.
+  const int64_t total = FileFrames();
+  *end = loopEnd_ > 0 && (total <= 0 || loopEnd_ <= total) ? loopEnd_ : total;
+  *start = std::max<int64_t>(loopStart_, 0);
+  if (*end > 0 && *start >= *end) *end = total;
+  if (*end > 0 && *start >= *end) *start = 0;
+}
+
 void SoundVoice::Fill() {
   std::vector<int16_t>& chunk = chunk_;
   chunk.resize(static_cast<size_t>(kChunkFrames * source_->channels));
   const ALenum format = source_->channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
   int emptyLoops = 0;
   while (!freeBuffers_.empty() && !feedEnded_) {
-    const int64_t total = FileFrames();
-    int64_t limit = looping_ && loopEnd_ > 0 ? loopEnd_ : total;
-    if (total > 0) limit = std::min(limit, total);
+    int64_t start = 0, limit = FileFrames();
+    if (looping_) LoopRegion(&start, &limit);
     int64_t want = kChunkFrames;
     if (limit > 0) want = std::min(want, limit - feedFrame_);
     int64_t got = want > 0 ? decoder_->Read(chunk.data(), want) : 0;
     if (got <= 0) {
-      const int64_t start = std::clamp<int64_t>(loopStart_, 0, std::max<int64_t>(limit - 1, 0));
       if (!looping_ || ++emptyLoops > kMaxEmptyLoops || !decoder_->Seek(start)) {
         feedEnded_ = true;
         break;

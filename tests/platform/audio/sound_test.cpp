@@ -149,6 +149,36 @@ TEST_F(AudioTest, LoopStartSetByTheCallerForgetsTheTaggedEnd) {
               5.0);
 }
 
+// A loop region that does not fit the file is made one that does: a start
+// past the end once looped a single frame, a near-silent voice that cost many
+// times the work of the whole file.
+TEST_F(AudioTest, LoopRegionOutsideTheFileIsMadeValid) {
+  Pcm16 pcm = soundfiles::Tone(kRate, 1, 440, 0.5);
+  soundfiles::AppendTone(pcm, 880, 0.5);  // one second
+  const struct {
+    const char* name;
+    int64_t start, end;
+    double heardAfterOneSecond;
+  } cases[] = {
+      {"start past the end", 5 * kRate, 0, 440.0},
+      {"start past the file, end inside", 2 * kRate, kRate / 4, 440.0},
+      {"end before the start", kRate * 3 / 4, kRate / 4, 880.0},
+      {"end past the file", kRate * 3 / 4, 10 * kRate, 880.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Platform::Handle h = Make(soundfiles::WaveFile(pcm));
+    Platform::SetLoopStartSample(c.start, h);
+    Platform::SetLoopEndSample(c.end, h);
+    ASSERT_TRUE(Platform::StartSound(h, 3, 1));
+    const std::vector<int16_t> heard = Render(1.5);
+    const auto from = static_cast<size_t>(1.1 * kRate);
+    EXPECT_NEAR(MeasureHz(heard, kRate, from, from + kRate / 8), c.heardAfterOneSecond, 10.0);
+    EXPECT_GT(Rms(heard, from, from + kRate / 8), 2000.0);
+    Platform::ReleaseHandle(h);
+  }
+}
+
 TEST_F(AudioTest, VolumeScalesTheSamplesAlongTheCurve) {
   const Platform::Handle h = Make(soundfiles::WaveFile(soundfiles::Tone(kRate, 2, 440, 5.0, 0.8)));
   Platform::StartSound(h, 1, 1);
