@@ -150,7 +150,8 @@ void DropPlayer(Synth& s) {
 // what a truncated track holds) where FluidSynth refuses such a file, and a
 // looping player that cannot load its file retries without end inside the
 // synthesizer, under the audio lock. So each file is tried once, without a
-// loop, on a synthesizer of its own.
+// loop, on a synthesizer of its own (the fuzz target found the file of no
+// length that spins the same way).
 bool SynthLoads(Synth& s, const std::vector<uint8_t>& bytes) {
   if (!s.checker) return false;
   fluid_player_t* player = new_fluid_player(s.checker);
@@ -163,7 +164,9 @@ bool SynthLoads(Synth& s, const std::vector<uint8_t>& bytes) {
     // in blocks and may hold frames of the last one, so two steps' worth.
     std::vector<int16_t> step(static_cast<size_t>(2 * kLoadStepFrames * kStereo));
     fluid_synth_write_s16(s.checker, 2 * kLoadStepFrames, step.data(), 0, kStereo, step.data(), 1, kStereo);
-    loaded = fluid_player_get_status(player) == FLUID_PLAYER_PLAYING;
+    // A file of no length is refused too: a looping player of it loads it
+    // again and again within one step and never returns.
+    loaded = fluid_player_get_status(player) == FLUID_PLAYER_PLAYING && fluid_player_get_total_ticks(player) > 0;
     fluid_player_stop(player);
   }
   delete_fluid_player(player);

@@ -182,6 +182,11 @@ TEST_F(MidiTest, FileTheSynthesizerCannotLoadIsRefused) {
     EXPECT_FALSE(Platform::PlayMidi(5, 0, 0));
     EXPECT_EQ(Platform::MidiLengthMs(5), -1);
   }
+  // A file of no length (a tempo and the end of its track): a looping player
+  // loads it again and again within one step and never returns.
+  const std::vector<uint8_t> empty = soundfiles::MidiFile({}, 250000, 40);
+  EXPECT_FALSE(Platform::AddMidiListEntry(5, empty.data(), static_cast<int64_t>(empty.size())));
+  EXPECT_FALSE(Platform::PlayMidi(5, 0, 0));
   // The whole file is still taken and plays.
   ASSERT_TRUE(Platform::AddMidiListEntry(5, whole.data(), static_cast<int64_t>(whole.size())));
   ASSERT_TRUE(Platform::PlayMidi(5, 0, 0));
