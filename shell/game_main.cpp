@@ -8,6 +8,7 @@
 
 #include "gamedata/basic_game_data.h"
 #include "gamedata/common_event.h"
+#include "gamedata/database/database.h"
 #include "gamedata/runtime_state.h"
 #include "gamedata/variables/runtime_access.h"
 #include "gamedata/variables/variables.h"
@@ -169,8 +170,8 @@ ShellSystemKeyServices g_shellKeyServices;
 
 // What the title bar shows: the last drawing's time, and for the test-play
 // overlay the current map, the pictures and the running parallel common
-// events. Loaded picture images, sounds and sprites are counted once the
-// presentation keeps them.
+// events, the sounds the sound manager holds and the graphic cache's names.
+// Loaded picture images are counted once the presentation keeps them.
 class ShellTitleBarSources : public TitleBarSources {
  public:
   int64_t DrawTimeUs() override { return g_DrawTimeUs; }
@@ -181,6 +182,21 @@ class ShellTitleBarSources : public TitleBarSources {
     for (const Game_Picture& picture : g_PictureList.pictures) data.pictureNumbers.push_back(picture.number);
     for (const ParallelCommonEvent& slot : g_ParallelCommonEvents)
       if (!slot.contexts.empty()) data.parallelCommonEvents.push_back({slot.number, slot.contexts.front().line});
+    // Sounds: every row holding one is counted; rows below the spare rows
+    // are listed by their file, then the files kept by name.
+    for (int32_t kind = 0; kind < 3; ++kind) {
+      const int32_t type = kind + 1;
+      const int32_t rows = g_SystemDatabase.DataCount(type);
+      for (const auto& [row, handle] : g_SoundManager.rowHandles[kind]) {
+        if (handle == 0 || row < 0 || row >= rows) continue;
+        ++data.loadedSoundCount;
+        if (row < g_RuntimeState.firstSpareSoundRow[kind])
+          data.soundNames.push_back(g_SystemDatabase.GetString(type, row, 0));
+      }
+    }
+    for (const auto* cache : {&g_MusicFileCache, &g_SeFileCache})
+      for (const auto& entry : *cache) data.soundNames.push_back(entry.first);
+    for (const auto& entry : g_GraphicCache.names) data.spriteNames.push_back(entry.first);
     return data;
   }
 };

@@ -3,6 +3,7 @@
 // edited data, and what the title bar is given to show.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "gamedata/common_event.h"
@@ -15,6 +16,7 @@
 #include "platform/graphics.h"
 #include "platform/sound.h"
 #include "platform/window.h"
+#include "presentation/graphic_cache.h"
 #include "presentation/picture_list.h"
 #include "presentation/sound_manager.h"
 #include "presentation/system_state.h"
@@ -24,6 +26,7 @@
 #include "shell/frame_loop.h"
 #include "shell/game_main.h"
 #include "tests/shell/shell_run_fixture.h"
+#include "tests/support/image_writer.h"
 #include "tests/support/sound_file_writer.h"
 
 namespace {
@@ -208,6 +211,30 @@ TEST_F(RunningGameTest, TitleBarShowsTheDrawTimeMapPicturesAndParallelCommonEven
   ASSERT_EQ(data.parallelCommonEvents.size(), 1u);
   EXPECT_EQ(data.parallelCommonEvents[0].commonEventId, 8);
   EXPECT_EQ(data.parallelCommonEvents[0].line, 4);
+}
+
+// The F8 overlay lists the sounds and the sprites the game holds: a music
+// file asked for by name (counted in its spare row, listed by its file) and
+// an image in the graphic cache.
+TEST_F(RunningGameTest, TitleBarOverlayListsTheSoundsAndSpritesHeld) {
+  ASSERT_TRUE(Write(shellgame::GameSpec()));
+  std::filesystem::create_directories(folder_ + "Data/BGM");
+  ASSERT_TRUE(soundfiles::WriteBytes(folder_ + "Data/BGM/tune.wav",
+                                     soundfiles::WaveFile(soundfiles::Tone(22050, 1, 440, 0.5))));
+  std::filesystem::create_directories(folder_ + "Data/Picture");
+  ASSERT_TRUE(soundfiles::WriteBytes(folder_ + "Data/Picture/sprite.png", imagefiles::Png(2, 2, {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0xFFFFFFFFu})));
+  ASSERT_EQ(Run(60, {"Test_Of_Main"}), 0);
+  const DebugOverlayData before = TitleBarSource().OverlayData();
+
+  SoundRequest request;
+  request.kind = static_cast<int32_t>(SoundKind::Bgm);
+  request.fileName = "BGM/tune.wav";
+  ASSERT_GE(g_SoundManager.RunSoundCommand(request), 0);
+  ASSERT_TRUE(LoadGraphic(1, 1, 0, "Picture/sprite.png"));
+  const DebugOverlayData data = TitleBarSource().OverlayData();
+  EXPECT_EQ(data.loadedSoundCount, before.loadedSoundCount + 1);
+  EXPECT_EQ(std::count(data.soundNames.begin(), data.soundNames.end(), g_DataFolder + "BGM/tune.wav"), 1);
+  EXPECT_EQ(std::count(data.spriteNames.begin(), data.spriteNames.end(), "Picture/sprite.png"), 1);
 }
 
 }  // namespace
