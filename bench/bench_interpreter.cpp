@@ -1,9 +1,12 @@
 // The event interpreter in its plain (not precompiled) form: a common event
 // with a tight loop of variable operations, run by the dispatch loop, next to
 // the same arithmetic written in C++. Compare commands per second, and the
-// ratio of the two times per round.
+// ratio of the two times per round. Also the string command taking the last
+// character of texts of two sizes: the ratio of the times follows the ratio
+// of the sizes (8) when the walk is linear.
 #include <benchmark/benchmark.h>
 
+#include <string>
 #include <vector>
 
 #include "gamedata/common_event.h"
@@ -79,5 +82,28 @@ void BM_NativeVariableLoop(benchmark::State& state) {
   state.SetLabel("commands' worth");
 }
 BENCHMARK(BM_NativeVariableLoop)->Unit(benchmark::kMillisecond);
+
+// Takes the last character of a text of state.range(0) three-byte characters
+// held in string variable 0 (the text is restored outside the timing).
+void BM_TakeLastCharacter(benchmark::State& state) {
+  SetUpGame();
+  constexpr int32_t kStr0 = 3000000;
+  constexpr int32_t kTakeLastFromVariable = 1 | 1 << 8 | 1 << 18;
+  const auto lines = gamefiles::CommandListBuilder().Add(0, {C::StringOperation, kStr0 + 1, kTakeLastFromVariable, kStr0}).Build();
+  std::string text;
+  for (int64_t i = 0; i < state.range(0); ++i) text += "\xE3\x81\x82";
+  for (auto _ : state) {
+    state.PauseTiming();
+    g_Variables.SetString(kStr0, nullptr, text);
+    EventContext context;
+    context.Start(lines, -1, -1);
+    state.ResumeTiming();
+    g_StepCounter = 0;
+    context.ExecuteCommands();
+  }
+  benchmark::DoNotOptimize(g_Variables.GetString(kStr0 + 1));
+  state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0) * 3);
+}
+BENCHMARK(BM_TakeLastCharacter)->Arg(1 << 14)->Arg(1 << 17)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -228,6 +228,7 @@ bool EventContext::ExecuteCommands() {
     }
     const EventCommandLine& command = (*commandList)[static_cast<size_t>(line)];
     currentLine = &command;
+    currentLineIndex = line;
     const int32_t code = command.Code();
     const CommandEntry* entry = &kNoEffectEntry;
     if (code >= -1 && code <= kDenseLast) {

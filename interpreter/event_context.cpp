@@ -178,6 +178,7 @@ void EventContext::Clear() {
   commandList = nullptr;
   listCommonEvent = -1;
   currentLine = nullptr;
+  currentLineIndex = -1;
   children.clear();
   std::fill_n(branchResult.begin(), kBranchResultSlotsCleared, 0);
   // Mended: only the indents were emptied, so counts of interrupted loops
@@ -217,8 +218,11 @@ void EventContext::RefreshListPointer() {
     return;
   }
   commandList = &g_CommonEvents[static_cast<size_t>(listCommonEvent)].commands;
-  currentLine = line >= 0 && static_cast<size_t>(line) < commandList->size()
-                    ? &(*commandList)[static_cast<size_t>(line)]
+  // Mended: the line pointer was set to `line`, which the frame run has
+  // already advanced past the line that set a wait, so a wait on a character
+  // in a common event read the character of the next line.
+  currentLine = currentLineIndex >= 0 && static_cast<size_t>(currentLineIndex) < commandList->size()
+                    ? &(*commandList)[static_cast<size_t>(currentLineIndex)]
                     : nullptr;
 }
 
@@ -226,6 +230,13 @@ void EventContext::Stop() {
   commandList = nullptr;
   listCommonEvent = -1;
   line = -1;
+  // Mended: a list stopped because a reload took its common event away kept
+  // its line pointer and its wait on a character named by that line, and the
+  // next frame's wait test read the freed line. A stopped context reads
+  // nothing of its old list.
+  currentLine = nullptr;
+  currentLineIndex = -1;
+  waitCharacterId = kNoCharacterWait;
   loopIndents.clear();
   loopCounts.clear();
   if (g_RuntimeState.reloadPending) return;

@@ -85,6 +85,9 @@ struct EventContextFields {
   int32_t waitCharacterId = kNoCharacterWait;
   int32_t isParallel = 0;
   const EventCommandLine* currentLine = nullptr;  // set by the dispatch
+  // The index of currentLine in the list: a list looked up again after the
+  // common events changed is pointed at by index, not by the line after it.
+  int32_t currentLineIndex = -1;
   int32_t returnTargetId = 0;
   int32_t returnSourceId = 0;
   uint8_t waitScroll = 0;

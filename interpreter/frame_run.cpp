@@ -40,6 +40,11 @@ void SetLocation(const EventContext& context, int32_t line) {
   g_CurrentLine = line;
 }
 
+// A load or a reload requested during this frame (the reload key in an error
+// box raised by a line) ends every context's frame: the dispatch refuses to run
+// lines then, and a context that went on would spin to the step limit.
+bool FrameEndsEarly() { return g_LoadedThisFrame || g_RuntimeState.reloadPending; }
+
 // Destroys the children of every descendant, deepest first, then the own child.
 void ClearDescendants(EventContext& context) {
   if (context.children.empty()) return;
@@ -134,7 +139,7 @@ bool EventContext::WaitsHold() {
 }
 
 void EventContext::RunFrame() {
-  if (g_LoadedThisFrame) return;
+  if (FrameEndsEarly()) return;
   SetLocation(*this, line);
   for (;;) {
     RefreshListPointer();
@@ -146,7 +151,7 @@ void EventContext::RunFrame() {
     if (g_StopForegroundRequest == 1 && isForeground) RunStopRequest();
     if (!children.empty()) {
       children.front().RunFrame();
-      if (g_LoadedThisFrame || g_RuntimeState.sceneState != SceneState::Running) return;
+      if (FrameEndsEarly() || g_RuntimeState.sceneState != SceneState::Running) return;
       if (children.front().IsIdle()) FinishChild();
       if (!children.empty()) return;
     }
@@ -170,6 +175,7 @@ void EventContext::RunFrame() {
     }
     if (g_LoadedThisFrame) return;
     ++line;
+    if (g_RuntimeState.reloadPending) return;
   }
 }
 

@@ -94,7 +94,9 @@ std::optional<int32_t> AssignInteger(int32_t assign, int32_t t, int32_t r, int32
     case VariableAssignOp::Remainder: return SafeRemainder(t, r);
     case VariableAssignOp::AtLeast: return std::max(t, r);
     case VariableAssignOp::AtMost: return std::min(t, r);
-    case VariableAssignOp::Absolute: return WrapAbs(r);
+    // Mended: |INT_MIN| wrapped to INT_MIN, a value outside the range every
+    // other operation keeps; it is clamped like the other results.
+    case VariableAssignOp::Absolute: return ClampValue(r < 0 ? -int64_t{r} : int64_t{r});
     case VariableAssignOp::Angle: return AngleOf(a, b);
     case VariableAssignOp::Sine: return SineOf(r);
     case VariableAssignOp::Cosine: return CosineOf(r);

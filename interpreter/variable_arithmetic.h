@@ -5,8 +5,8 @@
 // Integer results are clamped to -2,000,000,000..2,000,000,000 where they
 // are added, subtracted or multiplied; a divisor of 0 is replaced by 1. The
 // quotient INT_MIN / -1 and the remainder INT_MIN % -1 (which trap in
-// hardware division) and negation of INT_MIN wrap around as in unsigned
-// 32-bit arithmetic: INT_MIN, 0 and INT_MIN.
+// hardware division) wrap around as in unsigned 32-bit arithmetic: INT_MIN
+// and 0. The assigned absolute value is clamped like a sum.
 #pragma once
 
 #include <cstdint>

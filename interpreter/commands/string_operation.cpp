@@ -1,6 +1,8 @@
 // String operation command: text assignment, editing, files, folders and queries.
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "catalogue/text_catalogue.h"
 #include "gamedata/variables/variables.h"
@@ -102,17 +104,89 @@ std::string ReplaceEscaped(std::string text, const std::string& needle, const st
   return text;
 }
 
-// Byte length of the character at the start: a display-code marker whole,
-// else its UTF-8 length.
-size_t FirstCharLength(const std::string& text) {
-  if (text.empty()) return 0;
-  if (text[0] == kMarkerStart) {
-    const size_t length = text.size() > 1 ? static_cast<uint8_t>(text[1]) + size_t{1} : 1;
-    return length > text.size() ? text.size() : length;
+// Every occurrence of needle removed, the search starting again from the
+// start of the text after each removal, so that the text around a removal
+// is searched again ("aabb" without "ab" is empty).
+//
+// Removing and searching from the start again is quadratic; the text is
+// instead walked once, the kept part in `kept` and the rest reversed in
+// `rest`. A removal can only create an occurrence that straddles it, so the
+// walk backs up to the last search position that lies at least
+// needle.size() - 1 bytes before it and whose step read nothing past it
+// (the search steps over display-code markers whole for short needles and
+// reads a marker's length byte to do so). The result is the same as that of
+// the plain repeated search, which the tests compare it with.
+std::string RemoveEveryOccurrence(const std::string& text, const std::string& needle) {
+  if (needle.empty()) return text;
+  const size_t n = needle.size();
+  // As FindInEscapedText walks: needles of up to 3 bytes not starting a
+  // marker skip markers whole; other needles are searched byte by byte.
+  const bool skipsMarkers = n <= 3 && needle[0] != kMarkerStart;
+  std::string kept;
+  std::string rest(text.rbegin(), text.rend());
+  std::vector<size_t> positions;  // the search positions walked in `kept`, ascending
+  kept.reserve(text.size());
+  auto restMatches = [&] {
+    if (rest.size() < n) return false;
+    for (size_t i = 0; i < n; ++i)
+      if (rest[rest.size() - 1 - i] != needle[i]) return false;
+    return true;
+  };
+  auto moveToKept = [&](size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+      kept.push_back(rest.back());
+      rest.pop_back();
+    }
+  };
+  while (rest.size() >= n) {
+    const size_t position = kept.size();
+    if (restMatches()) {
+      rest.resize(rest.size() - n);
+      // Back up: positions before the removal stay valid if their step read
+      // only bytes before it.
+      const size_t removal = position;
+      const size_t earliest = removal >= n - 1 ? removal - (n - 1) : 0;
+      size_t resume = 0;
+      while (!positions.empty()) {
+        const size_t p = positions.back();
+        if (p <= earliest && p + 1 < removal) {
+          resume = p;
+          break;
+        }
+        positions.pop_back();
+      }
+      if (!positions.empty()) positions.pop_back();  // walked again from `resume`
+      for (size_t i = kept.size(); i > resume; --i) rest.push_back(kept[i - 1]);
+      kept.resize(resume);
+      continue;
+    }
+    positions.push_back(position);
+    if (skipsMarkers && rest.back() == kMarkerStart) {
+      if (rest.size() < 2) break;
+      const size_t length = size_t{1} + static_cast<uint8_t>(rest[rest.size() - 2]);
+      moveToKept(length < rest.size() ? length : rest.size());
+    } else {
+      moveToKept(1);
+    }
   }
-  const int length = Platform::GetCharByteLength(kUtf8CodePage, text);
+  kept.append(rest.rbegin(), rest.rend());
+  return kept;
+}
+
+// Byte length of the character at `start`: a display-code marker whole,
+// else its UTF-8 length.
+size_t CharLengthAt(const std::string& text, size_t start) {
+  if (start >= text.size()) return 0;
+  const size_t left = text.size() - start;
+  if (text[start] == kMarkerStart) {
+    const size_t length = left > 1 ? static_cast<uint8_t>(text[start + 1]) + size_t{1} : 1;
+    return length > left ? left : length;
+  }
+  const int length = Platform::GetCharByteLength(kUtf8CodePage, std::string_view(text).substr(start));
   return length < 1 ? 1 : static_cast<size_t>(length);
 }
+
+size_t FirstCharLength(const std::string& text) { return CharLengthAt(text, 0); }
 
 // A lead byte that starts no UTF-8 character (a continuation byte or 0xF8 and above).
 bool HasInvalidLeadByte(const std::string& text) {
@@ -194,9 +268,11 @@ bool ExecStringOperation(EventContext& context, const EventCommandLine& line) {
     case StringOp::TakeLastChar: {
       size_t start = 0;
       size_t last = 0;
+      // Mended: each step copied the rest of the text (a megabyte took
+      // seconds); the walk now reads the text in place.
       while (start < source.size()) {
         last = start;
-        start += FirstCharLength(source.substr(start));
+        start += CharLengthAt(source, start);
       }
       WriteBackSource(context, sourceRef, source.substr(0, last), true);
       source.erase(0, last);
@@ -209,7 +285,7 @@ bool ExecStringOperation(EventContext& context, const EventCommandLine& line) {
       // cur compares like an expanded text: its backslashes become markers.
       cur = ReplaceEscaped(cur, "\\", kLiteralBackslashMarker);
       if (op == StringOp::RemoveAll) {
-        cur = ReplaceEscaped(cur, source, std::string());
+        cur = RemoveEveryOccurrence(cur, source);
       } else if (op == StringOp::ReplaceAll) {
         cur = ReplaceEscaped(cur, source, context.ExpandText(StringArg(line, 1)));
       } else {

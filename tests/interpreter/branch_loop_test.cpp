@@ -231,6 +231,33 @@ TEST_F(BranchLoopTest, JumpBackIntoACountedLoopRunsItsBodyToTheEndOnce) {
   EXPECT_EQ(Var(3), 2);
 }
 
+TEST_F(BranchLoopTest, JumpBackFromOneLoopIntoAnEarlierOneLeavesTheFirstThenEntersTheSecond) {
+  // From inside the endless loop B back to a label inside the counted loop A:
+  // B is left and A entered (count 0), in that order, so A's end line ends A
+  // and B starts afresh, where its break ends the list. Entering before
+  // leaving would pop A again and leave B's endless count on the stack, and
+  // A's body would then repeat until the step limit.
+  RunList(CommandListBuilder()
+              .Add(0, {C::LoopTimes, 1})
+              .Add(1, {C::Label}, {"inA"})
+              .Add(1, AddTo(1, 1))
+              .Add(0, {C::LoopEnd})
+              .Add(0, {C::Loop})
+              .Add(1, AddTo(2, 1))
+              .Add(1, If(2, 2, 1))
+              .Add(1, {C::BranchCase, 1})
+              .Add(2, {C::JumpToLabel}, {"inA"})
+              .Add(1, {C::BranchEnd})
+              .Add(1, {C::LoopBreak})
+              .Add(0, {C::LoopEnd})
+              .Add(0, AddTo(3, 1))
+              .Build());
+  EXPECT_EQ(Var(1), 2);
+  EXPECT_EQ(Var(2), 2);
+  EXPECT_EQ(Var(3), 1);
+  EXPECT_TRUE(RecordedErrorReports().empty());
+}
+
 TEST_F(BranchLoopTest, LabelsBeforeTheJumpWinAndMissingLabelsAreIgnored) {
   auto lines = CommandListBuilder()
                    .Add(0, SetTo(1, 0))

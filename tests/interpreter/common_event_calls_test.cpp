@@ -171,6 +171,22 @@ TEST_F(CommonEventCallTest, SelfCallsStopAtTheHardDepthLimit) {
   EXPECT_EQ(RecordedErrorReports()[0].line1, "Ev7 Page0");
 }
 
+TEST_F(CommonEventCallTest, CallByNumberRefusesPastDepthFiveHundred) {
+  // Common event 0 records itself and calls itself: the contexts at depths
+  // 0..500 may call, so 501 levels run and the call made at depth 501 is
+  // refused with its report.
+  LoadCommonEventFile({MakeCommonEvent(CommandListBuilder().Add(0, {kRecord}).Add(0, {210, 500000, 0}).Build())});
+  g_CommonEvents[0].name = "self";
+  RunForeground(CommandListBuilder().Add(0, {210, 500000, 0}).Build(), -1, -1, 1);
+  ASSERT_EQ(g_records.size(), 501u);
+  EXPECT_EQ(g_records.back().depth, 501);
+  ASSERT_EQ(RecordedErrorReports().size(), 1u);
+  EXPECT_EQ(RecordedErrorReports()[0].line1, "コモンイベント 0 [self]");
+  EXPECT_EQ(RecordedErrorReports()[0].line2,
+            "【エラー】コモンイベント呼び出しが500階層を超えたため、以下のイベントは呼び出されませんでした。");
+  EXPECT_TRUE(ForegroundContext().IsIdle());
+}
+
 TEST_F(CommonEventCallTest, PageCallsAndReservations) {
   LoadCommonEventFile({MakeCommonEvent({}), MakeCommonEvent(CommandListBuilder().Add(0, {kRecord}).Build())});
   pageWorld_.page = CommandListBuilder().Add(0, {kRecord}).Build();

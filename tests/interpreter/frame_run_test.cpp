@@ -16,6 +16,8 @@ constexpr int32_t kLog = 990;       // C: appends args[1] to the log
 constexpr int32_t kWait = 991;      // R: waitFrames := args[1], true
 constexpr int32_t kJump = 992;      // C: JumpTo(args[1])
 constexpr int32_t kNotYet = 993;    // R: false the first args[1] times
+constexpr int32_t kWaitOnCharacter = 994;  // R: waits on the character args[1] as a move route's wait does
+constexpr int32_t kRequestReload = 995;    // C: requests a reload of the game state, as the reload key does
 
 std::vector<int32_t> g_log;
 int g_notYetCalls = 0;
@@ -33,6 +35,20 @@ bool Jump(EventContext& c, const EventCommandLine& line) {
   return true;
 }
 bool NotYet(EventContext&, const EventCommandLine& line) { return ++g_notYetCalls > Arg(line, 1); }
+bool WaitOnCharacter(EventContext& c, const EventCommandLine& line) {
+  c.waitCharacterId = Arg(line, 1);
+  return true;
+}
+bool RequestReload(EventContext&, const EventCommandLine&) {
+  g_RuntimeState.reloadPending = 1;
+  return true;
+}
+
+// A world whose player runs a forced move route for ever.
+class RouteWorld : public FakeEventWorld {
+ public:
+  bool CharacterRunsForcedRoute(int32_t id) override { return id == -2; }
+};
 
 class FrameRunTest : public InterpreterTest {
  protected:
@@ -45,6 +61,8 @@ class FrameRunTest : public InterpreterTest {
   ScopedTestCommand wait_{kWait, HandlerKind::Return, WaitFrames};
   ScopedTestCommand jump_{kJump, HandlerKind::Continue, Jump};
   ScopedTestCommand notYet_{kNotYet, HandlerKind::Return, NotYet};
+  ScopedTestCommand waitOnCharacter_{kWaitOnCharacter, HandlerKind::Return, WaitOnCharacter};
+  ScopedTestCommand requestReload_{kRequestReload, HandlerKind::Continue, RequestReload};
 };
 
 TEST_F(FrameRunTest, LinesRunFrameByFrameWithTheirWaits) {
@@ -278,6 +296,58 @@ TEST_F(FrameRunTest, LoadedThisFrameStopsEveryContext) {
   RunFrames(context, 1);
   g_LoadedThisFrame = 0;
   EXPECT_TRUE(g_log.empty());
+}
+
+// A reload that leaves fewer common events while a called one waits on a
+// character's route: the called list is gone, so the child stops, waits on
+// nothing, and the caller goes on in the same frame (the wait used to read
+// the freed line).
+TEST_F(FrameRunTest, ACalledCommonEventThatAReloadRemovedStopsAndWaitsOnNothing) {
+  RouteWorld world;
+  SetEventWorldAccess(&world);
+  LoadCommonEventFile({MakeCommonEvent({}), MakeCommonEvent(CommandListBuilder()
+                                                               .Add(0, {kWaitOnCharacter, -2})
+                                                               .Add(0, {kLog, 1})
+                                                               .Build())});
+  auto lines = CommandListBuilder().Add(0, {EventCommandCode::CallCommonEvent, 500001, 0}).Add(0, {kLog, 5}).Build();
+  EventContext caller;
+  caller.Start(lines, -1, -1);
+  RunFrames(caller, 2);
+  ASSERT_EQ(caller.children.size(), 1u);
+  EXPECT_NE(caller.children.front().waitCharacterId, kNoCharacterWait);
+  EXPECT_TRUE(g_log.empty());
+
+  LoadCommonEventFile({MakeCommonEvent({})});  // the edited data has one common event
+  RunFrames(caller, 1);
+  EXPECT_TRUE(caller.children.empty());
+  EXPECT_EQ(g_log, (std::vector<int32_t>{5}));
+  EXPECT_TRUE(caller.IsIdle());
+  SetEventWorldAccess(&eventWorld_);
+}
+
+// The reload key pressed in an error box that a line raised: the line is
+// done, and every context ends its frame at once instead of running to the
+// step limit; the list goes on after the reload.
+TEST_F(FrameRunTest, AReloadRequestedByALineEndsTheFrameOfEveryContext) {
+  auto lines = CommandListBuilder().Add(0, {kRequestReload}).Add(0, {kLog, 1}).Build();
+  auto otherLines = CommandListBuilder().Add(0, {kLog, 2}).Build();
+  EventContext context, other;
+  context.Start(lines, -1, -1);
+  other.Start(otherLines, -1, -1);
+  g_StepCounter = 0;
+  context.RunFrame();
+  other.RunFrame();
+  EXPECT_LT(g_StepCounter, 10);
+  EXPECT_EQ(context.waitFrames, 0);
+  EXPECT_EQ(other.waitFrames, 0);
+  EXPECT_TRUE(RecordedErrorReports().empty());
+  EXPECT_TRUE(g_log.empty());
+  EXPECT_EQ(context.line, 1);
+
+  g_RuntimeState.reloadPending = 0;
+  RunFrames(context, 1);
+  RunFrames(other, 1);
+  EXPECT_EQ(g_log, (std::vector<int32_t>{1, 2}));
 }
 
 }  // namespace

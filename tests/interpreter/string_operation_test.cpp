@@ -3,6 +3,9 @@
 // numbers.
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "services/text/escaped_text.h"
 #include "tests/interpreter/interpreter_fixture.h"
 
 namespace {
@@ -64,6 +67,9 @@ TEST_F(StringOperationTest, TextOperationTable) {
       {"text after, CR ignored", Op(11), "xay", "a\r", "y", "a\r"},
       {"remove all", Op(8), "aXaYa", "a", "XY", "a"},
       {"remove empty", Op(8), "abc", "", "abc", ""},
+      {"remove all searches from the start again", Op(8), "aabb", "ab", "", "ab"},
+      {"remove all, nested three deep", Op(8), "xaaabbby", "ab", "xy", "ab"},
+      {"remove all of a long needle, nested", Op(8), "x<ab<abcd>cd>y", "<abcd>", "xy", "<abcd>"},
       {"variant of other codes sets", Op(5) | kVariant, "ab", "cd", "cd", "cd"},
   };
   for (const TextCase& c : cases) {
@@ -87,6 +93,63 @@ TEST_F(StringOperationTest, TextOperationTable) {
   SetStr(1, "a" + marker + "b");
   Run({kStr0, Op(0) | kVariant | kSourceStringId, kStr0 + 1});
   EXPECT_EQ(Str(0), "ab");
+}
+
+// The plain form of RemoveAll: search from the start, remove, again.
+std::string RemoveBySearchingFromTheStart(std::string text, const std::string& needle) {
+  for (int32_t pos; (pos = FindInEscapedText(text, needle, 0)) >= 0;) text.erase(static_cast<size_t>(pos), needle.size());
+  return text;
+}
+
+TEST_F(StringOperationTest, RemoveAllMatchesTheSearchFromTheStartOnRandomTexts) {
+  // Short alphabets make nested occurrences common; markers (0x01, a length
+  // byte, the rest) are stepped over by short search texts and may be cut by
+  // removals, which changes where the next search steps.
+  std::mt19937 random(7);
+  const std::string alphabet = "ab\\x";
+  auto piece = [&](std::uniform_int_distribution<int>& length) {
+    std::string out;
+    for (int i = length(random); i > 0; --i) {
+      if (random() % 9 == 0) {
+        const int body = static_cast<int>(random() % 4);
+        out += '\x01';
+        out += static_cast<char>(body + 1);
+        for (int k = 0; k < body; ++k) out += alphabet[random() % alphabet.size()];
+      } else {
+        out += alphabet[random() % alphabet.size()];
+      }
+    }
+    return out;
+  };
+  std::uniform_int_distribution<int> textLength(0, 24), needleLength(1, 5);
+  for (int round = 0; round < 3000; ++round) {
+    const std::string text = piece(textLength);
+    std::string needle = piece(needleLength);
+    if (needle.empty()) needle = "a";
+    if (round % 3 == 0) needle = "ab";
+    SetStr(0, text);
+    SetStr(1, needle);
+    Run({kStr0, Op(8) | kSourceStringId, kStr0 + 1});
+    // The target compares with its backslashes as markers, as the command does.
+    std::string expected = text;
+    for (int32_t pos = 0; (pos = FindInEscapedText(expected, "\\", pos)) >= 0; pos += 3)
+      expected.replace(static_cast<size_t>(pos), 1, "\x01\x02\x01");
+    expected = RemoveBySearchingFromTheStart(expected, needle);
+    ASSERT_EQ(Str(0), expected) << "round " << round;
+  }
+}
+
+// A text of 4.5 MB: taking its last character copied the rest of the text
+// at every character before (hours for this size); it now reads it once.
+TEST_F(StringOperationTest, TakeLastCharOfAVeryLargeText) {
+  const std::string a = "\xE3\x81\x82", i = "\xE3\x81\x84";  // あ, い
+  std::string text;
+  text.reserve(a.size() * 1500000 + i.size());
+  for (int n = 0; n < 1500000; ++n) text += a;
+  SetStr(1, text + i);
+  Run({kStr0, Op(1) | kVariant | kSourceStringId, kStr0 + 1});
+  EXPECT_EQ(Str(0), i);
+  EXPECT_TRUE(Str(1) == text);
 }
 
 TEST_F(StringOperationTest, ReplaceAllGoesOnAfterTheInsertedText) {

@@ -87,6 +87,7 @@ TEST_F(VariableOperationTest, IntegerOperatorTable) {
       {10, A::AtMost, K::Add, 15, 0, 10},
       {10, A::Absolute, K::Add, -15, 0, 15},
       {10, A::Absolute, K::Subtract, INT_MIN, 0, 2000000000},  // the subtraction clamps first
+      {10, A::Absolute, K::Divide, INT_MIN, -1, 2000000000},   // |INT_MIN| clamps too
       {10, A::Angle, K::Add, 0, 10, 900},
       {10, A::Angle, K::Add, -10, 0, 1800},
       {10, A::Angle, K::Add, 0, -10, 2700},
@@ -185,25 +186,34 @@ TEST_F(VariableOperationTest, OperandsFromVariablesTextsAndIndirection) {
 }
 
 TEST_F(VariableOperationTest, IndirectionErrorsEndTheCommand) {
+  // Each line runs over a range of three targets; the error ends the command,
+  // so neither its first target nor a later one is written.
   struct ErrorCase {
     int32_t target, flags;
     std::string line1;
+    int32_t watched;  // a variable the command would have written had it gone on
   };
-  SetVar(4, 12);  // a value below the variable ids
   const ErrorCase cases[] = {
-      {kVar0, Flags(0, 0, kLeftIndirect | kRightConst), "変数操作エラー：右辺１に999999以下の場所を読み込もうとしました > 12"},
-      {kVar0, Flags(0, 0, kRightIndirect), "変数操作エラー：右辺２に999999以下の場所を読み込もうとしました > 12"},
-      {kVar0 + 4, Flags(0, 0, kConsts | kTargetIndirect), "変数操作エラーD：999999以下の場所に格納しようとしました > 12"},
+      {kVar0, Flags(0, 0, kLeftIndirect | kRightConst), "変数操作エラー：右辺１に999999以下の場所を読み込もうとしました > 12", 1},
+      {kVar0, Flags(0, 0, kRightIndirect), "変数操作エラー：右辺２に999999以下の場所を読み込もうとしました > 12", 1},
+      // The target variable 4 holds 12, not an id; variable 5, the range's
+      // next target, names variable 7.
+      {kVar0 + 4, Flags(0, 0, kConsts | kTargetIndirect), "変数操作エラーD：999999以下の場所に格納しようとしました > 12", 7},
   };
   for (const ErrorCase& c : cases) {
     ClearRecordedErrorReports();
     SetVar(0, 99);
+    SetVar(1, 0);
+    SetVar(4, 12);  // a value below the variable ids
+    SetVar(5, kVar0 + 7);
+    SetVar(7, 0);
     Run({c.target, kVar0 + 4, kVar0 + 4, c.flags | kRange, 2});
     ASSERT_EQ(RecordedErrorReports().size(), 1u) << c.line1;
     EXPECT_EQ(RecordedErrorReports()[0].line1, c.line1);
     EXPECT_EQ(RecordedErrorReports()[0].line2, "処理地点:【行 0 】");
-    EXPECT_EQ(Var(0), 99);
-    EXPECT_EQ(Var(1), 0);  // later targets of the range are not processed
+    EXPECT_EQ(Var(0), 99) << c.line1;
+    EXPECT_EQ(Var(4), 12) << c.line1;
+    EXPECT_EQ(Var(c.watched), 0) << c.line1;  // later targets are not processed
   }
 }
 
@@ -264,11 +274,13 @@ TEST_F(VariableOperationTest, ThisCommonEventsSlotsAreRewritten) {
 }
 
 TEST_F(VariableOperationTest, SetsTheEventsDirtyFlag) {
-  g_Map.eventsDirty = 0;
+  // Through the dispatch alone: the frame run sets the flag as well.
   EventContext context;
   auto lines = CommandListBuilder().Add(0, {121, kVar0, 1, 0, Flags(0, 0)}).Build();
   context.Start(lines, -1, -1);
-  context.RunFrame();
+  g_Map.eventsDirty = 0;
+  EXPECT_TRUE(context.ExecuteCommands());
+  EXPECT_EQ(Var(0), 1);
   EXPECT_EQ(g_Map.eventsDirty, 1);
 }
 
