@@ -246,7 +246,11 @@ GraphicFileStatus LoadPictureSourceImage(const std::string& name, Platform::Hand
 }
 
 void MaskScreen::Clear() { active = 0; }
-void CreateTransitionScreens() {}
+void CreateTransitionScreens() {
+  // A reservation made before the screens were lost (a window-mode switch,
+  // a device restore, a loaded game) is dropped with them.
+  g_RuntimeState.reservedCommonEvent = -1;
+}
 void LoadTransitionRule(int32_t, int32_t, int32_t) {}
 // The transition's picture is not drawn yet; it still runs its frames down,
 // so that the lines and transfers that wait for a started transition go on

@@ -58,7 +58,11 @@ SystemVariableRecord::SystemVariableRecord() {
   v[65] = 255;
   v[66] = -1;
   v[74] = 1;
-  v[95] = v[97] = 100;
+  // Mended: the follower selectors started at 0, which made the followers
+  // ignore the party's extra graphic; -1 follows it.
+  for (size_t follower = 87; follower <= 91; ++follower) v[follower] = -1;
+  // 95 and 97, the volumes of the music and sound last started, start at 0
+  // with the record's settings (they started at 100).
   v[100] = v[101] = v[102] = 100;
   v[125] = 1;
   v[129] = v[130] = 100;

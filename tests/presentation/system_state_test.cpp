@@ -6,6 +6,7 @@
 #include "gamedata/basic_game_data.h"
 #include "gamedata/runtime_state.h"
 #include "gamedata/variables/system_state_access.h"
+#include "presentation/graphic_cache.h"
 #include "presentation/presentation_access.h"
 #include "presentation/system_state.h"
 #include "services/game_globals.h"
@@ -119,24 +120,101 @@ TEST_F(SystemStateTest, ResetSetsTheNewGameValuesAndKeepsTheRest) {
   EXPECT_EQ(s.transitionFrames, 45);
 }
 
+// Every start value of a new game's record: the system variables as a game
+// reads them through the variable store, then the members without a number.
+// The screen is 640 x 480 at magnification 1 with 32-pixel tiles, data
+// version 330, frame skip 1 in Game.ini.
 TEST_F(SystemStateTest, StartValuesOfTheRecord) {
-  const Game_SystemState s;
+  g_ScreenWidth = 640;
+  g_ScreenHeight = 480;
+  g_ScreenScale = 1;
+  g_TileSize = 32;
+  g_GameIni.frameSkip = 1;
+  g_BasicGameData.DataVersion() = 330;
+  Game_SystemState s;
+  Game_Variables store;
+  store.systemState = &s.variables;
+  SystemVariableRecord* const liveBefore = &LiveSystemRecord();
+  SetLiveSystemRecord(&s.variables);
+  const struct {
+    int32_t number, value;
+  } kVariables[] = {
+      {0, 0},       {1, -1},       {2, -1},       {3, -1},    {4, -1},  {5, 320},   {6, 137},   {7, 0},
+      {8, 22},      {9, 120},      {10, 1},       {11, 1000000}, {14, 1}, {15, 16},  {16, 5},    {17, -1},
+      {18, -1},     {19, -1},      {21, 0},       {22, 0},    {23, 10}, {24, 0},    {25, -1},   {26, 14},
+      {27, 14},     {28, 0},       {29, 0},       {30, 0},    {31, 0},    {32, 0},  {33, 1},    {36, 0},    {37, 2},
+      {39, 0},      {40, 150},     {41, 400},     {42, 1},    {49, 0},  {50, 0},    {59, 0},    {60, 0},
+      {61, -1},     {62, 0},       {63, 0},       {64, 0},    {65, 255}, {66, -1},  {67, 0},    {68, 0},
+      {73, 0},      {74, 1},       {87, -1},      {88, -1},   {89, -1}, {90, -1},   {91, -1},   {95, 0},
+      {97, 0},      {100, 100},    {101, 100},    {102, 100}, {121, 0}, {122, 0},   {123, 0},   {125, 5},
+      {127, 0},     {129, 100},    {130, 100},    {131, 0},   {132, 0}, {134, 1},   {135, 1},   {146, 1},
+      // 0: the plain drawing order that the map drawing and its golden
+      // frames are built on (the record's own table once gave 1).
+      {139, 0},
+  };
+  for (const auto& c : kVariables) EXPECT_EQ(store.GetSystemVariable(c.number), c.value) << "variable " << c.number;
+  EXPECT_EQ(s.Value(kSysUiLanguageOverride), -1);  // variable 141 reads the language in force
+
+  EXPECT_FLOAT_EQ(s.drawRatio, 0.5f);
+  EXPECT_EQ(s.frameSkipLevel, 1);
+  EXPECT_EQ(s.reservedBytes, (std::array<uint8_t, 2>{0, 0}));
+  EXPECT_EQ(s.reservedNumber, 0);
   EXPECT_EQ(s.bgmId, -1);
   EXPECT_EQ(s.bgsId, -1);
+  EXPECT_EQ(s.tone.current, (std::array<int16_t, 3>{0, 0, 0}));
+  EXPECT_EQ(s.tone.target, (std::array<int16_t, 3>{0, 0, 0}));
+  EXPECT_EQ(s.tone.start, (std::array<int16_t, 3>{0, 0, 0}));
   EXPECT_EQ(s.tone.remaining, -1);
-  EXPECT_EQ(s.flashFrames, -1);
+  EXPECT_EQ(s.tone.total, -1);
   EXPECT_EQ(s.flashColor, (std::array<int16_t, 3>{0, 0, 0}));
+  EXPECT_EQ(s.flashFrames, -1);
+  EXPECT_EQ(s.flashTotal, -1);
+  EXPECT_EQ(s.autoMoveDuringEvents, 0);
   EXPECT_EQ(s.mapVisible, 1);
-  EXPECT_EQ(s.followersActive, 1);
+  EXPECT_EQ(s.scrollLocked, 0);
   EXPECT_EQ(s.transitionType, -1);
   EXPECT_EQ(s.transitionFrames, 20);
+  EXPECT_EQ(s.transitionHold, 0);
+  EXPECT_TRUE(s.partyStrings.empty());
+  EXPECT_EQ(s.panoramaParallax, 0);
+  EXPECT_EQ(s.fogParallax, 0);
+  EXPECT_EQ(s.variables.keyboardKeys, (std::array<int32_t, 3>{144, 145, 146}));
+  EXPECT_EQ(s.variables.padButtons, (std::array<uint32_t, 3>{16, 32, 64}));
+  EXPECT_EQ(s.variables.messageTextSettings, (std::array<std::string, 2>{}));
+  EXPECT_EQ(s.bgmSettings, (std::array<int32_t, 3>{0, 0, 0}));
+  EXPECT_EQ(s.bgsSettings, (std::array<int32_t, 3>{0, 0, 0}));
+  EXPECT_EQ(s.variables.bgmFile, "");
+  EXPECT_EQ(s.variables.bgsFile, "");
+  EXPECT_EQ(s.variables.panoramaFile, "");
+  EXPECT_EQ(s.variables.fogFile, "");
+  EXPECT_EQ(s.reservedTexts, (std::array<std::string, 3>{}));
+  EXPECT_EQ(s.followersActive, 1);
   EXPECT_EQ(s.effectScreen, -1);
-  EXPECT_TRUE(s.MouseCursorVisible());
-  const struct {
-    int32_t slot, value;
-  } kSlots[] = {{1, -1}, {9, 120}, {10, 1}, {11, 1000000}, {14, 1}, {15, 16}, {16, 5}, {17, -1}, {25, -1},
-                {37, 2}, {42, 1}, {61, -1}, {65, 255}, {66, -1}, {134, 1}, {135, 1}, {146, 1}};
-  for (const auto& c : kSlots) EXPECT_EQ(s.Value(c.slot), c.value) << c.slot;
+  EXPECT_EQ(s.effectActive, 0);
+  for (const ScreenEffectStage& stage : s.effectStages) {
+    EXPECT_EQ(stage.filterMode, 0);
+    EXPECT_EQ(stage.filterTarget, (std::array<int32_t, 3>{0, 0, 0}));
+    EXPECT_EQ(stage.blurTarget, 0);
+    EXPECT_EQ(stage.filterRemaining, 0);
+    EXPECT_EQ(stage.blurRemaining, 0);
+  }
+  EXPECT_EQ(s.effectCommandValue, 0);
+  EXPECT_EQ(s.variables.titleTemplate, "");
+  EXPECT_EQ(s.variables.faceNames, (std::array<std::string, 5>{}));
+  EXPECT_EQ(s.variables.faceFound, (std::array<int32_t, 5>{0, 0, 0, 0, 0}));
+  EXPECT_EQ(s.currentFontName, "");
+  for (uint8_t flag : s.inputGroupFlags) EXPECT_EQ(flag, 1);
+  for (uint8_t flag : s.keyEnableTable) EXPECT_EQ(flag, 1);
+  for (uint8_t flag : s.inputExtraFlags) EXPECT_EQ(flag, 1);
+  SetLiveSystemRecord(liveBefore);
+}
+
+// A window-mode switch, a device restore and a loaded game make the
+// transition screens again; a common event reserved before is dropped then.
+TEST_F(SystemStateTest, MakingTheTransitionScreensDropsTheReservedCommonEvent) {
+  g_RuntimeState.reservedCommonEvent = 4;
+  CreateTransitionScreens();
+  EXPECT_EQ(g_RuntimeState.reservedCommonEvent, -1);
 }
 
 TEST_F(SystemStateTest, ToneMovesToItsTargetAndAZeroFrameChangeDoesNotDivideByZero) {
