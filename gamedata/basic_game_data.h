@@ -50,6 +50,8 @@ class BasicGameData {
   uint8_t AnimationPatterns() const { return byteSettings[7]; }
   bool StepByTwoHalfTiles() const { return byteSettings[8] == 1; }
   bool TallCollision() const { return byteSettings[9] == 1; }
+  // How text is rendered: 0 anti-aliased, 1 plain, 2 at double scale.
+  int32_t TextRendering() const { return SignedByteSetting(14); }
   uint8_t LocaleSetting() const { return byteSettings[17]; }
   bool SmoothScaling() const { return byteSettings[18] == 1; }
   uint8_t RunInBackground() const { return byteSettings[19]; }

@@ -34,6 +34,7 @@ inline constexpr int32_t kSysSecondFractionMs = 30;
 inline constexpr int32_t kSysFrameSkipLevel = 33;
 inline constexpr int32_t kSysTextInputX = 40;
 inline constexpr int32_t kSysTextInputY = 41;
+inline constexpr int32_t kSysTextInputStyle = 42;
 inline constexpr int32_t kSysCharacterDrawing49 = 49;
 inline constexpr int32_t kSysMouseCursorVisible = 74;
 inline constexpr int32_t kSysBgmVolumePercent = 100;

@@ -42,8 +42,11 @@ void RegisterSystemCommands();                // system_commands.cpp: 1001, 1002
 bool ServeTextInput(EventContext& context);
 // string_input.cpp: the typing source of the string operation command:
 // opens the text entry for target (cur: the text kept before the typed one).
-// False while another context's entry is open (the line runs again).
-bool OpenTextInput(EventContext& context, const EventCommandLine& line, int32_t target, const std::string& cur);
+// False while another context's entry is open (the line runs again). *keep is
+// the text the command stores now: empty while the entry is open, cur when
+// the platform refused the entry.
+bool OpenTextInput(EventContext& context, const EventCommandLine& line, int32_t target, const std::string& cur,
+                   std::string* keep);
 // string_input.cpp: closes an open text input as cancelled (stop request):
 // its text is stored unchanged into its target.
 void CloseTextInput(EventContext& context);

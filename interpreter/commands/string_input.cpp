@@ -2,6 +2,7 @@
 // served each frame by the frame run until it is confirmed or cancelled.
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string>
 
 #include "gamedata/basic_game_data.h"
@@ -51,6 +52,14 @@ constexpr int kEdgeLightening = 70;
 
 constexpr int kScanEscape = 1;
 
+// The game's text rendering setting that asks for anti-aliased text.
+constexpr int32_t kRenderAntialiased = 0;
+
+// The platform font style of each text-entry style setting 0..3: plain,
+// anti-aliased, edged, anti-aliased and edged.
+constexpr int kEntryStyles[] = {Platform::kFontStyleNormal, Platform::kFontStyleAntialias8x8, Platform::kFontStyleEdge,
+                                Platform::kFontStyleAntialias8x8Edge};
+
 struct Rgb {
   int r = 0, g = 0, b = 0;
 };
@@ -88,7 +97,8 @@ void DestroyEntry(EventContext& context) {
 
 }  // namespace
 
-bool OpenTextInput(EventContext& context, const EventCommandLine& line, int32_t target, const std::string& cur) {
+bool OpenTextInput(EventContext& context, const EventCommandLine& line, int32_t target, const std::string& cur,
+                   std::string* keep) {
   if (g_RuntimeState.textEntryOpen) return false;  // one entry at a time: wait for the other
   const int32_t flags = Arg(line, 2);
   Platform::SetDefaultFontSize(g_ScreenScale * g_SystemState.DefaultFontSize());
@@ -96,7 +106,8 @@ bool OpenTextInput(EventContext& context, const EventCommandLine& line, int32_t 
   TextInputState() = kInputOpen;
   Platform::SetDefaultFontFace(g_SystemState.currentFontName, Platform::kCharsetDefault);
   Platform::SetDefaultFontWeight(g_SystemState.Value(kSysFontThickness));
-  Platform::SetDefaultFontStyle(Platform::kFontStyleAntialias);
+  Platform::SetDefaultFontStyle(g_BasicGameData.TextRendering() == kRenderAntialiased ? Platform::kFontStyleAntialias
+                                                                                    : Platform::kFontStyleNormal);
   Platform::SetTextEntryByteLimit(1);
   Platform::EnableIme(1);
 
@@ -110,9 +121,12 @@ bool OpenTextInput(EventContext& context, const EventCommandLine& line, int32_t 
   context.textInputHandle = handle > 0 ? handle : 0;
   context.textInputNoCancel = cancelAllowed ? 0 : 1;
   if (context.textInputHandle == 0) {
-    // The platform refused another entry: the input ends as cancelled.
+    // The platform refused another entry: the input ends as cancelled, and
+    // a cancelled input keeps the target's text (an Append target used to
+    // be emptied by the command's store).
     g_RuntimeState.textEntryOpen = 0;
     TextInputState() = kInputCancelled;
+    if (keep != &cur) *keep = cur;
     return true;
   }
   Platform::FocusTextEntry(handle);
@@ -120,6 +134,7 @@ bool OpenTextInput(EventContext& context, const EventCommandLine& line, int32_t 
     Platform::SetTextEntryString(handle, RestoreBackslashMarkers(context.GetString(target)));
   context.textInputTargetId = target;
   context.textInputText = cur;
+  keep->clear();  // the target reads empty while the player types
   context.TakeTextEntryOwnership();
   return true;
 }
@@ -182,6 +197,9 @@ void EventContext::DrawTextInput() {
   colors[7] = colors[8] = colors[9] = 0;
   colors[11] = Packed(edge);
   Platform::SetTextEntryColors(colors);
+  const int32_t style = g_SystemState.Value(kSysTextInputStyle);
+  if (style >= 0 && style < static_cast<int32_t>(std::size(kEntryStyles)))
+    Platform::SetDefaultFontStyle(kEntryStyles[style]);
   Platform::DrawTextEntry(g_SystemState.Value(kSysTextInputX) * g_ScreenScale,
                           g_SystemState.Value(kSysTextInputY) * g_ScreenScale, context->textInputHandle, 1);
 }

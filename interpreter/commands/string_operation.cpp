@@ -241,8 +241,7 @@ bool ExecStringOperation(EventContext& context, const EventCommandLine& line) {
       source = context.GetString(SourceId(context, sourceRef, false));
       break;
     case StringSource::TextInput:
-      if (!OpenTextInput(context, line, target, cur)) return false;
-      cur.clear();
+      if (!OpenTextInput(context, line, target, cur, &cur)) return false;
       break;
     default:
       break;

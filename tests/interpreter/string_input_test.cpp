@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "gamedata/basic_game_data.h"
+#include "platform/graphics.h"
+#include "platform/graphics/surface.h"
 #include "platform/host/text_entry_input.h"
+#include "platform/text.h"
 #include "platform/text_entry.h"
+#include "presentation/system_state.h"
 #include "tests/interpreter/interpreter_fixture.h"
 
 namespace {
@@ -187,6 +191,130 @@ TEST_F(StringInputTest, AContextDestroyedWithAnOpenEntryReleasesIt) {
   EXPECT_EQ(Platform::CountTextEntries(), entriesBefore_);
   EXPECT_EQ(g_RuntimeState.textEntryOpen, 0);
   EXPECT_EQ(Str(0), "ab");
+}
+
+// Mended: when the platform refused another entry, the input ended as
+// cancelled but the command went on to store its empty text, wiping an
+// Append target; a cancelled input keeps the target's text.
+TEST_F(StringInputTest, AnAppendTargetKeepsItsTextWhenThePlatformRefusesTheEntry) {
+  std::vector<Platform::Handle> held;
+  while (Platform::CountTextEntries() < Platform::kMaxTextEntries)
+    held.push_back(Platform::CreateTextEntry(10, 1, 0, 0, 0, 0));
+  SetStr(0, "ab");
+  auto lines = InputLines(kAppend);
+  EventContext context;
+  context.Start(lines, -1, -1);
+  RunFrames(context, 1);
+  EXPECT_EQ(context.textInputHandle, 0);
+  EXPECT_EQ(Str(0), "ab");
+  EXPECT_EQ(Str(1), "after");
+  EXPECT_EQ(InputState(), -1);
+  EXPECT_EQ(g_RuntimeState.textEntryOpen, 0);
+  for (Platform::Handle h : held) Platform::DestroyTextEntry(h);
+}
+
+// The entry drawn by DrawTextInput on a grey screen: white text whose edge is
+// black, in the platform style that the text-entry style setting (system
+// variable 42) selects. A setting outside 0..3 (a save can hold one) leaves
+// the style the entry opened with, which follows the game's text rendering.
+class TextInputDrawingTest : public StringInputTest {
+ protected:
+  static constexpr int kW = 160, kH = 48;
+  static constexpr int kGrey = 100;
+  void SetUp() override {
+    StringInputTest::SetUp();
+    savedScale_ = g_ScreenScale;
+    g_ScreenScale = 1;
+    SetLiveSystemRecord(&g_SystemState.variables);
+    savedRecord_ = g_SystemState.variables;
+    g_Variables.SetNumber(9000008, 16);  // text size
+    g_Variables.SetNumber(9000040, 4);   // the entry's position
+    g_Variables.SetNumber(9000041, 4);
+    // System database type 12, rows 10..12: text, caret and composition colours.
+    Database colours;
+    std::vector<std::vector<int32_t>> rows(13, std::vector<int32_t>{0, 0, 0});
+    rows[10] = rows[11] = {255, 255, 255};
+    rows[12] = {0, 0, 255};
+    gamefiles::AddSimpleType(colours, {"Colours", {1000, 1001, 1002}, rows, {}, {}, {}, {}, 0});
+    g_SystemDatabase.types[12] = colours.types[0];
+    g_SystemDatabase.typeDefs[12] = colours.typeDefs[0];
+    Database::NoteStructureChanged();
+    Platform::Internal::ResizeBackBuffer(kW, kH);
+    Platform::SetDrawTarget(Platform::kBackBuffer);
+  }
+  void TearDown() override {
+    g_SystemState.variables = savedRecord_;
+    SetLiveSystemRecord(&record_);
+    g_ScreenScale = savedScale_;
+    StringInputTest::TearDown();
+  }
+  // Grey screen, the entry drawn over it.
+  static void Draw(EventContext& context) {
+    Platform::SetBlendMode(Platform::kBlendNone, 255);
+    Platform::DrawRect(0, 0, kW, kH, Platform::PackColor(kGrey, kGrey, kGrey), true);
+    Platform::SetBlendMode(Platform::kBlendAlpha, 255);
+    context.DrawTextInput();
+  }
+  static int Red(int x, int y) {
+    pixman_image_t* back = Platform::Internal::BackBufferPixels();
+    auto* bits = reinterpret_cast<uint8_t*>(pixman_image_get_data(back));
+    const uint32_t p = reinterpret_cast<uint32_t*>(bits + size_t(y) * pixman_image_get_stride(back))[x];
+    return static_cast<int>((p >> 16) & 0xFF);
+  }
+  int savedScale_ = 1;
+  SystemVariableRecord savedRecord_;
+};
+
+TEST_F(TextInputDrawingTest, TheStyleSettingSelectsThePlatformStyle) {
+  struct Case {
+    const char* what;
+    int8_t rendering;  // the game's text rendering: 0 anti-aliased, 1 plain
+    int32_t style;     // system variable 42
+    bool edged, blended;
+  };
+  const Case cases[] = {
+      {"0: plain", 0, 0, false, false},
+      {"1: anti-aliased", 1, 1, false, true},
+      {"2: edged", 0, 2, true, false},
+      {"3: anti-aliased and edged", 1, 3, true, true},
+      {"outside 0..3, anti-aliased game", 0, 7, false, true},
+      {"outside 0..3, plain game", 1, 7, false, false},
+  };
+  // The entry is opened by a called common event: the caller draws it.
+  LoadCommonEventFile({MakeCommonEvent(InputLines(0))});
+  SetLiveSystemRecord(&g_SystemState.variables);  // system variables write the live game's record
+  const auto callerLines = CommandListBuilder().Add(0, {EventCommandCode::CallCommonEvent, 500000, 0}).Build();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_BasicGameData.byteSettings[14] = static_cast<uint8_t>(c.rendering);
+    if (c.style >= 0 && c.style <= 3) {
+      g_Variables.SetNumber(9000042, c.style);
+    } else {
+      g_SystemState.Value(kSysTextInputStyle) = c.style;
+    }
+    EventContext caller;
+    caller.Start(callerLines, -1, -1);
+    RunFrames(caller, 1);
+    ASSERT_EQ(caller.children.size(), 1u);
+    ASSERT_NE(caller.children.front().textInputHandle, 0);
+    TypeIntoTextEntry("WMW");
+    Draw(caller);
+    int edged = 0, blended = 0, text = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const int r = Red(x, y);
+        if (r < kGrey) ++edged;
+        if (r != 0 && r != kGrey && r != 255) ++blended;
+        if (r == 255) ++text;
+      }
+    EXPECT_GT(text, 20);
+    EXPECT_EQ(edged > 0, c.edged) << edged;
+    EXPECT_EQ(blended > 0, c.blended) << blended;
+    PressTextEntryKey(kEnter);
+    RunFrames(caller, 1);
+    EXPECT_EQ(Str(0), "WMW");
+    EXPECT_TRUE(caller.children.empty());
+  }
 }
 
 }  // namespace
