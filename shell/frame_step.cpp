@@ -9,6 +9,7 @@
 #include "gamedata/runtime_state.h"
 #include "gamedata/saves/save_manager.h"
 #include "gamedata/variables/variables.h"
+#include "interpreter/commands/common_events.h"
 #include "interpreter/event_context.h"
 #include "mapworld/drawing/map_view_source.h"
 #include "mapworld/game_map.h"
@@ -98,6 +99,7 @@ void PerformReload(MapScene& scene) {
     g_RuntimeState.sceneState = SceneState::Quit;
     return;
   }
+  RestoreCommonEventsAfterReload();
   PrecompileCommonEvents();
   if (g_Map.tileLayersNeedReload) g_Map.ReloadTileLayers(g_Map.mapId);
   ForegroundContext().Reset(true);

@@ -177,14 +177,9 @@ bool IsReadableCommonFileName(const std::string& name) {
   return true;
 }
 
-// Imports a ".common" file once; its first index, or -1.
-int32_t ImportCommonFile(const std::string& name) {
-  if (const auto known = g_ImportedCommonFiles.find(name); known != g_ImportedCommonFiles.end()) return known->second;
-  if (!IsReadableCommonFileName(name)) {
-    if (g_TestPlay)
-      ShowErrorBox(true, TranslateText("【テストプレイ専用エラー】"), name, DescribeErrorLocation());
-    return -1;
-  }
+// Appends the common events of a ".common" file and registers them; the
+// first new index, or -1 when the file cannot be read.
+int32_t AppendCommonFile(const std::string& name) {
   const int32_t first = CommonEventCount();
   if (ImportCommonEvents(name, first) < 0) return -1;
   // The store's self slots follow the grown list (existing slots keep their
@@ -195,7 +190,19 @@ int32_t ImportCommonFile(const std::string& name) {
   g_ImportedCommonFiles[name] = first;
   for (int32_t i = first; i < CommonEventCount(); ++i)
     g_CommonEventIndexByName[g_CommonEvents[static_cast<size_t>(i)].name] = i;
-  PrecompileCommonEvents();
+  return first;
+}
+
+// Imports a ".common" file once; its first index, or -1.
+int32_t ImportCommonFile(const std::string& name) {
+  if (const auto known = g_ImportedCommonFiles.find(name); known != g_ImportedCommonFiles.end()) return known->second;
+  if (!IsReadableCommonFileName(name)) {
+    if (g_TestPlay)
+      ShowErrorBox(true, TranslateText("【テストプレイ専用エラー】"), name, DescribeErrorLocation());
+    return -1;
+  }
+  const int32_t first = AppendCommonFile(name);
+  if (first >= 0) PrecompileCommonEvents();
   return first;
 }
 
@@ -251,6 +258,20 @@ void RebuildCommonEventNames() {
   for (int32_t i = 0; i < CommonEventCount(); ++i) {
     const std::string& name = g_CommonEvents[static_cast<size_t>(i)].name;
     if (!name.empty()) g_CommonEventIndexByName[name] = i;
+  }
+}
+
+void RestoreCommonEventsAfterReload() {
+  std::vector<std::pair<int32_t, std::string>> imported;
+  for (const auto& [name, first] : g_ImportedCommonFiles) imported.emplace_back(first, name);
+  std::sort(imported.begin(), imported.end());
+  RebuildCommonEventNames();
+  // Mended: a reload dropped the imported events, and calls by name of them
+  // found nothing until the game imported the file again; they are read
+  // again in their order, after the reloaded list.
+  for (const auto& [oldFirst, name] : imported) {
+    const int32_t first = AppendCommonFile(name);
+    if (first >= 0) g_ImportedCommonFiles[name] = first;
   }
 }
 

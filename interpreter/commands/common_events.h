@@ -16,6 +16,12 @@ extern std::map<std::string, int32_t> g_ImportedCommonFiles;
 // Empties both tables and fills the name index from g_CommonEvents (title
 // start, a save snapshot read back, an editor data update).
 void RebuildCommonEventNames();
+// After CommonEvent.dat was read again while the game runs (the test-play
+// reload of edited data, the reload the frame step applies): the name index
+// is rebuilt and the ".common" files imported before are read again and
+// appended in their order, so that calls by name of their events go on
+// working. The caller precompiles afterwards.
+void RestoreCommonEventsAfterReload();
 
 // Calls nested deeper than this are refused whatever their kind: each level
 // runs inside the frame of its caller, so the depth is what the stack holds.

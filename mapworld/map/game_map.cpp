@@ -292,7 +292,7 @@ void Game_Map::ReloadEditedGameData() {
   if (g_CommonEvents.empty()) ResizeCommonEventList(1);
   LoadCommonEvents(g_GameDataPath, "BasicData/CommonEvent.dat");
   if (FatalShutdownRequested()) return;
-  RebuildCommonEventNames();
+  RestoreCommonEventsAfterReload();
   LoadDatabases(g_GameDataPath, true);
   if (FatalShutdownRequested()) return;
   LinkDatabases();

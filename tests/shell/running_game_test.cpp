@@ -10,6 +10,8 @@
 #include "gamedata/database/database.h"
 #include "gamedata/runtime_state.h"
 #include "gamedata/saves/input_replay.h"
+#include "gamedata/variables/variables.h"
+#include "interpreter/command_dispatch.h"
 #include "interpreter/commands/common_events.h"
 #include "mapworld/game_map.h"
 #include "mapworld/map_scene.h"
@@ -26,6 +28,7 @@
 #include "shell/frame_loop.h"
 #include "shell/game_main.h"
 #include "tests/shell/shell_run_fixture.h"
+#include "tests/support/command_list_builder.h"
 #include "tests/support/image_writer.h"
 #include "tests/support/sound_file_writer.h"
 
@@ -189,6 +192,62 @@ TEST_F(RunningGameTest, TestPlayReloadReadsTheEditedDatabasesTileSetsMapAndCommo
   EXPECT_EQ(g_SystemDatabase.GetNumber(7, 0, 1), 7);
   ASSERT_EQ(g_CommonEvents.size(), 2u);
   EXPECT_EQ(g_CommonEventIndexByName.count("Added"), 1u);
+}
+
+// A game imports a ".common" file by a call by name; the author then adds a
+// common event that calls an imported event by its name, and reloads with
+// F11. Both reloads (the reload key's and the frame step's) read the
+// imported file again, so the call finds the imported event.
+TEST_F(RunningGameTest, TestPlayReloadKeepsTheImportedCommonEventsCallableByName) {
+  namespace C = EventCommandCode;
+  constexpr int32_t kCounter = 15000001;  // self slot 1 of common event 0
+  constexpr uint8_t kAutoRunWhileEqual = static_cast<uint8_t>(CompareOp::Equal << 4 | 1);
+  // Common event 0 runs once at the start (its slot 0 is then 1): it imports
+  // the file and calls its first event, which adds 1 to the counter.
+  gamefiles::StoredCommonEvent importer;
+  importer.event.name = "Importer";
+  importer.event.trigger = kAutoRunWhileEqual;
+  importer.event.conditionVariable = 1600000;
+  importer.event.conditionValue = 0;
+  importer.event.commands = gamefiles::CommandListBuilder()
+                                .Add(0, {C::VariableOperation, 1600000, 1, 0, 0x00c})
+                                .Add(0, {C::CallCommonEventByName, 0, 0}, {"Data/extra.common"})
+                                .Build();
+  gamefiles::StoredCommonEvent imported;
+  imported.event.name = "Imported";
+  imported.event.commands = gamefiles::CommandListBuilder().Add(0, {C::VariableOperation, kCounter, 1, 0, 0x10c}).Build();
+  shellgame::GameSpec setup;
+  setup.commonEvents = {importer};
+  ASSERT_TRUE(Write(setup));
+  WriteText("Data/extra.common", std::string(reinterpret_cast<const char*>(gamefiles::MakeCommonImport({imported}, true).data()),
+                                             gamefiles::MakeCommonImport({imported}, true).size()));
+  SetErrorBoxInputFunction(PressAtOnce);  // test play reports the import
+  ASSERT_EQ(Run(60, {"Test_Of_Main"}), 0);
+  ASSERT_EQ(g_Variables.GetNumber(kCounter), 1);
+  ASSERT_EQ(g_CommonEventIndexByName.count("Imported"), 1u);
+
+  // The author adds common event 1: it runs once and calls "Imported" by name.
+  gamefiles::StoredCommonEvent caller;
+  caller.event.name = "Caller";
+  caller.event.trigger = kAutoRunWhileEqual;
+  caller.event.conditionVariable = 1600000;
+  caller.event.conditionValue = 0;
+  caller.event.commands = gamefiles::CommandListBuilder()
+                              .Add(0, {C::VariableOperation, 1600000, 1, 0, 0x00c})
+                              .Add(0, {C::CallCommonEventByName, 0, 0}, {"Imported"})
+                              .Build();
+  shellgame::GameSpec edited = setup;
+  edited.commonEvents.push_back(caller);
+  ASSERT_TRUE(Write(edited));
+  Platform::InvalidateFolderCache();
+
+  RunFrameLoopAgain("0 tap F11\n10 close\n");
+  EXPECT_FALSE(FatalShutdownRequested());
+  ASSERT_EQ(g_CommonEvents.size(), 3u);  // the edited file's two, then the imported one
+  EXPECT_EQ(g_CommonEventIndexByName["Imported"], 2);
+  EXPECT_EQ(g_ImportedCommonFiles["Data/extra.common"], 2);
+  EXPECT_EQ(g_Variables.GetNumber(15000100), 1);  // the new event ran
+  EXPECT_EQ(g_Variables.GetNumber(kCounter), 2);  // and its call found the imported event
 }
 
 TEST_F(RunningGameTest, TitleBarShowsTheDrawTimeMapPicturesAndParallelCommonEvents) {
