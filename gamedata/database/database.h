@@ -230,10 +230,11 @@ struct ChangeableDefinitionForm {
 extern ChangeableDefinitionForm g_ChangeableDefinitionForm;
 
 // Loads the System and the User database and, unless skipChangeable, the
-// Changeable database from dataFolder + "BasicData/...". False when any
-// load failed (the program goes on; fatal failures have asked for the
-// shutdown).
-bool LoadDatabases(const std::string& dataFolder, bool skipChangeable);
+// Changeable database from dataFolder + "BasicData/...". No caller can do
+// anything with a failed load: the program goes on with what was read, each
+// database having shown its own message, and fatal failures have asked for
+// the shutdown (FatalShutdownRequested).
+void LoadDatabases(const std::string& dataFolder, bool skipChangeable);
 // Links the three databases to each other and rebuilds the name indexes.
 void LinkDatabases();
 // Adjusts the data-name index of one type after rows were inserted

@@ -324,7 +324,7 @@ bool Database::Load(const std::string& dataFolder, const std::string& stem) {
 
 // ---- The three databases ----
 
-bool LoadDatabases(const std::string& dataFolder, bool skipChangeable) {
+void LoadDatabases(const std::string& dataFolder, bool skipChangeable) {
   {
     Database fresh;
     g_SystemDatabase.MoveFrom(fresh);
@@ -335,21 +335,21 @@ bool LoadDatabases(const std::string& dataFolder, bool skipChangeable) {
   }
   g_SystemDatabase.kind = DatabaseKind::System;
   g_UserDatabase.kind = DatabaseKind::User;
-  bool ok = g_SystemDatabase.Load(dataFolder, kSystemDatabaseStem);
-  if (FatalShutdownRequested()) return false;
-  ok = g_UserDatabase.Load(dataFolder, kUserDatabaseStem) && ok;
-  if (FatalShutdownRequested()) return false;
+  g_SystemDatabase.Load(dataFolder, kSystemDatabaseStem);
+  if (FatalShutdownRequested()) return;
+  g_UserDatabase.Load(dataFolder, kUserDatabaseStem);
+  if (FatalShutdownRequested()) return;
   g_DatabaseProtectedSeed = g_UserDatabase.protectedSeed;
   for (int32_t t = 1; t <= 3; ++t) g_SystemDatabase.ResizeType(t, g_SystemDatabase.DataCount(t) + 10);
-  if (skipChangeable) return ok;
+  if (skipChangeable) return;
 
   {
     Database fresh;
     g_ChangeableDatabase.MoveFrom(fresh);
   }
   g_ChangeableDatabase.kind = DatabaseKind::Changeable;
-  ok = g_ChangeableDatabase.Load(dataFolder, kChangeableDatabaseStem) && ok;
-  if (FatalShutdownRequested()) return false;
+  g_ChangeableDatabase.Load(dataFolder, kChangeableDatabaseStem);
+  if (FatalShutdownRequested()) return;
 
   const Database& db = g_ChangeableDatabase;
   g_ChangeableDbLoadedDataCounts.clear();
@@ -365,7 +365,6 @@ bool LoadDatabases(const std::string& dataFolder, bool skipChangeable) {
       g_ChangeableDbLoadedFieldInitials[static_cast<size_t>(t)].push_back(initial);
     }
   }
-  return ok;
 }
 
 void LinkDatabases() {

@@ -310,7 +310,8 @@ TEST_F(DatabaseFiles, LoadDatabasesAddsSpareSystemRowsAndRecordsTheChangeableTab
   PutDatabase(kSystemDatabaseStem, system);
   PutDatabase(kUserDatabaseStem, user, protectedHeader);
   PutDatabase(kChangeableDatabaseStem, changeable);
-  ASSERT_TRUE(LoadDatabases(DataFolder(), false));
+  LoadDatabases(DataFolder(), false);
+  ASSERT_FALSE(FatalShutdownRequested());
   EXPECT_EQ(g_SystemDatabase.kind, DatabaseKind::System);
   EXPECT_EQ(g_UserDatabase.kind, DatabaseKind::User);
   EXPECT_EQ(g_ChangeableDatabase.kind, DatabaseKind::Changeable);
@@ -327,10 +328,54 @@ TEST_F(DatabaseFiles, LoadDatabasesAddsSpareSystemRowsAndRecordsTheChangeableTab
 
   // Skipping the changeable database keeps its live values.
   g_ChangeableDatabase.SetNumber(0, 0, 0, 555);
-  ASSERT_TRUE(LoadDatabases(DataFolder(), true));
+  LoadDatabases(DataFolder(), true);
+  ASSERT_FALSE(FatalShutdownRequested());
   EXPECT_EQ(g_ChangeableDatabase.GetNumber(0, 0, 0), 555);
-  ASSERT_TRUE(LoadDatabases(DataFolder(), false));
+  LoadDatabases(DataFolder(), false);
+  ASSERT_FALSE(FatalShutdownRequested());
   EXPECT_EQ(g_ChangeableDatabase.GetNumber(0, 0, 0), 1);
+}
+
+// Definitions files that hold fewer types than their values files (an
+// editor that crashed between writing the two, a hand-edited game): the
+// types past the definitions load with their values and read as unnamed
+// everywhere the definitions are consulted, with nothing read past them.
+TEST_F(DatabaseFiles, ADefinitionsFileWithFewerTypesThanItsValuesFile) {
+  Database system, user, changeable;
+  for (int t = 0; t < 4; ++t)
+    gamefiles::AddSimpleType(system, {"S" + std::to_string(t), {1000, 2000}, {{t}, {t + 10}}, {{"a"}, {"b"}}, {}, {}, {5, 0}, 0});
+  FillSampleDatabase(user);
+  FillSampleDatabase(changeable);
+  system.typeDefs.resize(1);
+  user.typeDefs.resize(2);
+  changeable.typeDefs.resize(1);
+  PutDatabase(kSystemDatabaseStem, system);
+  PutDatabase(kUserDatabaseStem, user);
+  PutDatabase(kChangeableDatabaseStem, changeable);
+  LoadDatabases(DataFolder(), false);
+  ASSERT_FALSE(FatalShutdownRequested());
+  LinkDatabases();
+  ASSERT_EQ(g_SystemDatabase.TypeCount(), 4);
+  ASSERT_EQ(g_SystemDatabase.typeDefs.size(), 1u);
+  // The sound types 1..3 got their spare rows although they have no definition.
+  for (int t = 1; t <= 3; ++t) EXPECT_EQ(g_SystemDatabase.DataCount(t), 12) << t;
+  EXPECT_EQ(g_SystemDatabase.GetNumber(3, 1, 0), 13);
+  const std::string noData = TranslateText("×NoData");
+  EXPECT_EQ(g_SystemDatabase.TypeName(0), "S0");
+  EXPECT_EQ(g_SystemDatabase.TypeName(3), noData);
+  EXPECT_EQ(g_SystemDatabase.FieldName(3, 0), noData);
+  EXPECT_EQ(g_SystemDatabase.DataName(3, 1, 0), noData);
+  EXPECT_EQ(g_UserDatabase.TypeName(2), noData);
+  EXPECT_EQ(g_UserDatabase.GetNumber(2, 1, 0), 2147483647);
+  // The changeable tables take the definitions' initial numbers where there are any.
+  EXPECT_EQ(g_ChangeableDbLoadedFieldInitials[0], (std::vector<int32_t>{7, 0, 9}));
+  EXPECT_EQ(g_ChangeableDbLoadedFieldInitials[2], (std::vector<int32_t>{0, 0, 0, 0}));
+  // Rows added to and removed from an undefined type.
+  g_UserDatabase.ResizeType(2, 5);
+  EXPECT_EQ(g_UserDatabase.DataCount(2), 5);
+  g_UserDatabase.ResizeType(2, 1);
+  EXPECT_EQ(g_UserDatabase.DataCount(2), 1);
+  EXPECT_EQ(ReportCount(), 0u);
 }
 
 TEST_F(DatabaseFiles, SystemDatabaseWithoutSoundTypesReportsEachMissingType) {

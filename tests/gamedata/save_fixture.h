@@ -188,7 +188,8 @@ class SaveTest : public VariablesTest {
     PutDatabase(kSystemDatabaseStem, g_SystemDatabase);
     PutDatabase(kUserDatabaseStem, g_UserDatabase);
     PutDatabase(kChangeableDatabaseStem, g_ChangeableDatabase);
-    ASSERT_TRUE(LoadDatabases(g_DataFolder, false));
+    LoadDatabases(g_DataFolder, false);
+    ASSERT_FALSE(FatalShutdownRequested());
     LinkDatabases();
     ResetStore();
     SaveManager fresh;

@@ -248,7 +248,8 @@ TEST_F(SaveManagerTest, SavesLoadWithEveryFormAndProtectionOfTheGameDatabases) {
     }
     PutDatabase(kUserDatabaseStem, user, header, c.format);
     PutDatabase(kChangeableDatabaseStem, changeable, header, c.format);
-    ASSERT_TRUE(LoadDatabases(g_DataFolder, false));
+    LoadDatabases(g_DataFolder, false);
+    ASSERT_FALSE(FatalShutdownRequested());
     LinkDatabases();
     FillLiveGame();
     ASSERT_TRUE(g_SaveManager.SaveGame(1, "Save/SaveData"));
