@@ -4,6 +4,7 @@
 // the test-play reload of the edited data.
 #include <gtest/gtest.h>
 
+#include "services/fatal_error.h"
 #include "tests/mapworld/map_fixture.h"
 #include "tests/support/game_folder.h"
 
@@ -111,7 +112,8 @@ TEST_F(MapEntryTest, TheTestPlayReloadTakesThePanoramaFromTheEditedMapSettings) 
     g_GameDataPath = folder_ + "/Data/";
     ASSERT_TRUE(shellgame::WriteGame(g_GameDataPath, game));
     Platform::InvalidateFolderCache();
-    ASSERT_TRUE(LoadDatabases(g_GameDataPath, false));
+    LoadDatabases(g_GameDataPath, false);
+    ASSERT_FALSE(FatalShutdownRequested());
     ASSERT_EQ(LoadTilesets(g_Map.tilesets, g_GameDataPath), 1);
     g_Map.Setup(0);
     ASSERT_EQ(g_Map.mapId, 0);
