@@ -24,7 +24,7 @@
 //   BasicGame()             a small complete game: tile sheet, hero, window
 //                           skin, cursors and text colours; WriteGame writes
 //                           their images beside the data
-//   WriteGame(spec)         the game's Data/ folder through the test-side writer
+//   WriteGame(game)         the game's Data/ folder through the test-side writer
 //   WriteFile(rel, bytes)   any further file of the game folder
 //   WriteInput(script)      the input script the next Run plays
 //   Run(frames, args, env)  runs the runner headless for `frames` presented
