@@ -19,7 +19,7 @@ using gamefiles::CommandListBuilder;
 int32_t Flags(int32_t kind, int32_t op, int32_t db, int32_t direction, int32_t names = 0) {
   return kind | op << 4 | db << 8 | direction << 12 | names << 16;
 }
-constexpr int32_t kChangeable = 0, kSystem = 1, kUser = 2;
+constexpr int32_t kChangeable = 0, kUser = 2;
 constexpr int32_t kWrite = 0, kRead = 1;
 constexpr int32_t kDirect = 0, kIndirect = 1, kText = 2;
 // Items (type 0): field 0 price (number), 1 name (text), 2 weight (number).
