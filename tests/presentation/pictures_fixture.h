@@ -25,13 +25,13 @@
 #include "services/game_globals.h"
 #include "shell/errors/error_box.h"
 #include "tests/gamedata/gamedata_fixture.h"
+#include "tests/presentation/screen_fixture.h"
 #include "tests/platform/graphics/graphics_test_util.h"
 #include "tests/presentation/golden_frame.h"
 #include "tests/support/image_writer.h"
 
 namespace picturetest {
 
-constexpr int kScreenW = 320, kScreenH = 240;
 constexpr uint32_t kBlack = 0xFF000000u;
 constexpr uint32_t kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u, kBlue = 0xFF0000FFu, kYellow = 0xFFFFFF00u;
 
@@ -46,27 +46,8 @@ class PictureTest : public GameDataTest {
  protected:
   void SetUp() override {
     GameDataTest::SetUp();
-    Platform::ReleaseAllImages();
-    ClearGraphicCache();
-    g_BasicGameData = BasicGameData();
-    g_BasicGameData.SetDefaults(0, false);
-    g_BasicGameData.DataVersion() = 330;
-    g_ScreenWidth = kScreenW;
-    g_ScreenHeight = kScreenH;
-    g_ScreenScale = 1;
-    g_TileSize = 16;
-    g_FrameRatio = 1;
+    ResetGameScreen(folder_);
     g_TestPlay = 0;
-    g_ExeFolder = folder_ + "/";
-    g_DataFolder = "Data/";
-    g_GameDataPath = g_ExeFolder + g_DataFolder;
-    Platform::Internal::ResizeBackBuffer(kScreenW, kScreenH);
-    Platform::SetBlendMode(Platform::kBlendNone, 255);
-    Platform::SetDrawTint(255, 255, 255);
-    g_SystemState = Game_SystemState();
-    SetLiveSystemRecord(&g_SystemState.variables);
-    g_RuntimeState = RuntimeState();
-    g_RuntimeState.sceneState = SceneState::Running;
     g_Map.scrollX = g_Map.scrollY = 0;
     SetErrorBoxShowsReports(true);
     ResetPictures();
