@@ -141,6 +141,21 @@ bool ResolveNames(const EventCommandLine& line, int32_t flags, Address& a, bool 
   return true;
 }
 
+// The names of a whole-row command resolved and its type and row not
+// negative, each refusal reported; false ends the command.
+bool ResolveRowAddress(const EventCommandLine& line, int32_t flags, Address& a) {
+  if (!ResolveNames(line, flags, a, false)) return false;
+  if (a.type < 0) {
+    Report(TranslateText("DB操作：タイプ番号がマイナスです！"), DescribeErrorLocation(), "");
+    return false;
+  }
+  if (a.data < 0) {
+    ReportNegativeData(a.data);
+    return false;
+  }
+  return true;
+}
+
 // Resets a whole changeable type to its rows as loaded. A type beyond the
 // loaded list is reported and left alone (reading the list there went past
 // its end).
@@ -382,15 +397,7 @@ bool ExecDbCsv(EventContext& context, const EventCommandLine& line) {
     Report(TranslateText("DB操作：CSV読み書き　データベース指定がおかしいです"), DescribeErrorLocation(), "");
     return true;
   }
-  if (!ResolveNames(line, flags, a, false)) return true;
-  if (a.type < 0) {
-    Report(TranslateText("DB操作：タイプ番号がマイナスです！"), DescribeErrorLocation(), "");
-    return true;
-  }
-  if (a.data < 0) {
-    ReportNegativeData(a.data);
-    return true;
-  }
+  if (!ResolveRowAddress(line, flags, a)) return true;
   int32_t count = ArgValue(context, line, 5);
   if (count <= 0) return true;
   const std::string name = MarkersToEscapeText(context.ExpandText(StringArg(line, 0)));
@@ -440,15 +447,7 @@ bool ExecDbInsertRemove(EventContext& context, const EventCommandLine& line) {
   }
   a.type = ArgValue(context, line, 1);
   a.data = ArgValue(context, line, 2);
-  if (!ResolveNames(line, flags, a, false)) return true;
-  if (a.type < 0) {
-    Report(TranslateText("DB操作：タイプ番号がマイナスです！"), DescribeErrorLocation(), "");
-    return true;
-  }
-  if (a.data < 0) {
-    ReportNegativeData(a.data);
-    return true;
-  }
+  if (!ResolveRowAddress(line, flags, a)) return true;
   int32_t count = ArgValue(context, line, 5);
   const int32_t rows = g_ChangeableDatabase.DataCount(a.type);
   switch (Field(flags, 12, 4)) {
