@@ -1,8 +1,10 @@
-// Drawing the pictures: the bands by number, and one picture's box, cell,
-// opacity, blend and tint. The effect terms (flash, tone, shift, point
-// zoom, extra zoom, angle and opacity) enter through PictureEffectTerms.
+// Drawing the pictures: the bands by number, and one picture's geometry
+// (plain, turned, four-corner, text and window boxes with map following,
+// map wrapping, point zoom and shift), cell, opacity, blend and the two tint
+// passes. The effect terms come from ComputePictureDrawTerms.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "gamedata/basic_game_data.h"
 #include "mapworld/game_map.h"
@@ -20,16 +22,28 @@
 namespace {
 
 // Platform blend codes of the picture blend modes Normal, Add, Subtract,
-// Multiply and Invert.
+// Multiply and Invert. The show flags carry four bits and a save any
+// int32, so other values index nothing: they draw as Normal.
 constexpr int kBlendCodes[] = {Platform::kBlendAlpha, Platform::kBlendAdd, Platform::kBlendSubtract,
                                Platform::kBlendMultiplyAlpha, Platform::kBlendInvertSource};
+constexpr int32_t kBlendCodeCount = static_cast<int32_t>(std::size(kBlendCodes));
 // From this editor version pictures numbered below 0 darken with the
 // screen tone like the map.
 constexpr int32_t kToneBaseVersion = 306;
+// Before this editor version a turned picture has one scale, and TopCenter
+// and BottomCenter pictures turn about their anchor line.
+constexpr int32_t kSeparateTurnScaleVersion = 230;
 constexpr double kTenthDegreeToRadian = 3.1415926535 / 1800;
+constexpr float kTenthDegreeToRadianF = 0.0017453292519444446f;
+constexpr int32_t kWholeTurn = 3600;
 // Software rendering clamps drawn coordinates to these.
 constexpr double kSoftClampX = 20000, kSoftClampY = 16000;
+// An unturned picture counts as off the screen only above this line.
 constexpr double kOffScreenTop = -10.0;
+// A four-corner picture at a whole turn records no box.
+constexpr double kNoBox = -10000;
+// Rounds of map wrapping (a picture far outside comes back by two maps).
+constexpr int kWrapRounds = 2;
 
 bool InBand(int32_t number, int32_t band) {
   switch (band) {
@@ -41,6 +55,15 @@ bool InBand(int32_t number, int32_t band) {
   }
 }
 
+// Truncation toward zero that saturates (positions from a save may be any
+// double).
+int32_t ToInt(double v) {
+  if (!(v == v)) return 0;
+  constexpr double lo = std::numeric_limits<int32_t>::min(), hi = std::numeric_limits<int32_t>::max();
+  return static_cast<int32_t>(std::clamp(std::trunc(v), lo, hi));
+}
+
+// The value in force of a pair: v + (from - v) x r / t.
 int32_t Cur(int32_t v, int32_t from, int32_t r, int32_t t) {
   return static_cast<int32_t>(v + (int64_t{from} - v) * r / t);
 }
@@ -62,12 +85,30 @@ Side VerticalSide(int32_t anchor) {
   }
 }
 double Offset(Side side, double size) { return side == Side::Half ? size / 2 : side == Side::End ? size : 0; }
-// Integer anchor offset (the truncated half of an integer size).
-int32_t OffsetInt(Side side, double size) { return static_cast<int32_t>(std::trunc(Offset(side, size))); }
+
+// One axis of a looping map: how far a map-following picture jumps to stay
+// in view (whole map widths), judged by its reference coordinate.
+struct WrapAxis {
+  bool loops = false;
+  int32_t mapPixels = 0;  // the map's size in game pixels
+  int32_t screen = 0;     // the drawing size in screen pixels
+};
+// Total jump in game pixels; ref and the jump are compared in units of
+// `unit` pixels per game pixel (the text position is in screen pixels).
+int32_t WrapJump(const WrapAxis& axis, double ref, int32_t unit, bool lowInclusive) {
+  if (!axis.loops || axis.mapPixels == 0) return 0;
+  const int32_t half = (axis.screen - axis.mapPixels) / 2;
+  const double low = half < 0 ? 0 : -half;
+  int32_t jump = 0;
+  for (int round = 0; round < kWrapRounds; ++round) {
+    const bool below = lowInclusive ? ref + double(jump) * unit <= low : ref + double(jump) * unit < low;
+    if (below) jump += axis.mapPixels;
+    if (ref + double(jump) * unit > axis.screen) jump -= axis.mapPixels;
+  }
+  return jump;
+}
 
 }  // namespace
-
-PictureDrawTerms ComputePictureDrawTerms(const Game_Picture&) { return PictureDrawTerms(); }
 
 PictureGeometry ComputePictureGeometry(Game_Picture& p) {
   PictureGeometry g;
@@ -83,106 +124,192 @@ PictureGeometry ComputePictureGeometry(Game_Picture& p) {
   g.remaining = r;
   g.terms = ComputePictureDrawTerms(p);
   const PictureDrawTerms& e = g.terms;
-  const int32_t x = static_cast<int32_t>(p.x), xf = static_cast<int32_t>(p.xFrom);
-  const int32_t y = static_cast<int32_t>(p.y), yf = static_cast<int32_t>(p.yFrom);
-  const double zx = p.zoomX * e.zoomFactorX, zxf = p.zoomXFrom * e.zoomFactorX;
-  const double zy = p.zoomY * e.zoomFactorY, zyf = p.zoomYFrom * e.zoomFactorY;
+  // Working copies: whole-pixel positions, and the inputs the effect terms
+  // change (the picture's own fields stay as they are).
+  const int32_t x = ToInt(p.x) + e.offsetX, xf = ToInt(p.xFrom) + e.offsetX;
+  const int32_t y = ToInt(p.y) + e.offsetY, yf = ToInt(p.yFrom) + e.offsetY;
+  const double zx = p.zoomX * e.zoomFactorX + e.zoomAddX, zxf = p.zoomXFrom * e.zoomFactorX + e.zoomAddX;
+  const double zy = p.zoomY * e.zoomFactorY + e.zoomAddY, zyf = p.zoomYFrom * e.zoomFactorY + e.zoomAddY;
+  const float ea = static_cast<float>(e.extraAngle), eo = static_cast<float>(e.extraOpacity);
+  const int32_t angle = ToInt(static_cast<float>(p.angle) + ea), angleFrom = ToInt(static_cast<float>(p.angleFrom) + ea);
+  const int32_t opacity = ToInt(static_cast<float>(p.opacity) + eo);
+  const int32_t opacityFrom = ToInt(static_cast<float>(p.opacityFrom) + eo);
   g.zoomX = CurD(zx, zxf, r, t);
   g.zoomY = CurD(zy, zyf, r, t);
-  g.angle = Cur(p.angle + e.extraAngle, p.angleFrom + e.extraAngle, r, t);
-  g.opacity = Cur(p.opacity + e.extraOpacity, p.opacityFrom + e.extraOpacity, r, t);
+  g.angle = Cur(angle, angleFrom, r, t);
+  g.opacity = Cur(opacity, opacityFrom, r, t);
+  g.targetOpacity = opacity;
   const double a = g.angle * kTenthDegreeToRadian;
   const int32_t s = std::max(g_ScreenScale, 1);
   const Side hT = HorizontalSide(p.anchor), vT = VerticalSide(p.anchor);
   const Side hF = HorizontalSide(p.previousAnchor), vF = VerticalSide(p.previousAnchor);
-  const int32_t sx = g_Map.scrollX / 4, sy = g_Map.scrollY / 4;
-  const double follow = p.followsMap ? 1 : 0;
-  if (p.followsMap) p.effectOffsetX = p.effectOffsetY = 0;
+  const bool follow = p.followsMap != 0;
+  const int32_t scrollX = follow ? g_Map.scrollX / 4 : 0, scrollY = follow ? g_Map.scrollY / 4 : 0;
+  WrapAxis wrapX, wrapY;
+  if (follow) {
+    p.effectOffsetX = p.effectOffsetY = 0;
+    wrapX = {g_Map.loopX != 0, g_Map.Width() * g_TileSize, g_ScreenWidth};
+    wrapY = {g_Map.loopY != 0, g_Map.Height() * g_TileSize, g_ScreenHeight};
+  }
+  const double pz = e.pointZoom;
+  // Zoom about the point, then the shift (game pixels).
+  auto zoomShiftX = [&](double v) { return v + (v - e.pointX) * (pz - 100) / 100 + e.shiftX; };
+  auto zoomShiftY = [&](double v) { return v + (v - e.pointY) * (pz - 100) / 100 + e.shiftY; };
+  // The unturned box anchored at the current position, shifted and nothing
+  // else: what turned, text and four-corner pictures record.
+  auto recordAnchoredBox = [&]() {
+    const double w = p.cellWidth * g.zoomX / 100, h = p.cellHeight * g.zoomY / 100;
+    g.left = Cur(x, xf, r, t) - Offset(hT, w) + e.shiftX;
+    g.top = Cur(y, yf, r, t) - Offset(vT, h) + e.shiftY;
+    g.right = g.left + w;
+    g.bottom = g.top + h;
+  };
 
   if (p.isText && !p.isWindow) {
     g.kind = PictureGeometry::Kind::Text;
-    auto q = [&](double px, double py, double w, double h, Side hs, Side vs, double* qx, double* qy) {
+    // The text turns about its origin; placing the origin so turns the text
+    // about the centre of its anchored box.
+    auto origin = [&](int32_t px, int32_t py, double w, double h, Side hs, Side vs, double* qx, double* qy) {
       const double cx = px - Offset(hs, w) + w / 2, cy = py - Offset(vs, h) + h / 2;
       *qx = cx - (w / 2 * std::cos(a) - h / 2 * std::sin(a));
       *qy = cy - (w / 2 * std::sin(a) + h / 2 * std::cos(a));
     };
     double qx1, qy1, qx0, qy0;
-    q(x, y, p.cellWidth * zx / 100, p.cellHeight * zy / 100, hT, vT, &qx1, &qy1);
-    q(xf, yf, p.previousCellWidth * zxf / 100, p.previousCellHeight * zyf / 100, hF, vF, &qx0, &qy0);
-    g.textX = s * CurD(qx1, qx0, r, t) - follow * (g_Map.scrollX * s / 4) + e.shiftX * s;
-    g.textY = s * CurD(qy1, qy0, r, t) - follow * (g_Map.scrollY * s / 4) + e.shiftY * s;
-    const double w = p.cellWidth * g.zoomX / 100, h = p.cellHeight * g.zoomY / 100;
-    g.left = Cur(x, xf, r, t) - Offset(hT, w) - follow * sx + e.shiftX;
-    g.top = Cur(y, yf, r, t) - Offset(vT, h) - follow * sy + e.shiftY;
-    g.right = g.left + w;
-    g.bottom = g.top + h;
+    origin(x, y, p.cellWidth * zx / 100, p.cellHeight * zy / 100, hT, vT, &qx1, &qy1);
+    origin(xf, yf, p.previousCellWidth * zxf / 100, p.previousCellHeight * zyf / 100, hF, vF, &qx0, &qy0);
+    g.textX = s * CurD(qx1, qx0, r, t);
+    g.textY = s * CurD(qy1, qy0, r, t);
+    if (follow) {
+      g.textX -= g_Map.scrollX * s / 4;
+      g.textY -= g_Map.scrollY * s / 4;
+      const int32_t jx = WrapJump(wrapX, g.textX, s, false), jy = WrapJump(wrapY, g.textY, s, false);
+      g.textX += double(jx) * s, g.textY += double(jy) * s;
+      p.effectOffsetX += jx, p.effectOffsetY += jy;
+    }
+    g.textX = g.textX + (g.textX - double(e.pointX) * s) * (pz - 100) / 100 + e.shiftX * s;
+    g.textY = g.textY + (g.textY - double(e.pointY) * s) * (pz - 100) / 100 + e.shiftY * s;
+    recordAnchoredBox();
   } else if (p.isWindow) {
     g.kind = PictureGeometry::Kind::Window;
     const double w = p.divisionsX * zx / 100, h = p.divisionsY * zy / 100;
     const double wf = p.divisionsX * zxf / 100, hf = p.divisionsY * zyf / 100;
     const double wc = p.divisionsX * g.zoomX / 100, hc = p.divisionsY * g.zoomY / 100;
-    auto edges = [&](int32_t v, int32_t vf, double size, double sizeF, double sizeCur, Side side, Side sideF,
-                     bool centerRow, double* e1, double* e2) {
-      const double c = CurD(v - Offset(side, size), vf - Offset(sideF, sizeF), r, t);
-      *e1 = std::trunc(c);
-      if (side == Side::Start)
-        *e2 = std::trunc(c + sizeCur + 0.5);
-      else if (side == Side::End)
-        *e2 = Cur(v, vf, r, t);
-      else
-        *e2 = std::trunc((centerRow ? c : *e1) + sizeCur);
-    };
-    const bool center = p.anchor == static_cast<int16_t>(PictureAnchor::Center);
-    edges(x, xf, w, wf, wc, hT, hF, center, &g.left, &g.right);
-    edges(y, yf, h, hf, hc, vT, vF, center, &g.top, &g.bottom);
+    const auto anchor = static_cast<PictureAnchor>(p.anchor);
+    const double curX = CurD(x - Offset(hT, w), xf - Offset(hF, wf), r, t);
+    const double curY = CurD(y - Offset(vT, h), yf - Offset(vF, hf), r, t);
+    g.left = std::trunc(curX);
+    g.top = std::trunc(curY);
+    // The far edges as the windows always placed them: left and top anchors
+    // round the size, centred rows do not, and right and bottom anchors
+    // end at the position itself.
+    switch (hT) {
+      case Side::Start: g.right = std::trunc(curX + wc + 0.5); break;
+      case Side::End: g.right = Cur(x, xf, r, t); break;
+      case Side::Half:
+        g.right = anchor == PictureAnchor::Center ? std::trunc(curX + wc) : std::trunc(g.left + wc);
+        break;
+    }
+    switch (anchor) {
+      case PictureAnchor::TopLeft: case PictureAnchor::TopRight: g.bottom = std::trunc(curY + hc + 0.5); break;
+      case PictureAnchor::TopCenter: g.bottom = std::trunc(g.top + hc); break;
+      case PictureAnchor::Center: g.bottom = std::trunc(curY + hc); break;
+      default: g.bottom = Cur(y, yf, r, t); break;
+    }
+    // A skin is put in order; a shape keeps a mirrored box (a negative zoom
+    // mirrors it).
     if (p.shape == -1) {
       if (g.right < g.left) std::swap(g.left, g.right);
       if (g.bottom < g.top) std::swap(g.top, g.bottom);
     }
-    g.left -= follow * sx, g.right -= follow * sx, g.top -= follow * sy, g.bottom -= follow * sy;
-    g.left += e.shiftX, g.right += e.shiftX, g.top += e.shiftY, g.bottom += e.shiftY;
+    g.left -= scrollX, g.right -= scrollX, g.top -= scrollY, g.bottom -= scrollY;
+    if (follow) {
+      const int32_t jx = WrapJump(wrapX, g.left, 1, false), jy = WrapJump(wrapY, g.top, 1, false);
+      g.left += jx, g.right += jx, g.top += jy, g.bottom += jy;
+      p.effectOffsetX += jx, p.effectOffsetY += jy;
+    }
+    g.left = zoomShiftX(g.left), g.right = zoomShiftX(g.right);
+    g.top = zoomShiftY(g.top), g.bottom = zoomShiftY(g.bottom);
   } else if (p.isTransformed) {
     g.kind = PictureGeometry::Kind::Corners;
-    double cx[4], cy[4], sumX = 0, sumY = 0;
+    int32_t cx[4], cy[4];
+    int64_t sumX = 0, sumY = 0;
     for (size_t i = 0; i < 4; ++i) {
-      cx[i] = Cur(static_cast<int32_t>(p.cornerX[i]), static_cast<int32_t>(p.cornerXFrom[i]), r, t);
-      cy[i] = Cur(static_cast<int32_t>(p.cornerY[i]), static_cast<int32_t>(p.cornerYFrom[i]), r, t);
+      cx[i] = Cur(ToInt(p.cornerX[i]) + e.offsetX, ToInt(p.cornerXFrom[i]) + e.offsetX, r, t);
+      cy[i] = Cur(ToInt(p.cornerY[i]) + e.offsetY, ToInt(p.cornerYFrom[i]) + e.offsetY, r, t);
       sumX += cx[i], sumY += cy[i];
     }
-    const double mx = std::trunc(sumX / 4), my = std::trunc(sumY / 4);
+    const int64_t mx = sumX / 4, my = sumY / 4;
+    const int64_t pzi = ToInt(pz);
+    int64_t meanX = 0, meanY = 0;
     for (size_t i = 0; i < 4; ++i) {
-      const double u = cx[i] - mx, v = cy[i] - my;
-      const double tx = std::trunc(u * std::cos(a) - v * std::sin(a)), ty = std::trunc(u * std::sin(a) + v * std::cos(a));
-      g.cornerX[i] = mx + std::trunc(tx * g.zoomX / 100) - follow * sx + e.shiftX;
-      g.cornerY[i] = my + std::trunc(ty * g.zoomY / 100) - follow * sy + e.shiftY;
+      const double u = double(cx[i] - mx), v = double(cy[i] - my);
+      const double tx = std::trunc(u * std::cos(a) - v * std::sin(a));
+      const double ty = std::trunc(u * std::sin(a) + v * std::cos(a));
+      const int64_t X = mx + ToInt(tx * g.zoomX / 100) - scrollX;
+      const int64_t Y = my + ToInt(ty * g.zoomY / 100) - scrollY;
+      // Point zoom in whole pixels, then the shift, the sum truncated.
+      g.cornerX[i] = std::trunc(double(X + (X - e.pointX) * (pzi - 100) / 100) + e.shiftX);
+      g.cornerY[i] = std::trunc(double(Y + (Y - e.pointY) * (pzi - 100) / 100) + e.shiftY);
+      meanX += static_cast<int64_t>(g.cornerX[i]), meanY += static_cast<int64_t>(g.cornerY[i]);
     }
-    const bool wholeTurn = g.angle % 3600 == 0;
-    if (wholeTurn) {
-      g.left = g.right = g.top = g.bottom = -10000;
-    } else {
-      const double w = p.cellWidth * g.zoomX / 100, h = p.cellHeight * g.zoomY / 100;
-      g.left = mx - w / 2, g.top = my - h / 2, g.right = g.left + w, g.bottom = g.top + h;
+    if (follow) {
+      // Corners wrap after the point zoom and shift, judged by their mean.
+      const int32_t jx = WrapJump(wrapX, double(meanX / 4), 1, false);
+      const int32_t jy = WrapJump(wrapY, double(meanY / 4), 1, true);
+      for (size_t i = 0; i < 4; ++i) g.cornerX[i] += jx, g.cornerY[i] += jy;
+      p.effectOffsetX += jx, p.effectOffsetY += jy;
     }
+    if (g.angle % kWholeTurn == 0)
+      g.left = g.right = g.top = g.bottom = kNoBox;
+    else
+      recordAnchoredBox();
   } else {
-    const bool turned = !(p.angle == p.angleFrom && p.angle % 3600 == 0) || e.extraAngle % 3600 != 0;
     const double w = p.cellWidth * zx / 100, h = p.cellHeight * zy / 100;
     const double wf = p.previousCellWidth * zxf / 100, hf = p.previousCellHeight * zyf / 100;
-    if (!turned) {
+    if (angle == angleFrom && angle % kWholeTurn == 0) {
       g.kind = PictureGeometry::Kind::Image;
-      g.left = Cur(x - OffsetInt(hT, w), xf - OffsetInt(hF, wf), r, t);
-      g.top = Cur(y - OffsetInt(vT, h), yf - OffsetInt(vF, hf), r, t);
+      const int32_t leftT = x - ToInt(Offset(hT, w)), leftF = xf - ToInt(Offset(hF, wf));
+      const int32_t topT = y - ToInt(Offset(vT, h)), topF = yf - ToInt(Offset(vF, hf));
+      g.left = Cur(leftT, leftF, r, t);
+      g.top = Cur(topT, topF, r, t);
       g.right = g.left + p.cellWidth * g.zoomX / 100;
       g.bottom = g.top + p.cellHeight * g.zoomY / 100;
-      g.left -= follow * sx, g.right -= follow * sx, g.top -= follow * sy, g.bottom -= follow * sy;
-      g.left += e.shiftX, g.right += e.shiftX, g.top += e.shiftY, g.bottom += e.shiftY;
+      g.left -= scrollX, g.right -= scrollX, g.top -= scrollY, g.bottom -= scrollY;
+      if (follow) {
+        const int32_t jx = WrapJump(wrapX, g.left, 1, false), jy = WrapJump(wrapY, g.top, 1, false);
+        g.left += jx, g.right += jx, g.top += jy, g.bottom += jy;
+        p.effectOffsetX += jx, p.effectOffsetY += jy;
+      }
+      g.left = zoomShiftX(g.left), g.right = zoomShiftX(g.right);
+      g.top = zoomShiftY(g.top), g.bottom = zoomShiftY(g.bottom);
     } else {
       g.kind = PictureGeometry::Kind::TurnedImage;
-      const double c1x = x - Offset(hT, w) + w / 2, c1y = y - Offset(vT, h) + h / 2;
-      const double c0x = xf - Offset(hF, wf) + wf / 2, c0y = yf - Offset(vF, hf) + hf / 2;
-      g.centerX = CurD(c1x, c0x, r, t) - follow * sx + e.shiftX;
-      g.centerY = CurD(c1y, c0y, r, t) - follow * sy + e.shiftY;
-      const double wc = p.cellWidth * g.zoomX / 100, hc = p.cellHeight * g.zoomY / 100;
-      g.left = g.centerX - wc / 2, g.top = g.centerY - hc / 2, g.right = g.left + wc, g.bottom = g.top + hc;
+      const auto anchor = static_cast<PictureAnchor>(p.anchor);
+      const bool old = g_DataVersion < kSeparateTurnScaleVersion;
+      if (old && (anchor == PictureAnchor::TopCenter || anchor == PictureAnchor::BottomCenter)) {
+        // Old data turns these about the middle of their anchor line.
+        g.centerX = Cur(x, xf, r, t) + w / 2;
+        g.centerY = Cur(y, yf, r, t) - (anchor == PictureAnchor::BottomCenter ? CurD(h, hf, r, t) : 0.0);
+      } else {
+        const double c1x = x - Offset(hT, w) + w / 2, c1y = y - Offset(vT, h) + h / 2;
+        const double c0x = xf - Offset(hF, wf) + wf / 2, c0y = yf - Offset(vF, hf) + hf / 2;
+        g.centerX = CurD(c1x, c0x, r, t);
+        g.centerY = CurD(c1y, c0y, r, t);
+      }
+      if (old) {
+        // One scale: each state's zoomX, or its zoomY where zoomX is 100.
+        const double fT = (zx == 100 ? zy : zx) * pz / 100, fF = (zxf == 100 ? zyf : zxf) * pz / 100;
+        g.turnScale = CurD(fT, fF, r, t) * 0.01 * s;
+      }
+      g.centerX -= scrollX, g.centerY -= scrollY;
+      if (follow) {
+        const int32_t jx = WrapJump(wrapX, g.centerX, 1, false), jy = WrapJump(wrapY, g.centerY, 1, false);
+        g.centerX += jx, g.centerY += jy;
+        p.effectOffsetX += jx, p.effectOffsetY += jy;
+      }
+      g.centerX = zoomShiftX(g.centerX);
+      g.centerY = zoomShiftY(g.centerY);
+      recordAnchoredBox();
     }
   }
   if (g.kind == PictureGeometry::Kind::Corners) {
@@ -198,31 +325,37 @@ PictureGeometry ComputePictureGeometry(Game_Picture& p) {
 
 namespace {
 
+// Software rendering keeps drawn coordinates inside these bounds.
+double SoftX(double v) { return g_GameIni.softModeFlag == 1 ? std::clamp(v, -kSoftClampX, kSoftClampX) : v; }
+double SoftY(double v) { return g_GameIni.softModeFlag == 1 ? std::clamp(v, -kSoftClampY, kSoftClampY) : v; }
+int ScreenInt(double v, int32_t s) { return ToInt(v * s); }
+
 // Draws what the picture shows once, with the blend and tint already set.
 void DrawPictureOnce(Game_Picture& p, const PictureGeometry& g, Platform::Handle cell) {
   const int32_t s = std::max(g_ScreenScale, 1);
   switch (g.kind) {
     case PictureGeometry::Kind::Image: {
       if (std::abs(g.right - g.left) < 1.0 || std::abs(g.bottom - g.top) < 1.0) return;
-      double l = g.left, tp = g.top, rt = g.right, bt = g.bottom;
-      if (g_GameIni.softModeFlag == 1) {
-        l = std::clamp(l, -kSoftClampX, kSoftClampX), rt = std::clamp(rt, -kSoftClampX, kSoftClampX);
-        tp = std::clamp(tp, -kSoftClampY, kSoftClampY), bt = std::clamp(bt, -kSoftClampY, kSoftClampY);
-      }
-      Platform::DrawImageStretched(static_cast<int>(l * s), static_cast<int>(tp * s), static_cast<int>(rt * s),
-                                   static_cast<int>(bt * s), cell, true);
+      Platform::DrawImageStretched(ScreenInt(SoftX(g.left), s), ScreenInt(SoftY(g.top), s),
+                                   ScreenInt(SoftX(g.right), s), ScreenInt(SoftY(g.bottom), s), cell, true);
       break;
     }
     case PictureGeometry::Kind::TurnedImage: {
+      const double cx = SoftX(g.centerX), cy = SoftY(g.centerY);
+      if (g_DataVersion < kSeparateTurnScaleVersion) {
+        Platform::DrawImageRotatedF(cx * s, cy * s, g.turnScale, g.angle * kTenthDegreeToRadian, cell, true, false,
+                                    false);
+        break;
+      }
       const float fx = static_cast<float>(g.zoomX * 0.01 * s * g.terms.pointZoom / 100);
       const float fy = static_cast<float>(g.zoomY * 0.01 * s * g.terms.pointZoom / 100);
-      Platform::DrawImageRotatedFast(static_cast<float>(static_cast<int>(g.centerX * s)),
-                                     static_cast<float>(static_cast<int>(g.centerY * s)),
+      Platform::DrawImageRotatedFast(static_cast<float>(ScreenInt(cx, s)), static_cast<float>(ScreenInt(cy, s)),
                                      static_cast<float>(p.cellWidth / 2), static_cast<float>(p.cellHeight / 2), fx, fy,
-                                     static_cast<float>(g.angle * 0.0017453292519444446), cell, true, false, false);
+                                     static_cast<float>(g.angle) * kTenthDegreeToRadianF, cell, true, false, false);
       break;
     }
     case PictureGeometry::Kind::Corners: {
+      // Corners 1, 2, 4, 3: around the quadrilateral.
       auto X = [&](size_t i) { return static_cast<float>(g.cornerX[i] * s); };
       auto Y = [&](size_t i) { return static_cast<float>(g.cornerY[i] * s); };
       Platform::DrawImageQuad(X(0), Y(0), X(1), Y(1), X(3), Y(3), X(2), Y(2), cell, true);
@@ -232,17 +365,21 @@ void DrawPictureOnce(Game_Picture& p, const PictureGeometry& g, Platform::Handle
       DrawTextBlock(p.textBlock, true, g.angle * kTenthDegreeToRadian, g.zoomX / 100 * g.terms.pointZoom / 100,
                     g.zoomY / 100 * g.terms.pointZoom / 100);
       break;
-    case PictureGeometry::Kind::Window:
+    case PictureGeometry::Kind::Window: {
+      const double x1 = SoftX(g.left), x2 = SoftX(g.right), y1 = SoftY(g.top), y2 = SoftY(g.bottom);
       if (p.shape == -1) {
+        // A skin image smaller than 3 x 3 pixels loads as one cell; reading
+        // nine from it ran past the cells. Without nine there is no skin.
         if (p.patternCells.size() < 9) return;
-        if (std::abs(g.right - g.left) < 1.0 || std::abs(g.bottom - g.top) < 1.0) return;
-        DrawWindowSkinPicture(NineCells(p.patternCells.data(), 9), g.left, g.top, g.right, g.bottom, p.cellWidth,
-                              p.cellHeight, s, p.tiledWindowSkin != 0, g.angle * kTenthDegreeToRadian);
+        if (std::abs(x2 - x1) < 1.0 || std::abs(y2 - y1) < 1.0) return;
+        DrawWindowSkinPicture(NineCells(p.patternCells.data(), 9), x1, y1, x2, y2, p.cellWidth, p.cellHeight, s,
+                              p.tiledWindowSkin != 0, g.angle / 1800.0 * 3.1415926535);
       } else {
-        DrawPictureShape(static_cast<PictureShape>(p.shape), p.shapeParameter, p.shapeFilled != 0, g.left, g.top,
-                         g.right, g.bottom, s);
+        DrawPictureShape(static_cast<PictureShape>(p.shape), p.shapeParameter, p.shapeFilled != 0, x1, y1, x2, y2,
+                         s);
       }
       break;
+    }
     case PictureGeometry::Kind::None: break;
   }
 }
@@ -274,29 +411,38 @@ void Game_Picture::Draw(bool draw) {
     if (maskUse == 1) Platform::EnableMaskLayer(true);
   }
   if (drawMode == 1) Platform::SetSamplingMode(0);
+  // While fading out the target opacity falls with the frames left.
   const int32_t shownOpacity =
-      erasePending ? static_cast<int32_t>(int64_t{opacity} * g.remaining / std::max(totalFrames, 1)) : g.opacity;
+      erasePending ? static_cast<int32_t>(int64_t{g.targetOpacity} * g.remaining / std::max(totalFrames, 1))
+                   : g.opacity;
   lastDrawnOpacity = shownOpacity;
-  const int blend = blendMode >= 0 && blendMode < 5 ? kBlendCodes[blendMode] : Platform::kBlendAlpha;
+  const int blend = blendMode >= 0 && blendMode < kBlendCodeCount ? kBlendCodes[blendMode] : Platform::kBlendAlpha;
   Platform::SetBlendMode(blend, shownOpacity);
   const int32_t r = g.remaining, t = std::max(totalFrames, 1);
-  const int32_t tint[3] = {Cur(tintR, tintFromR, r, t), Cur(tintG, tintFromG, r, t), Cur(tintB, tintFromB, r, t)};
-  const int32_t add[3] = {g.terms.colorR, g.terms.colorG, g.terms.colorB};
-  int32_t base[3] = {255, 255, 255};
+  const int64_t tint[3] = {Cur(tintR, tintFromR, r, t), Cur(tintG, tintFromG, r, t), Cur(tintB, tintFromB, r, t)};
+  const int64_t add[3] = {g.terms.colorR, g.terms.colorG, g.terms.colorB};
+  int64_t base[3] = {255, 255, 255};
   if (number < 0 && g_DataVersion >= kToneBaseVersion)
-    for (size_t i = 0; i < 3; ++i) base[i] = 255 + std::min<int32_t>(0, g_SystemState.tone.current[i]);
-  int32_t first[3];
-  for (size_t i = 0; i < 3; ++i) first[i] = base[i] * std::min(255, 255 + tint[i] + add[i]) / 255;
+    for (size_t i = 0; i < 3; ++i) base[i] = 255 + std::min<int64_t>(0, g_SystemState.tone.current[i]);
+  int first[3];
+  for (size_t i = 0; i < 3; ++i)
+    first[i] = static_cast<int>(std::clamp<int64_t>(base[i] * std::min<int64_t>(255, 255 + tint[i] + add[i]) / 255,
+                                                    0, 255));
   Platform::SetDrawTint(first[0], first[1], first[2]);
   // Cut pictures draw a sub-image of the cell made for this draw.
   Platform::Handle shown = cell;
   if (image && cutUsed) shown = Platform::CreateSubImage(cutX, cutY, cutWidth, cutHeight, cell);
   DrawPictureOnce(*this, g, shown);
-  // Brightening tints need a second, additive pass.
-  const bool brighten = tintR + add[0] > 0 || tintG + add[1] > 0 || tintB + add[2] > 0 || tintFromR + add[0] > 0 ||
-                        tintFromG + add[1] > 0 || tintFromB + add[2] > 0;
+  // Brightening tints (and positive effect colours) need a second, additive
+  // pass.
+  const int64_t from[3] = {tintFromR, tintFromG, tintFromB};
+  const int64_t to[3] = {tintR, tintG, tintB};
+  bool brighten = false;
+  for (size_t i = 0; i < 3; ++i) brighten = brighten || to[i] + add[i] > 0 || from[i] + add[i] > 0;
   if (brighten) {
-    Platform::SetDrawTint(std::max(0, tint[0] + add[0]), std::max(0, tint[1] + add[1]), std::max(0, tint[2] + add[2]));
+    int second[3];
+    for (size_t i = 0; i < 3; ++i) second[i] = static_cast<int>(std::clamp<int64_t>(tint[i] + add[i], 0, 255));
+    Platform::SetDrawTint(second[0], second[1], second[2]);
     Platform::SetBlendMode(Platform::kBlendAdd, shownOpacity);
     DrawPictureOnce(*this, g, shown);
   }

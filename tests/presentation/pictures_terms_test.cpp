@@ -1,0 +1,183 @@
+// Effect terms of a picture draw: the colour sums of flash, pulse, tone and
+// blink, shift and shake, zoom about a point, extra zoom, the zoom wave,
+// extra angle and opacity and turning about a point, and where the draw
+// puts them.
+#include <functional>
+
+#include "presentation/pictures/picture_draw_terms.h"
+#include "tests/presentation/pictures_fixture.h"
+
+namespace picturetest {
+namespace {
+
+struct TermsCase {
+  const char* name;
+  std::function<void(Game_Picture&)> set;
+  std::function<void(const PictureDrawTerms&)> check;
+};
+
+TEST(PictureTermsTest, EachEffectGivesItsTerms) {
+  const TermsCase cases[] = {
+      {"neutral picture", [](Game_Picture&) {},
+       [](const PictureDrawTerms& e) {
+         EXPECT_EQ(e.colorR, 0);
+         EXPECT_EQ(e.shiftX, 0);
+         EXPECT_EQ(e.pointZoom, 100);
+         EXPECT_EQ(e.zoomFactorX, 1);
+         EXPECT_EQ(e.offsetX, 0);
+       }},
+      // 100 x 2.55 falls just short of 255: twice it truncates to 509.
+      {"tone 200/100/0 at rest", [](Game_Picture& p) { p.toneTarget = 0xC86400; },
+       [](const PictureDrawTerms& e) {
+         EXPECT_EQ(e.colorR, 509);
+         EXPECT_EQ(e.colorG, 0);
+         EXPECT_EQ(e.colorB, -509);
+       }},
+      {"tone halfway from neutral", [](Game_Picture& p) { p.toneTarget = 0xC8C8C8, p.toneTotal = 10, p.toneRemaining = 5; },
+       [](const PictureDrawTerms& e) { EXPECT_EQ(e.colorG, 254); }},
+      {"flash fade half left",
+       [](Game_Picture& p) { p.flashColor = 0xC8C8C8, p.flashTotal = 10, p.flashRemaining = 5; },
+       [](const PictureDrawTerms& e) {
+         EXPECT_EQ(e.colorR, 254);
+         EXPECT_EQ(e.colorB, 254);
+       }},
+      {"flash fade over", [](Game_Picture& p) { p.flashColor = 0xC8C8C8, p.flashTotal = 10, p.flashRemaining = 0; },
+       [](const PictureDrawTerms& e) { EXPECT_EQ(e.colorR, 0); }},
+      {"pulse at its peak", [](Game_Picture& p) { p.pulseColor = 0xC86464, p.pulseTotal = 20, p.pulseRemaining = 10; },
+       [](const PictureDrawTerms& e) {
+         EXPECT_EQ(e.colorR, 254);
+         EXPECT_EQ(e.colorG, 0);
+       }},
+      {"pulse a quarter in", [](Game_Picture& p) { p.pulseColor = 0xC86464, p.pulseTotal = 20, p.pulseRemaining = 15; },
+       [](const PictureDrawTerms& e) { EXPECT_EQ(e.colorR, 127); }},
+      // A total of 1 has no half: it used to divide by zero.
+      {"pulse of one frame", [](Game_Picture& p) { p.pulseColor = 0xC8C8C8, p.pulseTotal = 1, p.pulseRemaining = 1; },
+       [](const PictureDrawTerms& e) {
+         EXPECT_EQ(e.colorR, 0);
+         EXPECT_EQ(e.colorG, 0);
+         EXPECT_EQ(e.colorB, 0);
+       }},
+      {"blink triangle at its start", [](Game_Picture& p) { p.blinkColor = 0x0064C8, p.blinkPeriod = 8, p.blinkPhase = 0; },
+       [](const PictureDrawTerms& e) {
+         EXPECT_EQ(e.colorR, -509);
+         EXPECT_EQ(e.colorB, 509);
+       }},
+      {"blink saw halfway", [](Game_Picture& p) { p.blinkColor = 0xC86464, p.blinkPeriod = 8, p.blinkPhase = 4, p.blinkMode = 1; },
+       [](const PictureDrawTerms& e) { EXPECT_EQ(e.colorR, 254); }},
+      {"blink of another mode", [](Game_Picture& p) { p.blinkColor = 0xC86464, p.blinkPeriod = 8, p.blinkMode = 5; },
+       [](const PictureDrawTerms& e) { EXPECT_EQ(e.colorR, 0); }},
+      {"shift a quarter left",
+       [](Game_Picture& p) { p.shiftX = 40, p.shiftXFrom = 0, p.shiftY = -8, p.shiftTotal = 4, p.shiftRemaining = 1; },
+       [](const PictureDrawTerms& e) {
+         EXPECT_DOUBLE_EQ(e.shiftX, 30);
+         EXPECT_DOUBLE_EQ(e.shiftY, -6);
+       }},
+      {"shake falling back, odd count",
+       [](Game_Picture& p) { p.shakeX = 10, p.shakeY = 4, p.shakeCount = 3, p.shakePeriod = 4, p.shakeTimer = 6; },
+       [](const PictureDrawTerms& e) {
+         EXPECT_DOUBLE_EQ(e.shiftX, 5);
+         EXPECT_DOUBLE_EQ(e.shiftY, 2);
+       }},
+      {"shake rising, even count",
+       [](Game_Picture& p) { p.shakeX = 10, p.shakeCount = 2, p.shakePeriod = 4, p.shakeTimer = 3; },
+       [](const PictureDrawTerms& e) { EXPECT_DOUBLE_EQ(e.shiftX, -7); }},
+      {"shake of period 0 from a save", [](Game_Picture& p) { p.shakeX = 10, p.shakeCount = 2, p.shakeTimer = 3; },
+       [](const PictureDrawTerms& e) { EXPECT_DOUBLE_EQ(e.shiftX, 0); }},
+      {"point zoom at rest", [](Game_Picture& p) { p.pointZoom = 200, p.zoomPointX = 30, p.zoomPointY = 40; },
+       [](const PictureDrawTerms& e) {
+         EXPECT_EQ(e.pointX, 30);
+         EXPECT_EQ(e.pointY, 40);
+         EXPECT_EQ(e.pointZoom, 200);
+       }},
+      {"point zoom halfway",
+       [](Game_Picture& p) { p.pointZoom = 200, p.zoomPointX = 30, p.pointZoomTotal = 10, p.pointZoomRemaining = 5; },
+       [](const PictureDrawTerms& e) {
+         EXPECT_EQ(e.pointX, 15);
+         EXPECT_EQ(e.pointZoom, 150);
+       }},
+      {"extra zoom 200/50",
+       [](Game_Picture& p) { p.extraZoomActive = 1, p.extraZoomX = p.extraZoomXFrom = 200, p.extraZoomY = p.extraZoomYFrom = 50; },
+       [](const PictureDrawTerms& e) {
+         EXPECT_DOUBLE_EQ(e.zoomFactorX, 2);
+         EXPECT_DOUBLE_EQ(e.zoomFactorY, 0.5);
+       }},
+      {"zoom wave at its crest", [](Game_Picture& p) { p.wavePeriod = 10, p.waveTimer = 10, p.waveA = 20, p.waveB = -10; },
+       [](const PictureDrawTerms& e) {
+         EXPECT_DOUBLE_EQ(e.zoomAddX, 20);
+         EXPECT_DOUBLE_EQ(e.zoomAddY, -10);
+       }},
+      {"extra angle and opacity halfway",
+       [](Game_Picture& p) {
+         p.extraAngleOpacityActive = 1, p.extraAngle = 900, p.extraAngleTotal = 2, p.extraAngleRemaining = 1;
+         p.extraOpacity = -100, p.extraOpacityTotal = 4, p.extraOpacityRemaining = 0;
+       },
+       [](const PictureDrawTerms& e) {
+         EXPECT_DOUBLE_EQ(e.extraAngle, 450);
+         EXPECT_DOUBLE_EQ(e.extraOpacity, -100);
+       }},
+      // A quarter turn carries a point (100, 0) to (0, 100).
+      {"turning about a point",
+       [](Game_Picture& p) { p.rotateActive = 1, p.rotateA = p.rotateAFrom = 100, p.angle = p.angleFrom = 900; },
+       [](const PictureDrawTerms& e) {
+         EXPECT_EQ(e.offsetX, 0);
+         EXPECT_EQ(e.offsetY, 100);
+       }},
+      {"turning about a point, zoomed",
+       [](Game_Picture& p) { p.rotateActive = 1, p.rotateA = p.rotateAFrom = 100, p.zoomX = p.zoomXFrom = 50; },
+       [](const PictureDrawTerms& e) {
+         EXPECT_EQ(e.offsetX, 50);
+         EXPECT_EQ(e.offsetY, 0);
+       }},
+  };
+  for (const TermsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Game_Picture p;
+    p.totalFrames = 1;
+    c.set(p);
+    c.check(ComputePictureDrawTerms(p));
+  }
+}
+
+class PictureTermsDrawTest : public PictureTest {
+ protected:
+  void SetUp() override {
+    PictureTest::SetUp();
+    Put("Data/grey.png", imagefiles::CellSheet(1, 1, 16, 16, {0xFF808080u}));
+  }
+};
+
+TEST_F(PictureTermsDrawTest, TermsMoveScaleAndColourTheDrawnPicture) {
+  ShowArgs a;
+  a.x = 100, a.y = 50;
+  Show(1, "grey.png", a);
+  Game_Picture& p = *Picture(1);
+  // Shift, then a point zoom of 200 about (100, 50): the box doubles away
+  // from the point and moves by the shift.
+  p.shiftX = p.shiftXFrom = 10;
+  p.pointZoom = p.pointZoomFrom = 200, p.zoomPointX = 100, p.zoomPointY = 50;
+  DrawBands();
+  EXPECT_DOUBLE_EQ(p.drawnLeft, 110);
+  EXPECT_DOUBLE_EQ(p.drawnRight, 142);
+  EXPECT_DOUBLE_EQ(p.drawnTop, 50);
+  EXPECT_DOUBLE_EQ(p.drawnBottom, 82);
+  EXPECT_EQ(Pixel(141, 81), 0xFF808080u);
+  EXPECT_EQ(Pixel(109, 60), kBlack);
+  // A red flash pulse at its peak: the first pass keeps red (the tint is
+  // capped at 255) and darkens nothing; the additive pass adds red.
+  p.shiftX = p.shiftXFrom = 0;
+  p.pointZoom = p.pointZoomFrom = 100;
+  p.pulseColor = 0xC86464, p.pulseTotal = 20, p.pulseRemaining = 10;
+  DrawBands();
+  EXPECT_EQ(Pixel(108, 58), 0xFFFF8080u);
+  // A one-frame pulse adds nothing (and divides by nothing).
+  p.pulseTotal = p.pulseRemaining = 1;
+  DrawBands();
+  EXPECT_EQ(Pixel(108, 58), 0xFF808080u);
+  // Extra opacity takes the picture away altogether.
+  p.extraAngleOpacityActive = 1, p.extraOpacity = p.extraOpacityFrom = -255;
+  DrawBands();
+  EXPECT_EQ(Pixel(108, 58), kBlack);
+}
+
+}  // namespace
+}  // namespace picturetest
