@@ -1,0 +1,204 @@
+// Pictures changing over frames: moves, zooms, turns, tints and fades at
+// chosen frames, a move given while another runs (it starts from what the
+// picture shows, so nothing jumps), moves of no frames, moves of
+// four-corner pictures, and text pictures revealed part of the way.
+#include "gamedata/database/database.h"
+#include "tests/presentation/pictures_fixture.h"
+#include "tests/support/database_writer.h"
+
+namespace picturetest {
+namespace {
+
+constexpr int kTurnTolerance = 40, kTurnMismatches = 24;
+// Text goes through FreeType's anti-aliasing (see golden_frame.h).
+constexpr int kTextTolerance = 48, kTextMismatches = 40;
+// Speed of a text reveal in units per 30 frames: two characters a frame.
+constexpr int32_t kTwoCharactersAFrame = 60;
+constexpr int32_t kSysPictureTextSpeed = 11;
+
+class PictureMoveTest : public PictureTest {
+ protected:
+  void SetUp() override {
+    PictureTest::SetUp();
+    PutSheet("quad.png", 2, 2, 8, 6, {kRed, kGreen, kBlue, kYellow});
+  }
+  static ShowArgs At(int32_t x, int32_t y) {
+    ShowArgs a;
+    a.x = x, a.y = y;
+    return a;
+  }
+  // A plain move of the picture's position only, over `frames`.
+  static void MoveTo(int32_t number, int32_t x, int32_t y, int32_t frames, bool relative = false) {
+    Picture(number)->Move(x, y, kPictureKeepValue, kPictureKeepValue, kPictureKeepBlend, frames, kPictureKeepValue,
+                          kPictureKeepValue, kPictureKeepValue, kPictureKeepTint, 0, relative);
+  }
+  // One game frame as the frame step runs it: update, then draw.
+  static void Frame() {
+    Step();
+    DrawBands();
+  }
+};
+
+TEST_F(PictureMoveTest, GoldenChangesHalfway) {
+  Show(1, "quad.png", At(4, 4));
+  Show(2, "quad.png", At(4, 24));
+  ShowArgs turned = At(96, 16);
+  turned.anchor = 1;
+  Show(3, "quad.png", turned);
+  Show(4, "quad.png", At(124, 4));
+  Show(5, "quad.png", At(124, 24));
+  ShowArgs fadeIn = At(150, 4);
+  fadeIn.frames = 10;
+  Show(6, "quad.png", fadeIn);
+  Step();
+  // Position, zoom, a quarter turn, a fade out and a tint to red, each over
+  // ten frames; the fade-in of picture 6 started with its show.
+  MoveTo(1, 44, 4, 10);
+  Picture(2)->Move(4, 24, kPictureKeepValue, kPictureKeepValue, kPictureKeepBlend, 10, 200, 200, kPictureKeepValue,
+                   kPictureKeepTint, 0, false);
+  Picture(3)->Move(96, 16, kPictureKeepValue, kPictureKeepValue, kPictureKeepBlend, 10, kPictureKeepValue,
+                   kPictureKeepValue, 900, kPictureKeepTint, 0, false);
+  Picture(4)->Erase(10, 0, kPictureKeepTint);
+  Picture(5)->Move(124, 24, kPictureKeepValue, kPictureKeepValue, kPictureKeepBlend, 10, kPictureKeepValue,
+                   kPictureKeepValue, kPictureKeepValue, 0x640000, 0, false);
+  for (int i = 0; i < 5; ++i) Frame();
+  EXPECT_EQ(Picture(1)->drawnLeft, 24);
+  EXPECT_DOUBLE_EQ(Picture(2)->drawnRight - Picture(2)->drawnLeft, 16 * 1.5);
+  EXPECT_EQ(Picture(4)->lastDrawnOpacity, 255 * 5 / 10);
+  EXPECT_EQ(Picture(6)->lastDrawnOpacity, 255 - 255 * 4 / 10);
+  EXPECT_TRUE(golden::MatchesGolden("pictures_moves_halfway", 0, 0, 176, 48, kTurnTolerance, kTurnMismatches));
+  // At the end: at the targets, the faded picture gone.
+  for (int i = 0; i < 5; ++i) Frame();
+  EXPECT_EQ(Picture(1)->drawnLeft, 44);
+  EXPECT_EQ(Picture(4), nullptr);
+  EXPECT_TRUE(golden::MatchesGolden("pictures_moves_done", 0, 0, 176, 48, kTurnTolerance, kTurnMismatches));
+}
+
+TEST_F(PictureMoveTest, MoveGivenMidMoveStartsFromWhatIsShown) {
+  Show(1, "quad.png", At(0, 10));
+  Step();
+  Picture(1)->Move(100, 10, kPictureKeepValue, 55, kPictureKeepBlend, 10, 200, 200, 900, 0x646400, 0, false);
+  std::vector<double> lefts;
+  std::vector<int32_t> opacities;
+  for (int i = 0; i < 5; ++i) {
+    Frame();
+    lefts.push_back(Picture(1)->CurrentX());
+    opacities.push_back(Picture(1)->lastDrawnOpacity);
+  }
+  EXPECT_EQ(lefts, (std::vector<double>{10, 20, 30, 40, 50}));
+  EXPECT_EQ(opacities.back(), 155);
+  // Halfway, back to 0 over ten frames: the change starts from the frame
+  // the picture would have shown next (60 and opacity 135), not from its
+  // old start or its target.
+  Picture(1)->Move(0, 10, kPictureKeepValue, 255, kPictureKeepBlend, 10, 100, 100, 0, kPictureNeutralTint, 0, false);
+  EXPECT_EQ(Picture(1)->xFrom, 60);
+  EXPECT_EQ(Picture(1)->opacityFrom, 135);
+  EXPECT_EQ(Picture(1)->angleFrom, 900 * 6 / 10);
+  EXPECT_DOUBLE_EQ(Picture(1)->zoomXFrom, 160);
+  EXPECT_EQ(Picture(1)->tintFromB, -254 + 254 * 4 / 10);
+  lefts.clear();
+  for (int i = 0; i < 10; ++i) {
+    Frame();
+    lefts.push_back(Picture(1)->CurrentX());
+  }
+  EXPECT_EQ(lefts, (std::vector<double>{54, 48, 42, 36, 30, 24, 18, 12, 6, 0}));
+  EXPECT_EQ(Picture(1)->lastDrawnOpacity, 255);
+}
+
+TEST_F(PictureMoveTest, RelativeMoveAddsToTheShownPosition) {
+  Show(1, "quad.png", At(0, 10));
+  Step();
+  MoveTo(1, 100, 10, 10);
+  for (int i = 0; i < 5; ++i) Frame();
+  // Shown at 50 now and at 60 next frame: +5 lands at 65.
+  MoveTo(1, 5, 0, 0, true);
+  EXPECT_EQ(Picture(1)->x, 65);
+  EXPECT_EQ(Picture(1)->y, 10);
+}
+
+TEST_F(PictureMoveTest, MoveOfNoFramesLandsAtOnce) {
+  Show(1, "quad.png", At(0, 0));
+  Step();
+  MoveTo(1, 100, 0, 20);
+  for (int i = 0; i < 4; ++i) Frame();
+  // Given mid-move and drawn in the same frame: already at its target.
+  Picture(1)->Move(40, 30, kPictureKeepValue, 128, kPictureKeepBlend, 0, 50, 50, kPictureKeepValue,
+                   kPictureKeepTint, 0, false);
+  EXPECT_EQ(Picture(1)->remainingFrames, 0);
+  EXPECT_EQ(Picture(1)->totalFrames, 0);
+  DrawBands();
+  EXPECT_EQ(Picture(1)->drawnLeft, 40);
+  EXPECT_EQ(Picture(1)->drawnTop, 30);
+  EXPECT_EQ(Picture(1)->lastDrawnOpacity, 128);
+  EXPECT_EQ(Picture(1)->drawnRight, 48);
+  for (int i = 0; i < 3; ++i) {
+    Frame();
+    EXPECT_EQ(Picture(1)->drawnLeft, 40);
+    EXPECT_EQ(Picture(1)->lastDrawnOpacity, 128);
+  }
+  // A queued move of no frames lands in the frame its delay runs out.
+  Picture(1)->Move(60, 30, kPictureKeepValue, kPictureKeepValue, kPictureKeepBlend, 0, kPictureKeepValue,
+                   kPictureKeepValue, kPictureKeepValue, kPictureKeepTint, 2, false);
+  Frame();
+  Frame();
+  EXPECT_EQ(Picture(1)->drawnLeft, 40);
+  Frame();
+  EXPECT_EQ(Picture(1)->drawnLeft, 60);
+}
+
+TEST_F(PictureMoveTest, FourCornerMovesKeepTheirShapeAndOpacityStart) {
+  ShowTransformedPictureRange(1, 1, "quad.png", 1, 1, {10, 10, 30, 10, 10, 20, 30, 20}, 1, 255, 0, 0,
+                              kPictureKeepValue, kPictureKeepValue, kPictureKeepValue, 0, kPictureNeutralTint, 0,
+                              false);
+  Step();
+  Game_Picture& p = *Picture(1);
+  // Without the relative flag the centre of the corners goes to (60, 40).
+  p.Move(60, 40, kPictureKeepValue, 55, kPictureKeepBlend, 10, kPictureKeepValue, kPictureKeepValue,
+         kPictureKeepValue, kPictureKeepTint, 0, false);
+  EXPECT_EQ(p.cornerX, (std::array<double, 4>{50, 70, 50, 70}));
+  EXPECT_EQ(p.cornerY, (std::array<double, 4>{35, 35, 45, 45}));
+  for (int i = 0; i < 5; ++i) Frame();
+  EXPECT_EQ(p.drawnCornerX[0], 30);
+  EXPECT_EQ(p.drawnCornerY[3], 33);
+  // Given halfway, a new move starts its corners from the shown ones; the
+  // opacity start of a four-corner picture stays that of the earlier change.
+  const int32_t opacityFrom = p.opacityFrom;
+  p.Move(0, 0, kPictureKeepValue, 255, kPictureKeepBlend, 10, kPictureKeepValue, kPictureKeepValue,
+         kPictureKeepValue, kPictureKeepTint, 0, true);
+  EXPECT_EQ(p.cornerXFrom[0], 34);
+  EXPECT_EQ(p.cornerX[0], 34);
+  EXPECT_EQ(p.opacityFrom, opacityFrom);
+}
+
+TEST_F(PictureMoveTest, GoldenTextRevealedPartWay) {
+  // Text colour 0 white (System Database type 12).
+  Database db;
+  db.kind = DatabaseKind::System;
+  for (int t = 0; t < 12; ++t) gamefiles::AddSimpleType(db, {"Unused", {1000}, {{0}}, {{}}, {}, {}, {}, 0});
+  gamefiles::AddSimpleType(db, {"Colours", {1000, 1001, 1002}, {{255, 255, 255}}, {{}}, {}, {}, {}, 0});
+  g_SystemDatabase.MoveFrom(db);
+  g_SystemState.Value(kSysPictureTextSpeed) = kTwoCharactersAFrame;
+  ShowTextPictureRange(1, 1, "Hello, pictures", 4, 4, 1, 255, 0, 0, 100, 100, 0, 0, kPictureNeutralTint, 0, false);
+  // Centred on (150, 32), turned a quarter and zoomed by half again; its
+  // tint brightens green and blue in the additive pass.
+  ShowTextPictureRange(2, 2, "Turned", 150, 32, 1, 255, 0, 0, 150, 150, 900, 1, 0x64C8C8, 0, false);
+  const Game_Picture& text = *Picture(1);
+  EXPECT_GT(text.cellWidth, 40);
+  for (int i = 0; i < 3; ++i) Frame();
+  // Three frames at two characters each: "Hello," shown.
+  EXPECT_DOUBLE_EQ(text.textBlock.progress, 6);
+  EXPECT_TRUE(golden::MatchesGolden("pictures_text_partial", 0, 0, 192, 64, kTextTolerance, kTextMismatches));
+  for (int i = 0; i < 10; ++i) Frame();
+  EXPECT_TRUE(golden::MatchesGolden("pictures_text_whole", 0, 0, 192, 64, kTextTolerance, kTextMismatches));
+  // Shown again, the same text starts over from its first character and
+  // fades in again.
+  ShowTextPictureRange(1, 1, "Hello, pictures", 4, 4, 1, 255, 0, 10, 100, 100, 0, 0, kPictureNeutralTint, 0, false);
+  Frame();
+  EXPECT_DOUBLE_EQ(text.textBlock.progress, 2);
+  EXPECT_EQ(text.lastDrawnOpacity, 255 - 255 * 9 / 10);
+  Database empty;
+  g_SystemDatabase.MoveFrom(empty);
+}
+
+}  // namespace
+}  // namespace picturetest
