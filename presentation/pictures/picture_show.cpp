@@ -116,6 +116,16 @@ void ContinueCorners(Game_Picture& p, int32_t r) {
   }
 }
 
+// A picture whose anchor changes starts its change where it is drawn now:
+// the start position moves by the difference of the two anchor points.
+void ConvertStartToAnchor(Game_Picture& p, int32_t newAnchor) {
+  int32_t ax = 0, ay = 0, bx = 0, by = 0;
+  PictureAnchorPoint(p.previousAnchor, p.cellWidth, p.cellHeight, &ax, &ay);
+  PictureAnchorPoint(newAnchor, p.cellWidth, p.cellHeight, &bx, &by);
+  p.xFrom -= std::trunc((ax - bx) * p.zoomXFrom / 100);
+  p.yFrom -= std::trunc((ay - by) * p.zoomYFrom / 100);
+}
+
 // Targets of a show: pattern, opacity, blend, zoom, angle, anchor, tint.
 void SetShowTargets(Game_Picture& p, int32_t pattern, int32_t opacity, int32_t blend, int32_t zoomX, int32_t zoomY,
                     int32_t angle, int32_t anchor, int32_t tint) {
@@ -287,13 +297,7 @@ void Game_Picture::Show(int32_t dx, int32_t dy, int32_t px, int32_t py, int32_t 
     previousAnchor = anchor;
     x = px + (relative ? xFrom : 0);
     y = py + (relative ? yFrom : 0);
-    if (hadGraphic) {
-      int32_t ax = 0, ay = 0, bx = 0, by = 0;
-      PictureAnchorPoint(previousAnchor, cellWidth, cellHeight, &ax, &ay);
-      PictureAnchorPoint(newAnchor, cellWidth, cellHeight, &bx, &by);
-      xFrom -= std::trunc((ax - bx) * zoomXFrom / 100);
-      yFrom -= std::trunc((ay - by) * zoomYFrom / 100);
-    }
+    if (hadGraphic) ConvertStartToAnchor(*this, newAnchor);
   } else {
     ContinueCorners(*this, r);
     ContinueChange(*this, r, false, r > 0);
@@ -424,6 +428,9 @@ void Game_Picture::ShowTransformed(int32_t dx, int32_t dy, const std::array<int3
     cornerX[i] = cx[i] + (relative ? cornerXFrom[i] : 0);
     cornerY[i] = cy[i] + (relative ? cornerYFrom[i] : 0);
   }
+  // The plain position follows the anchor too: a turned four-corner
+  // picture records its box anchored there.
+  if (hadGraphic) ConvertStartToAnchor(*this, newAnchor);
   // From editor version 312 on the corners alone place the picture.
   const bool cornersOnly = g_DataVersion >= 312;
   SetShowTargets(*this, newPattern, newOpacity, flags & 0xF, cornersOnly ? 100 : newZoomX,

@@ -170,6 +170,18 @@ TEST_F(PictureMoveTest, FourCornerMovesKeepTheirShapeAndOpacityStart) {
   EXPECT_EQ(p.opacityFrom, opacityFrom);
 }
 
+TEST_F(PictureMoveTest, FourCornerShowConvertsTheStartPositionToItsAnchor) {
+  Show(1, "quad.png", At(40, 30));
+  Step();
+  ShowTransformedPictureRange(1, 1, "quad.png", 1, 1, {10, 10, 30, 10, 10, 20, 30, 20}, 1, 255, 0, 0,
+                              kPictureKeepValue, kPictureKeepValue, kPictureKeepValue, 1, kPictureNeutralTint, 0,
+                              false);
+  // From the top-left corner to the centre of the 16 x 12 cell.
+  EXPECT_EQ(Picture(1)->xFrom, 48);
+  EXPECT_EQ(Picture(1)->yFrom, 36);
+  EXPECT_EQ(Picture(1)->x, 40);
+}
+
 TEST_F(PictureMoveTest, GoldenTextRevealedPartWay) {
   // Text colour 0 white (System Database type 12).
   Database db;
