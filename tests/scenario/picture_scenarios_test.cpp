@@ -1,7 +1,9 @@
 // Pictures through the whole program: a title screen of pictures that a
 // common event shows at the start (an image fading in, a translucent band,
-// a text, a line shown with a delay) and one erased over a range, as the
-// player sees the final frame.
+// a text, a line shown with a delay) and one erased over a range, and a
+// menu screen of pictures (window skins stretched and tiled, texts, icons,
+// a cursor moved to its row, all fading in), as the player sees the final
+// frame.
 #include <gtest/gtest.h>
 
 #include "interpreter/command_dispatch.h"
@@ -16,7 +18,9 @@ namespace Code = EventCommandCode;
 constexpr int32_t kVar = 2000000;
 constexpr uint8_t kAutoRunWhenEqual = 0x21;
 constexpr int32_t kWindowKind = 3 << 4, kTextKind = 2 << 4, kCentre = 1 << 12, kRange = 1 << 24;
-constexpr int32_t kErase = 2;
+constexpr int32_t kMove = 1, kErase = 2;
+constexpr int32_t kAddBlend = 1 << 8, kTiledSkin = 1 << 27;
+constexpr int32_t kKeep = -1000000;
 constexpr int32_t kNeutralTint = 0x646464, kBlueTint = 0x3C3C96;
 
 class PictureScenario : public scenario::ScenarioTest {};
@@ -50,6 +54,65 @@ TEST_F(PictureScenario, TitleScreenOfPicturesFromACommonEvent) {
   ASSERT_EQ(run.exitCode, 0) << run;
   EXPECT_FALSE(Exists("Game_ErrorLog.txt")) << ErrorLog();
   EXPECT_TRUE(ScreenshotMatchesGolden("picture_title", 48, 60));
+}
+
+TEST_F(PictureScenario, MenuScreenOfPicturesFromACommonEvent) {
+  shellgame::GameSpec game = scenario::BasicGame();
+  auto& menu = game.commonEvents.front().event;
+  menu.trigger = kAutoRunWhenEqual;
+  menu.conditionVariable = kVar;
+  menu.conditionValue = 0;
+  constexpr int32_t kFadeIn = 20;
+  // A picture line: options, number, frames, divisions (the box of a
+  // window-kind picture), pattern, opacity, x, y, zoom, angle, string
+  // variable, tint, delay.
+  auto show = [](int32_t options, int32_t number, int32_t w, int32_t h, int32_t pattern, int32_t opacity,
+                 int32_t x, int32_t y, const std::string& source, int32_t tint = kNeutralTint) {
+    return Line(0, {Code::Picture, options, number, kFadeIn, w, h, pattern, opacity, x, y, 100, 0, 0, tint},
+                {source});
+  };
+  menu.commands = {
+      Line(0, {Code::VariableOperation, kVar, 1, 0, 0x4 | 0x8}),
+      // The main window (stretched skin) and a small gold window (tiled skin).
+      show(kWindowKind, 1, 200, 124, 1, 255, 60, 30, "Picture/Skin.png"),
+      show(kWindowKind | kTiledSkin, 2, 104, 40, 1, 255, 196, 180, "Picture/Skin.png"),
+      // A heading bar, then the heading and the rows with their icons.
+      show(kWindowKind, 3, 184, 14, 1, 255, 68, 38, "<GRADX-159-013>"),
+      show(kTextKind, 4, 0, 0, 1, 255, 76, 36, "MENU"),
+      show(0, 10, 3, 1, 1, 255, 80, 66, "Picture/Icons.png"),
+      show(0, 11, 3, 1, 2, 255, 80, 90, "Picture/Icons.png"),
+      show(0, 12, 3, 1, 3, 255, 80, 114, "Picture/Icons.png"),
+      show(kTextKind, 13, 0, 0, 1, 255, 100, 62, "Items"),
+      show(kTextKind, 14, 0, 0, 1, 255, 100, 86, "Skills"),
+      show(kTextKind, 15, 0, 0, 1, 255, 100, 110, "Save"),
+      show(kTextKind, 16, 0, 0, 1, 255, 208, 188, "1234 G"),
+      // The cursor, a brightening band over the first row, moved to the
+      // second row over 10 frames once the fade-in is done.
+      show(kWindowKind | kAddBlend, 20, 168, 22, 1, 96, 74, 62, "<SQUARE>", 0x3C3CC8),
+      Line(0, {Code::Picture, kMove, 20, 10, 0, 0, kKeep, kKeep, 74, 86, 100, 0, 0, 0x1000000, kFadeIn + 10}),
+      Line(0, {Code::EndOfList}),
+  };
+  ASSERT_TRUE(WriteGame(game));
+  // A 24 x 24 skin of 8 x 8 cells: light corners, blue sides, a translucent
+  // navy centre.
+  std::vector<uint32_t> skin(24 * 24);
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 24; ++x) {
+      const bool sideX = x < 8 || x >= 16, sideY = y < 8 || y >= 16;
+      const bool edge = x == 0 || y == 0 || x == 23 || y == 23;
+      skin[static_cast<size_t>(y * 24 + x)] = edge               ? 0xFFE0E0FFu
+                                              : sideX && sideY   ? 0xFF6070D0u
+                                              : sideX || sideY   ? 0xFF3040A0u
+                                                                 : 0xC0182050u;
+    }
+  const auto skinPng = imagefiles::Png(24, 24, skin);
+  ASSERT_TRUE(WriteFile("Data/Picture/Skin.png", std::string(skinPng.begin(), skinPng.end())));
+  const auto icons = imagefiles::CellSheet(3, 1, 12, 12, {0xFFFF8000u, 0xFFA040E0u, 0xFF20D0D0u});
+  ASSERT_TRUE(WriteFile("Data/Picture/Icons.png", std::string(icons.begin(), icons.end())));
+  const scenario::RunResult run = Run(90);
+  ASSERT_EQ(run.exitCode, 0) << run;
+  EXPECT_FALSE(Exists("Game_ErrorLog.txt")) << ErrorLog();
+  EXPECT_TRUE(ScreenshotMatchesGolden("picture_menu", 48, 120));
 }
 
 TEST_F(PictureScenario, AMissingPictureFileIsLoggedWithItsEvent) {
