@@ -18,6 +18,7 @@
 #include "presentation/picture_list.h"
 #include "presentation/sound_manager.h"
 #include "services/error_report.h"
+#include "services/file_writer.h"
 #include "services/game_globals.h"
 #include "services/path_utils.h"
 #include "services/text/control_codes.h"
@@ -302,14 +303,6 @@ void StringFileWrite(EventContext& context, const EventCommandLine& line, const 
   if (path.myGames) MakeFoldersForPath(path.base.substr(1), "/");
   MakeFoldersForPath(path.relative, path.base);
   // The folders may have been made just now: resolve the real names again.
-  EventPath made;
-  std::FILE* file = nullptr;
-  if (ResolveUnderFolder(path.base, path.relative, &made)) file = std::fopen(made.full.c_str(), "wb");
-  if (!file) {
-    ShowErrorBox(true, TranslateText("【テキスト出力】 ファイルを出力できませんでした。"),
-                 TranslateText("フォルダが存在しないか、アクセス制限されている可能性があります"), path.relative);
-    return;
-  }
   std::string body = MarkersToEscapeText(text);
   body = body.substr(0, body.find('\0'));
   if (!GameDataIsUtf8()) body = WideToCodePage(Utf8ToWide(body), CurrentLocaleName());
@@ -320,9 +313,14 @@ void StringFileWrite(EventContext& context, const EventCommandLine& line, const 
     if (c == '\n') out.push_back('\r');
     out.push_back(c);
   }
-  std::fwrite(out.data(), 1, out.size(), file);
-  std::fclose(file);
-  Platform::InvalidateFolderCache();
+  // Mended: the old file was truncated before the write and a failed write
+  // went unreported; the one writer keeps it whole on any failure.
+  EventPath made;
+  if (!ResolveUnderFolder(path.base, path.relative, &made) ||
+      WriteWholeFileAtomically(made.full, out) != FileWriteResult::Ok) {
+    ShowErrorBox(true, TranslateText("【テキスト出力】 ファイルを出力できませんでした。"),
+                 TranslateText("フォルダが存在しないか、アクセス制限されている可能性があります"), path.relative);
+  }
 }
 
 std::string StringFolderList(const std::string& source) {

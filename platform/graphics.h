@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/handles.h"
 
@@ -131,6 +132,9 @@ void ReleaseAllCpuImages();
 // 0..9). False when the file could not be written.
 bool SaveImageAsPng(Handle image, int x1, int y1, int x2, int y2, const std::string& utf8Path,
                     int compression = 6);
+// The same PNG in memory, for files that go through the game's file writer.
+bool EncodeImageAsPng(Handle image, int x1, int y1, int x2, int y2, std::vector<uint8_t>* bytes,
+                      int compression = 6);
 // Writes the region of the draw target as JPEG (quality 0..100; subsampling
 // 2x1 chroma when true, else 2x2).
 bool SaveTargetAsJpeg(int x1, int y1, int x2, int y2, const std::string& utf8Path, int quality = 85,

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/files.h"
+#include "services/file_writer.h"
 #include "services/path_utils.h"
 
 std::string g_LastErrorText;
@@ -47,21 +48,17 @@ void SetErrorLocationFunction(ErrorLocationFunction function) { g_locationFuncti
 std::string DescribeErrorLocation() { return g_locationFunction ? g_locationFunction() : std::string(); }
 
 bool AppendErrorLog(const char* line) {
-  std::string path = ErrorLogPath();
-  std::FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "ab");
-  if (!file) return false;
-  std::fputs(line ? line : "", file);
-  std::fputs("\r\n", file);
-  bool ok = std::fclose(file) == 0;
-  Platform::InvalidateFolderCache();
-  return ok;
+  const std::string path = ErrorLogPath();
+  if (path.empty()) return false;
+  // Through the writer's no-follow append: a link planted at the log's name
+  // (dangling or not) never carries the game's lines to another file.
+  const std::string text = std::string(line ? line : "") + "\r\n";
+  return AppendToFile(path, reinterpret_cast<const uint8_t*>(text.data()), text.size()) == FileWriteResult::Ok;
 }
 
 bool DeleteErrorLog() {
-  std::string path = Platform::ResolveExistingPath(GetExeFolder() + kErrorLogName);
-  if (!path.empty()) {
-    std::remove(path.c_str());
-    Platform::InvalidateFolderCache();
-  }
+  // A link at the log's name is removed as a link: a dangling one would
+  // otherwise survive the clearing and wait for the next append.
+  RemoveFileOrLink(GetExeFolder() + kErrorLogName);
   return true;
 }

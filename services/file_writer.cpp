@@ -1,11 +1,13 @@
+// The one file writer: atomic whole-file writes, no-follow appends, files moved aside.
 #include "services/file_writer.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
-
-#include <unistd.h>
 
 #include "platform/files.h"
 
@@ -17,6 +19,11 @@ bool g_renameFault = false;
 
 // Bytes written per call; a fault may strike between two of them.
 constexpr size_t kWriteChunk = 4096;
+// Temporary names tried beside a target before the write gives up: a stale
+// or planted entry at one name moves the writer on to the next.
+constexpr int kTemporaryNameAttempts = 64;
+// New files get the usual permissions, narrowed by the process's umask.
+constexpr mode_t kNewFileMode = 0666;
 
 int64_t SystemFreeSpace(const std::string& folder) {
   std::error_code ec;
@@ -30,50 +37,126 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
 }
 
+FileWriteResult FailureOf(int error) {
+  // EFBIG: the process's file-size limit, which is a full disk to the game.
+  return error == ENOSPC || error == EFBIG || error == EDQUOT ? FileWriteResult::NoSpace
+                                                              : FileWriteResult::WriteFailed;
+}
+
+// Whether the entry at path is missing or a regular file; a symbolic link,
+// a folder, a pipe or a device there is never written over or through.
+bool MayReplace(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;
+  return S_ISREG(st.st_mode);
+}
+
+// Makes a new temporary file beside target. O_EXCL with O_NOFOLLOW: an
+// existing name (a planted link above all) is never opened, only skipped.
+int CreateTemporary(const std::string& target, std::string* name) {
+  for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+    *name = target + ".writing" + (attempt == 0 ? std::string() : std::to_string(attempt));
+    const int fd = ::open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kNewFileMode);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
+}
+
+// Writes every byte; 0 or the errno of the failure.
+int WriteAll(int fd, const uint8_t* bytes, size_t length, bool honourFault) {
+  size_t written = 0;
+  while (written < length) {
+    size_t chunk = length - written < kWriteChunk ? length - written : kWriteChunk;
+    if (honourFault && g_writeFaultAfter >= 0) {
+      const uint64_t allowed = static_cast<uint64_t>(g_writeFaultAfter);
+      if (written >= allowed) return ENOSPC;
+      if (written + chunk > allowed) chunk = static_cast<size_t>(allowed - written);
+    }
+    const ssize_t done = ::write(fd, bytes + written, chunk);
+    if (done < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (done == 0) return ENOSPC;
+    written += static_cast<size_t>(done);
+  }
+  return 0;
+}
+
+// Makes the rename itself durable; a folder that cannot be flushed (some
+// file systems refuse) leaves the written file in place all the same.
+void FlushFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
 }  // namespace
 
 FileWriteResult WriteWholeFileAtomically(const std::string& path, const uint8_t* bytes, size_t length) {
   const std::string target = Platform::ResolvePathForCreate(path);
-  if (target.empty()) return FileWriteResult::CannotOpen;
+  if (target.empty() || target.back() == '/') return FileWriteResult::CannotOpen;
+  if (!MayReplace(target)) return FileWriteResult::CannotOpen;
   const std::string folder = FolderOf(target);
   const int64_t space = g_freeSpace ? g_freeSpace(folder) : SystemFreeSpace(folder);
   // When the free space cannot be asked the write is tried; a full disk
   // then shows as a failed write.
   if (space >= 0 && static_cast<uint64_t>(space) < length) return FileWriteResult::NoSpace;
 
-  const std::string temporary = target + ".writing";
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (!file) return FileWriteResult::CannotOpen;
+  std::string temporary;
+  const int fd = CreateTemporary(target, &temporary);
+  if (fd < 0) return FileWriteResult::CannotOpen;
   FileWriteResult result = FileWriteResult::Ok;
-  size_t written = 0;
-  while (written < length) {
-    size_t chunk = length - written < kWriteChunk ? length - written : kWriteChunk;
-    if (g_writeFaultAfter >= 0) {
-      const uint64_t allowed = static_cast<uint64_t>(g_writeFaultAfter);
-      if (written >= allowed) {
-        result = FileWriteResult::NoSpace;
-        break;
-      }
-      if (written + chunk > allowed) chunk = static_cast<size_t>(allowed - written);
-    }
-    const size_t done = std::fwrite(bytes + written, 1, chunk, file);
-    written += done;
-    if (done != chunk) {
-      result = errno == ENOSPC ? FileWriteResult::NoSpace : FileWriteResult::WriteFailed;
-      break;
-    }
-  }
-  if (result == FileWriteResult::Ok && std::fflush(file) != 0)
-    result = errno == ENOSPC ? FileWriteResult::NoSpace : FileWriteResult::WriteFailed;
-  if (result == FileWriteResult::Ok && fsync(fileno(file)) != 0)
-    result = errno == ENOSPC ? FileWriteResult::NoSpace : FileWriteResult::WriteFailed;
-  if (std::fclose(file) != 0 && result == FileWriteResult::Ok)
-    result = errno == ENOSPC ? FileWriteResult::NoSpace : FileWriteResult::WriteFailed;
-  if (result == FileWriteResult::Ok && (g_renameFault || std::rename(temporary.c_str(), target.c_str()) != 0))
+  if (const int error = WriteAll(fd, bytes, length, true); error != 0) result = FailureOf(error);
+  if (result == FileWriteResult::Ok && ::fsync(fd) != 0) result = FailureOf(errno);
+  if (::close(fd) != 0 && result == FileWriteResult::Ok) result = FailureOf(errno);
+  // The target is looked at again just before the rename: a link planted
+  // while the bytes were written is not replaced either.
+  if (result == FileWriteResult::Ok && !MayReplace(target)) result = FileWriteResult::CannotOpen;
+  if (result == FileWriteResult::Ok && (g_renameFault || ::rename(temporary.c_str(), target.c_str()) != 0))
     result = FileWriteResult::WriteFailed;
-  if (result != FileWriteResult::Ok) std::remove(temporary.c_str());
+  if (result != FileWriteResult::Ok) {
+    ::unlink(temporary.c_str());
+  } else {
+    FlushFolder(folder);
+  }
   Platform::InvalidateFolderCache();
   return result;
+}
+
+FileWriteResult WriteWholeFileAtomically(const std::string& path, const std::string& bytes) {
+  return WriteWholeFileAtomically(path, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
+FileWriteResult AppendToFile(const std::string& path, const uint8_t* bytes, size_t length) {
+  const std::string target = Platform::ResolvePathForCreate(path);
+  if (target.empty() || target.back() == '/') return FileWriteResult::CannotOpen;
+  const int fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                        kNewFileMode);
+  if (fd < 0) return FileWriteResult::CannotOpen;
+  struct stat st;
+  FileWriteResult result = FileWriteResult::Ok;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) result = FileWriteResult::CannotOpen;
+  if (result == FileWriteResult::Ok) {
+    if (const int error = WriteAll(fd, bytes, length, false); error != 0) result = FailureOf(error);
+  }
+  if (::close(fd) != 0 && result == FileWriteResult::Ok) result = FailureOf(errno);
+  Platform::InvalidateFolderCache();
+  return result;
+}
+
+bool RemoveFileOrLink(const std::string& path) {
+  // Looked up without following: ResolveExistingPath misses a dangling link.
+  std::string real = Platform::ResolvePathForCreate(path);
+  if (real.empty()) return false;
+  struct stat st;
+  if (::lstat(real.c_str(), &st) != 0) return errno == ENOENT;
+  if (S_ISDIR(st.st_mode)) return false;
+  const bool removed = ::unlink(real.c_str()) == 0;
+  Platform::InvalidateFolderCache();
+  return removed;
 }
 
 std::string MoveFileAside(const std::string& path, const std::string& suffix) {

@@ -1,5 +1,6 @@
 // The one writer of files a game writes: whole files replaced atomically
-// (a temporary file beside the target, flushed, renamed over it), and files
+// (a temporary file beside the target, created without following links,
+// flushed, renamed over it), appends through a no-follow open, and files
 // moved aside.
 #pragma once
 
@@ -11,12 +12,26 @@
 enum class FileWriteResult { Ok, NoSpace, CannotOpen, WriteFailed };
 
 // Writes bytes to path as one piece without ever exposing a partial file:
-// a temporary file in the same folder gets every byte (each write checked),
-// is flushed to the disk and closed, and then renamed over path. On any
+// a temporary file in the same folder, made new (never an existing name,
+// never through a symbolic link), gets every byte (each write checked), is
+// flushed to the disk and closed, and is then renamed over path. On any
 // failure the temporary file is removed and a file that was at path stays
-// exactly as it was. The folders must exist. NoSpace: the free space of the
-// folder's drive is below length, or the disk filled up while writing.
+// exactly as it was. A symbolic link or anything but a regular file at path
+// is refused (CannotOpen). The folders must exist. NoSpace: the free space
+// of the folder's drive is below length, or the disk (or the file-size
+// limit) filled up while writing.
 FileWriteResult WriteWholeFileAtomically(const std::string& path, const uint8_t* bytes, size_t length);
+FileWriteResult WriteWholeFileAtomically(const std::string& path, const std::string& bytes);
+
+// Appends bytes to the regular file at path, creating it when missing. The
+// open never follows a symbolic link (a link at path, dangling or not, is
+// refused) and the bytes go in one appending write, so a log line is
+// whole or absent.
+FileWriteResult AppendToFile(const std::string& path, const uint8_t* bytes, size_t length);
+
+// Removes the entry at path if it is a file or a symbolic link (the link
+// itself, never its target). True when nothing is left there.
+bool RemoveFileOrLink(const std::string& path);
 
 // Moves a refused file aside: to path + suffix, with one more "x" appended
 // while a file of the new name exists. Returns the new name, or "" when the

@@ -9,6 +9,7 @@
 #include "catalogue/text_catalogue.h"
 #include "platform/files.h"
 #include "platform/system.h"
+#include "services/file_writer.h"
 #include "services/text/text_encoding.h"
 #include "services/text/text_utils.h"
 
@@ -323,16 +324,6 @@ int32_t MoveFolderContents(const std::string& source, const std::string& target)
 }
 
 bool WriteTextFile(const std::string& text, const std::string& fileName) {
-  std::string path = Platform::ResolvePathForCreate(fileName);
-  std::FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "wb");
-  if (!file) {
-    std::string message = FillPlaceholder(
-        TranslateText("%sに書き込めませんでした。\r\nアクセス権限などをご確認下さい。"), fileName);
-    std::u16string wideMessage = Utf8ToWide(message);
-    std::u16string caption = Utf8ToWide(TranslateText("書き込みエラー"));
-    Platform::ShowMessageBox(wideMessage, caption, Platform::MessageBoxButtons::Ok);
-    return false;
-  }
   std::string out;
   out.reserve(text.size() + text.size() / 16);
   for (char c : text) {
@@ -340,10 +331,16 @@ bool WriteTextFile(const std::string& text, const std::string& fileName) {
     if (c == '\n') out.push_back('\r');
     out.push_back(c);
   }
-  bool ok = std::fwrite(out.data(), 1, out.size(), file) == out.size();
-  ok = std::fclose(file) == 0 && ok;
-  Platform::InvalidateFolderCache();
-  return ok;
+  // Mended: the file was truncated first and a failed write went unreported;
+  // the writer keeps the old file on any failure, and every failure shows
+  // the write-error box.
+  if (WriteWholeFileAtomically(fileName, out) == FileWriteResult::Ok) return true;
+  std::string message = FillPlaceholder(
+      TranslateText("%sに書き込めませんでした。\r\nアクセス権限などをご確認下さい。"), fileName);
+  std::u16string wideMessage = Utf8ToWide(message);
+  std::u16string caption = Utf8ToWide(TranslateText("書き込みエラー"));
+  Platform::ShowMessageBox(wideMessage, caption, Platform::MessageBoxButtons::Ok);
+  return false;
 }
 
 bool SetClipboardText(const std::string& utf8Text) {

@@ -1,6 +1,7 @@
 #include "shell/system_keys.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "catalogue/catalog_format.h"
 #include "catalogue/text_catalogue.h"
@@ -17,6 +18,7 @@
 #include "platform/timing.h"
 #include "platform/window.h"
 #include "presentation/system_state.h"
+#include "services/file_writer.h"
 #include "services/game_globals.h"
 #include "services/game_ini.h"
 #include "shell/frame_loop.h"
@@ -192,13 +194,7 @@ void TakeScreenshot() {
   Platform::SetWindowTitle(TranslateText("スクリーンショット撮影中です、しばらくお待ち下さい"));
   const std::string name = ScreenshotFileName();
 
-  const Platform::Handle image = Platform::CreateRenderTarget(g_ScreenWidth, g_ScreenHeight, false);
-  bool saved = false;
-  if (image != Platform::kNoHandle) {
-    saved = Platform::CopyTargetToImage(0, 0, g_ScreenWidth, g_ScreenHeight, image) &&
-            Platform::SaveImageAsPng(image, 0, 0, g_ScreenWidth, g_ScreenHeight, g_ExeFolder + name, 6);
-    Platform::ReleaseHandle(image);
-  }
+  const bool saved = SaveScreenshot(name);
 
   // The notice: a dark green band across the middle with two lines.
   const Platform::Handle font = Platform::MakeFont("", 12, -1, Platform::kFontStyleNormal);
@@ -246,6 +242,20 @@ void SetSystemKeyServices(SystemKeyServices* services) { g_services = services; 
 
 const std::vector<std::string>& WindowOperationLog() { return g_windowLog; }
 void ClearWindowOperationLog() { g_windowLog.clear(); }
+
+bool SaveScreenshot(const std::string& name) {
+  const Platform::Handle image = Platform::CreateRenderTarget(g_ScreenWidth, g_ScreenHeight, false);
+  if (image == Platform::kNoHandle) return false;
+  // Through the one writer: a link planted at the screenshot's name is
+  // refused instead of having its target overwritten.
+  std::vector<uint8_t> png;
+  const bool saved =
+      Platform::CopyTargetToImage(0, 0, g_ScreenWidth, g_ScreenHeight, image) &&
+      Platform::EncodeImageAsPng(image, 0, 0, g_ScreenWidth, g_ScreenHeight, &png, 6) &&
+      WriteWholeFileAtomically(g_ExeFolder + name, png.data(), png.size()) == FileWriteResult::Ok;
+  Platform::ReleaseHandle(image);
+  return saved;
+}
 
 std::string ScreenshotFileName() {
   const Platform::LocalTime t = Platform::ReadLocalTime();

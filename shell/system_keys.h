@@ -53,6 +53,9 @@ void SetSystemKeyServices(SystemKeyServices* services);
 
 // The file name a screenshot taken now gets.
 std::string ScreenshotFileName();
+// Writes the screen as a PNG named name in the game folder (through the one
+// file writer); false when it could not be captured or written.
+bool SaveScreenshot(const std::string& name);
 
 // Window operations the keys made, in order ("scale 2.001", "frame 7",
 // "maximize", "restore", "icon 100", "windowed 1", "place 0 0"): tests read

@@ -104,13 +104,9 @@ bool Database::ExportCsv(const std::string& path, int32_t type, int32_t first, i
   EventPath resolved;
   if (!ResolveEventPath(path, CsvBaseFolder(), CsvGameTitle(), &resolved)) return false;
   const std::string text = FormatCsv(type, first, count);
-  // Through the one atomic writer: a failed export (a full disk, a folder
-  // that refuses the file) used to leave a truncated CSV in place of the
-  // old one.
-  const FileWriteResult result =
-      WriteWholeFileAtomically(resolved.full, reinterpret_cast<const uint8_t*>(text.data()), text.size());
-  Platform::InvalidateFolderCache();
-  return result == FileWriteResult::Ok;
+  // Through the one writer: a failed write leaves the old file whole and
+  // is returned (the old code truncated first and could report success).
+  return WriteWholeFileAtomically(resolved.full, text) == FileWriteResult::Ok;
 }
 
 int32_t Database::ImportCsv(const std::string& path, int32_t type, int32_t first, int32_t count, bool store) {

@@ -375,12 +375,22 @@ bool DecodeImage(const uint8_t* data, size_t size, DecodedImage* out, std::strin
   return false;
 }
 
-bool EncodePngFile(const uint32_t* argb, int width, int height, bool withAlpha, const char* utf8Path,
-                   int compression) {
-  if (!argb || width <= 0 || height <= 0 || !utf8Path) return false;
+namespace {
+
+void AppendPngBytes(png_structp png, png_bytep data, png_size_t length) {
+  auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + length);
+}
+
+void FlushPngBytes(png_structp) {}
+
+}  // namespace
+
+bool EncodePngBytes(const uint32_t* argb, int width, int height, bool withAlpha, int compression,
+                    std::vector<uint8_t>* bytes) {
+  if (!argb || width <= 0 || height <= 0 || !bytes) return false;
+  bytes->clear();
   volatile int level = std::clamp(compression, 0, 9);  // read after setjmp
-  FileCloser file{std::fopen(utf8Path, "wb")};
-  if (!file.f) return false;
   PngErrorState state{};
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, PngError, PngWarning);
   if (!png) return false;
@@ -388,10 +398,11 @@ bool EncodePngFile(const uint32_t* argb, int width, int height, bool withAlpha, 
   std::vector<uint8_t> row(size_t(width) * 4);
   if (setjmp(state.jump)) {
     png_destroy_write_struct(&png, &info);
+    bytes->clear();
     return false;
   }
   if (!info) png_error(png, "out of memory");
-  png_init_io(png, file.f);
+  png_set_write_fn(png, bytes, AppendPngBytes, FlushPngBytes);
   png_set_compression_level(png, level);
   png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8,
                withAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
@@ -411,8 +422,18 @@ bool EncodePngFile(const uint32_t* argb, int width, int height, bool withAlpha, 
   }
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
-  if (std::fflush(file.f) != 0) return false;
   return true;
+}
+
+bool EncodePngFile(const uint32_t* argb, int width, int height, bool withAlpha, const char* utf8Path,
+                   int compression) {
+  if (!utf8Path) return false;
+  std::vector<uint8_t> bytes;
+  if (!EncodePngBytes(argb, width, height, withAlpha, compression, &bytes)) return false;
+  FileCloser file{std::fopen(utf8Path, "wb")};
+  if (!file.f) return false;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file.f) != bytes.size()) return false;
+  return std::fflush(file.f) == 0;
 }
 
 bool EncodeJpegFile(const uint32_t* argb, int width, int height, const char* utf8Path, int quality,

@@ -70,6 +70,8 @@ struct DecodedImage {
 // Decodes PNG, JPEG, BMP or TIFF from memory. False with a reason on error.
 bool DecodeImage(const uint8_t* data, size_t size, DecodedImage* out, std::string* error);
 // PNG and JPEG writers of a straight 0xAARRGGBB buffer.
+bool EncodePngBytes(const uint32_t* argb, int width, int height, bool withAlpha, int compression,
+                    std::vector<uint8_t>* bytes);
 bool EncodePngFile(const uint32_t* argb, int width, int height, bool withAlpha,
                    const char* utf8Path, int compression);
 bool EncodeJpegFile(const uint32_t* argb, int width, int height, const char* utf8Path,

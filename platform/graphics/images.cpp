@@ -515,6 +515,17 @@ bool SaveImageAsPng(Handle image, int x1, int y1, int x2, int y2, const std::str
                        compression);
 }
 
+bool EncodeImageAsPng(Handle image, int x1, int y1, int x2, int y2, std::vector<uint8_t>* bytes,
+                      int compression) {
+  auto object = LookupHandle<ImageObject>(image, HandleKind::Image);
+  if (!object || !bytes) return false;
+  PixelRegion r = RegionOf(*object);
+  if (r.Empty()) return false;
+  if (!ClipRect(&x1, &y1, &x2, &y2, r.width, r.height)) return false;
+  std::vector<uint32_t> straight = StraightCopy(r.pixels, r.x + x1, r.y + y1, x2 - x1, y2 - y1);
+  return EncodePngBytes(straight.data(), x2 - x1, y2 - y1, object->withAlpha, compression, bytes);
+}
+
 bool SaveTargetAsJpeg(int x1, int y1, int x2, int y2, const std::string& utf8Path, int quality,
                       bool sample2x1) {
   auto t = State().target;
