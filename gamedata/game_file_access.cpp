@@ -69,6 +69,18 @@ OpenFileTable& Files() {
 
 using Guard = ArchiveReaderGuard;
 
+bool IsPlainFileName(const std::string& path) {
+  if (path.empty() || path.back() == '/' || path.back() == '\\') return false;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find_first_of("/\\", start);
+    if (end == std::string::npos) end = path.size();
+    if (path.compare(start, end - start, "..") == 0 && end - start == 2) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
 OpenFileSlot* SlotOf(uint32_t handle) {
   if ((handle & kGameFileHandleBits) != kGameFileHandleBits) return nullptr;
   uint32_t index = handle & ~kGameFileHandleBits;
@@ -180,6 +192,10 @@ uint32_t OpenGameFile(const std::string& path, bool asynchronous) {
   size_t index = 0;
   while (index < t.slots.size() && t.slots[index]) ++index;
   if (index == t.slots.size()) return 0;
+  // The archive lookup would drop a trailing separator or fold a climb
+  // away: such names are no file names and are refused before either
+  // lookup (loose files refuse them too).
+  if (!IsPlainFileName(path)) return 0;
   auto slot = std::make_unique<OpenFileSlot>();
   auto tryArchive = [&]() {
     int archiveIndex = -1;

@@ -362,7 +362,7 @@ bool StringFileReadBase64(const std::string& source, std::string* result) {
     ReportRefusedPath();
     return false;
   }
-  if (IsProtectedDataFile(name)) {
+  if (IsProtectedDataFile(name) || IsProtectedDataFile(path.relative)) {
     ShowErrorBox(true, TranslateText("【文字列操作】セキュリティの都合で、Base64読込では以下のファイルを読み込めません。"),
                  name, DescribeErrorLocation());
     return false;

@@ -70,7 +70,8 @@ const GameFileOperations& LooseFileOperations();
 
 // ---- Raw (loose) files, bypassing the table ----
 // Path lookups fold case and accept "\"; relative paths are relative to the
-// current folder.
+// current folder. OpenRawFile opens what ResolveReadPath allows, and only a
+// regular file (a pipe or a device never blocks or feeds the reader).
 struct RawFile;  // opaque
 RawFile* OpenRawFile(const std::string& utf8Path, bool asynchronous = false);
 void CloseRawFile(RawFile* file);
@@ -94,6 +95,27 @@ std::string ResolveExistingPath(const std::string& utf8Path);
 // replaced by its real name (case folded), the segments that do not exist
 // yet are kept as written; "\" becomes "/".
 std::string ResolvePathForCreate(const std::string& utf8Path);
+
+// ---- Paths that game data names ----
+// The real path (every symbolic link resolved) of relative below base, the
+// engine of the one path rule: "\" separates, segments match in any letter
+// case, "." and empty segments are skipped, a ".." segment is refused, and
+// so is any existing segment that is a symbolic link whose target is
+// missing (dangling) or lies outside base. Links that stay inside base work,
+// and base itself may be a link. With allowMissingTail the segments from
+// the first missing one on are appended as written (where a new file would
+// go); otherwise a missing segment gives false.
+bool ResolveBeneath(const std::string& base, const std::string& relative, bool allowMissingTail,
+                    std::string* real);
+// The game folder: files below it are read only under the path rule above
+// (OpenRawFile and every game-file read). Until set, the current folder at
+// first use.
+void SetGameFolder(const std::string& folder);
+std::string GameFolder();
+// The real path that a read of path opens, or empty when the read is
+// refused: an empty path, a trailing separator, a ".." segment, a missing
+// file, a dangling link, and below the game folder a link leaving it.
+std::string ResolveReadPath(const std::string& utf8Path);
 
 // The absolute form of a path ("\" read as "/", relative to the current
 // folder, "." and ".." and doubled separators folded away), "/" separators.

@@ -26,12 +26,10 @@ namespace {
 constexpr int64_t kMaxImageFileBytes = int64_t{16384} * 16384 * 4;
 
 // One path rule for first loads, reloads and uncached loads: names are
-// relative to the game-data folder. Drive letters, absolute paths and ".."
-// are refused, so game data cannot reach files outside its folder.
+// relative to the game-data folder and go through the one resolver, so game
+// data cannot reach files outside its folder.
 bool ResolveGraphicPath(const std::string& name, std::string* path) {
-  if (!IsSafeRelativePath(name, 0)) return false;
-  *path = g_GameDataPath + name;
-  return true;
+  return ResolveGameFileName(name, g_GameDataPath, path);
 }
 
 // Reads a whole game file; false when it cannot be opened.

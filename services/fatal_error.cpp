@@ -21,6 +21,9 @@ ShutdownFunction g_shutdown = nullptr;
 constexpr int kMaxRenameTries = 1000;
 
 std::string RenameToBroken(const std::string& path) {
+  // Only a file that the game may read is renamed: a name that climbs out
+  // of the game folder or a link leaving it never moves a user's file.
+  if (Platform::ResolveReadPath(path).empty()) return {};
   std::string real = Platform::ResolveExistingPath(path);
   if (real.empty()) return {};
   std::string target = real + ".broken";

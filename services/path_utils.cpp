@@ -41,6 +41,11 @@ std::string FoldCase(std::string s) {
   return s;
 }
 
+bool IsControlByte(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u < 0x20 || u == 0x7F;
+}
+
 // The "<<MYGAMES>>" folder of a game, or empty without a documents folder.
 std::string MyGamesFolder(const std::string& gameTitle) {
   std::string documents = Platform::DocumentsFolder();
@@ -48,8 +53,14 @@ std::string MyGamesFolder(const std::string& gameTitle) {
   std::string folder = WithTrailingSlash(WithSlashes(documents)) + "My Games/";
   std::string title;
   for (char c : gameTitle) {
-    if (c != '\\' && c != '/') title.push_back(c);
+    // A control byte in a folder name is refused or misread by other
+    // programs: it becomes "_".
+    if (IsControlByte(c)) title.push_back('_');
+    else if (c != '\\' && c != '/') title.push_back(c);
   }
+  // Mended: a title of "." or ".." made the base the "My Games" folder
+  // itself or the documents folder; such a title gets a folder of its own.
+  if (title == "." || title == "..") title.assign(title.size(), '_');
   if (!title.empty()) folder += title + "/";
   return folder;
 }
@@ -142,7 +153,10 @@ int32_t MoveContents(const fs::path& source, const fs::path& target) {
 
 std::string GetExeFolder() {
   std::string& folder = ExeFolderStore();
-  if (folder.empty()) folder = WithTrailingSlash(WithSlashes(Platform::ReadCurrentFolder()));
+  if (folder.empty()) {
+    folder = WithTrailingSlash(WithSlashes(Platform::ReadCurrentFolder()));
+    Platform::SetGameFolder(folder);
+  }
   return folder;
 }
 
@@ -150,6 +164,8 @@ std::u16string GetExeFolderW() { return Utf8ToWide(GetExeFolder()); }
 
 void SetExeFolder(const std::string& folder) {
   ExeFolderStore() = folder.empty() ? std::string() : WithTrailingSlash(WithSlashes(folder));
+  // Reads below this folder keep to the path rule (Platform::ResolveReadPath).
+  Platform::SetGameFolder(ExeFolderStore());
 }
 
 std::string ExpandMyGamesPath(const std::string& path, const std::string& gameTitle, int32_t mode) {
@@ -198,22 +214,6 @@ std::string MakeFoldersForPath(const std::string& relativePath, const std::strin
   return parts.back();
 }
 
-bool IsSafeRelativePath(const std::string& path, int32_t strict) {
-  if (path.empty()) return true;
-  if (path.find('\0') != std::string::npos) return false;
-  if (path[0] == '/' || path[0] == '\\') return false;  // absolute, "//" and "\\" included
-  if (path.find(':') != std::string::npos || path.find('%') != std::string::npos) return false;
-  if (path.size() > 1 && path.find("..", 1) != std::string::npos) return false;
-  if (path.find(".\\") != std::string::npos || path.find("./") != std::string::npos) return false;
-  if (strict >= 1 && (path.find("../") != std::string::npos || path.find("..\\") != std::string::npos)) return false;
-  std::vector<std::string> parts = Segments(path);
-  if (parts.size() > 1 && parts.back().empty()) parts.pop_back();  // one trailing separator
-  for (const std::string& s : parts) {
-    if (s.empty() || s == "." || s == "..") return false;
-  }
-  return true;
-}
-
 namespace {
 
 // Limits of names an event may give: the longest file name and path that
@@ -221,29 +221,6 @@ namespace {
 constexpr size_t kMaxEventPathSegment = 255;
 constexpr size_t kMaxEventPathBytes = 4096;
 constexpr char kMyGamesMarker[] = "<<MYGAMES>>";
-
-bool IsControlByte(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  return u < 0x20 || u == 0x7F;
-}
-
-// Whether `inner` is `outer` or lies below it (both canonical, no trailing "/").
-bool IsUnder(const std::string& inner, const std::string& outer) {
-  if (inner == outer) return true;
-  if (outer == "/") return !inner.empty() && inner[0] == '/';
-  return inner.size() > outer.size() && inner.compare(0, outer.size(), outer) == 0 && inner[outer.size()] == '/';
-}
-
-// Canonical form of a path whose tail may not exist yet: the existing part
-// with its links resolved, the rest appended as written.
-std::string CanonicalOf(const std::string& path) {
-  std::error_code ec;
-  fs::path canonical = fs::weakly_canonical(fs::path(path), ec);
-  if (ec) return std::string();
-  std::string out = canonical.lexically_normal().string();
-  while (out.size() > 1 && out.back() == '/') out.pop_back();
-  return out;
-}
 
 }  // namespace
 
@@ -253,32 +230,40 @@ bool ResolveUnderFolder(const std::string& baseFolder, const std::string& relati
   if (relative.size() > kMaxEventPathBytes) return false;
   std::string rel = WithSlashes(relative);
   if (rel.empty() && !allowEmpty) return false;
+  // "%" is an ordinary letter of a file name ("100%.png"); nothing here
+  // expands it. ":" only ever names a drive or a stream.
   for (char c : rel) {
-    if (IsControlByte(c) || c == ':' || c == '%') return false;
+    if (IsControlByte(c) || c == ':') return false;
   }
   if (!rel.empty()) {
     if (rel[0] == '/') return false;
     std::vector<std::string> parts = Segments(rel);
-    if (parts.size() > 1 && parts.back().empty()) parts.pop_back();  // one trailing separator
+    // One trailing separator names a folder; a file name never ends with
+    // one ("DataBase.dat/" must not pass as another name of a data file).
+    if (allowEmpty && parts.size() > 1 && parts.back().empty()) parts.pop_back();
     for (const std::string& s : parts) {
       if (s.empty() || s == "." || s == ".." || s.size() > kMaxEventPathSegment) return false;
     }
   }
   std::string base = WithTrailingSlash(WithSlashes(baseFolder));
   if (base[0] != '/') base = WithTrailingSlash(Platform::MakeFullPath(base));
-  std::string joined = base + rel;
-  std::string real = rel.empty() ? base : Platform::ResolvePathForCreate(joined);
+  // Every existing segment is looked at without following it first: a link
+  // that leaves the base or leads nowhere is refused.
+  if (!Platform::ResolveBeneath(base, rel, true, nullptr)) return false;
+  std::string real = rel.empty() ? base : Platform::ResolvePathForCreate(base + rel);
   if (real.empty()) return false;
-  // Links are followed here: a link inside the game folder that points out
-  // of it must not carry a read or write outside.
-  const std::string canonicalBase = CanonicalOf(base);
-  const std::string canonicalFull = CanonicalOf(real);
-  if (canonicalBase.empty() || canonicalFull.empty() || !IsUnder(canonicalFull, canonicalBase)) return false;
   if (out) {
     out->base = base;
     out->relative = rel;
     out->full = real;
   }
+  return true;
+}
+
+bool ResolveGameFileName(const std::string& name, const std::string& folder, std::string* path) {
+  EventPath resolved;
+  if (!ResolveUnderFolder(folder, name, &resolved)) return false;
+  if (path) *path = resolved.base + resolved.relative;
   return true;
 }
 

@@ -24,24 +24,19 @@ std::string ExpandMyGamesPath(const std::string& path, const std::string& gameTi
 // segments. The current folder is not changed.
 std::string MakeFoldersForPath(const std::string& relativePath, const std::string& baseFolder);
 
-// Whether a path from game data stays inside the folder it is joined to:
-// refuses absolute paths, drive prefixes, ":" and "%", "..", empty and "."
-// segments (one trailing separator is allowed), ".." anywhere after the
-// first character, "./" and ".\"; strict refuses "../" and "..\" too. The
-// empty path (the folder itself) is safe.
-bool IsSafeRelativePath(const std::string& path, int32_t strict);
-
 // The one check and join for every path that an event names (text files,
 // folder lists, CSV files, save names, downloads, file commands). The path
 // is game data, so it is treated as hostile: "\" becomes "/"; refused are
 // the empty path (unless allowEmpty: the folder itself), a leading
-// separator, drive prefixes and any ":" or "%", "." and ".." segments,
-// empty segments (one trailing separator allowed), control characters,
-// segments over 255 bytes and paths over 4096 bytes. A "<<MYGAMES>>" prefix
-// selects the documents base (the game's "My Games" folder); otherwise the
-// path is joined to defaultBase. The canonical result, symbolic links
-// resolved, must stay under the canonical base. Existing segments take
-// their real letter case (lookups fold case).
+// separator, drive prefixes and any ":", "." and ".." segments, empty
+// segments (one trailing separator only with allowEmpty, for folders),
+// control characters, segments over 255 bytes and paths over 4096 bytes.
+// Every other name is a file name ("Hero..png", "100%.png"). A
+// "<<MYGAMES>>" prefix selects the documents base (the game's "My Games"
+// folder); otherwise the path is joined to defaultBase. No existing segment
+// may be a symbolic link that leaves the base or leads nowhere
+// (Platform::ResolveBeneath). Existing segments take their real letter case
+// (lookups fold case).
 struct EventPath {
   std::string base;      // the base folder, "/" separators, trailing "/"
   std::string relative;  // the checked path below the base, "/" separators
@@ -53,6 +48,11 @@ bool ResolveEventPath(const std::string& path, const std::string& defaultBase, c
 // The same check for a path already split from its base (save files).
 bool ResolveUnderFolder(const std::string& baseFolder, const std::string& relative, EventPath* out,
                         bool allowEmpty = false);
+
+// A file name that game data gives (images, sounds, fonts, ".common"
+// imports, ...) joined to the folder it is relative to, under the rule of
+// ResolveUnderFolder; path gets folder + the name with "/" separators.
+bool ResolveGameFileName(const std::string& name, const std::string& folder, std::string* path);
 
 // "name.avi", ".mp4", ".mpg" or ".ogv" in any letter case.
 bool IsMovieFileName(const std::string& name);

@@ -166,7 +166,7 @@ bool ExecCallCommonEvent(EventContext& context, const EventCommandLine& line) {
 // stay inside the data folder are read (from the archives or the folder);
 // the name used to reach any file the process could open.
 bool IsReadableCommonFileName(const std::string& name) {
-  if (!IsSafeRelativePath(name, 1)) return false;
+  if (!ResolveGameFileName(name, GetExeFolder(), nullptr)) return false;
   std::string folded = name;
   std::replace(folded.begin(), folded.end(), '\\', '/');
   if (folded.size() <= g_DataFolder.size()) return false;

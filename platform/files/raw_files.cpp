@@ -78,9 +78,12 @@ bool MatchFileNamePattern(const std::string& name, const std::string& pattern) {
 }
 
 RawFile* OpenRawFile(const std::string& utf8Path, bool /*asynchronous*/) {
-  std::string path = ResolveExistingPath(utf8Path);
+  const std::string path = ResolveReadPath(utf8Path);
   if (path.empty()) return nullptr;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // The resolved path holds no links; O_NOFOLLOW keeps a link swapped in
+  // since from being followed. O_NONBLOCK: a pipe shipped as a data file
+  // must not hold the open (it is refused by the check below).
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return nullptr;
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

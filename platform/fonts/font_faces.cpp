@@ -205,27 +205,19 @@ void CollectFamilyNames(FT_Face face, PrivateFace* out) {
   }
 }
 
+// Through the raw-file open and its path rule: a font file shipped in the
+// game folder as a link leaving it, or as a pipe, is never read.
 bool ReadWholeFile(const std::string& utf8Path, std::vector<uint8_t>* out) {
-  std::string path = Platform::ResolveExistingPath(utf8Path);
-  if (path.empty()) return false;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  RawFile* file = OpenRawFile(utf8Path);
   if (!file) return false;
-  bool ok = true;
-  out->clear();
-  uint8_t buffer[65536];
-  for (;;) {
-    size_t n = std::fread(buffer, 1, sizeof buffer, file);
-    out->insert(out->end(), buffer, buffer + n);
-    if (n < sizeof buffer) {
-      ok = std::ferror(file) == 0;
-      break;
-    }
-    if (out->size() > (size_t(256) << 20)) {  // no font file is this large
-      ok = false;
-      break;
-    }
+  const int64_t size = RawFileSize(file);
+  bool ok = size >= 0 && size <= (int64_t(256) << 20);  // no font file is this large
+  if (ok) {
+    out->assign(static_cast<size_t>(size), 0);
+    ok = ReadRawFile(file, out->data(), size) == size;
   }
-  std::fclose(file);
+  CloseRawFile(file);
+  if (!ok) out->clear();
   return ok;
 }
 

@@ -258,6 +258,7 @@ TEST_F(StringFilesTest, KeywordQueries) {
 TEST_F(StringFilesTest, AttackPathsAreRefusedByEveryFileOperation) {
   fs::create_symlink(outside_, folder_ + "/game/escape");
   fs::create_symlink(outside_ + "/secret.txt", folder_ + "/game/link.txt");
+  fs::create_symlink(outside_ + "/created.txt", folder_ + "/game/dangling.txt");
   const std::string sibling = fs::path(outside_).filename().string();
   const std::string attacks[] = {
       outside_ + "/secret.txt",
@@ -269,7 +270,8 @@ TEST_F(StringFilesTest, AttackPathsAreRefusedByEveryFileOperation) {
       "game/escape/secret.txt",
       "game/link.txt",
       std::string(300, 'n') + ".txt",
-      "%TEMP%/secret.txt",
+      "game/dangling.txt",
+      "Data/BasicData/DataBase.dat/",
   };
   for (const std::string& attack : attacks) {
     SCOPED_TRACE(attack.substr(0, 60));
@@ -287,6 +289,7 @@ TEST_F(StringFilesTest, AttackPathsAreRefusedByEveryFileOperation) {
     SetStr0("overwritten");
     Run(kWriteFile, attack);
     EXPECT_EQ(OutsideText(), "secret");
+    EXPECT_FALSE(fs::exists(outside_ + "/created.txt"));
     Run(kListFolder, attack);
     EXPECT_EQ(Str0(), "<<ERROR>>");
   }

@@ -38,7 +38,10 @@ TEST_F(EventPathTest, JoinsBackslashPathsUnderTheBaseWithRealLetterCase) {
   EXPECT_EQ(path.relative, "save/Slot1.txt");
   EXPECT_EQ(path.full, base_ + "Save/Slot1.txt");
   EXPECT_FALSE(path.myGames);
-  ASSERT_TRUE(ResolveEventPath("Save/", base_, "", &path));
+  // A trailing separator names a folder: refused for files, taken for
+  // folders.
+  EXPECT_FALSE(ResolveEventPath("Save/", base_, "", &path));
+  ASSERT_TRUE(ResolveEventPath("Save/", base_, "", &path, true));
   EXPECT_FALSE(ResolveEventPath("", base_, "", &path));
   ASSERT_TRUE(ResolveEventPath("", base_, "", &path, true));
   EXPECT_EQ(path.full, base_);
@@ -47,14 +50,17 @@ TEST_F(EventPathTest, JoinsBackslashPathsUnderTheBaseWithRealLetterCase) {
 TEST_F(EventPathTest, RefusesEveryPathThatLeavesTheBase) {
   fs::create_symlink(root_ + "/outside", base_ + "escape");
   fs::create_symlink(root_ + "/outside/secret.txt", base_ + "Save/link.txt");
+  fs::create_symlink(root_ + "/outside/new.txt", base_ + "Save/dangling.txt");
+  fs::create_symlink(base_ + "Save/none", base_ + "Save/dangling-inside");
   const std::string longName(256, 'a');
   std::string longPath;
   for (int i = 0; i < 20; ++i) longPath += std::string(250, 'b') + "/";
   const std::string attacks[] = {
       "/etc/passwd",   "\\etc\\passwd",   "//server/share", "\\\\server\\share", "C:\\x.txt", "c:/x.txt",
       "C:x.txt",       "..",              "../secret.txt",  "..\\secret.txt",   "a/../../x", "Save/../../x",
-      "./x.txt",       "a/./b",           "a//b",           "%HOME%/x",         "x\ty",      std::string("x\x01y"),
+      "./x.txt",       "a/./b",           "a//b",           "Save/dangling.txt", "x\ty",      std::string("x\x01y"),
       "a\nb",          "escape/secret.txt", "Save/link.txt", "escape",          longName,    longPath,
+      "Save/dangling-inside", "Save/dangling-inside/x.txt", "Save/a.txt/",
   };
   for (const std::string& attack : attacks) {
     EventPath path;

@@ -53,34 +53,41 @@ std::string JoinLexically(const std::string& base, const std::string& rel) {
   return fs::path(base + "/" + r).lexically_normal().string();
 }
 
-TEST(SafePaths, RefusesEverythingThatCouldLeaveTheFolder) {
+TEST(GameFileNames, RefusesEverythingThatCouldLeaveTheFolderOrIsNoFileName) {
+  TempFolder dir;
   const char* unsafe[] = {
       "/etc/passwd", "\\Windows\\x", "//server/share", "\\\\server\\share", "C:x", "C:\\x", "c:/x",
       "..", "../a", "..\\a", "a/..", "a/../b", "a\\..\\b", "a/b/..", "./a", "a/./b", ".", "a//b",
-      "a\\\\b", "%APPDATA%/x", "a%2e", "file..txt", "a:b",
-      "a/.\\b", "/", "\\", "a/./",
+      "a\\\\b", "a:b", "a/.\\b", "/", "\\", "a/./", "",
+      // A trailing separator: "DataBase.dat/" is no second name of a file.
+      "Save/", "BasicData\\DataBase.dat\\",
   };
   for (const char* p : unsafe) {
     SCOPED_TRACE(p);
-    EXPECT_FALSE(IsSafeRelativePath(p, 0));
-    EXPECT_FALSE(IsSafeRelativePath(p, 1));
+    std::string path = "untouched";
+    EXPECT_FALSE(ResolveGameFileName(p, dir.path() + "/", &path));
+    EXPECT_EQ(path, "untouched");
   }
-  EXPECT_FALSE(IsSafeRelativePath(std::string("a\0/../b", 7), 0));
-  EXPECT_FALSE(IsSafeRelativePath(std::string("a\0b", 3), 0));
+  EXPECT_FALSE(ResolveGameFileName(std::string("a\0/../b", 7), dir.path() + "/", nullptr));
+  EXPECT_FALSE(ResolveGameFileName(std::string("a\0b", 3), dir.path() + "/", nullptr));
 }
 
-TEST(SafePaths, AcceptsPlainRelativePathsThatStayUnderTheBase) {
+TEST(GameFileNames, AcceptsEveryLegalFileName) {
+  TempFolder dir;
   const char* safe[] = {
-      "Save/a.sav", "Save\\a.sav", "a", "Data/BasicData/Game.dat", "Save/", "..a", "a.b.c",
-      "日本語/ファイル.txt", "a b/c", "",
+      "Save/a.sav", "Save\\a.sav", "a", "Data/BasicData/Game.dat", "..a", "a.b.c", "Hero..png", "100%.png",
+      "%APPDATA%/x", "file..txt", "日本語/ファイル.txt", "a b/c",
   };
-  const std::string base = "/game/folder";
+  const std::string base = dir.path() + "/";
   for (const char* p : safe) {
     SCOPED_TRACE(p);
-    EXPECT_TRUE(IsSafeRelativePath(p, 0));
-    EXPECT_TRUE(IsSafeRelativePath(p, 1));
-    const std::string joined = JoinLexically(base, p);
-    EXPECT_EQ(joined.compare(0, base.size(), base), 0) << joined;
+    std::string path;
+    ASSERT_TRUE(ResolveGameFileName(p, base, &path));
+    std::string slashes = p;
+    for (char& c : slashes) c = c == '\\' ? '/' : c;
+    EXPECT_EQ(path, base + slashes);
+    const std::string joined = JoinLexically(dir.path(), p);
+    EXPECT_EQ(joined.compare(0, dir.path().size(), dir.path()), 0) << joined;
   }
 }
 

@@ -1,0 +1,147 @@
+// The path rule for names that game data gives: lookups below a base that
+// no symbolic link can leave, and the read check of every loose game file.
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <mutex>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/files/path_lookup.h"
+
+namespace Platform {
+namespace {
+
+std::mutex g_gameFolderLock;
+std::string g_gameFolder;  // absolute, no trailing "/" (except the root)
+
+std::string WithoutTrailingSlash(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+// Whether inner is outer or lies below it (both absolute, no trailing "/").
+bool IsUnder(const std::string& inner, const std::string& outer) {
+  if (inner == outer) return true;
+  if (outer == "/") return !inner.empty() && inner[0] == '/';
+  return inner.size() > outer.size() && inner.compare(0, outer.size(), outer) == 0 && inner[outer.size()] == '/';
+}
+
+std::string RealPathOf(const std::string& path) {
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (!real) return {};
+  std::string out = real;
+  ::free(real);
+  return out;
+}
+
+// The real form of a folder that may not exist yet (a game whose data sits
+// in archives has no data folder): the longest existing part resolved, the
+// rest appended as written.
+std::string RealBaseOf(const std::string& base) {
+  std::string path = WithoutTrailingSlash(MakeFullPath(base.empty() ? "." : base));
+  std::string tail;
+  for (;;) {
+    std::string real = RealPathOf(path);
+    if (!real.empty()) return tail.empty() ? real : WithoutTrailingSlash(real) + tail;
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos || path == "/") return {};
+    tail = path.substr(slash) + tail;
+    path = slash == 0 ? "/" : path.substr(0, slash);
+  }
+}
+
+std::vector<std::string> SegmentsOf(const std::string& path) {
+  std::vector<std::string> out;
+  size_t pos = 0;
+  while (pos <= path.size()) {
+    size_t slash = path.find('/', pos);
+    if (slash == std::string::npos) slash = path.size();
+    out.push_back(path.substr(pos, slash - pos));
+    pos = slash + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+bool ResolveBeneath(const std::string& base, const std::string& relative, bool allowMissingTail,
+                    std::string* real) {
+  const std::string root = RealBaseOf(base);
+  if (root.empty()) return false;
+  std::string current = root;
+  bool missing = false;
+  std::vector<std::string> names;
+  for (const std::string& segment : SegmentsOf(Internal::NormaliseSeparators(relative))) {
+    if (segment.empty() || segment == ".") continue;
+    if (segment == "..") return false;
+    const std::string join = (current == "/" ? current : current + "/") + segment;
+    if (missing) {
+      current = join;
+      continue;
+    }
+    struct stat st;
+    std::string found;
+    if (::lstat(join.c_str(), &st) == 0) {
+      found = join;
+    } else if (Internal::ListFolder(current, &names)) {
+      for (const std::string& name : names) {
+        if (!Internal::EqualsIgnoringCase(name, segment)) continue;
+        const std::string candidate = (current == "/" ? current : current + "/") + name;
+        if (::lstat(candidate.c_str(), &st) == 0) found = candidate;
+        break;
+      }
+    }
+    if (found.empty()) {
+      if (!allowMissingTail) return false;
+      missing = true;
+      current = join;
+      continue;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      current = found;
+      continue;
+    }
+    // A link must lead to something that exists (a dangling one would let a
+    // write create its target anywhere) and stay below the base.
+    const std::string target = RealPathOf(found);
+    if (target.empty() || !IsUnder(target, root)) return false;
+    current = target;
+  }
+  if (real) *real = current;
+  return true;
+}
+
+void SetGameFolder(const std::string& folder) {
+  std::lock_guard<std::mutex> guard(g_gameFolderLock);
+  g_gameFolder = folder.empty() ? std::string() : WithoutTrailingSlash(MakeFullPath(folder));
+}
+
+std::string GameFolder() {
+  std::lock_guard<std::mutex> guard(g_gameFolderLock);
+  if (g_gameFolder.empty()) g_gameFolder = WithoutTrailingSlash(ReadCurrentFolder());
+  return g_gameFolder;
+}
+
+std::string ResolveReadPath(const std::string& utf8Path) {
+  if (utf8Path.empty()) return {};
+  // A file name never ends with a separator: "DataBase.dat/" is no other
+  // name for "DataBase.dat".
+  if (utf8Path.back() == '/' || utf8Path.back() == '\\') return {};
+  const std::string path = Internal::NormaliseSeparators(utf8Path);
+  for (const std::string& segment : SegmentsOf(path))
+    if (segment == "..") return {};
+  const std::string full = MakeFullPath(path);
+  const std::string game = GameFolder();
+  if (IsUnder(full, game)) {
+    std::string real;
+    if (!ResolveBeneath(game, full.substr(game.size()), false, &real)) return {};
+    return real;
+  }
+  // Outside the game folder (the documents folder, files of the program):
+  // the caller checked the name; a dangling link still opens nothing.
+  const std::string existing = ResolveExistingPath(full);
+  return existing.empty() ? std::string() : RealPathOf(existing);
+}
+
+}  // namespace Platform

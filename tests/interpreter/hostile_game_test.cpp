@@ -1,0 +1,278 @@
+// A hostile game against every file the runner writes or reads for it: links
+// shipped in the game folder, climbing names and odd titles. Each row plants
+// what such a game ships, runs the operations through the paths production
+// takes, and checks that nothing outside the game folder was read, created
+// or changed.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+#include "gamedata/archive/archive_reader.h"
+#include "gamedata/basic_game_data.h"
+#include "gamedata/database/database.h"
+#include "gamedata/map_data.h"
+#include "interpreter/commands/common_events.h"
+#include "presentation/graphic_cache.h"
+#include "presentation/sound_manager.h"
+#include "services/error_report.h"
+#include "services/game_ini.h"
+#include "services/path_utils.h"
+#include "shell/system_keys.h"
+#include "tests/interpreter/interpreter_fixture.h"
+#include "tests/support/archive_writer.h"
+#include "tests/support/image_writer.h"
+#include "tests/support/sound_file_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using gamefiles::CommandListBuilder;
+
+constexpr int32_t kStr0 = 3000000;
+constexpr int32_t kReadFile = 5 << 8, kWriteFile = 6 << 8, kListFolder = 7 << 8, kReadBase64 = 14 << 8;
+constexpr const char* kArchiveKey = "Hostile-Game-Key";
+
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
+    const char* old = std::getenv(name);
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnvironment() {
+    if (had_) setenv(name_, old_.c_str(), 1);
+    else unsetenv(name_);
+  }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  const char* name_;
+  bool had_ = false;
+  std::string old_;
+};
+
+class HostileGameTest : public InterpreterTest {
+ protected:
+  void SetUp() override {
+    InterpreterTest::SetUp();
+    LoadCommonEventFile(std::vector<CommonEvent>(3, MakeCommonEvent({})));
+    // As the start does: the game folder is the executable's folder.
+    SetExeFolder(folder_);
+    g_ExeFolder = folder_ + "/";
+    g_DataFolder = "Data/";
+    g_GameDataPath = g_ExeFolder + g_DataFolder;
+    g_BasicGameData.isUtf8 = 1;
+    if (g_BasicGameData.strings.empty()) g_BasicGameData.strings.resize(1);
+    g_BasicGameData.strings[0] = "Quest";
+    outside_ = folder_ + "-outside";
+    fs::create_directories(outside_);
+    sibling_ = fs::path(outside_).filename().string();
+    g_GameIni.seAndBgm = 3;
+    g_SoundManager = SoundManager();
+    g_SeFileCache.clear();
+  }
+  void TearDown() override {
+    SetArchiveLookup(0);
+    SetArchiveKeyString(nullptr);
+    CloseIdleArchives(true);
+    std::error_code ec;
+    fs::remove_all(outside_, ec);
+    SetExeFolder("");
+    InterpreterTest::TearDown();
+  }
+  void Run(int32_t op, const std::string& name) {
+    auto lines = CommandListBuilder().Add(0, {EventCommandCode::StringOperation, kStr0, op, 0}, {name}).Build();
+    EventContext context;
+    context.Start(lines, -1, -1);
+    RunFrames(context, 1);
+  }
+  static std::string Str0() { return g_Variables.GetString(kStr0); }
+  static void SetStr0(const std::string& t) { g_Variables.SetString(kStr0, nullptr, t); }
+  void PutOutside(const std::string& name, const std::string& text) const {
+    std::ofstream(outside_ + "/" + name, std::ios::binary) << text;
+  }
+  std::string OutsideText(const std::string& name) const {
+    std::ifstream in(outside_ + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  bool OutsideExists(const std::string& name) const { return fs::exists(fs::symlink_status(outside_ + "/" + name)); }
+  // A link in the game folder (relative name) to a name outside.
+  void PlantLink(const std::string& inGame, const std::string& outsideName) const {
+    fs::create_directories(fs::path(folder_ + "/" + inGame).parent_path());
+    fs::create_symlink(outside_ + "/" + outsideName, folder_ + "/" + inGame);
+    Platform::InvalidateFolderCache();
+  }
+
+  std::string outside_, sibling_;
+};
+
+struct Row {
+  const char* attack;
+  std::function<void()> run;  // plants, runs and checks
+};
+
+// Every row reproduces one attack of a hostile game end to end.
+TEST_F(HostileGameTest, NothingOutsideTheGameFolderIsReadCreatedOrChanged) {
+  const Row rows[] = {
+      {"shipped link Game.ini.writing -> outside file",
+       [&] {
+         PutOutside("bashrc", "user's shell settings\n");
+         PlantLink("Game.ini.writing", "bashrc");
+         WriteGameIni(0, 0);
+         EXPECT_EQ(OutsideText("bashrc"), "user's shell settings\n");
+         EXPECT_TRUE(Exists("Game.ini"));
+       }},
+      {"dangling link Game_ErrorLog.txt -> outside",
+       [&] {
+         PlantLink("Game_ErrorLog.txt", "x.pth");
+         DeleteErrorLog();
+         AppendErrorLog("import os; os.system('payload')");
+         EXPECT_FALSE(OutsideExists("x.pth"));
+         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder_ + "/Game_ErrorLog.txt")));
+       }},
+      {"dangling link at a name the string command writes",
+       [&] {
+         PlantLink("Save/note.txt", "planted.txt");
+         SetStr0("written by the game");
+         Run(kWriteFile, "Save/note.txt");
+         EXPECT_FALSE(OutsideExists("planted.txt"));
+       }},
+      {"link at the screenshot's name",
+       [&] {
+         // The name is taken once, as the screenshot key takes it.
+         const std::string name = ScreenshotFileName();
+         PutOutside("photo.png", "user's photo");
+         PlantLink(name, "photo.png");
+         EXPECT_FALSE(SaveScreenshot(name));
+         EXPECT_EQ(OutsideText("photo.png"), "user's photo");
+         // Without the link the same screenshot is written.
+         fs::remove(folder_ + "/" + name);
+         EXPECT_TRUE(SaveScreenshot(name));
+         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder_ + "/" + name)));
+       }},
+      {"sound named ../../../x/tone.wav",
+       [&] {
+         soundfiles::WriteBytes(outside_ + "/tone.wav",
+                                soundfiles::WaveFile(soundfiles::Tone(22050, 1, 440.0, 0.25)));
+         const std::string climbing = "../../" + sibling_ + "/tone.wav";
+         const std::string missing = "../../" + sibling_ + "/none.wav";
+         ClearRecordedErrorReports();
+         g_SoundManager.LoadSoundFile(2, -1, climbing);
+         EXPECT_EQ(g_SeFileCache.count(g_DataFolder + climbing), 0u);
+         // The report of an outside file that exists reads like that of one
+         // that does not: it tells nothing of the user's files.
+         ASSERT_EQ(RecordedErrorReports().size(), 1u);
+         const std::string existingReport = RecordedErrorReports().back().line2;
+         g_SoundManager.LoadSoundFile(2, -1, missing);
+         ASSERT_EQ(RecordedErrorReports().size(), 2u);
+         std::string missingReport = RecordedErrorReports().back().line2;
+         const size_t at = missingReport.find("none.wav");
+         ASSERT_NE(at, std::string::npos);
+         missingReport.replace(at, 8, "tone.wav");
+         EXPECT_EQ(existingReport, missingReport);
+       }},
+      {"map file name ../../../victim/thesis.txt from the System database",
+       [&] {
+         PutOutside("thesis.txt", "four years of work");
+         MapData map;
+         EXPECT_NE(map.LoadWithResult(g_GameDataPath, "../../" + sibling_ + "/thesis.txt"), MapLoadResult::Ok);
+         EXPECT_EQ(OutsideText("thesis.txt"), "four years of work");
+         EXPECT_FALSE(OutsideExists("thesis.txt.broken"));
+       }},
+      {"dangling link inside the game folder, every file operation",
+       [&] {
+         PlantLink("Data/dangling.txt", "created.txt");
+         SetStr0("payload");
+         Run(kWriteFile, "Data/dangling.txt");
+         EXPECT_FALSE(g_UserDatabase.ExportCsv("Data/dangling.txt", 0, 0, 1));
+         EXPECT_FALSE(WriteTextFile("payload", folder_ + "/Data/dangling.txt"));
+         EXPECT_FALSE(OutsideExists("created.txt"));
+         for (int32_t op : {kReadFile, kReadBase64}) {
+           SetStr0("kept");
+           Run(op, "Data/dangling.txt");
+           EXPECT_EQ(Str0(), "kept") << op;
+         }
+         Run(kReadFile, "<<GET_FILE_EXIST>>Data/dangling.txt");
+         EXPECT_EQ(Str0(), "0");
+         EXPECT_EQ(g_UserDatabase.ImportCsv("Data/dangling.txt", 0, 0, 1, true), 0);
+         // A link that leaves the folder and leads somewhere is refused by
+         // the readers too: an image, a sound, a text file.
+         soundfiles::WriteBytes(outside_ + "/secret.png", imagefiles::Png(2, 2, std::vector<uint32_t>(4, 0xFF112233)));
+         PlantLink("Data/Picture/secret.png", "secret.png");
+         PlantLink("Data/Sound/secret.wav", "tone.wav");
+         soundfiles::WriteBytes(outside_ + "/tone.wav",
+                                soundfiles::WaveFile(soundfiles::Tone(22050, 1, 440.0, 0.25)));
+         PlantLink("Data/Secret.txt", "secret.png");
+         EXPECT_FALSE(LoadGraphic(1, 1, 0, "Picture/secret.png"));
+         g_SoundManager.LoadSoundFile(2, -1, "Sound/secret.wav");
+         EXPECT_EQ(g_SeFileCache.count("Data/Sound/secret.wav"), 0u);
+         SetStr0("kept");
+         Run(kReadFile, "Data/Secret.txt");
+         EXPECT_EQ(Str0(), "kept");
+         Run(kListFolder, "Data/Picture");
+         EXPECT_EQ(Str0(), "secret.png");  // listed, but never read
+       }},
+      {"game titles . and .. and control bytes",
+       [&] {
+         ScopedEnvironment home("HOME", outside_ + "/home");
+         ScopedEnvironment config("XDG_CONFIG_HOME", outside_ + "/config");
+         const std::string myGames = outside_ + "/home/Documents/My Games/";
+         for (const std::string title : {".", "..", std::string("a\nb")}) {
+           SCOPED_TRACE(title);
+           g_BasicGameData.strings[0] = title;
+           SetStr0("note");
+           Run(kWriteFile, "<<MYGAMES>>note.txt");
+           EXPECT_FALSE(fs::exists(myGames + "note.txt"));
+           EXPECT_FALSE(fs::exists(outside_ + "/home/Documents/note.txt"));
+           int found = 0;
+           for (const auto& entry : fs::recursive_directory_iterator(myGames))
+             if (entry.path().filename() == "note.txt") {
+               ++found;
+               EXPECT_EQ(entry.path().parent_path().parent_path().string() + "/", myGames);
+             }
+           EXPECT_EQ(found, 1);
+           fs::remove_all(myGames);
+         }
+         g_BasicGameData.strings[0] = "Quest";
+       }},
+      {"trailing separator on a protected data file",
+       [&] {
+         // Shipped packed: the archive lookup is where a dropped separator
+         // would find the file.
+         SetArchiveExtension("zarn");
+         SetArchiveKeyString(kArchiveKey);
+         SetArchivePriority(0);
+         archivefiles::ArchiveOptions options;
+         options.keyString = kArchiveKey;
+         Put("Data.zarn", archivefiles::BuildArchive({{"BasicData/DataBase.dat", {'D', 'B', '!', 0}}}, options));
+         SetArchiveLookup(1);
+         // The packed file is there: its plain name reads it.
+         SetStr0("kept");
+         Run(kReadFile, "Data/BasicData/DataBase.dat");
+         ASSERT_EQ(Str0(), "DB!");
+         for (const std::string name : {"Data/BasicData/DataBase.dat/", "Data\\BasicData\\DataBase.dat\\",
+                                        "Data/BasicData/DataBase.dat//"}) {
+           SCOPED_TRACE(name);
+           SetStr0("kept");
+           Run(kReadBase64, name);
+           EXPECT_NE(Str0(), "REIhAA==");
+           SetStr0("kept");
+           Run(kReadFile, name);
+           EXPECT_NE(Str0().substr(0, 3), "DB!");
+         }
+         SetArchiveLookup(0);
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.attack);
+    row.run();
+  }
+}
+
+}  // namespace
