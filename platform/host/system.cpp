@@ -2,7 +2,6 @@
 #include "platform/system.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 

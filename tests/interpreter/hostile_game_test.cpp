@@ -164,7 +164,7 @@ TEST_F(HostileGameTest, NothingOutsideTheGameFolderIsReadCreatedOrChanged) {
          const std::string missing = "../../" + sibling_ + "/none.wav";
          ClearRecordedErrorReports();
          g_SoundManager.LoadSoundFile(2, -1, climbing);
-         EXPECT_EQ(g_SeFileCache.count(g_DataFolder + climbing), 0u);
+         EXPECT_TRUE(g_SeFileCache.empty());
          // The report of an outside file that exists reads like that of one
          // that does not: it tells nothing of the user's files.
          ASSERT_EQ(RecordedErrorReports().size(), 1u);
@@ -211,7 +211,7 @@ TEST_F(HostileGameTest, NothingOutsideTheGameFolderIsReadCreatedOrChanged) {
          PlantLink("Data/Secret.txt", "secret.png");
          EXPECT_FALSE(LoadGraphic(1, 1, 0, "Picture/secret.png"));
          g_SoundManager.LoadSoundFile(2, -1, "Sound/secret.wav");
-         EXPECT_EQ(g_SeFileCache.count("Data/Sound/secret.wav"), 0u);
+         EXPECT_TRUE(g_SeFileCache.empty());
          SetStr0("kept");
          Run(kReadFile, "Data/Secret.txt");
          EXPECT_EQ(Str0(), "kept");
