@@ -15,6 +15,7 @@
 #include "gamedata/basic_game_data.h"
 #include "gamedata/database/database.h"
 #include "gamedata/map_data.h"
+#include "platform/graphics.h"
 #include "interpreter/commands/common_events.h"
 #include "presentation/graphic_cache.h"
 #include "presentation/sound_manager.h"
@@ -145,6 +146,12 @@ TEST_F(HostileGameTest, NothingOutsideTheGameFolderIsReadCreatedOrChanged) {
        }},
       {"link at the screenshot's name",
        [&] {
+         const int savedWidth = g_ScreenWidth, savedHeight = g_ScreenHeight;
+         g_ScreenWidth = 32;
+         g_ScreenHeight = 24;
+         // The screen: a draw target of that size (no window in the tests).
+         const Platform::Handle screen = Platform::CreateRenderTarget(32, 24);
+         ASSERT_TRUE(Platform::SetDrawTarget(screen));
          // The name is taken once, as the screenshot key takes it.
          const std::string name = ScreenshotFileName();
          PutOutside("photo.png", "user's photo");
@@ -155,6 +162,10 @@ TEST_F(HostileGameTest, NothingOutsideTheGameFolderIsReadCreatedOrChanged) {
          fs::remove(folder_ + "/" + name);
          EXPECT_TRUE(SaveScreenshot(name));
          EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder_ + "/" + name)));
+         Platform::SetDrawTarget(Platform::kBackBuffer);
+         Platform::ReleaseHandle(screen);
+         g_ScreenWidth = savedWidth;
+         g_ScreenHeight = savedHeight;
        }},
       {"sound named ../../../x/tone.wav",
        [&] {
@@ -223,7 +234,7 @@ TEST_F(HostileGameTest, NothingOutsideTheGameFolderIsReadCreatedOrChanged) {
          ScopedEnvironment home("HOME", outside_ + "/home");
          ScopedEnvironment config("XDG_CONFIG_HOME", outside_ + "/config");
          const std::string myGames = outside_ + "/home/Documents/My Games/";
-         for (const std::string title : {".", "..", std::string("a\nb")}) {
+         for (const std::string title : {std::string("."), std::string(".."), std::string("a\nb")}) {
            SCOPED_TRACE(title);
            g_BasicGameData.strings[0] = title;
            SetStr0("note");
