@@ -214,9 +214,7 @@ bool ResolvePictureSourcePath(const std::string& name, std::string* path) {
     return true;
   }
   if (name.rfind("<<", 0) == 0) {
-    if (!IsSafeRelativePath(name, 0)) return false;
-    *path = GetExeFolder() + name;
-    return true;
+    return ResolveGameFileName(name, GetExeFolder(), path);
   }
   return ResolveGraphicPath(name, path);
 }

@@ -47,7 +47,7 @@ class SaveManager {
   // + the name, or for a "<<MYGAMES>>" name the game's "My Games" folder +
   // the rest of the name. False for a negative slot, a file name longer
   // than 255 bytes, and a name that would leave its folder (absolute paths,
-  // drives, "..": refused by IsSafeRelativePath).
+  // drives, "..": refused by ResolveUnderFolder).
   static bool BuildSavePath(int32_t slot, const std::string& name, std::string* fullPath, std::string* key);
   // The key of a full path: ASCII letters lower-cased.
   static std::string KeyOf(const std::string& fullPath);
