@@ -49,7 +49,6 @@ constexpr int64_t kSystemBase = 1300000000;
 constexpr int64_t kTypeStride = 1000000, kDataStride = 100;
 // System types 1..3 (sounds) keep ten spare rows the count leaves out.
 constexpr int32_t kSoundSpareRows = 10;
-constexpr int32_t kStrictPaths = 1;
 
 Database* DatabaseOf(int32_t which) {
   switch (which) {
@@ -401,12 +400,15 @@ bool ExecDbCsv(EventContext& context, const EventCommandLine& line) {
   int32_t count = ArgValue(context, line, 5);
   if (count <= 0) return true;
   const std::string name = MarkersToEscapeText(context.ExpandText(StringArg(line, 0)));
-  if (!IsSafeRelativePath(name, kStrictPaths)) {
+  const std::string title = g_BasicGameData.strings.empty() ? std::string() : g_BasicGameData.GameTitle();
+  // The one path rule, checked here to name the refusal; the export and
+  // import resolve the name again themselves.
+  EventPath resolved;
+  if (!ResolveEventPath(name, Platform::ReadCurrentFolder(), title, &resolved)) {
     Report(TranslateText("エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"), name,
            DescribeErrorLocation());
     return true;
   }
-  const std::string title = g_BasicGameData.strings.empty() ? std::string() : g_BasicGameData.GameTitle();
   const int32_t rows = db->DataCount(a.type);
   if (Field(flags, 12, 4) == kExport) {
     count = std::min(count, rows - a.data);
