@@ -234,7 +234,7 @@ TEST_F(HostileGameTest, NothingOutsideTheGameFolderIsReadCreatedOrChanged) {
          ScopedEnvironment home("HOME", outside_ + "/home");
          ScopedEnvironment config("XDG_CONFIG_HOME", outside_ + "/config");
          const std::string myGames = outside_ + "/home/Documents/My Games/";
-         for (const std::string title : {std::string("."), std::string(".."), std::string("a\nb")}) {
+         for (const std::string& title : {std::string("."), std::string(".."), std::string("a\nb")}) {
            SCOPED_TRACE(title);
            g_BasicGameData.strings[0] = title;
            SetStr0("note");
