@@ -2,6 +2,7 @@
 // zoom and mirroring, turns, four corners, tint passes, blends and opacity,
 // shapes and gradients, window skins stretched and tiled; and the guards
 // against blend codes and skins a save or a small image can bring.
+#include "presentation/pictures/picture_draw_terms.h"
 #include "tests/presentation/pictures_fixture.h"
 
 namespace picturetest {
@@ -276,6 +277,119 @@ TEST_F(PictureFormsTest, GoldenWindowSkinsStretchedAndTiled) {
   EXPECT_EQ(Picture(4)->patternCells.size(), 1u);
   EXPECT_EQ(Pixel(5, 35), kBlack);
   EXPECT_TRUE(golden::MatchesGolden("pictures_skins", 0, 0, 136, 56, 0, 0));
+}
+
+TEST_F(PictureFormsTest, CellsOpacityAndTheScreenDecideWhatIsDrawn) {
+  PutSheet("three.png", 3, 1, 8, 8, {kRed, kGreen, kBlue});
+  // A pattern past the cells (as a save can hold) shows the last cell.
+  Show(1, "three.png", ShowArgs{.divisionsX = 3, .x = 10, .y = 10});
+  Picture(1)->pattern = 5;
+  DrawBands();
+  EXPECT_EQ(Pixel(12, 12), kBlue);
+  // No cells: nothing drawn, the box recorded all the same.
+  Picture(1)->patternCells.clear();
+  Picture(1)->x = 30;
+  DrawBands();
+  EXPECT_EQ(Pixel(32, 12), kBlack);
+  EXPECT_EQ(Picture(1)->drawnLeft, 30);
+  // Opacity 0, computed only: the box is recorded, nothing drawn.
+  ResetPictures();
+  Show(2, "white.png", ShowArgs{.x = 40, .y = 40, .opacity = 0});
+  Picture(2)->lastDrawnOpacity = -1;
+  Picture(2)->Draw(false);
+  EXPECT_EQ(Picture(2)->drawnLeft, 40);
+  EXPECT_EQ(Picture(2)->drawnBottom, 48);
+  EXPECT_EQ(Picture(2)->lastDrawnOpacity, -1);
+  // Off the screen: a right edge at -1 is not drawn; a bottom edge at -5
+  // still is (the top limit is -10).
+  const struct {
+    int32_t x, y;
+    bool drawn;
+  } edges[] = {{-9, 20, false}, {-8, 20, true}, {20, -13, true}, {20, -18, true}, {20, -19, false}, {320, 20, true}, {321, 20, false}};
+  for (const auto& e : edges) {
+    ResetPictures();
+    Show(3, "white.png", ShowArgs{.x = e.x, .y = e.y});
+    Picture(3)->lastDrawnOpacity = -1;
+    DrawBands();
+    EXPECT_EQ(Picture(3)->lastDrawnOpacity == 255, e.drawn) << e.x << "," << e.y;
+  }
+}
+
+TEST_F(PictureFormsTest, PicturesBelowZeroDarkenWithTheScreenTone) {
+  g_SystemState.tone.current = {-100, 0, 50};
+  const struct {
+    int32_t number, version;
+    uint32_t colour;
+  } cases[] = {{-5, 306, 0xFF9BFFFFu}, {-5, 305, kWhite}, {5, 330, kWhite}};
+  for (const auto& c : cases) {
+    ResetPictures();
+    g_BasicGameData.DataVersion() = static_cast<int16_t>(c.version);
+    Show(c.number, "white.png", At(10, 10));
+    DrawBands();
+    EXPECT_EQ(Pixel(12, 12), c.colour) << c.number << " at version " << c.version;
+  }
+}
+
+TEST_F(PictureFormsTest, AWholeTurnDrawsUnturnedOnlyWhenBothAnglesAgree) {
+  ShowArgs a = At(40, 40);
+  a.angle = 3600;
+  Show(1, "quad.png", a);
+  Game_Picture& p = *Picture(1);
+  EXPECT_EQ(ComputePictureGeometry(p).kind, PictureGeometry::Kind::Image);
+  p.angleFrom = 0;
+  p.remainingFrames = p.totalFrames = 10;
+  EXPECT_EQ(ComputePictureGeometry(p).kind, PictureGeometry::Kind::TurnedImage);
+  // A four-corner picture at a whole turn records no box.
+  ShowTransformedPictureRange(2, 2, "quad.png", 1, 1, {10, 10, 30, 10, 10, 20, 30, 20}, 1, 255, 0, 0,
+                              kPictureKeepValue, kPictureKeepValue, kPictureKeepValue, 0, kPictureNeutralTint, 0,
+                              false);
+  Picture(2)->Draw(false);
+  EXPECT_EQ(Picture(2)->drawnLeft, -10000);
+  EXPECT_EQ(Picture(2)->drawnBottom, -10000);
+}
+
+TEST_F(PictureFormsTest, OldDataTurnsWithOneScale) {
+  // Before editor version 230 a turned picture has one scale: its zoomX,
+  // or its zoomY where zoomX is 100.
+  ShowArgs a = At(60, 40);
+  a.anchor = 1;
+  a.zoomX = 100, a.zoomY = 300;
+  a.angle = 1800;
+  g_BasicGameData.DataVersion() = 229;
+  Show(1, "quad.png", a);
+  DrawBands();
+  // Tripled both ways: 48 x 36 about (60, 40).
+  EXPECT_EQ(Pixel(60 - 23, 40 - 17), kYellow);
+  EXPECT_EQ(Pixel(60 + 23, 40 + 17), kRed);
+  g_BasicGameData.DataVersion() = 330;
+  DrawBands();
+  // Newer data: 16 x 36.
+  EXPECT_EQ(Pixel(60 - 23, 40 - 17), kBlack);
+  EXPECT_EQ(Pixel(60 + 7, 40 + 17), kRed);
+}
+
+TEST_F(PictureFormsTest, MapFollowingPicturesWrapOnLoopingMaps) {
+  // A looping map of 20 tiles of 16 pixels on a 320-pixel screen.
+  g_Map.mapData.header.width = 20;
+  g_Map.mapData.header.height = 15;
+  g_Map.loopX = 1;
+  ShowArgs a = At(29, 10);
+  a.flags = kPictureFlagFollowsMap;
+  Show(1, "white.png", a);
+  g_Map.scrollX = 32 * 4;
+  DrawBands();
+  // Left edge at -3 after the scroll: drawn one map width on, at 317.
+  EXPECT_EQ(Picture(1)->drawnLeft, 317);
+  EXPECT_EQ(Picture(1)->effectOffsetX, 320);
+  EXPECT_EQ(Pixel(318, 12), kWhite);
+  // Without the loop it stays where the scroll put it.
+  g_Map.loopX = 0;
+  DrawBands();
+  EXPECT_EQ(Picture(1)->drawnLeft, -3);
+  EXPECT_EQ(Picture(1)->effectOffsetX, 0);
+  EXPECT_EQ(Pixel(2, 12), kWhite);
+  g_Map.mapData.header.width = g_Map.mapData.header.height = 0;
+  g_Map.scrollX = 0;
 }
 
 }  // namespace

@@ -50,6 +50,7 @@ TEST_F(PictureMoveTest, GoldenChangesHalfway) {
   ShowArgs fadeIn = At(150, 4);
   fadeIn.frames = 10;
   Show(6, "quad.png", fadeIn);
+  Show(7, "quad.png", At(4, 50));
   Step();
   // Position, zoom, a quarter turn, a fade out and a tint to red, each over
   // ten frames; the fade-in of picture 6 started with its show.
@@ -61,17 +62,26 @@ TEST_F(PictureMoveTest, GoldenChangesHalfway) {
   Picture(4)->Erase(10, 0, kPictureKeepTint);
   Picture(5)->Move(124, 24, kPictureKeepValue, kPictureKeepValue, kPictureKeepBlend, 10, kPictureKeepValue,
                    kPictureKeepValue, kPictureKeepValue, 0x640000, 0, false);
+  MoveTo(7, 64, 50, 10);
   for (int i = 0; i < 5; ++i) Frame();
   EXPECT_EQ(Picture(1)->drawnLeft, 24);
   EXPECT_DOUBLE_EQ(Picture(2)->drawnRight - Picture(2)->drawnLeft, 16 * 1.5);
   EXPECT_EQ(Picture(4)->lastDrawnOpacity, 255 * 5 / 10);
   EXPECT_EQ(Picture(6)->lastDrawnOpacity, 255 - 255 * 4 / 10);
-  EXPECT_TRUE(golden::MatchesGolden("pictures_moves_halfway", 0, 0, 176, 48, kTurnTolerance, kTurnMismatches));
+  EXPECT_TRUE(golden::MatchesGolden("pictures_moves_halfway", 0, 0, 176, 64, kTurnTolerance, kTurnMismatches));
+  // Picture 7, halfway at 34, is sent back over four frames: it turns
+  // round from where it stands (40 next frame), 31, then 22.
+  MoveTo(7, 4, 50, 4);
+  Frame();
+  Frame();
+  EXPECT_EQ(Picture(7)->drawnLeft, 22);
+  EXPECT_TRUE(golden::MatchesGolden("pictures_moves_sent_back", 0, 0, 176, 64, kTurnTolerance, kTurnMismatches));
   // At the end: at the targets, the faded picture gone.
-  for (int i = 0; i < 5; ++i) Frame();
+  for (int i = 0; i < 3; ++i) Frame();
+  EXPECT_EQ(Picture(7)->drawnLeft, 4);
   EXPECT_EQ(Picture(1)->drawnLeft, 44);
   EXPECT_EQ(Picture(4), nullptr);
-  EXPECT_TRUE(golden::MatchesGolden("pictures_moves_done", 0, 0, 176, 48, kTurnTolerance, kTurnMismatches));
+  EXPECT_TRUE(golden::MatchesGolden("pictures_moves_done", 0, 0, 176, 64, kTurnTolerance, kTurnMismatches));
 }
 
 TEST_F(PictureMoveTest, MoveGivenMidMoveStartsFromWhatIsShown) {
