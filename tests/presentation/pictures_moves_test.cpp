@@ -192,6 +192,59 @@ TEST_F(PictureMoveTest, FourCornerShowConvertsTheStartPositionToItsAnchor) {
   EXPECT_EQ(Picture(1)->x, 40);
 }
 
+TEST_F(PictureMoveTest, MoveAndEraseEdgeCases) {
+  // One kept zoom keeps both.
+  Show(1, "quad.png", At(40, 30));
+  Picture(1)->Move(40, 30, kPictureKeepValue, kPictureKeepValue, kPictureKeepBlend, 0, 300, kPictureKeepValue,
+                   kPictureKeepValue, kPictureKeepTint, 0, false);
+  EXPECT_EQ(Picture(1)->zoomX, 100);
+  EXPECT_EQ(Picture(1)->zoomY, 100);
+  // A plain picture taken onto four corners starts from the rectangle it
+  // occupies: at pixel scale 1 its far edges round, at 2 they truncate.
+  for (const auto& [scale, right] : {std::pair{1, 49}, std::pair{2, 48}}) {
+    ResetPictures();
+    g_ScreenScale = scale;
+    ShowArgs a = At(40, 30);
+    a.anchor = 1, a.zoomX = a.zoomY = 110;
+    Show(1, "quad.png", a);
+    Step();
+    Picture(1)->MoveTransformed({0, 0, 10, 0, 0, 10, 10, 10}, kPictureKeepValue, kPictureKeepValue,
+                                kPictureKeepBlend, 10, kPictureKeepValue, kPictureKeepValue, kPictureKeepValue,
+                                kPictureKeepTint, 0, false);
+    EXPECT_EQ(Picture(1)->cornerXFrom, (std::array<double, 4>{31, double(right), 31, double(right)})) << scale;
+    EXPECT_EQ(Picture(1)->isTransformed, 1);
+  }
+  g_ScreenScale = 1;
+  // A text picture moves by its first corner and stays plain.
+  ShowTextPictureRange(2, 2, "Text", 10, 10, 1, 255, 0, 0, 100, 100, 0, 0, kPictureNeutralTint, 0, false);
+  Picture(2)->MoveTransformed({70, 80, 0, 0, 0, 0, 0, 0}, kPictureKeepValue, kPictureKeepValue, kPictureKeepBlend, 0,
+                              kPictureKeepValue, kPictureKeepValue, kPictureKeepValue, kPictureKeepTint, 0, false);
+  EXPECT_EQ(Picture(2)->x, 70);
+  EXPECT_EQ(Picture(2)->y, 80);
+  EXPECT_EQ(Picture(2)->isTransformed, 0);
+  // An immediate erase ends the effects and the draw-order key from
+  // editor version 330 on, not before.
+  for (const auto& [version, reset] : {std::pair{329, false}, std::pair{330, true}}) {
+    ResetPictures();
+    g_BasicGameData.DataVersion() = static_cast<int16_t>(version);
+    Show(3, "quad.png", At(0, 0));
+    Picture(3)->flashRemaining = 5;
+    Picture(3)->drawOrderKey = 7;
+    Picture(3)->Erase(0, 0, kPictureKeepTint);
+    EXPECT_EQ(Picture(3)->erased, 1);
+    EXPECT_EQ(Picture(3)->flashRemaining == 0, reset) << version;
+    EXPECT_EQ(Picture(3)->drawOrderKey == 0, reset) << version;
+  }
+  // A second erase while the first fades changes nothing, its tint included.
+  ResetPictures();
+  Show(4, "quad.png", At(0, 0));
+  Picture(4)->Erase(10, 0, kPictureKeepTint);
+  Step();
+  Picture(4)->Erase(2, 0, 0x000000);
+  EXPECT_EQ(Picture(4)->totalFrames, 10);
+  EXPECT_EQ(Picture(4)->tintR, 0);
+}
+
 TEST_F(PictureMoveTest, GoldenTextRevealedPartWay) {
   // Text colour 0 white (System Database type 12).
   Database db;
