@@ -2,7 +2,10 @@
 // tiles with row and above kinds), 50 walking characters, a panorama and an
 // alpha fog, drawn by MapScene::Draw at 640 x 480 and 1280 x 720. Each run
 // also times a full-frame memcpy of the back buffer's bytes and reports the
-// frame as a multiple of it (counter x_memcpy).
+// frame as a multiple of it (counter x_memcpy). BM_HeavyMapFrameWithPictures
+// draws the same frame and then the picture band over it as the frame step
+// does: 100 pictures, rotated, tinted, blended (add, subtract, multiply,
+// translucent), a stretched window skin and a few texts.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -18,7 +21,9 @@
 #include "platform/graphics.h"
 #include "platform/graphics/surface.h"
 #include "presentation/graphic_cache.h"
+#include "presentation/picture_list.h"
 #include "presentation/system_state.h"
+#include "presentation/text/font_cache.h"
 #include "services/game_globals.h"
 #include "tests/support/game_file_writer.h"
 #include "tests/support/image_writer.h"
@@ -52,6 +57,16 @@ std::string WriteImages() {
   gamefiles::WriteFileBytes(folder + "Walker.png", imagefiles::Png(3 * kTile, 4 * 48, sheet));
   gamefiles::WriteFileBytes(folder + "Sky.png", imagefiles::CellSheet(2, 2, 640, 360, {Shade(1, 255), Shade(2, 255), Shade(3, 255), Shade(4, 255)}));
   gamefiles::WriteFileBytes(folder + "Mist.png", imagefiles::CellSheet(4, 4, 320, 180, {Shade(5, 96), Shade(6, 64), Shade(7, 128), Shade(8, 32)}));
+  // Picture images: 48 x 48 icons with a soft transparent rim, a skin.
+  std::vector<uint32_t> icons(static_cast<size_t>(4 * 48 * 48));
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 4 * 48; ++x) {
+      const int dx = x % 48 - 24, dy = y - 24, d = dx * dx + dy * dy;
+      const uint32_t alpha = d < 400 ? 0xFF : d < 576 ? 0x80 : 0;
+      icons[static_cast<size_t>(y * 4 * 48 + x)] = alpha ? Shade(x / 48 * 5 + y / 8, alpha) : 0;
+    }
+  gamefiles::WriteFileBytes(folder + "Icons.png", imagefiles::Png(4 * 48, 48, icons));
+  gamefiles::WriteFileBytes(folder + "Skin.png", imagefiles::CellSheet(3, 3, 16, 16, {Shade(20, 255), Shade(21, 255), Shade(22, 255), Shade(23, 255), Shade(24, 200), Shade(25, 255), Shade(26, 255), Shade(27, 255), Shade(28, 255)}));
   return folder;
 }
 
@@ -128,9 +143,48 @@ double MemcpySeconds(int w, int h) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kRuns;
 }
 
-void BM_HeavyMapFrame(benchmark::State& state) {
+// The 100 pictures of the heavy frame, spread over the screen.
+constexpr int32_t kHeavyPictures = 100;
+void ShowHeavyPictures(int w, int h) {
+  g_SystemState.Value(kSysPictureSetting) = 0;  // smooth sampling
+  SelectDefaultFonts();
+  auto place = [&](int32_t n, int32_t* x, int32_t* y) {
+    *x = 40 + (n * 97) % std::max(w - 80, 1);
+    *y = 40 + (n * 61) % std::max(h - 80, 1);
+  };
+  // A window of the menu kind under everything.
+  ShowPictureRange(1, 1, "Skin.png", w / 2, h / 3, 40, 40, 1, 255, 0, 0, 100, 100, 0, 0, kPictureNeutralTint, 0,
+                   false, true);
+  for (int32_t n = 2; n <= kHeavyPictures - 5; ++n) {
+    int32_t x, y;
+    place(n, &x, &y);
+    const int32_t kind = n % 4;
+    // Rotated and zoomed; tinted (darkening and brightening); blended; plain.
+    const int32_t angle = kind == 0 ? (n * 130) % 3600 : 0;
+    const int32_t zoom = kind == 0 ? 80 + (n * 7) % 80 : 100;
+    const int32_t tint = kind == 1 ? (n % 2 ? 0xC86432 : 0x3296C8) : kPictureNeutralTint;
+    const int32_t blend = kind == 2 ? 1 + (n / 4) % 3 : 0;
+    const int32_t opacity = kind == 3 ? 160 : 255;
+    ShowPictureRange(n, n, "Icons.png", 4, 1, x, y, 1 + n % 4, opacity, blend, 0, zoom, zoom, angle, 1, tint, 0, false,
+                     false);
+  }
+  for (int32_t n = kHeavyPictures - 4; n <= kHeavyPictures; ++n) {
+    int32_t x, y;
+    place(n, &x, &y);
+    ShowTextPictureRange(n, n, "HP 345/400  MP 67/90", x, y, 1, 255, 0, 0, 100, 100, 0, 0, kPictureNeutralTint, 0,
+                         false);
+    Game_Picture* text = g_PictureList.Find(n);
+    text->textBlock.colourTable = {Platform::PackColor(255, 255, 255)};
+    text->textBlock.coloursDirty = false;
+    text->textBlock.progress = kMaxTextProgress;
+  }
+}
+
+void RunHeavyFrame(benchmark::State& state, bool pictures) {
   const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
   BuildHeavyMap(w, h);
+  g_PictureList.Clear(true);
+  if (pictures) ShowHeavyPictures(w, h);
   MapScene scene;
   scene.ResetSprites();
   scene.Draw();  // loads every image once
@@ -141,6 +195,7 @@ void BM_HeavyMapFrame(benchmark::State& state) {
     g_Map.frameCounter += 7;  // the autotiles animate
     Platform::ClearTarget();
     scene.Draw();
+    if (pictures) DrawPictureBand(kPictureBandNormal);
     scene.UpdateMapLayers();
     ++frames;
   }
@@ -151,16 +206,23 @@ void BM_HeavyMapFrame(benchmark::State& state) {
   // What the frame held, so a setup fault that draws nothing shows.
   state.counters["images"] = static_cast<double>(g_GraphicCache.names.size());
   state.counters["sprites"] = static_cast<double>(scene.eventSprites.size());
+  state.counters["pictures"] = static_cast<double>(g_PictureList.pictures.size());
   if (const char* shot = std::getenv("RUNNER_BENCH_SCREENSHOT")) {
     const Platform::Handle copy = Platform::CreateBlankImage(w, h);
     Platform::CopyTargetToImage(0, 0, w, h, copy);
     Platform::SaveImageAsPng(copy, 0, 0, w, h, std::string(shot) + std::to_string(w) + ".png");
     Platform::ReleaseHandle(copy);
   }
+  g_PictureList.Clear(true);
   g_Map = Game_Map();
   g_Player = Game_Player();
   ClearGraphicCache();
 }
+
+void BM_HeavyMapFrame(benchmark::State& state) { RunHeavyFrame(state, false); }
 BENCHMARK(BM_HeavyMapFrame)->Args({640, 480})->Args({1280, 720})->Unit(benchmark::kMillisecond);
+
+void BM_HeavyMapFrameWithPictures(benchmark::State& state) { RunHeavyFrame(state, true); }
+BENCHMARK(BM_HeavyMapFrameWithPictures)->Args({640, 480})->Args({1280, 720})->Unit(benchmark::kMillisecond);
 
 }  // namespace
