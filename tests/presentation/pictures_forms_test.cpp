@@ -392,5 +392,29 @@ TEST_F(PictureFormsTest, MapFollowingPicturesWrapOnLoopingMaps) {
   g_Map.scrollX = 0;
 }
 
+TEST_F(PictureFormsTest, WindowBoxEdgesByAnchor) {
+  // A 31 x 21 box at zoom 150 (46.5 x 31.5) placed at (50, 40): left and
+  // top anchors round the far edge, centred rows do not, right and bottom
+  // anchors end at the position, and the centred columns of TopCenter and
+  // BottomCenter measure from their truncated near edge.
+  const struct {
+    int32_t anchor;
+    double left, right, top, bottom;
+  } cases[] = {{0, 50, 97, 40, 72}, {1, 26, 73, 24, 55}, {2, 50, 97, 8, 40}, {3, 3, 50, 40, 72},
+               {4, 3, 50, 8, 40},   {5, 26, 72, 40, 71}, {6, 26, 72, 8, 40}};
+  for (const auto& c : cases) {
+    ResetPictures();
+    ShowArgs a = At(50, 40);
+    a.divisionsX = 31, a.divisionsY = 21, a.zoomX = a.zoomY = 150, a.anchor = c.anchor;
+    Show(1, "<SQUARE>", a, true);
+    Picture(1)->Draw(false);
+    const Game_Picture& p = *Picture(1);
+    EXPECT_EQ(p.drawnLeft, c.left) << "anchor " << c.anchor;
+    EXPECT_EQ(p.drawnRight, c.right) << "anchor " << c.anchor;
+    EXPECT_EQ(p.drawnTop, c.top) << "anchor " << c.anchor;
+    EXPECT_EQ(p.drawnBottom, c.bottom) << "anchor " << c.anchor;
+  }
+}
+
 }  // namespace
 }  // namespace picturetest
