@@ -39,6 +39,8 @@ struct GameSpec {
   // Further System database types by number (window images 10, text
   // colours 12, ...); the types between are written empty.
   std::vector<std::pair<int32_t, gamefiles::SimpleType>> extraSystemTypes;
+  // User database types (none: one unused type).
+  std::vector<gamefiles::SimpleType> userTypes;
 
   GameSpec() {
     gameDat.shortSettings[16] = 320;  // screen width
@@ -121,7 +123,8 @@ inline bool WriteGame(const std::string& dataFolder, const GameSpec& setup) {
       system[static_cast<size_t>(number)] = type;
     }
     ok = ok && WriteDatabase(basic, "SysDataBase", DatabaseKind::System, system);
-    ok = ok && WriteDatabase(basic, "DataBase", DatabaseKind::User, {empty});
+    ok = ok && WriteDatabase(basic, "DataBase", DatabaseKind::User,
+                             setup.userTypes.empty() ? std::vector<gamefiles::SimpleType>{empty} : setup.userTypes);
     ok = ok && WriteDatabase(basic, "CDataBase", DatabaseKind::Changeable, {empty});
   }
   for (const MapSpec& m : setup.maps) {
