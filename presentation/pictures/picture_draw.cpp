@@ -63,9 +63,30 @@ int32_t ToInt(double v) {
   return static_cast<int32_t>(std::clamp(std::trunc(v), lo, hi));
 }
 
+// Positions, corners and anchor offsets are whole pixels held within this
+// bound: far beyond any screen, and small enough that a damaged save's
+// values still add and interpolate without overflow.
+constexpr double kPositionLimit = 1 << 30;
+constexpr int64_t kPositionLimitInt = int64_t{1} << 30;
+int64_t Pos(double v) {
+  if (!(v == v)) return 0;
+  return static_cast<int64_t>(std::clamp(std::trunc(v), -kPositionLimit, kPositionLimit));
+}
+
+// Coordinates handed to the platform stay within this many game pixels of
+// the origin (a zoom or position from a damaged save can reach 1e300): far
+// outside any screen, and room left for the pixel scale and cell sizes.
+constexpr double kDrawLimit = 1 << 24;
+double Drawable(double v) { return v == v ? std::clamp(v, -kDrawLimit, kDrawLimit) : 0.0; }
+
 // The value in force of a pair: v + (from - v) x r / t.
 int32_t Cur(int32_t v, int32_t from, int32_t r, int32_t t) {
   return static_cast<int32_t>(v + (int64_t{from} - v) * r / t);
+}
+// Whole-pixel positions; more frames left than the change has (a damaged
+// save) would carry them past the bound.
+int64_t Cur(int64_t v, int64_t from, int32_t r, int32_t t) {
+  return std::clamp<int64_t>(v + (from - v) * r / t, -kPositionLimitInt, kPositionLimitInt);
 }
 double CurD(double v, double from, int32_t r, int32_t t) { return v + (from - v) * r / t; }
 
@@ -126,8 +147,8 @@ PictureGeometry ComputePictureGeometry(Game_Picture& p) {
   const PictureDrawTerms& e = g.terms;
   // Working copies: whole-pixel positions, and the inputs the effect terms
   // change (the picture's own fields stay as they are).
-  const int32_t x = ToInt(p.x) + e.offsetX, xf = ToInt(p.xFrom) + e.offsetX;
-  const int32_t y = ToInt(p.y) + e.offsetY, yf = ToInt(p.yFrom) + e.offsetY;
+  const int64_t x = Pos(Pos(p.x) + double(e.offsetX)), xf = Pos(Pos(p.xFrom) + double(e.offsetX));
+  const int64_t y = Pos(Pos(p.y) + double(e.offsetY)), yf = Pos(Pos(p.yFrom) + double(e.offsetY));
   const double zx = p.zoomX * e.zoomFactorX + e.zoomAddX, zxf = p.zoomXFrom * e.zoomFactorX + e.zoomAddX;
   const double zy = p.zoomY * e.zoomFactorY + e.zoomAddY, zyf = p.zoomYFrom * e.zoomFactorY + e.zoomAddY;
   const float ea = static_cast<float>(e.extraAngle), eo = static_cast<float>(e.extraOpacity);
@@ -169,14 +190,15 @@ PictureGeometry ComputePictureGeometry(Game_Picture& p) {
     g.kind = PictureGeometry::Kind::Text;
     // The text turns about its origin; placing the origin so turns the text
     // about the centre of its anchored box.
-    auto origin = [&](int32_t px, int32_t py, double w, double h, Side hs, Side vs, double* qx, double* qy) {
+    auto origin = [&](double px, double py, double w, double h, Side hs, Side vs, double* qx, double* qy) {
       const double cx = px - Offset(hs, w) + w / 2, cy = py - Offset(vs, h) + h / 2;
       *qx = cx - (w / 2 * std::cos(a) - h / 2 * std::sin(a));
       *qy = cy - (w / 2 * std::sin(a) + h / 2 * std::cos(a));
     };
     double qx1, qy1, qx0, qy0;
-    origin(x, y, p.cellWidth * zx / 100, p.cellHeight * zy / 100, hT, vT, &qx1, &qy1);
-    origin(xf, yf, p.previousCellWidth * zxf / 100, p.previousCellHeight * zyf / 100, hF, vF, &qx0, &qy0);
+    origin(double(x), double(y), p.cellWidth * zx / 100, p.cellHeight * zy / 100, hT, vT, &qx1, &qy1);
+    origin(double(xf), double(yf), p.previousCellWidth * zxf / 100, p.previousCellHeight * zyf / 100, hF, vF, &qx0,
+           &qy0);
     g.textX = s * CurD(qx1, qx0, r, t);
     g.textY = s * CurD(qy1, qy0, r, t);
     if (follow) {
@@ -231,31 +253,31 @@ PictureGeometry ComputePictureGeometry(Game_Picture& p) {
     g.top = zoomShiftY(g.top), g.bottom = zoomShiftY(g.bottom);
   } else if (p.isTransformed) {
     g.kind = PictureGeometry::Kind::Corners;
-    int32_t cx[4], cy[4];
+    int64_t cx[4], cy[4];
     int64_t sumX = 0, sumY = 0;
     for (size_t i = 0; i < 4; ++i) {
-      cx[i] = Cur(ToInt(p.cornerX[i]) + e.offsetX, ToInt(p.cornerXFrom[i]) + e.offsetX, r, t);
-      cy[i] = Cur(ToInt(p.cornerY[i]) + e.offsetY, ToInt(p.cornerYFrom[i]) + e.offsetY, r, t);
+      cx[i] = Cur(Pos(Pos(p.cornerX[i]) + double(e.offsetX)), Pos(Pos(p.cornerXFrom[i]) + double(e.offsetX)), r, t);
+      cy[i] = Cur(Pos(Pos(p.cornerY[i]) + double(e.offsetY)), Pos(Pos(p.cornerYFrom[i]) + double(e.offsetY)), r, t);
       sumX += cx[i], sumY += cy[i];
     }
     const int64_t mx = sumX / 4, my = sumY / 4;
-    const int64_t pzi = ToInt(pz);
-    int64_t meanX = 0, meanY = 0;
+    const int64_t pzi = Pos(pz);
+    double meanX = 0, meanY = 0;
     for (size_t i = 0; i < 4; ++i) {
       const double u = double(cx[i] - mx), v = double(cy[i] - my);
       const double tx = std::trunc(u * std::cos(a) - v * std::sin(a));
       const double ty = std::trunc(u * std::sin(a) + v * std::cos(a));
-      const int64_t X = mx + ToInt(tx * g.zoomX / 100) - scrollX;
-      const int64_t Y = my + ToInt(ty * g.zoomY / 100) - scrollY;
+      const int64_t X = Pos(double(mx + Pos(tx * g.zoomX / 100) - scrollX));
+      const int64_t Y = Pos(double(my + Pos(ty * g.zoomY / 100) - scrollY));
       // Point zoom in whole pixels, then the shift, the sum truncated.
       g.cornerX[i] = std::trunc(double(X + (X - e.pointX) * (pzi - 100) / 100) + e.shiftX);
       g.cornerY[i] = std::trunc(double(Y + (Y - e.pointY) * (pzi - 100) / 100) + e.shiftY);
-      meanX += static_cast<int64_t>(g.cornerX[i]), meanY += static_cast<int64_t>(g.cornerY[i]);
+      meanX += g.cornerX[i], meanY += g.cornerY[i];
     }
     if (follow) {
       // Corners wrap after the point zoom and shift, judged by their mean.
-      const int32_t jx = WrapJump(wrapX, double(meanX / 4), 1, false);
-      const int32_t jy = WrapJump(wrapY, double(meanY / 4), 1, true);
+      const int32_t jx = WrapJump(wrapX, std::trunc(meanX / 4), 1, false);
+      const int32_t jy = WrapJump(wrapY, std::trunc(meanY / 4), 1, true);
       for (size_t i = 0; i < 4; ++i) g.cornerX[i] += jx, g.cornerY[i] += jy;
       p.effectOffsetX += jx, p.effectOffsetY += jy;
     }
@@ -268,8 +290,8 @@ PictureGeometry ComputePictureGeometry(Game_Picture& p) {
     const double wf = p.previousCellWidth * zxf / 100, hf = p.previousCellHeight * zyf / 100;
     if (angle == angleFrom && angle % kWholeTurn == 0) {
       g.kind = PictureGeometry::Kind::Image;
-      const int32_t leftT = x - ToInt(Offset(hT, w)), leftF = xf - ToInt(Offset(hF, wf));
-      const int32_t topT = y - ToInt(Offset(vT, h)), topF = yf - ToInt(Offset(vF, hf));
+      const int64_t leftT = x - Pos(Offset(hT, w)), leftF = xf - Pos(Offset(hF, wf));
+      const int64_t topT = y - Pos(Offset(vT, h)), topF = yf - Pos(Offset(vF, hf));
       g.left = Cur(leftT, leftF, r, t);
       g.top = Cur(topT, topF, r, t);
       g.right = g.left + p.cellWidth * g.zoomX / 100;
@@ -317,17 +339,21 @@ PictureGeometry ComputePictureGeometry(Game_Picture& p) {
   }
   p.drawnLeft = g.left, p.drawnRight = g.right, p.drawnTop = g.top, p.drawnBottom = g.bottom;
   if (g.kind == PictureGeometry::Kind::Text) {
-    p.textBlock.originX = static_cast<float>(g.textX);
-    p.textBlock.originY = static_cast<float>(g.textY);
+    p.textBlock.originX = static_cast<float>(Drawable(g.textX));
+    p.textBlock.originY = static_cast<float>(Drawable(g.textY));
   }
   return g;
 }
 
 namespace {
 
-// Software rendering keeps drawn coordinates inside these bounds.
-double SoftX(double v) { return g_GameIni.softModeFlag == 1 ? std::clamp(v, -kSoftClampX, kSoftClampX) : v; }
-double SoftY(double v) { return g_GameIni.softModeFlag == 1 ? std::clamp(v, -kSoftClampY, kSoftClampY) : v; }
+// Software rendering keeps drawn coordinates inside tighter bounds.
+double SoftX(double v) {
+  return g_GameIni.softModeFlag == 1 ? std::clamp(Drawable(v), -kSoftClampX, kSoftClampX) : Drawable(v);
+}
+double SoftY(double v) {
+  return g_GameIni.softModeFlag == 1 ? std::clamp(Drawable(v), -kSoftClampY, kSoftClampY) : Drawable(v);
+}
 int ScreenInt(double v, int32_t s) { return ToInt(v * s); }
 
 // Draws what the picture shows once, with the blend and tint already set.
@@ -343,12 +369,12 @@ void DrawPictureOnce(Game_Picture& p, const PictureGeometry& g, Platform::Handle
     case PictureGeometry::Kind::TurnedImage: {
       const double cx = SoftX(g.centerX), cy = SoftY(g.centerY);
       if (g_DataVersion < kSeparateTurnScaleVersion) {
-        Platform::DrawImageRotatedF(cx * s, cy * s, g.turnScale, g.angle * kTenthDegreeToRadian, cell, true, false,
-                                    false);
+        Platform::DrawImageRotatedF(cx * s, cy * s, Drawable(g.turnScale), g.angle * kTenthDegreeToRadian, cell, true,
+                                    false, false);
         break;
       }
-      const float fx = static_cast<float>(g.zoomX * 0.01 * s * g.terms.pointZoom / 100);
-      const float fy = static_cast<float>(g.zoomY * 0.01 * s * g.terms.pointZoom / 100);
+      const float fx = static_cast<float>(Drawable(g.zoomX * 0.01 * s * g.terms.pointZoom / 100));
+      const float fy = static_cast<float>(Drawable(g.zoomY * 0.01 * s * g.terms.pointZoom / 100));
       Platform::DrawImageRotatedFast(static_cast<float>(ScreenInt(cx, s)), static_cast<float>(ScreenInt(cy, s)),
                                      static_cast<float>(p.cellWidth / 2), static_cast<float>(p.cellHeight / 2), fx, fy,
                                      static_cast<float>(g.angle) * kTenthDegreeToRadianF, cell, true, false, false);
@@ -356,8 +382,8 @@ void DrawPictureOnce(Game_Picture& p, const PictureGeometry& g, Platform::Handle
     }
     case PictureGeometry::Kind::Corners: {
       // Corners 1, 2, 4, 3: around the quadrilateral.
-      auto X = [&](size_t i) { return static_cast<float>(g.cornerX[i] * s); };
-      auto Y = [&](size_t i) { return static_cast<float>(g.cornerY[i] * s); };
+      auto X = [&](size_t i) { return static_cast<float>(Drawable(g.cornerX[i]) * s); };
+      auto Y = [&](size_t i) { return static_cast<float>(Drawable(g.cornerY[i]) * s); };
       Platform::DrawImageQuad(X(0), Y(0), X(1), Y(1), X(3), Y(3), X(2), Y(2), cell, true);
       break;
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "platform/graphics.h"
@@ -29,23 +30,35 @@ std::array<int32_t, kDigits> GradientChannels(int32_t parameter) {
 }
 
 // Strips of one game pixel from the start colour toward the end colour
-// along x (or y), then the rest of the box in the end colour.
+// along x (or y), then the rest of the box in the end colour. Only the
+// strips that reach the draw target are drawn: a box zoomed far past the
+// screen used to cost one rectangle per game pixel of its length.
 void DrawGradient(bool alongX, int32_t parameter, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t s) {
   const std::array<int32_t, kDigits> c = GradientChannels(parameter);
-  const int32_t n = (alongX ? std::abs(x2 - x1) : std::abs(y2 - y1)) / s;
-  for (int32_t i = 0; i < n; ++i) {
-    const uint32_t colour = Platform::PackColor(c[0] - (i * (c[0] - c[3])) / n, c[1] - (i * (c[1] - c[4])) / n,
-                                                c[2] - (i * (c[2] - c[5])) / n);
+  const int64_t start = alongX ? x1 : y1;
+  const int64_t n = (alongX ? std::abs(int64_t{x2} - x1) : std::abs(int64_t{y2} - y1)) / s;
+  int targetW = 0, targetH = 0;
+  Platform::GetImageSize(Platform::GetDrawTarget(), &targetW, &targetH);
+  const int64_t extent = alongX ? targetW : targetH;
+  // Strip i covers start + i*s up to start + (i+1)*s.
+  const int64_t first = std::clamp<int64_t>((-start) / s - 1, 0, n);
+  const int64_t last = std::clamp<int64_t>((extent - start) / s + 1, 0, n);
+  for (int64_t i = first; i < last; ++i) {
+    const uint32_t colour = Platform::PackColor(static_cast<int>(c[0] - (i * (c[0] - c[3])) / n),
+                                                static_cast<int>(c[1] - (i * (c[1] - c[4])) / n),
+                                                static_cast<int>(c[2] - (i * (c[2] - c[5])) / n));
+    const int a = static_cast<int>(start + i * s), b = static_cast<int>(start + (i + 1) * s);
     if (alongX)
-      Platform::DrawRect(x1 + i * s, y1, x1 + (i + 1) * s, y2, colour, true);
+      Platform::DrawRect(a, y1, b, y2, colour, true);
     else
-      Platform::DrawRect(x1, y1 + i * s, x2, y1 + (i + 1) * s, colour, true);
+      Platform::DrawRect(x1, a, x2, b, colour, true);
   }
   const uint32_t end = Platform::PackColor(c[3], c[4], c[5]);
+  const int rest = static_cast<int>(std::clamp<int64_t>(start + n * s, INT32_MIN, INT32_MAX));
   if (alongX)
-    Platform::DrawRect(x1 + n * s, y1, x2, y2, end, true);
+    Platform::DrawRect(rest, y1, x2, y2, end, true);
   else
-    Platform::DrawRect(x1, y1 + n * s, x2, y2, end, true);
+    Platform::DrawRect(x1, rest, x2, y2, end, true);
 }
 
 void DrawTriangle(int32_t direction, bool filled, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {

@@ -2,7 +2,9 @@
 // blink, shift and shake, zoom about a point, extra zoom, the zoom wave,
 // extra angle and opacity and turning about a point, and where the draw
 // puts them.
+#include <cmath>
 #include <functional>
+#include <limits>
 
 #include "presentation/pictures/picture_draw_terms.h"
 #include "tests/presentation/pictures_fixture.h"
@@ -177,6 +179,63 @@ TEST_F(PictureTermsDrawTest, TermsMoveScaleAndColourTheDrawnPicture) {
   p.extraAngleOpacityActive = 1, p.extraOpacity = p.extraOpacityFrom = -255;
   DrawBands();
   EXPECT_EQ(Pixel(108, 58), kBlack);
+}
+
+TEST_F(PictureTermsDrawTest, ValuesFromADamagedSaveDrawWithoutOverflowOrEndlessWork) {
+  // Every kind of picture with the values a damaged save can hold: the
+  // draw computes and records a box, draws at most what reaches the
+  // screen, and leaves the drawing state restored.
+  Put("Data/skin.png", imagefiles::CellSheet(3, 3, 4, 4, std::vector<uint32_t>(9, 0xFF204060u)));
+  constexpr int32_t kMin = std::numeric_limits<int32_t>::min(), kMax = std::numeric_limits<int32_t>::max();
+  constexpr double kHuge = 1e300;
+  const std::function<void(Game_Picture&)> damages[] = {
+      [](Game_Picture& p) { p.x = kHuge, p.xFrom = -kHuge, p.y = std::nan(""), p.yFrom = kHuge; },
+      [](Game_Picture& p) { p.zoomX = kHuge, p.zoomXFrom = -kHuge, p.zoomY = kHuge, p.zoomYFrom = 1; },
+      [](Game_Picture& p) {
+        p.remainingFrames = kMax, p.totalFrames = 1, p.angle = kMax, p.angleFrom = kMin, p.opacityFrom = kMax;
+        p.tintR = kMax, p.tintFromG = kMin;
+      },
+      [](Game_Picture& p) {
+        p.flashColor = p.pulseColor = p.blinkColor = p.toneTarget = kMax;
+        p.flashRemaining = p.pulseRemaining = p.toneRemaining = kMax, p.pulseTotal = kMax, p.blinkPeriod = kMax;
+        p.shiftX = kMax, p.shiftXFrom = kMin, p.shiftRemaining = kMax;
+        p.shakeX = kMax, p.shakeCount = 1, p.shakePeriod = 1, p.shakeTimer = kMin;
+        p.pointZoom = kMax, p.zoomPointX = kMin, p.wavePeriod = kMin, p.waveTimer = 0, p.waveA = kMax;
+        p.extraZoomActive = p.extraAngleOpacityActive = p.rotateActive = 1;
+        p.extraZoomX = kMax, p.extraAngle = kMin, p.extraOpacity = kMax, p.rotateA = kMax, p.rotateB = kMin;
+      },
+  };
+  for (size_t d = 0; d < std::size(damages); ++d) {
+    for (int kind = 0; kind < 6; ++kind) {
+      SCOPED_TRACE(::testing::Message() << "damage " << d << ", kind " << kind);
+      ResetPictures();
+      ShowArgs a;
+      a.x = 10, a.y = 10, a.divisionsX = 40, a.divisionsY = 20;
+      switch (kind) {
+        case 0: Show(1, "grey.png", ShowArgs{.x = 10, .y = 10}); break;
+        case 1: Show(1, "grey.png", ShowArgs{.x = 10, .y = 10, .angle = 450}); break;
+        case 2:
+          ShowTransformedPictureRange(1, 1, "grey.png", 1, 1, {0, 0, 20, 0, 0, 20, 20, 20}, 1, 255, 0, 0,
+                                      kPictureKeepValue, kPictureKeepValue, kPictureKeepValue, 0, kPictureNeutralTint,
+                                      0, false);
+          break;
+        case 3:
+          ShowTextPictureRange(1, 1, "Text", 10, 10, 1, 255, 0, 0, 100, 100, 0, 0, kPictureNeutralTint, 0, false);
+          break;
+        case 4: Show(1, "skin.png", ShowArgs{.divisionsX = 40, .divisionsY = 20, .x = 10, .y = 10, .flags = 0x200}, true); break;
+        case 5: Show(1, "<GRADX-900-009>", ShowArgs{.divisionsX = 40, .divisionsY = 20, .x = 10, .y = 10}, true); break;
+      }
+      Game_Picture* p = Picture(1);
+      ASSERT_NE(p, nullptr);
+      damages[d](*p);
+      DrawBands();
+      int mode = -1, parameter = -1;
+      Platform::GetBlendMode(&mode, &parameter);
+      EXPECT_EQ(mode, Platform::kBlendNone);
+      EXPECT_EQ(parameter, 255);
+      EXPECT_FALSE(std::isnan(p->drawnLeft));
+    }
+  }
 }
 
 }  // namespace
