@@ -164,6 +164,9 @@ void EventContext::RunFrame() {
     SetLocation(*this, line);
     g_Map.eventsDirty = 1;
     g_RunningContext = this;
+    // Only a miss of this line is reported with its location: windows and
+    // the map read the database between lines too.
+    g_DbReadMissed = 0;
     if (!ExecuteCommands()) return;
     if (g_RuntimeState.sceneState != SceneState::Running) return;
     if (g_DbReadMissed >= 1) {

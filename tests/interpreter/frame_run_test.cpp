@@ -18,6 +18,9 @@ constexpr int32_t kJump = 992;      // C: JumpTo(args[1])
 constexpr int32_t kNotYet = 993;    // R: false the first args[1] times
 constexpr int32_t kWaitOnCharacter = 994;  // R: waits on the character args[1] as a move route's wait does
 constexpr int32_t kRequestReload = 995;    // C: requests a reload of the game state, as the reload key does
+constexpr int32_t kReadMissingDbType = 996;  // C: reads a user database type that does not exist
+
+constexpr int32_t kMissingType = 9999;
 
 std::vector<int32_t> g_log;
 int g_notYetCalls = 0;
@@ -44,6 +47,11 @@ bool RequestReload(EventContext&, const EventCommandLine&) {
   return true;
 }
 
+bool ReadMissingDbType(EventContext&, const EventCommandLine&) {
+  g_UserDatabase.GetNumber(kMissingType, 0, 0);
+  return true;
+}
+
 // A world whose player runs a forced move route for ever.
 class RouteWorld : public FakeEventWorld {
  public:
@@ -63,6 +71,7 @@ class FrameRunTest : public InterpreterTest {
   ScopedTestCommand notYet_{kNotYet, HandlerKind::Return, NotYet};
   ScopedTestCommand waitOnCharacter_{kWaitOnCharacter, HandlerKind::Return, WaitOnCharacter};
   ScopedTestCommand requestReload_{kRequestReload, HandlerKind::Continue, RequestReload};
+  ScopedTestCommand readMissingDbType_{kReadMissingDbType, HandlerKind::Continue, ReadMissingDbType};
 };
 
 TEST_F(FrameRunTest, LinesRunFrameByFrameWithTheirWaits) {
@@ -348,6 +357,39 @@ TEST_F(FrameRunTest, AReloadRequestedByALineEndsTheFrameOfEveryContext) {
   RunFrames(context, 1);
   RunFrames(other, 1);
   EXPECT_EQ(g_log, (std::vector<int32_t>{1, 2}));
+}
+
+}  // namespace
+
+namespace {
+
+// The reports that name an event line for a missed database read.
+std::vector<std::string> MissedReadLocations() {
+  std::vector<std::string> lines;
+  for (const ErrorReport& report : RecordedErrorReports())
+    if (report.line1.find("DBの存在しない部分") != std::string::npos) lines.push_back(report.line1);
+  return lines;
+}
+
+TEST_F(FrameRunTest, OnlyAMissedDatabaseReadOfTheLinesIsReportedWithTheirLocation) {
+  // A miss made outside the lines (a window drawing from the database
+  // between frames) is not blamed on the lines that run next.
+  g_UserDatabase.GetNumber(kMissingType, 0, 0);
+  auto lines = CommandListBuilder()
+                   .Add(0, {kLog, 1})
+                   .Add(0, {kWait, 1})
+                   .Add(0, {kReadMissingDbType})
+                   .Add(0, {kWait, 1})
+                   .Build();
+  EventContext context;
+  context.Start(lines, -1, 4);
+  RunFrames(context, 1);
+  EXPECT_EQ(g_log, (std::vector<int32_t>{1}));
+  EXPECT_TRUE(MissedReadLocations().empty()) << MissedReadLocations().front();
+  // A miss of a line is reported once, at the line where the frame's run
+  // stopped.
+  RunFrames(context, 3);
+  EXPECT_EQ(MissedReadLocations(), (std::vector<std::string>{"Ev-1 Common4 Line3 DBの存在しない部分を読みに行こうとしました"}));
 }
 
 }  // namespace
