@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/graphics.h"
+#include "platform/graphics/blend_rows.h"
 #include "platform/graphics/image_store.h"
 #include "platform/graphics/surface.h"
 
@@ -177,6 +178,59 @@ void CompositeImage(pixman_image_t* source, int sx, int sy, pixman_image_t* shap
   }
   if (ownedMask) pixman_image_unref(ownedMask);
   pixman_image_unref(temp);
+}
+
+namespace {
+
+// The modes the row kernels blend: everything that composites as a plain
+// "over" or "add" (unknown codes blend like alpha).
+bool RowKernelsBlend(int mode) {
+  return mode != kBlendSubtract && mode != kBlendMultiply && mode != kBlendMultiplyAlpha &&
+         mode != kBlendInvertSource;
+}
+
+// A pixman view of a sampled source (unref when done).
+pixman_image_t* PixmanView(const SampledSource& source) {
+  const SourcePixels& p = source.pixels;
+  pixman_image_t* view = pixman_image_create_bits(
+      source.opaque ? PIXMAN_x8r8g8b8 : PIXMAN_a8r8g8b8, p.width, p.height,
+      reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(p.bits)), p.stride);
+  if (!view || !source.transform) return view;
+  pixman_image_set_transform(view, source.transform);
+  pixman_image_set_filter(view, source.bilinear ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST,
+                          nullptr, 0);
+  pixman_image_set_repeat(view, source.tiled ? PIXMAN_REPEAT_NORMAL : PIXMAN_REPEAT_PAD);
+  return view;
+}
+
+}  // namespace
+
+void CompositeSampled(const SampledSource& source, int sx, int sy, pixman_image_t* shape, int mx,
+                      int my, int dx, int dy, int w, int h) {
+  pixman_image_t* target = DrawTargetPixels();
+  if (!target || !source.pixels.bits) return;
+  if (!ClipToTarget(target, &sx, &sy, &mx, &my, &dx, &dy, &w, &h)) return;
+  const DrawState& s = Draw();
+  const int op = EffectiveOpacity();
+  if (op <= 0) return;
+  if (!PixmanBlends() && RowKernelsBlend(s.mode)) {
+    RowBlend blend;
+    blend.op = s.mode == kBlendAdd ? RowOp::kAdd : RowOp::kOver;
+    blend.opaqueSource = source.opaque;
+    // The tint's factors are rounded down before they scale, as the
+    // component-alpha composite this replaces rounded them.
+    if (!TintIsWhite() || op < 255) {
+      blend.scaled = true;
+      for (int c = 0; c < 3; ++c) blend.factor[2 - c] = uint8_t(uint32_t(s.tint[c]) * op / 255);
+      blend.factor[3] = uint8_t(op);
+    }
+    CompositeArea area{sx, sy, mx, my, dx, dy, w, h};
+    if (BlendRows(source, blend, shape, ActiveMaskCoverage(), target, area)) return;
+  }
+  pixman_image_t* view = PixmanView(source);
+  if (!view) return;
+  CompositeImage(view, sx, sy, shape, mx, my, dx, dy, w, h);
+  pixman_image_unref(view);
 }
 
 void CompositeColor(uint32_t straightArgb, pixman_image_t* shape, int mx, int my, int dx, int dy,
@@ -368,18 +422,16 @@ bool DrawMapped(const ImageObject& image, int ux, int uy, int uw, int uh, bool t
   ft.m[2][2] = 1;
   pixman_transform_t t;
   if (!pixman_transform_from_pixman_f_transform(&t, &ft)) return false;
-  pixman_image_t* view = RegionView(part, transparent);
-  if (!view) return false;
-  pixman_image_set_transform(view, &t);
-  pixman_image_set_filter(view, GetSamplingMode() == 0 ? PIXMAN_FILTER_NEAREST : PIXMAN_FILTER_BILINEAR,
-                          nullptr, 0);
-  pixman_image_set_repeat(view, repeat);
+  SampledSource source = SourceOf(part, transparent);
+  source.transform = &t;
+  source.bilinear = GetSamplingMode() != 0;
+  source.tiled = repeat == PIXMAN_REPEAT_NORMAL;
   int tw = pixman_image_get_width(target), th = pixman_image_get_height(target);
   if (polyN > 0) {
     int bx, by, bw, bh;
     pixman_image_t* shape = RasterConvex(polyX, polyY, polyN, tw, th, &bx, &by, &bw, &bh);
     if (shape) {
-      CompositeImage(view, bx, by, shape, 0, 0, bx, by, bw, bh);
+      CompositeSampled(source, bx, by, shape, 0, 0, bx, by, bw, bh);
       pixman_image_unref(shape);
     }
   } else {
@@ -387,9 +439,8 @@ bool DrawMapped(const ImageObject& image, int ux, int uy, int uw, int uh, bool t
     y1 = std::max(y1, 0);
     x2 = std::min(x2, tw);
     y2 = std::min(y2, th);
-    if (x1 < x2 && y1 < y2) CompositeImage(view, x1, y1, nullptr, 0, 0, x1, y1, x2 - x1, y2 - y1);
+    if (x1 < x2 && y1 < y2) CompositeSampled(source, x1, y1, nullptr, 0, 0, x1, y1, x2 - x1, y2 - y1);
   }
-  pixman_image_unref(view);
   return true;
 }
 
@@ -506,10 +557,8 @@ bool DrawImage(int x, int y, Handle image, bool transparent) {
   PixelRegion region = RegionOf(*object);
   if (region.Empty()) return false;
   if (!DrawTargetPixels()) return false;
-  pixman_image_t* view = RegionView(region, transparent);
-  if (!view) return false;
-  CompositeImage(view, 0, 0, nullptr, 0, 0, x, y, region.width, region.height);
-  pixman_image_unref(view);
+  CompositeSampled(SourceOf(region, transparent), 0, 0, nullptr, 0, 0, x, y, region.width,
+                   region.height);
   return true;
 }
 

@@ -1,0 +1,49 @@
+// Compositing of an image onto the draw target row by row through the blend
+// kernels (blend_kernels.h). Internal to platform/graphics/.
+#pragma once
+
+#include <pixman.h>
+
+#include "platform/graphics/blend_kernels.h"
+#include "platform/graphics/image_store.h"
+
+namespace Platform::Internal {
+
+// An image to draw and how the target's pixels sample it.
+struct SampledSource {
+  SourcePixels pixels;
+  bool opaque = false;  // the alpha channel is ignored (read as 255)
+  // Target to source map; null: the source point (sx, sy) lies on the target
+  // point (dx, dy) one to one.
+  const pixman_transform_t* transform = nullptr;
+  bool bilinear = false;
+  bool tiled = false;  // repeats beyond its edges (else the edge pixels extend)
+};
+
+// The rectangle of one composite, already clipped to the target: target
+// (dx, dy, w, h); (sx, sy) the source point drawn at (dx, dy) (with a
+// transform, the point fed to it); (mx, my) the shape's point at (dx, dy).
+struct CompositeArea {
+  int sx = 0, sy = 0, mx = 0, my = 0, dx = 0, dy = 0, w = 0, h = 0;
+};
+
+// Blends the source onto the target (a8r8g8b8) with the optional shape
+// (a8 coverage) and mask layer (a8, target coordinates). False, with nothing
+// drawn, when the row kernels cannot take this source (tiled, or untransformed
+// but not covering the area); the caller then composites another way.
+bool BlendRows(const SampledSource& source, const RowBlend& blend, pixman_image_t* shape,
+               pixman_image_t* layer, pixman_image_t* target, const CompositeArea& area);
+
+// A source of the region's pixels (opaque when its alpha must be ignored).
+SampledSource SourceOf(const PixelRegion& region, bool transparent);
+
+// Composites a source onto the draw target over the rectangle (dx, dy, w, h)
+// with the current blend mode, parameter, tint and mask layer, as
+// CompositeImage does: through the row kernels where the mode allows, else
+// through pixman. (sx, sy) is the source point at (dx, dy) (with a transform,
+// the point fed to it); shape is optional a8 coverage with (mx, my) its point
+// at (dx, dy).
+void CompositeSampled(const SampledSource& source, int sx, int sy, pixman_image_t* shape, int mx,
+                      int my, int dx, int dy, int w, int h);
+
+}  // namespace Platform::Internal

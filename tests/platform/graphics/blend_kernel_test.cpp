@@ -1,0 +1,271 @@
+// The blend kernels compared pixel for pixel on random images (fixed seeds):
+// every vector level against the scalar reference, and the scalar reference
+// against the pixman composites the draws used before. New draws join the
+// table kDrawCases.
+#include <functional>
+#include <random>
+
+#include "graphics_test_util.h"
+#include "platform/graphics/blend_kernels.h"
+
+namespace {
+
+using namespace gfxtest;
+using Platform::Handle;
+using Platform::Internal::BlendKernels;
+using Platform::Internal::BlendKernelsFor;
+using Platform::Internal::RowBlend;
+using Platform::Internal::RowOp;
+using Platform::Internal::SimdLevel;
+
+// The vector levels this CPU runs (the test checks those it can).
+std::vector<SimdLevel> VectorLevels() {
+  std::vector<SimdLevel> levels;
+  for (SimdLevel l : {SimdLevel::kSse41, SimdLevel::kAvx2})
+    if (l <= Platform::Internal::DetectedSimdLevel()) levels.push_back(l);
+  return levels;
+}
+
+// Pixels in runs of one kind, as images have them: fully transparent, opaque,
+// translucent (premultiplied) and a few that are not validly premultiplied
+// (colour above alpha), which the saturating sums must treat alike.
+std::vector<uint32_t> RandomPixels(std::mt19937& rng, size_t count) {
+  std::vector<uint32_t> out;
+  while (out.size() < count) {
+    const uint32_t kind = rng() % 10, run = 1 + rng() % 12;
+    for (uint32_t i = 0; i < run && out.size() < count; ++i) {
+      uint32_t a = kind < 3 ? 0 : kind < 6 ? 255 : rng() % 256;
+      uint32_t p = a << 24;
+      for (int c = 0; c < 24; c += 8) p |= (kind == 9 ? rng() % 256 : rng() % (a + 1)) << c;
+      out.push_back(p);
+    }
+  }
+  return out;
+}
+
+std::vector<uint8_t> RandomMask(std::mt19937& rng, size_t count) {
+  std::vector<uint8_t> out;
+  while (out.size() < count) {
+    const uint32_t kind = rng() % 3, run = 1 + rng() % 20;
+    for (uint32_t i = 0; i < run && out.size() < count; ++i)
+      out.push_back(uint8_t(kind == 0 ? 0 : kind == 1 ? 255 : rng() % 256));
+  }
+  return out;
+}
+
+TEST(BlendKernelTest, BlendRowsMatchTheScalarReference) {
+  std::mt19937 rng(2871);
+  const BlendKernels& scalar = BlendKernelsFor(SimdLevel::kScalar);
+  for (SimdLevel level : VectorLevels()) {
+    const BlendKernels& fast = BlendKernelsFor(level);
+    for (int trial = 0; trial < 3000; ++trial) {
+      const int n = int(rng() % 70);
+      RowBlend b;
+      b.op = rng() % 2 ? RowOp::kAdd : RowOp::kOver;
+      b.opaqueSource = rng() % 4 == 0;
+      b.scaled = rng() % 2;
+      for (uint8_t& f : b.factor) f = uint8_t(rng() % 4 == 0 ? 255 : rng() % 256);
+      const bool masked = rng() % 2;
+      std::vector<uint32_t> src = RandomPixels(rng, size_t(n) + 1);
+      std::vector<uint32_t> expected = RandomPixels(rng, size_t(n) + 1);
+      std::vector<uint8_t> mask = RandomMask(rng, size_t(n) + 1);
+      std::vector<uint32_t> got = expected;
+      scalar.blendRow(expected.data(), src.data(), masked ? mask.data() : nullptr, n, b);
+      fast.blendRow(got.data(), src.data(), masked ? mask.data() : nullptr, n, b);
+      ASSERT_EQ(got, expected) << Platform::Internal::SimdLevelName(level) << " trial " << trial
+                               << " n " << n;
+    }
+  }
+}
+
+TEST(BlendKernelTest, FetchesMatchTheScalarReference) {
+  std::mt19937 rng(5113);
+  const BlendKernels& scalar = BlendKernelsFor(SimdLevel::kScalar);
+  for (SimdLevel level : VectorLevels()) {
+    const BlendKernels& fast = BlendKernelsFor(level);
+    for (int trial = 0; trial < 2000; ++trial) {
+      Platform::Internal::SourcePixels s;
+      s.width = 1 + int(rng() % 23);
+      s.height = 1 + int(rng() % 17);
+      const int rowPixels = s.width + int(rng() % 3);
+      std::vector<uint32_t> pixels = RandomPixels(rng, size_t(rowPixels) * s.height);
+      s.bits = reinterpret_cast<const uint8_t*>(pixels.data());
+      s.stride = rowPixels * 4;
+      // Walks that start inside, on and beyond the edges, in every direction
+      // and at scales from a fraction of a pixel to several pixels a step.
+      auto coordinate = [&](int size) { return int32_t(rng() % uint32_t(size * 3 << 16)) - (size << 16); };
+      auto step = [&] { return int32_t(rng() % (6 << 16)) - (3 << 16); };
+      Platform::Internal::SourceWalk w{coordinate(s.width), coordinate(s.height), step(), step()};
+      if (trial % 5 == 0) w.uy = 0;  // a plain stretch walks one row
+      const int n = int(rng() % 60);
+      std::vector<uint32_t> expected(size_t(n) + 1, 0x12345678u), got = expected;
+      const bool bilinear = trial % 2;
+      (bilinear ? scalar.fetchBilinear : scalar.fetchNearest)(expected.data(), s, w, n);
+      (bilinear ? fast.fetchBilinear : fast.fetchNearest)(got.data(), s, w, n);
+      ASSERT_EQ(got, expected) << Platform::Internal::SimdLevelName(level) << " trial " << trial
+                               << (bilinear ? " bilinear" : " nearest");
+    }
+  }
+}
+
+// ---- Whole draws through each path ----
+
+constexpr int kTargetW = 97, kTargetH = 61, kImageW = 45, kImageH = 33;
+
+struct DrawCase {
+  const char* name;
+  std::function<void(Handle image)> draw;
+};
+
+void PrintTo(const DrawCase& c, std::ostream* os) { *os << c.name; }
+
+// Each case sets its own blend state; the fixture resets it between paths.
+const DrawCase kDrawCases[] = {
+    {"alpha with opacity", [](Handle i) { Platform::SetBlendMode(1, 200); Platform::DrawImage(3, -2, i, true); }},
+    {"alpha at full opacity", [](Handle i) { Platform::SetBlendMode(1, 255); Platform::DrawImage(60, 40, i, true); }},
+    {"copy mode, alpha honoured", [](Handle i) { Platform::SetBlendMode(0, 255); Platform::DrawImage(-7, 5, i, true); }},
+    {"copy mode, opaque", [](Handle i) { Platform::SetBlendMode(0, 90); Platform::DrawImage(11, 9, i, false); }},
+    {"opaque with opacity", [](Handle i) { Platform::SetBlendMode(1, 77); Platform::DrawImage(11, 9, i, false); }},
+    {"additive", [](Handle i) { Platform::SetBlendMode(2, 255); Platform::DrawImage(20, 30, i, true); }},
+    {"additive with opacity", [](Handle i) { Platform::SetBlendMode(2, 131); Platform::DrawImage(-20, 3, i, true); }},
+    {"unknown code blends as alpha", [](Handle i) { Platform::SetBlendMode(7, 180); Platform::DrawImage(1, 1, i, true); }},
+    {"tinted", [](Handle i) {
+       Platform::SetBlendMode(1, 255);
+       Platform::SetDrawTint(200, 150, 100);
+       Platform::DrawImage(5, 5, i, true);
+     }},
+    {"tinted with opacity, opaque source", [](Handle i) {
+       Platform::SetBlendMode(1, 190);
+       Platform::SetDrawTint(255, 0, 254);
+       Platform::DrawImage(-3, 17, i, false);
+     }},
+    {"tinted additive", [](Handle i) {
+       Platform::SetBlendMode(2, 200);
+       Platform::SetDrawTint(30, 255, 120);
+       Platform::DrawImage(50, 0, i, true);
+     }},
+    {"stretched nearest", [](Handle i) { Platform::SetBlendMode(1, 255); Platform::DrawImageStretched(-3, 2, 120, 80, i, true); }},
+    {"stretched nearest, mirrored, opacity", [](Handle i) { Platform::SetBlendMode(1, 140); Platform::DrawImageStretched(90, 50, 7, -4, i, true); }},
+    {"shrunk nearest", [](Handle i) { Platform::SetBlendMode(1, 255); Platform::DrawImageStretchedF(4.3, 2.6, 30.2, 19.9, i, true); }},
+    {"stretched bilinear", [](Handle i) {
+       Platform::SetSamplingMode(1);
+       Platform::SetBlendMode(1, 210);
+       Platform::DrawImageStretchedF(-5.5, 1.25, 131.0, 70.3, i, true);
+     }},
+    {"region flipped, bilinear, additive", [](Handle i) {
+       Platform::SetSamplingMode(1);
+       Platform::SetBlendMode(2, 255);
+       Platform::DrawImageRegion(9, 4, 5, 3, 30, 25, i, true, true, true);
+     }},
+    {"rotated nearest", [](Handle i) { Platform::SetBlendMode(1, 255); Platform::DrawImageRotatedF(48, 30, 1.3, 0.4, i, true); }},
+    {"rotated bilinear", [](Handle i) {
+       Platform::SetSamplingMode(1);
+       Platform::SetBlendMode(1, 255);
+       Platform::DrawImageRotatedF(48, 30, 1.0, 0.3, i, true);
+     }},
+    {"rotated bilinear, scaled and mirrored, tinted", [](Handle i) {
+       Platform::SetSamplingMode(1);
+       Platform::SetBlendMode(1, 160);
+       Platform::SetDrawTint(255, 128, 64);
+       Platform::DrawImageRotated(40.5, 20.25, 10, 7, 2.7, -0.6, -2.2, i, true, true, false);
+     }},
+    {"rotated bilinear, opaque, additive", [](Handle i) {
+       Platform::SetSamplingMode(1);
+       Platform::SetBlendMode(2, 99);
+       Platform::DrawImageRotatedF(10, 60, 0.8, 1.9, i, false);
+     }},
+    {"quad bilinear", [](Handle i) {
+       Platform::SetSamplingMode(1);
+       Platform::SetBlendMode(1, 230);
+       Platform::DrawImageQuad(3, 2, 80, 10, 95, 58, -4, 44, i, true);
+     }},
+};
+
+class BlendPathTest : public GraphicsTest, public ::testing::WithParamInterface<DrawCase> {
+ protected:
+  void SetUp() override {
+    GraphicsTest::SetUp();
+    Platform::Internal::ResizeBackBuffer(kTargetW, kTargetH);
+    std::mt19937 rng(77 + uint32_t(std::string(GetParam().name).size()));
+    background_ = RandomPixels(rng, size_t(kTargetW) * kTargetH);
+    image_ = Platform::CreateRenderTarget(kImageW, kImageH, true);
+    auto obj = Platform::Internal::LookupHandle<Platform::Internal::ImageObject>(
+        image_, Platform::Internal::HandleKind::Image);
+    ASSERT_TRUE(obj);
+    pixman_image_t* p = obj->store->pixels;
+    std::vector<uint32_t> px = RandomPixels(rng, size_t(kImageW) * kImageH);
+    for (int y = 0; y < kImageH; ++y)
+      for (int x = 0; x < kImageW; ++x) SetRawPixel(p, x, y, px[size_t(y) * kImageW + x]);
+    layer_ = RandomMask(rng, size_t(kTargetW) * kTargetH);
+  }
+  void TearDown() override {
+    Platform::Internal::SetPixmanBlends(false);
+    Platform::Internal::SetBlendLevel(Platform::Internal::RequestedSimdLevel());
+    Platform::DestroyMaskLayer();
+    Platform::EnableMaskLayer(false);
+    GraphicsTest::TearDown();
+  }
+
+  // The back buffer after the case's draw on the random background, with or
+  // without the mask layer (random coverage).
+  std::vector<uint32_t> Draw(bool pixman, SimdLevel level, bool masked) {
+    Platform::Internal::SetPixmanBlends(pixman);
+    Platform::Internal::SetBlendLevel(level);
+    pixman_image_t* back = Platform::Internal::BackBufferPixels();
+    for (int y = 0; y < kTargetH; ++y)
+      for (int x = 0; x < kTargetW; ++x) SetRawPixel(back, x, y, background_[size_t(y) * kTargetW + x]);
+    Platform::DestroyMaskLayer();
+    Platform::EnableMaskLayer(masked);
+    if (masked) {
+      EXPECT_TRUE(Platform::CreateMaskLayer());
+      pixman_image_t* cov = Platform::Internal::ActiveMaskCoverage();
+      auto* bits = reinterpret_cast<uint8_t*>(pixman_image_get_data(cov));
+      for (int y = 0; y < kTargetH; ++y)
+        std::copy_n(layer_.data() + size_t(y) * kTargetW, kTargetW,
+                    bits + size_t(y) * pixman_image_get_stride(cov));
+    }
+    Platform::SetBlendMode(0, 255);
+    Platform::SetDrawTint(255, 255, 255);
+    Platform::SetSamplingMode(0);
+    GetParam().draw(image_);
+    std::vector<uint32_t> out;
+    for (int y = 0; y < kTargetH; ++y)
+      for (int x = 0; x < kTargetW; ++x) out.push_back(RawPixel(back, x, y));
+    return out;
+  }
+
+  static size_t Changed(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    size_t n = 0;
+    for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+    return n;
+  }
+
+  std::vector<uint32_t> background_;
+  std::vector<uint8_t> layer_;
+  Handle image_ = Platform::kNoHandle;
+};
+
+TEST_P(BlendPathTest, EveryPathDrawsTheSamePixels) {
+  for (bool masked : {false, true}) {
+    SCOPED_TRACE(masked ? "with the mask layer" : "without the mask layer");
+    const std::vector<uint32_t> pixman = Draw(true, SimdLevel::kScalar, masked);
+    const std::vector<uint32_t> scalar = Draw(false, SimdLevel::kScalar, masked);
+    // The draw changed something, so the comparison means something.
+    EXPECT_GT(Changed(scalar, background_), size_t(kTargetW));
+    EXPECT_EQ(Changed(scalar, pixman), 0u) << "the scalar kernels differ from the pixman composite";
+    for (SimdLevel level : VectorLevels()) {
+      EXPECT_EQ(Changed(Draw(false, level, masked), scalar), 0u)
+          << Platform::Internal::SimdLevelName(level) << " differs from the scalar kernels";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Draws, BlendPathTest, ::testing::ValuesIn(kDrawCases),
+                         [](const ::testing::TestParamInfo<DrawCase>& info) {
+                           std::string name;
+                           for (const char* c = info.param.name; *c; ++c)
+                             if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                           return name;
+                         });
+
+}  // namespace
