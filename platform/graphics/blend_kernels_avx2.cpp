@@ -18,63 +18,130 @@ AVX2_INLINE __m256i Mul(__m256i x, __m256i y) {
   return _mm256_mulhi_epu16(t, _mm256_set1_epi16(0x101));
 }
 
-// 255 - alpha of each pixel, in all four of its lanes.
-AVX2_INLINE __m256i InverseAlpha(__m256i p16) {
-  const __m256i spread = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15,
-                                          6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
-  return _mm256_xor_si256(_mm256_shuffle_epi8(p16, spread), _mm256_set1_epi16(0xFF));
-}
-
-AVX2_FN void BlendRow(uint32_t* dst, const uint32_t* src, const uint8_t* mask, int n,
-                      const RowBlend& b) {
+// The over and add blends in the general form: source scaled by the factors
+// and the mask, in 16-bit lanes. The variant is chosen once per row.
+template <bool kOver, bool kScaled, bool kMasked>
+AVX2_FN void BlendRowGeneral(uint32_t* dst, const uint32_t* src, const uint8_t* mask, int n,
+                             const RowBlend& b) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i alphaIn = _mm256_set1_epi32(b.opaqueSource ? int(0xFF000000u) : 0);
-  const __m256i alphaBits = _mm256_set1_epi32(int(0xFF000000u));
   const __m256i factor = _mm256_setr_epi16(
       b.factor[0], b.factor[1], b.factor[2], b.factor[3], b.factor[0], b.factor[1], b.factor[2],
       b.factor[3], b.factor[0], b.factor[1], b.factor[2], b.factor[3], b.factor[0], b.factor[1],
       b.factor[2], b.factor[3]);
-  const bool over = b.op == RowOp::kOver;
-  const bool plain = over && !b.scaled && !mask;
+  // 255 - alpha of each pixel of the low and high halves, taken from the
+  // inverted packed source.
+  const __m256i alphaLo = _mm256_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1,
+                                           3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1);
+  const __m256i alphaHi = _mm256_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1,
+                                           15, -1, 11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1,
+                                           15, -1, 15, -1);
+  const __m256i ones = _mm256_set1_epi32(-1);
   int i = 0;
   for (; i + 8 <= n; i += 8) {
     __m256i s = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)), alphaIn);
     if (_mm256_testz_si256(s, s)) continue;  // nothing to add
-    __m256i m = zero;
-    if (mask) {
+    __m256i m;
+    if constexpr (kMasked) {
       int64_t bytes;
       __builtin_memcpy(&bytes, mask + i, 8);
       if (bytes == 0) continue;
       m = _mm256_mullo_epi32(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(bytes)),
                              _mm256_set1_epi32(0x01010101));
     }
-    auto* d = reinterpret_cast<__m256i*>(dst + i);
-    // Opaque runs replace the target.
-    if (plain) {
-      __m256i a = _mm256_cmpeq_epi32(_mm256_and_si256(s, alphaBits), alphaBits);
-      if (_mm256_movemask_epi8(a) == -1) {
-        _mm256_storeu_si256(d, s);
-        continue;
+    if constexpr (kScaled || kMasked) {
+      __m256i lo = _mm256_unpacklo_epi8(s, zero), hi = _mm256_unpackhi_epi8(s, zero);
+      if constexpr (kScaled) {
+        lo = Mul(lo, factor);
+        hi = Mul(hi, factor);
       }
+      if constexpr (kMasked) {
+        lo = Mul(lo, _mm256_unpacklo_epi8(m, zero));
+        hi = Mul(hi, _mm256_unpackhi_epi8(m, zero));
+      }
+      s = _mm256_packus_epi16(lo, hi);
     }
-    __m256i lo = _mm256_unpacklo_epi8(s, zero), hi = _mm256_unpackhi_epi8(s, zero);
-    if (b.scaled) {
-      lo = Mul(lo, factor);
-      hi = Mul(hi, factor);
-    }
-    if (mask) {
-      lo = Mul(lo, _mm256_unpacklo_epi8(m, zero));
-      hi = Mul(hi, _mm256_unpackhi_epi8(m, zero));
-    }
+    auto* d = reinterpret_cast<__m256i*>(dst + i);
     __m256i target = _mm256_loadu_si256(d);
-    if (over) {
-      __m256i dlo = Mul(_mm256_unpacklo_epi8(target, zero), InverseAlpha(lo));
-      __m256i dhi = Mul(_mm256_unpackhi_epi8(target, zero), InverseAlpha(hi));
+    if constexpr (kOver) {
+      const __m256i inverse = _mm256_xor_si256(s, ones);
+      __m256i dlo = Mul(_mm256_unpacklo_epi8(target, zero), _mm256_shuffle_epi8(inverse, alphaLo));
+      __m256i dhi = Mul(_mm256_unpackhi_epi8(target, zero), _mm256_shuffle_epi8(inverse, alphaHi));
       target = _mm256_packus_epi16(dlo, dhi);
     }
-    _mm256_storeu_si256(d, _mm256_adds_epu8(target, _mm256_packus_epi16(lo, hi)));
+    _mm256_storeu_si256(d, _mm256_adds_epu8(target, s));
   }
   if (i < n) BlendSse41::kKernels.blendRow(dst + i, src + i, mask ? mask + i : nullptr, n - i, b);
+}
+
+// Unscaled, unmasked over: opaque runs replace the target, empty runs leave
+// it.
+AVX2_FN void OverPlain(uint32_t* dst, const uint32_t* src, int n, const RowBlend& b) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i alphaBits = _mm256_set1_epi32(int(0xFF000000u));
+  const __m256i alphaLo = _mm256_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1,
+                                           3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1);
+  const __m256i alphaHi = _mm256_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1,
+                                           15, -1, 11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1,
+                                           15, -1, 15, -1);
+  const __m256i ones = _mm256_set1_epi32(-1);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    if (_mm256_testz_si256(s, s)) continue;
+    auto* d = reinterpret_cast<__m256i*>(dst + i);
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(s, alphaBits), alphaBits)) == -1) {
+      _mm256_storeu_si256(d, s);
+      continue;
+    }
+    __m256i target = _mm256_loadu_si256(d);
+    const __m256i inverse = _mm256_xor_si256(s, ones);
+    __m256i dlo = Mul(_mm256_unpacklo_epi8(target, zero), _mm256_shuffle_epi8(inverse, alphaLo));
+    __m256i dhi = Mul(_mm256_unpackhi_epi8(target, zero), _mm256_shuffle_epi8(inverse, alphaHi));
+    _mm256_storeu_si256(d, _mm256_adds_epu8(_mm256_packus_epi16(dlo, dhi), s));
+  }
+  if (i < n) BlendSse41::kKernels.blendRow(dst + i, src + i, nullptr, n - i, b);
+}
+
+// An opaque source drawn unscaled and unmasked replaces the target.
+AVX2_FN void CopyOpaque(uint32_t* dst, const uint32_t* src, int n) {
+  const __m256i alphaBits = _mm256_set1_epi32(int(0xFF000000u));
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_or_si256(s, alphaBits));
+  }
+  for (; i < n; ++i) dst[i] = src[i] | 0xFF000000u;
+}
+
+// Unscaled, unmasked add: a saturating byte sum.
+AVX2_FN void AddPlain(uint32_t* dst, const uint32_t* src, int n, const RowBlend& b) {
+  const __m256i alphaIn = _mm256_set1_epi32(b.opaqueSource ? int(0xFF000000u) : 0);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m256i s = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)), alphaIn);
+    auto* d = reinterpret_cast<__m256i*>(dst + i);
+    _mm256_storeu_si256(d, _mm256_adds_epu8(_mm256_loadu_si256(d), s));
+  }
+  if (i < n) BlendSse41::kKernels.blendRow(dst + i, src + i, nullptr, n - i, b);
+}
+
+AVX2_FN void BlendRow(uint32_t* dst, const uint32_t* src, const uint8_t* mask, int n,
+                      const RowBlend& b) {
+  const bool over = b.op == RowOp::kOver;
+  if (!b.scaled && !mask) {
+    if (!over) return AddPlain(dst, src, n, b);
+    if (b.opaqueSource) return CopyOpaque(dst, src, n);
+    return OverPlain(dst, src, n, b);
+  }
+  if (over) {
+    if (!mask) return BlendRowGeneral<true, true, false>(dst, src, mask, n, b);
+    if (!b.scaled) return BlendRowGeneral<true, false, true>(dst, src, mask, n, b);
+    return BlendRowGeneral<true, true, true>(dst, src, mask, n, b);
+  }
+  if (!mask) return BlendRowGeneral<false, true, false>(dst, src, mask, n, b);
+  if (!b.scaled) return BlendRowGeneral<false, false, true>(dst, src, mask, n, b);
+  return BlendRowGeneral<false, true, true>(dst, src, mask, n, b);
 }
 
 // Eight steps of a walk: the lanes hold x + k * ux.
@@ -138,7 +205,9 @@ AVX2_INLINE __m256i Interpolate(__m256i tl, __m256i tr, __m256i bl, __m256i br, 
   return _mm256_packs_epi32(p0, p1);
 }
 
-AVX2_FN void FetchBilinear(uint32_t* out, const SourcePixels& s, SourceWalk w, int n) {
+// Bilinear fetch with four 32-bit gathers per corner (sources one pixel wide
+// or high).
+AVX2_FN void FetchBilinearNarrow(uint32_t* out, const SourcePixels& s, SourceWalk w, int n) {
   const auto* base = reinterpret_cast<const uint32_t*>(s.bits);
   const __m256i zero = _mm256_setzero_si256();
   const __m256i lastX = _mm256_set1_epi32(s.width - 1), lastY = _mm256_set1_epi32(s.height - 1);
@@ -157,6 +226,75 @@ AVX2_FN void FetchBilinear(uint32_t* out, const SourcePixels& s, SourceWalk w, i
     y1 = ClampLanes(y1, lastY);
     __m256i tl = Gather(base, x1, y1, rowPixels), tr = Gather(base, x2, y1, rowPixels);
     __m256i bl = Gather(base, x1, y2, rowPixels), br = Gather(base, x2, y2, rowPixels);
+    __m256i wy = _mm256_or_si256(dy, _mm256_slli_epi32(dy, 16));
+    __m256i wx = _mm256_or_si256(_mm256_sub_epi32(range, dx), _mm256_slli_epi32(dx, 16));
+    __m256i lo = Interpolate<0>(_mm256_unpacklo_epi8(tl, zero), _mm256_unpacklo_epi8(tr, zero),
+                                _mm256_unpacklo_epi8(bl, zero), _mm256_unpacklo_epi8(br, zero),
+                                _mm256_unpacklo_epi32(wy, wy), wx);
+    __m256i hi = Interpolate<2>(_mm256_unpackhi_epi8(tl, zero), _mm256_unpackhi_epi8(tr, zero),
+                                _mm256_unpackhi_epi8(bl, zero), _mm256_unpackhi_epi8(br, zero),
+                                _mm256_unpackhi_epi32(wy, wy), wx);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(lo, hi));
+    l.x = _mm256_add_epi32(l.x, l.stepX);
+    l.y = _mm256_add_epi32(l.y, l.stepY);
+  }
+  if (i < n) {
+    w.x = int32_t(uint32_t(w.x) + uint32_t(w.ux) * uint32_t(i));
+    w.y = int32_t(uint32_t(w.y) + uint32_t(w.uy) * uint32_t(i));
+    BlendScalar::kKernels.fetchBilinear(out + i, s, w, n - i);
+  }
+}
+
+// The pair of source indices (p, p + 1) that holds both samples of a
+// coordinate, and the weight of p + 1. Where the edge is extended both
+// samples are one pixel: the pair at the edge with weight 0 or 128 gives
+// exactly that pixel's sum, so every pair lies inside the source.
+AVX2_INLINE void EdgePair(__m256i first, __m256i weight, __m256i lastPair, __m256i* index,
+                          __m256i* pairWeight) {
+  const __m256i below = _mm256_cmpgt_epi32(_mm256_setzero_si256(), first);
+  const __m256i beyond = _mm256_cmpgt_epi32(first, lastPair);
+  weight = _mm256_andnot_si256(below, weight);
+  *pairWeight = _mm256_blendv_epi8(weight, _mm256_set1_epi32(128), beyond);
+  *index = ClampLanes(first, lastPair);
+}
+
+// The even and the odd 32-bit elements of a and b (per 128-bit lane: a's
+// two, then b's two).
+AVX2_INLINE __m256i Even(__m256i a, __m256i b) {
+  return _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), 0x88));
+}
+AVX2_INLINE __m256i Odd(__m256i a, __m256i b) {
+  return _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), 0xDD));
+}
+
+// Bilinear fetch: each row's two samples are adjacent, so one 64-bit gather
+// fetches both (half the gathered elements of four 32-bit gathers).
+AVX2_FN void FetchBilinear(uint32_t* out, const SourcePixels& s, SourceWalk w, int n) {
+  if (s.width < 2 || s.height < 2) return FetchBilinearNarrow(out, s, w, n);
+  const auto* base = reinterpret_cast<const long long*>(s.bits);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i lastX = _mm256_set1_epi32(s.width - 2), lastY = _mm256_set1_epi32(s.height - 2);
+  const __m256i rowPixels = _mm256_set1_epi32(s.stride / 4);
+  const __m256i weightBits = _mm256_set1_epi32(0x7F);
+  const __m256i range = _mm256_set1_epi32(128);
+  // Pixels 0, 1, 4, 5 in the first gather and 2, 3, 6, 7 in the second, so
+  // that the even and odd halves of the gathered pairs come out in order.
+  const __m256i order = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
+  Lanes l = StartLanes(w, -(1 << 15));
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m256i x, y, dx, dy;
+    EdgePair(_mm256_srai_epi32(l.x, 16), _mm256_and_si256(_mm256_srai_epi32(l.x, 9), weightBits),
+             lastX, &x, &dx);
+    EdgePair(_mm256_srai_epi32(l.y, 16), _mm256_and_si256(_mm256_srai_epi32(l.y, 9), weightBits),
+             lastY, &y, &dy);
+    __m256i top = _mm256_permutevar8x32_epi32(_mm256_add_epi32(_mm256_mullo_epi32(y, rowPixels), x), order);
+    __m256i bottom = _mm256_add_epi32(top, rowPixels);
+    __m256i t0 = _mm256_i32gather_epi64(base, _mm256_castsi256_si128(top), 4);
+    __m256i t1 = _mm256_i32gather_epi64(base, _mm256_extracti128_si256(top, 1), 4);
+    __m256i b0 = _mm256_i32gather_epi64(base, _mm256_castsi256_si128(bottom), 4);
+    __m256i b1 = _mm256_i32gather_epi64(base, _mm256_extracti128_si256(bottom, 1), 4);
+    __m256i tl = Even(t0, t1), tr = Odd(t0, t1), bl = Even(b0, b1), br = Odd(b0, b1);
     __m256i wy = _mm256_or_si256(dy, _mm256_slli_epi32(dy, 16));
     __m256i wx = _mm256_or_si256(_mm256_sub_epi32(range, dx), _mm256_slli_epi32(dx, 16));
     __m256i lo = Interpolate<0>(_mm256_unpacklo_epi8(tl, zero), _mm256_unpacklo_epi8(tr, zero),

@@ -19,56 +19,121 @@ SSE41_INLINE __m128i Mul(__m128i x, __m128i y) {
   return _mm_mulhi_epu16(t, _mm_set1_epi16(0x101));
 }
 
-// 255 - alpha of each pixel, in all four of its lanes.
-SSE41_INLINE __m128i InverseAlpha(__m128i p16) {
-  const __m128i spread = _mm_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
-  return _mm_xor_si128(_mm_shuffle_epi8(p16, spread), _mm_set1_epi16(0xFF));
+// 255 - alpha of each pixel of the low and high halves, in 16-bit lanes,
+// taken from the inverted packed source.
+SSE41_INLINE __m128i InverseAlphaLo(__m128i inverse) {
+  return _mm_shuffle_epi8(inverse, _mm_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1));
+}
+SSE41_INLINE __m128i InverseAlphaHi(__m128i inverse) {
+  return _mm_shuffle_epi8(inverse,
+                          _mm_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1));
 }
 
-SSE41_FN void BlendRow(uint32_t* dst, const uint32_t* src, const uint8_t* mask, int n,
-                       const RowBlend& b) {
+// d = s + d * (255 - alpha(s)) / 255, saturating.
+SSE41_INLINE __m128i Over(__m128i s, __m128i target) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i inverse = _mm_xor_si128(s, _mm_set1_epi32(-1));
+  __m128i lo = Mul(_mm_unpacklo_epi8(target, zero), InverseAlphaLo(inverse));
+  __m128i hi = Mul(_mm_unpackhi_epi8(target, zero), InverseAlphaHi(inverse));
+  return _mm_adds_epu8(_mm_packus_epi16(lo, hi), s);
+}
+
+// The over and add blends in the general form: source scaled by the factors
+// and the mask, in 16-bit lanes. The variant is chosen once per row.
+template <bool kOver, bool kScaled, bool kMasked>
+SSE41_FN void BlendRowGeneral(uint32_t* dst, const uint32_t* src, const uint8_t* mask, int n,
+                              const RowBlend& b) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i alphaIn = _mm_set1_epi32(b.opaqueSource ? int(0xFF000000u) : 0);
-  const __m128i alphaBits = _mm_set1_epi32(int(0xFF000000u));
   const __m128i factor = _mm_setr_epi16(b.factor[0], b.factor[1], b.factor[2], b.factor[3],
                                         b.factor[0], b.factor[1], b.factor[2], b.factor[3]);
-  const bool over = b.op == RowOp::kOver;
-  const bool plain = over && !b.scaled && !mask;
   int i = 0;
   for (; i + 4 <= n; i += 4) {
     __m128i s = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)), alphaIn);
     if (_mm_testz_si128(s, s)) continue;  // nothing to add
-    __m128i m = zero;
-    if (mask) {
+    __m128i m;
+    if constexpr (kMasked) {
       int32_t bytes;
       __builtin_memcpy(&bytes, mask + i, 4);
       if (bytes == 0) continue;
       m = _mm_mullo_epi32(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(bytes)), _mm_set1_epi32(0x01010101));
     }
+    if constexpr (kScaled || kMasked) {
+      __m128i lo = _mm_unpacklo_epi8(s, zero), hi = _mm_unpackhi_epi8(s, zero);
+      if constexpr (kScaled) {
+        lo = Mul(lo, factor);
+        hi = Mul(hi, factor);
+      }
+      if constexpr (kMasked) {
+        lo = Mul(lo, _mm_unpacklo_epi8(m, zero));
+        hi = Mul(hi, _mm_unpackhi_epi8(m, zero));
+      }
+      s = _mm_packus_epi16(lo, hi);
+    }
     auto* d = reinterpret_cast<__m128i*>(dst + i);
-    // Opaque runs replace the target.
-    if (plain && _mm_test_all_ones(_mm_cmpeq_epi32(_mm_and_si128(s, alphaBits), alphaBits))) {
+    const __m128i target = _mm_loadu_si128(d);
+    _mm_storeu_si128(d, kOver ? Over(s, target) : _mm_adds_epu8(target, s));
+  }
+  if (i < n) BlendScalar::kKernels.blendRow(dst + i, src + i, mask ? mask + i : nullptr, n - i, b);
+}
+
+// Unscaled, unmasked over: opaque runs replace the target, empty runs leave
+// it.
+SSE41_FN void OverPlain(uint32_t* dst, const uint32_t* src, int n, const RowBlend& b) {
+  const __m128i alphaBits = _mm_set1_epi32(int(0xFF000000u));
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    if (_mm_testz_si128(s, s)) continue;
+    auto* d = reinterpret_cast<__m128i*>(dst + i);
+    if (_mm_test_all_ones(_mm_cmpeq_epi32(_mm_and_si128(s, alphaBits), alphaBits))) {
       _mm_storeu_si128(d, s);
       continue;
     }
-    __m128i lo = _mm_unpacklo_epi8(s, zero), hi = _mm_unpackhi_epi8(s, zero);
-    if (b.scaled) {
-      lo = Mul(lo, factor);
-      hi = Mul(hi, factor);
-    }
-    if (mask) {
-      lo = Mul(lo, _mm_unpacklo_epi8(m, zero));
-      hi = Mul(hi, _mm_unpackhi_epi8(m, zero));
-    }
-    __m128i target = _mm_loadu_si128(d);
-    if (over) {
-      __m128i dlo = Mul(_mm_unpacklo_epi8(target, zero), InverseAlpha(lo));
-      __m128i dhi = Mul(_mm_unpackhi_epi8(target, zero), InverseAlpha(hi));
-      target = _mm_packus_epi16(dlo, dhi);
-    }
-    _mm_storeu_si128(d, _mm_adds_epu8(target, _mm_packus_epi16(lo, hi)));
+    _mm_storeu_si128(d, Over(s, _mm_loadu_si128(d)));
   }
-  if (i < n) BlendScalar::kKernels.blendRow(dst + i, src + i, mask ? mask + i : nullptr, n - i, b);
+  if (i < n) BlendScalar::kKernels.blendRow(dst + i, src + i, nullptr, n - i, b);
+}
+
+// An opaque source drawn unscaled and unmasked replaces the target.
+SSE41_FN void CopyOpaque(uint32_t* dst, const uint32_t* src, int n) {
+  const __m128i alphaBits = _mm_set1_epi32(int(0xFF000000u));
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_or_si128(s, alphaBits));
+  }
+  for (; i < n; ++i) dst[i] = src[i] | 0xFF000000u;
+}
+
+// Unscaled, unmasked add: a saturating byte sum.
+SSE41_FN void AddPlain(uint32_t* dst, const uint32_t* src, int n, const RowBlend& b) {
+  const __m128i alphaIn = _mm_set1_epi32(b.opaqueSource ? int(0xFF000000u) : 0);
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    __m128i s = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)), alphaIn);
+    auto* d = reinterpret_cast<__m128i*>(dst + i);
+    _mm_storeu_si128(d, _mm_adds_epu8(_mm_loadu_si128(d), s));
+  }
+  if (i < n) BlendScalar::kKernels.blendRow(dst + i, src + i, nullptr, n - i, b);
+}
+
+SSE41_FN void BlendRow(uint32_t* dst, const uint32_t* src, const uint8_t* mask, int n,
+                       const RowBlend& b) {
+  const bool over = b.op == RowOp::kOver;
+  if (!b.scaled && !mask) {
+    if (!over) return AddPlain(dst, src, n, b);
+    if (b.opaqueSource) return CopyOpaque(dst, src, n);
+    return OverPlain(dst, src, n, b);
+  }
+  if (over) {
+    if (!mask) return BlendRowGeneral<true, true, false>(dst, src, mask, n, b);
+    if (!b.scaled) return BlendRowGeneral<true, false, true>(dst, src, mask, n, b);
+    return BlendRowGeneral<true, true, true>(dst, src, mask, n, b);
+  }
+  if (!mask) return BlendRowGeneral<false, true, false>(dst, src, mask, n, b);
+  if (!b.scaled) return BlendRowGeneral<false, false, true>(dst, src, mask, n, b);
+  return BlendRowGeneral<false, true, true>(dst, src, mask, n, b);
 }
 
 // Source indices of four steps of a walk: the lanes hold x + k * ux.

@@ -5,6 +5,7 @@
 #include "platform/graphics/blend_rows.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace Platform::Internal {
 namespace {
@@ -23,6 +24,49 @@ uint32_t* TargetRow(pixman_image_t* target, int x, int y) {
 }
 
 int32_t ToFixed(int v) { return int32_t(uint32_t(v) << 16); }
+
+// Nearest source index of a 16.16 coordinate, the edge pixels extended (an
+// exact half rounds down).
+int NearestIndex(int32_t fixed, int size) {
+  return std::clamp(int32_t(uint32_t(fixed) - 1u) >> 16, 0, size - 1);
+}
+
+// The source columns of a stretch (a map without turning) and the last
+// source row fetched through them.
+struct StretchColumns {
+  bool ready = false;
+  std::vector<int32_t> columns;  // per target column of the area
+  std::vector<uint32_t> row;     // fetched pixels, per target column
+  int rowY = -1, rowBegin = 0, rowEnd = 0;
+
+  void Prepare(const pixman_transform_t& t, const SourcePixels& px, const CompositeArea& a) {
+    pixman_vector_t v = {{ToFixed(a.sx) + kFixedHalf, ToFixed(a.sy) + kFixedHalf, 1 << 16}};
+    if (!pixman_transform_point_3d(&t, &v)) return;
+    columns.resize(size_t(a.w));
+    row.resize(size_t(a.w));
+    uint32_t x = uint32_t(v.vector[0]);
+    for (int i = 0; i < a.w; ++i, x += uint32_t(t.matrix[0][0]))
+      columns[size_t(i)] = NearestIndex(int32_t(x), px.width);
+    ready = true;
+  }
+
+  // The fetched row for source point row sy over [begin, end); null when the
+  // map fails there.
+  const uint32_t* Row(const pixman_transform_t& t, const SourcePixels& px, int sy, int begin,
+                      int end) {
+    pixman_vector_t v = {{kFixedHalf, ToFixed(sy) + kFixedHalf, 1 << 16}};
+    if (!pixman_transform_point_3d(&t, &v)) return nullptr;
+    const int y = NearestIndex(v.vector[1], px.height);
+    if (y != rowY || begin < rowBegin || end > rowEnd) {
+      auto* source = reinterpret_cast<const uint32_t*>(px.bits + size_t(y) * size_t(px.stride));
+      for (int i = begin; i < end; ++i) row[size_t(i)] = source[columns[size_t(i)]];
+      rowY = y;
+      rowBegin = begin;
+      rowEnd = end;
+    }
+    return row.data();
+  }
+};
 
 }  // namespace
 
@@ -46,6 +90,12 @@ bool BlendRows(const SampledSource& source, const RowBlend& blend, pixman_image_
     return false;
   const BlendKernels& k = ActiveBlendKernels();
   const pixman_transform_t* t = source.transform;
+  // A stretch without turning samples the same source column in every row
+  // and, when enlarged, the same source row in several rows: the columns are
+  // worked out once and a fetched row is kept while the source row repeats.
+  StretchColumns stretch;
+  if (t && !source.bilinear && t->matrix[0][1] == 0 && t->matrix[1][0] == 0)
+    stretch.Prepare(*t, px, a);
   uint32_t fetched[kChunk];
   uint8_t combined[kChunk];
   for (int j = 0; j < a.h; ++j) {
@@ -58,6 +108,8 @@ bool BlendRows(const SampledSource& source, const RowBlend& blend, pixman_image_
       while (begin < end && trim[begin] == 0) ++begin;
       while (end > begin && trim[end - 1] == 0) --end;
     }
+    if (begin == end) continue;
+    const uint32_t* stretchRow = stretch.ready ? stretch.Row(*t, px, a.sy + j, begin, end) : nullptr;
     uint32_t* dst = TargetRow(target, a.dx, a.dy + j);
     for (int c = begin; c < end; c += kChunk) {
       const int n = std::min(kChunk, end - c);
@@ -70,6 +122,8 @@ bool BlendRows(const SampledSource& source, const RowBlend& blend, pixman_image_
       if (!t) {
         src = reinterpret_cast<const uint32_t*>(px.bits + size_t(a.sy + j) * size_t(px.stride)) +
               (a.sx + c);
+      } else if (stretchRow) {
+        src = stretchRow + c;
       } else {
         // The centre of the first pixel mapped as the reproduced arithmetic
         // maps it; the walk then steps by the map's first column.
