@@ -1,9 +1,13 @@
 // Full-frame draws of the drawing group next to a plain memcpy of the same
 // bytes and pixman's own composite of the same operation, so the results
-// read as ratios. Sizes: 640 x 480 and 1280 x 720.
+// read as ratios. Sizes: 640 x 480 and 1280 x 720. The draws run the blend
+// kernels this CPU offers (RUNNER_BLEND_KERNELS=scalar, sse41 or avx2 picks
+// one). On a shared machine run with --benchmark_repetitions=N and compare
+// the "_min" rows: the fastest run is the one least disturbed by others.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -50,7 +54,9 @@ void Report(benchmark::State& state, int w, int h) {
   state.SetBytesProcessed(int64_t(state.iterations()) * w * h * 4);
 }
 
-#define SIZES ->Args({640, 480})->Args({1280, 720})
+double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+#define SIZES ->Args({640, 480})->Args({1280, 720})->ComputeStatistics("min", Fastest)
 
 void Memcpy(benchmark::State& state) {
   int w = int(state.range(0)), h = int(state.range(1));

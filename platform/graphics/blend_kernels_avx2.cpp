@@ -18,58 +18,88 @@ AVX2_INLINE __m256i Mul(__m256i x, __m256i y) {
   return _mm256_mulhi_epu16(t, _mm256_set1_epi16(0x101));
 }
 
-// The over and add blends in the general form: source scaled by the factors
-// and the mask, in 16-bit lanes. The variant is chosen once per row.
-template <bool kOver, bool kScaled, bool kMasked>
-AVX2_FN void BlendRowGeneral(uint32_t* dst, const uint32_t* src, const uint8_t* mask, int n,
-                             const RowBlend& b) {
+// The source of eight pixels scaled by the factors and the mask, packed.
+template <bool kScaled, bool kMasked>
+AVX2_INLINE __m256i ScaledSource(__m256i s, __m256i m, __m256i factor) {
+  if constexpr (!kScaled && !kMasked) {
+    return s;
+  } else {
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i lo = _mm256_unpacklo_epi8(s, zero), hi = _mm256_unpackhi_epi8(s, zero);
+    if constexpr (kScaled) {
+      lo = Mul(lo, factor);
+      hi = Mul(hi, factor);
+    }
+    if constexpr (kMasked) {
+      lo = Mul(lo, _mm256_unpacklo_epi8(m, zero));
+      hi = Mul(hi, _mm256_unpackhi_epi8(m, zero));
+    }
+    return _mm256_packus_epi16(lo, hi);
+  }
+}
+
+// d = s + d * (255 - alpha(s)) / 255 for eight pixels, saturating; the
+// inverse alphas of the low and high halves come from the inverted packed
+// source.
+AVX2_INLINE __m256i Over(__m256i s, __m256i target) {
   const __m256i zero = _mm256_setzero_si256();
-  const __m256i alphaIn = _mm256_set1_epi32(b.opaqueSource ? int(0xFF000000u) : 0);
-  const __m256i factor = _mm256_setr_epi16(
-      b.factor[0], b.factor[1], b.factor[2], b.factor[3], b.factor[0], b.factor[1], b.factor[2],
-      b.factor[3], b.factor[0], b.factor[1], b.factor[2], b.factor[3], b.factor[0], b.factor[1],
-      b.factor[2], b.factor[3]);
-  // 255 - alpha of each pixel of the low and high halves, taken from the
-  // inverted packed source.
   const __m256i alphaLo = _mm256_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1,
                                            3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1);
   const __m256i alphaHi = _mm256_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1,
                                            15, -1, 11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1,
                                            15, -1, 15, -1);
-  const __m256i ones = _mm256_set1_epi32(-1);
+  const __m256i inverse = _mm256_xor_si256(s, _mm256_set1_epi32(-1));
+  __m256i lo = Mul(_mm256_unpacklo_epi8(target, zero), _mm256_shuffle_epi8(inverse, alphaLo));
+  __m256i hi = Mul(_mm256_unpackhi_epi8(target, zero), _mm256_shuffle_epi8(inverse, alphaHi));
+  return _mm256_adds_epu8(_mm256_packus_epi16(lo, hi), s);
+}
+
+// The coverage of eight pixels in all four bytes of each.
+AVX2_INLINE __m256i SpreadMask(const uint8_t* mask) {
+  int64_t bytes;
+  __builtin_memcpy(&bytes, mask, 8);
+  return _mm256_mullo_epi32(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(bytes)),
+                            _mm256_set1_epi32(0x01010101));
+}
+
+// The over and add blends in the general form: source scaled by the factors
+// and the mask, in 16-bit lanes. The variant is chosen once per row. Sixteen
+// pixels a step as two independent halves, so that the multiplications of
+// one overlap the other's; a step whose source (or coverage) is all zero
+// leaves the target.
+template <bool kOver, bool kScaled, bool kMasked>
+AVX2_FN void BlendRowGeneral(uint32_t* dst, const uint32_t* src, const uint8_t* mask, int n,
+                             const RowBlend& b) {
+  const __m256i alphaIn = _mm256_set1_epi32(b.opaqueSource ? int(0xFF000000u) : 0);
+  const __m256i factor = _mm256_setr_epi16(
+      b.factor[0], b.factor[1], b.factor[2], b.factor[3], b.factor[0], b.factor[1], b.factor[2],
+      b.factor[3], b.factor[0], b.factor[1], b.factor[2], b.factor[3], b.factor[0], b.factor[1],
+      b.factor[2], b.factor[3]);
   int i = 0;
-  for (; i + 8 <= n; i += 8) {
-    __m256i s = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)), alphaIn);
-    if (_mm256_testz_si256(s, s)) continue;  // nothing to add
-    __m256i m;
+  for (; i + 16 <= n; i += 16) {
+    __m256i s0 = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)), alphaIn);
+    __m256i s1 = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i + 8)), alphaIn);
+    const __m256i any = _mm256_or_si256(s0, s1);
+    if (_mm256_testz_si256(any, any)) continue;
+    __m256i m0 = s0, m1 = s1;
     if constexpr (kMasked) {
-      int64_t bytes;
-      __builtin_memcpy(&bytes, mask + i, 8);
-      if (bytes == 0) continue;
-      m = _mm256_mullo_epi32(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(bytes)),
-                             _mm256_set1_epi32(0x01010101));
+      uint64_t covered[2];
+      __builtin_memcpy(covered, mask + i, 16);
+      if ((covered[0] | covered[1]) == 0) continue;
+      m0 = SpreadMask(mask + i);
+      m1 = SpreadMask(mask + i + 8);
     }
-    if constexpr (kScaled || kMasked) {
-      __m256i lo = _mm256_unpacklo_epi8(s, zero), hi = _mm256_unpackhi_epi8(s, zero);
-      if constexpr (kScaled) {
-        lo = Mul(lo, factor);
-        hi = Mul(hi, factor);
-      }
-      if constexpr (kMasked) {
-        lo = Mul(lo, _mm256_unpacklo_epi8(m, zero));
-        hi = Mul(hi, _mm256_unpackhi_epi8(m, zero));
-      }
-      s = _mm256_packus_epi16(lo, hi);
-    }
+    s0 = ScaledSource<kScaled, kMasked>(s0, m0, factor);
+    s1 = ScaledSource<kScaled, kMasked>(s1, m1, factor);
     auto* d = reinterpret_cast<__m256i*>(dst + i);
-    __m256i target = _mm256_loadu_si256(d);
+    const __m256i t0 = _mm256_loadu_si256(d), t1 = _mm256_loadu_si256(d + 1);
     if constexpr (kOver) {
-      const __m256i inverse = _mm256_xor_si256(s, ones);
-      __m256i dlo = Mul(_mm256_unpacklo_epi8(target, zero), _mm256_shuffle_epi8(inverse, alphaLo));
-      __m256i dhi = Mul(_mm256_unpackhi_epi8(target, zero), _mm256_shuffle_epi8(inverse, alphaHi));
-      target = _mm256_packus_epi16(dlo, dhi);
+      _mm256_storeu_si256(d, Over(s0, t0));
+      _mm256_storeu_si256(d + 1, Over(s1, t1));
+    } else {
+      _mm256_storeu_si256(d, _mm256_adds_epu8(t0, s0));
+      _mm256_storeu_si256(d + 1, _mm256_adds_epu8(t1, s1));
     }
-    _mm256_storeu_si256(d, _mm256_adds_epu8(target, s));
   }
   if (i < n) BlendSse41::kKernels.blendRow(dst + i, src + i, mask ? mask + i : nullptr, n - i, b);
 }
@@ -77,28 +107,23 @@ AVX2_FN void BlendRowGeneral(uint32_t* dst, const uint32_t* src, const uint8_t* 
 // Unscaled, unmasked over: opaque runs replace the target, empty runs leave
 // it.
 AVX2_FN void OverPlain(uint32_t* dst, const uint32_t* src, int n, const RowBlend& b) {
-  const __m256i zero = _mm256_setzero_si256();
   const __m256i alphaBits = _mm256_set1_epi32(int(0xFF000000u));
-  const __m256i alphaLo = _mm256_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1,
-                                           3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1);
-  const __m256i alphaHi = _mm256_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1,
-                                           15, -1, 11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1,
-                                           15, -1, 15, -1);
-  const __m256i ones = _mm256_set1_epi32(-1);
   int i = 0;
-  for (; i + 8 <= n; i += 8) {
-    __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
-    if (_mm256_testz_si256(s, s)) continue;
+  for (; i + 16 <= n; i += 16) {
+    const __m256i s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    const __m256i s1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i + 8));
+    const __m256i any = _mm256_or_si256(s0, s1);
+    if (_mm256_testz_si256(any, any)) continue;
     auto* d = reinterpret_cast<__m256i*>(dst + i);
-    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(s, alphaBits), alphaBits)) == -1) {
-      _mm256_storeu_si256(d, s);
+    const __m256i alphas = _mm256_and_si256(_mm256_and_si256(s0, s1), alphaBits);
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(alphas, alphaBits)) == -1) {
+      _mm256_storeu_si256(d, s0);
+      _mm256_storeu_si256(d + 1, s1);
       continue;
     }
-    __m256i target = _mm256_loadu_si256(d);
-    const __m256i inverse = _mm256_xor_si256(s, ones);
-    __m256i dlo = Mul(_mm256_unpacklo_epi8(target, zero), _mm256_shuffle_epi8(inverse, alphaLo));
-    __m256i dhi = Mul(_mm256_unpackhi_epi8(target, zero), _mm256_shuffle_epi8(inverse, alphaHi));
-    _mm256_storeu_si256(d, _mm256_adds_epu8(_mm256_packus_epi16(dlo, dhi), s));
+    const __m256i t0 = _mm256_loadu_si256(d), t1 = _mm256_loadu_si256(d + 1);
+    _mm256_storeu_si256(d, Over(s0, t0));
+    _mm256_storeu_si256(d + 1, Over(s1, t1));
   }
   if (i < n) BlendSse41::kKernels.blendRow(dst + i, src + i, nullptr, n - i, b);
 }
@@ -178,7 +203,10 @@ AVX2_FN void FetchNearest(uint32_t* out, const SourcePixels& s, SourceWalk w, in
   for (; i + 8 <= n; i += 8) {
     __m256i x = ClampLanes(_mm256_srai_epi32(l.x, 16), lastX);
     __m256i y = ClampLanes(_mm256_srai_epi32(l.y, 16), lastY);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), Gather(base, x, y, rowPixels));
+    // Plain loads: faster than a gather instruction on the CPUs measured.
+    alignas(32) int32_t at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), _mm256_add_epi32(_mm256_mullo_epi32(y, rowPixels), x));
+    for (int k = 0; k < 8; ++k) out[i + k] = base[at[k]];
     l.x = _mm256_add_epi32(l.x, l.stepX);
     l.y = _mm256_add_epi32(l.y, l.stepY);
   }
@@ -267,19 +295,27 @@ AVX2_INLINE __m256i Odd(__m256i a, __m256i b) {
   return _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), 0xDD));
 }
 
+// The pixel pairs at four offsets: pairs a and b in the low 128-bit lane,
+// c and d in the high one.
+AVX2_INLINE __m256i PairsAt(const uint32_t* p, int32_t a, int32_t b, int32_t c, int32_t d) {
+  __m128i lo = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + a));
+  __m128i hi = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + c));
+  lo = _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(lo), reinterpret_cast<const double*>(p + b)));
+  hi = _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(hi), reinterpret_cast<const double*>(p + d)));
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+}
+
 // Bilinear fetch: each row's two samples are adjacent, so one 64-bit gather
 // fetches both (half the gathered elements of four 32-bit gathers).
 AVX2_FN void FetchBilinear(uint32_t* out, const SourcePixels& s, SourceWalk w, int n) {
   if (s.width < 2 || s.height < 2) return FetchBilinearNarrow(out, s, w, n);
-  const auto* base = reinterpret_cast<const long long*>(s.bits);
+  const auto* pixels = reinterpret_cast<const uint32_t*>(s.bits);
+  const uint32_t* below = pixels + s.stride / 4;
   const __m256i zero = _mm256_setzero_si256();
   const __m256i lastX = _mm256_set1_epi32(s.width - 2), lastY = _mm256_set1_epi32(s.height - 2);
   const __m256i rowPixels = _mm256_set1_epi32(s.stride / 4);
   const __m256i weightBits = _mm256_set1_epi32(0x7F);
   const __m256i range = _mm256_set1_epi32(128);
-  // Pixels 0, 1, 4, 5 in the first gather and 2, 3, 6, 7 in the second, so
-  // that the even and odd halves of the gathered pairs come out in order.
-  const __m256i order = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
   Lanes l = StartLanes(w, -(1 << 15));
   int i = 0;
   for (; i + 8 <= n; i += 8) {
@@ -288,12 +324,12 @@ AVX2_FN void FetchBilinear(uint32_t* out, const SourcePixels& s, SourceWalk w, i
              lastX, &x, &dx);
     EdgePair(_mm256_srai_epi32(l.y, 16), _mm256_and_si256(_mm256_srai_epi32(l.y, 9), weightBits),
              lastY, &y, &dy);
-    __m256i top = _mm256_permutevar8x32_epi32(_mm256_add_epi32(_mm256_mullo_epi32(y, rowPixels), x), order);
-    __m256i bottom = _mm256_add_epi32(top, rowPixels);
-    __m256i t0 = _mm256_i32gather_epi64(base, _mm256_castsi256_si128(top), 4);
-    __m256i t1 = _mm256_i32gather_epi64(base, _mm256_extracti128_si256(top, 1), 4);
-    __m256i b0 = _mm256_i32gather_epi64(base, _mm256_castsi256_si128(bottom), 4);
-    __m256i b1 = _mm256_i32gather_epi64(base, _mm256_extracti128_si256(bottom, 1), 4);
+    alignas(32) int32_t at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), _mm256_add_epi32(_mm256_mullo_epi32(y, rowPixels), x));
+    __m256i t0 = PairsAt(pixels, at[0], at[1], at[4], at[5]);
+    __m256i t1 = PairsAt(pixels, at[2], at[3], at[6], at[7]);
+    __m256i b0 = PairsAt(below, at[0], at[1], at[4], at[5]);
+    __m256i b1 = PairsAt(below, at[2], at[3], at[6], at[7]);
     __m256i tl = Even(t0, t1), tr = Odd(t0, t1), bl = Even(b0, b1), br = Odd(b0, b1);
     __m256i wy = _mm256_or_si256(dy, _mm256_slli_epi32(dy, 16));
     __m256i wx = _mm256_or_si256(_mm256_sub_epi32(range, dx), _mm256_slli_epi32(dx, 16));
