@@ -52,7 +52,7 @@ void Finish(benchmark::State& state) {
 
 double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
-#define LEVELS ->Arg(0)->Arg(1)->Arg(2)->ComputeStatistics("min", Fastest)
+#define LEVELS ->Arg(0)->Arg(1)->Arg(2)->Arg(3)->ComputeStatistics("min", Fastest)
 
 void BM_RowMemcpy(benchmark::State& state) {
   RowData& d = Data();

@@ -22,6 +22,8 @@ KernelChoice& Choice() {
 
 const BlendKernels& BlendKernelsFor(SimdLevel level) {
   switch (std::min(level, DetectedSimdLevel())) {
+    case SimdLevel::kAvx512:
+      return BlendAvx512::kKernels;
     case SimdLevel::kAvx2:
       return BlendAvx2::kKernels;
     case SimdLevel::kSse41:

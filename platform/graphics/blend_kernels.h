@@ -1,6 +1,6 @@
 // The row kernels of the image blends (source fetch and blend onto the
-// target row) in a scalar reference and SSE4.1 / AVX2 versions, and the
-// choice among them. Internal to platform/graphics/.
+// target row) in a scalar reference and SSE4.1 / AVX2 / AVX-512 versions, and
+// the choice among them. Internal to platform/graphics/.
 //
 // Every version gives the same bytes as the scalar one (a test compares them
 // on random images); the scalar one keeps the arithmetic of the pixman
@@ -67,7 +67,8 @@ struct BlendKernels {
 const BlendKernels& BlendKernelsFor(SimdLevel level);
 
 // The kernels the draws use: chosen once at start-up, the best this CPU
-// runs, or the level RUNNER_BLEND_KERNELS names (scalar, sse41, avx2).
+// runs, or the level RUNNER_BLEND_KERNELS names (scalar, sse41, avx2,
+// avx512).
 const BlendKernels& ActiveBlendKernels();
 SimdLevel ActiveBlendLevel();
 // Chooses the level for the following draws (tests and benchmarks compare
@@ -86,6 +87,9 @@ namespace BlendSse41 {
 extern const BlendKernels kKernels;
 }
 namespace BlendAvx2 {
+extern const BlendKernels kKernels;
+}
+namespace BlendAvx512 {
 extern const BlendKernels kKernels;
 }
 

@@ -21,7 +21,7 @@ using Platform::Internal::SimdLevel;
 // The vector levels this CPU runs (the test checks those it can).
 std::vector<SimdLevel> VectorLevels() {
   std::vector<SimdLevel> levels;
-  for (SimdLevel l : {SimdLevel::kSse41, SimdLevel::kAvx2})
+  for (SimdLevel l : {SimdLevel::kSse41, SimdLevel::kAvx2, SimdLevel::kAvx512})
     if (l <= Platform::Internal::DetectedSimdLevel()) levels.push_back(l);
   return levels;
 }
