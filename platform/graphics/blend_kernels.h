@@ -60,6 +60,10 @@ struct BlendKernels {
   void (*fetchNearest)(uint32_t* out, const SourcePixels& source, SourceWalk walk, int n);
   // n pixels by bilinear sampling of the four pixels around (x - 1/2, y - 1/2).
   void (*fetchBilinear)(uint32_t* out, const SourcePixels& source, SourceWalk walk, int n);
+  // out[i] = row[columns[i]] for n pixels (columns within 0 .. width - 1):
+  // one source row through precomputed columns, as a stretch samples it.
+  void (*fetchColumns)(uint32_t* out, const uint32_t* row, int width, const int32_t* columns,
+                       int n);
 };
 
 // The kernels of one level (the best lower one this CPU runs when it lacks

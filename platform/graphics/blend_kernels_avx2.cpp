@@ -350,8 +350,35 @@ AVX2_FN void FetchBilinear(uint32_t* out, const SourcePixels& s, SourceWalk w, i
   }
 }
 
+// Eight target pixels of an enlargement sample at most eight neighbouring
+// source pixels: one load and a lane permutation take them. Other groups
+// (shrinking, or near the row's end) load pixel by pixel.
+AVX2_FN void FetchColumns(uint32_t* out, const uint32_t* row, int width, const int32_t* columns,
+                          int n) {
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + i));
+    __m128i low = _mm_min_epi32(_mm256_castsi256_si128(c), _mm256_extracti128_si256(c, 1));
+    __m128i high = _mm_max_epi32(_mm256_castsi256_si128(c), _mm256_extracti128_si256(c, 1));
+    low = _mm_min_epi32(low, _mm_shuffle_epi32(low, 0x4E));
+    low = _mm_min_epi32(low, _mm_shuffle_epi32(low, 0xB1));
+    high = _mm_max_epi32(high, _mm_shuffle_epi32(high, 0x4E));
+    high = _mm_max_epi32(high, _mm_shuffle_epi32(high, 0xB1));
+    const int first = _mm_cvtsi128_si32(low), last = _mm_cvtsi128_si32(high);
+    if (last - first < 8 && first + 8 <= width) {
+      const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + first));
+      const __m256i lanes = _mm256_sub_epi32(c, _mm256_set1_epi32(first));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                          _mm256_permutevar8x32_epi32(pixels, lanes));
+    } else {
+      for (int k = 0; k < 8; ++k) out[i + k] = row[columns[i + k]];
+    }
+  }
+  for (; i < n; ++i) out[i] = row[columns[i]];
+}
+
 }  // namespace
 
-const BlendKernels kKernels = {BlendRow, FetchNearest, FetchBilinear};
+const BlendKernels kKernels = {BlendRow, FetchNearest, FetchBilinear, FetchColumns};
 
 }  // namespace Platform::Internal::BlendAvx2

@@ -97,9 +97,12 @@ AVX512_FN void BlendRowGeneral(uint32_t* dst, const uint32_t* src, const uint8_t
 AVX512_FN void BlendRow(uint32_t* dst, const uint32_t* src, const uint8_t* mask, int n,
                         const RowBlend& b) {
   const bool over = b.op == RowOp::kOver;
-  // The unscaled, unmasked rows (copy, add, over with its opaque runs
-  // copied) measured no faster in 512-bit lanes: the AVX2 rows serve.
-  if (!b.scaled && !mask) return BlendAvx2::kKernels.blendRow(dst, src, mask, n, b);
+  // The copy and the plain add are bound by memory: the AVX2 rows serve.
+  if (!b.scaled && !mask && (!over || b.opaqueSource))
+    return BlendAvx2::kKernels.blendRow(dst, src, mask, n, b);
+  // The plain over without the AVX2 rows' check for opaque runs: in 512-bit
+  // lanes blending them costs less than the check.
+  if (!b.scaled && !mask) return BlendRowGeneral<true, false, false>(dst, src, mask, n, b);
   if (over) {
     if (!mask) return BlendRowGeneral<true, true, false>(dst, src, mask, n, b);
     if (!b.scaled) return BlendRowGeneral<true, false, true>(dst, src, mask, n, b);
@@ -118,8 +121,12 @@ void FetchBilinear(uint32_t* out, const SourcePixels& s, SourceWalk w, int n) {
   BlendAvx2::kKernels.fetchBilinear(out, s, w, n);
 }
 
+void FetchColumns(uint32_t* out, const uint32_t* row, int width, const int32_t* columns, int n) {
+  BlendAvx2::kKernels.fetchColumns(out, row, width, columns, n);
+}
+
 }  // namespace
 
-const BlendKernels kKernels = {BlendRow, FetchNearest, FetchBilinear};
+const BlendKernels kKernels = {BlendRow, FetchNearest, FetchBilinear, FetchColumns};
 
 }  // namespace Platform::Internal::BlendAvx512

@@ -90,8 +90,12 @@ void FetchBilinear(uint32_t* out, const SourcePixels& s, SourceWalk w, int n) {
   }
 }
 
+void FetchColumns(uint32_t* out, const uint32_t* row, int, const int32_t* columns, int n) {
+  for (int i = 0; i < n; ++i) out[i] = row[columns[i]];
+}
+
 }  // namespace
 
-const BlendKernels kKernels = {BlendRow, FetchNearest, FetchBilinear};
+const BlendKernels kKernels = {BlendRow, FetchNearest, FetchBilinear, FetchColumns};
 
 }  // namespace Platform::Internal::BlendScalar

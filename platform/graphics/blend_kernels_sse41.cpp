@@ -248,6 +248,7 @@ SSE41_FN void FetchBilinear(uint32_t* out, const SourcePixels& s, SourceWalk w, 
 
 }  // namespace
 
-const BlendKernels kKernels = {BlendRow, FetchNearest, FetchBilinear};
+const BlendKernels kKernels = {BlendRow, FetchNearest, FetchBilinear,
+                               BlendScalar::kKernels.fetchColumns};
 
 }  // namespace Platform::Internal::BlendSse41

@@ -52,14 +52,14 @@ struct StretchColumns {
 
   // The fetched row for source point row sy over [begin, end); null when the
   // map fails there.
-  const uint32_t* Row(const pixman_transform_t& t, const SourcePixels& px, int sy, int begin,
-                      int end) {
+  const uint32_t* Row(const BlendKernels& k, const pixman_transform_t& t, const SourcePixels& px,
+                      int sy, int begin, int end) {
     pixman_vector_t v = {{kFixedHalf, ToFixed(sy) + kFixedHalf, 1 << 16}};
     if (!pixman_transform_point_3d(&t, &v)) return nullptr;
     const int y = NearestIndex(v.vector[1], px.height);
     if (y != rowY || begin < rowBegin || end > rowEnd) {
       auto* source = reinterpret_cast<const uint32_t*>(px.bits + size_t(y) * size_t(px.stride));
-      for (int i = begin; i < end; ++i) row[size_t(i)] = source[columns[size_t(i)]];
+      k.fetchColumns(row.data() + begin, source, px.width, columns.data() + begin, end - begin);
       rowY = y;
       rowBegin = begin;
       rowEnd = end;
@@ -109,7 +109,7 @@ bool BlendRows(const SampledSource& source, const RowBlend& blend, pixman_image_
       while (end > begin && trim[end - 1] == 0) --end;
     }
     if (begin == end) continue;
-    const uint32_t* stretchRow = stretch.ready ? stretch.Row(*t, px, a.sy + j, begin, end) : nullptr;
+    const uint32_t* stretchRow = stretch.ready ? stretch.Row(k, *t, px, a.sy + j, begin, end) : nullptr;
     uint32_t* dst = TargetRow(target, a.dx, a.dy + j);
     for (int c = begin; c < end; c += kChunk) {
       const int n = std::min(kChunk, end - c);

@@ -108,6 +108,30 @@ TEST(BlendKernelTest, FetchesMatchTheScalarReference) {
   }
 }
 
+TEST(BlendKernelTest, ColumnFetchesMatchTheScalarReference) {
+  std::mt19937 rng(913);
+  const BlendKernels& scalar = BlendKernelsFor(SimdLevel::kScalar);
+  for (SimdLevel level : VectorLevels()) {
+    const BlendKernels& fast = BlendKernelsFor(level);
+    for (int trial = 0; trial < 1000; ++trial) {
+      const int width = 1 + int(rng() % 40), n = int(rng() % 50);
+      std::vector<uint32_t> row = RandomPixels(rng, size_t(width));
+      // Columns of enlargements, mirrored ones, shrinks and random jumps.
+      std::vector<int32_t> columns(size_t(n) + 1);
+      const double step = (int(rng() % 9) - 4) / 2.5;
+      double x = rng() % uint32_t(width);
+      for (int32_t& c : columns) {
+        c = trial % 4 == 3 ? int32_t(rng() % uint32_t(width)) : std::clamp(int32_t(x), 0, width - 1);
+        x += step;
+      }
+      std::vector<uint32_t> expected(size_t(n) + 1, 0x12345678u), got = expected;
+      scalar.fetchColumns(expected.data(), row.data(), width, columns.data(), n);
+      fast.fetchColumns(got.data(), row.data(), width, columns.data(), n);
+      ASSERT_EQ(got, expected) << Platform::Internal::SimdLevelName(level) << " trial " << trial;
+    }
+  }
+}
+
 // ---- Whole draws through each path ----
 
 constexpr int kTargetW = 97, kTargetH = 61, kImageW = 45, kImageH = 33;
