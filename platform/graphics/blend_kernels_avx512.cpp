@@ -1,8 +1,17 @@
 // The AVX-512 (BW) blend rows: thirty-two pixels a step in 16-bit lanes, the
 // same bytes as the scalar reference. On the CPU measured (AMD EPYC) the
-// scaled and masked blends run about twice as fast as the AVX2 rows; the
-// other rows and the source fetches are the AVX2 ones. Built
+// scaled and masked blends run about twice as fast as the AVX2 rows, and the
+// bilinear fetch sixteen pixels a step; the other rows and fetches are the
+// AVX2 ones. Built
 // with per-function target attributes, run only where the CPU has AVX-512BW.
+// GCC 12 warns of an uninitialised operand inside its own AVX-512 header
+// for most of the intrinsics used here (the unmasked forms pass an undefined
+// vector as the unused merge source). The file is compiled on its own (not
+// in a combined unit) so that this reaches the header.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include <immintrin.h>
 
 #include "platform/graphics/blend_kernels.h"
@@ -58,9 +67,7 @@ AVX512_INLINE __m512i Over(__m512i s, __m512i target) {
 // The coverage of sixteen pixels in all four bytes of each.
 AVX512_INLINE __m512i SpreadMask(const uint8_t* mask) {
   __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask));
-  // The zero-masked form: the plain one leaves GCC 12 warning of an
-  // uninitialised operand inside its own header.
-  return _mm512_mullo_epi32(_mm512_maskz_cvtepu8_epi32(0xFFFF, bytes), _mm512_set1_epi32(0x01010101));
+  return _mm512_mullo_epi32(_mm512_cvtepu8_epi32(bytes), _mm512_set1_epi32(0x01010101));
 }
 
 // Thirty-two pixels a step as two independent halves, so that the
@@ -117,8 +124,101 @@ void FetchNearest(uint32_t* out, const SourcePixels& s, SourceWalk w, int n) {
   BlendAvx2::kKernels.fetchNearest(out, s, w, n);
 }
 
-void FetchBilinear(uint32_t* out, const SourcePixels& s, SourceWalk w, int n) {
-  BlendAvx2::kKernels.fetchBilinear(out, s, w, n);
+// The pixel pairs at four offsets: a, b in the low 128-bit lane, c, d above.
+AVX512_INLINE __m256i PairsAt(const uint32_t* p, int32_t a, int32_t b, int32_t c, int32_t d) {
+  __m128i lo = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + a));
+  __m128i hi = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + c));
+  lo = _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(lo), reinterpret_cast<const double*>(p + b)));
+  hi = _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(hi), reinterpret_cast<const double*>(p + d)));
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+}
+
+// Pairs of pixels 0, 1 | 4, 5 | 8, 9 | 12, 13 (first = 0) or 2, 3 | 6, 7 |
+// 10, 11 | 14, 15 (first = 2) of sixteen offsets.
+AVX512_INLINE __m512i PairsOf(const uint32_t* p, const int32_t* at, int first) {
+  const __m256i low = PairsAt(p, at[first], at[first + 1], at[first + 4], at[first + 5]);
+  const __m256i high = PairsAt(p, at[first + 8], at[first + 9], at[first + 12], at[first + 13]);
+  return _mm512_inserti64x4(_mm512_zextsi256_si512(low), high, 1);
+}
+
+AVX512_INLINE __m512i Even(__m512i a, __m512i b) {
+  return _mm512_castps_si512(_mm512_shuffle_ps(_mm512_castsi512_ps(a), _mm512_castsi512_ps(b), 0x88));
+}
+AVX512_INLINE __m512i Odd(__m512i a, __m512i b) {
+  return _mm512_castps_si512(_mm512_shuffle_ps(_mm512_castsi512_ps(a), _mm512_castsi512_ps(b), 0xDD));
+}
+
+// See the AVX2 fetch: the pair (p, p + 1) holding both samples of a
+// coordinate and the weight of p + 1, exact at the extended edges.
+AVX512_INLINE void EdgePair(__m512i first, __m512i weight, __m512i lastPair, __m512i* index,
+                            __m512i* pairWeight) {
+  const __mmask16 below = _mm512_cmpgt_epi32_mask(_mm512_setzero_si512(), first);
+  const __mmask16 beyond = _mm512_cmpgt_epi32_mask(first, lastPair);
+  weight = _mm512_maskz_mov_epi32(__mmask16(~below), weight);
+  *pairWeight = _mm512_mask_mov_epi32(weight, beyond, _mm512_set1_epi32(128));
+  *index = _mm512_min_epi32(_mm512_max_epi32(first, _mm512_setzero_si512()), lastPair);
+}
+
+// Interpolates the low or high half of sixteen pixels (see the AVX2 fetch).
+template <int kHalf>
+AVX512_INLINE __m512i Interpolate(__m512i tl, __m512i tr, __m512i bl, __m512i br, __m512i wy,
+                                  __m512i wx) {
+  const __m512i iwy = _mm512_sub_epi16(_mm512_set1_epi16(128), wy);
+  __m512i left = _mm512_add_epi16(_mm512_mullo_epi16(tl, iwy), _mm512_mullo_epi16(bl, wy));
+  __m512i right = _mm512_add_epi16(_mm512_mullo_epi16(tr, iwy), _mm512_mullo_epi16(br, wy));
+  __m512i w0 = _mm512_shuffle_epi32(wx, kHalf == 0 ? _MM_PERM_AAAA : _MM_PERM_CCCC);
+  __m512i w1 = _mm512_shuffle_epi32(wx, kHalf == 0 ? _MM_PERM_BBBB : _MM_PERM_DDDD);
+  __m512i p0 = _mm512_srli_epi32(_mm512_madd_epi16(_mm512_unpacklo_epi16(left, right), w0), 14);
+  __m512i p1 = _mm512_srli_epi32(_mm512_madd_epi16(_mm512_unpackhi_epi16(left, right), w1), 14);
+  return _mm512_packs_epi32(p0, p1);
+}
+
+// Bilinear fetch, sixteen pixels a step, both samples of a row loaded as one
+// pair (see the AVX2 fetch).
+AVX512_FN void FetchBilinear(uint32_t* out, const SourcePixels& s, SourceWalk w, int n) {
+  if (s.width < 2 || s.height < 2) return BlendAvx2::kKernels.fetchBilinear(out, s, w, n);
+  const auto* pixels = reinterpret_cast<const uint32_t*>(s.bits);
+  const uint32_t* below = pixels + s.stride / 4;
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i lastX = _mm512_set1_epi32(s.width - 2), lastY = _mm512_set1_epi32(s.height - 2);
+  const __m512i rowPixels = _mm512_set1_epi32(s.stride / 4);
+  const __m512i weightBits = _mm512_set1_epi32(0x7F);
+  const __m512i range = _mm512_set1_epi32(128);
+  const __m512i k = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const auto x0 = int32_t(uint32_t(w.x) - (1u << 15)), y0 = int32_t(uint32_t(w.y) - (1u << 15));
+  __m512i lx = _mm512_add_epi32(_mm512_set1_epi32(x0), _mm512_mullo_epi32(k, _mm512_set1_epi32(w.ux)));
+  __m512i ly = _mm512_add_epi32(_mm512_set1_epi32(y0), _mm512_mullo_epi32(k, _mm512_set1_epi32(w.uy)));
+  const __m512i stepX = _mm512_set1_epi32(int32_t(uint32_t(w.ux) * 16));
+  const __m512i stepY = _mm512_set1_epi32(int32_t(uint32_t(w.uy) * 16));
+  int i = 0;
+  for (; i + 16 <= n; i += 16) {
+    __m512i x, y, dx, dy;
+    EdgePair(_mm512_srai_epi32(lx, 16), _mm512_and_si512(_mm512_srai_epi32(lx, 9), weightBits),
+             lastX, &x, &dx);
+    EdgePair(_mm512_srai_epi32(ly, 16), _mm512_and_si512(_mm512_srai_epi32(ly, 9), weightBits),
+             lastY, &y, &dy);
+    alignas(64) int32_t at[16];
+    _mm512_store_si512(at, _mm512_add_epi32(_mm512_mullo_epi32(y, rowPixels), x));
+    const __m512i t0 = PairsOf(pixels, at, 0), t1 = PairsOf(pixels, at, 2);
+    const __m512i b0 = PairsOf(below, at, 0), b1 = PairsOf(below, at, 2);
+    const __m512i tl = Even(t0, t1), tr = Odd(t0, t1), bl = Even(b0, b1), br = Odd(b0, b1);
+    const __m512i wy = _mm512_or_si512(dy, _mm512_slli_epi32(dy, 16));
+    const __m512i wx = _mm512_or_si512(_mm512_sub_epi32(range, dx), _mm512_slli_epi32(dx, 16));
+    const __m512i lo = Interpolate<0>(_mm512_unpacklo_epi8(tl, zero), _mm512_unpacklo_epi8(tr, zero),
+                                      _mm512_unpacklo_epi8(bl, zero), _mm512_unpacklo_epi8(br, zero),
+                                      _mm512_unpacklo_epi32(wy, wy), wx);
+    const __m512i hi = Interpolate<2>(_mm512_unpackhi_epi8(tl, zero), _mm512_unpackhi_epi8(tr, zero),
+                                      _mm512_unpackhi_epi8(bl, zero), _mm512_unpackhi_epi8(br, zero),
+                                      _mm512_unpackhi_epi32(wy, wy), wx);
+    _mm512_storeu_si512(out + i, _mm512_packus_epi16(lo, hi));
+    lx = _mm512_add_epi32(lx, stepX);
+    ly = _mm512_add_epi32(ly, stepY);
+  }
+  if (i < n) {
+    w.x = int32_t(uint32_t(w.x) + uint32_t(w.ux) * uint32_t(i));
+    w.y = int32_t(uint32_t(w.y) + uint32_t(w.uy) * uint32_t(i));
+    BlendAvx2::kKernels.fetchBilinear(out + i, s, w, n - i);
+  }
 }
 
 void FetchColumns(uint32_t* out, const uint32_t* row, int width, const int32_t* columns, int n) {
