@@ -24,6 +24,7 @@
 #include "services/path_utils.h"
 #include "shell/system_keys.h"
 #include "tests/interpreter/interpreter_fixture.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/archive_writer.h"
 #include "tests/support/image_writer.h"
 #include "tests/support/sound_file_writer.h"
@@ -36,27 +37,6 @@ using gamefiles::CommandListBuilder;
 constexpr int32_t kStr0 = 3000000;
 constexpr int32_t kReadFile = 5 << 8, kWriteFile = 6 << 8, kListFolder = 7 << 8, kReadBase64 = 14 << 8;
 constexpr const char* kArchiveKey = "Hostile-Game-Key";
-
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
-    const char* old = std::getenv(name);
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnvironment() {
-    if (had_) setenv(name_, old_.c_str(), 1);
-    else unsetenv(name_);
-  }
-  ScopedEnvironment(const ScopedEnvironment&) = delete;
-  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
- private:
-  const char* name_;
-  bool had_ = false;
-  std::string old_;
-};
 
 class HostileGameTest : public InterpreterTest {
  protected:

@@ -12,6 +12,7 @@
 #include "interpreter/commands/common_events.h"
 #include "services/path_utils.h"
 #include "tests/interpreter/interpreter_fixture.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/sound_file_writer.h"
 
 namespace {
@@ -27,29 +28,6 @@ const std::string kUtf8A = "\xE3\x81\x82";         // "あ"
 
 // A half-second tone, as a game's music file.
 std::vector<uint8_t> HalfSecondTone() { return soundfiles::WaveFile(soundfiles::Tone(44100, 1, 440.0, 0.5)); }
-
-// Sets an environment variable (here: where the documents folder is) for
-// one test and puts the old value back.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
-    const char* old = std::getenv(name);
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnvironment() {
-    if (had_) setenv(name_, old_.c_str(), 1);
-    else unsetenv(name_);
-  }
-  ScopedEnvironment(const ScopedEnvironment&) = delete;
-  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
- private:
-  const char* name_;
-  bool had_ = false;
-  std::string old_;
-};
 
 class StringFilesTest : public InterpreterTest {
  protected:
