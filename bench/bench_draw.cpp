@@ -1,8 +1,8 @@
 // Full-frame draws of the drawing group next to a plain memcpy of the same
 // bytes and pixman's own composite of the same operation, so the results
 // read as ratios. Sizes: 640 x 480 and 1280 x 720. The draws run the blend
-// kernels this CPU offers (RUNNER_BLEND_KERNELS=scalar, sse41 or avx2 picks
-// one). On a shared machine run with --benchmark_repetitions=N and compare
+// kernels this CPU offers (RUNNER_BLEND_KERNELS=scalar, sse41, avx2 or avx512
+// picks one). On a shared machine run with --benchmark_repetitions=N and compare
 // the "_min" rows: the fastest run is the one least disturbed by others.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
