@@ -20,7 +20,7 @@ if [ -n "$clock" ]; then
   status=1
 fi
 
-libs=$(grep -rnE '#include *[<"](SDL|pixman|ft2build|freetype|fontconfig|png\.h|jpeglib|tiffio|vorbis|opus|theora|iconv\.h|curl/|fluidsynth|unzip\.h|zip\.h|zlib\.h|AL/|sndfile)' \
+libs=$(grep -rnE '#include *[<"](SDL|pixman|ft2build|freetype|fontconfig|png\.h|jpeglib|tiffio|vorbis|opus|theora|iconv\.h|curl/|fluidsynth|unzip\.h|zip\.h|zlib\.h|AL/|sndfile|libav|libsw)' \
   --include='*.cpp' --include='*.h' $dirs tools 2>/dev/null)
 if [ -n "$libs" ]; then
   echo "Outside libraries included outside platform/:"

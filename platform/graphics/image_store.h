@@ -14,10 +14,19 @@
 
 namespace Platform::Internal {
 
+// Something that rewrites a store's pixels over time (a movie's current
+// frame). Asked before every use of the pixels; pixels is the store's image.
+struct FrameSource {
+  virtual ~FrameSource() = default;
+  virtual void Refresh(pixman_image_t* pixels) = 0;
+};
+
 // Owns one premultiplied a8r8g8b8 pixman image. Shared by an image and all
 // of its sub-images; a reload swaps the pixman image inside.
 struct PixelStore {
   pixman_image_t* pixels = nullptr;
+  // Set for a movie: brings the pixels up to date before they are read.
+  std::shared_ptr<FrameSource> frames;
   explicit PixelStore(pixman_image_t* p) : pixels(p) {}
   ~PixelStore() {
     if (pixels) pixman_image_unref(pixels);
@@ -51,7 +60,14 @@ struct PixelRegion {
   int x = 0, y = 0, width = 0, height = 0;
   bool Empty() const { return width <= 0 || height <= 0 || !pixels; }
 };
+// Brings a movie's frame up to date first.
 PixelRegion RegionOf(const ImageObject& image);
+
+// Registers a whole image over a store (a movie's frame); kNoHandle when the
+// store holds no pixels.
+Handle RegisterStoreImage(std::shared_ptr<PixelStore> store, bool withAlpha);
+// The image behind a handle (sub-images included), or null.
+std::shared_ptr<ImageObject> FindImageObject(Handle image);
 
 // Creates a premultiplied a8r8g8b8 image of the given size, zero filled.
 // Null when the size is not positive or too large.

@@ -7,6 +7,8 @@
 #include "platform/graphics.h"
 #include "platform/graphics/image_store.h"
 #include "platform/graphics/surface.h"
+#include "platform/movie.h"
+#include "platform/movie/movie_player.h"
 
 namespace Platform::Internal {
 namespace {
@@ -180,6 +182,7 @@ std::vector<uint32_t> StraightCopy(pixman_image_t* pixels, int x, int y, int w, 
 PixelRegion RegionOf(const ImageObject& image) {
   PixelRegion r;
   if (!image.store || !image.store->pixels) return r;
+  if (image.store->frames) image.store->frames->Refresh(image.store->pixels);
   int sw = image.store->Width(), sh = image.store->Height();
   int x1 = image.x, y1 = image.y, x2 = image.x + image.width, y2 = image.y + image.height;
   x1 = std::max(x1, 0);
@@ -194,6 +197,18 @@ PixelRegion RegionOf(const ImageObject& image) {
   r.height = y2 - y1;
   return r;
 }
+
+Handle RegisterStoreImage(std::shared_ptr<PixelStore> store, bool withAlpha) {
+  if (!store || !store->pixels) return kNoHandle;
+  auto object = std::make_shared<ImageObject>();
+  object->width = store->Width();
+  object->height = store->Height();
+  object->store = std::move(store);
+  object->withAlpha = withAlpha;
+  return RegisterImage(std::move(object));
+}
+
+std::shared_ptr<ImageObject> FindImageObject(Handle image) { return LookupHandle<ImageObject>(image, HandleKind::Image); }
 
 pixman_image_t* NewPixels(int width, int height) {
   if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide ||
@@ -336,6 +351,7 @@ bool RecreateImageFromMemory(const void* data, size_t size, Handle image, const 
 }
 
 Handle LoadImageFromFile(const std::string& utf8Path, bool) {
+  if (HasMovieFileExtension(utf8Path)) return OpenMovieImage(utf8Path);
   bool hasAlpha = false;
   pixman_image_t* pixels = LoadPixelsFromFile(utf8Path, false, &hasAlpha);
   if (!pixels) return kNoHandle;

@@ -1,0 +1,311 @@
+// Movie files through FFmpeg: the file read over the game-file operations
+// (a custom I/O context, so archive members play), the first video stream
+// decoded on demand, frames converted by swscale into the image's pixels.
+#include "platform/movie/movie_stream.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <climits>
+
+#include "platform/files.h"
+#include "platform/graphics/image_store.h"
+
+namespace Platform::Internal {
+
+// The game file behind the I/O context.
+struct MovieFileSource {
+  Handle file = kNoHandle;
+  int64_t size = -1;
+};
+
+namespace {
+
+constexpr int kIoBufferBytes = 64 * 1024;
+// Frame rate assumed when the file states none.
+constexpr int32_t kDefaultFrameDurationUs = 33'333;
+// Frame lengths outside this range are taken as damaged (1000 fps .. 0.1 fps).
+constexpr int64_t kMinFrameDurationUs = 1'000;
+constexpr int64_t kMaxFrameDurationUs = 10'000'000;
+// A damaged stream may hand out packets that never make a frame: after this
+// many packets or decoder errors without one the stream counts as ended.
+constexpr int kMaxPacketsPerFrame = 4096;
+constexpr int kMaxDecodeErrors = 64;
+// Forward jumps longer than this seek instead of decoding every frame.
+constexpr int64_t kSeekAheadUs = 2'000'000;
+constexpr AVRational kMicroseconds = {1, 1'000'000};
+
+// Timestamps of a damaged file may lie anywhere in 64 bits.
+int64_t SaturatingSub(int64_t a, int64_t b) {
+  int64_t r = 0;
+  if (__builtin_sub_overflow(a, b, &r)) return b < 0 ? INT64_MAX : INT64_MIN;
+  return r;
+}
+int64_t SaturatingAdd(int64_t a, int64_t b) {
+  int64_t r = 0;
+  if (__builtin_add_overflow(a, b, &r)) return b < 0 ? INT64_MIN : INT64_MAX;
+  return r;
+}
+
+int ReadPacket(void* opaque, uint8_t* buffer, int size) {
+  auto* source = static_cast<MovieFileSource*>(opaque);
+  const int64_t n = ReadFileBytes(buffer, size, source->file);
+  return n <= 0 ? AVERROR_EOF : static_cast<int>(n);
+}
+
+int64_t SeekSource(void* opaque, int64_t offset, int whence) {
+  auto* source = static_cast<MovieFileSource*>(opaque);
+  if (whence & AVSEEK_SIZE) return source->size >= 0 ? source->size : -1;
+  whence &= ~AVSEEK_FORCE;
+  const int origin = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? 1 : whence == SEEK_END ? 2 : -1;
+  if (origin < 0 || !SeekFile(source->file, offset, origin)) return -1;
+  return TellFile(source->file);
+}
+
+}  // namespace
+
+struct MovieStream::State {
+  MovieFileSource source;
+  AVIOContext* io = nullptr;
+  AVFormatContext* format = nullptr;
+  AVCodecContext* codec = nullptr;
+  SwsContext* sws = nullptr;
+  AVPacket* packet = nullptr;
+  AVFrame* pending = nullptr;  // decoded, not yet due
+  AVFrame* shown = nullptr;    // the frame to convert
+  int streamIndex = -1;
+  AVRational timeBase = {1, 1};
+  int64_t startPts = 0;
+  int decodeErrors = 0;
+
+  ~State() {
+    av_frame_free(&pending);
+    av_frame_free(&shown);
+    av_packet_free(&packet);
+    sws_freeContext(sws);
+    avcodec_free_context(&codec);
+    avformat_close_input(&format);
+    if (io) av_freep(&io->buffer);
+    avio_context_free(&io);
+    ReleaseHandle(source.file);
+  }
+};
+
+MovieStream::MovieStream(std::unique_ptr<State> state) : s_(std::move(state)) {}
+MovieStream::~MovieStream() = default;
+
+std::unique_ptr<MovieStream> MovieStream::Open(const std::string& utf8Path, std::string* error) {
+  // FFmpeg's own messages would reach standard error for every damaged
+  // frame; the caller reports a refused file itself.
+  av_log_set_level(AV_LOG_QUIET);
+  auto s = std::make_unique<State>();
+  s->source.file = OpenReadFile(utf8Path, 0);
+  if (s->source.file == kNoHandle) {
+    *error = "cannot be opened";
+    return nullptr;
+  }
+  if (SeekFile(s->source.file, 0, 2)) s->source.size = TellFile(s->source.file);
+  SeekFile(s->source.file, 0, 0);
+  auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferBytes));
+  s->io = buffer ? avio_alloc_context(buffer, kIoBufferBytes, 0, &s->source, ReadPacket, nullptr, SeekSource) : nullptr;
+  if (!s->io) {
+    av_free(buffer);
+    *error = "out of memory";
+    return nullptr;
+  }
+  s->format = avformat_alloc_context();
+  if (!s->format) {
+    *error = "out of memory";
+    return nullptr;
+  }
+  s->format->pb = s->io;
+  s->format->flags |= AVFMT_FLAG_CUSTOM_IO;
+  if (avformat_open_input(&s->format, nullptr, nullptr, nullptr) < 0) {
+    *error = "not a movie file";
+    return nullptr;  // avformat_open_input freed the context
+  }
+  if (avformat_find_stream_info(s->format, nullptr) < 0) {
+    *error = "no stream information";
+    return nullptr;
+  }
+  const AVCodec* decoder = nullptr;
+  s->streamIndex = av_find_best_stream(s->format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+  if (s->streamIndex < 0 || !decoder) {
+    *error = "no video stream that can be decoded";
+    return nullptr;
+  }
+  AVStream* stream = s->format->streams[s->streamIndex];
+  const int width = stream->codecpar->width, height = stream->codecpar->height;
+  if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide ||
+      int64_t{width} * height > kMaxImagePixels) {
+    *error = "frame size " + std::to_string(width) + "x" + std::to_string(height) + " outside the image limits";
+    return nullptr;
+  }
+  s->codec = avcodec_alloc_context3(decoder);
+  if (!s->codec || avcodec_parameters_to_context(s->codec, stream->codecpar) < 0) {
+    *error = "decoder refused the stream";
+    return nullptr;
+  }
+  // One decoding thread (the caller's): no threads of FFmpeg's own, and a
+  // frame size inside the image limits even where the stream changes it.
+  s->codec->thread_count = 1;
+  s->codec->max_pixels = kMaxImagePixels;
+  if (avcodec_open2(s->codec, decoder, nullptr) < 0) {
+    *error = "decoder refused the stream";
+    return nullptr;
+  }
+  s->packet = av_packet_alloc();
+  s->pending = av_frame_alloc();
+  s->shown = av_frame_alloc();
+  if (!s->packet || !s->pending || !s->shown) {
+    *error = "out of memory";
+    return nullptr;
+  }
+  s->timeBase = stream->time_base.num > 0 && stream->time_base.den > 0 ? stream->time_base : AVRational{1, 90000};
+  s->startPts = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+
+  auto movie = std::unique_ptr<MovieStream>(new MovieStream(std::move(s)));
+  movie->width_ = width;
+  movie->height_ = height;
+  AVRational rate = stream->avg_frame_rate;
+  if (rate.num <= 0 || rate.den <= 0) rate = stream->r_frame_rate;
+  int64_t duration = kDefaultFrameDurationUs;
+  if (rate.num > 0 && rate.den > 0) duration = av_rescale(1'000'000, rate.den, rate.num);
+  movie->frameDurationUs_ = static_cast<int32_t>(std::clamp(duration, kMinFrameDurationUs, kMaxFrameDurationUs));
+  // The length: the frame count the container states, else the video
+  // packets counted through the file (one read without decoding). Durations
+  // estimated from timestamps or the bit rate were found short by whole
+  // frames (an MPEG program stream of four frames stated one).
+  int64_t frames = stream->nb_frames;
+  if (frames <= 0) {
+    AVPacket* packet = movie->s_->packet;
+    while (av_read_frame(movie->s_->format, packet) >= 0) {
+      if (packet->stream_index == movie->s_->streamIndex) ++frames;
+      av_packet_unref(packet);
+    }
+    movie->SeekBefore(0);
+  }
+  movie->frameCount_ = static_cast<int32_t>(std::clamp<int64_t>(frames, 1, INT32_MAX));
+  return movie;
+}
+
+int64_t MovieStream::FramePts() {
+  int64_t pts = s_->pending->best_effort_timestamp;
+  if (pts == AV_NOPTS_VALUE) pts = s_->pending->pts;
+  if (pts == AV_NOPTS_VALUE) return lastPts_ + frameDurationUs_;
+  return SaturatingSub(av_rescale_q(pts, s_->timeBase, kMicroseconds),
+                       av_rescale_q(s_->startPts, s_->timeBase, kMicroseconds));
+}
+
+bool MovieStream::DecodeNext() {
+  if (endOfFile_) return false;
+  int packets = 0;
+  while (true) {
+    const int received = avcodec_receive_frame(s_->codec, s_->pending);
+    if (received == 0) {
+      s_->decodeErrors = 0;
+      pendingPts_ = FramePts();
+      lastPts_ = pendingPts_;
+      pendingValid_ = true;
+      return true;
+    }
+    if (received == AVERROR_EOF || drained_ || ++packets > kMaxPacketsPerFrame ||
+        (received != AVERROR(EAGAIN) && ++s_->decodeErrors > kMaxDecodeErrors)) {
+      endOfFile_ = true;
+      return false;
+    }
+    if (received != AVERROR(EAGAIN)) continue;
+    if (av_read_frame(s_->format, s_->packet) < 0) {
+      avcodec_send_packet(s_->codec, nullptr);
+      drained_ = true;
+      // The decoder gives up what it holds before it reports its end.
+      const int last = avcodec_receive_frame(s_->codec, s_->pending);
+      if (last == 0) {
+        pendingPts_ = FramePts();
+        lastPts_ = pendingPts_;
+        pendingValid_ = true;
+        return true;
+      }
+      endOfFile_ = true;
+      return false;
+    }
+    if (s_->packet->stream_index == s_->streamIndex && avcodec_send_packet(s_->codec, s_->packet) < 0 &&
+        ++s_->decodeErrors > kMaxDecodeErrors) {
+      av_packet_unref(s_->packet);
+      endOfFile_ = true;
+      return false;
+    }
+    av_packet_unref(s_->packet);
+  }
+}
+
+void MovieStream::SeekBefore(int64_t positionUs) {
+  const int64_t target = SaturatingAdd(av_rescale_q(positionUs, kMicroseconds, s_->timeBase), s_->startPts);
+  if (av_seek_frame(s_->format, s_->streamIndex, target, AVSEEK_FLAG_BACKWARD) < 0 &&
+      av_seek_frame(s_->format, s_->streamIndex, s_->startPts, AVSEEK_FLAG_BACKWARD) < 0 &&
+      av_seek_frame(s_->format, -1, 0, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_BYTE) < 0) {
+    endOfFile_ = true;
+    return;
+  }
+  avcodec_flush_buffers(s_->codec);
+  av_frame_unref(s_->pending);
+  pendingValid_ = false;
+  shownValid_ = false;
+  endOfFile_ = false;
+  drained_ = false;
+  s_->decodeErrors = 0;
+  lastPts_ = 0;
+}
+
+void MovieStream::ShowFrameAt(int64_t positionUs, pixman_image_t* pixels) {
+  if (shownValid_ && positionUs >= shownPts_ && (!pendingValid_ || positionUs < pendingPts_) &&
+      (pendingValid_ || endOfFile_))
+    return;  // the shown frame is still the right one
+  if ((shownValid_ && positionUs < shownPts_) || (shownValid_ && positionUs - shownPts_ > kSeekAheadUs))
+    SeekBefore(positionUs);
+  bool taken = false;
+  while (true) {
+    if (!pendingValid_ && !DecodeNext()) break;
+    // Nothing shown yet: the first frame is shown even when it starts late.
+    if (pendingPts_ > positionUs && (taken || shownValid_)) break;
+    av_frame_unref(s_->shown);
+    av_frame_move_ref(s_->shown, s_->pending);
+    shownPts_ = pendingPts_;
+    pendingValid_ = false;
+    taken = true;
+  }
+  if (!taken) return;
+  shownValid_ = true;
+  Convert(pixels);
+}
+
+void MovieStream::Convert(pixman_image_t* pixels) {
+  AVFrame* frame = s_->shown;
+  const auto format = static_cast<AVPixelFormat>(frame->format);
+  const int dw = pixman_image_get_width(pixels), dh = pixman_image_get_height(pixels);
+  if (frame->width <= 0 || frame->height <= 0 || dw <= 0 || dh <= 0 || format == AV_PIX_FMT_NONE ||
+      !sws_isSupportedInput(format))
+    return;
+  // Exact arithmetic, so the same file gives the same pixels on every run.
+  s_->sws = sws_getCachedContext(s_->sws, frame->width, frame->height, format, dw, dh, AV_PIX_FMT_RGB32,
+                                 SWS_BILINEAR | SWS_ACCURATE_RND | SWS_BITEXACT, nullptr, nullptr, nullptr);
+  if (!s_->sws) return;
+  uint8_t* destination[4] = {reinterpret_cast<uint8_t*>(pixman_image_get_data(pixels)), nullptr, nullptr, nullptr};
+  int strides[4] = {pixman_image_get_stride(pixels), 0, 0, 0};
+  sws_scale(s_->sws, frame->data, frame->linesize, 0, frame->height, destination, strides);
+  const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(format);
+  if (!descriptor || !(descriptor->flags & AV_PIX_FMT_FLAG_ALPHA)) return;
+  // The images hold premultiplied colours; swscale writes straight alpha.
+  for (int y = 0; y < dh; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(destination[0] + static_cast<size_t>(y) * strides[0]);
+    for (int x = 0; x < dw; ++x) row[x] = Premultiply(row[x]);
+  }
+}
+
+}  // namespace Platform::Internal

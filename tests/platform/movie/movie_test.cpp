@@ -1,0 +1,202 @@
+// Movies as images: test-made movies of solid colours played on the virtual
+// clock through the game-file operations (as archive members are read), in
+// every container the tests can encode; seek, speed, halt, the end, sub-images
+// and draws, and what is refused.
+#include "platform/movie.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/graphics.h"
+#include "platform/host/headless.h"
+#include "tests/platform/graphics/graphics_test_util.h"
+#include "tests/support/memory_game_files.h"
+#include "tests/support/movie_writer.h"
+
+namespace {
+
+using gfxtest::ImagePixel;
+using gfxtest::Near;
+using moviefiles::Format;
+
+// Straight colours of the frames; the encoders' colour conversion leaves
+// solid colours within a few levels.
+constexpr uint32_t kRed = 0xFFE02020u, kGreen = 0xFF20E020u, kBlue = 0xFF2020E0u, kGrey = 0xFF808080u;
+constexpr int kTolerance = 12;
+
+std::vector<uint8_t> FourColours(Format format, int fps) {
+  moviefiles::MovieSpec spec;
+  spec.format = format;
+  spec.framesPerSecond = fps;
+  spec.keyframeInterval = 2;
+  spec.frameColors = {kRed & 0xFFFFFF, kGreen & 0xFFFFFF, kBlue & 0xFFFFFF, kGrey & 0xFFFFFF};
+  return moviefiles::SolidColorMovie(spec);
+}
+
+class MovieTest : public gfxtest::GraphicsTest {
+ protected:
+  void SetUp() override {
+    Platform::Headless::Reset();
+    GraphicsTest::SetUp();
+    memoryfiles::Install();
+  }
+  void TearDown() override {
+    GraphicsTest::TearDown();
+    memoryfiles::Uninstall();
+  }
+  Platform::Handle Load(const std::string& name, std::vector<uint8_t> bytes) {
+    EXPECT_FALSE(bytes.empty()) << "the encoder made no file";
+    memoryfiles::AddFile(name, std::move(bytes));
+    return Platform::LoadImageFromFile(name);
+  }
+  static void Advance(int milliseconds) { Platform::Headless::AdvanceMicroseconds(int64_t{milliseconds} * 1000); }
+  static uint32_t Shown(Platform::Handle movie) { return ImagePixel(movie, 5, 5); }
+};
+
+TEST_F(MovieTest, FramesFollowTheClockUntilTheEnd) {
+  const Platform::Handle movie = Load("Movie/four.avi", FourColours(Format::Mpeg4Avi, 10));
+  ASSERT_NE(movie, Platform::kNoHandle) << Platform::LastImageError();
+  int w = 0, h = 0;
+  ASSERT_EQ(Platform::GetImageSize(movie, &w, &h), 0);
+  EXPECT_EQ(w, 32);
+  EXPECT_EQ(h, 32);
+  EXPECT_EQ(Platform::CountMovieFrames(movie), 4);
+  EXPECT_EQ(Platform::GetMovieFrameDuration(movie), 100000);
+  // Loaded halted at its first frame.
+  EXPECT_EQ(Platform::IsMoviePlaying(movie), 0);
+  Advance(250);
+  EXPECT_EQ(Platform::GetMoviePositionMs(movie), 0);
+  EXPECT_TRUE(Near(Shown(movie), kRed, kTolerance));
+
+  ASSERT_EQ(Platform::StartMovie(movie, 1, 0), 0);
+  EXPECT_EQ(Platform::IsMoviePlaying(movie), 1);
+  const struct {
+    int advanceMs;
+    int32_t positionMs;
+    uint32_t colour;
+  } steps[] = {{50, 50, kRed}, {100, 150, kGreen}, {100, 250, kBlue}, {100, 350, kGrey}};
+  for (const auto& step : steps) {
+    Advance(step.advanceMs);
+    EXPECT_EQ(Platform::GetMoviePositionMs(movie), step.positionMs);
+    EXPECT_TRUE(Near(Shown(movie), step.colour, kTolerance)) << "at " << step.positionMs << " ms";
+  }
+  // The end: it stops at its length and keeps its last frame.
+  Advance(200);
+  EXPECT_EQ(Platform::IsMoviePlaying(movie), 0);
+  EXPECT_EQ(Platform::GetMoviePositionMs(movie), 400);
+  EXPECT_TRUE(Near(Shown(movie), kGrey, kTolerance));
+}
+
+TEST_F(MovieTest, SeekSpeedAndHalt) {
+  const Platform::Handle movie = Load("four.avi", FourColours(Format::Mpeg4Avi, 10));
+  ASSERT_NE(movie, Platform::kNoHandle) << Platform::LastImageError();
+  // Forward past the keyframe of frame 2, then back to frame 1 (a seek back
+  // through the file).
+  ASSERT_EQ(Platform::SeekMovieTo(movie, 320), 0);
+  EXPECT_TRUE(Near(Shown(movie), kGrey, kTolerance));
+  ASSERT_EQ(Platform::SeekMovieTo(movie, 120), 0);
+  EXPECT_EQ(Platform::GetMoviePositionMs(movie), 120);
+  EXPECT_TRUE(Near(Shown(movie), kGreen, kTolerance));
+  // Double speed: 60 ms of clock are 120 ms of movie.
+  ASSERT_EQ(Platform::SetMovieSpeed(movie, 2.0), 0);
+  ASSERT_EQ(Platform::StartMovie(movie), 0);
+  Advance(60);
+  EXPECT_EQ(Platform::GetMoviePositionMs(movie), 240);
+  EXPECT_TRUE(Near(Shown(movie), kBlue, kTolerance));
+  // Halted, the position stays while the clock runs.
+  ASSERT_EQ(Platform::HaltMovie(movie), 0);
+  Advance(500);
+  EXPECT_EQ(Platform::GetMoviePositionMs(movie), 240);
+  EXPECT_EQ(Platform::IsMoviePlaying(movie), 0);
+  // A seek past the end is the end.
+  Platform::SeekMovieTo(movie, 99999);
+  EXPECT_EQ(Platform::GetMoviePositionMs(movie), 400);
+  Platform::SeekMovieTo(movie, -5);
+  EXPECT_EQ(Platform::GetMoviePositionMs(movie), 0);
+  EXPECT_TRUE(Near(Shown(movie), kRed, kTolerance));
+  // The volume is kept (clamped) though the movie plays silently.
+  EXPECT_EQ(Platform::SetMovieVolumeLevel(20000, movie), 0);
+  EXPECT_EQ(Platform::GetMovieVolumeLevel(movie), 10000);
+  Platform::SetMovieVolumeLevel(-3, movie);
+  EXPECT_EQ(Platform::GetMovieVolumeLevel(movie), 0);
+}
+
+TEST_F(MovieTest, EveryContainerPlays) {
+  const struct {
+    Format format;
+    const char* name;
+    int fps;
+  } cases[] = {{Format::Mpeg4Mp4, "a.mp4", 10}, {Format::Mpeg1, "b.mpg", 25}, {Format::OggTheora, "c.ogv", 10}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Platform::Handle movie = Load(c.name, FourColours(c.format, c.fps));
+    ASSERT_NE(movie, Platform::kNoHandle) << Platform::LastImageError();
+    const int frameMs = 1000 / c.fps;
+    EXPECT_EQ(Platform::CountMovieFrames(movie), 4);
+    EXPECT_EQ(Platform::GetMovieFrameDuration(movie), frameMs * 1000);
+    EXPECT_TRUE(Near(Shown(movie), kRed, kTolerance));
+    Platform::StartMovie(movie);
+    Advance(frameMs * 2 + frameMs / 2);
+    EXPECT_TRUE(Near(Shown(movie), kBlue, kTolerance));
+    Advance(frameMs * 4);
+    EXPECT_EQ(Platform::IsMoviePlaying(movie), 0);
+    EXPECT_EQ(Platform::GetMoviePositionMs(movie), frameMs * 4);
+  }
+}
+
+TEST_F(MovieTest, SubImagesAndDrawsShowTheCurrentFrame) {
+  const Platform::Handle movie = Load("four.avi", FourColours(Format::Mpeg4Avi, 10));
+  ASSERT_NE(movie, Platform::kNoHandle) << Platform::LastImageError();
+  const Platform::Handle cell = Platform::CreateSubImage(16, 16, 16, 16, movie);
+  ASSERT_NE(cell, Platform::kNoHandle);
+  Platform::SeekMovieTo(movie, 210);
+  // The cell shares the movie's pixels: drawn, it shows frame 2.
+  ASSERT_TRUE(Platform::DrawImage(0, 0, cell, false));
+  EXPECT_TRUE(Near(gfxtest::Back(3, 3), kBlue, kTolerance));
+  // The movie outlives its handle while a cell shows it.
+  Platform::ReleaseHandle(movie);
+  EXPECT_EQ(Platform::StartMovie(cell), 0);
+  Advance(100);
+  ASSERT_TRUE(Platform::DrawImage(0, 0, cell, false));
+  EXPECT_TRUE(Near(gfxtest::Back(3, 3), kGrey, kTolerance));
+}
+
+TEST_F(MovieTest, WhatIsNoMovieIsRefused) {
+  // A plain image holds no movie: every operation answers -1.
+  const Platform::Handle image = gfxtest::SolidImage(4, 4, gfxtest::kRed);
+  EXPECT_EQ(Platform::StartMovie(image), -1);
+  EXPECT_EQ(Platform::HaltMovie(image), -1);
+  EXPECT_EQ(Platform::SeekMovieTo(image, 0), -1);
+  EXPECT_EQ(Platform::SetMovieSpeed(image, 1.0), -1);
+  EXPECT_EQ(Platform::SetMovieVolumeLevel(100, image), -1);
+  EXPECT_EQ(Platform::GetMoviePositionMs(image), -1);
+  EXPECT_EQ(Platform::IsMoviePlaying(image), -1);
+  EXPECT_EQ(Platform::CountMovieFrames(image), -1);
+  EXPECT_EQ(Platform::GetMovieFrameDuration(image), -1);
+  EXPECT_EQ(Platform::StartMovie(Platform::kNoHandle), -1);
+  // Bytes that are no movie, a missing file and a movie cut short.
+  EXPECT_EQ(Load("junk.mp4", std::vector<uint8_t>(300, 0x5A)), Platform::kNoHandle);
+  EXPECT_FALSE(Platform::LastImageError().empty());
+  EXPECT_EQ(Platform::LoadImageFromFile("missing.ogv"), Platform::kNoHandle);
+  std::vector<uint8_t> cut = FourColours(Format::Mpeg4Avi, 10);
+  cut.resize(cut.size() / 2);
+  const Platform::Handle shortened = Load("cut.avi", cut);
+  if (shortened != Platform::kNoHandle) {
+    // What decodes plays; the missing frames end it early.
+    Platform::StartMovie(shortened);
+    Advance(1000);
+    EXPECT_EQ(Platform::IsMoviePlaying(shortened), 0);
+    Shown(shortened);
+  }
+}
+
+TEST(MovieNames, Extensions) {
+  for (const char* name : {"a.avi", "OP.MP4", "x/y.Mpg", "m.mpeg", "t.ogv", "w.WMV", "q.mov"})
+    EXPECT_TRUE(Platform::HasMovieFileExtension(name)) << name;
+  for (const char* name : {"a.png", "mp4", "x.mp4.png", "a.ogg"})
+    EXPECT_FALSE(Platform::HasMovieFileExtension(name)) << name;
+}
+
+}  // namespace

@@ -1,0 +1,27 @@
+// Test-side writer of tiny movies: one solid colour per frame, encoded with
+// FFmpeg's own encoders (MPEG-4 in AVI and MP4, MPEG-1, Ogg Theora).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace moviefiles {
+
+enum class Format { Mpeg4Avi, Mpeg4Mp4, Mpeg1, OggTheora };
+
+struct MovieSpec {
+  Format format = Format::Mpeg4Avi;
+  int width = 32, height = 32;
+  // Frames per second (MPEG-1 accepts only its standard rates: 24, 25, 30,
+  // 50, 60).
+  int framesPerSecond = 10;
+  // Keyframe distance in frames.
+  int keyframeInterval = 4;
+  // One 0xRRGGBB colour per frame.
+  std::vector<uint32_t> frameColors;
+};
+
+// The file's bytes; empty when the encoder or muxer is missing.
+std::vector<uint8_t> SolidColorMovie(const MovieSpec& spec);
+
+}  // namespace moviefiles
