@@ -10,6 +10,7 @@
 #include "gamedata/runtime_state.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
+#include "platform/movie.h"
 #include "platform/window.h"
 #include "services/error_report.h"
 #include "services/game_globals.h"
@@ -236,6 +237,13 @@ GraphicFileStatus LoadPictureSourceImage(const std::string& name, Platform::Hand
   const bool resolved = ResolvePictureSourcePath(name, &path);
   *shownPath = resolved ? path : g_GameDataPath + name;
   *image = Platform::kNoHandle;
+  if (resolved && Platform::HasMovieFileExtension(path)) {
+    // A movie is decoded while it plays, read through its open file, never
+    // read whole.
+    if (Platform::QueryFileSize(path) < 0) return GraphicFileStatus::Missing;
+    *image = Platform::LoadImageFromFile(path);
+    return *image == Platform::kNoHandle ? GraphicFileStatus::NotDecoded : GraphicFileStatus::Loaded;
+  }
   if (!resolved || !ReadWholeFile(path, &bytes)) return GraphicFileStatus::Missing;
   *image = DecodeImage(bytes);
   return *image == Platform::kNoHandle ? GraphicFileStatus::NotDecoded : GraphicFileStatus::Loaded;

@@ -10,6 +10,7 @@
 #include "platform/graphics.h"
 #include "presentation/graphic_cache.h"
 #include "presentation/picture_list.h"
+#include "presentation/pictures/picture_movie.h"
 #include "presentation/pictures/picture_source_names.h"
 #include "services/error_report.h"
 #include "services/game_globals.h"
@@ -26,6 +27,7 @@ constexpr char kErrorText[] = "<<ERROR>>";
 // Paths in the loaders' reports are cut to this many bytes.
 constexpr size_t kReportedPathBytes = 250;
 constexpr int32_t kKindMovie = 1;
+constexpr int32_t kKindLoopingMovie = 2;
 
 bool Quiet(const std::string& name) { return name.empty() || name == kErrorText; }
 
@@ -115,9 +117,13 @@ bool Game_Picture::LoadSource(int32_t dx, int32_t dy, const std::string& name) {
         return false;
       }
       entry.graphic = image;
-      // Movies are not played yet: a movie file never decodes as an image,
-      // so it is refused above with the decode report.
-      entry.kindFlags = IsMovieFileName(path) ? kKindMovie : 0;
+      // A movie starts playing as it loads; its file name says whether it
+      // loops (these two spellings only, anywhere in the path).
+      const bool movie = IsMovieFileName(path);
+      isMovie = movie ? 1 : 0;
+      const bool loops = StartLoadedPictureMovie(*this, image) &&
+                         (path.find("_loop.") != std::string::npos || path.find("_LOOP.") != std::string::npos);
+      entry.kindFlags = (loops ? kKindLoopingMovie : 0) | (movie ? kKindMovie : 0);
     }
     int width = 0, height = 0;
     Platform::GetImageSize(entry.graphic, &width, &height);

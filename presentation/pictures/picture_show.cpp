@@ -11,6 +11,7 @@
 #include "mapworld/game_map.h"
 #include "platform/graphics.h"
 #include "presentation/pictures/picture_image_cache.h"
+#include "presentation/pictures/picture_movie.h"
 #include "presentation/pictures/picture_record.h"
 #include "presentation/pictures/picture_source_names.h"
 #include "presentation/system_state.h"
@@ -278,6 +279,8 @@ void Game_Picture::Show(int32_t dx, int32_t dy, int32_t px, int32_t py, int32_t 
   } else if (!LoadImageSource(*this, dx, dy, &sourceName)) {
     return;
   }
+  // A movie always starts from its beginning, also when the cache served it.
+  RestartMovieFromBeginning(graphicHandle);
 
   if (fileName != sourceName && isTransformed) {
     // Back to a plain picture, continuing from the centre of its corners.

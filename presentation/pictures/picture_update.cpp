@@ -6,6 +6,7 @@
 
 #include "presentation/picture_list.h"
 #include "presentation/pictures/picture_image_cache.h"
+#include "presentation/pictures/picture_movie.h"
 #include "services/debug_text.h"
 #include "services/game_globals.h"
 
@@ -141,8 +142,7 @@ void Game_Picture::Update() {
     if (textBlock.pauseFrames >= 1) textBlock.pauseFrames -= g_FrameRatio;
   }
   CountDownEffects(*this);
-  // Movies are not played yet, so their settings have nothing to go to.
-  movieChanged = 0;
+  UpdatePictureMovie(*this);
   const int32_t r = remainingFrames - g_FrameRatio;
   if (erasePending) {
     remainingFrames = r;

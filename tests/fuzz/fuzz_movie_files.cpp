@@ -1,0 +1,69 @@
+// Fuzzes the movie reader: a file served through the game-file operations
+// (as an archive member is) opened as a movie image, a few frames decoded
+// while it plays, a seek back through the file and one far ahead.
+#include <stdlib.h>
+
+#include "platform/graphics.h"
+#include "platform/graphics/image_store.h"
+#include "platform/host/headless.h"
+#include "platform/movie.h"
+#include "tests/fuzz/fuzz_seeds.h"
+#include "tests/support/memory_game_files.h"
+#include "tests/support/movie_writer.h"
+
+namespace {
+
+constexpr int64_t kStepMicroseconds = 40'000;
+constexpr int kPlayedSteps = 4;
+constexpr int32_t kFarSeekMs = 60'000;
+
+std::vector<uint8_t> Seed(moviefiles::Format format, int fps) {
+  moviefiles::MovieSpec spec;
+  spec.format = format;
+  spec.width = 16;
+  spec.height = 16;
+  spec.framesPerSecond = fps;
+  spec.keyframeInterval = 2;
+  spec.frameColors = {0xFF0000, 0x00FF00, 0x0000FF};
+  return moviefiles::SolidColorMovie(spec);
+}
+
+// Decodes the frame of the movie's current position.
+void ShowCurrentFrame(Platform::Handle movie) {
+  if (auto image = Platform::Internal::FindImageObject(movie)) Platform::Internal::RegionOf(*image);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  setenv("RUNNER_HEADLESS", "1", 1);
+  WriteSeedsIfAsked({
+      Seed(moviefiles::Format::Mpeg4Avi, 10),
+      Seed(moviefiles::Format::Mpeg4Mp4, 10),
+      Seed(moviefiles::Format::Mpeg1, 25),
+      Seed(moviefiles::Format::OggTheora, 10),
+  });
+  Platform::Headless::Reset();
+  memoryfiles::Install();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  memoryfiles::AddFile("movie.avi", std::vector<uint8_t>(data, data + size));
+  const Platform::Handle movie = Platform::LoadImageFromFile("movie.avi");
+  if (movie == Platform::kNoHandle) return 0;
+  Platform::CountMovieFrames(movie);
+  Platform::StartMovie(movie);
+  for (int i = 0; i < kPlayedSteps; ++i) {
+    Platform::Headless::AdvanceMicroseconds(kStepMicroseconds);
+    ShowCurrentFrame(movie);
+  }
+  Platform::SeekMovieTo(movie, 0);
+  ShowCurrentFrame(movie);
+  Platform::SeekMovieTo(movie, kFarSeekMs);
+  ShowCurrentFrame(movie);
+  Platform::IsMoviePlaying(movie);
+  Platform::GetMoviePositionMs(movie);
+  Platform::ReleaseHandle(movie);
+  return 0;
+}
