@@ -53,6 +53,11 @@ int64_t SaturatingAdd(int64_t a, int64_t b) {
   return r;
 }
 
+// The demuxers a movie may use (names as FFmpeg lists them).
+constexpr char kContainerWhitelist[] = "avi,mov,mpeg,mpegts,mpegvideo,ogg,asf,matroska,flv";
+
+int RefuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) { return AVERROR(EPERM); }
+
 int ReadPacket(void* opaque, uint8_t* buffer, int size) {
   auto* source = static_cast<MovieFileSource*>(opaque);
   const int64_t n = ReadFileBytes(buffer, size, source->file);
@@ -126,6 +131,11 @@ std::unique_ptr<MovieStream> MovieStream::Open(const std::string& utf8Path, std:
   }
   s->format->pb = s->io;
   s->format->flags |= AVFMT_FLAG_CUSTOM_IO;
+  // A game file must never make FFmpeg open anything else: playlists and
+  // concatenation lists name further files and URLs. Only containers that
+  // hold their streams themselves are probed, and every nested open fails.
+  s->format->format_whitelist = av_strdup(kContainerWhitelist);
+  s->format->io_open = RefuseNestedOpen;
   if (avformat_open_input(&s->format, nullptr, nullptr, nullptr) < 0) {
     *error = "not a movie file";
     return nullptr;  // avformat_open_input freed the context

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -190,6 +192,24 @@ TEST_F(MovieTest, WhatIsNoMovieIsRefused) {
     EXPECT_EQ(Platform::IsMoviePlaying(shortened), 0);
     Shown(shortened);
   }
+}
+
+TEST_F(MovieTest, FilesNamingOtherFilesAreRefused) {
+  // A real movie on disk in the current folder, and game files that name it
+  // as a playlist or a concatenation list would: FFmpeg must not follow
+  // them (it opened and played the file named by the concatenation list).
+  const std::vector<uint8_t> real = FourColours(Format::Mpeg4Avi, 10);
+  const std::string name = "movie_test_real.avi";
+  std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(real.data()),
+                                                static_cast<std::streamsize>(real.size()));
+  const std::string lists[] = {
+      "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\n" + name + "\n#EXT-X-ENDLIST\n",
+      "ffconcat version 1.0\nfile '" + name + "'\n",
+  };
+  for (const std::string& list : lists) {
+    EXPECT_EQ(Load("list.mp4", std::vector<uint8_t>(list.begin(), list.end())), Platform::kNoHandle) << list;
+  }
+  std::filesystem::remove(name);
 }
 
 TEST(MovieNames, Extensions) {
