@@ -15,8 +15,8 @@ namespace Code = EventCommandCode;
 
 constexpr int32_t kVar = 2000000;     // normal variable 0
 constexpr int32_t kString = 3000000;  // string variable 0
-// Variable operation: both operands constants, Add, Set or Add to the target.
-constexpr int32_t kSetConstant = 0x4 | 0x8, kAddConstant = 0x4 | 0x8 | 1 << 8;
+// Variable operation: both operands constants, Add, Set.
+constexpr int32_t kSetConstant = 0x4 | 0x8;
 // Variable branch on one condition, "equals" against a constant.
 constexpr int32_t kEquals = 0x10 | 2;
 // Key input: the basic keys, the four directions and decide, waiting.
