@@ -47,6 +47,26 @@ struct MoveRoute {
   size_t StoredSize() const;
 };
 
+// When the prepared slots of a line were resolved: the storage generation
+// they were resolved at (0: not yet; the interpreter resolves them before
+// use) and the common event whose own slots they name. A copied line
+// resolves again, because its literal operands point into the arguments of
+// the line it was copied from.
+struct PreparedSlotStamp {
+  uint64_t generation = 0;
+  int32_t commonEvent = -1;
+
+  PreparedSlotStamp() = default;
+  PreparedSlotStamp(const PreparedSlotStamp& other) : commonEvent(other.commonEvent) {}
+  PreparedSlotStamp& operator=(const PreparedSlotStamp& other) {
+    generation = 0;
+    commonEvent = other.commonEvent;
+    return *this;
+  }
+  PreparedSlotStamp(PreparedSlotStamp&&) noexcept = default;
+  PreparedSlotStamp& operator=(PreparedSlotStamp&&) noexcept = default;
+};
+
 struct EventCommandLine {
   std::vector<int32_t> args{0};  // args[0] is the command code
   int8_t indent = 0;
@@ -54,7 +74,10 @@ struct EventCommandLine {
   std::vector<std::u16string> wideStrings;  // left empty by the readers
   std::vector<MoveRoute> moveRoutes;        // none or exactly one
   std::vector<int32_t> targets;             // filled by the precompiler
-  std::vector<int32_t*> slots;              // filled by the precompiler
+  // Filled by the precompiler; the slots are a cache of storage addresses
+  // that the interpreter resolves again when the storage moved.
+  mutable std::vector<int32_t*> slots;
+  mutable PreparedSlotStamp slotStamp;
 
   int32_t Code() const { return args.empty() ? 0 : args[0]; }
 

@@ -11,6 +11,7 @@
 #include "gamedata/variables/variables.h"
 #include "interpreter/commands/command_families.h"
 #include "interpreter/event_context.h"
+#include "interpreter/precompile/prepared_execution.h"
 #include "services/debug_text.h"
 #include "services/game_globals.h"
 
@@ -229,6 +230,12 @@ bool EventContext::ExecuteCommands() {
     const EventCommandLine& command = (*commandList)[static_cast<size_t>(line)];
     currentLine = &command;
     currentLineIndex = line;
+    // Lines of common events the precompiler prepared carry targets; their
+    // prepared forms run here without the table.
+    if (!command.targets.empty() && RunPreparedLine(*this, command)) {
+      if (++g_StepCounter >= kStepCounterLimit) return true;
+      continue;
+    }
     const int32_t code = command.Code();
     const CommandEntry* entry = &kNoEffectEntry;
     if (code >= -1 && code <= kDenseLast) {

@@ -206,7 +206,11 @@ void Database::SetFieldCount(int32_t type, const std::vector<uint8_t>& kinds, in
 // ---- Save part ----
 
 void DatabaseData::WriteData(SaveBuffer& out, int32_t numberCount, int32_t stringCount) {
-  if (numbers.size() < static_cast<size_t>(numberCount)) numbers.resize(static_cast<size_t>(numberCount), 0);
+  // Growing the cells moves them: kept cell addresses must resolve again.
+  if (numbers.size() < static_cast<size_t>(numberCount)) {
+    numbers.resize(static_cast<size_t>(numberCount), 0);
+    Database::NoteStructureChanged();
+  }
   if (strings.size() < static_cast<size_t>(stringCount)) strings.resize(static_cast<size_t>(stringCount));
   for (int32_t i = 0; i < numberCount; ++i) out.PutInt32(numbers[static_cast<size_t>(i)]);
   for (int32_t i = 0; i < stringCount; ++i) out.PutText(strings[static_cast<size_t>(i)]);

@@ -9,7 +9,6 @@ Game_Variables g_Variables;
 
 namespace {
 
-uint64_t g_SlotGeneration = 1;
 SystemVariableRecord* g_LiveRecord = nullptr;
 
 // The cell of a database id: which database and the decoded address.
@@ -131,8 +130,7 @@ Game_Variables::Game_Variables() {
   Reset();
 }
 
-uint64_t Game_Variables::SlotGeneration() { return g_SlotGeneration; }
-void Game_Variables::NoteSlotsChanged() { ++g_SlotGeneration; }
+void Game_Variables::NoteSlotsChanged() { ++generation_; }
 
 void Game_Variables::Reset() {
   selectedMapId = -1;
@@ -144,7 +142,7 @@ void Game_Variables::Reset() {
   commonSelfNumbers.assign(g_CommonEvents.size(), std::vector<int32_t>(100, 0));
   commonSelfStrings.assign(g_CommonEvents.size(), std::vector<std::string>(5));
   variableSets.assign(10, {});
-  ++g_SlotGeneration;
+  ++generation_;
   if (g_SystemDatabase.TypeCount() <= 15) return;
   for (int32_t i = 0; i < 10; ++i) {
     // A set whose type is missing stays empty.
@@ -204,7 +202,7 @@ void Game_Variables::CopyFrom(const Game_Variables& source) {
   stringVariables = source.stringVariables;
   commonSelfNumbers = source.commonSelfNumbers;
   commonSelfStrings = source.commonSelfStrings;
-  ++g_SlotGeneration;
+  ++generation_;
 }
 
 void Game_Variables::MoveFrom(Game_Variables& source) {
@@ -216,5 +214,5 @@ void Game_Variables::MoveFrom(Game_Variables& source) {
   stringVariables = std::move(source.stringVariables);
   commonSelfNumbers = std::move(source.commonSelfNumbers);
   commonSelfStrings = std::move(source.commonSelfStrings);
-  ++g_SlotGeneration;
+  ++generation_;
 }

@@ -104,7 +104,7 @@ class Game_Variables {
 
   // Counts every resizing of the number containers that FindNumberSlot
   // points into; kept slots re-resolve when it changed.
-  static uint64_t SlotGeneration();
+  static uint64_t SlotGeneration() { return generation_; }
   // Call after the number containers were resized outside the operations of
   // this class (the save reader does).
   static void NoteSlotsChanged();
@@ -137,6 +137,8 @@ class Game_Variables {
 
  private:
   int32_t GetAttribute(int32_t characterId, int32_t digit, bool isEvent);
+  static inline uint64_t generation_ = 1;
+
   void SetAttribute(int32_t characterId, int32_t digit, int32_t value, bool isEvent, int32_t member);
   void SetDirectionAttribute(int32_t characterId, int32_t value, bool isEvent);
   int32_t ReadViewPosition(bool vertical);
