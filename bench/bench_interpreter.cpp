@@ -1,10 +1,15 @@
-// The event interpreter in its plain (not precompiled) form: a common event
-// with a tight loop of variable operations, run by the dispatch loop, next to
-// the same arithmetic written in C++. Compare commands per second, and the
-// ratio of the two times per round. Also the string command taking the last
-// character of texts of two sizes: the ratio of the times follows the ratio
-// of the sizes (8) when the walk is linear.
+// The event interpreter: a common event with a tight loop of variable
+// operations, run by the dispatch loop in its plain and in its prepared
+// (precompiled) form, next to the same arithmetic written in C++. Compare
+// commands per second, and the ratio of the two times per round; the ratio
+// benchmark runs both forms in one process and reports prepared / plain.
+// A common event of 20,000 lines run whole in one frame, plain and prepared.
+// Also the string command taking the last character of texts of two sizes:
+// the ratio of the times follows the ratio of the sizes (8) when the walk is
+// linear.
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include <string>
 #include <vector>
@@ -14,6 +19,7 @@
 #include "gamedata/variables/variables.h"
 #include "interpreter/command_dispatch.h"
 #include "interpreter/event_context.h"
+#include "interpreter/precompile/precompile_steps.h"
 #include "tests/support/command_list_builder.h"
 #include "tests/support/database_writer.h"
 
@@ -65,6 +71,122 @@ void BM_InterpreterVariableLoop(benchmark::State& state) {
   state.SetLabel("commands");
 }
 BENCHMARK(BM_InterpreterVariableLoop)->Unit(benchmark::kMillisecond);
+
+// Simple variable commands the precompiler prepares (operands are literals
+// or variables, no option bits): var0 += 1; var1 = var0 * 3; var2 = var1 - var0;
+// var3 += var2, in an endless loop.
+constexpr int32_t kAddAssign = 1 << 8, kMultiply = 2 << 12, kSubtract = 1 << 12;
+std::vector<EventCommandLine> SimpleVariableLoop() {
+  return gamefiles::CommandListBuilder()
+      .Add(0, {C::Loop})
+      .Add(1, {C::VariableOperation, kVar0, 1, 0, kAddAssign})
+      .Add(1, {C::VariableOperation, kVar0 + 1, kVar0, 3, kMultiply})
+      .Add(1, {C::VariableOperation, kVar0 + 2, kVar0 + 1, kVar0, kSubtract})
+      .Add(1, {C::VariableOperation, kVar0 + 3, kVar0 + 2, 0, kAddAssign})
+      .Add(0, {C::LoopEnd})
+      .Build();
+}
+
+// Common event 1 holds the simple loop, plain or prepared.
+void UseSimpleLoop(bool prepared) {
+  SetUpGame();
+  if (g_CommonEvents.size() < 2) ResizeCommonEventList(2);
+  g_Variables.Reset();
+  g_CommonEvents[1].commands = SimpleVariableLoop();
+  if (prepared)
+    PrepareCommandList(g_CommonEvents[1].commands, 1, false);
+  else
+    ReturnToPlainForm(g_CommonEvents[1].commands);
+}
+
+// One batch of lines of common event 1, as one frame with that many steps
+// left runs them.
+void RunBatch(EventContext& context) {
+  g_StepCounter = kStepCounterLimit - kBatch;
+  context.ExecuteCommands();
+  ++context.line;
+}
+
+// range(0): 0 plain, 1 prepared.
+void BM_SimpleVariableCommands(benchmark::State& state) {
+  UseSimpleLoop(state.range(0) == 1);
+  EventContext context;
+  context.Start(g_CommonEvents[1].commands, -1, 1);
+  for (auto _ : state) RunBatch(context);
+  benchmark::DoNotOptimize(g_Variables.GetNumber(kVar0 + 3));
+  state.SetItemsProcessed(int64_t(state.iterations()) * kBatch);
+  state.SetLabel(state.range(0) == 1 ? "prepared commands" : "plain commands");
+}
+BENCHMARK(BM_SimpleVariableCommands)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The CPU time of this thread in seconds (a shared machine's load does not
+// count).
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Both forms in turn within each iteration: millions of commands per second
+// of each (thread CPU time) and their ratio (prepared / plain), measured in
+// the same run.
+void BM_PreparedOverPlain(benchmark::State& state) {
+  double plainSeconds = 0, preparedSeconds = 0;
+  for (auto _ : state) {
+    for (bool prepared : {false, true}) {
+      state.PauseTiming();
+      UseSimpleLoop(prepared);
+      EventContext context;
+      context.Start(g_CommonEvents[1].commands, -1, 1);
+      state.ResumeTiming();
+      const double start = ThreadSeconds();
+      RunBatch(context);
+      const double seconds = ThreadSeconds() - start;
+      (prepared ? preparedSeconds : plainSeconds) += seconds;
+    }
+  }
+  const double batches = static_cast<double>(state.iterations()) * kBatch;
+  state.counters["plain_Mcmd_per_s"] = batches / plainSeconds / 1e6;
+  state.counters["prepared_Mcmd_per_s"] = batches / preparedSeconds / 1e6;
+  state.counters["prepared_over_plain"] = plainSeconds / preparedSeconds;
+}
+BENCHMARK(BM_PreparedOverPlain)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// A common event of 20,000 lines (variable operations, single branches with
+// their cases, comment runs) run whole, as one frame runs it; range(0): 0 plain,
+// 1 prepared. The items are the lines of the event.
+constexpr int32_t kLongEventRounds = 2000;  // ten lines each
+void BM_LongCommonEventFrame(benchmark::State& state) {
+  SetUpGame();
+  if (g_CommonEvents.size() < 3) ResizeCommonEventList(3);
+  g_Variables.Reset();
+  gamefiles::CommandListBuilder b;
+  for (int32_t i = 0; i < kLongEventRounds; ++i) {
+    const int32_t v = kVar0 + i % 8;
+    b.Add(0, {C::VariableOperation, v, v, 1, 0})
+        .Add(0, {C::VariableOperation, kVar0 + 8, v, 7, 4 << 12})
+        .Add(0, {C::VariableBranch, 1, kVar0 + 8, 3, 0x10 | 1})
+        .Add(0, {C::BranchCase, 1})
+        .Add(1, {C::VariableOperation, kVar0 + 9, kVar0 + 9, 1, 0})
+        .Add(0, {C::BranchElse, 0})
+        .Add(1, {C::VariableOperation, kVar0 + 9, kVar0 + 9, 2, 1 << 12})
+        .Add(0, {C::BranchEnd})
+        .Add(0, {C::Comment}, {"note"})
+        .Add(0, {C::Comment}, {"note"});
+  }
+  g_CommonEvents[2].commands = b.Build();
+  if (state.range(0) == 1) PrepareCommandList(g_CommonEvents[2].commands, 2, false);
+  for (auto _ : state) {
+    EventContext context;
+    context.Start(g_CommonEvents[2].commands, -1, 2);
+    g_StepCounter = 0;
+    context.ExecuteCommands();
+    benchmark::DoNotOptimize(context.line);
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * kLongEventRounds * 10);
+  state.SetLabel(state.range(0) == 1 ? "prepared lines" : "plain lines");
+}
+BENCHMARK(BM_LongCommonEventFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The same rounds in C++ on an array: the baseline of the ratio.
 void BM_NativeVariableLoop(benchmark::State& state) {
