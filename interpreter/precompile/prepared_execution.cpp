@@ -185,6 +185,11 @@ bool RunPreparedDatabase(EventContext& context, const EventCommandLine& line) {
   // variable holding a huge row number would otherwise grow the type to it).
   if (data >= kDatabaseAddressableRows) return RunPlainHandler(context, line, C::DbOperation);
   const int32_t type = Arg(line, 1), field = Arg(line, 3);
+  // The field was a number field when the line was prepared; a save read
+  // since may have given the type other fields: the plain command then.
+  if (type >= db->TypeCount() || field >= db->FieldCount(type) ||
+      !IsNumberSlot(db->types[static_cast<size_t>(type)].fieldSlots[static_cast<size_t>(field)]))
+    return RunPlainHandler(context, line, C::DbOperation);
   const int32_t op = line.targets[kOperator];
   if (line.targets[kDirection] == kPreparedDbRead) {
     const int32_t* cell = db->FindNumberCell(type, data, field);
