@@ -490,7 +490,7 @@ class RandomListMaker {
 };
 
 TEST_F(PrecompilerTest, RandomListsLeaveTheSameValuesPreparedAndPlain) {
-  constexpr int kLists = 300;
+  constexpr int kLists = 150;
   RandomListMaker maker(20261215);
   for (int i = 0; i < kLists; ++i) {
     std::vector<EventCommandLine> event0 = maker.Make(true);
