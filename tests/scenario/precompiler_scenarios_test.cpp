@@ -64,7 +64,7 @@ TEST_F(PrecompilerScenario, PreparedCommonEventsComputeWhatThePlainFormComputes)
   };
   game.commonEvents.push_back(called);
   ASSERT_TRUE(WriteGame(game));
-  const scenario::RunResult run = Run(30);
+  const scenario::RunResult run = Run(60);
   ASSERT_EQ(run.exitCode, 0) << run;
   // 10 x 3; the comparison never holds, so the else case ran every round;
   // 42 added until past 100.
