@@ -228,8 +228,9 @@ std::string FormatEventCallTrace(const EventContext* context, bool innermostFirs
 // Installs the location text and the command handlers (start-up, tests).
 void InstallInterpreter();
 
-// Rewrites the command lines of every common event into their precompiled
-// forms (the plain forms run as stored until the precompiler exists).
+// Prepares the command lines of every common event once: jump targets, case
+// tables, resolved variable and database slots and fast arithmetic forms,
+// kept beside each line's stored arguments (interpreter/precompile/).
 void PrecompileCommonEvents();
 
 // Moves a download staged in the data folder's "_NetDownloadData" folder into
