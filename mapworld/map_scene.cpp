@@ -67,6 +67,12 @@ void MapScene::ResetSprites() {
   g_FogLayer = &fog;
 }
 
+// Sprites and layers find their images through the graphic cache's entries
+// at every draw, which a rebuild keeps; the renderer holds the object
+// tiles' handles of its own. Rebuilding the whole scene here used to zero
+// the fog's parallax and restart both layers' scroll.
+void MapScene::ReloadTileRenderer() { renderer.Reload(mapdraw::CurrentTileMapView()); }
+
 void MapScene::MatchSpritesToCharacters() {
   if (playerSprite->owner != &g_Player) playerSprite = QuietSpriteFor(&g_Player);
   for (size_t i = 0; i < followerSprites.size(); ++i) {

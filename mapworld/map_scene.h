@@ -41,6 +41,10 @@ class MapScene {
 
   // Rebuilds every sprite, the tile renderer and both layers.
   void ResetSprites();
+  // After the graphics were rebuilt (a window-mode switch, a device
+  // restore): the tile renderer takes its images again, object-tile
+  // handles included. Sprites and layers keep their state.
+  void ReloadTileRenderer();
   void ResetWindowsAndMask();
   // The map view, back to front: panorama, pictures behind the map, tile
   // pass 0, pictures over the ground, the characters in screen-row order

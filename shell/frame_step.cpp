@@ -181,7 +181,7 @@ void MapScene::StepFrame() {
   counter = (counter + 1) % kFrameCounterWrap;
   if (g_TileRendererReloadRequested) {
     g_TileRendererReloadRequested = 0;
-    ResetSprites();  // the tile images load again at the next draw
+    ReloadTileRenderer();
   }
   // A tileset switch or changed chip flags reload the tile renderer alone:
   // rebuilding the whole scene for them reset the panorama's and the fog's

@@ -150,8 +150,13 @@ void CharacterSprite::LoadOverlays() {
   for (size_t i = 0; i < count; ++i) {
     if (onlyChanged && c.overlays[i] == overlayFiles[i]) continue;
     if (!LoadOverlay(i)) {
+      // The failed overlay is dropped: nothing stays drawn under its name
+      // (the overlay shown before used to), and no name is recorded, so the
+      // next load tries the file again. overlaysChanged stays set.
+      overlayEntries[i] = -1;
+      overlayFiles[i].clear();
       overlayFailed_ = true;
-      return;  // overlaysChanged stays set: the overlays are tried again
+      return;
     }
   }
   for (size_t i = count; i < overlayEntries.size(); ++i) overlayEntries[i] = -1;

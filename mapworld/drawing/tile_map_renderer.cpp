@@ -41,6 +41,11 @@ int32_t Wrap(int32_t value, int32_t size) {
   return r < 0 ? r + size : r;
 }
 
+int32_t AutotileRowCells(int32_t entry) {
+  if (entry < 0 || static_cast<size_t>(entry) >= g_GraphicCache.xDivisions.size()) return 0;
+  return g_GraphicCache.xDivisions[static_cast<size_t>(entry)];
+}
+
 }  // namespace
 
 int32_t TileMapRenderer::DrawKind(int32_t flagIndex) const {
@@ -95,6 +100,11 @@ void TileMapRenderer::LoadImages(const TileMapView& view) {
                                      kBaseColumns * tile, w),
                    TranslateText("このままでは強制終了の可能性があります。"),
                    TranslateText("「タイルセット設定」で適切なタイル用ファイルを選択してください"));
+    // Tile sets store flags only up to the last tile the editor saw; tiles
+    // of a taller image have none, and the passability test read them as
+    // walls. They get open flags.
+    const size_t tiles = static_cast<size_t>(kBaseTileFlagOffset + kBaseColumns * (tile > 0 ? h / tile : 0));
+    if (view.tileFlags != nullptr && view.tileFlags->size() < tiles) view.tileFlags->resize(tiles, 0);
   }
   for (int32_t i = 0; i < kAutotileCount; ++i) {
     const std::string& name = autotileNames_[static_cast<size_t>(i)];
@@ -241,6 +251,10 @@ void TileMapRenderer::DrawCell(const TileMapView& view, int32_t pass, int32_t sc
       const int32_t slot = n - 2;
       const int32_t entry = autotileEntries_[static_cast<size_t>(slot)];
       const int32_t frames = autotileFrames_[static_cast<size_t>(slot)];
+      // Half-tile cells in one row of the sheet, as the cache cut it: a
+      // sheet that is not a whole number of tiles wide has a cell left over
+      // at each row's end, which two cells per frame did not count.
+      const int32_t rowCells = AutotileRowCells(entry);
       const int32_t f = animationStep_ % frames;
       const int32_t codes = v % kQuarterCodes;
       const int32_t digits[4] = {codes / 1000, codes / 100 % 10, codes / 10 % 10, codes % 10};
@@ -248,7 +262,7 @@ void TileMapRenderer::DrawCell(const TileMapView& view, int32_t pass, int32_t sc
         const int32_t d = digits[q];
         if (d >= kQuarterVariants) continue;  // no such variant row in the image
         const int32_t right = q % 2, bottom = q / 2;
-        const int32_t element = 1 + right + 2 * f + 2 * frames * (2 * d + bottom);
+        const int32_t element = 1 + right + 2 * f + rowCells * (2 * d + bottom);
         const Platform::Handle handle = GraphicCacheHandle(entry, element);
         if (handle != Platform::kNoHandle) Place(view, handle, x + right * half, y + bottom * half, half, half);
       }
@@ -349,7 +363,10 @@ void TileMapRenderer::DrawObjectCell(const TileMapView& view, int32_t pass, int3
     const int32_t v = cellIndex < values.size() ? values[cellIndex] : kAutotileUnit;
     if (v == kAutotileUnit || v == kFullAutotile || v < 0) continue;
     const int32_t j = v >= kAutotileUnit ? v / kAutotileUnit : v + kObjectTileEntryOffset;
-    if (j < 0 || static_cast<size_t>(j) >= objectCells_.size() || objectCells_[static_cast<size_t>(j)].empty()) continue;
+    // The settings may have been shortened since the images were loaded
+    // (the system command resets them): an entry must exist in both lists.
+    const size_t entries = std::min(objectCells_.size(), g_ObjectTileSettings.size());
+    if (j < 0 || static_cast<size_t>(j) >= entries || objectCells_[static_cast<size_t>(j)].empty()) continue;
     if (DrawKind(j - 1) > pass) return;
     *drawn = layer;
     const ObjectTileSetting& setting = g_ObjectTileSettings[static_cast<size_t>(j)];

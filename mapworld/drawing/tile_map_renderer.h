@@ -42,7 +42,9 @@ struct TileMapView {
   int32_t width = 0, height = 0;  // tiles
   std::string baseImage;
   std::array<std::string, 31> autotileImages;
-  const std::vector<int32_t>* tileFlags = nullptr;  // flag word per tile-flag index
+  // Flag word per tile-flag index. Loading the base tile set grows the list
+  // to the image's tiles (new entries 0), so the map reads them as open.
+  std::vector<int32_t>* tileFlags = nullptr;
   int32_t scrollX = 0, scrollY = 0;                 // pixels
   int32_t shakeX = 0, shakeY = 0;                   // pixels
   int32_t zoom = 100, zoomCenterX = 0, zoomCenterY = 0;

@@ -4,6 +4,7 @@
 #include "mapworld/map_scene.h"
 
 #include "mapworld/drawing/map_view_source.h"
+#include "shell/game_main.h"
 #include "tests/mapworld/drawing_fixture.h"
 
 namespace {
@@ -134,6 +135,68 @@ TEST_F(MapSceneTest, ObjectTilesAreImagesOfTheirOwnWithOffsetAndAnimation) {
   EXPECT_EQ(At(kTile + 4, kTile - 6), 0xFF22BB33u) << "the next frame after one period";
   EXPECT_EQ(tree.cellSize, kTile * 10000 + kTile);
   g_ObjectTileSettings.clear();
+}
+
+TEST_F(MapSceneTest, ObjectTileSettingsShortenedAfterTheLoadDrawNothingOfTheLostEntries) {
+  // The system command's reset leaves fewer settings than the renderer
+  // loaded images for: the draw must bound its entry by both lists.
+  Put("Data/Tree.png", imagefiles::CellSheet(1, 1, kTile, kTile, {0xFF11AA22u}));
+  MapData map = BlankMap(4, 3);
+  for (int x = 0; x < 4; ++x)
+    for (int y = 0; y < 3; ++y) SetTile(map, 0, x, y, maptest::kEmpty);
+  SetTile(map, 0, 1, 1, 0);
+  Enter(map, Sheet({0}));
+  g_ObjectTileSettings.assign(40, ObjectTileSetting());
+  g_ObjectTileSettings[0 + 33].imageFile = "Tree.png";
+  g_SystemState.Value(mapdraw::kSysObjectTileMode) = 1;
+  MapScene scene;
+  scene.Draw();
+  ASSERT_EQ(At(kTile + 4, kTile + 4), 0xFF11AA22u);
+  g_ObjectTileSettings = std::vector<ObjectTileSetting>(5);
+  drawtest::MapDrawTest::Clear();
+  scene.Draw();
+  EXPECT_EQ(At(kTile + 4, kTile + 4), kBlack) << "an entry the settings no longer hold is not drawn";
+  g_ObjectTileSettings.clear();
+}
+
+TEST_F(MapSceneTest, BaseTilesPastTheStoredFlagsAreOpenGround) {
+  // The tile set stores flags for base tile 0 only; its image has 16 tiles.
+  MapData map = BlankMap(4, 3);
+  SetTile(map, 0, 2, 1, 12);
+  Enter(map, Sheet({0}));
+  MapScene scene;
+  scene.Draw();
+  EXPECT_GE(g_Map.tileFlags.size(), 32u + 16u) << "the flags cover every tile of the image";
+  Game_Character walker;
+  walker.id = 900;
+  walker.step = 1;
+  // From half-tile (2, 1) one half step right enters tile (2, 1).
+  EXPECT_TRUE(walker.CanMove(2, 1, 6)) << "a tile the editor stored no flags for is no wall";
+  EXPECT_EQ(At(2 * kTile + 4, kTile + 4), BaseColour(12));
+}
+
+TEST_F(MapSceneTest, AGraphicsReloadKeepsTheLayersScrollAndTheFogsParallax) {
+  Put("Data/Mist.png", imagefiles::CellSheet(1, 1, 64, 48, {0x80FFFFFFu}));
+  EnterScene(SceneMap());
+  g_SystemState.variables.fogFile = "Mist.png\n8\n0\n2";  // speed 8 across, parallax 2
+  g_FogFileChanged = 1;
+  MapScene scene;
+  scene.Draw();
+  ASSERT_EQ(g_SystemState.fogParallax, 2);
+  scene.UpdateMapLayers();
+  const int32_t first = scene.fog.offsetX;
+  scene.UpdateMapLayers();
+  const int32_t step = scene.fog.offsetX - first;
+  ASSERT_GT(step, 0);
+  const int32_t before = scene.fog.offsetX;
+  // A window-mode switch rebuilds every graphic; the next frame step takes
+  // the tile images again.
+  ReloadAllGraphics();
+  ASSERT_EQ(g_TileRendererReloadRequested, 1);
+  scene.StepFrame();
+  EXPECT_EQ(g_TileRendererReloadRequested, 0);
+  EXPECT_EQ(g_SystemState.fogParallax, 2) << "the fog keeps its parallax";
+  EXPECT_EQ(scene.fog.offsetX, before + step) << "the fog scrolls on from where it was";
 }
 
 TEST_F(MapSceneTest, ZoomedOutALoopingMapShowsACharacterAboveTheScreensTopRow) {

@@ -150,6 +150,33 @@ TEST_F(SpriteTest, OverlaysUseTheSameCellAndAWrongSizeIsReported) {
   EXPECT_EQ(g_Player.overlaysChanged, 0);
 }
 
+TEST_F(SpriteTest, AnOverlayThatFailsToLoadIsDroppedAndTriedAgain) {
+  std::vector<uint32_t> white(48 * 96, 0xFFFFFFFFu);
+  Put("Data/Hat.png", imagefiles::Png(48, 96, white));
+  g_Player.overlays = {"Hat.png"};
+  g_Player.overlaysChanged = 1;
+  CharacterSprite sprite(&g_Player);
+  DrawPlayer(sprite);
+  ASSERT_EQ(At(kTile + 4, 20), 0xFFFFFFFFu) << "the first overlay covers the body";
+  // The overlay changes to a file that is not there.
+  g_Player.overlays = {"Cap.png"};
+  g_Player.overlaysChanged = 1;
+  for (int frame = 0; frame < 3; ++frame) {
+    SCOPED_TRACE(frame);
+    DrawPlayer(sprite);
+    EXPECT_NE(At(kTile + 4, 20), 0xFFFFFFFFu) << "the old overlay is not drawn under the missing file's name";
+    EXPECT_EQ(g_Player.overlaysChanged, 1) << "the load is tried again";
+  }
+  // The file appears and the cache forgets the failure (as a cache clear
+  // does) while the sprite stays: the next load takes the file.
+  std::vector<uint32_t> grey(48 * 96, 0xFF808080u);
+  Put("Data/Cap.png", imagefiles::Png(48, 96, grey));
+  g_GraphicCache.failedNames.clear();
+  DrawPlayer(sprite);
+  EXPECT_EQ(At(kTile + 4, 20), 0xFF808080u) << "the overlay loads once its file exists";
+  EXPECT_EQ(g_Player.overlaysChanged, 0);
+}
+
 TEST_F(SpriteTest, ATileGraphicShowsItsBaseCell) {
   g_Player.graphicFile.clear();
   g_Player.tileGraphic = 5;

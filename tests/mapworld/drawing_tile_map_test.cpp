@@ -58,8 +58,10 @@ class TileMapTest : public GameDataTest {
     SetErrorBoxShowsReports(false);
     GameDataTest::TearDown();
   }
-  void PutAutotile(const std::string& name, int frames) {
-    const int columns = 2 * frames, rows = 10;
+  // extraHalves: half-tile columns past the last whole frame (a sheet that
+  // is not a whole number of tiles wide).
+  void PutAutotile(const std::string& name, int frames, int extraHalves = 0) {
+    const int columns = 2 * frames + extraHalves, rows = 10;
     std::vector<uint32_t> colours;
     for (int r = 0; r < rows; ++r)
       for (int c = 0; c < columns; ++c) colours.push_back(QuarterColour(r, c));
@@ -130,6 +132,33 @@ TEST_F(TileMapTest, AutotileQuartersComeFromTheirVariantRowsAndAnimateEveryTwent
   gfxtest::FillBack(kBlack);
   DrawAll(r);
   EXPECT_TRUE(golden::MatchesGolden("autotile_quarters"));
+}
+
+TEST_F(TileMapTest, QuartersOfASheetNotAWholeNumberOfTilesWideComeFromItsOwnRows) {
+  // The cache cuts every half tile of a row, so a left-over half column
+  // lengthens each row of cells; the quarters must still come from their
+  // variant's rows.
+  const struct {
+    int frames, extraHalves;
+  } cases[] = {{1, 1}, {2, 1}, {3, 1}, {2, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.frames << " frames, " << c.extraHalves << " extra half columns");
+    ClearGraphicCache();
+    PutAutotile("Odd.png", c.frames, c.extraHalves);
+    view_.autotileImages[0] = "Odd.png";
+    Set(0, 1, 1, 201234);
+    TileMapRenderer r;
+    for (int32_t frame : {0, 20, 40}) {
+      view_.frameCounter = frame;
+      gfxtest::FillBack(kBlack);
+      DrawAll(r);
+      const int32_t f = (frame / 20) % c.frames;
+      EXPECT_EQ(At(1, 1, 1, 1), QuarterColour(2 * 1, 2 * f)) << frame;
+      EXPECT_EQ(At(1, 1, kHalf + 1, 1), QuarterColour(2 * 2, 2 * f + 1)) << frame;
+      EXPECT_EQ(At(1, 1, 1, kHalf + 1), QuarterColour(2 * 3 + 1, 2 * f)) << frame;
+      EXPECT_EQ(At(1, 1, kHalf + 1, kHalf + 1), QuarterColour(2 * 4 + 1, 2 * f + 1)) << frame;
+    }
+  }
 }
 
 TEST_F(TileMapTest, ScrollLoopsAndTheEmptyAutotile) {
