@@ -154,6 +154,44 @@ TEST_F(GraphicsTest, PngRoundTripThroughSaveImageAsPng) {
   EXPECT_EQ(ImagePixel(shot, 15, 15), 0xFF102030u);
 }
 
+// The PNG writer's row loop over odd widths, with and without alpha, and the
+// screenshot writer of the back buffer: every pixel read back. A row loop
+// one pixel long leaves the file as it was, so this runs in the sanitizer
+// build too, where the write past the row (and the read past the last
+// source row) stops the test.
+TEST_F(GraphicsTest, PngRowsOfOddWidthsReadBackExactly) {
+  TempDir dir;
+  for (int w : {1, 3, 5, 17}) {
+    for (int h : {1, 3}) {
+      SCOPED_TRACE(testing::Message() << w << " x " << h);
+      std::vector<uint32_t> px;
+      for (int i = 0; i < w * h; ++i) {
+        const uint32_t alpha = i % 3 == 0 ? 0xFFu : i % 3 == 1 ? 0x80u : 0x00u;
+        const uint32_t c = alpha == 0 ? 0u : alpha == 0x80u ? 0x00402010u + uint32_t(i) : 0x00A08060u + uint32_t(i);
+        px.push_back(alpha << 24 | c);
+      }
+      Handle img = MakeImage(w, h, px);
+      const std::string name = dir.File("alpha" + std::to_string(w) + "x" + std::to_string(h) + ".png");
+      ASSERT_TRUE(SaveImageAsPng(img, 0, 0, w, h, name));
+      Handle back = FromBytes(TempDir::Read(name));
+      ASSERT_NE(back, kNoHandle) << LastImageError();
+      int bw = 0, bh = 0;
+      GetImageSize(back, &bw, &bh);
+      EXPECT_EQ(bw, w);
+      EXPECT_EQ(bh, h);
+      for (int i = 0; i < w * h; ++i) EXPECT_EQ(ImagePixel(back, i % w, i / w), ImagePixel(img, i % w, i / w)) << i;
+      // The screenshot writer: the back buffer of the same size, opaque.
+      Internal::ResizeBackBuffer(w, h);
+      for (int i = 0; i < w * h; ++i) DrawRect(i % w, i / w, i % w + 1, i / w + 1, 0xFF000000u | px[size_t(i)], true);
+      const std::string shot = dir.File("shot" + std::to_string(w) + "x" + std::to_string(h) + ".png");
+      ASSERT_TRUE(Internal::WritePngFile(Internal::BackBufferPixels(), shot.c_str(), true));
+      Handle shown = FromBytes(TempDir::Read(shot));
+      ASSERT_NE(shown, kNoHandle) << LastImageError();
+      for (int i = 0; i < w * h; ++i) EXPECT_EQ(ImagePixel(shown, i % w, i / w), 0xFF000000u | px[size_t(i)]) << i;
+    }
+  }
+}
+
 TEST_F(GraphicsTest, JpegWriteAndDecode) {
   TempDir dir;
   DrawRect(0, 0, 8, 16, 0xFFC02020u, true);
