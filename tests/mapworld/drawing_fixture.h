@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "gamedata/database/database.h"
 #include "mapworld/map_scene.h"
 #include "platform/graphics/surface.h"
 #include "presentation/graphic_cache.h"
@@ -57,6 +58,9 @@ class MapDrawTest : public maptest::MapWorldTest {
   void TearDown() override {
     ClearGraphicCache();
     Platform::ReleaseAllImages();
+    // The scene's windows read databases these tests do not write; the
+    // missed read must not reach the next test's first command.
+    g_DbReadMissed = 0;
     MapWorldTest::TearDown();
   }
   // A 3-pattern character sheet of 16 x 24 cells, cell k coloured CellColour(k, base).

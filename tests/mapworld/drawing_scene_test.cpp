@@ -3,6 +3,8 @@
 // view with panorama and fog as golden frames.
 #include "mapworld/map_scene.h"
 
+#include <filesystem>
+
 #include "mapworld/drawing/map_view_source.h"
 #include "shell/game_main.h"
 #include "tests/mapworld/drawing_fixture.h"
@@ -191,7 +193,9 @@ TEST_F(MapSceneTest, AGraphicsReloadKeepsTheLayersScrollAndTheFogsParallax) {
   const int32_t before = scene.fog.offsetX;
   // A window-mode switch rebuilds every graphic; the next frame step takes
   // the tile images again.
-  ReloadAllGraphics();
+  const std::filesystem::path folder = std::filesystem::current_path();
+  ReloadAllGraphics();  // it enters the executable's folder, where the program runs
+  std::filesystem::current_path(folder);
   ASSERT_EQ(g_TileRendererReloadRequested, 1);
   scene.StepFrame();
   EXPECT_EQ(g_TileRendererReloadRequested, 0);
