@@ -5,12 +5,15 @@
 #include <cmath>
 #include <cstring>
 
+#include "catalogue/catalog_format.h"
+#include "catalogue/text_catalogue.h"
 #include "gamedata/basic_game_data.h"
 #include "gamedata/runtime_state.h"
 #include "platform/sound.h"
 #include "presentation/midi_player.h"
 #include "presentation/sound_manager.h"
 #include "presentation/sound_rows.h"
+#include "services/error_report.h"
 #include "services/game_globals.h"
 
 using namespace sound_rows;
@@ -133,14 +136,20 @@ void SoundManager::UpdateBgs() {
 }
 
 void SoundManager::UpdateSe() {
+  int32_t refused = 0;
   for (size_t i = 0; i < seQueue.handle.size(); ++i) {
     if (seQueue.delay[i] != 0) continue;
     if (seQueue.handle[i] == -1) {
       StopSe(seQueue.tag[i]);
       break;
     }
-    Platform::StartSound(seQueue.handle[i], sound_rows::kPlayBackground, 1);
+    // A play the mixer cannot start (every source taken) is not playing:
+    // its entry leaves the queue below like an ended one.
+    if (seQueue.handle[i] > 0 && !Platform::StartSound(seQueue.handle[i], sound_rows::kPlayBackground, 1)) ++refused;
   }
+  if (refused > 0 && g_TestPlay)
+    ShowErrorBox(false, TranslateText("効果音を再生できませんでした（同時に鳴っている音が多すぎます）"),
+                 FormatCatalogText(TranslateText("再生できなかった効果音: %d"), refused), DescribeErrorLocation());
   for (size_t i = 0; i < seQueue.handle.size();) {
     const int32_t handle = seQueue.handle[i];
     if (seQueue.delay[i] < 0 && Platform::IsSoundPlaying(handle) <= 0) {

@@ -219,8 +219,10 @@ bool OpenMidiSynth() {
   source->rate = Audio::kSynthRate;
   source->frames = 0;  // endless
   source->ignoreLoopTags = true;
-  s.voice = std::make_shared<Audio::SoundVoice>(source);
-  auto decoder = std::make_unique<Audio::SynthDecoder>();
+  // One play at a time; the synthesizer's decoder is shared with the main
+  // thread's MIDI calls, so it decodes under the audio lock only.
+  s.voice = std::make_shared<Audio::SoundVoice>(source, 1);
+  auto decoder = std::make_shared<Audio::SynthDecoder>();
   s.decoder = decoder.get();
   s.voice->SetDecoder(std::move(decoder));
   return true;
@@ -296,7 +298,12 @@ bool PlayMidi(int32_t id, int32_t positionMs, int32_t keyShift) {
     fluid_player_seek(s.player, static_cast<int>(it->second.timing.MsToTicks(positionMs)));
     fluid_synth_all_sounds_off(s.synth, -1);
   }
-  s.voice->Start(true, 0);
+  // No source left (or an OpenAL error): the music does not play, and
+  // the caller hears so.
+  if (!s.voice->Start(true, 0, false)) {
+    Audio::DropPlayer(s);
+    return false;
+  }
   return true;
 }
 

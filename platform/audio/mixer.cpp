@@ -138,7 +138,7 @@ bool OpenDevice(Mixer& m) {
 
 void RenderSlices(Mixer& m, int64_t frames) {
   while (frames > 0) {
-    for (size_t i = 0; i < m.voices.size(); ++i) m.voices[i]->Service();
+    for (size_t i = 0; i < m.voices.size(); ++i) m.voices[i]->Service(true);
     const int n = static_cast<int>(std::min<int64_t>(frames, kSliceFrames));
     m.renderSamples(m.alcDevice, m.slice.data(), n);
     if (m.keepOutput)
@@ -149,17 +149,15 @@ void RenderSlices(Mixer& m, int64_t frames) {
   }
 }
 
+std::function<void()>& DecodeAheadObserver() {
+  static auto* observer = new std::function<void()>();
+  return *observer;
+}
+
 void FeedLoop() {
   Mixer& m = TheMixer();
   while (!m.stopFeeder) {
-    {
-      std::lock_guard<std::recursive_mutex> guard(Lock());
-      if (m.device) {
-        for (size_t i = 0; i < m.voices.size(); ++i) m.voices[i]->Service();
-      } else {
-        CatchUp();
-      }
-    }
+    FeedOnce();
     std::this_thread::sleep_for(kFeedInterval);
   }
 }
@@ -210,6 +208,35 @@ void CatchUp() {
     due = kMaxSilentCatchUpFrames;
   }
   if (due > 0) RenderSlices(m, due);
+}
+
+void FeedOnce() {
+  Mixer& m = TheMixer();
+  std::vector<std::function<void()>> work;
+  {
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    if (!m.open) return;
+    for (size_t i = 0; i < m.voices.size(); ++i) m.voices[i]->GatherDecodeWork(&work);
+  }
+  // Decoding a streamed file takes time: it used to run under the lock,
+  // and every sound call of the main thread waited for it.
+  for (auto& step : work) step();
+  std::lock_guard<std::recursive_mutex> guard(Lock());
+  if (m.device) {
+    for (size_t i = 0; i < m.voices.size(); ++i) m.voices[i]->Service(false);
+  } else {
+    CatchUp();
+  }
+}
+
+void SetDecodeAheadObserver(std::function<void()> observer) {
+  std::lock_guard<std::recursive_mutex> guard(Lock());
+  DecodeAheadObserver() = std::move(observer);
+}
+
+void NoteDecodedAhead() {
+  // Set and cleared by tests while no feeding thread runs.
+  if (DecodeAheadObserver()) DecodeAheadObserver()();
 }
 
 bool HasDevice() { return TheMixer().device; }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -14,7 +15,13 @@ class Voice {
   virtual ~Voice() = default;
   // Unqueues played buffers and queues new ones; called under the lock,
   // between rendered slices (loopback) or by the feeding thread (device).
-  virtual void Service() = 0;
+  // decodeInline: decode what is not decoded ahead yet (the feeding thread
+  // of a device leaves that to its own pass outside the lock).
+  virtual void Service(bool decodeInline) = 0;
+  // Under the lock: the decoding this voice's plays can do ahead, run by
+  // the feeding thread after it let go of the lock, so that decoding never
+  // holds up the sound calls of the main thread.
+  virtual void GatherDecodeWork(std::vector<std::function<void()>>* work) { (void)work; }
 };
 
 std::recursive_mutex& Lock();
@@ -31,6 +38,15 @@ int OutputRate();
 // libraries below OpenAL print a page of errors on a machine without one:
 // they are held back, and one line on stderr says that sound is off.
 void* OpenOutputDevice();
+
+// One pass of the feeding thread: gathers the decoding work under the lock,
+// decodes without it, then queues the decoded buffers (and renders a
+// loopback mix up to the clock) under it again.
+void FeedOnce();
+// Called for every chunk decoded ahead by FeedOnce, outside the lock (tests
+// watch the lock from there); null: none.
+void SetDecodeAheadObserver(std::function<void()> observer);
+void NoteDecodedAhead();
 
 void AddVoice(Voice* voice);
 void RemoveVoice(Voice* voice);

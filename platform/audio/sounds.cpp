@@ -1,11 +1,13 @@
-// Sound handles: each one an OpenAL source fed with a queue of buffers from
-// its decoder, so decoded effects and streamed music loop, seek and report
-// their position the same way; gain for volume, pitch for frequency.
+// Sound handles and their plays: each play takes an OpenAL source while it
+// sounds, fed with a queue of buffers from its own decoder, so decoded
+// effects and streamed music loop, seek and report their position the same
+// way; gain for volume, pitch for frequency.
 #include <AL/al.h>
 #include <AL/alext.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "platform/audio/decoders.h"
 #include "platform/audio/mixer.h"
@@ -31,6 +33,8 @@ constexpr int32_t kMaxVolume = 255;
 // A loop that yields no sample twice running ends the play instead of
 // spinning.
 constexpr int kMaxEmptyLoops = 2;
+// The most plays of one sound at once that a caller may ask for.
+constexpr int32_t kMostSimultaneousPlays = 16;
 
 // Settings for the next sound made.
 SoundLoadMode g_loadMode = SoundLoadMode::Decoded;
@@ -39,16 +43,62 @@ bool g_gentleCurve = false;
 
 }  // namespace
 
-SoundVoice::SoundVoice(std::shared_ptr<const SoundSource> source) : source_(std::move(source)) {
-  alGenSources(1, &al_);
-  alSourcei(al_, AL_SOURCE_RELATIVE, AL_TRUE);
-  alSource3f(al_, AL_POSITION, 0.0f, 0.0f, 0.0f);
-  alSourcef(al_, AL_ROLLOFF_FACTOR, 0.0f);
-  // Stereo files reach the two speakers as they are, without virtualisation.
-  if (alIsExtensionPresent("AL_SOFT_direct_channels")) alSourcei(al_, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
-  buffers_.resize(kQueueBuffers);
-  alGenBuffers(kQueueBuffers, buffers_.data());
-  freeBuffers_ = buffers_;
+SoundPlay::~SoundPlay() {
+  // Normally released under the lock when the play ended; a play the
+  // feeding thread still held lets go of nothing more here.
+  if (al != 0) {
+    alSourceStop(al);
+    alSourcei(al, AL_BUFFER, 0);
+    alDeleteSources(1, &al);
+  }
+  if (!buffers.empty()) alDeleteBuffers(static_cast<ALsizei>(buffers.size()), buffers.data());
+}
+
+namespace {
+
+// Decodes the next chunk of a play into its chunks ahead (decodeMutex held).
+// False when the play has nothing more to give.
+bool DecodeOne(SoundPlay& p, int channels, int64_t fileFrames) {
+  if (p.decodeEnded || !p.decoder) return false;
+  const int64_t start = p.looping ? p.loopStart : 0;
+  const int64_t limit = p.looping ? p.loopEnd : fileFrames;
+  SoundPlay::Chunk chunk;
+  chunk.samples.resize(static_cast<size_t>(kChunkFrames * channels));
+  for (int emptyLoops = 0;;) {
+    int64_t want = kChunkFrames;
+    if (limit > 0) want = std::min(want, limit - p.decodeFrame);
+    const int64_t got = want > 0 ? p.decoder->Read(chunk.samples.data(), want) : 0;
+    if (got <= 0) {
+      if (!p.looping || ++emptyLoops > kMaxEmptyLoops || !p.decoder->Seek(start)) {
+        p.decodeEnded = true;
+        return false;
+      }
+      p.decodeFrame = start;
+      continue;
+    }
+    chunk.samples.resize(static_cast<size_t>(got * channels));
+    chunk.start = p.decodeFrame;
+    chunk.frames = got;
+    p.decodeFrame += got;
+    p.ahead.push_back(std::move(chunk));
+    ++p.aheadCount;
+    return true;
+  }
+}
+
+// The feeding thread's work for one play, run without the audio lock.
+void DecodeAheadOf(const std::shared_ptr<SoundPlay>& play, int channels, int64_t fileFrames) {
+  std::lock_guard<std::mutex> guard(play->decodeMutex);
+  while (static_cast<int>(play->ahead.size()) < kQueueBuffers && DecodeOne(*play, channels, fileFrames))
+    NoteDecodedAhead();
+}
+
+bool AlFailed() { return alGetError() != AL_NO_ERROR; }
+
+}  // namespace
+
+SoundVoice::SoundVoice(std::shared_ptr<const SoundSource> source, int32_t maxPlays)
+    : source_(std::move(source)), maxPlays_(std::clamp(maxPlays, 1, kMostSimultaneousPlays)) {
   frequency_ = source_->rate;
   if (!source_->ignoreLoopTags && source_->loopLengthTag > 0) {
     loopStart_ = source_->loopStartTag;
@@ -62,26 +112,11 @@ SoundVoice::SoundVoice(std::shared_ptr<const SoundSource> source) : source_(std:
 SoundVoice::~SoundVoice() {
   std::lock_guard<std::recursive_mutex> guard(Lock());
   RemoveVoice(this);
-  alSourceStop(al_);
-  alSourcei(al_, AL_BUFFER, 0);
-  alDeleteSources(1, &al_);
-  alDeleteBuffers(static_cast<ALsizei>(buffers_.size()), buffers_.data());
+  for (auto& play : plays_) EndPlay(*play);
+  plays_.clear();
 }
 
 int64_t SoundVoice::FileFrames() const { return source_->frames; }
-
-bool SoundVoice::EnsureDecoder() {
-  if (decoder_) return true;
-  decoder_ = source_->pcm ? OpenPcmDecoder(source_->pcm) : OpenDecoder(source_->bytes);
-  return decoder_ != nullptr;
-}
-
-void SoundVoice::ClearQueue() {
-  alSourceStop(al_);
-  alSourcei(al_, AL_BUFFER, 0);
-  queued_.clear();
-  freeBuffers_ = buffers_;
-}
 
 void SoundVoice::LoopRegion(int64_t* start, int64_t* end) const {
   // A loop start past the end once looped a single frame: a near-silent
@@ -95,119 +130,227 @@ void SoundVoice::LoopRegion(int64_t* start, int64_t* end) const {
   if (*end > 0 && *start >= *end) *start = 0;
 }
 
-void SoundVoice::Fill() {
-  std::vector<int16_t>& chunk = chunk_;
-  chunk.resize(static_cast<size_t>(kChunkFrames * source_->channels));
+void SoundVoice::EndPlay(SoundPlay& p) {
+  p.playing = false;
+  if (p.al != 0) {
+    alSourceStop(p.al);
+    alSourcei(p.al, AL_BUFFER, 0);
+    alDeleteSources(1, &p.al);
+    p.al = 0;
+  }
+  if (!p.buffers.empty()) alDeleteBuffers(static_cast<ALsizei>(p.buffers.size()), p.buffers.data());
+  p.buffers.clear();
+  p.freeBuffers.clear();
+  p.queued.clear();
+  alGetError();  // a failure while letting go changes nothing
+}
+
+bool SoundVoice::Fill(SoundPlay& p, bool decodeInline) {
   const ALenum format = source_->channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
-  int emptyLoops = 0;
-  while (!freeBuffers_.empty() && !feedEnded_) {
-    int64_t start = 0, limit = FileFrames();
-    if (looping_) LoopRegion(&start, &limit);
-    int64_t want = kChunkFrames;
-    if (limit > 0) want = std::min(want, limit - feedFrame_);
-    int64_t got = want > 0 ? decoder_->Read(chunk.data(), want) : 0;
-    if (got <= 0) {
-      if (!looping_ || ++emptyLoops > kMaxEmptyLoops || !decoder_->Seek(start)) {
-        feedEnded_ = true;
-        break;
+  while (!p.freeBuffers.empty()) {
+    SoundPlay::Chunk chunk;
+    {
+      std::lock_guard<std::mutex> guard(p.decodeMutex);
+      if (p.ahead.empty() && (!decodeInline || !DecodeOne(p, source_->channels, FileFrames()))) {
+        if (p.decodeEnded) p.fedAll = true;
+        return true;
       }
-      feedFrame_ = start;
-      continue;
+      chunk = std::move(p.ahead.front());
+      p.ahead.pop_front();
+      --p.aheadCount;
     }
-    emptyLoops = 0;
-    const ALuint buffer = freeBuffers_.back();
-    freeBuffers_.pop_back();
-    alBufferData(buffer, format, chunk.data(), static_cast<ALsizei>(got * source_->channels * sizeof(int16_t)),
+    const ALuint buffer = p.freeBuffers.back();
+    alGetError();
+    alBufferData(buffer, format, chunk.samples.data(), static_cast<ALsizei>(chunk.samples.size() * sizeof(int16_t)),
                  source_->rate);
-    alSourceQueueBuffers(al_, 1, &buffer);
-    queued_.push_back({buffer, feedFrame_, got});
-    feedFrame_ += got;
+    if (!AlFailed()) alSourceQueueBuffers(p.al, 1, &buffer);
+    if (AlFailed()) return false;
+    p.freeBuffers.pop_back();
+    p.queued.push_back({buffer, chunk.start, chunk.frames});
   }
-}
-
-void SoundVoice::Service() {
-  if (!playing_) return;
-  ALint processed = 0;
-  alGetSourcei(al_, AL_BUFFERS_PROCESSED, &processed);
-  for (ALint i = 0; i < processed && !queued_.empty(); ++i) {
-    ALuint buffer = 0;
-    alSourceUnqueueBuffers(al_, 1, &buffer);
-    lastEnd_ = queued_.front().start + queued_.front().frames;
-    queued_.pop_front();
-    freeBuffers_.push_back(buffer);
-  }
-  if (!paused_) Fill();
-  if (queued_.empty()) {
-    // Played to its end.
-    playing_ = false;
-    resumeFrame_ = 0;
-    alSourceStop(al_);
-    return;
-  }
-  ALint state = 0;
-  alGetSourcei(al_, AL_SOURCE_STATE, &state);
-  if (state != AL_PLAYING && !paused_) alSourcePlay(al_);  // ran dry while waiting for data
-}
-
-bool SoundVoice::Start(bool loop, int64_t fromFrame) {
-  ClearQueue();
-  if (!EnsureDecoder()) return false;
-  const int64_t total = FileFrames();
-  if (total > 0 && fromFrame >= total) fromFrame = 0;
-  if (!decoder_->Seek(std::max<int64_t>(fromFrame, 0))) return false;
-  feedFrame_ = std::max<int64_t>(fromFrame, 0);
-  lastEnd_ = feedFrame_;
-  looping_ = loop;
-  feedEnded_ = false;
-  paused_ = false;
-  Fill();
-  if (queued_.empty()) return false;
-  alSourcePlay(al_);
-  playing_ = true;
   return true;
 }
 
+std::shared_ptr<SoundPlay> SoundVoice::NewPlay(bool loop, int64_t fromFrame) {
+  auto p = std::make_shared<SoundPlay>();
+  // Every OpenAL step is checked: a play without a source (all taken) or
+  // with a failed buffer must fail here, not report "playing" for ever.
+  alGetError();
+  alGenSources(1, &p->al);
+  if (AlFailed()) {
+    p->al = 0;
+    return nullptr;
+  }
+  alSourcei(p->al, AL_SOURCE_RELATIVE, AL_TRUE);
+  alSource3f(p->al, AL_POSITION, 0.0f, 0.0f, 0.0f);
+  alSourcef(p->al, AL_ROLLOFF_FACTOR, 0.0f);
+  // Stereo files reach the two speakers as they are, without virtualisation.
+  if (alIsExtensionPresent("AL_SOFT_direct_channels")) alSourcei(p->al, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
+  alSourcef(p->al, AL_GAIN, static_cast<ALfloat>(gain_));
+  alSourcef(p->al, AL_PITCH, static_cast<ALfloat>(static_cast<double>(frequency_) / source_->rate));
+  std::vector<ALuint> buffers(kQueueBuffers);
+  alGenBuffers(kQueueBuffers, buffers.data());
+  if (AlFailed()) {
+    EndPlay(*p);
+    return nullptr;
+  }
+  p->buffers = buffers;
+  p->freeBuffers = buffers;
+  const int64_t total = FileFrames();
+  if (total > 0 && fromFrame >= total) fromFrame = 0;
+  fromFrame = std::max<int64_t>(fromFrame, 0);
+  {
+    std::lock_guard<std::mutex> guard(p->decodeMutex);
+    if (sharedDecoder_) p->decoder = sharedDecoder_;
+    else if (source_->pcm) p->decoder = OpenPcmDecoder(source_->pcm);
+    else p->decoder = OpenDecoder(source_->bytes);
+    if (!p->decoder || !p->decoder->Seek(fromFrame)) {
+      EndPlay(*p);
+      return nullptr;
+    }
+    p->decodeFrame = fromFrame;
+    p->looping = loop;
+    LoopRegion(&p->loopStart, &p->loopEnd);
+  }
+  p->lastEnd = fromFrame;
+  p->playing = true;
+  if (!Fill(*p, true) || p->queued.empty()) {
+    EndPlay(*p);
+    return nullptr;
+  }
+  alSourcePlay(p->al);
+  if (AlFailed()) {
+    EndPlay(*p);
+    return nullptr;
+  }
+  return p;
+}
+
+bool SoundVoice::Start(bool loop, int64_t fromFrame, bool overlap) {
+  if (!overlap) {
+    for (auto& play : plays_) EndPlay(*play);
+    plays_.clear();
+  }
+  while (!plays_.empty() && static_cast<int32_t>(plays_.size()) >= maxPlays_) {
+    EndPlay(*plays_.front());
+    plays_.erase(plays_.begin());
+  }
+  auto play = NewPlay(loop, fromFrame);
+  if (!play) return false;
+  plays_.push_back(std::move(play));
+  return true;
+}
+
+void SoundVoice::Service(bool decodeInline) {
+  const bool inlineDecode = decodeInline || DecodesUnderLock();
+  for (size_t i = 0; i < plays_.size();) {
+    SoundPlay& p = *plays_[i];
+    ALint processed = 0;
+    alGetSourcei(p.al, AL_BUFFERS_PROCESSED, &processed);
+    for (ALint k = 0; k < processed && !p.queued.empty(); ++k) {
+      ALuint buffer = 0;
+      alSourceUnqueueBuffers(p.al, 1, &buffer);
+      p.lastEnd = p.queued.front().start + p.queued.front().frames;
+      p.queued.pop_front();
+      p.freeBuffers.push_back(buffer);
+    }
+    const bool failed = (!p.paused && !Fill(p, inlineDecode)) || AlFailed();
+    if (failed || (p.queued.empty() && p.fedAll)) {
+      // Played to its end, or OpenAL refused a step: either way it ends.
+      EndPlay(p);
+      plays_.erase(plays_.begin() + static_cast<std::ptrdiff_t>(i));
+      if (plays_.empty()) resumeFrame_ = 0;
+      continue;
+    }
+    ALint state = 0;
+    alGetSourcei(p.al, AL_SOURCE_STATE, &state);
+    // Ran dry while waiting for data.
+    if (state != AL_PLAYING && !p.paused && !p.queued.empty()) alSourcePlay(p.al);
+    ++i;
+  }
+}
+
+void SoundVoice::GatherDecodeWork(std::vector<std::function<void()>>* work) {
+  if (DecodesUnderLock()) return;
+  for (const auto& play : plays_) {
+    if (!play->playing || play->paused || play->aheadCount.load() >= kQueueBuffers) continue;
+    work->push_back([play, channels = source_->channels, frames = FileFrames()] {
+      DecodeAheadOf(play, channels, frames);
+    });
+  }
+}
+
 void SoundVoice::Halt() {
-  if (playing_) resumeFrame_ = PositionFrames();
-  playing_ = false;
-  paused_ = false;
-  ClearQueue();
+  if (!plays_.empty()) resumeFrame_ = PositionFrames();
+  for (auto& play : plays_) EndPlay(*play);
+  plays_.clear();
 }
 
 void SoundVoice::Pause(bool pause) {
-  if (!playing_ || paused_ == pause) return;
-  paused_ = pause;
-  if (pause)
-    alSourcePause(al_);
-  else
-    alSourcePlay(al_);
+  for (auto& play : plays_) {
+    if (play->paused == pause) continue;
+    play->paused = pause;
+    if (pause) alSourcePause(play->al);
+    else alSourcePlay(play->al);
+  }
+}
+
+bool SoundVoice::playing() const { return !plays_.empty(); }
+
+bool SoundVoice::looping() const {
+  if (plays_.empty()) return false;
+  std::lock_guard<std::mutex> guard(plays_.back()->decodeMutex);
+  return plays_.back()->looping;
 }
 
 int64_t SoundVoice::PositionFrames() const {
-  if (!playing_) return resumeFrame_;
+  if (plays_.empty()) return resumeFrame_;
+  const SoundPlay& p = *plays_.back();
   ALint offset = 0;
-  alGetSourcei(al_, AL_SAMPLE_OFFSET, &offset);
+  alGetSourcei(p.al, AL_SAMPLE_OFFSET, &offset);
   int64_t left = offset;
-  for (const Queued& q : queued_) {
+  for (const SoundPlay::Queued& q : p.queued) {
     if (left < q.frames) return q.start + left;
     left -= q.frames;
   }
-  return lastEnd_;
+  return p.lastEnd;
 }
 
 void SoundVoice::SetResumeFrame(int64_t frame) { resumeFrame_ = std::max<int64_t>(frame, 0); }
 
-void SoundVoice::SetGain(double gain) { alSourcef(al_, AL_GAIN, static_cast<ALfloat>(gain)); }
+void SoundVoice::SetGain(double gain) {
+  gain_ = gain;
+  for (auto& play : plays_) alSourcef(play->al, AL_GAIN, static_cast<ALfloat>(gain));
+}
 
 void SoundVoice::SetFrequency(int32_t hz) {
   frequency_ = hz > 0 ? hz : source_->rate;
-  alSourcef(al_, AL_PITCH, static_cast<ALfloat>(static_cast<double>(frequency_) / source_->rate));
+  for (auto& play : plays_)
+    alSourcef(play->al, AL_PITCH, static_cast<ALfloat>(static_cast<double>(frequency_) / source_->rate));
 }
 
-std::unique_ptr<Decoder> SoundVoice::TakeDecoder() { return std::move(decoder_); }
-void SoundVoice::SetDecoder(std::unique_ptr<Decoder> decoder) { decoder_ = std::move(decoder); }
+void SoundVoice::SetLoop(int64_t start, int64_t end) {
+  loopStart_ = start;
+  loopEnd_ = end;
+  for (auto& play : plays_) {
+    std::lock_guard<std::mutex> guard(play->decodeMutex);
+    LoopRegion(&play->loopStart, &play->loopEnd);
+  }
+}
 
-std::shared_ptr<const SoundSource> MakeSource(const Bytes& bytes, SoundLoadMode mode, bool ignoreLoopTags) {
+void SoundVoice::CopySettingsFrom(const SoundVoice& other) {
+  loopStart_ = other.loopStart_;
+  loopEnd_ = other.loopEnd_;
+  volume_ = other.volume_;
+  SetFrequency(other.frequency_);
+  SetGain(SoundVolumeGain(volume_));
+}
+
+std::shared_ptr<const SoundSource> MakeSource(const Bytes& bytes, SoundLoadMode mode, bool ignoreLoopTags,
+                                              SourceRefusal* refusal) {
+  SourceRefusal ignored = SourceRefusal::None;
+  if (!refusal) refusal = &ignored;
+  *refusal = SourceRefusal::NotDecoded;
   std::unique_ptr<Decoder> decoder = OpenDecoder(bytes);
   if (!decoder || decoder->channels() <= 0 || decoder->rate() <= 0) return nullptr;
   auto source = std::make_shared<SoundSource>();
@@ -225,6 +368,7 @@ std::shared_ptr<const SoundSource> MakeSource(const Bytes& bytes, SoundLoadMode 
   } else {
     source->bytes = bytes;
   }
+  *refusal = SourceRefusal::None;
   return source;
 }
 
@@ -253,7 +397,7 @@ double SoundVolumeGain(int32_t volume) {
   return Audio::g_gentleCurve ? v : v * v;
 }
 
-Handle CreateSoundFromMemory(const void* bytes, int64_t size, int32_t, int32_t) {
+Handle CreateSoundFromMemory(const void* bytes, int64_t size, int32_t maxPlays, int32_t) {
   if (!bytes || size <= 0) return kNoHandle;
   Scope scope;
   if (!scope.ok()) return kNoHandle;
@@ -261,14 +405,14 @@ Handle CreateSoundFromMemory(const void* bytes, int64_t size, int32_t, int32_t) 
   auto copy = std::make_shared<const std::vector<uint8_t>>(first, first + size);
   auto source = Audio::MakeSource(copy, Audio::g_loadMode, Audio::g_ignoreLoopTags);
   if (!source) return kNoHandle;
-  return Audio::RegisterSound(std::make_shared<Audio::SoundVoice>(source));
+  return Audio::RegisterSound(std::make_shared<Audio::SoundVoice>(source, maxPlays));
 }
 
 Handle DuplicateSound(Handle sound, int32_t) {
   Scope scope;
   auto original = FindSound(sound);
   if (!scope.ok() || !original) return kNoHandle;
-  auto copy = std::make_shared<Audio::SoundVoice>(original->source());
+  auto copy = std::make_shared<Audio::SoundVoice>(original->source(), original->maxPlays());
   copy->CopySettingsFrom(*original);
   return Audio::RegisterSound(copy);
 }
@@ -295,7 +439,11 @@ bool StartSound(Handle sound, int32_t playType, int32_t fromStart) {
     auto voice = FindSound(sound);
     if (!scope.ok() || !voice) return false;
     const int64_t from = fromStart != 0 ? 0 : voice->resumeFrame();
-    if (!voice->Start(playType == static_cast<int32_t>(PlayType::Loop), from)) return false;
+    const bool loop = playType == static_cast<int32_t>(PlayType::Loop);
+    // A one-shot play from the start sounds beside the plays still going
+    // (a repeated effect no longer cuts off the one before); a looped play
+    // or a resume replaces them.
+    if (!voice->Start(loop, from, !loop && fromStart != 0)) return false;
   }
   if (playType == static_cast<int32_t>(PlayType::Normal))
     while (IsSoundPlaying(sound) == 1)
@@ -315,7 +463,7 @@ int32_t IsSoundPlaying(Handle sound) {
   Scope scope;
   auto voice = FindSound(sound);
   if (!voice) return -1;
-  voice->Service();
+  voice->Service(true);
   return voice->playing() ? 1 : 0;
 }
 
@@ -348,7 +496,7 @@ bool SetSoundPositionMs(int32_t ms, Handle sound) {
   if (!voice) return false;
   const int64_t frame = int64_t{std::max(ms, 0)} * voice->source()->rate / 1000;
   if (voice->playing()) {
-    voice->Start(voice->looping(), frame);
+    voice->Start(voice->looping(), frame, false);
   } else {
     voice->SetResumeFrame(frame);
   }
@@ -359,7 +507,7 @@ int32_t GetSoundPositionMs(Handle sound) {
   Scope scope;
   auto voice = FindSound(sound);
   if (!voice) return -1;
-  voice->Service();
+  voice->Service(true);
   return static_cast<int32_t>(voice->PositionFrames() * 1000 / voice->source()->rate);
 }
 

@@ -208,6 +208,44 @@ TEST_F(SoundManagerTest, EffectsStartAfterTheirDelayAndStopByTag) {
   EXPECT_EQ(g_SoundManager.rowHandles[kSe].count(0), 0u);
 }
 
+// An untagged effect played again while it sounds: the row's sound is made
+// for three plays at once, so the second play sounds beside the first. The
+// second starts 30 frames (500 cycles of the tone) later, in phase.
+TEST_F(SoundManagerTest, ARepeatedUntaggedEffectDoesNotCutOffTheOneBefore) {
+  PutSound("se.wav", ToneWave(1000, 1.0, 0.2));
+  MakeSoundRows({}, {}, {{"se.wav", 100, 0, 0}});
+  g_SoundManager.Play(kSe, 0, 0, 0, 0);
+  const double one = Rms(Frames(30), 735);
+  ASSERT_GT(one, 1000.0);
+  g_SoundManager.Play(kSe, 0, 0, 0, 0);
+  EXPECT_NEAR(Rms(Frames(20), 735), 2 * one, 0.1 * one) << "both plays sound";
+  Frames(15);  // 1.08 s: the first has ended, the second goes on
+  EXPECT_NEAR(Rms(Frames(5)), one, 0.1 * one);
+  Frames(30);
+  EXPECT_TRUE(g_SoundManager.seQueue.handle.empty()) << "both entries retire when their plays end";
+}
+
+// More effects at once than the mixer has sources: the plays it refuses
+// leave the queue at the next update like ended ones (they never count as
+// playing), the test play reports them, and the rest are heard.
+TEST_F(SoundManagerTest, EffectsTheMixerCannotStartLeaveTheQueueWithAReport) {
+  PutSound("se.wav", ToneWave(1000, 2.0, 0.01));
+  MakeSoundRows({}, {}, {{"se.wav", 100, 0, 0}});
+  g_TestPlay = 1;
+  constexpr int kEffects = 400;
+  for (int tag = 1; tag <= kEffects; ++tag) g_SoundManager.Play(kSe, 0, 0, 0, tag);
+  EXPECT_GT(Rms(Frames(2)), 100.0);
+  const size_t queued = g_SoundManager.seQueue.handle.size();
+  EXPECT_LT(queued, static_cast<size_t>(kEffects)) << "the refused plays left the queue";
+  EXPECT_GT(queued, 100u);
+  for (int32_t handle : g_SoundManager.seQueue.handle) EXPECT_EQ(Platform::IsSoundPlaying(handle), 1);
+  ASSERT_FALSE(RecordedErrorReports().empty());
+  EXPECT_EQ(RecordedErrorReports().back().line1, "効果音を再生できませんでした（同時に鳴っている音が多すぎます）");
+  g_TestPlay = 0;
+  g_SoundManager.StopSe(-1);
+  EXPECT_TRUE(g_SoundManager.seQueue.handle.empty());
+}
+
 TEST_F(SoundManagerTest, EffectVolumeFollowsTheRowAndTheEffectVolumePercent) {
   PutSound("se.wav", ToneWave(1000, 2.0));
   MakeSoundRows({}, {}, {{"se.wav", 40, 0, 0}, {"se.wav", 0, 0, 0}});

@@ -6,7 +6,9 @@
 
 #include <AL/alc.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "platform/audio/mixer.h"
 #include "tests/platform/audio/audio_test_support.h"
@@ -225,6 +227,7 @@ TEST_F(AudioTest, PositionsHaltResumeAndDuplicates) {
   Platform::StartSound(h, 1, 0);  // resumes
   Render(0.2);
   EXPECT_NEAR(Platform::GetSoundPositionMs(h), at + 200, 15);
+  Platform::HaltSound(h);
   Platform::StartSound(h, 1, 1);  // from the start
   EXPECT_NEAR(MeasureHz(Render(0.3), kRate), 440.0, 4.0);
   Platform::HaltSound(h);
@@ -239,6 +242,104 @@ TEST_F(AudioTest, PositionsHaltResumeAndDuplicates) {
   EXPECT_EQ(Platform::IsSoundPlaying(copy), 1);
   Platform::ReleaseAllSounds();
   EXPECT_EQ(Platform::IsSoundPlaying(copy), -1);
+}
+
+// Each play takes an OpenAL source only while it sounds: far more sounds
+// than the mixer has sources still play one by one, and a play that finds
+// no source left fails at once instead of reporting "playing" for ever.
+TEST_F(AudioTest, SourcesAreTakenPerPlaySoManyLoadedSoundsStillPlay) {
+  constexpr int kSounds = 600;  // past the mixer's 256 sources
+  const std::vector<uint8_t> file = soundfiles::WaveFile(soundfiles::Tone(kRate, 1, 440, 0.05));
+  std::vector<Platform::Handle> sounds;
+  for (int i = 0; i < kSounds; ++i) {
+    sounds.push_back(Make(file));
+    ASSERT_GT(sounds.back(), 0) << i;
+  }
+  for (int i : {0, 300, kSounds - 1}) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(Platform::StartSound(sounds[static_cast<size_t>(i)], 1, 1));
+    EXPECT_GT(Rms(Render(0.03)), 2000.0) << "the sound is heard";
+    Render(0.1);
+    EXPECT_EQ(Platform::IsSoundPlaying(sounds[static_cast<size_t>(i)]), 0) << "and ends";
+  }
+  // All at once, looped: the plays past the last source fail and say so.
+  int started = 0, refused = 0;
+  for (Platform::Handle h : sounds) {
+    const bool ok = Platform::StartSound(h, 3, 1);
+    ok ? ++started : ++refused;
+    EXPECT_EQ(Platform::IsSoundPlaying(h), ok ? 1 : 0);
+  }
+  EXPECT_GT(started, 100);
+  EXPECT_GT(refused, 0);
+  Render(0.2);
+  int playing = 0;
+  for (Platform::Handle h : sounds) playing += Platform::IsSoundPlaying(h);
+  EXPECT_EQ(playing, started) << "a refused play never counts as playing";
+  // Halting gives the sources back: the refused sounds play now.
+  for (Platform::Handle h : sounds) Platform::HaltSound(h);
+  EXPECT_TRUE(Platform::StartSound(sounds.back(), 1, 1));
+  EXPECT_GT(Rms(Render(0.03)), 2000.0);
+}
+
+// A sound made for three simultaneous plays: a second play from the start
+// sounds beside the first instead of cutting it off, a fourth ends the
+// oldest, and a halt ends them all. The plays start on whole cycles of the
+// tone (0.2 s is 98 of them), so they add up in phase.
+TEST_F(AudioTest, PlaysOfOneSoundOverlapUpToItsSimultaneousPlays) {
+  const std::vector<uint8_t> file = soundfiles::WaveFile(soundfiles::Tone(kRate, 1, 490, 1.0, 0.2));
+  const Platform::Handle h = Platform::CreateSoundFromMemory(file.data(), static_cast<int64_t>(file.size()), 3);
+  ASSERT_TRUE(Platform::StartSound(h, 1, 1));
+  const double one = Rms(Render(0.2));
+  ASSERT_GT(one, 1000.0);
+  ASSERT_TRUE(Platform::StartSound(h, 1, 1));
+  EXPECT_NEAR(Rms(Render(0.2)), 2 * one, 0.05 * one) << "two plays at once";
+  ASSERT_TRUE(Platform::StartSound(h, 1, 1));
+  ASSERT_TRUE(Platform::StartSound(h, 1, 1));
+  EXPECT_NEAR(Rms(Render(0.2)), 3 * one, 0.05 * one) << "never more than three";
+  // The first play would have ended at 1 s; the later ones go on past it.
+  Render(0.5);
+  EXPECT_EQ(Platform::IsSoundPlaying(h), 1);
+  Platform::HaltSound(h);
+  EXPECT_EQ(Platform::IsSoundPlaying(h), 0);
+  EXPECT_LT(Rms(Render(0.1)), 1.0);
+  // A sound made for one play at a time starts over instead.
+  const Platform::Handle single = Platform::CreateSoundFromMemory(file.data(), static_cast<int64_t>(file.size()), 1);
+  ASSERT_TRUE(Platform::StartSound(single, 1, 1));
+  Render(0.2);
+  ASSERT_TRUE(Platform::StartSound(single, 1, 1));
+  EXPECT_NEAR(Rms(Render(0.2)), one, 0.05 * one);
+}
+
+// The feeding thread decodes streamed sound without the audio lock: while
+// it decodes, another thread can take the lock that every sound call of
+// the main thread takes.
+TEST_F(AudioTest, TheFeederDecodesOutsideTheAudioLock) {
+  Platform::SetSoundLoadMode(2);  // streamed: decoded as it plays
+  const Platform::Handle h = Make(soundfiles::OggVorbisFile(soundfiles::Tone(kRate, 2, 523, 2.0)));
+  ASSERT_GT(h, 0);
+  ASSERT_TRUE(Platform::StartSound(h, 3, 1));
+  int decoded = 0, lockFree = 0;
+  Platform::Audio::SetDecodeAheadObserver([&] {
+    ++decoded;
+    std::atomic<bool> took{false};
+    std::thread other([&] {
+      if (Platform::Audio::Lock().try_lock()) {
+        took = true;
+        Platform::Audio::Lock().unlock();
+      }
+    });
+    other.join();
+    if (took) ++lockFree;
+  });
+  for (int pass = 0; pass < 20; ++pass) {
+    Platform::Headless::AdvanceMicroseconds(20000);
+    Platform::Audio::FeedOnce();
+  }
+  Platform::Audio::SetDecodeAheadObserver(nullptr);
+  EXPECT_GT(decoded, 0) << "the feeder decoded ahead";
+  EXPECT_EQ(lockFree, decoded) << "and never under the lock";
+  const std::vector<int16_t> heard = Render(0.2);
+  EXPECT_NEAR(MeasureHz(heard, kRate), 523.0, 6.0) << "what it decoded is what plays";
 }
 
 TEST_F(AudioTest, RenderingIsRepeatable) {
