@@ -21,6 +21,7 @@
 #include "services/file_writer.h"
 #include "services/game_globals.h"
 #include "services/path_utils.h"
+#include "services/resource_budgets.h"
 #include "services/text/control_codes.h"
 #include "services/text/escaped_text.h"
 #include "services/text/text_encoding.h"
@@ -74,11 +75,19 @@ std::string ReadName(const EventPath& path) {
 }
 
 // A whole game file (archives first, then loose files); false when it cannot
-// be opened.
-bool ReadGameFile(const std::string& name, std::string* bytes) {
+// be opened. A file past the budget of files read whole is refused with a
+// report before anything is read (tooLarge set).
+bool ReadGameFile(const std::string& name, std::string* bytes, bool* tooLarge) {
+  *tooLarge = false;
   const Platform::Handle file = Platform::OpenReadFile(name);
   if (file <= 0) return false;
   const int64_t size = Platform::QueryFileSize(name);
+  if (size > Budgets().fileBytes) {
+    Platform::ReleaseHandle(file);
+    *tooLarge = true;
+    ShowErrorBox(true, TranslateText("【文字列操作】ファイルが大きすぎるため読み込めません"), name, DescribeErrorLocation());
+    return false;
+  }
   bytes->assign(size > 0 ? static_cast<size_t>(size) : 0, '\0');
   const int64_t read = bytes->empty() ? 0 : Platform::ReadFileBytes(bytes->data(), size, file);
   Platform::ReleaseHandle(file);
@@ -255,7 +264,9 @@ bool StringFileRead(EventContext& context, const EventCommandLine& line, std::st
     return false;
   }
   std::string bytes;
-  if (!ReadGameFile(ReadName(path), &bytes)) {
+  bool tooLarge = false;
+  if (!ReadGameFile(ReadName(path), &bytes, &tooLarge)) {
+    if (tooLarge) return false;
     *source = kNoFile;
     return true;
   }
@@ -368,6 +379,7 @@ bool StringFileReadBase64(const std::string& source, std::string* result) {
     return false;
   }
   std::string bytes;
-  *result = ReadGameFile(ReadName(path), &bytes) ? EncodeBase64(bytes) : std::string(kNoFile);
-  return true;
+  bool tooLarge = false;
+  *result = ReadGameFile(ReadName(path), &bytes, &tooLarge) ? EncodeBase64(bytes) : std::string(kNoFile);
+  return !tooLarge;
 }

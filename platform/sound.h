@@ -70,6 +70,16 @@ bool SetLoopEndSample(int64_t sample, Handle sound);
 // Releases every sound.
 void ReleaseAllSounds();
 
+// Limits of the sounds decoded whole, in bytes of 16-bit PCM (0 or less:
+// none). A sound whose file states more than perSound is refused before
+// anything is decoded; one whose length only decoding tells stops there.
+// A sound that would take the decoded sounds held at once past total is
+// refused.
+void SetDecodedSoundLimits(int64_t perSound, int64_t total);
+// Why the last CreateSoundFromMemory gave kNoHandle.
+enum class SoundRefusal : int32_t { None = 0, NotDecoded = 1, TooLong = 2, PastTotal = 3 };
+SoundRefusal LastSoundRefusal();
+
 // The gain (0..1) a SetSoundVolume value gives with the curve in force.
 double SoundVolumeGain(int32_t volume);
 // True when the mix reaches a real output device.

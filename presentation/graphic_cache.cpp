@@ -16,6 +16,7 @@
 #include "services/game_globals.h"
 #include "services/game_ini.h"
 #include "services/path_utils.h"
+#include "services/resource_budgets.h"
 
 MaskScreen g_MaskScreen;
 GraphicCache g_GraphicCache;
@@ -117,6 +118,18 @@ bool LoadGraphic(int32_t xDivisions, int32_t yDivisions, int32_t gridMode, const
   }
   int width = 0, height = 0;
   Platform::GetImageSize(whole, &width, &height);
+  // Past the budget the image is refused (the decoder bounds a single image
+  // first). The cache keeps its entries until the map changes: there is
+  // nothing unused to release before refusing.
+  const int64_t pixels = int64_t{width} * height;
+  if (g_GraphicCache.decodedPixels + pixels > Budgets().decodedImagePixels) {
+    Platform::ReleaseHandle(whole);
+    g_GraphicCache.failedNames.insert(name);
+    ShowErrorBox(true, TranslateText("画像読み込みエラー　読み込んだ画像の合計が上限を超えました"), name,
+                 DescribeErrorLocation());
+    return false;
+  }
+  g_GraphicCache.decodedPixels += pixels;
   if (gridMode == 1) {
     xDivisions = xDivisions > 0 ? width / xDivisions : 0;
     yDivisions = yDivisions > 0 ? height / yDivisions : 0;

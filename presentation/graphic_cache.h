@@ -28,6 +28,9 @@ struct GraphicCache {
   // Names whose load failed since the last clear: reported once, then
   // refused quietly until the cache is cleared.
   std::set<std::string> failedNames;
+  // Pixels of the whole images decoded since the last clear (within the
+  // budget of decoded image pixels).
+  int64_t decodedPixels = 0;
 };
 extern GraphicCache g_GraphicCache;
 

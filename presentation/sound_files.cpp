@@ -183,7 +183,7 @@ void SoundManager::LoadSoundFile(int32_t kind, int32_t slot, const std::string& 
     return;
   }
   if (kind == kBgm) MidiPlayer::DeleteListItem(slot + 1);
-  const int32_t handle = Platform::CreateSoundFromMemory(bytes.data(), static_cast<int64_t>(bytes.size()), 3, -1);
+  const int32_t handle = CreateSound(bytes, key);
   if (handle == Platform::kNoHandle) return;
   cache[cacheKey] = handle;
   baseFrequency[handle] = Platform::GetSoundFrequency(handle);

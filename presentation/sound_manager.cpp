@@ -14,6 +14,7 @@
 #include "presentation/sound_rows.h"
 #include "services/error_report.h"
 #include "services/game_globals.h"
+#include "services/resource_budgets.h"
 #include "services/path_utils.h"
 
 using namespace sound_rows;
@@ -123,8 +124,7 @@ bool SoundManager::LoadSystemSound(int32_t kind, int32_t row) {
                  DescribeErrorLocation());
     return false;
   }
-  const int32_t handle =
-      Platform::CreateSoundFromMemory(bytes.data(), static_cast<int64_t>(bytes.size()), 3, -1);
+  const int32_t handle = CreateSound(bytes, path);
   if (handle == Platform::kNoHandle) return false;
   rowHandles[kind][row] = handle;
   baseFrequency[handle] = Platform::GetSoundFrequency(handle);
@@ -163,6 +163,30 @@ bool SoundManager::ReleaseSystemSound(int32_t kind, int32_t row) {
     }
   }
   return true;
+}
+
+int32_t SoundManager::CreateSound(const std::vector<uint8_t>& bytes, const std::string& name) {
+  Platform::SetDecodedSoundLimits(Budgets().decodedSoundBytes, Budgets().decodedSoundTotalBytes);
+  const auto size = static_cast<int64_t>(bytes.size());
+  int32_t handle = Platform::CreateSoundFromMemory(bytes.data(), size, 3, -1);
+  if (handle == Platform::kNoHandle && Platform::LastSoundRefusal() == Platform::SoundRefusal::PastTotal) {
+    ReleaseSystemSounds(false);
+    handle = Platform::CreateSoundFromMemory(bytes.data(), size, 3, -1);
+  }
+  if (handle != Platform::kNoHandle) return handle;
+  switch (Platform::LastSoundRefusal()) {
+    case Platform::SoundRefusal::TooLong:
+      ShowErrorBox(true, TranslateText("音声ファイル読み込みエラー　音声が長すぎるため読み込めません"), name,
+                   DescribeErrorLocation());
+      break;
+    case Platform::SoundRefusal::PastTotal:
+      ShowErrorBox(true, TranslateText("音声ファイル読み込みエラー　読み込んだ音声の合計が上限を超えました"), name,
+                   DescribeErrorLocation());
+      break;
+    default:
+      break;  // bytes no decoder takes are refused quietly, as before
+  }
+  return Platform::kNoHandle;
 }
 
 bool SoundManager::ReleaseSystemSounds(bool all) {

@@ -100,6 +100,10 @@ class SoundManager {
   // kSoundRequestDone.
   int32_t RunSoundCommand(SoundRequest request);
   void LoadSoundFile(int32_t kind, int32_t slot, const std::string& name);
+  // Makes a sound of a file's bytes under the decoded-sound budgets. Past
+  // the total, the sounds nothing plays or waits for are released first;
+  // a sound still refused is reported (name: the file) and gives 0.
+  int32_t CreateSound(const std::vector<uint8_t>& bytes, const std::string& name);
   void ReadOggLoopTags(int32_t handle, const std::vector<uint8_t>& bytes);
 
   // After a data reload put a file-played sound into a row again: the row

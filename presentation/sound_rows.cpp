@@ -2,12 +2,15 @@
 // percents and file names, and whole-file reads for the sound manager.
 #include "presentation/sound_rows.h"
 
+#include "catalogue/text_catalogue.h"
 #include "gamedata/database/database.h"
 #include "gamedata/runtime_state.h"
 #include "gamedata/variables/variables.h"
 #include "platform/files.h"
 #include "presentation/system_state.h"
+#include "services/error_report.h"
 #include "services/game_ini.h"
+#include "services/resource_budgets.h"
 
 namespace sound_rows {
 
@@ -91,6 +94,16 @@ bool ReadSoundFile(const std::string& path, std::vector<uint8_t>* bytes) {
   const Platform::Handle file = Platform::OpenReadFile(path);
   if (file <= 0) return false;
   const int64_t size = Platform::QueryFileSize(path);
+  // No sound the budget lets decode comes from a larger file: such a file
+  // is refused before it is read (its bytes stay empty, which no decoder
+  // takes).
+  if (size > Budgets().decodedSoundBytes) {
+    Platform::ReleaseHandle(file);
+    bytes->clear();
+    ShowErrorBox(true, TranslateText("音声ファイル読み込みエラー　音声が長すぎるため読み込めません"), path,
+                 DescribeErrorLocation());
+    return true;
+  }
   bytes->assign(static_cast<size_t>(size > 0 ? size : 0), 0);
   const int64_t got = size > 0 ? Platform::ReadFileBytes(bytes->data(), size, file) : 0;
   Platform::ReleaseHandle(file);

@@ -25,6 +25,14 @@ struct ResourceBudgets {
   int64_t mapCells = int64_t{10000} * 10000;
   // Bytes of one string variable.
   int64_t stringBytes = int64_t{64} << 20;
+  // Pixels the graphic cache holds decoded at once (a map's tile sets,
+  // characters, layers and windows): 256 M pixels, 1 GiB.
+  int64_t decodedImagePixels = int64_t{256} << 20;
+  // Bytes of 16-bit PCM of one sound decoded whole (about 12 minutes of
+  // stereo at 44.1 kHz; longer music is streamed), which also bounds the
+  // sound files read, and of all the decoded sounds held at once.
+  int64_t decodedSoundBytes = int64_t{128} << 20;
+  int64_t decodedSoundTotalBytes = int64_t{512} << 20;
 };
 
 const ResourceBudgets& Budgets();

@@ -31,10 +31,9 @@ struct SoundSource {
   bool ignoreLoopTags = false;
 };
 
-// Why MakeSource refused the bytes.
-enum class SourceRefusal { None, NotDecoded, PastSoundLimit, PastTotalLimit };
+// refusal (may be null) tells why the result is null.
 std::shared_ptr<const SoundSource> MakeSource(const Bytes& bytes, SoundLoadMode mode, bool ignoreLoopTags,
-                                              SourceRefusal* refusal = nullptr);
+                                              SoundRefusal* refusal = nullptr);
 
 // One play of a sound. Its AL source, buffers and queue are touched under
 // the audio lock only; its decoder, read position and the chunks decoded
@@ -132,8 +131,7 @@ class SoundVoice : public Internal::HandleObject, public Voice {
 std::shared_ptr<SoundVoice> FindSound(Handle handle);
 Handle RegisterSound(std::shared_ptr<SoundVoice> voice);
 
-// Limits of decoded sound (bytes of 16-bit PCM); 0 or less: none.
-void SetDecodedSoundLimits(int64_t perSound, int64_t total);
+// Bytes of the decoded PCM that sounds hold now.
 int64_t DecodedSoundBytes();
 
 }  // namespace Platform::Audio

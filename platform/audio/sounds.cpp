@@ -6,6 +6,7 @@
 #include <AL/alext.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 
@@ -38,6 +39,22 @@ constexpr int32_t kMostSimultaneousPlays = 16;
 
 // Settings for the next sound made.
 SoundLoadMode g_loadMode = SoundLoadMode::Decoded;
+int64_t g_perSoundLimit = 0, g_totalLimit = 0;
+SoundRefusal g_lastRefusal = SoundRefusal::None;
+// Bytes of decoded PCM alive (the feeding thread may drop the last owner).
+std::atomic<int64_t> g_decodedBytes{0};
+
+// Decoded PCM counted while any sound holds it.
+struct CountedPcm {
+  std::shared_ptr<const Pcm> pcm;
+  int64_t bytes = 0;
+  CountedPcm(std::shared_ptr<const Pcm> decoded, int64_t size) : pcm(std::move(decoded)), bytes(size) {
+    g_decodedBytes += bytes;
+  }
+  ~CountedPcm() { g_decodedBytes -= bytes; }
+  CountedPcm(const CountedPcm&) = delete;
+  CountedPcm& operator=(const CountedPcm&) = delete;
+};
 bool g_ignoreLoopTags = false;
 bool g_gentleCurve = false;
 
@@ -347,10 +364,10 @@ void SoundVoice::CopySettingsFrom(const SoundVoice& other) {
 }
 
 std::shared_ptr<const SoundSource> MakeSource(const Bytes& bytes, SoundLoadMode mode, bool ignoreLoopTags,
-                                              SourceRefusal* refusal) {
-  SourceRefusal ignored = SourceRefusal::None;
+                                              SoundRefusal* refusal) {
+  SoundRefusal ignored = SoundRefusal::None;
   if (!refusal) refusal = &ignored;
-  *refusal = SourceRefusal::NotDecoded;
+  *refusal = SoundRefusal::NotDecoded;
   std::unique_ptr<Decoder> decoder = OpenDecoder(bytes);
   if (!decoder || decoder->channels() <= 0 || decoder->rate() <= 0) return nullptr;
   auto source = std::make_shared<SoundSource>();
@@ -361,16 +378,41 @@ std::shared_ptr<const SoundSource> MakeSource(const Bytes& bytes, SoundLoadMode 
   source->loopLengthTag = decoder->loopLengthTag;
   source->ignoreLoopTags = ignoreLoopTags;
   if (mode == SoundLoadMode::Decoded || source->frames < 0) {
-    // Decoded whole (also files whose length only decoding tells).
-    source->pcm = DecodeAll(*decoder);
-    if (!source->pcm) return nullptr;
+    // Decoded whole (also files whose length only decoding tells). A few
+    // kilobytes of FLAC can state an hour of silence: the stated length is
+    // checked against the limits before anything is decoded, and a length
+    // only decoding tells stops at the limit.
+    const int64_t frameBytes = int64_t{source->channels} * static_cast<int64_t>(sizeof(int16_t));
+    if (g_perSoundLimit > 0) {
+      const int64_t most = g_perSoundLimit / frameBytes;
+      if (source->frames > most) {
+        *refusal = SoundRefusal::TooLong;
+        return nullptr;
+      }
+      decoder->LimitFrames(std::min(decoder->maxFrames(), most));
+    }
+    if (g_totalLimit > 0 && source->frames > 0 && g_decodedBytes + source->frames * frameBytes > g_totalLimit) {
+      *refusal = SoundRefusal::PastTotal;
+      return nullptr;
+    }
+    std::shared_ptr<const Pcm> pcm = DecodeAll(*decoder);
+    if (!pcm) return nullptr;
+    const int64_t size = static_cast<int64_t>(pcm->samples.size() * sizeof(int16_t));
+    if (g_totalLimit > 0 && g_decodedBytes + size > g_totalLimit) {
+      *refusal = SoundRefusal::PastTotal;
+      return nullptr;
+    }
+    auto counted = std::make_shared<CountedPcm>(std::move(pcm), size);
+    source->pcm = std::shared_ptr<const Pcm>(counted, counted->pcm.get());
     source->frames = source->pcm->frames();
   } else {
     source->bytes = bytes;
   }
-  *refusal = SourceRefusal::None;
+  *refusal = SoundRefusal::None;
   return source;
 }
+
+int64_t DecodedSoundBytes() { return g_decodedBytes; }
 
 std::shared_ptr<SoundVoice> FindSound(Handle handle) {
   return LookupHandle<SoundVoice>(handle, HandleKind::Sound);
@@ -390,6 +432,17 @@ void SetSoundLoadMode(int32_t mode) {
 void SetIgnoreLoopTags(int32_t ignore) { Audio::g_ignoreLoopTags = ignore != 0; }
 void SetGentleVolumeCurve(int32_t gentle) { Audio::g_gentleCurve = gentle != 0; }
 
+void SetDecodedSoundLimits(int64_t perSound, int64_t total) {
+  Scope scope;
+  Audio::g_perSoundLimit = std::max<int64_t>(perSound, 0);
+  Audio::g_totalLimit = std::max<int64_t>(total, 0);
+}
+
+SoundRefusal LastSoundRefusal() {
+  Scope scope;
+  return Audio::g_lastRefusal;
+}
+
 double SoundVolumeGain(int32_t volume) {
   const double v = std::clamp(volume, 0, Audio::kMaxVolume) / static_cast<double>(Audio::kMaxVolume);
   // The gentle curve (older games) is linear in amplitude; the standard one
@@ -398,12 +451,12 @@ double SoundVolumeGain(int32_t volume) {
 }
 
 Handle CreateSoundFromMemory(const void* bytes, int64_t size, int32_t maxPlays, int32_t) {
-  if (!bytes || size <= 0) return kNoHandle;
   Scope scope;
-  if (!scope.ok()) return kNoHandle;
+  Audio::g_lastRefusal = SoundRefusal::NotDecoded;
+  if (!bytes || size <= 0 || !scope.ok()) return kNoHandle;
   const auto* first = static_cast<const uint8_t*>(bytes);
   auto copy = std::make_shared<const std::vector<uint8_t>>(first, first + size);
-  auto source = Audio::MakeSource(copy, Audio::g_loadMode, Audio::g_ignoreLoopTags);
+  auto source = Audio::MakeSource(copy, Audio::g_loadMode, Audio::g_ignoreLoopTags, &Audio::g_lastRefusal);
   if (!source) return kNoHandle;
   return Audio::RegisterSound(std::make_shared<Audio::SoundVoice>(source, maxPlays));
 }

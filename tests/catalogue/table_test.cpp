@@ -49,7 +49,7 @@ bool IsValidUtf8(std::string_view s) {
 TEST(CatalogueTable, HoldsEveryEntryOnceWithValidText) {
   // The table's entries, the three labels of the debug window, the
   // missing-sound-font notice and the notice of a save file kept unread.
-  EXPECT_EQ(kEntryCount, 728u);
+  EXPECT_EQ(kEntryCount, 732u);
   EXPECT_EQ(CatalogueEntryCount(), kEntryCount);
   std::set<std::string_view> keys;
   for (size_t i = 0; i < kEntryCount; ++i) {

@@ -11,6 +11,7 @@
 #include "gamedata/basic_game_data.h"
 #include "interpreter/commands/common_events.h"
 #include "services/path_utils.h"
+#include "services/resource_budgets.h"
 #include "tests/interpreter/interpreter_fixture.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/sound_file_writer.h"
@@ -191,6 +192,30 @@ TEST_F(StringFilesTest, ReadBase64EncodesEveryByteAndRefusesDataFiles) {
     Run(kReadBase64, name);
     EXPECT_EQ(Str0(), "kept") << name;
   }
+}
+
+// A text file past the budget of files read whole is refused with a report
+// before it is read; the target keeps its text.
+TEST_F(StringFilesTest, AFilePastTheFileBudgetIsRefusedBeforeItIsRead) {
+  ResourceBudgets lowered;
+  lowered.fileBytes = 16;
+  SetBudgetsForTesting(lowered);
+  PutText("Text/big.txt", std::string(64, 'a'));
+  PutText("Text/small.txt", "small");
+  for (const int32_t op : {kReadFile, kReadBase64}) {
+    SCOPED_TRACE(op);
+    SetStr0("kept");
+    ClearRecordedErrorReports();
+    Run(op, "Text/big.txt");
+    EXPECT_EQ(Str0(), "kept");
+    ASSERT_FALSE(RecordedErrorReports().empty());
+    EXPECT_EQ(RecordedErrorReports().back().line1, "【文字列操作】ファイルが大きすぎるため読み込めません");
+  }
+  Run(kReadFile, "Text/small.txt");
+  EXPECT_EQ(Str0(), "small");
+  ResetBudgets();
+  Run(kReadFile, "Text/big.txt");
+  EXPECT_EQ(Str0(), std::string(64, 'a'));
 }
 
 TEST_F(StringFilesTest, KeywordQueries) {
