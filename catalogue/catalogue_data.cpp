@@ -1444,6 +1444,10 @@ const CatalogueEntry kEntries[] = {
     // A save file whose parts this build cannot read yet is refused and kept.
     {"このセーブデータには、この実行ファイルではまだ読み込めないデータが含まれています。セーブファイルはそのまま残しました",
      "This save data holds data that this runner cannot read yet. The save file was left as it is"},
+
+    // A save whose counts or texts do not fit the fields of the format is refused.
+    {"エラー：セーブデータが保存形式の上限を超えているため、保存しませんでした",
+     "Error: the save data exceeds a limit of the save format and was not saved"},
 };
 
 const size_t kEntryCount = sizeof(kEntries) / sizeof(kEntries[0]);

@@ -26,6 +26,7 @@
 #include "shell/debug/title_bar.h"
 #include "shell/frame_loop.h"
 #include "shell/game_main.h"
+#include "shell/live_load.h"
 #include "shell/system_keys.h"
 
 int64_t g_DrawTimeUs = 0;
@@ -89,6 +90,7 @@ void PerformReload(MapScene& scene) {
   scene.messageWindow.LoadCursorImage();
   g_RuntimeState.reloadPending = 0;
   g_LoadedThisFrame = 0;
+  ReleaseRetiredContexts();
   const int32_t music = ReplayNumber(0), sound = ReplayNumber(1);
   g_SoundManager.Play(0, music, 20, 0, -1);
   g_SoundManager.Play(1, sound, 20, 0, -1);

@@ -33,6 +33,7 @@
 #include "shell/debug/title_bar.h"
 #include "shell/errors/error_box.h"
 #include "shell/frame_loop.h"
+#include "shell/live_load.h"
 #include "shell/shell_internal.h"
 #include "shell/system_keys.h"
 
@@ -253,6 +254,7 @@ void ResetShellState() {
   InstallPresentationAccess();
   InstallInterpreter();
   InstallMapWorldAccess();
+  InstallSaveParts();
   SetSystemKeyServices(&g_shellKeyServices);
   SetTitleBarSources(&g_shellTitleBarSources);
 }

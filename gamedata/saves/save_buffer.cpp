@@ -1,6 +1,7 @@
 #include "gamedata/saves/save_buffer.h"
 
 #include <cstring>
+#include <string>
 
 #include "services/text/control_codes.h"
 #include "services/text/escaped_text.h"
@@ -51,6 +52,17 @@ void SaveBuffer::PutText(const std::string& text, int32_t maxBytes) {
   PutByte(0);
 }
 
+void SaveBuffer::PutShortText(const std::string& text) {
+  size_t length = text.size();
+  if (length > kMaxShortTextBytes) {
+    RefuseWrite("text of " + std::to_string(length) + " bytes");
+    length = kMaxShortTextBytes;
+  }
+  PutInt16(static_cast<int16_t>(length + 1));
+  PutBytes(text.data(), length);
+  PutByte(0);
+}
+
 bool SaveBuffer::CountFits(int64_t count, uint64_t minWidth) {
   if (damaged_) return false;
   if (count < 0) {
@@ -71,7 +83,15 @@ std::string SaveBuffer::ConvertSavedText(std::string raw) const {
   return raw;
 }
 
-std::string SaveBuffer::ReadSavedText(bool shortLength) {
+std::string SaveBuffer::ConvertSavedPlainText(std::string raw) const {
+  if (!textIsUtf8 && !raw.empty()) raw = EscapedGameTextToUtf8(raw, CurrentLocaleName());
+  return raw;
+}
+
+std::string SaveBuffer::ReadSavedText(bool shortLength) { return ReadStoredText(shortLength, true); }
+std::string SaveBuffer::ReadSavedPlainText(bool shortLength) { return ReadStoredText(shortLength, false); }
+
+std::string SaveBuffer::ReadStoredText(bool shortLength, bool upgradeMarkers) {
   int32_t length = shortLength ? ReadInt16() : ReadInt32();
   if (damaged_) return {};
   lastItemWidth = shortLength ? 2 : 4;
@@ -82,7 +102,7 @@ std::string SaveBuffer::ReadSavedText(bool shortLength) {
   std::string raw = ReadZeroCutBytes(static_cast<uint64_t>(length));
   if (damaged_) return {};
   lastItemWidth = length;
-  return ConvertSavedText(std::move(raw));
+  return upgradeMarkers ? ConvertSavedText(std::move(raw)) : ConvertSavedPlainText(std::move(raw));
 }
 
 ActiveSaveBuffer::ActiveSaveBuffer(SaveBuffer& buffer) : previous_(g_SaveBuffer) { g_SaveBuffer = &buffer; }

@@ -55,6 +55,18 @@ class SaveBuffer : public ByteReader {
   // int32 (byte length + 1), the bytes, a zero byte. Texts longer than
   // maxBytes are cut to maxBytes (negative: no limit).
   void PutText(const std::string& text, int32_t maxBytes = -1);
+  // int16 (byte length + 1), the bytes, a zero byte. A text the 16-bit
+  // length cannot hold (32,767 bytes or more) refuses the save: a wrapped
+  // length would make the file unreadable.
+  void PutShortText(const std::string& text);
+
+  // A writer met a value the format cannot hold: the save is refused with
+  // this reason (the first one given) and no file is written. Kept across
+  // both passes.
+  void RefuseWrite(const std::string& reason) {
+    if (refusal_.empty()) refusal_ = reason;
+  }
+  const std::string& refusal() const { return refusal_; }
 
   // ---- Reading ----
   // A stored text: length n (int32, or int16 when shortLength), then n
@@ -63,16 +75,26 @@ class SaveBuffer : public ByteReader {
   // for versions below kFirstVersionWithMarkerLengths. A negative length or one past the end sets the
   // overrun flag and gives "".
   std::string ReadSavedText(bool shortLength = false);
+  // The same without the marker upgrade (file names and texts that never
+  // held display codes).
+  std::string ReadSavedPlainText(bool shortLength = false);
   // True when count items of at least minWidth bytes each can still follow;
   // sets the overrun flag otherwise (and for a negative count).
   bool CountFits(int64_t count, uint64_t minWidth);
 
   // The conversion of ReadSavedText for a text already taken from the file.
   std::string ConvertSavedText(std::string raw) const;
+  std::string ConvertSavedPlainText(std::string raw) const;
 
  private:
   bool writeOverflow_ = false;
+  std::string refusal_;
+  std::string ReadStoredText(bool shortLength, bool upgradeMarkers);
 };
+
+// The largest text a 16-bit length field holds (the length counts the
+// terminating zero).
+inline constexpr size_t kMaxShortTextBytes = 32766;
 
 // The buffer of the save operation in progress (innermost), or null.
 extern SaveBuffer* g_SaveBuffer;

@@ -169,6 +169,16 @@ bool SaveManager::WriteSaveFile(SaveWriteMode mode, const std::string& path) {
     if (pass == 0) measured = buffer.position;
   }
   const bool consistent = buffer.position == measured && !buffer.writeOverflowed();
+  if (!buffer.refusal().empty()) {
+    // A count or length that would wrap in its field: the file would not read
+    // back. The old save (if any) stays as it was.
+    buffer.Release();
+    pendingWrites[path] = 0;
+    upToDate[key] = 0;
+    ShowErrorBox(false, TranslateText("エラー：セーブデータが保存形式の上限を超えているため、保存しませんでした"),
+                 buffer.refusal() + " / " + path, ThirdLine(mode));
+    return false;
+  }
 
   FileWriteResult result = FileWriteResult::WriteFailed;
   if (consistent) {

@@ -1,0 +1,444 @@
+// The map world's save parts: character records, the player part and the
+// map part, their readers for every format version, and their owners.
+#include "mapworld/map/map_save.h"
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+
+#include "catalogue/text_catalogue.h"
+#include "gamedata/saves/save_buffer.h"
+#include "gamedata/saves/save_snapshot.h"
+#include "gamedata/variables/variables.h"
+#include "mapworld/game_map.h"
+#include "services/error_report.h"
+#include "services/game_globals.h"
+
+namespace {
+
+// First format versions holding each later field.
+constexpr int16_t kV100 = 100, kV105 = 105, kV112 = 112, kV114 = 114, kV115 = 115, kV120 = 120, kV138 = 138;
+// Image names the map part holds: 7 before version 115, 15 before 138.
+constexpr int32_t kImageNamesOld = 7, kImageNamesMid = 15, kImageNames = 31;
+// Tile flags of versions before 138 lack 16 entries before entry 16.
+constexpr size_t kInsertedFlagsAt = 16, kInsertedFlagCount = 16;
+// The layers are not stored (system variable 127 set at saving).
+constexpr int32_t kLayersOmitted = -1;
+constexpr int32_t kSysOmitLayers = 127;
+constexpr int32_t kLayerCount = 3;
+constexpr uint64_t kIntWidth = 4;
+// Smallest stored overlay name (its 16-bit length).
+constexpr uint64_t kMinShortText = 2;
+// The view transition: eleven numbers in this order.
+template <class Map>
+auto ViewFields(Map& m) {
+  return std::array{&m.viewTargetX,     &m.viewFromX,      &m.viewTargetY, &m.viewFromY, &m.zoomTarget, &m.zoomFrom,
+                    &m.viewTotalFrames, &m.viewFramesLeft, &m.viewX,       &m.viewY,     &m.zoom};
+}
+
+void PutRoute(SaveBuffer& out, const MoveRoute& route) {
+  std::vector<uint8_t> bytes;
+  route.AppendStored(bytes);
+  out.PutBytes(bytes);
+}
+
+void PutIntList(SaveBuffer& out, const std::vector<int32_t>& list) {
+  out.PutInt32(static_cast<int32_t>(list.size()));
+  for (int32_t v : list) out.PutInt32(v);
+}
+
+// An int32 count and that many numbers of `width` bytes; the list is
+// replaced whole once every entry was read.
+bool ReadIntList(SaveBuffer& in, std::vector<int32_t>& list, uint64_t width = kIntWidth) {
+  const int32_t count = in.ReadInt32();
+  if (in.overrun() || !in.CountFits(count, width)) return false;
+  std::vector<int32_t> read(static_cast<size_t>(count));
+  for (int32_t& v : read) v = width == 1 ? in.ReadByte() : in.ReadInt32();
+  if (in.overrun()) return false;
+  list = std::move(read);
+  return true;
+}
+
+// The graphic layout follows the file name also for an erased event (whose
+// SetGraphic ignores changes).
+void RestoreGraphic(Game_Character& c, const std::string& file) {
+  const uint8_t erased = c.erased;
+  c.erased = 0;
+  c.SetGraphic(file);
+  c.erased = erased;
+}
+
+Game_Character FreshFollower(int32_t index) {
+  Game_Character f;
+  f.passThrough = 1;
+  f.isFollower = 1;
+  f.id = kFirstFollowerId - index;
+  return f;
+}
+
+// ---- The map part, on the running map or a snapshot's state ----
+
+void EnterSavedMap(Game_Map& map, int32_t mapId) { map.Setup(mapId); }
+void EnterSavedMap(MapSaveState& map, int32_t mapId) { map.mapId = mapId; }
+
+// Old saves carry no tile flags of their own: the map's tile set gives them.
+void TakeTilesetFlags(Game_Map& map) {
+  const int32_t set = map.mapData.header.tilesetId;
+  if (set >= 0 && static_cast<size_t>(set) < map.tilesets.size()) {
+    map.tileset = map.tilesets[static_cast<size_t>(set)];
+    map.tileFlags = map.tileset.tileFlags;
+  }
+}
+void TakeTilesetFlags(MapSaveState&) {}
+
+void WarnFewerEvents() {
+  ShowErrorBox(true, TranslateText("【警告】エディットにより、これから表示しようとしているマップのイベント数が、セーブ時より少なくなっています！"),
+               TranslateText("安全のため、この後、マップを再移動するなどして、マップの再読み込みを行ってください。"),
+               TranslateText("このままイベントを起動させると、IDズレや強制終了エラーが発生する可能性があります"));
+}
+
+// The events: a snapshot's list is replaced whole; the running map keeps
+// the events its file set up, and records past them are read and dropped
+// (they used to become events without pages).
+bool ReadEvents(MapSaveState& map, SaveBuffer& in, int32_t count) {
+  std::vector<Game_Character> events(static_cast<size_t>(count));
+  for (Game_Character& event : events) {
+    if (!ReadCharacterSaveData(event, in)) return false;
+  }
+  map.events = std::move(events);
+  return true;
+}
+bool ReadEvents(Game_Map& map, SaveBuffer& in, int32_t count) {
+  if (static_cast<size_t>(count) > map.events.size()) WarnFewerEvents();
+  for (int32_t i = 0; i < count; ++i) {
+    const size_t index = static_cast<size_t>(i);
+    if (index < map.events.size()) {
+      if (!ReadCharacterSaveData(map.events[index], in)) return false;
+    } else {
+      Game_Character dropped;
+      if (!ReadCharacterSaveData(dropped, in)) return false;
+    }
+  }
+  return true;
+}
+
+bool ReadLayers(MapData& data, uint8_t& needReload, SaveBuffer& in) {
+  const int32_t width = in.ReadInt32();
+  const int32_t height = in.ReadInt32();
+  if (in.overrun()) return false;
+  if (width < 0 || height < 0) {
+    in.SetOverrun();
+    return false;
+  }
+  const int64_t cells = int64_t{width} * height;
+  const int32_t start = in.position;
+  const int32_t marker = in.ReadInt32();
+  if (in.overrun()) return false;
+  if (marker == kLayersOmitted && cells > 0) {
+    // Zero layers of the saved size until the frame step reads the map
+    // file; a size no map can have is a damaged file.
+    if (cells > MapData::kAlwaysAffordableCells) {
+      in.SetOverrun();
+      return false;
+    }
+    for (auto& layer : data.layers) layer.assign(static_cast<size_t>(cells), 0);
+    needReload = 1;
+  } else {
+    in.position = start;
+    if (!in.CountFits(cells * kLayerCount, kIntWidth)) return false;
+    for (auto& layer : data.layers) {
+      std::vector<int32_t> values(static_cast<size_t>(cells));
+      for (int32_t& v : values) v = in.ReadInt32();
+      layer = std::move(values);
+    }
+    needReload = 0;
+  }
+  data.header.width = width;
+  data.header.height = height;
+  return !in.overrun();
+}
+
+template <class Map>
+bool ReadMapPart(Map& map, SaveBuffer& in) {
+  const int16_t version = in.version;
+  const int32_t mapId = in.ReadInt32();
+  if (in.overrun()) return false;
+  EnterSavedMap(map, mapId);
+  map.scrollX = in.ReadInt32();
+  map.scrollY = in.ReadInt32();
+  if (in.overrun()) return false;
+  if (version >= kV105 && !ReadLayers(map.mapData, map.tileLayersNeedReload, in)) return false;
+  map.tilesetImage = in.ReadSavedPlainText();
+  const int32_t names = version < kV115 ? kImageNamesOld : version < kV138 ? kImageNamesMid : kImageNames;
+  for (int32_t i = 0; i < names && !in.overrun(); ++i) map.imageNames[static_cast<size_t>(i)] = in.ReadSavedPlainText();
+  if (in.overrun()) return false;
+  if (!ReadIntList(in, map.tileFlags, version < kV100 ? 1 : kIntWidth)) return false;
+  if (version < kV138 && map.tileFlags.size() > kInsertedFlagsAt)
+    map.tileFlags.insert(map.tileFlags.begin() + kInsertedFlagsAt, kInsertedFlagCount, 0);
+  const int32_t eventCount = in.ReadInt32();
+  if (in.overrun() || !in.CountFits(eventCount, kMinCharacterRecordBytes)) return false;
+  if (!ReadEvents(map, in, eventCount)) return false;
+  if (version >= kV114) {
+    for (int32_t* field : ViewFields(map)) *field = in.ReadInt32();
+    if (in.overrun()) return false;
+  }
+  if (!ReadIntList(in, map.savedInts)) return false;
+  if (version < kV115) TakeTilesetFlags(map);
+  return true;
+}
+
+// ---- Registered owners ----
+
+class MapPart : public SavePartState {
+ public:
+  MapSaveState state;
+  std::unique_ptr<SavePartState> Clone() const override { return std::make_unique<MapPart>(*this); }
+  void Write(SaveBuffer& out) override { WriteMapSaveData(state, out); }
+  bool Read(SaveBuffer& in) override { return ReadMapSaveData(state, in); }
+};
+
+class PlayerPart : public SavePartState {
+ public:
+  PlayerSaveState state = FreshPlayerSaveState();
+  std::unique_ptr<SavePartState> Clone() const override { return std::make_unique<PlayerPart>(*this); }
+  void Write(SaveBuffer& out) override { WritePlayerSaveData(state, out); }
+  bool Read(SaveBuffer& in) override { return ReadPlayerSaveData(state, in); }
+};
+
+}  // namespace
+
+void WriteCharacterSaveData(const Game_Character& c, SaveBuffer& out) {
+  out.PutInt32(c.id);
+  out.PutInt32(c.x);
+  out.PutInt32(c.y);
+  out.PutInt32(c.height);
+  out.PutByte(c.erased);
+  out.PutInt32(c.tileGraphic);
+  out.PutShortText(c.graphicFile);
+  for (int16_t v : {c.opacity, c.blendMode, c.direction, c.pattern}) out.PutInt16(v);
+  out.PutByte(c.forcedRoute);
+  out.PutByte(c.passThrough);
+  PutRoute(out, c.route);
+  PutRoute(out, c.savedRoute);
+  for (int16_t v : {c.moveType, c.moveSpeed, c.moveFrequency, c.animSpeed, c.routeIndex, c.savedRouteIndex})
+    out.PutInt16(v);
+  out.PutByte(c.fixedDirection);
+  out.PutByte(c.drawAbove);
+  out.PutByte(c.turnedForEvent);
+  PutIntList(out, c.reservedInts);
+  out.PutByte(c.walkAnim);
+  out.PutByte(c.stepAnim);
+  for (int32_t v : {c.blinkColor, c.blinkPeriod, c.blinkPhase, c.blinkMode, c.step, c.tweenTarget, c.tweenTotal,
+                    c.tweenLeft})
+    out.PutInt32(v);
+  if (c.overlays.size() > static_cast<size_t>(INT16_MAX)) out.RefuseWrite("overlays");
+  out.PutInt16(static_cast<int16_t>(c.overlays.size()));
+  for (const std::string& overlay : c.overlays) out.PutShortText(overlay);
+  out.PutInt32(c.effectValue);
+  out.PutByte(c.effectFlag);
+  out.PutInt32(c.offsetX);
+  out.PutInt32(c.offsetY);
+  out.PutInt32(c.standAnimation);
+  out.PutInt32(static_cast<int32_t>((static_cast<uint32_t>(static_cast<uint16_t>(c.lastPageDirection)) << 16) |
+                                    static_cast<uint16_t>(c.basePattern)));
+}
+
+bool ReadCharacterSaveData(Game_Character& c, SaveBuffer& in) {
+  const int16_t version = in.version;
+  c.id = in.ReadInt32();
+  c.x = in.ReadInt32();
+  const int32_t y = in.ReadInt32();
+  c.height = in.ReadInt32();
+  c.erased = in.ReadByte();
+  if (in.overrun()) return false;
+  c.y = y;
+  c.pixelX = HalfTileToPixels(c.x);
+  c.pixelY = HalfTileToPixels(c.y);
+  c.tileGraphic = in.ReadInt32();
+  const std::string graphic = in.ReadSavedPlainText(true);
+  if (in.overrun()) return false;
+  RestoreGraphic(c, graphic);
+  for (int16_t* v : {&c.opacity, &c.blendMode, &c.direction, &c.pattern}) *v = in.ReadInt16();
+  c.forcedRoute = in.ReadByte();
+  c.passThrough = in.ReadByte();
+  if (in.overrun()) return false;
+  MoveRoute route, savedRoute;
+  if (!route.Read(in) || !savedRoute.Read(in)) {
+    in.SetOverrun();
+    return false;
+  }
+  c.route = std::move(route);
+  c.savedRoute = std::move(savedRoute);
+  for (int16_t* v : {&c.moveType, &c.moveSpeed, &c.moveFrequency, &c.animSpeed, &c.routeIndex, &c.savedRouteIndex})
+    *v = in.ReadInt16();
+  c.fixedDirection = in.ReadByte();
+  c.drawAbove = in.ReadByte();
+  c.turnedForEvent = in.ReadByte();
+  if (in.overrun() || !ReadIntList(in, c.reservedInts)) return false;
+  if (version >= kV112) {
+    c.walkAnim = in.ReadByte();
+    c.stepAnim = in.ReadByte();
+  }
+  if (version >= kV115) {
+    for (int32_t* v : {&c.blinkColor, &c.blinkPeriod, &c.blinkPhase, &c.blinkMode}) *v = in.ReadInt32();
+  }
+  if (version >= kV120) c.step = in.ReadInt32();
+  if (in.overrun()) return false;
+  if (version < kV138) return true;
+  for (int32_t* v : {&c.tweenTarget, &c.tweenTotal, &c.tweenLeft}) *v = in.ReadInt32();
+  const int16_t overlayCount = in.ReadInt16();
+  if (in.overrun() || !in.CountFits(overlayCount, kMinShortText)) return false;
+  std::vector<std::string> overlays(static_cast<size_t>(overlayCount));
+  for (std::string& overlay : overlays) overlay = in.ReadSavedPlainText(true);
+  if (in.overrun()) return false;
+  while (!overlays.empty() && overlays.back().empty()) overlays.pop_back();
+  c.overlays = std::move(overlays);
+  c.overlaysChanged = 1;
+  c.effectValue = in.ReadInt32();
+  c.effectFlag = in.ReadByte();
+  c.offsetX = in.ReadInt32();
+  c.offsetY = in.ReadInt32();
+  c.standAnimation = in.ReadInt32();
+  const uint32_t packed = static_cast<uint32_t>(in.ReadInt32());
+  if (in.overrun()) return false;
+  c.pixelX += 4 * c.offsetX;
+  c.pixelY += 4 * c.offsetY;
+  c.basePattern = static_cast<int16_t>(packed & 0xFFFF);
+  c.lastPageDirection = static_cast<int16_t>(packed >> 16);
+  return true;
+}
+
+MapSaveState CaptureMapSaveState(const Game_Map& map, bool omitLayers) {
+  MapSaveState s;
+  s.mapId = map.mapId;
+  s.scrollX = map.scrollX;
+  s.scrollY = map.scrollY;
+  s.mapData.header.width = map.Width();
+  s.mapData.header.height = map.Height();
+  s.tileLayersNeedReload = omitLayers ? 1 : 0;
+  if (!omitLayers) s.mapData.layers = map.mapData.layers;
+  s.tilesetImage = map.tilesetImage;
+  s.imageNames = map.imageNames;
+  s.tileFlags = map.tileFlags;
+  s.events.assign(map.events.begin(), map.events.end());
+  for (size_t i = 0; i < 11; ++i) *ViewFields(s)[i] = *ViewFields(map)[i];
+  s.savedInts = map.savedInts;
+  return s;
+}
+
+void WriteMapSaveData(const MapSaveState& m, SaveBuffer& out) {
+  out.PutInt32(m.mapId);
+  out.PutInt32(m.scrollX);
+  out.PutInt32(m.scrollY);
+  const int32_t width = m.mapData.header.width, height = m.mapData.header.height;
+  out.PutInt32(width);
+  out.PutInt32(height);
+  const size_t cells = width > 0 && height > 0 ? static_cast<size_t>(width) * static_cast<size_t>(height) : 0;
+  if (m.tileLayersNeedReload && cells > 0) {
+    out.PutInt32(kLayersOmitted);
+  } else {
+    for (const auto& layer : m.mapData.layers) {
+      for (size_t i = 0; i < cells; ++i) out.PutInt32(i < layer.size() ? layer[i] : MapData::kEmptyTile);
+    }
+  }
+  out.PutText(m.tilesetImage);
+  for (int32_t i = 0; i < kImageNames; ++i) out.PutText(m.imageNames[static_cast<size_t>(i)]);
+  PutIntList(out, m.tileFlags);
+  out.PutInt32(static_cast<int32_t>(m.events.size()));
+  for (const Game_Character& event : m.events) WriteCharacterSaveData(event, out);
+  for (const int32_t* field : ViewFields(m)) out.PutInt32(*field);
+  PutIntList(out, m.savedInts);
+}
+
+bool ReadMapSaveData(MapSaveState& map, SaveBuffer& in) { return ReadMapPart(map, in); }
+bool ReadLiveMapSaveData(Game_Map& map, SaveBuffer& in) { return ReadMapPart(map, in); }
+
+PlayerSaveState CapturePlayerSaveState(const Game_Player& player) {
+  PlayerSaveState s;
+  s.player = player;
+  s.followers = player.followers;
+  s.followMode = player.followMode;
+  return s;
+}
+
+PlayerSaveState FreshPlayerSaveState() { return CapturePlayerSaveState(Game_Player()); }
+
+void WritePlayerSaveData(const PlayerSaveState& p, SaveBuffer& out) {
+  WriteCharacterSaveData(p.player, out);
+  out.PutInt32(static_cast<int32_t>(p.followers.size()));
+  for (const Game_Character& follower : p.followers) WriteCharacterSaveData(follower, out);
+  out.PutByte(p.followMode);
+  out.PutByte(p.player.stepRecorded);
+  PutIntList(out, p.player.stepHistory);
+  const size_t pixels = p.player.pixelHistoryX.size();
+  out.PutInt32(static_cast<int32_t>(pixels));
+  for (size_t i = 0; i < pixels; ++i) {
+    out.PutInt32(p.player.pixelHistoryX[i]);
+    out.PutInt32(i < p.player.pixelHistoryY.size() ? p.player.pixelHistoryY[i] : 0);
+  }
+}
+
+namespace {
+
+// The player part into a player and its follower list.
+bool ReadPlayerPart(Game_Character& player, std::vector<Game_Character>& followers, uint8_t& followMode,
+                    SaveBuffer& in) {
+  if (!ReadCharacterSaveData(player, in)) return false;
+  const int32_t count = in.ReadInt32();
+  if (in.overrun() || !in.CountFits(count, kMinCharacterRecordBytes)) return false;
+  std::vector<Game_Character> read;
+  read.reserve(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) {
+    const size_t index = static_cast<size_t>(i);
+    read.push_back(index < followers.size() ? followers[index] : FreshFollower(i));
+    if (!ReadCharacterSaveData(read.back(), in)) return false;
+  }
+  followers = std::move(read);
+  followMode = in.ReadByte();
+  player.stepRecorded = in.ReadByte();
+  if (in.overrun() || !ReadIntList(in, player.stepHistory)) return false;
+  if (in.version < kV138) return true;
+  const int32_t pixels = in.ReadInt32();
+  if (in.overrun() || !in.CountFits(pixels, 2 * kIntWidth)) return false;
+  std::vector<int32_t> xs(static_cast<size_t>(pixels)), ys(static_cast<size_t>(pixels));
+  for (size_t i = 0; i < xs.size(); ++i) {
+    xs[i] = in.ReadInt32();
+    ys[i] = in.ReadInt32();
+  }
+  if (in.overrun()) return false;
+  player.pixelHistoryX = std::move(xs);
+  player.pixelHistoryY = std::move(ys);
+  return true;
+}
+
+}  // namespace
+
+bool ReadPlayerSaveData(PlayerSaveState& p, SaveBuffer& in) {
+  return ReadPlayerPart(p.player, p.followers, p.followMode, in);
+}
+
+bool ReadLivePlayerSaveData(Game_Player& player, SaveBuffer& in) {
+  return ReadPlayerPart(player, player.followers, player.followMode, in);
+}
+
+void RegisterMapWorldSaveParts() {
+  SavePartOwner map;
+  map.makeFresh = []() -> std::unique_ptr<SavePartState> { return std::make_unique<MapPart>(); };
+  map.captureLive = []() -> std::unique_ptr<SavePartState> {
+    auto part = std::make_unique<MapPart>();
+    part->state = CaptureMapSaveState(g_Map, LiveSystemRecord().values[kSysOmitLayers] != 0);
+    return part;
+  };
+  map.readLive = [](SaveBuffer& in) { return ReadLiveMapSaveData(g_Map, in); };
+  RegisterSavePart(SavePartId::Map, map);
+
+  SavePartOwner player;
+  player.makeFresh = []() -> std::unique_ptr<SavePartState> { return std::make_unique<PlayerPart>(); };
+  player.captureLive = []() -> std::unique_ptr<SavePartState> {
+    auto part = std::make_unique<PlayerPart>();
+    part->state = CapturePlayerSaveState(g_Player);
+    return part;
+  };
+  player.readLive = [](SaveBuffer& in) { return ReadLivePlayerSaveData(g_Player, in); };
+  RegisterSavePart(SavePartId::Player, player);
+}

@@ -1,0 +1,323 @@
+// The picture part of a save file: writer, reader of every format version
+// from 104 on, the images of the running list loaded again, and its owner.
+#include "presentation/pictures/picture_save.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gamedata/saves/save_buffer.h"
+#include "gamedata/saves/save_snapshot.h"
+#include "platform/graphics.h"
+#include "presentation/picture_list.h"
+#include "presentation/pictures/picture_image_cache.h"
+#include "presentation/system_state.h"
+
+namespace {
+
+// First format versions holding each later field.
+constexpr int16_t kPicV105 = 105, kPicV107 = 107, kPicV114 = 114, kPicV115 = 115, kPicV116 = 116,
+                  kPicV117 = 117, kPicV118 = 118, kPicV129 = 129, kPicV135 = 135, kPicV137 = 137,
+                  kPicV143 = 143;
+constexpr uint64_t kPicIntWidth = 4;
+// Most pictures a save holds (the count is a signed 16-bit number).
+constexpr size_t kMaxSavedPictures = 32767;
+
+int32_t Truncated(double v) { return static_cast<int32_t>(std::trunc(v)); }
+
+std::vector<int32_t*> EffectFields(Game_Picture& p) {
+  return {&p.toneTarget,  &p.toneFrom,       &p.toneRemaining,  &p.toneTotal,          &p.shiftX,
+          &p.shiftY,      &p.shiftXFrom,     &p.shiftYFrom,     &p.shiftRemaining,     &p.shiftTotal,
+          &p.zoomPointX,  &p.zoomPointXFrom, &p.zoomPointY,     &p.zoomPointYFrom,     &p.pointZoomRemaining,
+          &p.pointZoomTotal, &p.pointZoom,   &p.pointZoomFrom};
+}
+std::vector<int32_t*> ExtraFields(Game_Picture& p) {
+  return {&p.rotateA,        &p.rotateAFrom,       &p.rotateB,          &p.rotateBFrom,     &p.rotateTotal,
+          &p.rotateRemaining, &p.extraZoomX,       &p.extraZoomXFrom,   &p.extraZoomY,      &p.extraZoomYFrom,
+          &p.extraZoomTotal, &p.extraZoomRemaining, &p.extraAngle,      &p.extraAngleFrom,  &p.extraAngleTotal,
+          &p.extraAngleRemaining, &p.drawMode,     &p.extraOpacity,     &p.extraOpacityFrom, &p.extraOpacityTotal,
+          &p.extraOpacityRemaining};
+}
+std::vector<int32_t*> BlinkFields(Game_Picture& p) { return {&p.blinkColor, &p.blinkPeriod, &p.blinkPhase, &p.blinkMode}; }
+std::vector<int32_t*> WaveFields(Game_Picture& p) {
+  return {&p.waveA, &p.waveB, &p.waveTimer, &p.wavePeriod, &p.waveC};
+}
+std::vector<int32_t*> PatternAnimFields(Game_Picture& p) {
+  return {&p.patternAnimStart,    &p.patternAnimEnd,  &p.patternAnimTimer,
+          &p.patternAnimInterval, &p.patternAnimMode, &p.patternAnimCurrent};
+}
+std::vector<int32_t*> CreatorFields(Game_Picture& p) {
+  return {&p.creatorEventId, &p.creatorCommonEventId, &p.creatorLine,
+          &p.moverEventId,   &p.moverCommonEventId,   &p.moverLine};
+}
+std::vector<int32_t*> ShapeFields(Game_Picture& p) { return {&p.shape, &p.shapeParameter, &p.shapeFilled}; }
+std::vector<int32_t*> MovieFields(Game_Picture& p) {
+  return {&p.moviePosition, &p.moviePlaying, &p.movieLoop, &p.movieVolume, &p.movieSpeed};
+}
+std::vector<int32_t*> CutFields(Game_Picture& p) {
+  return {&p.maskUse, &p.screenshotKind, &p.cutUsed, &p.cutX, &p.cutWidth, &p.cutY, &p.cutHeight};
+}
+
+void PutFields(SaveBuffer& out, const std::vector<int32_t*>& fields) {
+  for (const int32_t* f : fields) out.PutInt32(*f);
+}
+bool ReadFields(SaveBuffer& in, const std::vector<int32_t*>& fields) {
+  for (int32_t* f : fields) *f = in.ReadInt32();
+  return !in.overrun();
+}
+
+// Divisions a saved picture may ask its image to be cut into: a damaged
+// file must not make the cache cut an image into millions of cells.
+bool DivisionsUsable(int32_t dx, int32_t dy) {
+  return dx >= 1 && dy >= 1 && int64_t{dx} * dy <= kPictureMaxCells;
+}
+
+// The look of a picture of the running list comes back.
+void ReloadLook(Game_Picture& p) {
+  if (p.isText) {
+    p.notShown = 0;
+    p.textBlock.speed = static_cast<double>(g_SystemState.Value(kSysMessageSetting11));
+    int32_t w = 0, h = 0;
+    MeasureTextBlock(p.textBlock, &w, &h);
+    p.cellWidth = p.previousCellWidth = w;
+    p.cellHeight = p.previousCellHeight = h;
+    return;
+  }
+  if (p.fileName.empty()) return;
+  const int32_t dx = p.divisionsX, dy = p.divisionsY;
+  if (p.isWindow) {
+    if (p.fileName[0] == '<') {
+      p.notShown = 0;
+    } else if (p.LoadSource(3, 3, p.fileName) && p.graphicHandle != 0) {
+      p.notShown = 0;
+    }
+    p.divisionsX = dx;
+    p.divisionsY = dy;
+    return;
+  }
+  if (!DivisionsUsable(dx, dy)) return;
+  if (p.LoadSource(dx, dy, p.fileName) && p.graphicHandle != 0) {
+    p.notShown = 0;
+    int w = 0, h = 0;
+    Platform::GetImageSize(p.graphicHandle, &w, &h);
+    p.previousCellWidth = w / dx;
+    p.previousCellHeight = h / dy;
+  }
+}
+
+// What a save cannot bring back: no name, or a screen capture.
+void DropIfNotRestorable(Game_Picture& p, bool reload) {
+  if ((p.isText || !p.fileName.empty()) && p.screenshotKind < 1) return;
+  if (reload) {
+    MarkPictureImageForRelease(p.fileName, true);
+    p.DropFilterCopy();
+  }
+  p.erased = 1;
+  p.notShown = 1;
+  p.graphicHandle = 0;
+}
+
+bool ReadFilters(Game_Picture& p, SaveBuffer& in) {
+  const int32_t count = in.ReadInt32();
+  if (in.overrun() || !in.CountFits(count, kPicIntWidth)) return false;
+  std::vector<std::vector<int32_t>> filters(static_cast<size_t>(count));
+  for (std::vector<int32_t>& filter : filters) {
+    const int32_t values = in.ReadInt32();
+    if (in.overrun() || !in.CountFits(values, kPicIntWidth)) return false;
+    filter.resize(static_cast<size_t>(values));
+    for (int32_t& v : filter) v = in.ReadInt32();
+    if (in.overrun()) return false;
+  }
+  // Seam: the filters are kept with the picture; applying them to its image
+  // again (reload on, an image present) belongs to the picture filters,
+  // which the effect command brings.
+  p.filters = std::move(filters);
+  return true;
+}
+
+// The snapshot's picture list.
+class PicturesPart : public SavePartState {
+ public:
+  Game_PictureList list;
+  std::unique_ptr<SavePartState> Clone() const override { return std::make_unique<PicturesPart>(*this); }
+  void Write(SaveBuffer& out) override { WritePictureListSaveData(list, out); }
+  bool Read(SaveBuffer& in) override { return ReadPictureListSaveData(list, in, false); }
+};
+
+}  // namespace
+
+void WritePictureSaveData(const Game_Picture& picture, SaveBuffer& out) {
+  Game_Picture& p = const_cast<Game_Picture&>(picture);  // the field lists only read here
+  out.PutInt32(p.number);
+  out.PutByte(p.erasePending);
+  out.PutByte(p.erased);
+  out.PutInt16(p.anchor);
+  out.PutByte(p.isText);
+  out.PutByte(p.isWindow);
+  out.PutShortText(p.isText ? p.textBlock.sourceText : p.fileName);
+  out.PutInt32(Truncated(p.x));
+  out.PutInt32(Truncated(p.y));
+  out.PutInt32(p.divisionsX);
+  out.PutInt32(p.divisionsY);
+  out.PutInt32(p.pattern);
+  out.PutInt32(p.opacity);
+  out.PutInt32(p.blendMode);
+  out.PutInt32(p.remainingFrames);
+  out.PutInt32(p.totalFrames);
+  out.PutInt32(Truncated(p.zoomX));
+  out.PutInt32(Truncated(p.zoomY));
+  out.PutInt32(p.angle);
+  for (int32_t v : {p.tintR, p.tintG, p.tintB, p.tintFromR, p.tintFromG, p.tintFromB}) out.PutInt32(v);
+  PutFields(out, EffectFields(p));
+  out.PutByte(p.followsMap);
+  out.PutByte(p.tiledWindowSkin);
+  out.PutByte(p.isTransformed);
+  for (double v : p.cornerX) out.PutInt32(Truncated(v));
+  for (double v : p.cornerY) out.PutInt32(Truncated(v));
+  PutFields(out, BlinkFields(p));
+  PutFields(out, WaveFields(p));
+  PutFields(out, PatternAnimFields(p));
+  PutFields(out, CreatorFields(p));
+  PutFields(out, ShapeFields(p));
+  PutFields(out, ExtraFields(p));
+  PutFields(out, MovieFields(p));
+  out.PutInt32(static_cast<int32_t>(p.filters.size()));
+  for (const std::vector<int32_t>& filter : p.filters) {
+    out.PutInt32(static_cast<int32_t>(filter.size()));
+    for (int32_t v : filter) out.PutInt32(v);
+  }
+  PutFields(out, CutFields(p));
+  out.PutInt32(p.drawOrderKey);
+}
+
+void WritePictureListSaveData(const Game_PictureList& list, SaveBuffer& out) {
+  // A wrapped count used to be written and reported as a good save.
+  if (list.pictures.size() > kMaxSavedPictures) out.RefuseWrite(std::to_string(list.pictures.size()) + " pictures");
+  out.PutInt16(static_cast<int16_t>(std::min(list.pictures.size(), kMaxSavedPictures)));
+  for (size_t i = 0; i < list.pictures.size() && i < kMaxSavedPictures; ++i) WritePictureSaveData(list.pictures[i], out);
+}
+
+bool ReadPictureSaveData(Game_Picture& p, SaveBuffer& in, bool reload) {
+  const int16_t version = in.version;
+  p.number = in.ReadInt32();
+  p.erasePending = in.ReadByte();
+  p.erased = in.ReadByte();
+  p.anchor = in.ReadInt16();
+  p.isText = in.ReadByte();
+  p.isWindow = in.ReadByte();
+  const int16_t nameLength = in.ReadInt16();
+  if (in.overrun()) return false;
+  if (nameLength < 0) {
+    in.SetOverrun();
+    return false;
+  }
+  std::string name = in.ReadZeroCutBytes(static_cast<uint64_t>(nameLength));
+  if (in.overrun()) return false;
+  // Display codes of a text are brought to the current form; file names
+  // are taken as stored.
+  if (p.isText) {
+    p.textBlock.sourceText = in.ConvertSavedText(std::move(name));
+  } else {
+    p.fileName = in.ConvertSavedPlainText(std::move(name));
+  }
+  p.x = in.ReadInt32();
+  p.y = in.ReadInt32();
+  p.divisionsX = in.ReadInt32();
+  p.divisionsY = in.ReadInt32();
+  if (in.overrun()) return false;
+  if (reload) ReloadLook(p);
+  p.pattern = in.ReadInt32();
+  p.opacity = in.ReadInt32();
+  p.blendMode = in.ReadInt32();
+  p.remainingFrames = in.ReadInt32();
+  p.totalFrames = in.ReadInt32();
+  p.zoomX = in.ReadInt32();
+  p.zoomY = in.ReadInt32();
+  p.angle = in.ReadInt32();
+  for (int32_t* v : {&p.tintR, &p.tintG, &p.tintB, &p.tintFromR, &p.tintFromG, &p.tintFromB}) *v = in.ReadInt32();
+  if (in.overrun()) return false;
+  if (version >= kPicV105 && !ReadFields(in, EffectFields(p))) return false;
+  if (version >= kPicV107) p.followsMap = in.ReadByte();
+  if (version >= kPicV114) {
+    p.tiledWindowSkin = in.ReadByte();
+    p.isTransformed = in.ReadByte();
+    for (double& v : p.cornerX) v = in.ReadInt32();
+    for (double& v : p.cornerY) v = in.ReadInt32();
+  }
+  if (in.overrun()) return false;
+  if (version >= kPicV115) {
+    if (!ReadFields(in, BlinkFields(p))) return false;
+    if (version >= kPicV116 && !ReadFields(in, WaveFields(p))) return false;
+    if (version >= kPicV117 && !ReadFields(in, PatternAnimFields(p))) return false;
+    if (!ReadFields(in, CreatorFields(p))) return false;
+  }
+  if (version >= kPicV118 && !ReadFields(in, ShapeFields(p))) return false;
+  if (version >= kPicV129 && !ReadFields(in, ExtraFields(p))) return false;
+  if (version >= kPicV135) {
+    if (!ReadFields(in, MovieFields(p))) return false;
+    p.movieChanged = 1;
+  }
+  if (version >= kPicV137) {
+    if (!ReadFilters(p, in) || !ReadFields(in, CutFields(p))) return false;
+    if (p.cutUsed != 0) {
+      p.cellWidth = p.previousCellWidth = std::min(p.cutWidth, p.cellWidth);
+      p.cellHeight = p.previousCellHeight = std::min(p.cutHeight, p.cellHeight);
+    }
+    p.previousAnchor = p.anchor;
+  }
+  if (version >= kPicV143) {
+    p.drawOrderKey = in.ReadInt32();
+    if (in.overrun()) return false;
+    // Only the running list has a draw order; a snapshot's pictures leave
+    // the live order alone.
+    if (reload && p.drawOrderKey != 0) {
+      g_PictureDrawOrderInUse = 1;
+      g_PictureOrderDirty = 1;
+    }
+  }
+  DropIfNotRestorable(p, reload);
+  return true;
+}
+
+bool ReadPictureListSaveData(Game_PictureList& list, SaveBuffer& in, bool reload) {
+  const int16_t count = in.ReadInt16();
+  if (in.overrun()) return false;
+  if (count < 0) return false;
+  if (!in.CountFits(count, kMinPictureRecordBytes)) return false;
+  if (reload) g_PictureDrawOrderInUse = 0;
+  // A fresh list: no picture of the game that ran before survives a load.
+  std::vector<Game_Picture> pictures(static_cast<size_t>(count));
+  bool read = true;
+  for (Game_Picture& p : pictures) {
+    if (!ReadPictureSaveData(p, in, reload)) {
+      read = false;
+      break;
+    }
+  }
+  pictures.erase(std::remove_if(pictures.begin(), pictures.end(), [](const Game_Picture& p) { return p.erased != 0; }),
+                 pictures.end());
+  list.pictures = std::move(pictures);
+  list.RebuildIndex();
+  if (reload) {
+    // The draw order of the loaded pictures is in place before the first
+    // draw after the load (it used to wait for the next picture update).
+    if (g_PictureDrawOrderInUse) g_PictureOrderDirty = 1;
+    RebuildPictureDrawOrder();
+  }
+  return read;
+}
+
+void RegisterPictureSavePart() {
+  SavePartOwner owner;
+  owner.makeFresh = []() -> std::unique_ptr<SavePartState> { return std::make_unique<PicturesPart>(); };
+  owner.captureLive = []() -> std::unique_ptr<SavePartState> {
+    auto part = std::make_unique<PicturesPart>();
+    part->list.pictures = g_PictureList.pictures;
+    part->list.RebuildIndex();
+    return part;
+  };
+  owner.readLive = [](SaveBuffer& in) { return ReadPictureListSaveData(g_PictureList, in, true); };
+  RegisterSavePart(SavePartId::Pictures, owner);
+}

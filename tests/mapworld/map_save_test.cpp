@@ -1,0 +1,293 @@
+// The map world's save parts: character records, the map part and the
+// player part, against parts made by the test-side save writer.
+#include <gtest/gtest.h>
+
+#include "gamedata/saves/save_buffer.h"
+#include "mapworld/map/map_save.h"
+#include "tests/mapworld/map_fixture.h"
+#include "tests/support/save_writer.h"
+
+using namespace maptest;
+
+namespace {
+
+SaveBuffer BufferOf(const gamefiles::ByteWriter& w, int16_t version) {
+  SaveBuffer in;
+  in.Reset(w.bytes);
+  in.version = version;
+  in.textIsUtf8 = 1;
+  return in;
+}
+
+// A record with every field away from its start value.
+savefiles::CharacterRecord FullRecord() {
+  savefiles::CharacterRecord c;
+  c.id = 7;
+  c.x = 5;
+  c.y = 9;
+  c.height = 3;
+  c.tileGraphic = 12;
+  c.graphic = "CharaChip/主人公T.png";
+  c.opacity = 128;
+  c.blendMode = 2;
+  c.direction = 4;
+  c.pattern = 2;
+  c.forcedRoute = 1;
+  c.passThrough = 1;
+  c.route.commands.resize(2);
+  c.route.commands[0].code = 3;
+  c.route.commands[0].args = {1, 2};
+  c.route.commands[1].text = "wait";
+  c.route.routeOptions = kRouteRepeat;
+  c.savedRoute.commands.resize(1);
+  c.moveType = 2;
+  c.moveSpeed = 5;
+  c.moveFrequency = 1;
+  c.animSpeed = 4;
+  c.routeIndex = 1;
+  c.savedRouteIndex = 3;
+  c.fixedDirection = 1;
+  c.drawAbove = 1;
+  c.turnedForEvent = 1;
+  c.reservedInts = {4, 5, 6};
+  c.walkAnim = 0;
+  c.stepAnim = 1;
+  c.blink = {0x112233, 30, 4, 1};
+  c.step = 2;
+  c.tween = {10, 20, 5};
+  c.overlays = {"a.png", "", "c.png"};
+  c.effectValue = 77;
+  c.effectFlag = 1;
+  c.offsetX = 3;
+  c.offsetY = -2;
+  c.standAnimation = 1;
+  c.basePattern = 0;
+  c.lastPageDirection = 8;
+  return c;
+}
+
+class MapSaveTest : public MapWorldTest {};
+
+TEST_F(MapSaveTest, CharacterRecordReadsEveryFieldAndWritesTheSameBytes) {
+  gamefiles::ByteWriter w;
+  w.utf8 = true;
+  savefiles::WriteCharacterRecord(w, FullRecord(), 143);
+  SaveBuffer in = BufferOf(w, 143);
+  Game_Character c;
+  ASSERT_TRUE(ReadCharacterSaveData(c, in));
+  EXPECT_EQ(in.position, static_cast<int32_t>(w.bytes.size()));
+  EXPECT_EQ(c.id, 7);
+  EXPECT_EQ(c.height, 3);
+  EXPECT_EQ(c.tileGraphic, 12);
+  EXPECT_EQ(c.graphicFile, "CharaChip/主人公T.png");
+  EXPECT_EQ(c.graphicLayout, 1);
+  EXPECT_EQ(c.opacity, 128);
+  EXPECT_EQ(c.route.commands.size(), 2u);
+  EXPECT_EQ(c.route.commands[1].text, "wait");
+  EXPECT_EQ(c.savedRouteIndex, 3);
+  EXPECT_EQ(c.reservedInts, (std::vector<int32_t>{4, 5, 6}));
+  EXPECT_EQ(c.walkAnim, 0);
+  EXPECT_EQ(c.blinkColor, 0x112233);
+  EXPECT_EQ(c.step, 2);
+  EXPECT_EQ(c.tweenLeft, 5);
+  EXPECT_EQ(c.overlays, (std::vector<std::string>{"a.png", "", "c.png"}));
+  EXPECT_EQ(c.effectValue, 77);
+  EXPECT_EQ(c.basePattern, 0);
+  EXPECT_EQ(c.lastPageDirection, 8);
+  // The drawn position is the cell plus the pixel offset.
+  EXPECT_EQ(c.pixelX, 5 * 32 * 2 + 4 * 3);
+  EXPECT_EQ(c.pixelY, 9 * 32 * 2 - 4 * 2);
+
+  SaveBuffer out;
+  out.StartPass(true);
+  WriteCharacterSaveData(c, out);
+  out.data.assign(static_cast<size_t>(out.position), 0);
+  out.StartPass(false);
+  WriteCharacterSaveData(c, out);
+  EXPECT_EQ(out.data, w.bytes);
+}
+
+// Fields an older record lacks keep the values the character had.
+TEST_F(MapSaveTest, OlderCharacterRecordsKeepTheFieldsTheyLack) {
+  struct Case {
+    int16_t version;
+    bool walkRead, blinkRead, stepRead, overlaysRead;
+  };
+  for (const Case& k : {Case{111, false, false, false, false}, Case{112, true, false, false, false},
+                        Case{115, true, true, false, false}, Case{137, true, true, true, false},
+                        Case{138, true, true, true, true}}) {
+    SCOPED_TRACE(k.version);
+    gamefiles::ByteWriter w;
+    w.utf8 = true;
+    savefiles::WriteCharacterRecord(w, FullRecord(), k.version);
+    SaveBuffer in = BufferOf(w, k.version);
+    Game_Character c;
+    c.walkAnim = 9;
+    c.blinkPeriod = 99;
+    c.step = 42;
+    c.overlays = {"old.png"};
+    ASSERT_TRUE(ReadCharacterSaveData(c, in));
+    EXPECT_EQ(in.position, static_cast<int32_t>(w.bytes.size()));
+    EXPECT_EQ(c.walkAnim, k.walkRead ? 0 : 9);
+    EXPECT_EQ(c.blinkPeriod, k.blinkRead ? 30 : 99);
+    EXPECT_EQ(c.step, k.stepRead ? 2 : 42);
+    EXPECT_EQ(c.overlays.size(), k.overlaysRead ? 3u : 1u);
+  }
+}
+
+TEST_F(MapSaveTest, OldTileFlagsGetTheirSixteenInsertedEntries) {
+  struct Case {
+    int16_t version;
+    size_t stored, read;
+  };
+  for (const Case& k : {Case{137, 40, 56}, Case{138, 40, 40}, Case{99, 20, 36}, Case{137, 16, 16}}) {
+    SCOPED_TRACE(k.version);
+    savefiles::MapPart part;
+    for (size_t i = 0; i < k.stored; ++i) part.tileFlags.push_back(static_cast<int32_t>(i + 1));
+    gamefiles::ByteWriter w;
+    w.utf8 = true;
+    savefiles::WriteMapPart(w, part, k.version);
+    SaveBuffer in = BufferOf(w, k.version);
+    MapSaveState state;
+    ASSERT_TRUE(ReadMapSaveData(state, in));
+    ASSERT_EQ(state.tileFlags.size(), k.read);
+    EXPECT_EQ(state.tileFlags[15], 16);
+    if (k.read > k.stored) {
+      EXPECT_EQ(state.tileFlags[16], 0);
+      EXPECT_EQ(state.tileFlags[31], 0);
+      EXPECT_EQ(state.tileFlags[32], 17);
+    }
+  }
+}
+
+// Mended: a map edited down to fewer events was given the missing events
+// as events without pages; the surplus records are now read and dropped.
+TEST_F(MapSaveTest, LiveLoadIntoAMapWithFewerEventsDropsTheSurplusRecords) {
+  UseMapSettings({{}});
+  MapData map = BlankMap(10, 8);
+  map.events = {Event(0, 1, 1, {Page("a.png", EventTrigger::ActionKey)}),
+                Event(1, 2, 2, {Page("b.png", EventTrigger::ActionKey)})};
+  SetupMap(map, 0);
+  savefiles::MapPart part;
+  part.width = 10;
+  part.height = 8;
+  part.omitLayers = true;
+  for (int32_t i = 0; i < 4; ++i) {
+    savefiles::CharacterRecord e;
+    e.id = i;
+    e.x = 2 * i + 4;
+    e.y = 6;
+    part.events.push_back(e);
+  }
+  part.savedInts = {31, 32};
+  gamefiles::ByteWriter w;
+  w.utf8 = true;
+  savefiles::WriteMapPart(w, part, 143);
+  SaveBuffer in = BufferOf(w, 143);
+  ClearRecordedErrorReports();
+  ASSERT_TRUE(ReadLiveMapSaveData(g_Map, in));
+  EXPECT_EQ(in.position, static_cast<int32_t>(w.bytes.size()));
+  ASSERT_EQ(g_Map.events.size(), 2u);
+  EXPECT_EQ(g_Map.events[1].x, 6);
+  EXPECT_EQ(g_Map.savedInts, (std::vector<int32_t>{31, 32}));
+  ASSERT_EQ(RecordedErrorReports().size(), 1u);
+  EXPECT_NE(RecordedErrorReports()[0].line1.find("イベント数"), std::string::npos);
+  // The layers come from the map file at the next frame step.
+  EXPECT_EQ(g_Map.tileLayersNeedReload, 1);
+}
+
+TEST_F(MapSaveTest, MapPartRoundTripsThroughTheSnapshotState) {
+  savefiles::MapPart part;
+  part.mapId = 3;
+  part.scrollX = 100;
+  part.scrollY = -40;
+  part.width = 2;
+  part.height = 3;
+  part.layers = {std::vector<int32_t>{1, 2, 3, 4, 5, 6}, std::vector<int32_t>(6, 100000),
+                 std::vector<int32_t>(6, 7)};
+  part.tilesetImage = "MapChip/タイル.png";
+  part.imageNames[30] = "Auto/last.png";
+  part.tileFlags = {1, 2, 3};
+  part.events = {FullRecord(), savefiles::CharacterRecord{}};
+  part.view = {1, 2, 3, 4, 150, 100, 30, 10, 5, 6, 120};
+  part.savedInts = {9};
+  gamefiles::ByteWriter w;
+  w.utf8 = true;
+  savefiles::WriteMapPart(w, part, 143);
+  SaveBuffer in = BufferOf(w, 143);
+  MapSaveState state;
+  ASSERT_TRUE(ReadMapSaveData(state, in));
+  EXPECT_EQ(state.mapData.layers[0][4], 5);
+  EXPECT_EQ(state.zoom, 120);
+  EXPECT_EQ(state.imageNames[30], "Auto/last.png");
+  SaveBuffer out;
+  out.StartPass(true);
+  WriteMapSaveData(state, out);
+  out.data.assign(static_cast<size_t>(out.position), 0);
+  out.StartPass(false);
+  WriteMapSaveData(state, out);
+  EXPECT_EQ(out.data, w.bytes);
+}
+
+// Every count is checked against the bytes left before anything is sized
+// by it; the state keeps what it had.
+TEST_F(MapSaveTest, CountsPastTheBytesLeftAreRefusedBeforeAnyAllocation) {
+  savefiles::MapPart part;
+  part.events = {savefiles::CharacterRecord{}};
+  part.savedInts = {1};
+  gamefiles::ByteWriter w;
+  w.utf8 = true;
+  savefiles::WriteMapPart(w, part, 143);
+  // Offsets of the counts in this part: the tile-flag count after the five
+  // numbers of the head and the 32 empty image texts (5 bytes each).
+  const size_t tileFlagCount = 5 * 4 + 32 * 5;
+  const size_t eventCount = tileFlagCount + 4;
+  for (size_t at : {tileFlagCount, eventCount}) {
+    for (int32_t count : {0x7FFFFFFF, -1, 1000}) {
+      SCOPED_TRACE(count);
+      gamefiles::ByteWriter bad = w;
+      bad.PatchI32(at, count);
+      SaveBuffer in = BufferOf(bad, 143);
+      MapSaveState state;
+      state.savedInts = {5};
+      EXPECT_FALSE(ReadMapSaveData(state, in));
+      EXPECT_TRUE(in.overrun());
+      EXPECT_EQ(state.savedInts, (std::vector<int32_t>{5}));
+    }
+  }
+}
+
+TEST_F(MapSaveTest, PlayerPartReplacesTheFollowersAndHistoriesWhole) {
+  savefiles::PlayerPart part;
+  part.player = FullRecord();
+  part.player.id = kPlayerCharacterId;
+  part.followers.resize(3);
+  part.followers[2].graphic = "f3.png";
+  part.followMode = 1;
+  part.stepRecorded = 1;
+  part.stepHistory = {2, 4};
+  part.pixelHistory = {{1, 2}};
+  gamefiles::ByteWriter w;
+  w.utf8 = true;
+  savefiles::WritePlayerPart(w, part, 143);
+  SaveBuffer in = BufferOf(w, 143);
+  g_Player.stepHistory = {8, 8, 8, 8, 8};
+  ASSERT_TRUE(ReadLivePlayerSaveData(g_Player, in));
+  EXPECT_EQ(in.position, static_cast<int32_t>(w.bytes.size()));
+  ASSERT_EQ(g_Player.followers.size(), 3u);
+  EXPECT_EQ(g_Player.followers[2].graphicFile, "f3.png");
+  EXPECT_EQ(g_Player.stepHistory, (std::vector<int32_t>{2, 4}));
+  EXPECT_EQ(g_Player.pixelHistoryY, (std::vector<int32_t>{2}));
+  EXPECT_EQ(g_Player.followMode, 1);
+  EXPECT_EQ(g_Player.blinkMode, 1);
+
+  SaveBuffer out;
+  out.StartPass(true);
+  WritePlayerSaveData(CapturePlayerSaveState(g_Player), out);
+  out.data.assign(static_cast<size_t>(out.position), 0);
+  out.StartPass(false);
+  WritePlayerSaveData(CapturePlayerSaveState(g_Player), out);
+  EXPECT_EQ(out.data, w.bytes);
+}
+
+}  // namespace
