@@ -185,6 +185,29 @@ std::vector<EventCommandLine> VillagerTalk() {
 }
 
 
+// The sign is the demo's save and load menu: it saves the journey to slot 1
+// or loads it back (a load that succeeds ends the sign's lines; the last
+// message shows only when there is nothing to load).
+std::vector<EventCommandLine> SignMenu() {
+  constexpr int32_t kMessage = 101, kChoices = 102, kCase = 402, kCasesEnd = 499, kSaveLoad = 220;
+  constexpr int32_t kThreeRowsNoCancel = 3 | (1 << 4);
+  constexpr int32_t kSave = 0, kLoad = 1, kSlot = 1;
+  return {Line(0, {kMessage}, {"North: the lake.\nThe sign keeps your journey."}),
+          Line(0, {kChoices, kThreeRowsNoCancel}, {"Save the journey", "Load it", "Leave"}),
+          Line(0, {kCase, 2}),
+          Line(1, {kSaveLoad, kSave, kSlot}),
+          Line(1, {kMessage}, {"Your journey is saved."}),
+          Line(1, {0}),
+          Line(0, {kCase, 3}),
+          Line(1, {kSaveLoad, kLoad, kSlot}),
+          Line(1, {kMessage}, {"There is no saved journey yet."}),
+          Line(1, {0}),
+          Line(0, {kCase, 4}),
+          Line(1, {0}),
+          Line(0, {kCasesEnd}),
+          Line(0, {0})};
+}
+
 // The villager's face icon (icon 1): 16 x 16.
 void PaintFaceIcon() {
   Box(0, 0, 16, 16, PackColor(200, 120, 40));
@@ -239,6 +262,7 @@ shellgame::MapSpec MakeMap(const std::string& file, int width, int height, bool 
     e.pages[0].commands = {i == 0 ? SoundCommand(0, 1) : SoundCommand(2, i - 1), message, EventCommandLine{}};
     e.pages[0].commands.back().args = {0};
     if (i == 0) e.pages[0].commands = VillagerTalk();
+    if (i == 1) e.pages[0].commands = SignMenu();
     d.events.push_back(e);
   }
   d.header.eventCount = static_cast<int32_t>(d.events.size());

@@ -4,10 +4,11 @@
 // The variable store, the changeable database and the key-input replay are
 // held here directly. The map state, the system state, the player with
 // the followers and the picture list belong to the map world and the
-// presentation: their owners register a SavePartOwner for each, and the
-// snapshot holds a SavePartState made by it. A part without an owner uses
-// a stand-in that saves nothing (the picture list: an empty list), so a
-// build without those subsystems still writes and reads whole files.
+// presentation: their owners register a SavePartOwner for each (the
+// program does at start-up, shell/live_load.cpp), and the snapshot holds a
+// SavePartState made by it. A program that registers no owner (a tool, the
+// tests of this layer) gets a stand-in that saves nothing (the picture
+// list: an empty list), so it still writes and reads whole files.
 #pragma once
 
 #include <array>

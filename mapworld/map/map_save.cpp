@@ -122,7 +122,12 @@ bool ReadEvents(Game_Map& map, SaveBuffer& in, int32_t count) {
   return true;
 }
 
-bool ReadLayers(MapData& data, uint8_t& needReload, SaveBuffer& in) {
+// The running map gets zero layers of the saved size until the frame step
+// reads the map file; a snapshot only notes that the save held none.
+bool ZeroOmittedLayers(const Game_Map&) { return true; }
+bool ZeroOmittedLayers(const MapSaveState&) { return false; }
+
+bool ReadLayers(MapData& data, uint8_t& needReload, SaveBuffer& in, bool zeroOmitted) {
   const int32_t width = in.ReadInt32();
   const int32_t height = in.ReadInt32();
   if (in.overrun()) return false;
@@ -141,7 +146,13 @@ bool ReadLayers(MapData& data, uint8_t& needReload, SaveBuffer& in) {
       in.SetOverrun();
       return false;
     }
-    for (auto& layer : data.layers) layer.assign(static_cast<size_t>(cells), 0);
+    for (auto& layer : data.layers) {
+      if (zeroOmitted) {
+        layer.assign(static_cast<size_t>(cells), 0);
+      } else {
+        layer.clear();
+      }
+    }
     needReload = 1;
   } else {
     in.position = start;
@@ -167,7 +178,7 @@ bool ReadMapPart(Map& map, SaveBuffer& in) {
   map.scrollX = in.ReadInt32();
   map.scrollY = in.ReadInt32();
   if (in.overrun()) return false;
-  if (version >= kV105 && !ReadLayers(map.mapData, map.tileLayersNeedReload, in)) return false;
+  if (version >= kV105 && !ReadLayers(map.mapData, map.tileLayersNeedReload, in, ZeroOmittedLayers(map))) return false;
   map.tilesetImage = in.ReadSavedPlainText();
   const int32_t names = version < kV115 ? kImageNamesOld : version < kV138 ? kImageNamesMid : kImageNames;
   for (int32_t i = 0; i < names && !in.overrun(); ++i) map.imageNames[static_cast<size_t>(i)] = in.ReadSavedPlainText();

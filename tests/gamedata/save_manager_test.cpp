@@ -471,3 +471,41 @@ TEST_F(SaveManagerTest, PendingWritesFlushedDuringALoadDoNotDisturbIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A picture part whose one name is longer than the 16-bit length holds.
+class OverlongNamePart : public SavePartState {
+ public:
+  std::unique_ptr<SavePartState> Clone() const override { return std::make_unique<OverlongNamePart>(*this); }
+  void Write(SaveBuffer& out) override {
+    out.PutInt16(1);
+    out.PutShortText(std::string(40000, 'n'));
+  }
+  bool Read(SaveBuffer&) override { return true; }
+};
+
+// Mended: a part whose count or length did not fit its field was written
+// wrapped and the save reported as good; now the save is refused with a
+// report and the old file stays as it was.
+TEST_F(SaveManagerTest, APartTheFormatCannotHoldRefusesTheSaveAndKeepsTheOldFile) {
+  FillLiveGame();
+  ASSERT_TRUE(g_SaveManager.SaveGame(2, "Save/SaveData"));
+  const std::vector<uint8_t> before = ReadFile("Save/SaveData02.sav");
+  const SavePartOwner good = *RegisteredSavePart(SavePartId::Pictures);
+  SavePartOwner overlong = good;
+  overlong.captureLive = []() -> std::unique_ptr<SavePartState> { return std::make_unique<OverlongNamePart>(); };
+  RegisterSavePart(SavePartId::Pictures, overlong);
+  ClearRecordedErrorReports();
+  EXPECT_FALSE(g_SaveManager.SaveGame(2, "Save/SaveData"));
+  EXPECT_EQ(ReportsWith("保存形式の上限"), 1u);
+  EXPECT_EQ(ReadFile("Save/SaveData02.sav"), before);
+  EXPECT_FALSE(g_SaveManager.SaveGame(3, "Save/SaveData"));
+  EXPECT_FALSE(Exists("Save/SaveData03.sav"));
+  // The file's snapshot no longer claims to match the disk: a read loads
+  // the file as it is.
+  RegisterSavePart(SavePartId::Pictures, good);
+  EXPECT_TRUE(g_SaveManager.LoadSaveFile(2, false, false, "Save/SaveData"));
+}
+
+}  // namespace

@@ -1,0 +1,113 @@
+// The save and load commands (220-222) run from event lines: the file by
+// slot, variable or name, refused names, loads in parallel contexts, a load
+// that ends the frame, and values written to and read from a save file.
+#include <gtest/gtest.h>
+
+#include "tests/gamedata/save_fixture.h"
+#include "tests/interpreter/interpreter_fixture.h"
+
+namespace {
+
+using gamefiles::CommandListBuilder;
+
+constexpr int32_t kVar = 2000000;
+constexpr int32_t kStr = 3000000;
+constexpr int32_t kSave = 0, kLoad = 1, kOnlyFlush = 3;
+
+class SaveLoadCommandsTest : public InterpreterTest {
+ protected:
+  void SetUp() override {
+    InterpreterTest::SetUp();
+    LoadCommonEventFile(std::vector<CommonEvent>(2, MakeCommonEvent({})));
+    previousExe_ = g_ExeFolder;
+    g_ExeFolder = folder_ + "/";
+    g_BasicGameData.strings[0] = kSaveTestTitle;
+    SaveManager fresh;
+    g_SaveManager.MoveFrom(fresh);
+    g_FakeLive = FakeLiveGame{};
+    RegisterFakeSaveParts(&record_);
+    LiveLoadHooks hooks = CurrentLiveLoadHooks();
+    hooks.reloadDatabases = []() {};
+    SetLiveLoadHooks(hooks);
+  }
+  void TearDown() override {
+    UnregisterFakeSaveParts();
+    SaveManager fresh;
+    g_SaveManager.MoveFrom(fresh);
+    g_ExeFolder = previousExe_;
+    InterpreterTest::TearDown();
+  }
+  // Runs the lines in the foreground context for one frame.
+  void RunLines(const CommandListBuilder& lines, bool parallel = false) {
+    EventContext& context = ForegroundContext();
+    context.StartOwnCopy(lines.Build(), 1, -1);
+    context.isParallel = parallel ? 1 : 0;
+    RunFrames(context, 1);
+  }
+  size_t ReportsWith(const std::string& text) const {
+    size_t n = 0;
+    for (const ErrorReport& r : RecordedErrorReports())
+      n += (r.line1 + "|" + r.line2 + "|" + r.line3).find(text) != std::string::npos;
+    return n;
+  }
+  std::string previousExe_;
+};
+
+TEST_F(SaveLoadCommandsTest, TheSaveCommandNamesItsFileBySlotVariableOrName) {
+  SetVar(0, 12);
+  g_Variables.SetString(kStr + 1, "MySaves/slot.sav");
+  g_Variables.SetString(kStr + 2, "../outside.sav");
+  RunLines(CommandListBuilder()
+               .Add(0, {220, kSave, 3})
+               .Add(0, {220, kSave, kVar})
+               .Add(0, {220, kSave, kStr + 1})
+               .Add(0, {220, kSave, kStr + 2}));
+  EXPECT_TRUE(Exists("Save/SaveData03.sav"));
+  EXPECT_TRUE(Exists("Save/SaveData12.sav"));
+  EXPECT_TRUE(Exists("MySaves/slot.sav"));
+  EXPECT_FALSE(Exists("../outside.sav"));
+  EXPECT_EQ(ReportsWith("ゲームフォルダ外部にはファイル出力/読込はできません"), 1u);
+}
+
+TEST_F(SaveLoadCommandsTest, ALoadReplacesTheGameAndEndsTheFrame) {
+  g_FakeLive.mapId = 4;
+  g_FakeLive.playerX = 9;
+  RunLines(CommandListBuilder().Add(0, {220, kSave, 1}));
+  g_FakeLive.mapId = 8;
+  g_FakeLive.playerX = 1;
+  SetVar(5, 0);
+  RunLines(CommandListBuilder().Add(0, {220, kLoad, 1}).Add(0, {121, kVar + 5, 77, 0, 0}));
+  EXPECT_EQ(g_FakeLive.mapId, 4);
+  EXPECT_EQ(g_FakeLive.playerX, 9);
+  EXPECT_EQ(g_FakeLive.prepareCalls, 1);
+  EXPECT_EQ(g_LoadedThisFrame, 1);
+  EXPECT_TRUE(ForegroundContext().IsIdle());
+  EXPECT_NE(Var(5), 77);
+}
+
+TEST_F(SaveLoadCommandsTest, ALoadInAParallelContextIsRefused) {
+  g_FakeLive.mapId = 4;
+  RunLines(CommandListBuilder().Add(0, {220, kSave, 1}));
+  g_FakeLive.mapId = 8;
+  RunLines(CommandListBuilder().Add(0, {220, kLoad, 1}), true);
+  EXPECT_EQ(g_FakeLive.mapId, 8);
+  EXPECT_EQ(g_FakeLive.prepareCalls, 0);
+  EXPECT_EQ(ReportsWith("並列実行イベント内でのロードはできません"), 1u);
+}
+
+TEST_F(SaveLoadCommandsTest, AValueWrittenToASaveReadsBackInTheSameFrame) {
+  SetVar(1, 55);
+  SetVar(3, 2000005);
+  RunLines(CommandListBuilder()
+               .Add(0, {222, kVar + 1, 4, kVar + 5})
+               .Add(0, {221, kVar + 2, 4, kVar + 5})
+               .Add(0, {221, kVar + 4, 4, kVar + 3, 1}));
+  EXPECT_EQ(Var(2), 55);
+  EXPECT_EQ(Var(4), 55);
+  // The file is written by the deferred writes (here: a save-load command
+  // of mode 3, which only flushes them).
+  RunLines(CommandListBuilder().Add(0, {220, kOnlyFlush, 4}));
+  EXPECT_TRUE(Exists("Save/SaveData04.sav"));
+}
+
+}  // namespace

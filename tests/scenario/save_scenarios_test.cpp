@@ -1,0 +1,91 @@
+// Saves through the whole program: a game saves by its event commands, the
+// program ends, starts again, finds the save (a value read from the file),
+// loads it, and shows and writes out what it showed and held before.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "interpreter/command_dispatch.h"
+#include "tests/scenario/scenario_harness.h"
+#include "tests/support/image_writer.h"
+
+namespace {
+
+using scenario::Line;
+namespace Code = EventCommandCode;
+
+constexpr int32_t kVar = 2000000, kStr = 3000000;
+constexpr int32_t kSetConstant = 0xC;
+constexpr uint8_t kAutoRunWhenEqual = 0x21;
+constexpr int32_t kTextKind = 2 << 4;
+constexpr int32_t kNeutralTint = 0x646464;
+// System variable 24 of a save file: 1 when the file exists and reads.
+constexpr int32_t kSaveHoldsFile = 9000024;
+constexpr int32_t kWriteFile = 6 << 8;
+
+class SaveScenario : public scenario::ScenarioTest {};
+
+// The first run saves (variables, a string, two pictures); the second finds
+// the save, spoils the same values and loads: the frame and the values the
+// game writes out afterwards are those of the first run.
+TEST_F(SaveScenario, ASaveLoadedByTheNextRunBringsTheGameBack) {
+  shellgame::GameSpec game = scenario::BasicGame();
+  auto& title = game.commonEvents.front().event;
+  title.trigger = kAutoRunWhenEqual;
+  title.conditionVariable = kVar;
+  title.conditionValue = 0;
+  title.commands = {
+      Line(0, {Code::VariableOperation, kVar, 1, 0, kSetConstant}),
+      Line(0, {Code::ReadSaveFileValue, kVar + 9, 1, kSaveHoldsFile}),
+      Line(0, {Code::VariableBranch, 1, kVar + 9, 1, 0x12}),
+      Line(0, {Code::BranchCase, 1}),
+      // A save exists: spoil what it holds, then load it.
+      Line(1, {Code::VariableOperation, kVar + 5, 999, 0, kSetConstant}),
+      Line(1, {Code::StringOperation, kStr, 0, 0}, {"spoilt"}),
+      Line(1, {Code::SaveLoad, 1, 1}),
+      Line(0, {Code::BranchElse, 0}),
+      // The first run: values and pictures, then the save.
+      Line(1, {Code::VariableOperation, kVar + 5, 1234, 0, kSetConstant}),
+      Line(1, {Code::StringOperation, kStr, 0, 0}, {"journey"}),
+      Line(1, {Code::Picture, 0, 1, 0, 2, 2, 2, 255, 40, 60, 300, 0, 0, kNeutralTint}, {"Picture/Sheet.png"}),
+      Line(1, {Code::Picture, kTextKind, 3, 0, 0, 0, 1, 255, 200, 20, 100, 0, 0, kNeutralTint}, {"SAVED"}),
+      Line(1, {Code::VariableOperation, kVar + 6, 1, 0, kSetConstant}),
+      Line(1, {Code::SaveLoad, 0, 1}),
+      Line(0, {Code::BranchEnd}),
+      Line(0, {Code::EndOfList}),
+  };
+  // Writes the values out once variable 6 is 1 (as the save holds it).
+  gamefiles::StoredCommonEvent writer;
+  writer.event.name = "Write out";
+  writer.event.trigger = kAutoRunWhenEqual;
+  writer.event.conditionVariable = kVar + 6;
+  writer.event.conditionValue = 1;
+  writer.event.commands = {
+      Line(0, {Code::StringOperation, kStr + 1, 0, 0}, {"\\v[5] \\s[0]"}),
+      Line(0, {Code::StringOperation, kStr + 1, kWriteFile, 0}, {"vars.txt"}),
+      Line(0, {Code::VariableOperation, kVar + 6, 2, 0, kSetConstant}),
+      Line(0, {Code::EndOfList}),
+  };
+  game.commonEvents.push_back(writer);
+  ASSERT_TRUE(WriteGame(game));
+  const auto sheet = imagefiles::CellSheet(2, 2, 16, 16, {0xFFFF0000u, 0xFF208040u, 0xFF0000FFu, 0xFFFFFF00u});
+  ASSERT_TRUE(WriteFile("Data/Picture/Sheet.png", std::string(sheet.begin(), sheet.end())));
+
+  const scenario::RunResult first = Run(90);
+  ASSERT_EQ(first.exitCode, 0) << first;
+  ASSERT_TRUE(Exists("Save/SaveData01.sav"));
+  EXPECT_EQ(ReadFile("vars.txt"), "1234 journey");
+  EXPECT_TRUE(ScreenshotMatchesGolden("save_round_trip", 48, 40));
+  const std::string saved = ReadFile("Save/SaveData01.sav");
+  std::filesystem::remove(folder_ + "vars.txt");
+
+  const scenario::RunResult second = Run(90);
+  ASSERT_EQ(second.exitCode, 0) << second;
+  EXPECT_EQ(ReadFile("vars.txt"), "1234 journey");
+  EXPECT_TRUE(ScreenshotMatchesGolden("save_round_trip", 48, 40));
+  // The save was read, not renamed or rewritten.
+  EXPECT_EQ(ReadFile("Save/SaveData01.sav"), saved);
+  EXPECT_FALSE(Exists("Game_ErrorLog.txt")) << ErrorLog();
+}
+
+}  // namespace
