@@ -68,6 +68,16 @@ void RestoreGraphic(Game_Character& c, const std::string& file) {
   c.erased = erased;
 }
 
+// Drawn positions of saved cells and offsets, computed as the 32-bit
+// arithmetic of the characters wraps (a damaged record's numbers must not
+// overflow a signed multiplication).
+int32_t WrappedPixels(int32_t halfTiles) {
+  return static_cast<int32_t>(static_cast<uint32_t>(halfTiles) * static_cast<uint32_t>(g_TileSize) * 2u);
+}
+int32_t WrappedAdd(int32_t pixels, int32_t offset) {
+  return static_cast<int32_t>(static_cast<uint32_t>(pixels) + 4u * static_cast<uint32_t>(offset));
+}
+
 Game_Character FreshFollower(int32_t index) {
   Game_Character f;
   f.passThrough = 1;
@@ -263,8 +273,8 @@ bool ReadCharacterSaveData(Game_Character& c, SaveBuffer& in) {
   c.erased = in.ReadByte();
   if (in.overrun()) return false;
   c.y = y;
-  c.pixelX = HalfTileToPixels(c.x);
-  c.pixelY = HalfTileToPixels(c.y);
+  c.pixelX = WrappedPixels(c.x);
+  c.pixelY = WrappedPixels(c.y);
   c.tileGraphic = in.ReadInt32();
   const std::string graphic = in.ReadSavedPlainText(true);
   if (in.overrun()) return false;
@@ -312,8 +322,8 @@ bool ReadCharacterSaveData(Game_Character& c, SaveBuffer& in) {
   c.standAnimation = in.ReadInt32();
   const uint32_t packed = static_cast<uint32_t>(in.ReadInt32());
   if (in.overrun()) return false;
-  c.pixelX += 4 * c.offsetX;
-  c.pixelY += 4 * c.offsetY;
+  c.pixelX = WrappedAdd(c.pixelX, c.offsetX);
+  c.pixelY = WrappedAdd(c.pixelY, c.offsetY);
   c.basePattern = static_cast<int16_t>(packed & 0xFFFF);
   c.lastPageDirection = static_cast<int16_t>(packed >> 16);
   return true;

@@ -25,7 +25,12 @@ constexpr uint64_t kPicIntWidth = 4;
 // Most pictures a save holds (the count is a signed 16-bit number).
 constexpr size_t kMaxSavedPictures = 32767;
 
-int32_t Truncated(double v) { return static_cast<int32_t>(std::trunc(v)); }
+// A target as stored: truncated toward zero, held within int32 (a value
+// past it would make the conversion undefined).
+int32_t Truncated(double v) {
+  if (!(v == v)) return 0;
+  return static_cast<int32_t>(std::trunc(std::clamp(v, -2147483648.0, 2147483647.0)));
+}
 
 std::vector<int32_t*> EffectFields(Game_Picture& p) {
   return {&p.toneTarget,  &p.toneFrom,       &p.toneRemaining,  &p.toneTotal,          &p.shiftX,

@@ -105,9 +105,11 @@ TEST_F(SaveLoadCommandsTest, AValueWrittenToASaveReadsBackInTheSameFrame) {
   EXPECT_EQ(Var(2), 55);
   EXPECT_EQ(Var(4), 55);
   // The file is written by the deferred writes (here: a save-load command
-  // of mode 3, which only flushes them).
+  // of mode 3, which only flushes them) and reads back from the disk.
   RunLines(CommandListBuilder().Add(0, {220, kOnlyFlush, 4}));
-  EXPECT_TRUE(Exists("Save/SaveData04.sav"));
+  g_SaveManager.Clear();
+  RunLines(CommandListBuilder().Add(0, {221, kVar + 6, 4, kVar + 5}));
+  EXPECT_EQ(Var(6), 55);
 }
 
 }  // namespace

@@ -1,0 +1,165 @@
+// A save loaded into the running game through the owners and steps the
+// program installs: the game comes back as it was saved, the interpreter's
+// record of the running line is cleared, the picture draw order is in
+// place, saving again gives the same bytes, and the next frames run on it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "gamedata/basic_game_data.h"
+#include "gamedata/database/database.h"
+#include "gamedata/saves/save_manager.h"
+#include "interpreter/event_context.h"
+#include "mapworld/game_map.h"
+#include "mapworld/map_scene.h"
+#include "platform/graphics.h"
+#include "platform/window.h"
+#include "presentation/picture_list.h"
+#include "presentation/system_state.h"
+#include "shell/errors/error_box.h"
+#include "tests/shell/shell_run_fixture.h"
+#include "tests/support/save_writer.h"
+
+namespace {
+
+class LiveLoadTest : public ShellRunTest {
+ protected:
+  void TearDown() override {
+    g_PictureList = Game_PictureList();
+    g_PictureDrawOrder.clear();
+    g_PictureDrawOrderInUse = 0;
+    ShellRunTest::TearDown();
+  }
+  std::vector<uint8_t> Payload(const std::string& relative) const {
+    std::ifstream in(folder_ + relative, std::ios::binary);
+    return savefiles::PlainPayload(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}));
+  }
+  // The platform again after the run that loaded the game ended.
+  static void RestartPlatform() {
+    Platform::Headless::Reset();
+    EXPECT_EQ(Platform::SetScreenMode(g_ScreenWidth, g_ScreenHeight, 32, 60), 0);
+    EXPECT_EQ(Platform::StartUp(), 0);
+    SetErrorBoxInputFunction([] { return ErrorBoxInput{false, true, true}; });
+    ClearFatalShutdownRequest();
+    g_RuntimeState.sceneState = SceneState::Running;
+  }
+};
+
+TEST_F(LiveLoadTest, ALoadRestoresTheGameAndSavingAgainGivesTheSameBytes) {
+  ASSERT_TRUE(shellgame::WriteGame(folder_ + "Data/", shellgame::GameSpec()));
+  ASSERT_EQ(Run(30), 0);
+  RestartPlatform();
+
+  // The game as it is saved.
+  g_Player.SetPosition(6, 4, false);
+  g_Player.direction = kDirLeft;
+  g_SystemState.transitionFrames = 33;
+  g_SystemState.partyStrings = {"party"};
+  ShowPictureRange(1, 2, "<SQUARE>", 1, 1, 10, 20, 1, 255, 0, 0, 100, 100, 0, 0, kPictureNeutralTint, 0, false, true);
+  ASSERT_EQ(g_PictureList.pictures.size(), 2u);
+  g_PictureList.pictures[0].drawOrderKey = 9;
+  g_PictureList.pictures[1].drawOrderKey = 3;
+  ASSERT_TRUE(g_SaveManager.SaveGame(1, "Save/SaveData"));
+  const std::vector<uint8_t> saved = Payload("Save/SaveData01.sav");
+  ASSERT_FALSE(saved.empty());
+
+  // The game moves on, a line of some event is running.
+  g_Player.SetPosition(1, 1, false);
+  g_SystemState.transitionFrames = 1;
+  g_SystemState.partyStrings = {"a", "b", "c"};
+  g_PictureList.Clear(true);
+  g_PictureDrawOrder.clear();
+  EventContext running;
+  g_RunningContext = &running;
+  g_CurrentEventId = 4;
+  g_CurrentCommonEventId = 2;
+
+  ASSERT_TRUE(g_SaveManager.LoadSaveFile(1, true, false, "Save/SaveData"));
+  EXPECT_EQ(g_Player.x, 12);
+  EXPECT_EQ(g_Player.y, 8);
+  EXPECT_EQ(g_Player.direction, kDirLeft);
+  EXPECT_EQ(g_SystemState.transitionFrames, 33);
+  EXPECT_EQ(g_SystemState.partyStrings, (std::vector<std::string>{"party"}));
+  ASSERT_EQ(g_PictureList.pictures.size(), 2u);
+  EXPECT_EQ(g_PictureList.pictures[0].notShown, 0);
+  // The draw order is there before anything draws.
+  EXPECT_EQ(g_PictureDrawOrder, (std::vector<int32_t>{2, 1}));
+  // Mended: the interpreter's record of the running line named a context
+  // and events of the game that was replaced.
+  EXPECT_EQ(g_RunningContext, nullptr);
+  EXPECT_EQ(g_CurrentEventId, -1);
+  EXPECT_EQ(g_CurrentCommonEventId, -1);
+  EXPECT_EQ(g_RuntimeState.reloadPending, 1);
+  EXPECT_TRUE(Exists("Save/SaveData01.sav"));
+
+  ASSERT_TRUE(g_SaveManager.SaveGame(2, "Save/SaveData"));
+  EXPECT_EQ(Payload("Save/SaveData02.sav"), saved);
+
+  // The next frames rebuild the scene from the loaded game.
+  EXPECT_TRUE(Platform::Headless::LoadInputScript("10 close\n").empty());
+  MapScene scene;
+  scene.RunFrameLoop();
+  EXPECT_FALSE(FatalShutdownRequested());
+  EXPECT_EQ(g_RuntimeState.reloadPending, 0);
+  EXPECT_EQ(g_Player.x, 12);
+  EXPECT_EQ(g_PictureList.pictures.size(), 2u);
+}
+
+// Files made by the test-side writer in the layout of each format version
+// the readers know, every part filled, load into the running game and keep
+// their names.
+TEST_F(LiveLoadTest, FilesOfEveryKnownFormatVersionLoadIntoTheRunningGame) {
+  ASSERT_TRUE(shellgame::WriteGame(folder_ + "Data/", shellgame::GameSpec()));
+  ASSERT_EQ(Run(30), 0);
+  RestartPlatform();
+  const std::string title = g_BasicGameData.GameTitle();
+  for (int16_t version : {int16_t{143}, int16_t{138}, int16_t{137}, int16_t{129}, int16_t{124}, int16_t{115},
+                          int16_t{110}, int16_t{105}, int16_t{100}, int16_t{96}}) {
+    SCOPED_TRACE(version);
+    gamefiles::ByteWriter w;
+    w.utf8 = true;
+    savefiles::MapPart map;
+    map.width = 20;
+    map.height = 15;
+    map.layers = {std::vector<int32_t>(300, 1), std::vector<int32_t>(300, 100000), std::vector<int32_t>(300, 100000)};
+    map.scrollX = 64;
+    savefiles::WriteMapPart(w, map, version);
+    savefiles::SystemStatePart system;
+    system.transitionFrames = 31;
+    system.partyStrings = {"p"};
+    savefiles::WriteSystemStatePart(w, system, version);
+    savefiles::WriteVariablesPart(w, savefiles::VariablesPart{}, version);
+    savefiles::PlayerPart player;
+    player.player.x = 8;
+    player.player.y = 6;
+    savefiles::WritePlayerPart(w, player, version);
+    savefiles::PictureRecord picture;
+    picture.name = "<SQUARE>";
+    picture.isWindow = 1;
+    savefiles::WritePicturePart(w, {picture}, version);
+    savefiles::WriteDatabasePart(w, g_ChangeableDatabase.types);
+    savefiles::WriteReplayPart(w, 0, {});
+    savefiles::SaveFileSpec spec;
+    spec.title = title;
+    spec.version = version;
+    spec.parts = w.bytes;
+    const std::vector<uint8_t> file = savefiles::MakeSaveFile(spec);
+    const std::string name = "Save/Old" + std::to_string(version) + ".sav";
+    std::filesystem::create_directories(folder_ + "Save");
+    std::ofstream(folder_ + name, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                                         static_cast<std::streamsize>(file.size()));
+    Platform::InvalidateFolderCache();
+    ClearRecordedErrorReports();
+    ASSERT_TRUE(g_SaveManager.LoadSaveFile(0, true, false, name));
+    EXPECT_TRUE(Exists(name));
+    EXPECT_EQ(RecordedErrorReports().size(), 0u);
+    EXPECT_EQ(g_Map.scrollX, 64);
+    EXPECT_EQ(g_Player.x, 8);
+    EXPECT_EQ(g_SystemState.transitionFrames, version >= 100 ? 31 : 20);
+    EXPECT_EQ(g_PictureList.pictures.size(), 1u);
+  }
+}
+
+}  // namespace
