@@ -290,8 +290,11 @@ bool SaveManager::LoadSaveFile(int32_t slot, bool intoLiveGame, bool replayMode,
 
   // The whole file is checked in the snapshot before the running game is
   // touched: a damaged file never leaves the live game half replaced.
-  snapshot.ReadSaveData(buffer);
-  if (buffer.overrun() || buffer.position < size - kSaveTrailingSlack) return FailAfterHeader(path, key);
+  // A part that refuses what it read (a negative picture count) fails the
+  // file here too: the live game must never meet a part its reader refuses.
+  const bool partsRead = snapshot.ReadSaveData(buffer);
+  if (!partsRead || buffer.overrun() || buffer.position < size - kSaveTrailingSlack)
+    return FailAfterHeader(path, key);
   const uint8_t end = buffer.ReadByte();
   if (buffer.overrun()) return false;
   if (end != kSaveEndMarker) return FailAfterHeader(path, key);

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "catalogue/text_catalogue.h"
+#include "gamedata/basic_game_data.h"
 #include "gamedata/saves/save_manager.h"
 #include "gamedata/variables/variables.h"
 #include "interpreter/command_dispatch.h"
@@ -36,8 +37,12 @@ std::string CleanName(std::string text) {
   return ReplaceAll(text, "\\\\", "\\");
 }
 
+// The one path rule of every name an event gives (the save manager checks
+// the full save path by it again).
 bool NameIsSafe(const SaveFileName& file) {
-  if (IsSafeRelativePath(file.name, 1)) return true;
+  const std::string title = g_BasicGameData.strings.empty() ? std::string() : g_BasicGameData.GameTitle();
+  EventPath path;
+  if (ResolveEventPath(file.name, GetExeFolder(), title, &path)) return true;
   ShowErrorBox(true, TranslateText("エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"), file.name,
                DescribeErrorLocation());
   return false;

@@ -166,6 +166,12 @@ bool ReadLayers(MapData& data, uint8_t& needReload, SaveBuffer& in, bool zeroOmi
     needReload = 1;
   } else {
     in.position = start;
+    // Width times height of a damaged file can be near 2^62: measured against
+    // the bytes left before it is multiplied by the layers.
+    if (cells > static_cast<int64_t>(in.Remaining())) {
+      in.SetOverrun();
+      return false;
+    }
     if (!in.CountFits(cells * kLayerCount, kIntWidth)) return false;
     for (auto& layer : data.layers) {
       std::vector<int32_t> values(static_cast<size_t>(cells));

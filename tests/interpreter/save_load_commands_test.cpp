@@ -55,8 +55,8 @@ class SaveLoadCommandsTest : public InterpreterTest {
 
 TEST_F(SaveLoadCommandsTest, TheSaveCommandNamesItsFileBySlotVariableOrName) {
   SetVar(0, 12);
-  g_Variables.SetString(kStr + 1, "MySaves/slot.sav");
-  g_Variables.SetString(kStr + 2, "../outside.sav");
+  g_Variables.SetString(kStr + 1, nullptr, "MySaves/slot.sav");
+  g_Variables.SetString(kStr + 2, nullptr, "../outside.sav");
   RunLines(CommandListBuilder()
                .Add(0, {220, kSave, 3})
                .Add(0, {220, kSave, kVar})

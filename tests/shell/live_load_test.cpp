@@ -37,8 +37,9 @@ class LiveLoadTest : public ShellRunTest {
     return savefiles::PlainPayload(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}));
   }
   // The platform again after the run that loaded the game ended.
-  static void RestartPlatform() {
+  static void RestartPlatform(const std::string& script = "") {
     Platform::Headless::Reset();
+    EXPECT_TRUE(Platform::Headless::LoadInputScript(script).empty());
     EXPECT_EQ(Platform::SetScreenMode(g_ScreenWidth, g_ScreenHeight, 32, 60), 0);
     EXPECT_EQ(Platform::StartUp(), 0);
     SetErrorBoxInputFunction([] { return ErrorBoxInput{false, true, true}; });
@@ -51,6 +52,9 @@ TEST_F(LiveLoadTest, ALoadRestoresTheGameAndSavingAgainGivesTheSameBytes) {
   ASSERT_TRUE(shellgame::WriteGame(folder_ + "Data/", shellgame::GameSpec()));
   ASSERT_EQ(Run(30), 0);
   RestartPlatform();
+  // The run's end left no map entered: map 0 as a transfer enters it.
+  g_Map.Setup(0);
+  ASSERT_EQ(g_Map.mapId, 0);
 
   // The game as it is saved.
   g_Player.SetPosition(6, 4, false);
@@ -98,9 +102,11 @@ TEST_F(LiveLoadTest, ALoadRestoresTheGameAndSavingAgainGivesTheSameBytes) {
   EXPECT_EQ(Payload("Save/SaveData02.sav"), saved);
 
   // The next frames rebuild the scene from the loaded game.
-  EXPECT_TRUE(Platform::Headless::LoadInputScript("10 close\n").empty());
+  RestartPlatform("10 close\n");
+  const int32_t framesBefore = g_SystemState.FrameCounter();
   MapScene scene;
   scene.RunFrameLoop();
+  EXPECT_GT(g_SystemState.FrameCounter(), framesBefore);
   EXPECT_FALSE(FatalShutdownRequested());
   EXPECT_EQ(g_RuntimeState.reloadPending, 0);
   EXPECT_EQ(g_Player.x, 12);
