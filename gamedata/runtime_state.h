@@ -93,9 +93,6 @@ struct RuntimeState {
   int32_t transitionTotal = -1;
   int32_t captureGraph = 0;
   int32_t freezeGraph = 0;
-  // A transfer asked for the two-pass transition: the screen is captured
-  // again when the first pass ends and a second pass runs.
-  uint8_t transitionSecondPass = 0;
 
   // What the title bar shows: 0 the game's title, 1 the information line,
   // -10 / -11 requests to rebuild the one or the other.
@@ -128,10 +125,6 @@ struct RuntimeState {
   uint8_t midiPausedSilent = 0;
   int32_t bgmDbVolume = 0, bgsDbVolume = 0;
   int32_t lastRequestedVolume = 0;
-  // A countdown lowered by the frame ratio each step (not below -10) and its
-  // companion (the countdown minus the frame ratio).
-  int32_t countdown = 0;
-  int32_t countdownNext = 0;
   // The still image of the frozen map view (-1 none).
   int32_t frozenImage = -1;
   // Positions the tile layers and the draw order were last drawn for.

@@ -18,7 +18,6 @@
 #include "services/path_utils.h"
 #include "services/resource_budgets.h"
 
-MaskScreen g_MaskScreen;
 GraphicCache g_GraphicCache;
 
 namespace {
@@ -262,24 +261,6 @@ GraphicFileStatus LoadPictureSourceImage(const std::string& name, Platform::Hand
   return *image == Platform::kNoHandle ? GraphicFileStatus::NotDecoded : GraphicFileStatus::Loaded;
 }
 
-void MaskScreen::Clear() { active = 0; }
-void CreateTransitionScreens() {
-  // A reservation made before the screens were lost (a window-mode switch,
-  // a device restore, a loaded game) is dropped with them.
-  g_RuntimeState.reservedCommonEvent = -1;
-}
-void LoadTransitionRule(int32_t, int32_t, int32_t) {}
-// The transition's picture is not drawn yet; it still runs its frames down,
-// so that the lines and transfers that wait for a started transition go on
-// once its time has passed.
-void DrawTransition() {
-  RuntimeState& rt = g_RuntimeState;
-  if (!rt.transitionActive) return;
-  if (--rt.transitionRemaining > 0) return;
-  rt.transitionActive = 0;
-  rt.transitionSecondPass = 0;
-  rt.currentTransitionMode = -1;
-}
 void ConfineMouse(int32_t mode) {
   if (mode != -1) g_RuntimeState.mouseConfined = mode < 0 ? 0 : mode > 1 ? 1 : mode;
   if (g_GameIni.windowModeFlag != 0 && g_RuntimeState.mouseConfined == 1 && g_RuntimeState.mouseConfineSwitch != 0) {

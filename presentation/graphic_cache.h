@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "platform/handles.h"
+#include "presentation/effects/mask_screen.h"
+#include "presentation/effects/screen_transition.h"
 
 // Images of the game data, loaded once per map and split into a grid of
 // cells. An entry's handle list holds the whole image first, then the cells
@@ -76,15 +78,5 @@ void SelectDefaultFonts();
 // Clears the font cache and loads the icon images again.
 void LoadIcons();
 
-struct MaskScreen {
-  int32_t active = 0;
-  void Clear();
-};
-extern MaskScreen g_MaskScreen;
-
-// Transition screens and rule (members of the runtime state's owner).
-void CreateTransitionScreens();
-void LoadTransitionRule(int32_t row, int32_t setting, int32_t flag);
-void DrawTransition();
 // -1 applies the current confinement again, 0 releases, 1 confines.
 void ConfineMouse(int32_t mode);

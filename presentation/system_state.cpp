@@ -7,7 +7,6 @@
 
 #include "gamedata/basic_game_data.h"
 #include "platform/graphics.h"
-#include "presentation/pictures/picture_image_cache.h"
 #include "services/game_globals.h"
 #include "services/game_ini.h"
 
@@ -68,34 +67,3 @@ void Game_SystemState::ApplyFrameSkipLevel(int32_t level) {
   drawRatio = kDrawRatios[level];
 }
 
-void Game_SystemState::ResetScreenEffects() {
-  for (ScreenEffectStage& stage : effectStages) stage = ScreenEffectStage{};
-  effectActive = 0;
-}
-
-void Game_SystemState::UpdateTone() {
-  ClearScreenshotTakenFlags();
-  if (tone.remaining >= 0) {
-    // A change of 0 frames used to divide by zero: a total below 1 counts as 1.
-    const int32_t total = std::max<int32_t>(tone.total, 1);
-    for (size_t c = 0; c < 3; ++c)
-      tone.current[c] = static_cast<int16_t>(tone.target[c] + (tone.start[c] - tone.target[c]) * tone.remaining / total);
-    tone.remaining = tone.remaining == 0 ? int16_t{-1} : static_cast<int16_t>(std::max(tone.remaining - g_FrameRatio, 0));
-  }
-  if (flashFrames > 0) flashFrames = static_cast<int16_t>(flashFrames - g_FrameRatio);
-}
-
-void Game_SystemState::ApplyScreenEffect(int32_t stage) {
-  if (stage == 0) Platform::SetDrawTarget(Platform::kBackBuffer);
-}
-
-void Game_SystemState::ApplyColorTone(int32_t, int32_t, int32_t) {
-  const int r = std::max<int>(0, tone.current[0]), g = std::max<int>(0, tone.current[1]),
-            b = std::max<int>(0, tone.current[2]);
-  if (r == 0 && g == 0 && b == 0) return;
-  Platform::SetBlendMode(Platform::kBlendAdd, 255);
-  Platform::DrawRect(0, 0, g_ScreenWidth, g_ScreenHeight, Platform::PackColor(r, g, b), true);
-  Platform::SetBlendMode(Platform::kBlendNone, 255);
-}
-
-int32_t Game_SystemState::CaptureScreenshot(int32_t mode) { return CapturePictureScreenshot(mode); }

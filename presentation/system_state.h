@@ -148,15 +148,33 @@ struct Game_SystemState {
   void Reset();
   // Sets the frame-skip level (clamped to 0..2) and the draw ratio with it.
   void ApplyFrameSkipLevel(int32_t level);
-  // Per frame: the tone moves toward its target, the flash counts down.
+  // ---- Tone, flash, screen effects and screenshots (presentation/effects) ----
+  // Per frame: the tone moves toward its target, the flash counts down, the
+  // effect timers run down, the screenshots may be taken again.
   void UpdateTone();
+  // Starts a tone change toward (r, g, b) (-255..255) over frames + 1 steps.
+  void StartTone(int32_t r, int32_t g, int32_t b, int32_t frames);
+  // Starts a flash of the colour (channel values 0..255) over frames + 1 steps.
+  void StartFlash(int32_t r, int32_t g, int32_t b, int32_t frames);
+  // The colour tone: overlayPass draws its positive part as an additive
+  // full-screen box (the blend mode is left additive); otherwise its negative
+  // part becomes the draw tint (also written to outTint when given); noTone
+  // resets the tint.
+  void ApplyColorTone(bool overlayPass, bool noTone, int32_t* outTint);
+  // The flash over the whole screen while it runs.
+  void DrawFlash() const;
+  // Effect command values: -1 resets, 1/2/6/7 a stage's colour filter
+  // (relative/absolute), 3/8 a stage's blur; every type but -1 switches the
+  // effects on.
+  void SetScreenEffect(int32_t type, int32_t a, int32_t b, int32_t c, int32_t frames);
   // Resets every effect value and timer of both stages; effects off.
   void ResetScreenEffects();
-  // 0 selects the draw target (the back buffer), 1 and 2 filter it (no
-  // screen effects yet).
+  // Creates the effect screen when there is none (also after a loaded save).
+  void EnsureEffectScreen();
+  // 0 selects the draw target (the effect screen while effects are in
+  // force), 1 and 2 filter the effect screen with their stage; 2 then copies
+  // it to the back buffer.
   void ApplyScreenEffect(int32_t stage);
-  // The positive part of the colour tone as an additive full-screen box.
-  void ApplyColorTone(int32_t a, int32_t b, int32_t c);
   // Takes the map (1) or screen (2) screenshot that pictures show; 1 when
   // a new one was taken.
   int32_t CaptureScreenshot(int32_t mode);

@@ -17,6 +17,7 @@
 #include "platform/graphics.h"
 #include "platform/timing.h"
 #include "platform/window.h"
+#include "presentation/effects/screen_transition.h"
 #include "presentation/graphic_cache.h"
 #include "presentation/picture_list.h"
 #include "presentation/sound_manager.h"
@@ -48,11 +49,6 @@ void RunParallelCommonEvents() {
 bool StepEndsEarly() {
   return g_LoadedThisFrame || g_RuntimeState.reloadPending || g_RuntimeState.sceneState == SceneState::Quit ||
          FatalShutdownRequested();
-}
-
-void UpdateTimers() {
-  g_RuntimeState.countdown = std::max(-10, g_RuntimeState.countdown - g_FrameRatio);
-  g_RuntimeState.countdownNext = std::max(-10, g_RuntimeState.countdown - g_FrameRatio);
 }
 
 // The background music or sound that played, started again after a reload
@@ -121,18 +117,14 @@ void DrawFrame(MapScene& scene) {
   scene.pacing.drawAccumulator = 0.0f;
   Platform::SetSamplingMode(0);
   if (!g_RuntimeState.transferScreen) {
-    const int16_t r = g_SystemState.tone.current[0], g = g_SystemState.tone.current[1], b = g_SystemState.tone.current[2];
-    if (!(r > 0 && g > 0 && b > 0)) {
-      auto tint = [](int16_t c) { return c > 0 ? 255 : 255 + c; };
-      Platform::SetDrawTint(tint(r), tint(g), tint(b));
-    }
+    g_SystemState.ApplyColorTone(false, false, nullptr);
     if (g_SystemState.mapVisible) {
       scene.Draw();
     } else if (g_RuntimeState.frozenImage >= 0) {
       Platform::SetBlendMode(Platform::kBlendNone, 255);
       Platform::DrawImage(0, 0, g_RuntimeState.frozenImage, false);
     }
-    g_SystemState.ApplyColorTone(1, 0, 0);
+    g_SystemState.ApplyColorTone(true, false, nullptr);
     Platform::SetDrawTint(255, 255, 255);
     Platform::SetSamplingMode(g_SamplingMode);
     Platform::SetBlendMode(Platform::kBlendNone, 255);
@@ -144,17 +136,8 @@ void DrawFrame(MapScene& scene) {
     scene.choiceWindow.Draw();
     DrawPictureBand(1);
     Platform::SetSamplingMode(0);
-    if (g_SystemState.flashFrames > 0) {
-      const int total = std::max<int>(1, g_SystemState.flashTotal);
-      Platform::SetBlendMode(Platform::kBlendAlpha, g_SystemState.flashFrames * 255 / total);
-      Platform::SetDrawTint(255, 255, 255);
-      Platform::DrawRect(0, 0, g_ScreenWidth, g_ScreenHeight,
-                         Platform::PackColor(std::clamp<int>(g_SystemState.flashColor[0], 0, 255),
-                                             std::clamp<int>(g_SystemState.flashColor[1], 0, 255),
-                                             std::clamp<int>(g_SystemState.flashColor[2], 0, 255)),
-                         true);
-      Platform::SetBlendMode(Platform::kBlendNone, 255);
-    }
+    g_SystemState.DrawFlash();
+    Platform::SetBlendMode(Platform::kBlendNone, 255);
     DrawTransition();
     ForegroundContext().DrawTextInput();
     for (ParallelCommonEvent& slot : g_ParallelCommonEvents)
@@ -209,7 +192,7 @@ void MapScene::StepFrame() {
     messageWindow.Update();
     UpdateAllPictures();
     g_SoundManager.Update();
-    UpdateTimers();
+    StepTransitionCountdown();
     if (Platform::IsWindowActive()) ConfineMouse(-1);
     g_SystemState.UpdateTone();
     if (!currentOrder) Downloader::Poll();
@@ -218,7 +201,9 @@ void MapScene::StepFrame() {
     viewScrollX = g_Map.scrollX / 4;
     viewScrollY = g_Map.scrollY / 4;
     pacing.presentPending = 0;
-    if (pacing.drawThisFrame && !g_RuntimeState.drawingHeld) DrawFrame(*this);
+    // While a capture waits for its transition the screen keeps showing the
+    // captured moment.
+    if (pacing.drawThisFrame && !g_RuntimeState.drawingHeld && !g_RuntimeState.screenCaptured) DrawFrame(*this);
   }
 }
 

@@ -282,7 +282,9 @@ int GameMain(const std::vector<std::string>& arguments) {
   ClearGraphicCache();
   Platform::ReleaseAllImages();
   Platform::ReleaseAllCpuImages();
-  g_MaskScreen.Clear();
+  // The mask screen was built before the platform existed and touched none
+  // of it; its layer and masks are reset here.
+  g_MaskScreen.ResetAtStartUp();
   scene.ResetSprites();
   DrawBootScreen(kBootLoadImages);
   return RunTitleAndMainLoop(scene);

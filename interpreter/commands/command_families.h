@@ -69,4 +69,3 @@ int32_t AutotileCode(const std::array<bool, 9>& same);
 // transfer.cpp: starts the screen transition with the stored settings from
 // the captured screen (the prepared capture is used up; a rule image that
 // the new one replaces is released).
-void StartScreenTransition();

@@ -10,6 +10,7 @@
 #include "mapworld/game_map.h"
 #include "platform/graphics.h"
 #include "platform/handles.h"
+#include "presentation/effects/screen_transition.h"
 #include "services/game_globals.h"
 
 namespace {
@@ -45,7 +46,7 @@ int32_t LocationValue(EventContext& context, int32_t row, int32_t field) {
 void RunTransitionStep(const EventCommandLine& line) {
   if (!HasOptions(line)) return;
   const int32_t kind = Field(Arg(line, 5), 4, 4);
-  if (kind == kTwoPassTransition) g_RuntimeState.transitionSecondPass = 1;
+  if (kind == kTwoPassTransition) g_RuntimeState.captureRequest = 1;
   if (kind != kSingleTransition && kind != kTwoPassTransition) return;
   if (g_RuntimeState.messageShowing || g_RuntimeState.transitionActive) return;
   Platform::CopyTargetToImage(0, 0, g_ScreenWidth, g_ScreenHeight, g_RuntimeState.captureGraph);
@@ -97,16 +98,5 @@ bool ExecTransfer(EventContext& context, const EventCommandLine& line) {
 }
 
 }  // namespace
-
-void StartScreenTransition() {
-  RuntimeState& rt = g_RuntimeState;
-  rt.screenCaptured = 0;
-  rt.transitionActive = 1;
-  rt.transitionCounter = rt.transitionFrames;
-  if (rt.currentRuleImage != rt.ruleImage && rt.currentRuleImage > 0) Platform::ReleaseHandle(rt.currentRuleImage);
-  rt.currentTransitionMode = rt.fadeMode;
-  rt.currentRuleImage = rt.ruleImage;
-  rt.transitionTotal = rt.transitionRemaining = rt.transitionFrames;
-}
 
 void RegisterTransferCommands() { RegisterCommand(EventCommandCode::Transfer, HandlerKind::Return, ExecTransfer); }

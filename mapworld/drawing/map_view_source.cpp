@@ -6,6 +6,7 @@
 #include "gamedata/basic_game_data.h"
 #include "mapworld/map/game_map.h"
 #include "platform/graphics.h"
+#include "presentation/effects/mask_screen.h"
 #include "presentation/system_state.h"
 #include "services/game_globals.h"
 #include "services/game_ini.h"
@@ -52,6 +53,7 @@ TileMapView CurrentTileMapView() {
   view.screenWidth = g_ScreenWidth;
   view.screenHeight = g_ScreenHeight;
   view.tileSize = g_TileSize;
+  if (g_MaskScreen.active == 1) view.maskSetting = g_SystemState.effectCommandValue;
   return view;
 }
 

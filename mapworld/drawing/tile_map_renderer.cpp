@@ -176,6 +176,8 @@ void TileMapRenderer::ComputeVisibleRange(const TileMapView& view) const {
 
 void TileMapRenderer::DrawLayer(const TileMapView& view, int32_t pass, int32_t row) {
   if (view.layers == nullptr || view.width <= 0 || view.height <= 0 || view.tileSize <= 0) return;
+  if (view.maskSetting == -1 || view.maskSetting == 0) Platform::EnableMaskLayer(false);
+  if (view.maskSetting == 1) Platform::EnableMaskLayer(true);
   if (view.objectTileMode == 1) {
     DrawObjectLayer(view, pass, row);
     return;

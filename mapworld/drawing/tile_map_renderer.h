@@ -56,6 +56,10 @@ struct TileMapView {
   int32_t pixelScale = 1;
   int32_t screenWidth = 640, screenHeight = 480;
   int32_t tileSize = 16;
+  // The map-mask setting of the effect command while the mask screen is
+  // active (-1 or 0 masking off, 1 on); kMaskUntouched leaves masking as it is.
+  static constexpr int32_t kMaskUntouched = -100;
+  int32_t maskSetting = kMaskUntouched;
 };
 
 class TileMapRenderer {

@@ -7,6 +7,7 @@
 #include "interpreter/event_world_access.h"
 #include "mapworld/game_map.h"
 #include "mapworld/map/event_start.h"
+#include "presentation/effects/screen_transition.h"
 
 namespace {
 
@@ -122,6 +123,8 @@ class LiveEventWorld : public EventWorldAccess {
     for (Game_Event& e : g_Map.events) e.forcedRoute = 0;
   }
   bool ScrollRemaining() override { return g_Map.scrollLeftX > 0 || g_Map.scrollLeftY > 0; }
+  bool TransitionRunning() override { return TransitionHoldsEvents(); }
+  void CancelTransition() override { CancelScreenTransition(); }
 
   bool MapEventPageLines(int32_t eventId, int32_t page, bool refresh, std::vector<EventCommandLine>& lines) override {
     return ::MapEventPageLines(eventId, page, refresh, lines);

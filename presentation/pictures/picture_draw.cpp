@@ -495,8 +495,3 @@ void DrawPictureBand(int32_t band) {
   }
   if (g_MaskScreen.active) Platform::EnableMaskLayer(false);
 }
-
-void ReloadPictureGraphics(int32_t mode) {
-  if (mode == 0) return;  // the images kept their pixels
-  ReloadAllPictureImages();
-}

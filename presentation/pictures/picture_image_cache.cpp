@@ -171,15 +171,6 @@ bool Game_Picture::LoadSource(int32_t dx, int32_t dy, const std::string& name) {
   return true;
 }
 
-void Game_Picture::DropFilterCopy() {
-  if (filterCopy == -1) return;
-  graphicHandle = originalGraphic;
-  patternCells = originalCells;
-  Platform::ReleaseHandle(filterCopy);
-  filterCopy = -1;
-  filters.clear();
-}
-
 void MarkPictureImageForRelease(const std::string& name, bool releaseIt) {
   if (name.empty()) return;
   if (releaseIt)
@@ -214,6 +205,16 @@ namespace {
 // window size, the cut cell).
 void ReloadPicture(Game_Picture& p) {
   if (p.isText || p.erased || p.fileName.empty() || (p.isWindow && p.shape != -1)) return;
+  // The filter copy is the picture's own: it goes with the old image and is
+  // made again from the new one.
+  const bool filtered = p.filterCopy != -1;
+  if (filtered) {
+    for (int32_t cell : p.patternCells) Platform::ReleaseHandle(cell);
+    Platform::ReleaseHandle(p.filterCopy);
+    p.filterCopy = -1;
+    p.originalGraphic = -1;
+    p.originalCells.clear();
+  }
   const int32_t dx = p.divisionsX, dy = p.divisionsY;
   const int32_t w = p.cellWidth, h = p.cellHeight, pw = p.previousCellWidth, ph = p.previousCellHeight;
   if (p.isWindow) {
@@ -224,6 +225,10 @@ void ReloadPicture(Game_Picture& p) {
   }
   p.previousCellWidth = pw;
   p.previousCellHeight = ph;
+  if (filtered) {
+    const auto records = p.filters;
+    for (const std::vector<int32_t>& record : records) p.ApplyFilter(record);
+  }
 }
 
 }  // namespace
@@ -231,6 +236,14 @@ void ReloadPicture(Game_Picture& p) {
 void ReloadAllPictureImages() {
   g_PictureImageCache.Clear();
   for (Game_Picture& p : g_PictureList.pictures) ReloadPicture(p);
+}
+
+void ReloadPictureGraphics(int32_t mode) {
+  // After a restore the images kept their handles and pixels; a rebuild
+  // loads every picture's source again (with the divisions in force, never
+  // the divisions a save asked for) and its filters with it.
+  if (mode != 0) ReloadAllPictureImages();
+  g_MaskScreen.Recreate();
 }
 
 void ReloadImageFileEverywhere(const std::string& name) {

@@ -169,8 +169,17 @@ struct Game_Picture {
   // Attaches the image of a source name split into cells, through the image
   // cache. False (the picture unchanged) when it cannot be loaded.
   bool LoadSource(int32_t divisionsX, int32_t divisionsY, const std::string& name);
-  // Gives the filter copy up (the unfiltered image again). The filters
-  // themselves arrive with the effects; without a copy this does nothing.
+  // Effects and filters (picture_effects.cpp): starts one effect (a
+  // PictureEffect code; frame counts of 2 or more are divided by the frame
+  // ratio).
+  void ApplyEffect(int32_t type, int32_t p1, int32_t p2, int32_t p3, int32_t frames);
+  // Applies one filter record [kind, p1, p2, p3, p4] to the picture's own
+  // copy of its image, making the copy first.
+  void ApplyFilter(const std::vector<int32_t>& record);
+  // The private copy of the image that filters change (nothing when made).
+  void MakeFilterCopy();
+  // Gives the filter copy and its cells up (the unfiltered image again) and
+  // forgets the filters; without a copy this does nothing.
   void DropFilterCopy();
 
   // One frame: queued operations that fall due, the text reveal, effect

@@ -428,8 +428,10 @@ TEST_F(MapCommandsTest, TransfersStartTheTransitionUnlessAWindowShows) {
   RunOne({130, -1, 1, 1, -1, 2 << 4});
   EXPECT_EQ(g_RuntimeState.transferPending, 1);
   EXPECT_EQ(g_RuntimeState.transitionActive, 0);
-  EXPECT_EQ(g_RuntimeState.transitionSecondPass, 1);
+  EXPECT_EQ(g_RuntimeState.captureRequest, 1);
   g_RuntimeState.messageShowing = 0;
+  // A pending second pass would hold the events once a transition runs.
+  g_RuntimeState.captureRequest = 0;
   // An event transfer with a transition starts it without waiting a frame.
   SetVar(9, 0);
   Run(CommandListBuilder().Add(0, {130, -2, 3, 3, -1, 1 << 4}).Add(0, MarkLine()));

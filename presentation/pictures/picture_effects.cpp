@@ -1,0 +1,360 @@
+// Picture effects (ApplyEffect), the image filters on a picture's own copy
+// of its image, and the effect command's range operations.
+#include "presentation/pictures/picture_effects.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "interpreter/event_context.h"
+#include "mapworld/game_map.h"
+#include "platform/graphics.h"
+#include "presentation/picture_list.h"
+#include "presentation/pictures/picture_movie.h"
+#include "presentation/system_state.h"
+#include "services/game_globals.h"
+
+namespace {
+
+namespace E = PictureEffect;
+
+// Colour parameters -200..200 become channels 0..200 (100 neutral).
+constexpr int32_t kNeutralChannel = 100, kMaxChannel = 200;
+constexpr int32_t kNeutralZoom = 100;
+// Blur filter: the value sets the kernel width and the strength.
+constexpr int32_t kBlurWideFrom = 8, kBlurWidestFrom = 12, kMaxBlurValue = 16;
+constexpr int kBlurNarrow = 8, kBlurWide = 16, kBlurWidest = 32;
+constexpr int32_t kBlurStrengthScale = 10;
+constexpr int32_t kLevelsGammaNeutral = 100;
+constexpr int32_t kHueTurn = 360, kHueHalfTurn = 180;
+// Cells of a window-skin picture.
+constexpr int32_t kWindowSkinCells = 3;
+
+int32_t ColourChannel(int32_t p) { return std::clamp(p / 2 + kNeutralChannel, 0, kMaxChannel); }
+int32_t PackedColour(int32_t r, int32_t g, int32_t b) {
+  return ColourChannel(r) << 16 | ColourChannel(g) << 8 | ColourChannel(b);
+}
+// The value an effect shows now: target - (target - start) x remaining / total.
+int32_t Current(int32_t target, int32_t start, int32_t remaining, int32_t total) {
+  return static_cast<int32_t>(target - (int64_t{target} - start) * remaining / std::max(total, 1));
+}
+
+void AppendGridCells(Game_Picture& p, int32_t columns, int32_t rows) {
+  for (int32_t r = 0; r < rows; ++r)
+    for (int32_t c = 0; c < columns; ++c)
+      p.patternCells.push_back(
+          Platform::CreateSubImage(c * p.cellWidth, r * p.cellHeight, p.cellWidth, p.cellHeight, p.graphicHandle));
+}
+
+void ResetEffects(Game_Picture& p) {
+  p.flashColor = p.flashTotal = p.flashRemaining = 0;
+  p.pulseColor = p.pulseTotal = p.pulseRemaining = 0;
+  p.toneTarget = p.toneFrom = kPictureNeutralTint;
+  p.toneTotal = p.toneRemaining = 0;
+  p.shiftX = p.shiftXFrom = p.shiftY = p.shiftYFrom = p.shiftTotal = p.shiftRemaining = 0;
+  p.shakeX = p.shakeY = p.shakeCount = p.shakePeriod = p.shakeTimer = 0;
+  p.zoomPointX = p.zoomPointXFrom = p.zoomPointY = p.zoomPointYFrom = 0;
+  p.pointZoom = p.pointZoomFrom = kNeutralZoom;
+  p.pointZoomTotal = p.pointZoomRemaining = 0;
+  p.blinkColor = p.blinkPeriod = p.blinkPhase = p.blinkMode = 0;
+  p.waveA = p.waveB = p.waveC = p.wavePeriod = p.waveTimer = 0;
+  p.patternAnimStart = p.patternAnimEnd = p.patternAnimCurrent = 0;
+  p.patternAnimInterval = p.patternAnimTimer = p.patternAnimMode = 0;
+  p.rotateA = p.rotateAFrom = p.rotateB = p.rotateBFrom = p.rotateTotal = p.rotateRemaining = 0;
+  p.extraZoomX = p.extraZoomXFrom = p.extraZoomY = p.extraZoomYFrom = kNeutralZoom;
+  p.extraZoomTotal = p.extraZoomRemaining = 0;
+  p.extraAngle = p.extraAngleFrom = p.extraAngleTotal = p.extraAngleRemaining = 0;
+  p.extraOpacity = p.extraOpacityFrom = p.extraOpacityTotal = p.extraOpacityRemaining = 0;
+  p.extraZoomActive = p.extraAngleOpacityActive = p.rotateActive = 0;
+}
+
+void StartTone(Game_Picture& p, int32_t packed, int32_t f) {
+  int32_t from = 0;
+  for (int shift : {16, 8, 0}) {
+    const int32_t target = (p.toneTarget >> shift) & 0xFF, start = (p.toneFrom >> shift) & 0xFF;
+    from |= std::clamp(Current(target, start, p.toneRemaining, p.toneTotal), 0, kMaxChannel) << shift;
+  }
+  p.toneFrom = from;
+  p.toneTarget = packed;
+  p.toneTotal = p.toneRemaining = f;
+}
+
+}  // namespace
+
+void Game_Picture::ApplyEffect(int32_t type, int32_t p1, int32_t p2, int32_t p3, int32_t frames) {
+  // Kept as stored games expect it: every frame count of 2 or more is scaled
+  // by the frame ratio, a filter's fifth value (the levels' output maximum)
+  // included.
+  const int32_t f = frames >= 2 ? frames / std::max(g_FrameRatio, 1) : frames;
+  switch (type) {
+    case E::FlashFade:
+      flashColor = PackedColour(p1, p2, p3);
+      flashTotal = flashRemaining = f;
+      break;
+    case E::ColorTone: StartTone(*this, PackedColour(p1, p2, p3), f); break;
+    case E::Shift:
+      shiftXFrom = Current(shiftX, shiftXFrom, shiftRemaining, shiftTotal);
+      shiftYFrom = Current(shiftY, shiftYFrom, shiftRemaining, shiftTotal);
+      shiftX = p1;
+      shiftY = p2;
+      shiftTotal = shiftRemaining = f;
+      break;
+    case E::Shake:
+      shakeX = p1;
+      shakeY = p2;
+      shakeCount = p3;
+      shakePeriod = std::max(f, 1);
+      shakeTimer = 2 * shakePeriod;
+      break;
+    case E::ZoomAroundPoint: {
+      const int32_t zoomNow = Current(pointZoom, pointZoomFrom, pointZoomRemaining, pointZoomTotal);
+      if (zoomNow == kNeutralZoom) {
+        zoomPointXFrom = p1;
+        zoomPointYFrom = p2;
+      } else {
+        zoomPointXFrom = Current(zoomPointX, zoomPointXFrom, pointZoomRemaining, pointZoomTotal);
+        zoomPointYFrom = Current(zoomPointY, zoomPointYFrom, pointZoomRemaining, pointZoomTotal);
+      }
+      pointZoomFrom = zoomNow;
+      zoomPointX = p1;
+      zoomPointY = p2;
+      pointZoom = p3;
+      pointZoomTotal = pointZoomRemaining = f;
+      break;
+    }
+    case E::ColorBlinkTriangle:
+    case E::ColorBlinkSaw:
+      blinkColor = PackedColour(p1, p2, p3);
+      blinkPeriod = f;
+      blinkPhase = 0;
+      blinkMode = type == E::ColorBlinkSaw ? 1 : 0;
+      break;
+    case E::ZoomWave:
+      waveA = p1;
+      waveB = p2;
+      waveC = p3;
+      wavePeriod = f;
+      waveTimer = static_cast<int32_t>(std::clamp<int64_t>(int64_t{2} * f, INT32_MIN, INT32_MAX));
+      break;
+    case E::PatternAnimOnce:
+    case E::PatternAnimLoop:
+    case E::PatternAnimRoundTrip:
+      patternAnimStart = patternAnimCurrent = p1;
+      patternAnimEnd = p2;
+      patternAnimInterval = patternAnimTimer = f;
+      patternAnimMode = type - E::PatternAnimOnce;
+      break;
+    case E::RotateAroundPoint:
+      rotateAFrom = Current(rotateA, rotateAFrom, rotateRemaining, rotateTotal);
+      rotateBFrom = Current(rotateB, rotateBFrom, rotateRemaining, rotateTotal);
+      rotateA = p1;
+      rotateB = p2;
+      rotateTotal = rotateRemaining = f;
+      break;
+    case E::ExtraZoom:
+      extraZoomXFrom = Current(extraZoomX, extraZoomXFrom, extraZoomRemaining, extraZoomTotal);
+      extraZoomYFrom = Current(extraZoomY, extraZoomYFrom, extraZoomRemaining, extraZoomTotal);
+      extraZoomX = p1;
+      extraZoomY = p2;
+      extraZoomTotal = extraZoomRemaining = f;
+      break;
+    case E::ExtraAngle:
+      extraAngleFrom = Current(extraAngle, extraAngleFrom, extraAngleRemaining, extraAngleTotal);
+      extraAngle = p1;
+      extraAngleTotal = extraAngleRemaining = f;
+      break;
+    case E::ExtraOpacity:
+      extraOpacityFrom = Current(extraOpacity, extraOpacityFrom, extraOpacityRemaining, extraOpacityTotal);
+      extraOpacity = p1;
+      extraOpacityTotal = extraOpacityRemaining = f;
+      break;
+    case E::FlashPulse:
+      pulseColor = PackedColour(p1, p2, p3);
+      pulseTotal = pulseRemaining = f;
+      break;
+    case E::MovieSpeed: ApplyPictureMovieSpeed(*this, p1); break;
+    case E::MovieSeek: ApplyPictureMovieSeek(*this, p1); break;
+    case E::MovieVolume: ApplyPictureMovieVolume(*this, p1); break;
+    case E::FilterHue:
+    case E::FilterHsb:
+    case E::FilterBlur:
+    case E::FilterInvert:
+    case E::FilterLevels: {
+      if (isText || shape >= 0 || isMovie == 1) break;
+      filters.push_back({type - E::FilterHue, p1, p2, p3, f});
+      const std::vector<int32_t> record = filters.back();
+      ApplyFilter(record);
+      break;
+    }
+    case E::ResetEffects: ResetEffects(*this); break;
+    case E::ClearFilters:
+      if (filterCopy == -1) break;
+      DropFilterCopy();
+      if (patternCells.empty()) AppendGridCells(*this, divisionsX, divisionsY);
+      break;
+    case E::DrawOrder:
+      drawOrderKey = p1;
+      if (p1 != 0) g_PictureDrawOrderInUse = 1;
+      g_PictureOrderDirty = 1;
+      break;
+    default: break;
+  }
+}
+
+void Game_Picture::MakeFilterCopy() {
+  if (filterCopy != -1) return;
+  const int32_t columns = isWindow ? kWindowSkinCells : divisionsX;
+  const int32_t rows = isWindow ? kWindowSkinCells : divisionsY;
+  // Every rendering mode draws the copy into a target of its own: the copy's
+  // cells are then the picture's own, and the cells of the shared cache
+  // entry (kept in originalCells) are never released with it.
+  const Platform::Handle copy = Platform::CreateRenderTarget(imageWidth, imageHeight, true);
+  if (copy != Platform::kNoHandle) {
+    const Platform::Handle target = Platform::GetDrawTarget();
+    int mode = 0, parameter = 0;
+    Platform::GetBlendMode(&mode, &parameter);
+    const bool masked = Platform::IsMaskLayerEnabled();
+    Platform::EnableMaskLayer(false);
+    Platform::SetDrawTarget(copy);
+    Platform::SetBlendMode(Platform::kBlendNone, 255);
+    Platform::SetDrawTint(255, 255, 255);
+    Platform::DrawImage(0, 0, graphicHandle, true);
+    Platform::SetDrawTarget(target);
+    Platform::SetBlendMode(mode, parameter);
+    Platform::EnableMaskLayer(masked);
+  }
+  filterCopy = copy;
+  originalGraphic = graphicHandle;
+  originalCells = patternCells;
+  graphicHandle = copy;
+  patternCells.clear();
+  if (cutUsed)
+    patternCells.push_back(Platform::CreateSubImage(0, 0, imageWidth, imageHeight, graphicHandle));
+  else
+    AppendGridCells(*this, columns, rows);
+}
+
+void Game_Picture::ApplyFilter(const std::vector<int32_t>& record) {
+  if (shape >= 0 || isText || record.size() < 5) return;
+  MakeFilterCopy();
+  const int32_t g = graphicHandle;
+  const int32_t p1 = record[1], p2 = record[2], p3 = record[3], p4 = record[4];
+  switch (static_cast<PictureFilterKind>(record[0])) {
+    case PictureFilterKind::Hue: {
+      const int32_t h = ((p1 % kHueTurn) + kHueHalfTurn) % kHueTurn - kHueHalfTurn;
+      Platform::FilterImage(g, Platform::kFilterHsb, 0, h, p2, p3);
+      break;
+    }
+    case PictureFilterKind::Hsb: Platform::FilterImage(g, Platform::kFilterHsb, 1, p1, p2, p3); break;
+    case PictureFilterKind::Blur: {
+      // The strength used the value unclamped in its second factor, so a
+      // huge value overflowed: the value is clamped before both factors.
+      const int32_t value = std::clamp(p1, 0, kMaxBlurValue);
+      const int width = p1 >= kBlurWidestFrom ? kBlurWidest : p1 >= kBlurWideFrom ? kBlurWide : kBlurNarrow;
+      Platform::FilterImage(g, Platform::kFilterGauss, width, value * (value + 1) * kBlurStrengthScale);
+      break;
+    }
+    case PictureFilterKind::Invert: Platform::FilterImage(g, Platform::kFilterInvert); break;
+    case PictureFilterKind::Levels:
+      Platform::FilterImage(g, Platform::kFilterLevel, std::clamp(p1, 0, 255), std::clamp(p2, 0, 255),
+                            kLevelsGammaNeutral, std::clamp(p3, 0, 255), std::clamp(p4, 0, 255));
+      break;
+    default: break;
+  }
+}
+
+void Game_Picture::DropFilterCopy() {
+  if (filterCopy == -1) return;
+  for (int32_t cell : patternCells) Platform::ReleaseHandle(cell);
+  Platform::ReleaseHandle(filterCopy);
+  graphicHandle = originalGraphic;
+  patternCells = originalCells;
+  filterCopy = -1;
+  originalGraphic = -1;
+  filters.clear();
+}
+
+void ApplyPictureRangeEffect(int32_t first, int32_t last, int32_t code, int32_t p1, int32_t p2, int32_t p3,
+                             int32_t frames) {
+  if (code == E::CopyPictures || code == E::MovePictures) {
+    CopyPictureToRange(first, last, p1, code == E::MovePictures);
+    return;
+  }
+  auto& list = g_PictureList.pictures;
+  const int32_t start = g_PictureList.FindIndex(first);
+  g_PictureList.lastFoundIndex = start;
+  for (size_t i = static_cast<size_t>(start); i < list.size() && list[i].number <= last; ++i) {
+    Game_Picture& p = list[i];
+    if (p.number < first) continue;
+    if (code == kPictureEffectMaskOn)
+      p.maskUse = 1;
+    else if (code == kPictureEffectMaskOff)
+      p.maskUse = 0;
+    else
+      p.ApplyEffect(code, p1, p2, p3, frames);
+  }
+}
+
+namespace {
+
+void FillCopy(Game_Picture& p, int32_t number) {
+  p.number = number;
+  if (p.filterCopy != -1) {
+    // The copy shares the source's filter copy: it makes its own from the
+    // unfiltered image and applies the same filters again.
+    p.graphicHandle = p.originalGraphic;
+    p.patternCells = p.originalCells;
+    p.filterCopy = -1;
+    const auto records = p.filters;
+    for (const std::vector<int32_t>& record : records) p.ApplyFilter(record);
+  }
+  p.creatorMapId = g_Map.mapId;
+  p.creatorEventId = g_CurrentEventId;
+  p.creatorCommonEventId = g_CurrentCommonEventId;
+  p.creatorLine = g_CurrentLine;
+}
+
+}  // namespace
+
+void CopyPictureToRange(int32_t first, int32_t last, int32_t source, bool move) {
+  auto& list = g_PictureList.pictures;
+  if (list.empty()) return;
+  const int32_t s = std::min<int32_t>(g_PictureList.FindIndex(source), static_cast<int32_t>(list.size()) - 1);
+  g_PictureList.lastFoundIndex = s;
+  g_PictureList.RebuildIndex();
+  g_PictureOrderDirty = 1;
+  if (list[static_cast<size_t>(s)].number != source) return;
+  if (source == first && source == last) return;
+  Game_Picture temporary;
+  temporary.CopyFrom(list[static_cast<size_t>(s)]);
+  if (move) {
+    list[static_cast<size_t>(s)].DropFilterCopy();
+    list.erase(list.begin() + s);
+  }
+  // Kept as written for stored games: the copies take first, first + 1, ...
+  // also when last is below first (12..10 fills 12, 13 and 14).
+  int64_t n = std::min<int64_t>(std::llabs(int64_t{last} - first) + 1, kMaxPictureRange);
+  int64_t k = 0;
+  size_t i = static_cast<size_t>(std::max(g_PictureList.FindIndex(first) - 1, 0));
+  g_PictureList.lastFoundIndex = static_cast<int32_t>(i);
+  g_PictureList.RebuildIndex();
+  while (n > 0 && i <= list.size()) {
+    const int64_t number = int64_t{first} + k;
+    if (number > INT32_MAX) break;
+    if (i < list.size() && list[i].number == number) {
+      list[i].DropFilterCopy();
+      list[i].CopyFrom(temporary);
+      FillCopy(list[i], static_cast<int32_t>(number));
+      ++k, --n;
+    } else if (i < list.size() && list[i].number < first) {
+      // The start position may hold the number just below the range.
+    } else {
+      list.insert(list.begin() + static_cast<std::ptrdiff_t>(i), temporary);
+      FillCopy(list[i], static_cast<int32_t>(number));
+      ++k, --n;
+    }
+    ++i;
+  }
+  g_PictureList.RebuildIndex();
+  g_PictureOrderDirty = 1;
+}

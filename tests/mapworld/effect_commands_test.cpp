@@ -1,0 +1,238 @@
+// The tone, transition and effect commands run by the interpreter on a
+// writer-made map: tone and flash values, transition settings, capture and
+// start (events wait for a holding transition), and the effect command's
+// character, screen, mask and picture targets.
+#include <gtest/gtest.h>
+
+#include "gamedata/database/database.h"
+#include "presentation/effects/mask_screen.h"
+#include "presentation/effects/screen_transition.h"
+#include "presentation/picture_list.h"
+#include "tests/mapworld/map_fixture.h"
+#include "tests/support/command_list_builder.h"
+
+namespace {
+
+using gamefiles::CommandListBuilder;
+using maptest::MapWorldTest;
+
+constexpr int32_t kEventId = 1, kOtherEventId = 2;
+// Self variable 9 of this event (as the marker line names it, and as the
+// store addresses it).
+constexpr int32_t kMarkVariable = 1100009;
+constexpr int32_t kMarkStored = 1000000 + kEventId * 10 + 9;
+
+class EffectCommandsTest : public MapWorldTest {
+ protected:
+  void SetUp() override {
+    MapWorldTest::SetUp();
+    InstallInterpreter();
+    MapData map = maptest::BlankMap(20, 15);
+    map.events.push_back(maptest::Event(kEventId, 2, 2, {maptest::Page("A.png", EventTrigger::ActionKey)}));
+    map.events.push_back(maptest::Event(kOtherEventId, 6, 2, {maptest::Page("B.png", EventTrigger::ActionKey)}));
+    Enter(map, maptest::Tiles({0}));
+    g_MaskScreen.ResetAtStartUp();
+    CreateTransitionScreens();
+  }
+  void TearDown() override {
+    g_MaskScreen.ResetAtStartUp();
+    g_PictureList.Clear(true);
+    MapWorldTest::TearDown();
+  }
+  static EventContext& Run(const CommandListBuilder& list) {
+    EventContext& context = ForegroundContext();
+    context.Reset(true);
+    context.StartOwnCopy(list.Build(), kEventId, -1);
+    return context;
+  }
+  static void ContextFrame() {
+    g_StepCounter = 0;
+    g_Map.Update();
+    ForegroundContext().RunFrame();
+  }
+  static void RunOne(std::vector<int32_t> args, std::vector<std::string> strings = {}) {
+    Run(CommandListBuilder().Add(0, std::move(args), std::move(strings)));
+    ContextFrame();
+  }
+  static std::vector<int32_t> MarkLine() { return {121, kMarkVariable, 1, 0, 0}; }
+  static int32_t Mark() { return g_Variables.GetNumber(kMarkStored); }
+  static int32_t Effect(int32_t target, int32_t op) { return target | op << 4; }
+};
+
+TEST_F(EffectCommandsTest, ToneAndFlashPercentages) {
+  struct Case {
+    std::vector<int32_t> args;
+    bool flash;
+    std::array<int16_t, 3> values;
+    int16_t frames;
+  };
+  const Case cases[] = {
+      // Colour from the word's bytes (3 arguments): 0, 100, 200 percent.
+      {{151, 0 | 100 << 8 | 200 << 16, 5}, false, {-255, 0, 255}, 6},
+      // From args[3..5] (at least 4 arguments): 50 percent is -127.
+      {{151, 0, 0, 50, 100, 0}, false, {-127, 0, -255}, 1},
+      // A flash: 100 percent is 255, 0 is 0.
+      {{151, 0x1000000, 9, 100, 0, 200}, true, {255, 0, 510}, 10},
+  };
+  for (const Case& c : cases) {
+    g_SystemState = Game_SystemState();
+    RunOne(c.args);
+    if (c.flash) {
+      EXPECT_EQ(g_SystemState.flashColor, c.values);
+      EXPECT_EQ(g_SystemState.flashFrames, c.frames);
+      EXPECT_EQ(g_SystemState.flashTotal, c.frames);
+    } else {
+      EXPECT_EQ(g_SystemState.tone.target, c.values);
+      EXPECT_EQ(g_SystemState.tone.total, c.frames);
+    }
+  }
+}
+
+TEST_F(EffectCommandsTest, TransitionSettingsAndAHoldingTransitionMakesEventsWait) {
+  // Rule -1 (fade), frames from args[3], the wait bit.
+  RunOne({160, -1, 7 | 1 << 16, 12});
+  EXPECT_EQ(g_SystemState.transitionFrames, 12);
+  EXPECT_EQ(g_SystemState.transitionHold, 1);
+  EXPECT_EQ(g_RuntimeState.transitionFrames, 12);
+  EXPECT_EQ(g_RuntimeState.fadeMode, 1);
+  // Prepare and run: the line after waits until the transition has ended.
+  Run(CommandListBuilder().Add(0, {161}).Add(0, {162}).Add(0, MarkLine()));
+  ContextFrame();
+  EXPECT_EQ(g_RuntimeState.transitionActive, 1);
+  EXPECT_EQ(Mark(), 0);
+  for (int i = 0; i < 40 && g_RuntimeState.transitionActive; ++i) {
+    StepTransitionCountdown();
+    DrawTransition();
+    if (g_RuntimeState.transitionActive) {
+      ContextFrame();
+      EXPECT_EQ(Mark(), 0);
+    }
+  }
+  EXPECT_EQ(g_RuntimeState.transitionActive, 0);
+  ContextFrame();
+  EXPECT_EQ(Mark(), 1);
+}
+
+TEST_F(EffectCommandsTest, CaptureWaitsForTheMessageWindowAndRunWaitsForARunningTransition) {
+  RunOne({160, -1, 4});
+  g_RuntimeState.messageShowing = 1;
+  Run(CommandListBuilder().Add(0, {161}).Add(0, MarkLine()));
+  ContextFrame();
+  EXPECT_EQ(Mark(), 0);
+  EXPECT_EQ(g_RuntimeState.screenCaptured, 0);
+  g_RuntimeState.messageShowing = 0;
+  ContextFrame();
+  EXPECT_EQ(Mark(), 1);
+  EXPECT_EQ(g_RuntimeState.screenCaptured, 1);
+  // Without hold a running transition does not stop events, but 162 waits.
+  Run(CommandListBuilder().Add(0, {162}).Add(0, {162}).Add(0, MarkLine()));
+  g_Variables.SetNumber(kMarkStored, 0);
+  ContextFrame();
+  EXPECT_EQ(g_RuntimeState.transitionActive, 1);
+  EXPECT_EQ(Mark(), 0);
+  for (int i = 0; i < 10; ++i) {
+    StepTransitionCountdown();
+    DrawTransition();
+  }
+  ContextFrame();
+  EXPECT_EQ(Mark(), 1);
+}
+
+TEST_F(EffectCommandsTest, CharacterEffects) {
+  Game_Event& e = *g_Map.FindEvent(kOtherEventId);
+  // Flash with strengths clamped to -100..100 and packed.
+  RunOne({290, Effect(1, 0), 20, kOtherEventId, 0, 150, -150, 0});
+  EXPECT_EQ(e.flashColor, 200 * 65536 + 0 * 256 + 100);
+  EXPECT_EQ(e.flashFrames, 20);
+  // Shake with 0 frames: period 1, counter 2.
+  RunOne({290, Effect(1, 1), 0, kOtherEventId, 0, 3, 4, 5});
+  EXPECT_EQ(e.shakePeriod, 1);
+  EXPECT_EQ(e.shakeCounter, 2);
+  // A glide issued half-way starts from the value reached.
+  e.tweenTarget = 100;
+  e.tweenValue = 0;
+  e.tweenLeft = 6;  // the frame's map update counts it to 5 first
+  e.tweenTotal = 10;
+  RunOne({290, Effect(1, 4), 8, kOtherEventId, 0, -50});
+  EXPECT_EQ(e.tweenValue, 50);
+  EXPECT_EQ(e.tweenTarget, -50);
+  EXPECT_EQ(e.tweenTotal, 8);
+  // Directions 5 and 10 change nothing; speeds clamp; step from the raw value.
+  e.direction = 2;
+  RunOne({290, Effect(1, 9), 0, kOtherEventId, 0, 5});
+  RunOne({290, Effect(1, 9), 0, kOtherEventId, 0, 10});
+  EXPECT_EQ(e.direction, 2);
+  RunOne({290, Effect(1, 15), 0, kOtherEventId, 0, 9});
+  EXPECT_EQ(e.moveSpeed, 6);
+  RunOne({290, Effect(1, 18), 0, kOtherEventId, 0, 2000001});
+  EXPECT_EQ(e.step, 2);
+  RunOne({290, Effect(1, 13), 0, kOtherEventId, 0, 1});
+  EXPECT_EQ(e.passThrough, 1);
+}
+
+TEST_F(EffectCommandsTest, ScreenTargetSetsEffectsAndTheViewGlide) {
+  RunOne({290, Effect(2, 12), 6, 0, 0, 30, 40, 50});
+  EXPECT_EQ(g_SystemState.effectActive, 1);
+  EXPECT_EQ(g_SystemState.effectStages[0].filterMode, 1);
+  EXPECT_EQ(g_SystemState.effectStages[0].filterTarget, (std::array<int32_t, 3>{30, 40, 50}));
+  RunOne({290, Effect(2, 18), 3, 0, 0, 4});
+  EXPECT_EQ(g_SystemState.effectStages[1].blurTarget, 4);
+  RunOne({290, Effect(2, 14), 3, 0, 0, 4});  // nothing
+  RunOne({290, Effect(2, 10), 0});
+  EXPECT_EQ(g_SystemState.effectActive, 0);
+  EXPECT_EQ(g_SystemState.effectStages[1].blurTarget, 0);
+  g_SystemState.SetScreenEffect(-1, 0, 0, 0, 0);
+}
+
+TEST_F(EffectCommandsTest, MaskTargetFillsStampsAndSwitchesUse) {
+  // Fill 0 on a mask screen never made creates it first.
+  RunOne({290, Effect(3, 3), 0});
+  EXPECT_EQ(g_MaskScreen.active, 1);
+  ASSERT_EQ(g_MaskScreen.recordedOps.size(), 1u);
+  RunOne({290, Effect(3, 4), 0});
+  EXPECT_EQ(g_MaskScreen.recordedOps[0].modeOrValue, 1);
+  // Characters -10..5: the followers, the player, this event and events 0..5.
+  RunOne({290, Effect(3, 7), 0, -10, 5});
+  EXPECT_EQ(g_Player.effectFlag, 1);
+  EXPECT_EQ(g_Map.FindEvent(kEventId)->effectFlag, 1);
+  EXPECT_EQ(g_Map.FindEvent(kOtherEventId)->effectFlag, 1);
+  RunOne({290, Effect(3, 8), 0, 2, 2});
+  EXPECT_EQ(g_Map.FindEvent(kOtherEventId)->effectFlag, 0);
+  EXPECT_EQ(g_Player.effectFlag, 1);
+  // Tile layers.
+  RunOne({290, Effect(3, 9), 0});
+  EXPECT_EQ(g_SystemState.effectCommandValue, 1);
+  RunOne({290, Effect(3, 10), 0});
+  EXPECT_EQ(g_SystemState.effectCommandValue, 0);
+  // Pictures: on over a range given backwards, then off everywhere.
+  for (int32_t n : {1, 2, 3, 9}) {
+    g_PictureList.pictures.emplace_back();
+    g_PictureList.pictures.back().number = n;
+  }
+  g_PictureList.RebuildIndex();
+  RunOne({290, Effect(3, 1), 0, 3, 1});
+  std::vector<int32_t> use;
+  for (const Game_Picture& p : g_PictureList.pictures) use.push_back(p.maskUse);
+  EXPECT_EQ(use, (std::vector<int32_t>{1, 1, 1, 0}));
+  RunOne({290, Effect(3, 0), 0});
+  use.clear();
+  for (const Game_Picture& p : g_PictureList.pictures) use.push_back(p.maskUse);
+  EXPECT_EQ(use, (std::vector<int32_t>{0, 0, 0, 0}));
+  EXPECT_EQ(g_MaskScreen.recordedOps.size(), 1u);
+  EXPECT_EQ(g_MaskScreen.recordedOps[0].modeOrValue, 0);
+}
+
+TEST_F(EffectCommandsTest, PictureTargetAppliesEffectsInNumberOrder) {
+  for (int32_t n : {3, 5, 10, 11}) {
+    g_PictureList.pictures.emplace_back();
+    g_PictureList.pictures.back().number = n;
+  }
+  g_PictureList.RebuildIndex();
+  // First 10, last 3: pictures 3..10 shake.
+  RunOne({290, Effect(0, 3), 4, 10, 3, 2, 3, 1});
+  std::vector<int32_t> shaking;
+  for (const Game_Picture& p : g_PictureList.pictures) shaking.push_back(p.shakeX);
+  EXPECT_EQ(shaking, (std::vector<int32_t>{2, 2, 2, 0}));
+}
+
+}  // namespace
