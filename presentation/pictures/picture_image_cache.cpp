@@ -53,6 +53,12 @@ int32_t KeywordGraphic(const std::string& name) {
 
 bool IsScreenshotKeyword(const std::string& name) { return name == kScreenshotKeyword || name == kMapScreenshotKeyword; }
 
+std::string FoldAsciiCase(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
 void ReleaseEntry(PictureImageEntry& entry) {
   for (int32_t cell : entry.cells) Platform::ReleaseHandle(cell);
   if (!entry.borrowedGraphic) Platform::ReleaseHandle(entry.graphic);
@@ -239,17 +245,39 @@ void ReloadAllPictureImages() {
 }
 
 void ReloadPictureGraphics(int32_t mode) {
-  // After a restore the images kept their handles and pixels; a rebuild
-  // loads every picture's source again (with the divisions in force, never
-  // the divisions a save asked for) and its filters with it.
-  if (mode != 0) ReloadAllPictureImages();
+  if (mode != 0) {
+    // A rebuild makes the screenshots again from their kept CPU images (a
+    // restore keeps them: the pictures that show them keep their handles).
+    for (PictureScreenshot* shot : {&g_PictureScreenshots.map, &g_PictureScreenshots.screen}) {
+      if (shot->cpuImage == Platform::kNoHandle) continue;
+      Platform::ReleaseHandle(shot->graphic);
+      shot->graphic = Platform::CreateImageFromCpuImage(shot->cpuImage);
+    }
+  }
+  if (mode == 0) {
+    // After a device restore every image keeps its handle (and its cells,
+    // being views of it): the file is read again into the same image.
+    for (PictureImageEntry& entry : g_PictureImageCache.entries) {
+      std::string path;
+      if (entry.borrowedGraphic || !ResolvePictureSourcePath(entry.fileName, &path)) continue;
+      Platform::ReloadImageFile(path, entry.graphic);
+    }
+  } else {
+    // A rebuild loads every picture's source again, with the divisions in
+    // force (a division error's single cell stays one cell; the divisions a
+    // save asked for are never split again), and its filters with it.
+    ReloadAllPictureImages();
+  }
   g_MaskScreen.Recreate();
 }
 
 void ReloadImageFileEverywhere(const std::string& name) {
+  // Game data comes from Windows: a rewritten "A.PNG" is the file the
+  // pictures show as "a.png".
+  const std::string key = FoldAsciiCase(name);
   auto& entries = g_PictureImageCache.entries;
   for (size_t i = 0; i < entries.size();) {
-    if (entries[i].fileName == name) {
+    if (FoldAsciiCase(entries[i].fileName) == key) {
       ReleaseEntry(entries[i]);
       entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i));
     } else {
@@ -257,7 +285,7 @@ void ReloadImageFileEverywhere(const std::string& name) {
     }
   }
   for (Game_Picture& p : g_PictureList.pictures)
-    if (p.fileName == name) ReloadPicture(p);
+    if (FoldAsciiCase(p.fileName) == key) ReloadPicture(p);
 }
 
 int32_t CapturePictureScreenshot(int32_t kind) {

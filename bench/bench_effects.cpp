@@ -1,0 +1,118 @@
+// Screen effects at 640x480 and 1280x720, each as a multiple of a memcpy of
+// the frame timed in the same run (counter x_memcpy): the colour tone of a
+// frame (the frame drawn with the darkening tint, then the additive pass),
+// a rule-transition frame, and one blur and one HSB pass of the effect
+// stages. Goals on one core: tone and rule transition at most 3x, blur and
+// HSB at most 8x.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "platform/graphics.h"
+#include "platform/graphics/surface.h"
+#include "presentation/system_state.h"
+#include "services/game_globals.h"
+
+namespace {
+
+double EffectsMemcpySeconds(int w, int h) {
+  std::vector<uint32_t> a(static_cast<size_t>(w) * h, 0x12345678u), b(a.size());
+  constexpr int kRuns = 200;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kRuns; ++i) {
+    std::memcpy(b.data(), a.data(), a.size() * 4);
+    benchmark::DoNotOptimize(b.data());
+    benchmark::ClobberMemory();
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kRuns;
+}
+
+// A frame-sized image of coloured noise (opaque).
+Platform::Handle NoiseFrame(int w, int h, uint32_t seed) {
+  const Platform::Handle image = Platform::CreateRenderTarget(w, h, false);
+  Platform::SetDrawTarget(image);
+  Platform::SetBlendMode(Platform::kBlendNone, 255);
+  uint32_t state = seed;
+  for (int y = 0; y < h; y += 8)
+    for (int x = 0; x < w; x += 8) {
+      state = state * 1103515245u + 12345u;
+      Platform::DrawRect(x, y, x + 8, y + 8, state >> 8, true);
+    }
+  Platform::SetDrawTarget(Platform::kBackBuffer);
+  return image;
+}
+
+template <typename Frame>
+void Time(benchmark::State& state, int w, int h, Frame frame) {
+  const double copy = EffectsMemcpySeconds(w, h);
+  int64_t frames = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    frame();
+    benchmark::ClobberMemory();
+    ++frames;
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+                         static_cast<double>(std::max<int64_t>(frames, 1));
+  state.counters["ms"] = seconds * 1000.0;
+  state.counters["x_memcpy"] = seconds / copy;
+}
+
+void Screen(int w, int h) {
+  g_ScreenWidth = w;
+  g_ScreenHeight = h;
+  Platform::Internal::ResizeBackBuffer(w, h);
+}
+
+void BM_ScreenToneFrame(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  Screen(w, h);
+  const Platform::Handle frame = NoiseFrame(w, h, 1);
+  Game_SystemState tone(Game_SystemState::BeforeStartUp{});
+  tone.tone.current = {-60, 40, 0};
+  Time(state, w, h, [&] {
+    tone.ApplyColorTone(false, false, nullptr);
+    Platform::SetBlendMode(Platform::kBlendNone, 255);
+    Platform::DrawImage(0, 0, frame, false);
+    tone.ApplyColorTone(true, false, nullptr);
+    Platform::SetDrawTint(255, 255, 255);
+  });
+  Platform::ReleaseAllImages();
+}
+BENCHMARK(BM_ScreenToneFrame)->Args({640, 480})->Args({1280, 720})->Unit(benchmark::kMillisecond);
+
+void BM_RuleTransitionFrame(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  Screen(w, h);
+  const Platform::Handle capture = NoiseFrame(w, h, 2), rule = NoiseFrame(w / 2, h / 2, 3);
+  int border = 0;
+  Time(state, w, h, [&] {
+    Platform::SetBlendMode(Platform::kBlendAlpha, 255);
+    Platform::DrawImageWithTransition(0, 0, capture, false, rule, border, 64);
+    border = (border + 7) % 256;
+  });
+  Platform::ReleaseAllImages();
+}
+BENCHMARK(BM_RuleTransitionFrame)->Args({640, 480})->Args({1280, 720})->Unit(benchmark::kMillisecond);
+
+void BM_ScreenBlurPass(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  Screen(w, h);
+  const Platform::Handle screen = NoiseFrame(w, h, 4);
+  Time(state, w, h, [&] { Platform::FilterImage(screen, Platform::kFilterGauss, 16, 800); });
+  Platform::ReleaseAllImages();
+}
+BENCHMARK(BM_ScreenBlurPass)->Args({640, 480})->Args({1280, 720})->Unit(benchmark::kMillisecond);
+
+void BM_ScreenHsbPass(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  Screen(w, h);
+  const Platform::Handle screen = NoiseFrame(w, h, 5);
+  Time(state, w, h, [&] { Platform::FilterImage(screen, Platform::kFilterHsb, 0, 30, -40, 20); });
+  Platform::ReleaseAllImages();
+}
+BENCHMARK(BM_ScreenHsbPass)->Args({640, 480})->Args({1280, 720})->Unit(benchmark::kMillisecond);
+
+}  // namespace
