@@ -1,0 +1,147 @@
+// HTTP and HTTPS requests against a local server on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "platform/net.h"
+#include "tests/support/http_test_server.h"
+
+namespace {
+
+constexpr int64_t kCap = 1 << 20;
+
+class HttpClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = std::filesystem::temp_directory_path() / ("runner-http-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root_);
+    std::ofstream(root_ / "hello.txt", std::ios::binary) << "hello world";
+    Platform::SetTrustedCertificatesForTesting(test_support::TestCertificateAuthorityFile());
+  }
+  void TearDown() override {
+    Platform::SetTrustedCertificatesForTesting("");
+    std::filesystem::remove_all(root_);
+  }
+  Platform::HttpResult Get(const std::string& url, Platform::HttpProgress* progress = nullptr) {
+    Platform::HttpRequest request;
+    request.url = url;
+    request.userAgent = "ZARN RPG EDITOR";
+    request.maxBodyBytes = kCap;
+    request.proxy = "NO";
+    return Platform::HttpFetch(request, progress, nullptr);
+  }
+  std::filesystem::path root_;
+};
+
+TEST_F(HttpClientTest, GetOverHttpAndHttpsGivesTheBodyAndTheStatus) {
+  for (bool tls : {false, true}) {
+    test_support::LocalHttpServer server(root_.string(), tls);
+    ASSERT_TRUE(server.Running());
+    Platform::HttpProgress progress;
+    Platform::HttpResult result = Get(server.Url("/files/hello.txt"), &progress);
+    EXPECT_EQ(result.outcome, Platform::HttpOutcome::Ok) << tls << " " << result.detail;
+    EXPECT_EQ(result.status, 200);
+    EXPECT_EQ(result.body, "hello world");
+    EXPECT_EQ(progress.received.load(), 11);
+    EXPECT_EQ(progress.total.load(), 11);
+  }
+}
+
+TEST_F(HttpClientTest, RequestsCarryTheAgentTheAcceptHeaderAndThePostContentType) {
+  test_support::LocalHttpServer server(root_.string(), false);
+  ASSERT_TRUE(server.Running());
+  Platform::HttpResult get = Get(server.Url("/echo?a=b"));
+  EXPECT_EQ(get.body, "GET||ZARN RPG EDITOR|*/*|a=b|");
+  Platform::HttpRequest post;
+  post.url = server.Url("/echo");
+  post.post = true;
+  post.contentType = "application/json";
+  post.body = "{\"k\":1}";
+  post.userAgent = "ZARN RPG EDITOR";
+  post.maxBodyBytes = kCap;
+  post.proxy = "NO";
+  Platform::HttpResult result = Platform::HttpFetch(post, nullptr, nullptr);
+  EXPECT_EQ(result.body, "POST|application/json|ZARN RPG EDITOR|*/*||{\"k\":1}");
+}
+
+// Each row: a server that misbehaves, and what the client makes of it.
+TEST_F(HttpClientTest, ServersThatLieAboutTheirBodyFailTheRequest) {
+  test_support::LocalHttpServer server(root_.string(), false);
+  ASSERT_TRUE(server.Running());
+  struct Row {
+    const char* path;
+    Platform::HttpOutcome outcome;
+  } rows[] = {
+      {"/short.bin", Platform::HttpOutcome::LengthMismatch},
+      {"/huge.bin", Platform::HttpOutcome::TooLarge},
+      {"/negative.bin", Platform::HttpOutcome::Failed},
+      {"/missing", Platform::HttpOutcome::NotOk},
+  };
+  for (const Row& row : rows) {
+    Platform::HttpResult result = Get(server.Url(row.path));
+    EXPECT_EQ(result.outcome, row.outcome) << row.path << " " << result.detail;
+    EXPECT_TRUE(result.body.empty()) << row.path;
+  }
+  EXPECT_EQ(Get(server.Url("/missing")).status, 404);
+  // A body longer than declared is never read past its declared length.
+  Platform::HttpResult longer = Get(server.Url("/long.bin"));
+  EXPECT_LE(longer.body.size(), 10u);
+  // A body without a length is taken to the end, up to the cap.
+  EXPECT_EQ(Get(server.Url("/nolength.txt")).body, "no length here");
+}
+
+TEST_F(HttpClientTest, ABodyOverTheCapIsRefused) {
+  test_support::LocalHttpServer server(root_.string(), false);
+  ASSERT_TRUE(server.Running());
+  Platform::HttpRequest request;
+  request.url = server.Url("/nolength.txt");
+  request.maxBodyBytes = 5;
+  request.proxy = "NO";
+  EXPECT_EQ(Platform::HttpFetch(request, nullptr, nullptr).outcome, Platform::HttpOutcome::TooLarge);
+}
+
+TEST_F(HttpClientTest, CertificatesAreVerified) {
+  test_support::LocalHttpServer wrongHost(root_.string(), true, true);
+  ASSERT_TRUE(wrongHost.Running());
+  EXPECT_EQ(Get(wrongHost.Url("/files/hello.txt")).outcome, Platform::HttpOutcome::CertificateRefused);
+  // Without the test authority the local certificate is not trusted either.
+  test_support::LocalHttpServer local(root_.string(), true);
+  ASSERT_TRUE(local.Running());
+  Platform::SetTrustedCertificatesForTesting("");
+  Platform::HttpResult untrusted = Get(local.Url("/files/hello.txt"));
+  EXPECT_EQ(untrusted.outcome, Platform::HttpOutcome::CertificateRefused);
+  EXPECT_TRUE(untrusted.body.empty());
+}
+
+TEST_F(HttpClientTest, RedirectsAreFollowedAndOtherSchemesRefused) {
+  test_support::LocalHttpServer server(root_.string(), false);
+  ASSERT_TRUE(server.Running());
+  EXPECT_EQ(Get(server.Url("/redirect")).body, "hello world");
+  EXPECT_EQ(Get("file:///etc/passwd").outcome, Platform::HttpOutcome::BadUrl);
+}
+
+TEST_F(HttpClientTest, TheAbortFlagEndsATransferMidway) {
+  test_support::LocalHttpServer server(root_.string(), false);
+  ASSERT_TRUE(server.Running());
+  Platform::HttpRequest request;
+  request.url = server.Url("/slow.bin");
+  request.maxBodyBytes = kCap;
+  request.proxy = "NO";
+  Platform::HttpProgress progress;
+  std::atomic<bool> abort{false};
+  Platform::HttpResult result;
+  std::thread worker([&] { result = Platform::HttpFetch(request, &progress, &abort); });
+  // Bounded wait for the first bytes (the whole body takes 20 s).
+  for (int i = 0; i < 1000 && progress.received.load() == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_GT(progress.received.load(), 0);
+  abort = true;
+  worker.join();
+  EXPECT_EQ(result.outcome, Platform::HttpOutcome::Aborted);
+  EXPECT_LT(progress.received.load(), 100000);
+}
+
+}  // namespace
