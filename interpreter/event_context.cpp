@@ -2,6 +2,7 @@
 // and the value-id rewriting of this event and this common event.
 #include "interpreter/event_context.h"
 
+
 #include <algorithm>
 
 #include "catalogue/catalog_format.h"
@@ -12,6 +13,7 @@
 #include "gamedata/variables/character_access.h"
 #include "gamedata/variables/variables.h"
 #include "interpreter/command_dispatch.h"
+#include "interpreter/downloader.h"
 #include "interpreter/event_world_access.h"
 #include "mapworld/game_map.h"
 #include "platform/text_entry.h"
@@ -48,12 +50,14 @@ std::vector<EventContext**>& WatchedPointers() {
 
 void ForgetContext(const EventContext* dying) {
   if (g_RunningContext == dying) g_RunningContext = nullptr;
+  Downloader::RetargetWaitFlag(&dying->waitDownload, nullptr);
   for (EventContext** slot : WatchedPointers())
     if (*slot == dying) *slot = nullptr;
 }
 
 void RetargetContext(const EventContext* from, EventContext* to) {
   if (g_RunningContext == from) g_RunningContext = to;
+  Downloader::RetargetWaitFlag(&from->waitDownload, &to->waitDownload);
   for (EventContext** slot : WatchedPointers())
     if (*slot == from) *slot = to;
 }

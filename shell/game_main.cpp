@@ -14,6 +14,7 @@
 #include "gamedata/variables/variables.h"
 #include "input/input_manager.h"
 #include "input/key_config.h"
+#include "interpreter/downloader.h"
 #include "interpreter/event_context.h"
 #include "mapworld/game_map.h"
 #include "platform/graphics.h"
@@ -150,6 +151,9 @@ class ShellRuntimeAccess : public RuntimeAccess {
   int32_t GamepadType() override { return Platform::GetGamepadType(1); }
   std::string CallTrace() override { return FormatEventCallTrace(g_RunningContext, false); }
   int32_t StepCounter() override { return g_StepCounter; }
+  int32_t DownloadStatus(int32_t index) override { return Downloader::PublishedStatus(index); }
+  int32_t HttpStatus() override { return Downloader::LastHttpStatus(); }
+  void AbortDownload() override { Downloader::Abort(); }
   std::string LastErrorText() override { return g_LastErrorText; }
 };
 ShellRuntimeAccess g_shellAccess;
