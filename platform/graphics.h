@@ -139,6 +139,9 @@ bool EncodeImageAsPng(Handle image, int x1, int y1, int x2, int y2, std::vector<
 // 2x1 chroma when true, else 2x2).
 bool SaveTargetAsJpeg(int x1, int y1, int x2, int y2, const std::string& utf8Path, int quality = 85,
                       bool sample2x1 = true);
+// The same JPEG in memory, for files that go through the game's file writer.
+bool EncodeTargetAsJpeg(int x1, int y1, int x2, int y2, std::vector<uint8_t>* bytes, int quality = 85,
+                        bool sample2x1 = true);
 
 // ---- Image draws ----
 // transparent: the image's alpha channel counts; when false the image is

@@ -71,4 +71,9 @@ LocalTime ShiftLocalTime(const LocalTime& time, int64_t seconds);
 // a shell string). False when no opener could be started.
 bool OpenWithDesktop(const std::string& urlOrPath);
 
+// Starts this program again, detached, with these arguments (an argument
+// vector, never a shell string). Headless: recorded and reported on standard
+// error instead. False when it could not be started.
+bool StartProgramAgain(const std::vector<std::string>& arguments);
+
 }  // namespace Platform

@@ -16,9 +16,11 @@
 #include "input/key_config.h"
 #include "interpreter/downloader.h"
 #include "interpreter/event_context.h"
+#include "interpreter/program_control.h"
 #include "mapworld/game_map.h"
 #include "platform/graphics.h"
 #include "platform/input.h"
+#include "platform/system.h"
 #include "platform/window.h"
 #include "presentation/graphic_cache.h"
 #include "presentation/picture_list.h"
@@ -158,6 +160,22 @@ class ShellRuntimeAccess : public RuntimeAccess {
 };
 ShellRuntimeAccess g_shellAccess;
 
+// What the file and system commands need of the program: the frame loop's
+// extra wait, and the restart (the orderly shutdown, which writes pending
+// save changes first, then the program started again).
+bool g_restartRequested = false;
+class ShellProgramControl : public ProgramControlAccess {
+ public:
+  void AddFrameWait(int32_t milliseconds) override {
+    g_ExtraWaitMs = static_cast<int32_t>(std::clamp<int64_t>(int64_t{g_ExtraWaitMs} + milliseconds, 0, INT32_MAX));
+  }
+  void RestartProgram() override {
+    g_restartRequested = true;
+    EndGameInOrder();
+  }
+};
+ShellProgramControl g_shellProgramControl;
+
 // What the system keys need of the shell and the presentation.
 class ShellSystemKeyServices : public SystemKeyServices {
  public:
@@ -255,6 +273,7 @@ void ResetShellState() {
   InstallErrorBox();
   SetShutdownFunction(ShutdownGame);
   SetRuntimeAccess(&g_shellAccess);
+  SetProgramControlAccess(&g_shellProgramControl);
   InstallPresentationAccess();
   InstallInterpreter();
   InstallMapWorldAccess();
@@ -278,6 +297,11 @@ int GameMainEntry(int argc, char** argv) {
     }
   } catch (const ProgramExit& exit) {
     SetRuntimeAccess(nullptr);
+    SetProgramControlAccess(nullptr);
+    if (g_restartRequested) {
+      g_restartRequested = false;
+      Platform::StartProgramAgain(arguments);
+    }
     return exit.code;
   }
 }

@@ -1,8 +1,181 @@
-// File operation command: copying, moving and deleting files and folders.
+// File operation command: screen saves, folders, copying and deleting files
+// inside the game's folders, and the frame loop's extra wait.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+#include <vector>
+
+#include "catalogue/text_catalogue.h"
+#include "gamedata/basic_game_data.h"
+#include "gamedata/saves/save_manager.h"
 #include "interpreter/command_dispatch.h"
 #include "interpreter/commands/command_families.h"
 #include "interpreter/event_context.h"
+#include "interpreter/program_control.h"
+#include "platform/files.h"
+#include "platform/graphics.h"
+#include "presentation/pictures/picture_image_cache.h"
+#include "services/error_report.h"
+#include "services/file_writer.h"
+#include "services/game_globals.h"
+#include "services/path_utils.h"
+
+namespace {
+
+namespace FileOperationCode {
+inline constexpr int32_t SaveScreenJpeg = 0;
+inline constexpr int32_t CreateFolder = 1;
+inline constexpr int32_t CopyFile = 2;
+inline constexpr int32_t DeleteFile = 3;
+inline constexpr int32_t SaveScreenPng = 4;
+inline constexpr int32_t AddFrameWait = 5;
+}  // namespace FileOperationCode
+
+constexpr int kJpegQuality = 85;
+constexpr int kPngCompression = 6;
+// The system error numbers the copy report carries, as games read them.
+constexpr int32_t kErrorFileNotFound = 2;
+constexpr int32_t kErrorAccessDenied = 5;
+constexpr int32_t kErrorDiskFull = 112;
+constexpr const char* kOutsideLine = "エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)";
+
+std::string FileCommandText(EventContext& context, const EventCommandLine& line, size_t i) {
+  ExpansionOptions options;
+  options.valueCodesOnly = true;
+  return ExpandControlCodes(StringArg(line, i),
+                            ExpansionSource{context.mapEventId, context.commonEventId, context.mapIdAtStart},
+                            options);
+}
+
+std::string FileGameTitle() { return g_BasicGameData.strings.empty() ? std::string() : g_BasicGameData.GameTitle(); }
+
+// The one resolver for every path of the command. Mended: the paths were
+// used unchecked, so a game could delete, copy or overwrite any user file.
+bool ResolveCommandPath(const std::string& text, EventPath* path, bool folder = false) {
+  std::string p = text;
+  if (folder)
+    while (!p.empty() && (p.back() == '/' || p.back() == '\\')) p.pop_back();
+  if (ResolveEventPath(p, GetExeFolder(), FileGameTitle(), path)) return true;
+  ShowErrorBox(true, TranslateText(kOutsideLine), text, DescribeErrorLocation());
+  return false;
+}
+
+// The whole of a regular file (never a folder or a device).
+bool ReadRegularFile(const std::string& path, std::string* bytes) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return false;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+void MakeFoldersAbove(const EventPath& path) {
+  if (path.myGames) MakeFoldersForPath(path.base.substr(1), "/");
+  MakeFoldersForPath(path.relative, path.base);
+}
+
+// Encodes the current draw target and writes it through the one writer.
+bool SaveScreen(const EventPath& path, bool png, int qualityOrCompression) {
+  MakeFoldersAbove(path);
+  EventPath target;
+  if (!ResolveUnderFolder(path.base, path.relative, &target)) return false;
+  std::vector<uint8_t> bytes;
+  bool encoded = false;
+  if (png) {
+    const Platform::Handle image = Platform::CreateRenderTarget(g_ScreenWidth, g_ScreenHeight, false);
+    if (image < 0) return false;
+    Platform::CopyTargetToImage(0, 0, g_ScreenWidth, g_ScreenHeight, image);
+    encoded = Platform::EncodeImageAsPng(image, 0, 0, g_ScreenWidth, g_ScreenHeight, &bytes, qualityOrCompression);
+    Platform::ReleaseHandle(image);
+  } else {
+    encoded = Platform::EncodeTargetAsJpeg(0, 0, g_ScreenWidth, g_ScreenHeight, &bytes, qualityOrCompression);
+  }
+  const bool written = encoded && WriteWholeFileAtomically(target.full, bytes.data(), bytes.size()) == FileWriteResult::Ok;
+  Platform::InvalidateFolderCache();
+  return written;
+}
+
+void SaveScreenCommand(EventContext& context, const EventCommandLine& line, bool png) {
+  EventPath path;
+  if (!ResolveCommandPath(FileCommandText(context, line, 0), &path)) return;
+  if (!SaveScreen(path, png, png ? kPngCompression : kJpegQuality)) {
+    ShowErrorBox(true, TranslateText("スクリーンショットの保存に失敗しました."), path.relative, DescribeErrorLocation());
+    return;
+  }
+  // Graphics already loaded from that file show the new image; image names
+  // are relative to the data folder.
+  const bool inData = !g_DataFolder.empty() && path.relative.rfind(g_DataFolder, 0) == 0;
+  ReloadImageFileEverywhere(inData ? path.relative : "../" + path.relative);
+}
+
+void CopyFileCommand(EventContext& context, const EventCommandLine& line) {
+  const std::string sourceText = FileCommandText(context, line, 0);
+  const std::string targetText = FileCommandText(context, line, 1);
+  EventPath source, target;
+  if (!ResolveCommandPath(sourceText, &source) || !ResolveCommandPath(targetText, &target)) return;
+  MakeFoldersAbove(target);
+  std::string bytes;
+  int32_t error = 0;
+  FileWriteResult result = FileWriteResult::CannotOpen;
+  EventPath made;
+  if (ReadRegularFile(source.full, &bytes) && ResolveUnderFolder(target.base, target.relative, &made))
+    result = WriteWholeFileAtomically(made.full, bytes);
+  else
+    error = kErrorFileNotFound;
+  Platform::InvalidateFolderCache();
+  if (result == FileWriteResult::Ok) return;
+  if (error == 0) error = result == FileWriteResult::NoSpace ? kErrorDiskFull : kErrorAccessDenied;
+  ShowErrorBox(true, TranslateText("ファイルのコピーに失敗しました。"),
+               sourceText + " => " + targetText + "   / Error " + std::to_string(error), DescribeErrorLocation());
+}
+
+void DeleteFileCommand(EventContext& context, const EventCommandLine& line) {
+  const std::string text = FileCommandText(context, line, 0);
+  EventPath path;
+  if (!ResolveCommandPath(text, &path)) return;
+  std::string upperPath = Platform::UppercaseString(path.relative);
+  std::string upperData = Platform::UppercaseString(g_DataFolder);
+  if (!upperData.empty() && upperData.back() != '/') upperData += '/';
+  if (path.myGames == false && !upperData.empty() && upperPath.rfind(upperData, 0) == 0) {
+    ShowErrorBox(true, TranslateText("Dataフォルダ内の操作、または上位フォルダ(../)や(./)の指定はできません。"), text,
+                 DescribeErrorLocation());
+    return;
+  }
+  // A folder is never removed here, a link only as itself.
+  std::error_code ec;
+  const auto status = std::filesystem::symlink_status(path.full, ec);
+  if (ec || !std::filesystem::exists(status) || std::filesystem::is_directory(status)) return;
+  const bool removed = RemoveFileOrLink(path.full);
+  Platform::InvalidateFolderCache();
+  // Mended: the save was forgotten even when the delete failed.
+  if (removed && !path.myGames) g_SaveManager.ForgetSaveFile(path.relative);
+}
+
+bool ExecFileOperation(EventContext& context, const EventCommandLine& line) {
+  switch (Arg(line, 1)) {
+    case FileOperationCode::SaveScreenJpeg: SaveScreenCommand(context, line, false); break;
+    case FileOperationCode::SaveScreenPng: SaveScreenCommand(context, line, true); break;
+    case FileOperationCode::CreateFolder: {
+      EventPath path;
+      if (ResolveCommandPath(FileCommandText(context, line, 0), &path, true)) {
+        if (path.myGames) MakeFoldersForPath(path.base.substr(1), "/");
+        MakeFoldersForPath(path.relative + "/", path.base);
+        Platform::InvalidateFolderCache();
+      }
+      break;
+    }
+    case FileOperationCode::CopyFile: CopyFileCommand(context, line); break;
+    case FileOperationCode::DeleteFile: DeleteFileCommand(context, line); break;
+    case FileOperationCode::AddFrameWait: ProgramControl().AddFrameWait(context.GetNumber(Arg(line, 2))); break;
+    default: break;
+  }
+  return true;
+}
+
+}  // namespace
 
 void RegisterFileOperationCommands() {
-  RegisterNotBuiltYet(EventCommandCode::FileOperation, HandlerKind::Continue);
+  RegisterCommand(EventCommandCode::FileOperation, HandlerKind::Continue, ExecFileOperation);
 }

@@ -1,10 +1,176 @@
 // System command, restarting the game and stopping the foreground event.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+#include <vector>
+
+#include "catalogue/text_catalogue.h"
+#include "gamedata/basic_game_data.h"
 #include "interpreter/command_dispatch.h"
 #include "interpreter/commands/command_families.h"
 #include "interpreter/event_context.h"
+#include "interpreter/program_control.h"
+#include "mapworld/drawing/tile_map_renderer.h"
+#include "platform/files.h"
+#include "platform/graphics.h"
+#include "services/error_report.h"
+#include "services/file_writer.h"
+#include "services/game_globals.h"
+#include "services/path_utils.h"
+
+namespace {
+
+namespace SystemCommandCode {
+inline constexpr int32_t Restart = 14;
+inline constexpr int32_t CreateFolder = 16;
+inline constexpr int32_t SaveScreenJpeg = 17;
+inline constexpr int32_t CopyFile = 18;
+inline constexpr int32_t None = 19;
+inline constexpr int32_t MapSetting = 20;
+}  // namespace SystemCommandCode
+
+constexpr int kSystemJpegQuality = 95;
+constexpr const char* kCopySeparator = ">>";
+constexpr const char* kMapSettingSeparator = "=>";
+constexpr const char* kMapSettingReset = "RESET";
+constexpr const char* kSystemOutsideLine = "エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)";
+
+std::string SystemCommandText(EventContext& context, const EventCommandLine& line) {
+  ExpansionOptions options;
+  options.valueCodesOnly = true;
+  return ExpandControlCodes(StringArg(line, 0),
+                            ExpansionSource{context.mapEventId, context.commonEventId, context.mapIdAtStart},
+                            options);
+}
+
+std::string SystemGameTitle() {
+  return g_BasicGameData.strings.empty() ? std::string() : g_BasicGameData.GameTitle();
+}
+
+// Mended: these paths were taken as written, absolute ones included. They
+// go through the one resolver; refusals and failures are told in test play.
+bool ResolveSystemPath(const std::string& text, EventPath* path) {
+  if (ResolveEventPath(text, GetExeFolder(), SystemGameTitle(), path)) return true;
+  if (g_TestPlay) ShowErrorBox(true, TranslateText(kSystemOutsideLine), text, DescribeErrorLocation());
+  return false;
+}
+
+void ReportInTestPlay(const std::string& what, const std::string& path) {
+  if (g_TestPlay) ShowErrorBox(true, what, path, DescribeErrorLocation());
+}
+
+void CreateOneFolder(const std::string& text) {
+  std::string name = text;
+  while (!name.empty() && (name.back() == '/' || name.back() == '\\')) name.pop_back();
+  EventPath path;
+  if (!ResolveSystemPath(name, &path)) return;
+  std::error_code ec;
+  std::filesystem::create_directory(path.full, ec);
+  Platform::InvalidateFolderCache();
+  if (ec) ReportInTestPlay("[System] CreateFolder failed", text);
+}
+
+void SaveScreenAsJpeg(const std::string& text) {
+  EventPath path;
+  if (!ResolveSystemPath(text, &path)) return;
+  std::vector<uint8_t> bytes;
+  const bool saved = Platform::EncodeTargetAsJpeg(0, 0, g_ScreenWidth, g_ScreenHeight, &bytes, kSystemJpegQuality) &&
+                     WriteWholeFileAtomically(path.full, bytes.data(), bytes.size()) == FileWriteResult::Ok;
+  Platform::InvalidateFolderCache();
+  if (!saved) ReportInTestPlay(TranslateText("スクリーンショットの保存に失敗しました."), text);
+}
+
+void CopyOneFile(const std::string& text) {
+  const size_t at = text.find(kCopySeparator);
+  if (at == std::string::npos) {
+    ShowErrorBox(true, "[Copy Error] Not found \">>\"", DescribeErrorLocation(), "");
+    return;
+  }
+  const std::string sourceText = text.substr(0, at), targetText = text.substr(at + 2);
+  EventPath source, target;
+  if (!ResolveSystemPath(sourceText, &source) || !ResolveSystemPath(targetText, &target)) return;
+  std::error_code ec;
+  bool copied = false;
+  if (std::filesystem::is_regular_file(source.full, ec)) {
+    std::ifstream in(source.full, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    copied = !in.bad() && WriteWholeFileAtomically(target.full, bytes) == FileWriteResult::Ok;
+  }
+  Platform::InvalidateFolderCache();
+  if (!copied) ReportInTestPlay(TranslateText("ファイルのコピーに失敗しました。"), text);
+}
+
+// "file=>n,x,y/frames,period": each number is the leading integer of what is
+// left; a missing "," leaves the text as it is for the next number.
+void ApplyMapSetting(const std::string& text) {
+  if (text == kMapSettingReset) {
+    g_ObjectTileSettings.clear();
+    return;
+  }
+  const size_t arrow = text.find(kMapSettingSeparator);
+  if (arrow == std::string::npos) {
+    ShowErrorBox(true, "[MapSetting Error] Not found \"=>\"", DescribeErrorLocation(), "");
+    return;
+  }
+  const std::string file = text.substr(0, arrow);
+  std::string rest = text.substr(arrow + 2);
+  auto after = [&rest](char separator, bool emptyWhenMissing) {
+    const size_t at = rest.find(separator);
+    if (at != std::string::npos) rest = rest.substr(at + 1);
+    else if (emptyWhenMissing) rest.clear();
+  };
+  const int32_t n = LeadingInteger(rest);
+  after(',', false);
+  const int32_t x = LeadingInteger(rest);
+  after(',', false);
+  const int32_t y = LeadingInteger(rest);
+  after('/', true);
+  const int32_t frames = LeadingInteger(rest);
+  after(',', true);
+  const int32_t period = LeadingInteger(rest);
+  if (n <= 0) return;
+  const size_t k = static_cast<size_t>(n) + 1;
+  if (k >= g_ObjectTileSettings.size()) g_ObjectTileSettings.resize(k + 1);
+  ObjectTileSetting& setting = g_ObjectTileSettings[k];
+  setting.imageFile = file;
+  setting.offsetX = x;
+  setting.offsetY = y;
+  setting.frames = std::max(1, frames);
+  setting.period = std::max(1, period);
+  g_TileRendererReloadRequest = 1;
+}
+
+// Mended: the restart of the system command skipped the save writes that
+// commands scheduled in the same frame; both restarts end through the
+// program's shutdown, which writes them first.
+bool ExecRestartGame(EventContext&, const EventCommandLine&) {
+  ProgramControl().RestartProgram();
+  return true;
+}
+
+bool ExecStopForegroundEvent(EventContext&, const EventCommandLine&) {
+  if (!ForegroundContext().IsIdle()) g_StopForegroundRequest = 1;
+  return true;
+}
+
+bool ExecSystemCommand(EventContext& context, const EventCommandLine& line) {
+  switch (Arg(line, 1)) {
+    case SystemCommandCode::Restart: ProgramControl().RestartProgram(); break;
+    case SystemCommandCode::CreateFolder: CreateOneFolder(StringArg(line, 0)); break;
+    case SystemCommandCode::SaveScreenJpeg: SaveScreenAsJpeg(SystemCommandText(context, line)); break;
+    case SystemCommandCode::CopyFile: CopyOneFile(SystemCommandText(context, line)); break;
+    case SystemCommandCode::MapSetting: ApplyMapSetting(SystemCommandText(context, line)); break;
+    case SystemCommandCode::None:
+    default: break;
+  }
+  return true;
+}
+
+}  // namespace
 
 void RegisterSystemCommands() {
-  RegisterNotBuiltYet(EventCommandCode::RestartGame, HandlerKind::Continue);
-  RegisterNotBuiltYet(EventCommandCode::StopForegroundEvent, HandlerKind::EndList);
-  RegisterNotBuiltYet(EventCommandCode::SystemCommand, HandlerKind::Return);
+  RegisterCommand(EventCommandCode::RestartGame, HandlerKind::Continue, ExecRestartGame);
+  RegisterCommand(EventCommandCode::StopForegroundEvent, HandlerKind::EndList, ExecStopForegroundEvent);
+  RegisterCommand(EventCommandCode::SystemCommand, HandlerKind::Return, ExecSystemCommand);
 }

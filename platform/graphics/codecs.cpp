@@ -2,6 +2,7 @@
 // Decoders produce straight 0xAARRGGBB rows; every size is checked before
 // anything is allocated, and every library error ends in a clear message.
 #include <algorithm>
+#include <cstdlib>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -436,12 +437,12 @@ bool EncodePngFile(const uint32_t* argb, int width, int height, bool withAlpha, 
   return std::fflush(file.f) == 0;
 }
 
-bool EncodeJpegFile(const uint32_t* argb, int width, int height, const char* utf8Path, int quality,
-                    bool sample2x1) {
-  if (!argb || width <= 0 || height <= 0 || !utf8Path) return false;
+bool EncodeJpegBytes(const uint32_t* argb, int width, int height, int quality, bool sample2x1,
+                     std::vector<uint8_t>* bytes) {
+  if (!argb || width <= 0 || height <= 0 || !bytes) return false;
   volatile int level = std::clamp(quality, 0, 100);  // read after setjmp
-  FileCloser file{std::fopen(utf8Path, "wb")};
-  if (!file.f) return false;
+  unsigned char* out = nullptr;
+  unsigned long outSize = 0;
   jpeg_compress_struct cinfo;
   JpegError err;
   cinfo.err = jpeg_std_error(&err.base);
@@ -450,10 +451,11 @@ bool EncodeJpegFile(const uint32_t* argb, int width, int height, const char* utf
   std::vector<uint8_t> row(size_t(width) * 3);
   if (setjmp(err.jump)) {
     jpeg_destroy_compress(&cinfo);
+    std::free(out);
     return false;
   }
   jpeg_create_compress(&cinfo);
-  jpeg_stdio_dest(&cinfo, file.f);
+  jpeg_mem_dest(&cinfo, &out, &outSize);
   cinfo.image_width = JDIMENSION(width);
   cinfo.image_height = JDIMENSION(height);
   cinfo.input_components = 3;
@@ -475,6 +477,19 @@ bool EncodeJpegFile(const uint32_t* argb, int width, int height, const char* utf
   }
   jpeg_finish_compress(&cinfo);
   jpeg_destroy_compress(&cinfo);
+  bytes->assign(out, out + outSize);
+  std::free(out);
+  return true;
+}
+
+bool EncodeJpegFile(const uint32_t* argb, int width, int height, const char* utf8Path, int quality,
+                    bool sample2x1) {
+  if (!utf8Path) return false;
+  std::vector<uint8_t> bytes;
+  if (!EncodeJpegBytes(argb, width, height, quality, sample2x1, &bytes)) return false;
+  FileCloser file{std::fopen(utf8Path, "wb")};
+  if (!file.f) return false;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file.f) != bytes.size()) return false;
   return std::fflush(file.f) == 0;
 }
 

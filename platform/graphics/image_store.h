@@ -86,6 +86,8 @@ struct DecodedImage {
 // Decodes PNG, JPEG, BMP or TIFF from memory. False with a reason on error.
 bool DecodeImage(const uint8_t* data, size_t size, DecodedImage* out, std::string* error);
 // PNG and JPEG writers of a straight 0xAARRGGBB buffer.
+bool EncodeJpegBytes(const uint32_t* argb, int width, int height, int quality, bool sample2x1,
+                     std::vector<uint8_t>* bytes);
 bool EncodePngBytes(const uint32_t* argb, int width, int height, bool withAlpha, int compression,
                     std::vector<uint8_t>* bytes);
 bool EncodePngFile(const uint32_t* argb, int width, int height, bool withAlpha,

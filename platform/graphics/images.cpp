@@ -551,4 +551,12 @@ bool SaveTargetAsJpeg(int x1, int y1, int x2, int y2, const std::string& utf8Pat
   return EncodeJpegFile(straight.data(), x2 - x1, y2 - y1, utf8Path.c_str(), quality, sample2x1);
 }
 
+bool EncodeTargetAsJpeg(int x1, int y1, int x2, int y2, std::vector<uint8_t>* bytes, int quality, bool sample2x1) {
+  auto t = State().target;
+  if (!t || !t->store->pixels || !bytes) return false;
+  if (!ClipRect(&x1, &y1, &x2, &y2, t->store->Width(), t->store->Height())) return false;
+  std::vector<uint32_t> straight = StraightCopy(t->store->pixels, x1, y1, x2 - x1, y2 - y1);
+  return EncodeJpegBytes(straight.data(), x2 - x1, y2 - y1, quality, sample2x1, bytes);
+}
+
 }  // namespace Platform

@@ -87,5 +87,6 @@ void RequestClose() {
 }
 
 const std::vector<std::string>& RecordedDesktopOpens() { return State().desktopOpens; }
+const std::vector<std::vector<std::string>>& RecordedProgramStarts() { return State().programStarts; }
 
 }  // namespace Platform::Headless

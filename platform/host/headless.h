@@ -62,5 +62,7 @@ void RequestClose();
 
 // Every URL or file that OpenWithDesktop was asked to open.
 const std::vector<std::string>& RecordedDesktopOpens();
+// The program starts StartProgramAgain recorded (restarts).
+const std::vector<std::vector<std::string>>& RecordedProgramStarts();
 
 }  // namespace Platform::Headless

@@ -114,6 +114,7 @@ struct HostState {
   std::vector<RecordedMessageBox> messageBoxes;
   std::deque<MessageBoxResult> queuedAnswers;
   std::vector<std::string> desktopOpens;
+  std::vector<std::vector<std::string>> programStarts;
   std::u16string clipboard;
 };
 

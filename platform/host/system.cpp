@@ -311,4 +311,39 @@ bool OpenWithDesktop(const std::string& urlOrPath) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 && n == 0;
 }
 
+bool StartProgramAgain(const std::vector<std::string>& arguments) {
+  EnsureChosen();
+  HostState& s = State();
+  if (s.headless) {
+    s.programStarts.push_back(arguments);
+    std::fprintf(stderr, "runner: restart requested (headless: recorded, not started)\n");
+    return true;
+  }
+  char self[4096];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) return false;
+  self[length] = '\0';
+  std::vector<char*> argv;
+  argv.push_back(self);
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  // The grandchild becomes the new program; the child exits at once so
+  // nothing is left to reap.
+  pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    pid_t grandchild = fork();
+    if (grandchild == 0) {
+      setsid();
+      execv(self, argv.data());
+      _exit(127);
+    }
+    _exit(grandchild < 0 ? 1 : 0);
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 }  // namespace Platform

@@ -1,0 +1,206 @@
+// The file operation command (1000) and the system commands (1001, 1002,
+// 10001): screen saves, folders, copies and deletes through the one
+// resolver and writer, the frame wait, restarts, the stop request and the
+// map settings.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "gamedata/basic_game_data.h"
+#include "interpreter/program_control.h"
+#include "mapworld/drawing/tile_map_renderer.h"
+#include "platform/graphics.h"
+#include "platform/graphics/surface.h"
+#include "services/error_report.h"
+#include "services/path_utils.h"
+#include "tests/interpreter/interpreter_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using gamefiles::CommandListBuilder;
+
+constexpr int32_t kJpeg = 0, kFolder = 1, kCopy = 2, kDelete = 3, kPng = 4, kWait = 5;
+constexpr int32_t kRestart = 14, kCreateFolder = 16, kSystemJpeg = 17, kSystemCopy = 18, kMapSetting = 20;
+constexpr const char* kOutside = "エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)";
+
+class RecordingProgramControl : public ProgramControlAccess {
+ public:
+  void AddFrameWait(int32_t ms) override { waits.push_back(ms); }
+  void RestartProgram() override { ++restarts; }
+  std::vector<int32_t> waits;
+  int restarts = 0;
+};
+
+class FileSystemCommandsTest : public InterpreterTest {
+ protected:
+  void SetUp() override {
+    InterpreterTest::SetUp();
+    LoadCommonEventFile(std::vector<CommonEvent>(2, MakeCommonEvent({})));
+    SetExeFolder(folder_ + "/");
+    g_DataFolder = "Data/";
+    g_ScreenWidth = 32;
+    g_ScreenHeight = 24;
+    Platform::Internal::ResizeBackBuffer(32, 24);
+    outside_ = folder_ + "-outside";
+    fs::create_directories(outside_);
+    std::ofstream(outside_ + "/secret.txt") << "secret";
+    SetProgramControlAccess(&control_);
+    g_ObjectTileSettings.clear();
+    g_TileRendererReloadRequest = 0;
+  }
+  void TearDown() override {
+    SetProgramControlAccess(nullptr);
+    std::error_code ec;
+    fs::remove_all(outside_, ec);
+    SetExeFolder("");
+    g_ObjectTileSettings.clear();
+    InterpreterTest::TearDown();
+  }
+  void Run(int32_t code, int32_t op, std::vector<std::string> strings, int32_t amount = 0) {
+    auto lines = CommandListBuilder().Add(0, {code, op, amount}, std::move(strings)).Build();
+    EventContext context;
+    context.Start(lines, -1, -1);
+    RunFrames(context, 1);
+  }
+  void File(int32_t op, std::vector<std::string> strings, int32_t amount = 0) {
+    Run(EventCommandCode::FileOperation, op, std::move(strings), amount);
+  }
+  void System(int32_t op, const std::string& text) { Run(EventCommandCode::SystemCommand, op, {text}); }
+  std::string Text(const std::string& rel) const {
+    std::ifstream in(folder_ + "/" + rel, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  void Write(const std::string& rel, const std::string& text) {
+    fs::create_directories(fs::path(folder_ + "/" + rel).parent_path());
+    std::ofstream(folder_ + "/" + rel, std::ios::binary) << text;
+  }
+  std::string OutsideText() const {
+    std::ifstream in(outside_ + "/secret.txt", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  RecordingProgramControl control_;
+  std::string outside_;
+};
+
+TEST_F(FileSystemCommandsTest, ScreenSavesWritePngAndJpegFilesInNewFolders) {
+  File(kPng, {"SS/shot.png"});
+  File(kJpeg, {"SS\\deep\\shot.jpg"});
+  System(kSystemJpeg, "SS/system.jpg");
+  EXPECT_EQ(Text("SS/shot.png").substr(0, 4), "\x89PNG");
+  EXPECT_EQ(Text("SS/deep/shot.jpg").substr(0, 2), "\xFF\xD8");
+  EXPECT_EQ(Text("SS/system.jpg").substr(0, 2), "\xFF\xD8");
+  EXPECT_TRUE(RecordedErrorReports().empty());
+}
+
+TEST_F(FileSystemCommandsTest, FoldersCopiesAndDeletesStayInsideTheGameFolder) {
+  File(kFolder, {"A/B/C"});
+  EXPECT_TRUE(fs::is_directory(folder_ + "/A/B/C"));
+  Write("save/a.dat", "data");
+  File(kCopy, {"save/a.dat", "backup/a.dat"});
+  EXPECT_EQ(Text("backup/a.dat"), "data");
+  System(kSystemCopy, "save/a.dat>>backup/b.dat");
+  EXPECT_EQ(Text("backup/b.dat"), "data");
+  System(kCreateFolder, "One");
+  EXPECT_TRUE(fs::is_directory(folder_ + "/One"));
+  File(kDelete, {"backup/a.dat"});
+  EXPECT_FALSE(fs::exists(folder_ + "/backup/a.dat"));
+  EXPECT_TRUE(RecordedErrorReports().empty());
+
+  // A missing source: the copy report with the system's error number 2,
+  // and the target as it was.
+  File(kCopy, {"save/missing.dat", "backup/b.dat"});
+  ASSERT_EQ(RecordedErrorReports().size(), 1u);
+  EXPECT_EQ(RecordedErrorReports()[0].line2, "save/missing.dat => backup/b.dat   / Error 2");
+  EXPECT_EQ(Text("backup/b.dat"), "data");
+}
+
+// Each row: a path that would reach outside the game folder.
+TEST_F(FileSystemCommandsTest, PathsLeavingTheGameFolderAreRefusedByEveryOperation) {
+  const std::string rel = "../" + fs::path(outside_).filename().string() + "/secret.txt";
+  // A link inside the game folder that leads outside.
+  fs::create_symlink(outside_, folder_ + "/link");
+  for (const std::string& path : {rel, outside_ + "/secret.txt", std::string("C:/secret.txt"),
+                                  std::string("link/secret.txt")}) {
+    SCOPED_TRACE(path);
+    ClearRecordedErrorReports();
+    File(kCopy, {"Data/x.txt", path});
+    File(kDelete, {path});
+    File(kPng, {path});
+    EXPECT_EQ(RecordedErrorReports().size(), 3u);
+    for (const auto& report : RecordedErrorReports()) EXPECT_EQ(report.line1, kOutside);
+    System(kSystemCopy, "Data/x.txt>>" + path);
+    System(kSystemJpeg, path);
+    EXPECT_EQ(OutsideText(), "secret");
+  }
+}
+
+TEST_F(FileSystemCommandsTest, DeletesInTheDataFolderAreRefusedAndSavesForgottenOnlyWhenGone) {
+  for (const char* path : {"Data/x.txt", "data/x.txt", "DATA/X.TXT"}) {
+    ClearRecordedErrorReports();
+    Write("Data/x.txt", "x");
+    File(kDelete, {path});
+    ASSERT_EQ(RecordedErrorReports().size(), 1u) << path;
+    EXPECT_EQ(RecordedErrorReports()[0].line1, "Dataフォルダ内の操作、または上位フォルダ(../)や(./)の指定はできません。");
+    EXPECT_EQ(Text("Data/x.txt"), "x");
+  }
+  // A link is removed as itself; its target stays.
+  fs::create_symlink(outside_ + "/secret.txt", folder_ + "/pointer");
+  File(kDelete, {"pointer"});
+  EXPECT_FALSE(fs::exists(fs::symlink_status(folder_ + "/pointer")));
+  EXPECT_EQ(OutsideText(), "secret");
+}
+
+TEST_F(FileSystemCommandsTest, TheFrameWaitAndBothRestartsGoThroughTheProgram) {
+  File(kWait, {}, 500);
+  File(kWait, {}, -200);
+  EXPECT_EQ(control_.waits, (std::vector<int32_t>{500, -200}));
+  Run(EventCommandCode::RestartGame, 0, {});
+  System(kRestart, "");
+  EXPECT_EQ(control_.restarts, 2);
+  for (int32_t other : {13, 15, 19, 21}) System(other, "x");
+  EXPECT_EQ(control_.restarts, 2);
+}
+
+TEST_F(FileSystemCommandsTest, StopForegroundAsksTheForegroundOnlyWhileItRuns) {
+  Run(EventCommandCode::StopForegroundEvent, 0, {});
+  EXPECT_EQ(g_StopForegroundRequest, 0);
+  auto lines = CommandListBuilder().Add(0, {EventCommandCode::Wait, 100}).Build();
+  ForegroundContext().Start(lines, -1, -1);
+  Run(EventCommandCode::StopForegroundEvent, 0, {});
+  EXPECT_EQ(g_StopForegroundRequest, 1);
+}
+
+TEST_F(FileSystemCommandsTest, MapSettingsFillTheObjectTileTable) {
+  System(kMapSetting, "RESET");
+  System(kMapSetting, "tree.png=>5,0,-16/4,10");
+  ASSERT_EQ(g_ObjectTileSettings.size(), 7u);
+  EXPECT_EQ(g_ObjectTileSettings[6].imageFile, "tree.png");
+  EXPECT_EQ(g_ObjectTileSettings[6].offsetX, 0);
+  EXPECT_EQ(g_ObjectTileSettings[6].offsetY, -16);
+  EXPECT_EQ(g_ObjectTileSettings[6].frames, 4);
+  EXPECT_EQ(g_ObjectTileSettings[6].period, 10);
+  EXPECT_EQ(g_TileRendererReloadRequest, 1);
+
+  g_TileRendererReloadRequest = 0;
+  System(kMapSetting, "x.png=>0,1,2/3,4");
+  EXPECT_EQ(g_ObjectTileSettings.size(), 7u);
+  EXPECT_EQ(g_TileRendererReloadRequest, 0);
+  System(kMapSetting, "x.png=>3,1,2");
+  EXPECT_EQ(g_ObjectTileSettings[4].offsetX, 1);
+  EXPECT_EQ(g_ObjectTileSettings[4].offsetY, 2);
+  EXPECT_EQ(g_ObjectTileSettings[4].frames, 1);
+  EXPECT_EQ(g_ObjectTileSettings[4].period, 1);
+  System(kMapSetting, "no arrow");
+  System(kSystemCopy, "no separator");
+  ASSERT_EQ(RecordedErrorReports().size(), 2u);
+  EXPECT_EQ(RecordedErrorReports()[0].line1, "[MapSetting Error] Not found \"=>\"");
+  EXPECT_EQ(RecordedErrorReports()[1].line1, "[Copy Error] Not found \">>\"");
+  System(kMapSetting, "RESET");
+  EXPECT_TRUE(g_ObjectTileSettings.empty());
+}
+
+}  // namespace
