@@ -138,7 +138,7 @@ TEST_F(FileSystemCommandsTest, PathsLeavingTheGameFolderAreRefusedByEveryOperati
   }
 }
 
-TEST_F(FileSystemCommandsTest, DeletesInTheDataFolderAreRefusedAndSavesForgottenOnlyWhenGone) {
+TEST_F(FileSystemCommandsTest, DeletesInTheDataFolderOrThroughLinksLeadingOutAreRefused) {
   for (const char* path : {"Data/x.txt", "data/x.txt", "DATA/X.TXT"}) {
     ClearRecordedErrorReports();
     Write("Data/x.txt", "x");
@@ -147,10 +147,18 @@ TEST_F(FileSystemCommandsTest, DeletesInTheDataFolderAreRefusedAndSavesForgotten
     EXPECT_EQ(RecordedErrorReports()[0].line1, "Dataフォルダ内の操作、または上位フォルダ(../)や(./)の指定はできません。");
     EXPECT_EQ(Text("Data/x.txt"), "x");
   }
-  // A link is removed as itself; its target stays.
+  // A link inside the folder is removed as itself; its target stays. A
+  // link that leads outside is refused by the resolver.
+  Write("inner.txt", "inner");
+  fs::create_symlink(folder_ + "/inner.txt", folder_ + "/inner-link");
+  File(kDelete, {"inner-link"});
+  EXPECT_FALSE(fs::exists(fs::symlink_status(folder_ + "/inner-link")));
+  EXPECT_EQ(Text("inner.txt"), "inner");
   fs::create_symlink(outside_ + "/secret.txt", folder_ + "/pointer");
+  ClearRecordedErrorReports();
   File(kDelete, {"pointer"});
-  EXPECT_FALSE(fs::exists(fs::symlink_status(folder_ + "/pointer")));
+  ASSERT_EQ(RecordedErrorReports().size(), 1u);
+  EXPECT_EQ(RecordedErrorReports()[0].line1, kOutside);
   EXPECT_EQ(OutsideText(), "secret");
 }
 
