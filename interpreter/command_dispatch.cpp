@@ -2,7 +2,6 @@
 // handlers share.
 #include "interpreter/command_dispatch.h"
 
-#include <algorithm>
 #include <array>
 
 #include "gamedata/common_event.h"
@@ -12,7 +11,6 @@
 #include "interpreter/commands/command_families.h"
 #include "interpreter/event_context.h"
 #include "interpreter/precompile/prepared_execution.h"
-#include "services/debug_text.h"
 #include "services/game_globals.h"
 
 namespace {
@@ -32,21 +30,6 @@ CommandTable& Table() {
 }
 
 const CommandEntry kNoEffectEntry{};
-
-std::vector<int32_t>& Reported() {
-  static std::vector<int32_t> reported;
-  return reported;
-}
-
-bool NotBuiltYetHandler(EventContext&, const EventCommandLine& line) {
-  const int32_t code = line.Code();
-  if (g_TestPlay == 0) return true;
-  auto& reported = Reported();
-  if (std::find(reported.begin(), reported.end(), code) != reported.end()) return true;
-  reported.push_back(code);
-  AppendDebugText(FormatText("not built yet: event command %d\r\n", code));
-  return true;
-}
 
 CommandEntry* Slot(int32_t code, bool create) {
   CommandTable& table = Table();
@@ -178,12 +161,6 @@ void RegisterCommand(int32_t code, HandlerKind kind, CommandHandler handler) {
   CommandEntry* entry = Slot(code, true);
   entry->kind = handler ? kind : HandlerKind::NoEffect;
   entry->handler = handler;
-  entry->notBuiltYet = false;
-}
-
-void RegisterNotBuiltYet(int32_t code, HandlerKind kind) {
-  RegisterCommand(code, kind, NotBuiltYetHandler);
-  Slot(code, true)->notBuiltYet = true;
 }
 
 const CommandEntry& FindCommand(int32_t code) {
@@ -192,15 +169,6 @@ const CommandEntry& FindCommand(int32_t code) {
   return entry ? *entry : kNoEffectEntry;
 }
 
-std::vector<int32_t> NotBuiltYetCodes() {
-  std::vector<int32_t> codes;
-  for (int32_t code : DispatchedCommandCodes())
-    if (FindCommand(code).notBuiltYet) codes.push_back(code);
-  return codes;
-}
-
-const std::vector<int32_t>& ReportedNotBuiltYet() { return Reported(); }
-void ResetNotBuiltYetReports() { Reported().clear(); }
 
 // ---- The dispatch loop ----
 

@@ -17,9 +17,7 @@
 // - One file per family in interpreter/commands/, named for the family; the
 //   file defines `void Register<Family>Commands()` (declared in
 //   commands/command_families.h, called once by the dispatch) which calls
-//   RegisterCommand for each of its codes. A code whose handler is not
-//   built yet is registered with RegisterNotBuiltYet in the file where its
-//   handler will live; replacing it means editing only that file.
+//   RegisterCommand for each of its codes.
 #pragma once
 
 #include <cstdint>
@@ -115,24 +113,13 @@ using CommandHandler = bool (*)(EventContext& context, const EventCommandLine& l
 
 // Registers (or replaces) the handler of a code.
 void RegisterCommand(int32_t code, HandlerKind kind, CommandHandler handler);
-// Registers a code whose handler arrives later: in test play it logs "not
-// built yet" with the code once per run (to the debug text), then the line
-// is done.
-void RegisterNotBuiltYet(int32_t code, HandlerKind kind);
 
 struct CommandEntry {
   HandlerKind kind = HandlerKind::NoEffect;
   CommandHandler handler = nullptr;
-  bool notBuiltYet = false;
 };
 // The entry of a code (NoEffect for codes nobody registered).
 const CommandEntry& FindCommand(int32_t code);
-// The codes still registered as not built yet, in code order.
-std::vector<int32_t> NotBuiltYetCodes();
-// The codes reported as not built yet in this run, in the order reported;
-// the reset forgets them (tests, a new run).
-const std::vector<int32_t>& ReportedNotBuiltYet();
-void ResetNotBuiltYetReports();
 
 // ---- Shared argument decoding ----
 

@@ -1,10 +1,7 @@
-// The dispatch: every command code has a handler of its kind, and handlers
-// not built yet log once per run in test play and let the list go on.
+// The dispatch: every command code has its handler of its kind, lists end
+// where they should, and the shared argument decoding.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
-#include "shell/debug/debug_window.h"
 #include "tests/interpreter/interpreter_fixture.h"
 
 namespace {
@@ -37,48 +34,6 @@ TEST_F(DispatchTest, HandlerKindsFollowTheCommandTable) {
                        C::Picture, C::Loop, C::JumpToLabel, C::DbOperation, C::BranchCase, C::LoopEnd, C::FileOperation,
                        C::RestartGame})
     EXPECT_EQ(FindCommand(code).kind, HandlerKind::Continue) << code;
-}
-
-TEST_F(DispatchTest, OnlyCommandsOfLaterIssuesLackTheirHandler) {
-  namespace C = EventCommandCode;
-  // Still arriving with their own issues: pictures, colour tone and
-  // transitions, effects, saves and loads, downloads, file operations and
-  // the system commands.
-  const std::vector<int32_t> later = {C::Picture,  C::ColorTone,         C::Transition,         C::PrepareTransition,
-                                      C::RunTransition, C::SaveLoad,    C::ReadSaveFileValue,  C::WriteSaveFileValue,
-                                      C::Download, C::Effect,            C::FileOperation,      C::RestartGame,
-                                      C::StopForegroundEvent, C::SystemCommand};
-  std::vector<int32_t> unexpected;
-  for (int32_t code : NotBuiltYetCodes())
-    if (std::find(later.begin(), later.end(), code) == later.end()) unexpected.push_back(code);
-  EXPECT_TRUE(unexpected.empty()) << "without a handler: " << ::testing::PrintToString(unexpected);
-  for (int32_t code : {C::KeyInput, C::VariableOperationPlus, C::AutoInput, C::InputControl, C::Transfer,
-                       C::AutoMoveDuringEventsOn, C::AutoMoveDuringEventsOff, C::ChipSetting, C::SwitchTileset,
-                       C::RewriteTiles, C::DbOperation, C::DbCsv, C::DbInsertRemove, C::PartyChange, C::ShakeScreen,
-                       C::ScrollScreen})
-    EXPECT_FALSE(FindCommand(code).notBuiltYet) << code;
-}
-
-TEST_F(DispatchTest, NotBuiltYetLogsOncePerRunInTestPlayAndGoesOn) {
-  const auto pending = NotBuiltYetCodes();
-  ASSERT_FALSE(pending.empty());
-  const int32_t code = pending.front();
-  g_DebugText.clear();
-  auto lines = CommandListBuilder().Add(0, {code}).Add(0, {code}).Build();
-  EventContext context;
-  context.Start(lines, -1, -1);
-  RunFrames(context, 2);
-  EXPECT_TRUE(context.IsIdle());
-  EXPECT_EQ(ReportedNotBuiltYet(), (std::vector<int32_t>{code}));
-  const std::string expected = "not built yet: event command " + std::to_string(code);
-  EXPECT_NE(g_DebugText.find(expected), std::string::npos);
-  EXPECT_EQ(g_DebugText.find(expected), g_DebugText.rfind(expected));
-
-  ResetNotBuiltYetReports();
-  g_TestPlay = 0;
-  context.Start(lines, -1, -1);
-  RunFrames(context, 2);
-  EXPECT_TRUE(ReportedNotBuiltYet().empty());
 }
 
 TEST_F(DispatchTest, StopEventEndsTheList) {

@@ -57,7 +57,6 @@ class InterpreterTest : public VariablesTest {
     g_RuntimeState.reservedCommonEvent = -1;
     g_RuntimeState.transferPending = 0;
     g_Map.mapId = world_.mapId;
-    ResetNotBuiltYetReports();
   }
   void TearDown() override {
     ForegroundContext() = EventContext();
