@@ -18,14 +18,14 @@ constexpr int kPlayedSteps = 4;
 constexpr int32_t kFarSeekMs = 60'000;
 
 std::vector<uint8_t> Seed(moviefiles::Format format, int fps) {
-  moviefiles::MovieSpec spec;
-  spec.format = format;
-  spec.width = 16;
-  spec.height = 16;
-  spec.framesPerSecond = fps;
-  spec.keyframeInterval = 2;
-  spec.frameColors = {0xFF0000, 0x00FF00, 0x0000FF};
-  return moviefiles::SolidColorMovie(spec);
+  moviefiles::MovieSpec recipe;
+  recipe.format = format;
+  recipe.width = 16;
+  recipe.height = 16;
+  recipe.framesPerSecond = fps;
+  recipe.keyframeInterval = 2;
+  recipe.frameColors = {0xFF0000, 0x00FF00, 0x0000FF};
+  return moviefiles::SolidColorMovie(recipe);
 }
 
 // Decodes the frame of the movie's current position.

@@ -28,11 +28,11 @@ class PictureMovieTest : public PictureTest {
   }
   // Four frames of 100 ms: red, green, blue, grey.
   void PutMovie(const std::string& name) {
-    moviefiles::MovieSpec spec;
-    spec.framesPerSecond = 10;
-    spec.keyframeInterval = 2;
-    spec.frameColors = {kMovieRed & 0xFFFFFF, kMovieGreen & 0xFFFFFF, kMovieBlue & 0xFFFFFF, kMovieGrey & 0xFFFFFF};
-    const std::vector<uint8_t> bytes = moviefiles::SolidColorMovie(spec);
+    moviefiles::MovieSpec recipe;
+    recipe.framesPerSecond = 10;
+    recipe.keyframeInterval = 2;
+    recipe.frameColors = {kMovieRed & 0xFFFFFF, kMovieGreen & 0xFFFFFF, kMovieBlue & 0xFFFFFF, kMovieGrey & 0xFFFFFF};
+    const std::vector<uint8_t> bytes = moviefiles::SolidColorMovie(recipe);
     ASSERT_FALSE(bytes.empty());
     std::filesystem::create_directories(std::filesystem::path(folder_ + "/Data/" + name).parent_path());
     Put("Data/" + name, bytes);

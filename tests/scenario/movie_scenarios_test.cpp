@@ -31,11 +31,11 @@ constexpr int kMovieFramesPerSecond = 4;
 constexpr int kChannelTolerance = 12;
 
 std::vector<uint8_t> Movie(std::vector<uint32_t> colours) {
-  moviefiles::MovieSpec spec;
-  spec.framesPerSecond = kMovieFramesPerSecond;
-  spec.keyframeInterval = 2;
-  spec.frameColors = std::move(colours);
-  return moviefiles::SolidColorMovie(spec);
+  moviefiles::MovieSpec recipe;
+  recipe.framesPerSecond = kMovieFramesPerSecond;
+  recipe.keyframeInterval = 2;
+  recipe.frameColors = std::move(colours);
+  return moviefiles::SolidColorMovie(recipe);
 }
 
 class MovieScenario : public scenario::ScenarioTest {

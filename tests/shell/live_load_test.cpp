@@ -147,11 +147,11 @@ TEST_F(LiveLoadTest, FilesOfEveryKnownFormatVersionLoadIntoTheRunningGame) {
     savefiles::WritePicturePart(w, {picture}, version);
     savefiles::WriteDatabasePart(w, g_ChangeableDatabase.types);
     savefiles::WriteReplayPart(w, 0, {});
-    savefiles::SaveFileSpec spec;
-    spec.title = title;
-    spec.version = version;
-    spec.parts = w.bytes;
-    const std::vector<uint8_t> file = savefiles::MakeSaveFile(spec);
+    savefiles::SaveFileSpec recipe;
+    recipe.title = title;
+    recipe.version = version;
+    recipe.parts = w.bytes;
+    const std::vector<uint8_t> file = savefiles::MakeSaveFile(recipe);
     const std::string name = "Save/Old" + std::to_string(version) + ".sav";
     std::filesystem::create_directories(folder_ + "Save");
     std::ofstream(folder_ + name, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),

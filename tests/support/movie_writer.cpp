@@ -70,9 +70,9 @@ bool Encode(AVCodecContext* codec, AVFormatContext* format, AVStream* stream, AV
 
 }  // namespace
 
-std::vector<uint8_t> SolidColorMovie(const MovieSpec& spec) {
+std::vector<uint8_t> SolidColorMovie(const MovieSpec& recipe) {
   av_log_set_level(AV_LOG_QUIET);
-  const Names names = NamesOf(spec.format);
+  const Names names = NamesOf(recipe.format);
   const AVCodec* encoder = avcodec_find_encoder_by_name(names.encoder);
   if (!encoder) return {};
   MemoryFile file;
@@ -85,12 +85,12 @@ std::vector<uint8_t> SolidColorMovie(const MovieSpec& spec) {
   format->flags |= AVFMT_FLAG_CUSTOM_IO | AVFMT_FLAG_BITEXACT;
   AVStream* stream = avformat_new_stream(format, nullptr);
   AVCodecContext* codec = avcodec_alloc_context3(encoder);
-  codec->width = spec.width;
-  codec->height = spec.height;
+  codec->width = recipe.width;
+  codec->height = recipe.height;
   codec->pix_fmt = AV_PIX_FMT_YUV420P;
-  codec->time_base = AVRational{1, spec.framesPerSecond};
-  codec->framerate = AVRational{spec.framesPerSecond, 1};
-  codec->gop_size = spec.keyframeInterval;
+  codec->time_base = AVRational{1, recipe.framesPerSecond};
+  codec->framerate = AVRational{recipe.framesPerSecond, 1};
+  codec->gop_size = recipe.keyframeInterval;
   codec->max_b_frames = 0;
   codec->thread_count = 1;
   codec->flags |= AV_CODEC_FLAG_QSCALE | AV_CODEC_FLAG_BITEXACT;
@@ -107,21 +107,21 @@ std::vector<uint8_t> SolidColorMovie(const MovieSpec& spec) {
     ok = avformat_write_header(format, nullptr) >= 0;
   }
   frame->format = AV_PIX_FMT_YUV420P;
-  frame->width = spec.width;
-  frame->height = spec.height;
+  frame->width = recipe.width;
+  frame->height = recipe.height;
   ok = ok && av_frame_get_buffer(frame, 0) >= 0;
-  sws = ok ? sws_getContext(spec.width, spec.height, AV_PIX_FMT_RGB32, spec.width, spec.height, AV_PIX_FMT_YUV420P,
+  sws = ok ? sws_getContext(recipe.width, recipe.height, AV_PIX_FMT_RGB32, recipe.width, recipe.height, AV_PIX_FMT_YUV420P,
                             SWS_POINT | SWS_ACCURATE_RND | SWS_BITEXACT, nullptr, nullptr, nullptr)
            : nullptr;
   ok = ok && sws;
-  std::vector<uint32_t> rgb(static_cast<size_t>(spec.width) * spec.height);
-  for (size_t i = 0; ok && i < spec.frameColors.size(); ++i) {
-    std::fill(rgb.begin(), rgb.end(), 0xFF000000u | spec.frameColors[i]);
+  std::vector<uint32_t> rgb(static_cast<size_t>(recipe.width) * recipe.height);
+  for (size_t i = 0; ok && i < recipe.frameColors.size(); ++i) {
+    std::fill(rgb.begin(), rgb.end(), 0xFF000000u | recipe.frameColors[i]);
     const uint8_t* source[4] = {reinterpret_cast<const uint8_t*>(rgb.data()), nullptr, nullptr, nullptr};
-    const int strides[4] = {spec.width * 4, 0, 0, 0};
+    const int strides[4] = {recipe.width * 4, 0, 0, 0};
     ok = av_frame_make_writable(frame) >= 0;
     if (!ok) break;
-    sws_scale(sws, source, strides, 0, spec.height, frame->data, frame->linesize);
+    sws_scale(sws, source, strides, 0, recipe.height, frame->data, frame->linesize);
     frame->pts = static_cast<int64_t>(i);
     ok = Encode(codec, format, stream, frame, packet);
   }

@@ -22,6 +22,6 @@ struct MovieSpec {
 };
 
 // The file's bytes; empty when the encoder or muxer is missing.
-std::vector<uint8_t> SolidColorMovie(const MovieSpec& spec);
+std::vector<uint8_t> SolidColorMovie(const MovieSpec& recipe);
 
 }  // namespace moviefiles

@@ -29,12 +29,12 @@ constexpr uint32_t kRed = 0xFFE02020u, kGreen = 0xFF20E020u, kBlue = 0xFF2020E0u
 constexpr int kTolerance = 12;
 
 std::vector<uint8_t> FourColours(Format format, int fps) {
-  moviefiles::MovieSpec spec;
-  spec.format = format;
-  spec.framesPerSecond = fps;
-  spec.keyframeInterval = 2;
-  spec.frameColors = {kRed & 0xFFFFFF, kGreen & 0xFFFFFF, kBlue & 0xFFFFFF, kGrey & 0xFFFFFF};
-  return moviefiles::SolidColorMovie(spec);
+  moviefiles::MovieSpec recipe;
+  recipe.format = format;
+  recipe.framesPerSecond = fps;
+  recipe.keyframeInterval = 2;
+  recipe.frameColors = {kRed & 0xFFFFFF, kGreen & 0xFFFFFF, kBlue & 0xFFFFFF, kGrey & 0xFFFFFF};
+  return moviefiles::SolidColorMovie(recipe);
 }
 
 class MovieTest : public gfxtest::GraphicsTest {
