@@ -16,13 +16,13 @@ namespace {
 using gamefiles::CommandListBuilder;
 using maptest::MapWorldTest;
 
-constexpr int32_t kEventId = 1, kOtherEventId = 2;
+constexpr int32_t kEventId = maptest::kCommandEventId, kOtherEventId = 2;
 // Self variable 9 of this event (as the marker line names it, and as the
 // store addresses it).
 constexpr int32_t kMarkVariable = 1100009;
 constexpr int32_t kMarkStored = 1000000 + kEventId * 10 + 9;
 
-class EffectCommandsTest : public MapWorldTest {
+class EffectCommandsTest : public maptest::MapCommandTest {
  protected:
   void SetUp() override {
     MapWorldTest::SetUp();
@@ -38,21 +38,6 @@ class EffectCommandsTest : public MapWorldTest {
     g_MaskScreen.ResetAtStartUp();
     g_PictureList.Clear(true);
     MapWorldTest::TearDown();
-  }
-  static EventContext& Run(const CommandListBuilder& list) {
-    EventContext& context = ForegroundContext();
-    context.Reset(true);
-    context.StartOwnCopy(list.Build(), kEventId, -1);
-    return context;
-  }
-  static void ContextFrame() {
-    g_StepCounter = 0;
-    g_Map.Update();
-    ForegroundContext().RunFrame();
-  }
-  static void RunOne(std::vector<int32_t> args, std::vector<std::string> strings = {}) {
-    Run(CommandListBuilder().Add(0, std::move(args), std::move(strings)));
-    ContextFrame();
   }
   static std::vector<int32_t> MarkLine() { return {121, kMarkVariable, 1, 0, 0}; }
   static int32_t Mark() { return g_Variables.GetNumber(kMarkStored); }

@@ -16,11 +16,11 @@ namespace {
 using gamefiles::CommandListBuilder;
 using maptest::MapWorldTest;
 
-constexpr int32_t kEventId = 1, kOtherEventId = 2;
+constexpr int32_t kEventId = maptest::kCommandEventId, kOtherEventId = 2;
 constexpr int32_t kMapW = 40, kMapH = 30;
 constexpr int32_t kQuarter = 4;
 
-class MapCommandsTest : public MapWorldTest {
+class MapCommandsTest : public maptest::MapCommandTest {
  protected:
   void SetUp() override {
     MapWorldTest::SetUp();
@@ -43,22 +43,6 @@ class MapCommandsTest : public MapWorldTest {
     g_TileRendererReloadRequest = 0;
     SetErrorLocationFunction(nullptr);
     MapWorldTest::TearDown();
-  }
-  // Runs the lines in the foreground context as map event kEventId's.
-  static EventContext& Run(const CommandListBuilder& list) {
-    EventContext& context = ForegroundContext();
-    context.Reset(true);
-    context.StartOwnCopy(list.Build(), kEventId, -1);
-    return context;
-  }
-  static void ContextFrame() {
-    g_StepCounter = 0;
-    g_Map.Update();
-    ForegroundContext().RunFrame();
-  }
-  static void RunOne(std::vector<int32_t> args, std::vector<std::string> strings = {}) {
-    Run(CommandListBuilder().Add(0, std::move(args), std::move(strings)));
-    ContextFrame();
   }
   static int32_t Var(int32_t i) { return g_Variables.GetNumber(1000000 + kEventId * 10 + i); }
   static void SetVar(int32_t i, int32_t v) { g_Variables.SetNumber(1000000 + kEventId * 10 + i, v); }

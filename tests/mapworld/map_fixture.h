@@ -24,6 +24,7 @@
 #include "services/game_random.h"
 #include "shell/errors/error_box.h"
 #include "tests/gamedata/gamedata_fixture.h"
+#include "tests/support/command_list_builder.h"
 #include "tests/support/database_writer.h"
 
 namespace maptest {
@@ -227,6 +228,28 @@ class MapWorldTest : public GameDataTest {
   }
 
   size_t ErrorCount() const { return RecordedErrorReports().size(); }
+};
+
+// Event command lines run in the foreground context as map event
+// kCommandEventId's, one frame of the map and the context at a time.
+inline constexpr int32_t kCommandEventId = 1;
+class MapCommandTest : public MapWorldTest {
+ protected:
+  static EventContext& Run(const gamefiles::CommandListBuilder& list) {
+    EventContext& context = ForegroundContext();
+    context.Reset(true);
+    context.StartOwnCopy(list.Build(), kCommandEventId, -1);
+    return context;
+  }
+  static void ContextFrame() {
+    g_StepCounter = 0;
+    g_Map.Update();
+    ForegroundContext().RunFrame();
+  }
+  static void RunOne(std::vector<int32_t> args, std::vector<std::string> strings = {}) {
+    Run(gamefiles::CommandListBuilder().Add(0, std::move(args), std::move(strings)));
+    ContextFrame();
+  }
 };
 
 }  // namespace maptest
