@@ -80,6 +80,8 @@ const CatalogueEntry kEntries[] = {
      "Sound effects could not be played (too many sounds are playing at once)"},
     {"再生できなかった効果音: %d",
      "Sound effects not played: %d"},
+    {"BGM・BGSを再生できませんでした（同時に鳴っている音が多すぎるか、再生を始められない音声です）",
+     "The music or background sound could not be played (too many sounds are playing at once, or the sound cannot start)"},
     {"音声ファイル読み込みエラー　音声が長すぎるため読み込めません",
      "Sound file read error  The sound is too long to load"},
     {"音声ファイル読み込みエラー　読み込んだ音声の合計が上限を超えました",

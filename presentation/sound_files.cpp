@@ -122,7 +122,7 @@ int32_t SoundManager::RunSoundCommand(SoundRequest request) {
       if (request.startPositionMs != 0) {
         Platform::HaltSound(handle);
         Platform::SetSoundPositionMs(request.startPositionMs, handle);
-        Platform::StartSound(handle, kPlayLoop, 0);
+        StartLoopedSound(handle, 0, name);
       }
       Platform::SetSoundFrequency(baseFrequency[handle] * request.tempo / 100, handle);
     }

@@ -234,6 +234,12 @@ void SoundManager::PreloadMidi() {
   midiPreloaded = 1;
 }
 
+void sound_rows::StartLoopedSound(int32_t handle, int32_t fromStart, const std::string& name) {
+  if (Platform::StartSound(handle, kPlayLoop, fromStart) || !g_TestPlay) return;
+  ShowErrorBox(false, TranslateText("BGM・BGSを再生できませんでした（同時に鳴っている音が多すぎるか、再生を始められない音声です）"),
+               name, DescribeErrorLocation());
+}
+
 void PlaySystemSe(int32_t row) {
   if (row >= 0 && !RowFile(kSe, row).empty()) g_SoundManager.Play(kSe, row, 0, 0, -1);
 }
@@ -267,7 +273,7 @@ void SoundManager::PlayBgm(int32_t id, int32_t fade, int32_t position) {
       } else {
         Platform::HaltSound(bgm.currentHandle);
         Platform::SetSoundPositionMs(position, bgm.currentHandle);
-        Platform::StartSound(bgm.currentHandle, kPlayLoop, 0);
+        StartLoopedSound(bgm.currentHandle, 0, PlayingFile(kBgm));
       }
     }
     g_RuntimeState.bgmDbVolume = RowVolume(kBgm, id);
@@ -347,9 +353,9 @@ void SoundManager::PlayBgm(int32_t id, int32_t fade, int32_t position) {
   if (handle != bgm.previousHandle) Platform::SetSoundVolume(0, handle);
   if (position >= 1) {
     Platform::SetSoundPositionMs(position, handle);
-    Platform::StartSound(handle, kPlayLoop, 0);
+    StartLoopedSound(handle, 0, RowFile(kBgm, id));
   } else if (handle != bgm.previousHandle) {
-    Platform::StartSound(handle, kPlayLoop, 1);
+    StartLoopedSound(handle, 1, RowFile(kBgm, id));
   }
   PlayingFile(kBgm) = RowFile(kBgm, id);
   SetSettings(kBgm, v, bgm.tempo, f3);
@@ -389,9 +395,9 @@ void SoundManager::PlayBgs(int32_t id, int32_t fade, int32_t position) {
   bgs.tempo = ApplyRowTempo(handle, f2, f2 != 0);
   if (position >= 1) {
     Platform::SetSoundPositionMs(position, handle);
-    Platform::StartSound(handle, kPlayLoop, 0);
+    StartLoopedSound(handle, 0, RowFile(kBgs, id));
   } else {
-    Platform::StartSound(handle, kPlayLoop, 1);
+    StartLoopedSound(handle, 1, RowFile(kBgs, id));
   }
   Platform::SetSoundVolume(0, handle);
   PlayingFile(kBgs) = RowFile(kBgs, id);

@@ -52,6 +52,12 @@ void SetSettingsTempo(int32_t kind, int32_t tempo);
 int32_t SlotBase(int32_t kind);
 int32_t& SlotCounter(int32_t kind);
 
+// Starts a music or background sound looping (fromStart 1 from its
+// beginning, 0 from where it was placed). A start the mixer refuses (every
+// source taken, a stream that cannot start) is reported in test play with
+// the file's name, as refused effects are.
+void StartLoopedSound(int32_t handle, int32_t fromStart, const std::string& name);
+
 // Reads a whole game file (archives included); false when it cannot be opened.
 bool ReadSoundFile(const std::string& path, std::vector<uint8_t>* bytes);
 

@@ -282,6 +282,10 @@ bool ReadLater(PartReader& r, Game_SystemState& s, bool live) {
   if (!(ReadStage(r, s.effectStages[0], true) && ReadStage(r, s.effectStages[1], true) &&
         ReadStage(r, s.effectStages[0], false) && ReadStage(r, s.effectStages[1], false)))
     return false;
+  // Effects in force draw through the effect screen, which a fresh record
+  // lacks: without it the loaded effects stayed invisible until the next
+  // effect command. Only the running game draws, so a snapshot makes none.
+  if (live && s.effectActive != 0) s.EnsureEffectScreen();
   if (v < kV138) return true;
   if (!(r.I32(s.effectCommandValue) && r.I32(s.Value(kSysChoiceWindowSetting26)) &&
         r.I32(s.Value(kSysChoiceWindowSetting27)) && r.I32(s.Value(kSysUiLanguageOverride))))

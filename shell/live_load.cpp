@@ -13,6 +13,8 @@
 #include "interpreter/event_context.h"
 #include "mapworld/game_map.h"
 #include "mapworld/map/map_save.h"
+#include "platform/graphics.h"
+#include "presentation/effects/screen_transition.h"
 #include "presentation/graphic_cache.h"
 #include "presentation/picture_list.h"
 #include "presentation/pictures/picture_save.h"
@@ -40,6 +42,10 @@ void PrepareLiveLoad() {
   g_SoundManager.Play(kBgmKind, -1, 0, 0, -1);
   g_SoundManager.Play(kBgsKind, -1, 0, 0, -1);
   ClearGraphicCache();
+  // The capture of a prepared or running transition goes with the screens
+  // made anew here; the load's own transition captures the screen as it is
+  // (a prepared capture used to come back blank and fade out as black).
+  CancelScreenTransition();
   CreateTransitionScreens();
   // The next frame step rebuilds the map scene, replays the music, reads the
   // common events again and takes the tile layers from the map file when
@@ -49,6 +55,10 @@ void PrepareLiveLoad() {
   SelectDefaultFonts();
   g_FontCache.Clear();
   LoadIcons();
+  // The effect screen belongs to the record replaced below; the loaded
+  // record makes its own when its effects are in force (one render target
+  // used to be lost with every load while effects were on).
+  if (g_SystemState.effectScreen != -1) Platform::ReleaseHandle(g_SystemState.effectScreen);
   g_retiredContexts.push_back(std::move(g_SystemState.foregroundContext));
   g_SystemState = Game_SystemState();
   g_Player = Game_Player();
@@ -70,6 +80,11 @@ void ReloadDatabasesForLoad() {
 }
 
 void FinishLiveLoad() {
+  // The rows of the loaded music and background sound are loaded afresh
+  // from their files when the next frame step plays them again (the
+  // databases were read again, so a row may name another file now).
+  g_SoundManager.ReleaseSystemSound(kBgmKind, g_SystemState.bgmId);
+  g_SoundManager.ReleaseSystemSound(kBgsKind, g_SystemState.bgsId);
   RestoreInputEnablesFromSystemState(g_SystemState);
   g_Player.extraGraphic[0] = static_cast<uint8_t>(g_SystemState.Value(kSysPartyExtraGraphic) & 0xFF);
   g_Map.eventsDirty = 1;

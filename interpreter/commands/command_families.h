@@ -50,6 +50,10 @@ bool OpenTextInput(EventContext& context, const EventCommandLine& line, int32_t 
 // string_input.cpp: closes an open text input as cancelled (stop request):
 // its text is stored unchanged into its target.
 void CloseTextInput(EventContext& context);
+// tone_transition.cpp: the run-transition command's step (also taken by a
+// load into the running game): the screen captured unless a capture is
+// prepared, then the transition started; false while one runs already.
+bool RunScreenTransition();
 // input.cpp: the key-input command's wait, once per frame while waitKey is set.
 void PollKeyInputWait(EventContext& context);
 

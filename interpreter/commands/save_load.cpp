@@ -89,8 +89,10 @@ bool ExecSaveLoad(EventContext& context, const EventCommandLine& line) {
       // The load replaces the foreground context (the one running this
       // line, or its caller): nothing of `context` or `line` is used after it.
       if (g_SaveManager.LoadSaveFile(file.slot, true, false, file.name)) {
-        // Seam: the screen transition the load starts (as the run-transition
-        // command does) arrives with the transition commands.
+        // The screen as it was before the load fades into the loaded game
+        // with the loaded transition settings; events wait for it as for
+        // the run-transition command. A transition already running goes on.
+        RunScreenTransition();
         ForegroundContext().commandList = nullptr;
         g_LoadedThisFrame = 1;
       }

@@ -54,7 +54,11 @@ bool ExecTransition(EventContext& context, const EventCommandLine& line) {
 
 bool ExecPrepareTransition(EventContext&, const EventCommandLine&) { return PrepareScreenTransition(); }
 
-bool ExecRunTransition(EventContext&, const EventCommandLine&) {
+bool ExecRunTransition(EventContext&, const EventCommandLine&) { return RunScreenTransition(); }
+
+}  // namespace
+
+bool RunScreenTransition() {
   // Without a prepared capture the screen is captured now; while a window
   // shows nothing is captured and the previous capture is used.
   if (!g_RuntimeState.screenCaptured) PrepareScreenTransition();
@@ -62,8 +66,6 @@ bool ExecRunTransition(EventContext&, const EventCommandLine&) {
   StartScreenTransition();
   return true;
 }
-
-}  // namespace
 
 void RegisterToneTransitionCommands() {
   RegisterCommand(EventCommandCode::ColorTone, HandlerKind::Return, ExecColorTone);

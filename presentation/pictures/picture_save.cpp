@@ -135,11 +135,19 @@ bool ReadFilters(Game_Picture& p, SaveBuffer& in) {
     for (int32_t& v : filter) v = in.ReadInt32();
     if (in.overrun()) return false;
   }
-  // Seam: the filters are kept with the picture; applying them to its image
-  // again (reload on, an image present) belongs to the picture filters,
-  // which the effect command brings.
   p.filters = std::move(filters);
   return true;
+}
+
+// A picture of the running list shows its filters again: each record in
+// its order on the picture's own copy of the image just loaded. A snapshot's
+// pictures hold no image and stay unfiltered. The records are applied once
+// the cut fields are read, so a cut picture's copy is made as the effect
+// command made it.
+void ReapplyFilters(Game_Picture& p) {
+  if (p.graphicHandle == 0 || p.graphicHandle == -1 || p.filters.empty()) return;
+  const std::vector<std::vector<int32_t>> records = p.filters;
+  for (const std::vector<int32_t>& record : records) p.ApplyFilter(record);
 }
 
 // The snapshot's picture list.
@@ -271,6 +279,7 @@ bool ReadPictureSaveData(Game_Picture& p, SaveBuffer& in, bool reload) {
       p.cellHeight = p.previousCellHeight = std::min(p.cutHeight, p.cellHeight);
     }
     p.previousAnchor = p.anchor;
+    if (reload) ReapplyFilters(p);
   }
   if (version >= kPicV143) {
     p.drawOrderKey = in.ReadInt32();

@@ -50,7 +50,7 @@ TEST(CatalogueTable, HoldsEveryEntryOnceWithValidText) {
   // The table's entries, the three labels of the debug window, the
   // missing-sound-font notice, the notice of a save file kept unread and
   // the refusal of a save the format cannot hold.
-  EXPECT_EQ(kEntryCount, 733u);
+  EXPECT_EQ(kEntryCount, 734u);
   EXPECT_EQ(CatalogueEntryCount(), kEntryCount);
   std::set<std::string_view> keys;
   for (size_t i = 0; i < kEntryCount; ++i) {

@@ -3,6 +3,7 @@
 // that ends the frame, and values written to and read from a save file.
 #include <gtest/gtest.h>
 
+#include "presentation/effects/screen_transition.h"
 #include "tests/gamedata/save_fixture.h"
 #include "tests/interpreter/interpreter_fixture.h"
 
@@ -110,6 +111,25 @@ TEST_F(SaveLoadCommandsTest, AValueWrittenToASaveReadsBackInTheSameFrame) {
   g_SaveManager.Clear();
   RunLines(CommandListBuilder().Add(0, {221, kVar + 6, 4, kVar + 5}));
   EXPECT_EQ(Var(6), 55);
+}
+
+// A load fades from the screen before it into the loaded game, as the
+// run-transition command does: the screen is captured and the transition
+// starts with the settings in force. A load that fails starts none.
+TEST_F(SaveLoadCommandsTest, ALoadStartsTheScreenTransitionAndAFailedOneDoesNot) {
+  RuntimeState& rt = g_RuntimeState;
+  CancelScreenTransition();  // what an earlier load of this program left running
+  rt.transitionFrames = 12;
+  RunLines(CommandListBuilder().Add(0, {220, kSave, 1}));
+  RunLines(CommandListBuilder().Add(0, {220, kLoad, 7}));  // no such file
+  EXPECT_EQ(rt.transitionActive, 0);
+  RunLines(CommandListBuilder().Add(0, {220, kLoad, 1}));
+  EXPECT_EQ(g_FakeLive.prepareCalls, 1);
+  EXPECT_EQ(rt.transitionActive, 1);
+  EXPECT_EQ(rt.transitionCounter, 12);
+  EXPECT_EQ(rt.transitionTotal, 12);
+  EXPECT_EQ(rt.screenCaptured, 0) << "the capture was taken by the started transition";
+  CancelScreenTransition();
 }
 
 }  // namespace

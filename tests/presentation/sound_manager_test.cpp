@@ -246,6 +246,50 @@ TEST_F(SoundManagerTest, EffectsTheMixerCannotStartLeaveTheQueueWithAReport) {
   EXPECT_TRUE(g_SoundManager.seQueue.handle.empty());
 }
 
+// Music and background sounds started while every mixer source is taken:
+// the refused start is reported in test play with the file's name, as
+// refused effects are (it used to go unreported), and only there.
+TEST_F(SoundManagerTest, MusicAndBackgroundSoundsTheMixerCannotStartAreReported) {
+  PutSound("se.wav", ToneWave(1000, 2.0, 0.01));
+  PutSound("m.wav", ToneWave(440, 2.0));
+  PutSound("b.wav", ToneWave(660, 2.0));
+  MakeSoundRows({{"m.wav", 100, 0, 0}}, {{"b.wav", 100, 0, 0}}, {{"se.wav", 100, 0, 0}});
+  constexpr const char* kRefused =
+      "BGM・BGSを再生できませんでした（同時に鳴っている音が多すぎるか、再生を始められない音声です）";
+  struct Case {
+    int32_t kind;
+    const char* file;
+    uint8_t testPlay;
+  };
+  for (const Case& c : {Case{kBgm, "m.wav", 1}, Case{kBgs, "b.wav", 1}, Case{kBgm, "m.wav", 0}}) {
+    SCOPED_TRACE(std::to_string(c.kind) + " test play " + std::to_string(c.testPlay));
+    for (int tag = 1; tag <= 400; ++tag) g_SoundManager.Play(kSe, 0, 0, 0, tag);
+    Frames(1);  // the effects take every source the mixer has
+    ClearRecordedErrorReports();
+    g_TestPlay = c.testPlay;
+    g_SoundManager.Play(c.kind, 0, 0, 0, -1);
+    g_TestPlay = 0;
+    if (c.testPlay) {
+      ASSERT_EQ(RecordedErrorReports().size(), 1u);
+      EXPECT_EQ(RecordedErrorReports()[0].line1, kRefused);
+      EXPECT_EQ(RecordedErrorReports()[0].line2, c.file);
+    } else {
+      EXPECT_TRUE(RecordedErrorReports().empty());
+    }
+    g_SoundManager.Play(c.kind, -1, 0, 0, -1);
+    g_SoundManager.StopSe(-1);
+    Frames(1);
+  }
+  // With sources free again the music starts without a report.
+  ClearRecordedErrorReports();
+  g_TestPlay = 1;
+  g_SoundManager.Play(kBgm, 0, 0, 0, -1);
+  g_TestPlay = 0;
+  EXPECT_TRUE(RecordedErrorReports().empty());
+  Frames(2);
+  EXPECT_GT(Rms(Frames(4), 1000), 1000.0);
+}
+
 TEST_F(SoundManagerTest, EffectVolumeFollowsTheRowAndTheEffectVolumePercent) {
   PutSound("se.wav", ToneWave(1000, 2.0));
   MakeSoundRows({}, {}, {{"se.wav", 40, 0, 0}, {"se.wav", 0, 0, 0}});

@@ -88,4 +88,58 @@ TEST_F(SaveScenario, ASaveLoadedByTheNextRunBringsTheGameBack) {
   EXPECT_FALSE(Exists("Game_ErrorLog.txt")) << ErrorLog();
 }
 
+// A game saved while a colour tone is under way, with a picture whose image
+// is inverted by a filter: the next run loads it, fades from the screen
+// before the load into the loaded game, and the tone goes on from where it
+// was saved. The frame some frames after the save and the frame as many
+// frames after the load are the same frame.
+TEST_F(SaveScenario, AGameSavedMidToneWithAFilteredPictureComesBackAsItWas) {
+  constexpr int32_t kInvertFilter = 24 << 4;
+  // Red +255 (the additive pass) and blue -255 (the darkening tint).
+  constexpr int32_t kToneRedUpBlueDown = 200 | 100 << 8 | 0 << 16;
+  constexpr int32_t kToneFrames = 120, kFramesBeforeSave = 30;
+  shellgame::GameSpec game = scenario::BasicGame();
+  auto& title = game.commonEvents.front().event;
+  title.trigger = kAutoRunWhenEqual;
+  title.conditionVariable = kVar;
+  title.conditionValue = 0;
+  title.commands = {
+      Line(0, {Code::VariableOperation, kVar, 1, 0, kSetConstant}),
+      Line(0, {Code::ReadSaveFileValue, kVar + 9, 1, kSaveHoldsFile}),
+      Line(0, {Code::VariableBranch, 1, kVar + 9, 1, 0x12}),
+      Line(0, {Code::BranchCase, 1}),
+      Line(1, {Code::SaveLoad, 1, 1}),
+      Line(0, {Code::BranchElse, 0}),
+      Line(1, {Code::Picture, 0, 1, 0, 2, 2, 2, 255, 40, 60, 300, 0, 0, kNeutralTint}, {"Picture/Sheet.png"}),
+      Line(1, {Code::Effect, kInvertFilter, 0, 1, 1, 0, 0, 0}),
+      Line(1, {Code::ColorTone, kToneRedUpBlueDown, kToneFrames}),
+      Line(1, {Code::Wait, kFramesBeforeSave}),
+      Line(1, {Code::SaveLoad, 0, 1}),
+      Line(0, {Code::BranchEnd}),
+      Line(0, {Code::EndOfList}),
+  };
+  ASSERT_TRUE(WriteGame(game));
+  const auto sheet = imagefiles::CellSheet(2, 2, 16, 16, {0xFFFF0000u, 0xFF208040u, 0xFF0000FFu, 0xFFFFFF00u});
+  ASSERT_TRUE(WriteFile("Data/Picture/Sheet.png", std::string(sheet.begin(), sheet.end())));
+
+  // The save is written in frame 1 + kFramesBeforeSave; both runs end as
+  // many frames after the save or the load (frame 1) as this.
+  constexpr int kFramesAfter = 80;
+  const scenario::RunResult first = Run(1 + kFramesBeforeSave + kFramesAfter);
+  ASSERT_EQ(first.exitCode, 0) << first;
+  ASSERT_TRUE(Exists("Save/SaveData01.sav"));
+  EXPECT_TRUE(ScreenshotMatchesGolden("save_mid_tone_filtered", 0, 0));
+
+  // Forty frames in, the screen captured at the load still covers the
+  // loaded game partly as it fades out.
+  const scenario::RunResult fading = Run(1 + 40);
+  ASSERT_EQ(fading.exitCode, 0) << fading;
+  EXPECT_TRUE(ScreenshotMatchesGolden("save_mid_tone_load_fading", 0, 0));
+
+  const scenario::RunResult second = Run(1 + kFramesAfter);
+  ASSERT_EQ(second.exitCode, 0) << second;
+  EXPECT_TRUE(ScreenshotMatchesGolden("save_mid_tone_filtered", 0, 0));
+  EXPECT_FALSE(Exists("Game_ErrorLog.txt")) << ErrorLog();
+}
+
 }  // namespace

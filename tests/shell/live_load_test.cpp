@@ -16,11 +16,17 @@
 #include "mapworld/map_scene.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
+#include "presentation/effects/screen_transition.h"
 #include "presentation/picture_list.h"
+#include "presentation/pictures/picture_effects.h"
+#include "presentation/sound_manager.h"
 #include "presentation/system_state.h"
 #include "shell/errors/error_box.h"
+#include "tests/platform/graphics/graphics_test_util.h"
 #include "tests/shell/shell_run_fixture.h"
+#include "tests/support/image_writer.h"
 #include "tests/support/save_writer.h"
+#include "tests/support/sound_file_writer.h"
 
 namespace {
 
@@ -165,6 +171,141 @@ TEST_F(LiveLoadTest, FilesOfEveryKnownFormatVersionLoadIntoTheRunningGame) {
     EXPECT_EQ(g_Player.x, 8);
     EXPECT_EQ(g_SystemState.transitionFrames, version >= 100 ? 31 : 20);
     EXPECT_EQ(g_PictureList.pictures.size(), 1u);
+  }
+}
+
+// A picture saved with filters comes back with them applied, in their
+// order, to its own copy of the image just loaded (the loaded picture used
+// to keep the records and show the image unfiltered); the cached image
+// itself stays as the file has it.
+TEST_F(LiveLoadTest, LoadedPicturesShowTheirFiltersAgain) {
+  ASSERT_TRUE(shellgame::WriteGame(folder_ + "Data/", shellgame::GameSpec()));
+  std::filesystem::create_directories(folder_ + "Data/Picture");
+  const auto sheet = imagefiles::CellSheet(1, 1, 16, 16, {0xFFFF0000u});
+  ASSERT_TRUE(gamefiles::WriteFileBytes(folder_ + "Data/Picture/Red.png", sheet));
+  ASSERT_EQ(Run(30), 0);
+  RestartPlatform();
+  g_Map.Setup(0);
+  constexpr uint32_t kRed = 0xFFFF0000u, kCyan = 0xFF00FFFFu, kInvertedTwice = kRed;
+  struct Case {
+    std::vector<int32_t> filters;  // effect codes applied in order
+    uint32_t shown;
+  };
+  for (const Case& c : {Case{{PictureEffect::FilterInvert}, kCyan},
+                        Case{{PictureEffect::FilterInvert, PictureEffect::FilterInvert}, kInvertedTwice}}) {
+    SCOPED_TRACE(c.filters.size());
+    g_PictureList.Clear(true);
+    ShowPictureRange(1, 1, "Picture/Red.png", 1, 1, 10, 20, 1, 255, 0, 0, 100, 100, 0, 0, kPictureNeutralTint, 0,
+                     false, false);
+    for (int32_t code : c.filters) ApplyPictureRangeEffect(1, 1, code, 0, 0, 0, 0);
+    ASSERT_EQ(g_PictureList.pictures.size(), 1u);
+    ASSERT_EQ(gfxtest::ImagePixel(g_PictureList.pictures[0].graphicHandle, 3, 3), c.shown);
+    ASSERT_TRUE(g_SaveManager.SaveGame(1, "Save/SaveData"));
+    g_PictureList.Clear(true);
+
+    ASSERT_TRUE(g_SaveManager.LoadSaveFile(1, true, false, "Save/SaveData"));
+    ASSERT_EQ(g_PictureList.pictures.size(), 1u);
+    const Game_Picture& p = g_PictureList.pictures[0];
+    EXPECT_EQ(p.filters.size(), c.filters.size());
+    ASSERT_NE(p.filterCopy, -1);
+    EXPECT_EQ(p.graphicHandle, p.filterCopy);
+    EXPECT_EQ(gfxtest::ImagePixel(p.graphicHandle, 3, 3), c.shown);
+    EXPECT_EQ(gfxtest::ImagePixel(p.originalGraphic, 3, 3), kRed);
+  }
+}
+
+// A load of a game whose screen effects are in force makes the effect
+// screen they draw through (they used to stay invisible until the next
+// effect command), and the effect screen of the game that ran is released.
+TEST_F(LiveLoadTest, LoadedScreenEffectsDrawThroughAnEffectScreenOfTheirOwn) {
+  ASSERT_TRUE(shellgame::WriteGame(folder_ + "Data/", shellgame::GameSpec()));
+  ASSERT_EQ(Run(30), 0);
+  RestartPlatform();
+  g_Map.Setup(0);
+  constexpr int32_t kStage1Absolute = 2, kResetEffects = -1;
+  g_SystemState.SetScreenEffect(kStage1Absolute, 120, 50, 0, 0);
+  ASSERT_TRUE(g_SaveManager.SaveGame(1, "Save/SaveData"));  // effects on
+  g_SystemState.SetScreenEffect(kResetEffects, 0, 0, 0, 0);
+  ASSERT_TRUE(g_SaveManager.SaveGame(2, "Save/SaveData"));  // effects off, the screen made
+
+  struct Case {
+    int32_t slot;
+    bool effects;
+  };
+  for (const Case& c : {Case{1, true}, Case{2, false}, Case{1, true}}) {
+    SCOPED_TRACE(c.slot);
+    g_SystemState.SetScreenEffect(kStage1Absolute, 10, 10, 10, 0);  // the running game's own screen
+    const int32_t before = g_SystemState.effectScreen;
+    ASSERT_NE(before, -1);
+    ASSERT_TRUE(g_SaveManager.LoadSaveFile(c.slot, true, false, "Save/SaveData"));
+    EXPECT_EQ(g_SystemState.effectActive, c.effects ? 1 : 0);
+    EXPECT_EQ(g_SystemState.effectScreen != -1, c.effects);
+    EXPECT_NE(g_SystemState.effectScreen, before);
+    EXPECT_FALSE(Platform::ReleaseHandle(before)) << "the replaced game's effect screen was released";
+    g_SystemState.ApplyScreenEffect(0);
+    EXPECT_EQ(Platform::GetDrawTarget(), c.effects ? g_SystemState.effectScreen : Platform::kBackBuffer);
+    Platform::SetDrawTarget(Platform::kBackBuffer);
+  }
+  EXPECT_EQ(g_SystemState.effectStages[0].filterTarget, (std::array<int32_t, 3>{120, 50, 0}));
+}
+
+// A load drops a prepared or running transition with the screens it is
+// made anew on: the load's own transition then captures the screen as it is
+// now (a capture prepared before the load came back blank).
+TEST_F(LiveLoadTest, ALoadDropsATransitionPreparedOrRunningBeforeIt) {
+  ASSERT_TRUE(shellgame::WriteGame(folder_ + "Data/", shellgame::GameSpec()));
+  ASSERT_EQ(Run(30), 0);
+  RestartPlatform();
+  g_Map.Setup(0);
+  ASSERT_TRUE(g_SaveManager.SaveGame(1, "Save/SaveData"));
+  for (bool running : {false, true}) {
+    SCOPED_TRACE(running);
+    ASSERT_TRUE(PrepareScreenTransition());
+    if (running) StartScreenTransition();
+    ASSERT_TRUE(g_SaveManager.LoadSaveFile(1, true, false, "Save/SaveData"));
+    EXPECT_EQ(g_RuntimeState.screenCaptured, 0);
+    EXPECT_EQ(g_RuntimeState.transitionActive, 0);
+  }
+}
+
+// After a load the rows of the loaded music and background sound are
+// released, so that the frame step plays them again from their files; a
+// row the game that ran held loaded used to be played as that old sound.
+TEST_F(LiveLoadTest, TheLoadedMusicAndBackgroundSoundRowsAreLoadedAfresh) {
+  shellgame::GameSpec spec;
+  std::filesystem::create_directories(folder_ + "Data");
+  const auto wave = soundfiles::WaveFile(soundfiles::Tone(44100, 2, 440, 2.0));
+  for (int kind = 0; kind < 2; ++kind) {
+    gamefiles::SimpleType type{"Sounds", {2000, 1000, 1001, 1002}, {}, {}, {}, {}, {}, 0};
+    for (int row = 0; row < 2; ++row) {
+      const std::string name = "s" + std::to_string(kind) + std::to_string(row) + ".wav";
+      ASSERT_TRUE(gamefiles::WriteFileBytes(folder_ + "Data/" + name, wave));
+      type.numbers.push_back({100, 0, 0});
+      type.strings.push_back({name});
+    }
+    spec.soundTypes.push_back(type);
+  }
+  ASSERT_TRUE(shellgame::WriteGame(folder_ + "Data/", spec));
+  ASSERT_EQ(Run(30), 0);
+  RestartPlatform();
+  g_Map.Setup(0);
+  for (int32_t kind : {0, 1}) {
+    SCOPED_TRACE(kind);
+    g_SoundManager.Play(kind, 0, 0, 0, -1);
+    ASSERT_EQ(kind == 0 ? g_SystemState.bgmId : g_SystemState.bgsId, 0);
+    ASSERT_TRUE(g_SaveManager.SaveGame(1, "Save/SaveData"));
+    // The game moves on to row 1 and loads row 0 again without playing it.
+    g_SoundManager.Play(kind, 1, 0, 0, -1);
+    for (int i = 0; i < 3; ++i) g_SoundManager.Update();
+    ASSERT_TRUE(g_SoundManager.LoadSystemSound(kind, 0));
+    const int32_t held = g_SoundManager.rowHandles[kind][0];
+    ASSERT_GT(held, 0);
+
+    ASSERT_TRUE(g_SaveManager.LoadSaveFile(1, true, false, "Save/SaveData"));
+    EXPECT_EQ(kind == 0 ? g_SystemState.bgmId : g_SystemState.bgsId, 0);
+    EXPECT_EQ(g_SoundManager.rowHandles[kind].count(0), 0u);
+    EXPECT_FALSE(Platform::ReleaseHandle(held)) << "the sound the game that ran held was released";
+    g_SoundManager.Play(kind, -1, 0, 0, -1);
   }
 }
 
