@@ -3,7 +3,6 @@
 #include "presentation/pictures/picture_image_cache.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "catalogue/catalog_format.h"
 #include "catalogue/text_catalogue.h"
@@ -76,7 +75,6 @@ int32_t PictureImageCache::Find(const std::string& name, int32_t dx, int32_t dy)
 void PictureImageCache::Clear() {
   for (PictureImageEntry& entry : entries) ReleaseEntry(entry);
   entries.clear();
-  releaseCandidates.clear();
 }
 
 bool CheckPictureFile(const std::string& name) {
@@ -177,32 +175,43 @@ bool Game_Picture::LoadSource(int32_t dx, int32_t dy, const std::string& name) {
   return true;
 }
 
-void MarkPictureImageForRelease(const std::string& name, bool releaseIt) {
+void MarkPictureImageForRelease(const std::string& name, int32_t mode, int32_t pictureNumber) {
   if (name.empty()) return;
-  if (releaseIt)
-    g_PictureImageCache.releaseCandidates.insert(name);
-  else
-    g_PictureImageCache.releaseCandidates.erase(name);
+  PictureImageCache& cache = g_PictureImageCache;
+  if (mode == kPictureImageCancel) {
+    cache.releaseCandidates.erase(name);
+    return;
+  }
+  cache.releaseCandidates.insert(name);
+  if (mode == kPictureImageReleaseByPicture) cache.lastOwners[name] = pictureNumber;
 }
 
 void ReleaseUnusedPictureImages() {
-  auto& candidates = g_PictureImageCache.releaseCandidates;
-  if (candidates.empty()) return;
-  std::unordered_set<int32_t> used;
-  for (const Game_Picture& p : g_PictureList.pictures) {
-    used.insert(p.graphicHandle);
-    used.insert(p.originalGraphic);
-  }
-  auto& entries = g_PictureImageCache.entries;
-  for (size_t i = 0; i < entries.size();) {
-    if (candidates.count(entries[i].fileName) != 0 && used.count(entries[i].graphic) == 0) {
-      ReleaseEntry(entries[i]);
-      entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i));
-    } else {
-      ++i;
+  PictureImageCache& cache = g_PictureImageCache;
+  for (const std::string& name : cache.releaseCandidates) {
+    const auto owner = cache.lastOwners.find(name);
+    // A picture that shows the name keeps every entry of it, whatever its
+    // divisions; the last owner does not once it is erased. Names compare
+    // byte for byte here (a picture shows the name it was given).
+    const bool kept = std::any_of(g_PictureList.pictures.begin(), g_PictureList.pictures.end(),
+                                  [&](const Game_Picture& p) {
+                                    if (owner != cache.lastOwners.end() && p.number == owner->second && p.erased)
+                                      return false;
+                                    return p.fileName == name;
+                                  });
+    if (kept) continue;
+    auto& entries = cache.entries;
+    for (size_t i = 0; i < entries.size();) {
+      if (entries[i].fileName == name) {
+        ReleaseEntry(entries[i]);
+        entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i));
+      } else {
+        ++i;
+      }
     }
   }
-  candidates.clear();
+  cache.releaseCandidates.clear();
+  cache.lastOwners.clear();
 }
 
 namespace {

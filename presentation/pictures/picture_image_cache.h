@@ -26,13 +26,18 @@ struct PictureImageEntry {
 
 struct PictureImageCache {
   std::vector<PictureImageEntry> entries;
-  // Names whose images became unused (a picture showed something else or
-  // was erased); released at the end of the frame update when no picture
-  // shows them.
+  // Names whose images became unused since the last release pass (a picture
+  // showed something else or was erased); released at the end of the frame
+  // update when no picture shows them. Names compare byte for byte.
   std::set<std::string> releaseCandidates;
+  // The picture that named each candidate most recently, when it gave its
+  // number: that picture, while erased but still listed (it has queued
+  // operations), does not hold the image.
+  std::map<std::string, int32_t> lastOwners;
 
   int32_t Find(const std::string& name, int32_t divisionsX, int32_t divisionsY) const;
-  // Releases every image and empties the cache.
+  // Releases every image and empties the cache; the candidates of this
+  // frame stay (their pass then finds nothing of them to release).
   void Clear();
 };
 extern PictureImageCache g_PictureImageCache;
@@ -44,10 +49,18 @@ extern std::map<std::string, int32_t> g_KnownPictureFiles;
 // missing file.
 bool CheckPictureFile(const std::string& name);
 
-// The image of the name becomes a release candidate (releaseIt true) or
-// stops being one (a picture shows it again).
-void MarkPictureImageForRelease(const std::string& name, bool releaseIt);
-// Releases the candidates that no live picture shows.
+// How a picture names an image for MarkPictureImageForRelease.
+enum PictureImageReleaseMode : int32_t {
+  kPictureImageCancel = -1,           // shown again: no longer a candidate
+  kPictureImageReleaseByPicture = 0,  // a candidate, left by the given picture
+  kPictureImageRelease = 1,           // a candidate without owner (any other value too)
+};
+// The image of the name becomes a release candidate or stops being one.
+void MarkPictureImageForRelease(const std::string& name, int32_t mode, int32_t pictureNumber = -1);
+// Once per frame, after the picture update: every image of a candidate name
+// that no listed picture shows (its last owner, erased, does not count) is
+// released, each of its division variants; then the candidates are
+// forgotten, kept ones too.
 void ReleaseUnusedPictureImages();
 // Drops the cache entries of the name and loads it again into every picture
 // that shows it (a new screenshot).

@@ -196,7 +196,7 @@ void Game_Picture::Erase(int32_t frames, int32_t delay, int32_t tint) {
     DropFilterCopy();
     erased = 1;
     graphicHandle = 0;
-    MarkPictureImageForRelease(fileName, true);
+    MarkPictureImageForRelease(fileName, kPictureImageReleaseByPicture, number);
     if (g_DataVersion >= kEraseResetsEffectsVersion) {
       // The effects themselves arrive with the effect command; what an
       // erase ends is their state.

@@ -226,10 +226,10 @@ bool LoadImageSource(Game_Picture& p, int32_t dx, int32_t dy, std::string* name)
 
 // The source changes: the old image may be released, the new one is kept.
 void TakeSourceName(Game_Picture& p, const std::string& name) {
-  if (p.fileName != name) MarkPictureImageForRelease(p.previousFileName, true);
+  if (p.fileName != name) MarkPictureImageForRelease(p.previousFileName, kPictureImageReleaseByPicture, p.number);
   p.fileName = name;
   p.previousFileName = p.fileName;
-  MarkPictureImageForRelease(p.fileName, false);
+  MarkPictureImageForRelease(p.fileName, kPictureImageCancel);
 }
 
 }  // namespace
@@ -360,7 +360,7 @@ void Game_Picture::ShowText(int32_t px, int32_t py, int32_t newPattern, int32_t 
   textBlock.errorMapEvent = g_CurrentEventId;
   textBlock.errorCommonEvent = g_CurrentCommonEventId;
   textBlock.errorLine = g_CurrentLine;
-  if (!previousFileName.empty()) MarkPictureImageForRelease(previousFileName, true);
+  if (!previousFileName.empty()) MarkPictureImageForRelease(previousFileName, kPictureImageRelease);
   previousFileName.clear();
   fileName.clear();
   graphicHandle = 0;

@@ -147,7 +147,7 @@ void Game_Picture::Update() {
   if (erasePending) {
     remainingFrames = r;
     if (r <= 0) {
-      MarkPictureImageForRelease(fileName, true);
+      MarkPictureImageForRelease(fileName, kPictureImageReleaseByPicture, number);
       DropFilterCopy();
       erased = 1;
       notShown = 1;

@@ -42,9 +42,13 @@ inline std::vector<uint32_t> BackRegion(int x, int y, int w, int h) {
   return pixels;
 }
 
-inline ::testing::AssertionResult MatchesGolden(const std::string& name, int x, int y, int w, int h,
-                                                int channelTolerance, int allowedMismatches) {
-  const std::vector<uint32_t> frame = BackRegion(x, y, w, h);
+// Straight 0xAARRGGBB pixels of a w x h frame (row by row) against the
+// golden; a frame put together from several drawn frames (a strip of an
+// effect over time) is compared the same way.
+inline ::testing::AssertionResult MatchesGoldenPixels(const std::string& name, int w, int h,
+                                                      const std::vector<uint32_t>& frame, int channelTolerance,
+                                                      int allowedMismatches) {
+  if (frame.size() != size_t(w) * h) return ::testing::AssertionFailure() << name << ": frame is not " << w << "x" << h;
   const std::string path = GoldenPath(name);
   const char* update = std::getenv("RUNNER_UPDATE_GOLDEN");
   const bool rewrite = update && std::string(update) == "1";
@@ -82,6 +86,11 @@ inline ::testing::AssertionResult MatchesGolden(const std::string& name, int x, 
     return ::testing::AssertionFailure() << name << ": " << mismatches << " pixels differ (allowed "
                                          << allowedMismatches << ")" << first;
   return ::testing::AssertionSuccess();
+}
+
+inline ::testing::AssertionResult MatchesGolden(const std::string& name, int x, int y, int w, int h,
+                                                int channelTolerance, int allowedMismatches) {
+  return MatchesGoldenPixels(name, w, h, BackRegion(x, y, w, h), channelTolerance, allowedMismatches);
 }
 
 }  // namespace golden

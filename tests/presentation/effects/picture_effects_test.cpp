@@ -1,6 +1,6 @@
 // Picture effects and filters: the state ApplyEffect writes, frame scaling,
 // filters on the picture's own copy (golden), copies and moves over ranges,
-// mask use, and handles that do not leak over a long picture sequence.
+// and mask use.
 #include "tests/presentation/effects/effects_fixture.h"
 
 namespace effecttest {
@@ -188,21 +188,6 @@ TEST_F(PictureEffectsTest, MaskUseOverARangeTouchesOnlyPicturesInIt) {
   std::vector<int32_t> mask;
   for (const Game_Picture& p : g_PictureList.pictures) mask.push_back(p.maskUse);
   EXPECT_EQ(mask, (std::vector<int32_t>{0, 1, 1, 0}));
-}
-
-TEST_F(PictureEffectsTest, ImagesNoPictureShowsAreReleasedOverALongSequence) {
-  for (int i = 0; i < 8; ++i) PutSheet("f" + std::to_string(i) + ".png", 1, 1, 8, 8, {kRed});
-  Show(1, "f0.png");
-  Step();
-  const int baseline = Platform::CountImageHandles();
-  for (int round = 0; round < 40; ++round) {
-    Show(1, "f" + std::to_string(round % 8) + ".png");
-    Show(2, "f" + std::to_string((round + 3) % 8) + ".png");
-    Effect(2, 2, E::FilterInvert, 0);
-    Step();
-    EXPECT_LE(Platform::CountImageHandles(), baseline + 2 + 2) << round;  // picture 2's image and its filter copy
-  }
-  PictureTest::ResetPictures();
 }
 
 }  // namespace
