@@ -232,6 +232,10 @@ void ReloadPicture(Game_Picture& p) {
   }
   const int32_t dx = p.divisionsX, dy = p.divisionsY;
   const int32_t w = p.cellWidth, h = p.cellHeight, pw = p.previousCellWidth, ph = p.previousCellHeight;
+  // Loading a movie starts it from the beginning at full volume; a reload
+  // keeps where the game left it, and the next update applies that again.
+  const bool movie = p.moviePosition >= 0;
+  const int32_t movieState[4] = {p.moviePosition, p.moviePlaying, p.movieVolume, p.movieSpeed};
   if (p.isWindow) {
     if (p.LoadSource(3, 3, p.fileName)) p.divisionsX = dx, p.divisionsY = dy;
   } else if (p.LoadSource(dx, dy, p.fileName) && p.cutUsed) {
@@ -240,6 +244,13 @@ void ReloadPicture(Game_Picture& p) {
   }
   p.previousCellWidth = pw;
   p.previousCellHeight = ph;
+  if (movie) {
+    p.moviePosition = movieState[0];
+    p.moviePlaying = movieState[1];
+    p.movieVolume = movieState[2];
+    p.movieSpeed = movieState[3];
+    p.movieChanged = 1;
+  }
   if (filtered) {
     const auto records = p.filters;
     for (const std::vector<int32_t>& record : records) p.ApplyFilter(record);
@@ -277,6 +288,10 @@ void ReloadPictureGraphics(int32_t mode) {
     // save asked for are never split again), and its filters with it.
     ReloadAllPictureImages();
   }
+  // Movies are made anew with the graphics: the next update seeks, sets the
+  // speed and volume and plays or halts each one as the game left it.
+  for (Game_Picture& p : g_PictureList.pictures)
+    if (p.moviePosition >= 0) p.movieChanged = 1;
   g_MaskScreen.Recreate();
 }
 

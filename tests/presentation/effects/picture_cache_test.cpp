@@ -3,7 +3,10 @@
 // state and rebuilds with the divisions in force, the screenshot graphic has
 // one owner, and the mask screen is replayed; images no picture shows are
 // released once per frame, and live handles stay flat.
+#include "platform/host/headless.h"
+#include "platform/movie.h"
 #include "tests/presentation/effects/effects_fixture.h"
+#include "tests/support/movie_writer.h"
 
 namespace effecttest {
 namespace {
@@ -74,6 +77,41 @@ TEST_F(PictureCacheTest, AGraphicsReloadChangesNoGameStateAndShowsTheNewImage) {
   EXPECT_EQ(ReportCount(), reports);
   // The mask screen is replayed: active from now on.
   EXPECT_EQ(g_MaskScreen.active, 1);
+}
+
+TEST_F(PictureCacheTest, AMovieKeepsItsPlaceAndPauseOverAGraphicsReload) {
+  g_SystemState.Value(kSysBgmVolumePercent) = 100;
+  // Four frames of 100 ms: red, green, blue, yellow.
+  moviefiles::MovieSpec recipe;
+  recipe.framesPerSecond = 10;
+  recipe.keyframeInterval = 2;
+  recipe.frameColors = {kRed & 0xFFFFFF, kGreen & 0xFFFFFF, kBlue & 0xFFFFFF, kYellow & 0xFFFFFF};
+  const std::vector<uint8_t> movie = moviefiles::SolidColorMovie(recipe);
+  ASSERT_FALSE(movie.empty());
+  Put("Data/clip.avi", movie);
+  Show(1, "clip.avi");
+  ApplyPictureRangeEffect(1, 1, E::MovieSeek, 250, 0, 0, 0);
+  ApplyPictureRangeEffect(1, 1, E::MovieSpeed, 0, 0, 0, 0);
+  ApplyPictureRangeEffect(1, 1, E::MovieVolume, 50, 0, 0, 0);
+  Step();
+  DrawBands();
+  ASSERT_TRUE(gfxtest::Near(Pixel(4, 4), kBlue, 40));
+  for (int32_t mode : {0, 1}) {
+    SCOPED_TRACE(mode);
+    ReloadPictureGraphics(mode);
+    const Game_Picture& p = *Picture(1);
+    EXPECT_EQ(p.moviePosition, 250);
+    EXPECT_EQ(p.moviePlaying, 0);
+    EXPECT_EQ(p.movieVolume, 50);
+    for (int i = 0; i < 6; ++i) {
+      Platform::Headless::AdvanceMicroseconds(16'667);
+      Step();
+    }
+    DrawBands();
+    EXPECT_TRUE(gfxtest::Near(Pixel(4, 4), kBlue, 40));
+    EXPECT_EQ(Picture(1)->moviePlaying, 0);
+    EXPECT_EQ(Platform::GetMovieVolumeLevel(Picture(1)->graphicHandle), 8750);
+  }
 }
 
 TEST_F(PictureCacheTest, TheScreenshotGraphicHasOneOwner) {
