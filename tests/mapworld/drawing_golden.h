@@ -22,14 +22,13 @@ inline std::string GoldenPath(const std::string& name) {
   return std::string(root ? root : ".") + "/tests/mapworld/golden/" + name + ".png";
 }
 
-// The back buffer's (0, 0)-(w, h) equals the golden frame; every channel
-// within `tolerance` where the drawing is not integer arithmetic.
-inline ::testing::AssertionResult MatchesGolden(const std::string& name, int tolerance = 0) {
-  int w = 0, h = 0;
-  Platform::GetImageSize(Platform::kBackBuffer, &w, &h);
-  std::vector<uint32_t> actual;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) actual.push_back(gfxtest::Back(x, y));
+// A w x h frame of straight pixels, row by row (the back buffer, or drawn
+// frames put side by side), equals the golden frame; every channel within
+// `tolerance` where the drawing is not integer arithmetic.
+inline ::testing::AssertionResult MatchesGoldenPixels(const std::string& name, int w, int h,
+                                                      const std::vector<uint32_t>& actual, int tolerance = 0) {
+  if (actual.size() != static_cast<size_t>(w) * static_cast<size_t>(h))
+    return ::testing::AssertionFailure() << name << ": the frame is not " << w << "x" << h;
   const std::string path = GoldenPath(name);
   const char* update = std::getenv("RUNNER_UPDATE_GOLDEN");
   if (update != nullptr && std::string(update) == "1") {
@@ -64,6 +63,16 @@ inline ::testing::AssertionResult MatchesGolden(const std::string& name, int tol
   Platform::ReleaseHandle(image);
   if (bad != 0) return ::testing::AssertionFailure() << name << ": " << bad << " pixels differ, first " << first;
   return ::testing::AssertionSuccess();
+}
+
+// The back buffer's (0, 0)-(w, h) equals the golden frame.
+inline ::testing::AssertionResult MatchesGolden(const std::string& name, int tolerance = 0) {
+  int w = 0, h = 0;
+  Platform::GetImageSize(Platform::kBackBuffer, &w, &h);
+  std::vector<uint32_t> actual;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) actual.push_back(gfxtest::Back(x, y));
+  return MatchesGoldenPixels(name, w, h, actual, tolerance);
 }
 
 }  // namespace golden
