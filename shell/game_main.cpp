@@ -24,6 +24,7 @@
 #include "platform/window.h"
 #include "presentation/graphic_cache.h"
 #include "presentation/picture_list.h"
+#include "presentation/pointed_text_copy.h"
 #include "presentation/presentation_access.h"
 #include "presentation/sound_manager.h"
 #include "presentation/system_state.h"
@@ -179,6 +180,7 @@ ShellProgramControl g_shellProgramControl;
 // What the system keys need of the shell and the presentation.
 class ShellSystemKeyServices : public SystemKeyServices {
  public:
+  void CopyPointedTextToClipboard() override { ::CopyPointedTextToClipboard(); }
   void ReloadAllGraphics() override { ::ReloadAllGraphics(); }
   // F12: the graphic cache, the fonts and the pictures go; icons come back.
   void ReleaseGraphicsForReset() override {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "catalogue/text_catalogue.h"
 #include "gamedata/basic_game_data.h"
 #include "interpreter/command_dispatch.h"
 #include "interpreter/commands/command_families.h"
@@ -12,6 +13,7 @@
 #include "mapworld/game_map.h"
 #include "presentation/effects/mask_screen.h"
 #include "presentation/pictures/picture_effects.h"
+#include "presentation/pictures/picture_watch.h"
 #include "presentation/system_state.h"
 #include "presentation/text/text_expansion.h"
 #include "services/path_utils.h"
@@ -189,6 +191,8 @@ bool ExecEffect(EventContext& context, const EventCommandLine& line) {
       const int32_t a = ArgValue(context, line, 3), b = ArgValue(context, line, 4);
       ApplyPictureRangeEffect(std::min(a, b), std::max(a, b), op, ArgValue(context, line, 5),
                               ArgValue(context, line, 6), ArgValue(context, line, 7), ArgValue(context, line, 2));
+      // Effects have no delay, so their watch line has no delay part.
+      WritePictureWatchLines(std::min(a, b), std::max(a, b), TranslateText("Effect"));
       break;
     }
     case kTargetCharacter: CharacterEffect(context, line, op); break;

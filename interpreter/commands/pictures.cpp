@@ -9,6 +9,7 @@
 #include "interpreter/event_context.h"
 #include "mapworld/game_map.h"
 #include "presentation/picture_list.h"
+#include "presentation/pictures/picture_watch.h"
 #include "presentation/text/text_expansion.h"
 #include "services/debug_text.h"
 #include "services/game_globals.h"
@@ -38,7 +39,8 @@ struct PictureRange {
   int32_t first = 0, last = 0;
 };
 
-// The watch line of test play for each watched number of the range.
+// The watch lines of test play for the watched numbers of the range: the
+// operation, with its delay for shows, moves and erases.
 void WriteWatchLines(const PictureRange& range, int32_t operation, int32_t delay) {
   if (g_DebugWindowOpen < 1 || g_PictureWatchSet.empty()) return;
   static const char* const kOperationTexts[] = {"New", "Move", "Delete", "Delay Reset"};
@@ -46,15 +48,7 @@ void WriteWatchLines(const PictureRange& range, int32_t operation, int32_t delay
       operation >= 0 && operation <= kOpDelayReset ? TranslateText(kOperationTexts[operation]) : std::string();
   if (operation >= kOpShow && operation <= kOpErase && delay >= 1)
     operationText += std::string("(") + TranslateText("D") + std::to_string(delay) + ")";
-  for (int32_t n : g_PictureWatchSet) {
-    if (n < range.first || n > range.last) continue;
-    std::string line = FormatCatalogText(TranslateText("# PictureWatch=> %d <%s>"), n, operationText.c_str());
-    line += "\r\n     -->[";
-    if (g_CurrentEventId != -1) line += "MapEv" + std::to_string(g_CurrentEventId) + "/";
-    if (g_CurrentCommonEventId != -1) line += FormatCatalogText(TranslateText("ｺﾓﾝ%d/"), g_CurrentCommonEventId);
-    line += FormatCatalogText(TranslateText("%d行]"), g_CurrentLine);
-    AppendDebugTextIfOpen(line + "\r\n");
-  }
+  WritePictureWatchLines(range.first, range.last, operationText);
 }
 
 int32_t ReadTint(EventContext& context, const EventCommandLine& line) {

@@ -23,6 +23,7 @@
 #include "platform/system.h"
 #include "presentation/midi_player.h"
 #include "presentation/picture_list.h"
+#include "presentation/pictures/picture_properties.h"
 #include "presentation/sound_manager.h"
 #include "presentation/system_state.h"
 #include "services/error_report.h"
@@ -51,8 +52,6 @@ constexpr int32_t kPositionErrorVersion = 230;
 // Tile-flag indices 1..31 are autotiles (0 is the empty tile).
 constexpr int32_t kFirstAutotileIndex = 1, kLastAutotileIndex = 31;
 constexpr int32_t kMiB = 1024 * 1024;
-// Picture property that answers 0 (not -1) for a picture that is not shown.
-constexpr int32_t kPictureVisibleProperty = 9;
 // The foreground event's common-event ids are told apart from map events'.
 constexpr int32_t kCommonEventMark = 500000;
 // The test-play option that silences the position report.
@@ -385,8 +384,12 @@ bool ExecVariableOperationPlus(EventContext& context, const EventCommandLine& li
       const int32_t index = FindPictureIndex(number);
       const bool shown = index >= 0 && static_cast<size_t>(index) < g_PictureList.pictures.size() &&
                          g_PictureList.pictures[static_cast<size_t>(index)].number == number;
-      // The properties of shown pictures arrive with the picture state.
-      v = !shown && Arg(line, 4) == kPictureVisibleProperty ? 0 : kNone;
+      if (shown)
+        v = g_PictureList.pictures[static_cast<size_t>(index)].GetProperty(Arg(line, 4));
+      else
+        // A picture that is not shown is not visible; every other property
+        // reads -1.
+        v = Arg(line, 4) == static_cast<int32_t>(PictureProperty::Visible) ? 0 : kNone;
       break;
     }
     default: break;

@@ -7,6 +7,7 @@
 #include "gamedata/basic_game_data.h"
 #include "presentation/pictures/picture_image_cache.h"
 #include "presentation/pictures/picture_record.h"
+#include "services/debug_text.h"
 #include "services/error_report.h"
 #include "services/game_globals.h"
 
@@ -16,9 +17,12 @@ namespace {
 // draw-order key.
 constexpr int32_t kEraseResetsEffectsVersion = 330;
 
-void Queue(Game_Picture& p, std::vector<int32_t> ints) {
+// A delayed move or erase carries its watch line in test play with the debug
+// window open; the update writes it when the operation runs.
+void Queue(Game_Picture& p, std::vector<int32_t> ints, PictureWatchKind kind) {
   p.queuedOps.push_back(std::move(ints));
   p.queuedOpTexts.push_back({std::string()});
+  if (g_TestPlay && g_DebugWindowOpen >= 1) p.queuedOpTexts.back().push_back(p.FormatWatchLine(kind));
 }
 
 // The state shown this frame becomes the start of the new change.
@@ -107,7 +111,8 @@ void Game_Picture::Move(int32_t px, int32_t py, int32_t newPattern, int32_t newO
                         bool relative) {
   if (delay >= 1) {
     Queue(*this, {delay, static_cast<int32_t>(PictureOpType::Move), px, py, newPattern, newOpacity, blend, frames,
-                  newZoomX, newZoomY, newAngle, tint, relative ? 1 : 0});
+                  newZoomX, newZoomY, newAngle, tint, relative ? 1 : 0},
+          PictureWatchKind::Move);
     return;
   }
   Rebase(*this, isTransformed != 0);
@@ -141,7 +146,7 @@ void Game_Picture::MoveTransformed(const std::array<int32_t, 8>& c, int32_t newP
     std::vector<int32_t> ints = {delay, static_cast<int32_t>(PictureOpType::MoveTransformed)};
     ints.insert(ints.end(), c.begin(), c.end());
     ints.insert(ints.end(), {newPattern, newOpacity, blend, frames, newZoomX, newZoomY, newAngle, tint, relative ? 1 : 0});
-    Queue(*this, std::move(ints));
+    Queue(*this, std::move(ints), PictureWatchKind::Move);
     return;
   }
   if (isText || isWindow) {
@@ -184,7 +189,7 @@ void Game_Picture::MoveTransformed(const std::array<int32_t, 8>& c, int32_t newP
 
 void Game_Picture::Erase(int32_t frames, int32_t delay, int32_t tint) {
   if (delay >= 1) {
-    Queue(*this, {delay, static_cast<int32_t>(PictureOpType::Erase), frames, tint});
+    Queue(*this, {delay, static_cast<int32_t>(PictureOpType::Erase), frames, tint}, PictureWatchKind::Delete);
     return;
   }
   if (erasePending) return;

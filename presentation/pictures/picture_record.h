@@ -35,6 +35,9 @@ enum class PictureOpType : int32_t {
   MoveTransformed = 6,
 };
 
+// The operation a watch line names (picture_watch.h).
+enum class PictureWatchKind : int32_t { New = 0, Move = 1, Delete = 2 };
+
 enum class PictureAnchor : int16_t {
   TopLeft = 0,
   Center = 1,
@@ -187,6 +190,14 @@ struct Game_Picture {
   void Update();
   // Draws the picture (draw false only computes and records the box).
   void Draw(bool draw);
+
+  // One property (a PictureProperty code, picture_properties.h); -1 for
+  // codes it does not know. MouseOver brings the drawn box up to date.
+  int32_t GetProperty(int32_t code);
+  // The watch line a delayed operation of this picture carries
+  // (picture_watch.h); empty unless the debug window is open and the
+  // picture is watched.
+  std::string FormatWatchLine(PictureWatchKind kind) const;
 
   // Values in force this frame.
   double CurrentX() const;

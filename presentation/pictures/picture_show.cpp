@@ -15,6 +15,7 @@
 #include "presentation/pictures/picture_record.h"
 #include "presentation/pictures/picture_source_names.h"
 #include "presentation/system_state.h"
+#include "services/debug_text.h"
 #include "services/error_report.h"
 #include "services/game_globals.h"
 
@@ -156,9 +157,12 @@ bool PatternFits(const Game_Picture& p) {
   return false;
 }
 
+// A delayed show carries its watch line in test play with the debug window
+// open; the update writes it when the show runs.
 void Queue(Game_Picture& p, std::vector<int32_t> ints, std::string text) {
   p.queuedOps.push_back(std::move(ints));
   p.queuedOpTexts.push_back({std::move(text)});
+  if (g_TestPlay && g_DebugWindowOpen >= 1) p.queuedOpTexts.back().push_back(p.FormatWatchLine(PictureWatchKind::New));
 }
 
 // Reads the shape keyword of a window-kind source; false when the name is

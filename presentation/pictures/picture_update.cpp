@@ -131,7 +131,8 @@ void Game_Picture::Update() {
     const std::vector<int32_t> ints = queuedOps[i];
     const std::vector<std::string> texts = i < queuedOpTexts.size() ? queuedOpTexts[i] : std::vector<std::string>{};
     RunQueued(*this, ints, texts.empty() ? std::string() : texts[0]);
-    if (g_TestPlay && g_DebugWindowOpen >= 1 && texts.size() > 1 && !texts[1].empty()) AppendDebugTextIfOpen(texts[1]);
+    if (g_TestPlay && g_DebugWindowOpen >= 1 && texts.size() > 1 && !texts[1].empty())
+      AppendDebugTextIfOpen(texts[1] + "\r\n");
     queuedOps.erase(queuedOps.begin() + static_cast<std::ptrdiff_t>(i));
     if (i < queuedOpTexts.size()) queuedOpTexts.erase(queuedOpTexts.begin() + static_cast<std::ptrdiff_t>(i));
   }
