@@ -21,7 +21,14 @@ enum class PictureProperty : int32_t {
   TextFinished = 10,
   ZoomX = 11,
   ZoomY = 12,
-  CornerX1 = 13,  // CornerX1, CornerY1 .. CornerX4, CornerY4: 13..20
+  // Corners 1 top-left, 2 top-right, 3 bottom-left, 4 bottom-right.
+  CornerX1 = 13,
+  CornerY1 = 14,
+  CornerX2 = 15,
+  CornerY2 = 16,
+  CornerX3 = 17,
+  CornerY3 = 18,
+  CornerX4 = 19,
   CornerY4 = 20,
   MovieTime = 21,
   MovieLength = 22,

@@ -4,11 +4,18 @@
 // map settings.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "gamedata/basic_game_data.h"
+#include "gamedata/saves/save_manager.h"
 #include "interpreter/program_control.h"
 #include "mapworld/drawing/tile_map_renderer.h"
 #include "platform/graphics.h"
@@ -209,6 +216,79 @@ TEST_F(FileSystemCommandsTest, MapSettingsFillTheObjectTileTable) {
   EXPECT_EQ(RecordedErrorReports()[1].line1, "[Copy Error] Not found \">>\"");
   System(kMapSetting, "RESET");
   EXPECT_TRUE(g_ObjectTileSettings.empty());
+}
+
+// Makes a file impossible to delete: the immutable attribute where the
+// process may set it (root included), else a read-only folder (which root
+// ignores). False when neither holds here.
+class UndeletableFile {
+ public:
+  explicit UndeletableFile(const std::string& path) : path_(path) {
+    if (SetImmutable(true)) {
+      immutable_ = true;
+    } else if (::geteuid() != 0) {
+      folder_ = fs::path(path).parent_path().string();
+      readOnly_ = ::chmod(folder_.c_str(), 0555) == 0;
+    }
+  }
+  ~UndeletableFile() { Release(); }
+  bool Holds() const { return immutable_ || readOnly_; }
+  void Release() {
+    if (immutable_) SetImmutable(false);
+    if (readOnly_) ::chmod(folder_.c_str(), 0755);
+    immutable_ = readOnly_ = false;
+  }
+
+ private:
+  bool SetImmutable(bool on) {
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+      flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+      done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return done;
+  }
+  std::string path_, folder_;
+  bool immutable_ = false, readOnly_ = false;
+};
+
+TEST_F(FileSystemCommandsTest, ASaveIsForgottenOnlyOnceItsFileIsReallyDeleted) {
+  constexpr int32_t kSlot = 1, kValueId = 2000005, kReadInto = 9, kWriteFrom = 8;
+  auto runLine = [](std::vector<int32_t> args) {
+    auto lines = CommandListBuilder().Add(0, std::move(args)).Build();
+    EventContext context;
+    context.Start(lines, -1, -1);
+    RunFrames(context, 1);
+  };
+  // The value the save of slot 1 holds in variable 5, read into variable 9.
+  auto readSaved = [&] {
+    SetVar(kReadInto, -77);
+    runLine({EventCommandCode::ReadSaveFileValue, 2000000 + kReadInto, kSlot, kValueId});
+    return Var(kReadInto);
+  };
+  const int32_t noSave = readSaved();
+  SetVar(kWriteFrom, 4321);
+  runLine({EventCommandCode::WriteSaveFileValue, 2000000 + kWriteFrom, kSlot, kValueId});
+  ASSERT_TRUE(FlushPendingSaves());
+  const std::string file = folder_ + "/Save/SaveData01.sav";
+  ASSERT_TRUE(fs::exists(file));
+  ASSERT_EQ(readSaved(), 4321);
+  ASSERT_NE(noSave, 4321);
+  {
+    UndeletableFile guard(file);
+    if (!guard.Holds()) GTEST_SKIP() << "this system lets no file be made undeletable";
+    File(kDelete, {"Save/SaveData01.sav"});
+    ASSERT_TRUE(fs::exists(file)) << "the delete was meant to fail";
+    // The file is still there, and so is what the game knows of it.
+    EXPECT_EQ(readSaved(), 4321);
+  }
+  File(kDelete, {"save/savedata01.sav"});
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_EQ(readSaved(), noSave);
 }
 
 }  // namespace

@@ -1,11 +1,16 @@
 // The picture command run from common events written by the test-side
 // writer: shows by name, by string variable, as text and as window shapes,
 // ranges in either order, zoom modes, tints from values, moves with their
-// mover stamp, erases with a delay, and the delay reset.
+// mover stamp, erases with a delay, and the delay reset; the properties the
+// plus variable operation reads, and the watch lines of test play.
 #include <gtest/gtest.h>
 
 #include "presentation/picture_list.h"
+#include "catalogue/catalog_format.h"
+#include "catalogue/text_catalogue.h"
 #include "presentation/pictures/picture_image_cache.h"
+#include "services/debug_text.h"
+#include "services/text/text_encoding.h"
 #include "tests/interpreter/interpreter_fixture.h"
 #include "tests/support/image_writer.h"
 
@@ -177,6 +182,112 @@ TEST_F(PictureCommandTest, MissingFileIsReportedWithTheCommandsLocation) {
   ASSERT_EQ(RecordedErrorReports().size(), 1u);
   EXPECT_NE(RecordedErrorReports()[0].line2.find("Picture/none.png"), std::string::npos);
   EXPECT_TRUE(g_PictureList.pictures.empty()) << "the failed show is erased and leaves the list";
+}
+
+// Command 124 reading a picture property into normal variable `variable`.
+std::vector<int32_t> ReadProperty(int32_t variable, int32_t number, int32_t property) {
+  constexpr int32_t kPictureCategory = 4 << 12;
+  return {EventCommandCode::VariableOperationPlus, 2000000 + variable, kPictureCategory, number, property};
+}
+
+TEST_F(PictureCommandTest, PlusVariableOperationReadsPictureProperties) {
+  // Picture 5 moves from (10, 20) to (30, 20) over 4 frames; the reads run
+  // in the frame after the move started.
+  const std::vector<int32_t> move = {EventCommandCode::Picture, kMove, 5, 4, 0, 0, kPictureKeepValue,
+                                     kPictureKeepValue, 30, 20, 100, 0, 0, 0x646464, 0};
+  RunCommonEvent(CommandListBuilder()
+                     .Add(0, ShowLine(kShow, 5, 10, 20), {"Picture/a.png"})
+                     .Add(0, move)
+                     .Add(0, {EventCommandCode::Wait, 1})
+                     .Add(0, ReadProperty(1, 5, 0))    // X
+                     .Add(0, ReadProperty(2, 5, 2))    // Width
+                     .Add(0, ReadProperty(3, 5, 9))    // Visible
+                     .Add(0, ReadProperty(4, 6, 9))    // Visible of no picture: 0
+                     .Add(0, ReadProperty(5, 6, 0))    // any other property of no picture: -1
+                     .Add(0, ReadProperty(6, 5, 13))   // a corner of a plain picture: -1
+                     .Add(0, ReadProperty(7, 1000005, 4)),  // the number from variable 5 (-1): none
+                 3, [] { SetVar(7, 123); });
+  EXPECT_EQ(Var(1), 15);  // a quarter of the way
+  EXPECT_EQ(Var(2), 8);
+  EXPECT_EQ(Var(3), 1);
+  EXPECT_EQ(Var(4), 0);
+  EXPECT_EQ(Var(5), -1);
+  EXPECT_EQ(Var(6), -1);
+  EXPECT_EQ(Var(7), -1);
+}
+
+class PictureWatchTest : public PictureCommandTest {
+ protected:
+  void SetUp() override {
+    PictureCommandTest::SetUp();
+    g_TestPlay = 1;
+    g_DebugWindowOpen = 1;
+    g_DebugText.clear();
+    g_PictureWatchSet = {2, 7};
+  }
+  void TearDown() override {
+    g_TestPlay = 0;
+    g_DebugWindowOpen = 0;
+    g_DebugText.clear();
+    g_PictureWatchSet.clear();
+    PictureCommandTest::TearDown();
+  }
+  // The watch line of picture 2 with a label, written by line `line` of
+  // common event 0, as the debug text holds it.
+  static std::string Watch(const std::string& label, int32_t line) {
+    std::string text = std::string("# PictureWatch=> 2 <") + label + ">\r\n     -->[";
+    text += FormatCatalogText(TranslateText("ｺﾓﾝ%d/"), 0) + FormatCatalogText(TranslateText("%d行]"), line);
+    return Utf8ToGameText(text + "\r\n", CurrentLocaleName());
+  }
+};
+
+TEST_F(PictureWatchTest, CommandAndDelayedOperationLines) {
+  const std::string d = TranslateText("D");
+  const std::vector<int32_t> effect = {EventCommandCode::Effect, 0, 10, 3, 1, 100, 100, 100};
+  const std::vector<int32_t> move = {EventCommandCode::Picture, kMove, 2, 0, 0, 0, kPictureKeepValue,
+                                     kPictureKeepValue, 5, 5, 100, 0, 0, 0x646464, 1};
+  const std::vector<int32_t> erase = {EventCommandCode::Picture, kErase, 2, 0, 3};
+  RunCommonEvent(CommandListBuilder()
+                     .Add(0, ShowLine(kShow | kRange, 1, 0, 0, 3), {"Picture/a.png"})
+                     .Add(0, effect)
+                     .Add(0, move)
+                     .Add(0, erase),
+                 1);
+  // In the frame of the commands: one line per command for picture 2 (7
+  // lies outside every range), the delays in brackets.
+  EXPECT_EQ(g_DebugText, Watch(TranslateText("New"), 0) + Watch(TranslateText("Effect"), 1) +
+                             Watch(std::string(TranslateText("Move")) + "(" + d + "1)", 2) +
+                             Watch(std::string(TranslateText("Delete")) + "(" + d + "3)", 3));
+  // The delayed move and erase write their own lines when they run, naming
+  // the line that queued them.
+  g_DebugText.clear();
+  for (int i = 0; i < 4; ++i) UpdateAllPictures();
+  EXPECT_EQ(g_DebugText, Watch(std::string(TranslateText("Move")) + "/" + d, 2) +
+                             Watch(std::string(TranslateText("Delete")) + "/" + d, 3));
+}
+
+TEST_F(PictureWatchTest, ClosedDebugWindowWritesAndCarriesNoLine) {
+  g_DebugWindowOpen = 0;
+  RunCommonEvent(CommandListBuilder().Add(0, ShowLine(kShow, 2, 0, 0, 0, 2), {"Picture/a.png"}), 1);
+  ASSERT_EQ(Picture(2).queuedOpTexts.size(), 1u);
+  EXPECT_EQ(Picture(2).queuedOpTexts[0].size(), 1u);
+  g_DebugWindowOpen = 1;  // opened before the show runs: the show had no line to carry
+  for (int i = 0; i < 3; ++i) UpdateAllPictures();
+  EXPECT_EQ(g_DebugText, "");
+}
+
+TEST_F(PictureWatchTest, DelayedShowCarriesItsLine) {
+  RunCommonEvent(CommandListBuilder().Add(0, ShowLine(kShow | kRange, 1, 0, 0, 2, 2), {"Picture/a.png"}), 1);
+  const std::string d = TranslateText("D");
+  ASSERT_EQ(Picture(2).queuedOpTexts.size(), 1u);
+  ASSERT_EQ(Picture(2).queuedOpTexts[0].size(), 2u);
+  // Picture 1 is not watched: its entry has an empty line.
+  ASSERT_EQ(Picture(1).queuedOpTexts[0].size(), 2u);
+  EXPECT_EQ(Picture(1).queuedOpTexts[0][1], "");
+  EXPECT_EQ(g_DebugText, Watch(std::string(TranslateText("New")) + "(" + d + "2)", 0));
+  g_DebugText.clear();
+  for (int i = 0; i < 3; ++i) UpdateAllPictures();
+  EXPECT_EQ(g_DebugText, Watch(std::string(TranslateText("New")) + "/" + d, 0));
 }
 
 }  // namespace
