@@ -1,10 +1,8 @@
 // The picture debug view's access to the live pictures.
-#include <algorithm>
-
+#include "mapworld/game_map.h"
 #include "presentation/picture_debug_access.h"
 #include "presentation/picture_list.h"
-#include "presentation/pictures/picture_draw_terms.h"
-#include "mapworld/game_map.h"
+#include "presentation/pictures/picture_properties.h"
 
 namespace {
 
@@ -41,15 +39,11 @@ class LivePictureDebugAccess : public PictureDebugAccess {
     *out = std::move(r);
     return true;
   }
+  // The same test as the mouse-over property, turned and four-corner
+  // pictures included.
   bool MouseOver(int32_t index, int32_t x, int32_t y) override {
     if (index < 0 || static_cast<size_t>(index) >= g_PictureList.pictures.size()) return false;
-    Game_Picture& p = g_PictureList.pictures[static_cast<size_t>(index)];
-    if (p.erased) return false;
-    const PictureGeometry g = ComputePictureGeometry(p);
-    if (!g.valid) return false;
-    const double l = std::min(g.left, g.right), rt = std::max(g.left, g.right);
-    const double t = std::min(g.top, g.bottom), b = std::max(g.top, g.bottom);
-    return x >= l && x < rt && y >= t && y < b;
+    return PictureUnderPoint(g_PictureList.pictures[static_cast<size_t>(index)], x, y);
   }
   int32_t MapScrollX() override { return g_Map.scrollX; }
   int32_t MapScrollY() override { return g_Map.scrollY; }
