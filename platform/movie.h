@@ -12,8 +12,15 @@
 // virtual clock, so a run shows the same frames every time. A movie that
 // reaches its end stops there and keeps its last frame; looping is the
 // caller's (seek to 0 and start again). Frames are decoded on the calling
-// thread when a draw needs them, never ahead of need. Movie sound is not
-// played: the volume is kept and reported, the movie plays silently.
+// thread when a draw needs them, never ahead of need.
+//
+// The movie's first audio stream plays through the sound mixer in step with
+// the picture: it starts, halts, seeks and ends with it, plays pitched at
+// speeds up to 4x (silent above), at the gain of the volume level (hundredths
+// of a decibel above -100 dB; 0 silent). It is decoded from its own reading
+// of the file, a few buffers ahead of the mix; a headless run renders it on
+// the virtual clock like every other sound. A movie without an audio stream,
+// or without a mixer, plays silently.
 //
 // Every operation answers -1 for a handle that holds no movie (and changes
 // nothing).

@@ -20,11 +20,13 @@
 
 namespace Platform::Audio {
 
-// What the sounds made from one file share: the decoded PCM, or the file
-// bytes that each play decodes as it goes.
+// What the sounds made from one file share: the decoded PCM, the file bytes
+// that each play decodes as it goes, or a maker of each play's own decoder
+// (a movie's sound, read from the movie file).
 struct SoundSource {
   Bytes bytes;
   std::shared_ptr<const Pcm> pcm;
+  std::function<std::unique_ptr<Decoder>()> openDecoder;
   int channels = 0, rate = 0;
   int64_t frames = 0;
   int64_t loopStartTag = 0, loopLengthTag = 0;

@@ -220,6 +220,7 @@ std::shared_ptr<SoundPlay> SoundVoice::NewPlay(bool loop, int64_t fromFrame) {
     std::lock_guard<std::mutex> guard(p->decodeMutex);
     if (sharedDecoder_) p->decoder = sharedDecoder_;
     else if (source_->pcm) p->decoder = OpenPcmDecoder(source_->pcm);
+    else if (source_->openDecoder) p->decoder = source_->openDecoder();
     else p->decoder = OpenDecoder(source_->bytes);
     if (!p->decoder || !p->decoder->Seek(fromFrame)) {
       EndPlay(*p);

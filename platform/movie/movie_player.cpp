@@ -4,9 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
+#include "platform/audio/mixer.h"
+#include "platform/audio/sound_voice.h"
 #include "platform/graphics.h"
 #include "platform/movie.h"
+#include "platform/movie/movie_audio.h"
 #include "platform/movie/movie_stream.h"
 #include "platform/timing.h"
 
@@ -15,16 +19,76 @@ namespace {
 
 constexpr double kMaxSpeed = 64.0;
 constexpr int kFullVolume = 10000;
+constexpr double kLevelsPerTwentyDecibels = 2000.0;
+constexpr int64_t kMovieMicrosecondsPerSecond = 1'000'000;
+// Other speeds than 1x play the sound pitched, as a tape played faster or
+// slower: it then stays with the picture, which a time-stretched sound
+// would only do at the cost of a second resampler. Past 4x the four
+// buffers a streamed voice queues last less than 100 ms, too close to the
+// feeding thread's pace to keep up, and the sound falls silent until the
+// speed comes down again.
+constexpr double kMaxPitchedSpeed = 4.0;
 
 const char* const kMovieExtensions[] = {".avi", ".mp4", ".mpg", ".mpeg", ".ogv", ".wmv",
                                         ".mov", ".m4v", ".mkv", ".webm"};
 
 }  // namespace
 
+double MovieVolumeGain(int level) {
+  if (level <= 0) return 0.0;
+  return std::pow(10.0, (std::min(level, kFullVolume) - kFullVolume) / kLevelsPerTwentyDecibels);
+}
+
 MoviePlayer::MoviePlayer(std::unique_ptr<MovieStream> stream) : stream_(std::move(stream)) {
   baseClockUs_ = ReadMicroseconds();
 }
-MoviePlayer::~MoviePlayer() = default;
+
+MoviePlayer::~MoviePlayer() {
+  if (!sound_) return;
+  // The mix is brought up to the clock first, so the sound ends with the
+  // picture at the right sample.
+  Audio::Scope scope;
+  sound_.reset();
+}
+
+void MoviePlayer::AttachSound(const std::string& utf8Path) {
+  int rate = 0;
+  {
+    Audio::Scope scope;
+    if (!scope.ok()) return;
+    rate = Audio::OutputRate();
+  }
+  const int64_t lengthFrames = LengthUs() * rate / kMovieMicrosecondsPerSecond;
+  // Opened once here to learn whether the file has a sound at all; every
+  // play opens its own reading of the file.
+  if (!MovieAudioDecoder::Open(utf8Path, rate, lengthFrames)) return;
+  auto source = std::make_shared<Audio::SoundSource>();
+  source->channels = 2;
+  source->rate = rate;
+  source->frames = lengthFrames;
+  source->openDecoder = [utf8Path, rate, lengthFrames]() -> std::unique_ptr<Audio::Decoder> {
+    return MovieAudioDecoder::Open(utf8Path, rate, lengthFrames);
+  };
+  Audio::Scope scope;
+  if (!scope.ok()) return;
+  sound_ = std::make_shared<Audio::SoundVoice>(std::move(source), 1);
+  soundRate_ = rate;
+  sound_->SetGain(MovieVolumeGain(volume_));
+  sound_->SetFrequency(static_cast<int32_t>(std::lround(rate * (Audible() ? speed_ : 1.0))));
+  RestartSound();
+}
+
+bool MoviePlayer::Audible() const { return speed_ > 0.0 && speed_ <= kMaxPitchedSpeed; }
+
+void MoviePlayer::RestartSound() {
+  if (!sound_) return;
+  const int64_t frame = basePositionUs_ * soundRate_ / kMovieMicrosecondsPerSecond;
+  // A voice started at the end would begin again from the start.
+  if (playing_ && Audible() && frame < sound_->FileFrames())
+    sound_->Start(false, frame, false);
+  else
+    sound_->Halt();
+}
 
 int64_t MoviePlayer::LengthUs() const { return int64_t{stream_->FrameCount()} * stream_->FrameDurationUs(); }
 int32_t MoviePlayer::FrameCount() const { return stream_->FrameCount(); }
@@ -54,24 +118,50 @@ void MoviePlayer::Rebase() {
   baseClockUs_ = ReadMicroseconds();
 }
 
+// Every change takes the audio scope first: the mix is rendered up to the
+// clock before the sound changes, so it changes at the sample the picture
+// does.
 void MoviePlayer::Start() {
+  std::optional<Audio::Scope> scope;
+  if (sound_) scope.emplace();
+  const bool wasPlaying = Playing();
   Rebase();
   playing_ = true;
+  if (!wasPlaying) RestartSound();
 }
 
 void MoviePlayer::Halt() {
+  std::optional<Audio::Scope> scope;
+  if (sound_) scope.emplace();
   Rebase();
   playing_ = false;
+  if (sound_) sound_->Halt();
 }
 
 void MoviePlayer::Seek(int64_t positionUs) {
+  std::optional<Audio::Scope> scope;
+  if (sound_) scope.emplace();
   basePositionUs_ = std::clamp<int64_t>(positionUs, 0, LengthUs());
   baseClockUs_ = ReadMicroseconds();
+  RestartSound();
 }
 
 void MoviePlayer::SetSpeed(double factor) {
+  std::optional<Audio::Scope> scope;
+  if (sound_) scope.emplace();
   Rebase();
+  const bool wasAudible = Audible();
   speed_ = std::isfinite(factor) ? std::clamp(factor, 0.0, kMaxSpeed) : 1.0;
+  if (!sound_) return;
+  if (Audible()) sound_->SetFrequency(static_cast<int32_t>(std::lround(soundRate_ * speed_)));
+  if (Audible() != wasAudible) RestartSound();
+}
+
+void MoviePlayer::SetVolume(int level) {
+  volume_ = level;
+  if (!sound_) return;
+  Audio::Scope scope;
+  sound_->SetGain(MovieVolumeGain(level));
 }
 
 void MoviePlayer::Refresh(pixman_image_t* pixels) {
@@ -94,6 +184,7 @@ Handle OpenMovieImage(const std::string& utf8Path) {
   auto store = std::make_shared<PixelStore>(pixels);
   auto player = std::make_shared<MoviePlayer>(std::move(stream));
   player->Refresh(pixels);
+  player->AttachSound(utf8Path);
   store->frames = player;
   SetLastImageError("");
   return RegisterStoreImage(std::move(store), false);

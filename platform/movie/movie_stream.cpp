@@ -14,20 +14,13 @@ extern "C" {
 #include <algorithm>
 #include <climits>
 
-#include "platform/files.h"
 #include "platform/graphics/image_store.h"
+#include "platform/movie/movie_input.h"
 
 namespace Platform::Internal {
 
-// The game file behind the I/O context.
-struct MovieFileSource {
-  Handle file = kNoHandle;
-  int64_t size = -1;
-};
-
 namespace {
 
-constexpr int kIoBufferBytes = 64 * 1024;
 // Frame rate assumed when the file states none.
 constexpr int32_t kDefaultFrameDurationUs = 33'333;
 // Frame lengths outside this range are taken as damaged (1000 fps .. 0.1 fps).
@@ -41,44 +34,11 @@ constexpr int kMaxDecodeErrors = 64;
 constexpr int64_t kSeekAheadUs = 2'000'000;
 constexpr AVRational kMicroseconds = {1, 1'000'000};
 
-// Timestamps of a damaged file may lie anywhere in 64 bits.
-int64_t SaturatingSub(int64_t a, int64_t b) {
-  int64_t r = 0;
-  if (__builtin_sub_overflow(a, b, &r)) return b < 0 ? INT64_MAX : INT64_MIN;
-  return r;
-}
-int64_t SaturatingAdd(int64_t a, int64_t b) {
-  int64_t r = 0;
-  if (__builtin_add_overflow(a, b, &r)) return b < 0 ? INT64_MIN : INT64_MAX;
-  return r;
-}
-
-// The demuxers a movie may use (names as FFmpeg lists them).
-constexpr char kContainerWhitelist[] = "avi,mov,mpeg,mpegts,mpegvideo,ogg,asf,matroska,flv";
-
-int RefuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) { return AVERROR(EPERM); }
-
-int ReadPacket(void* opaque, uint8_t* buffer, int size) {
-  auto* source = static_cast<MovieFileSource*>(opaque);
-  const int64_t n = ReadFileBytes(buffer, size, source->file);
-  return n <= 0 ? AVERROR_EOF : static_cast<int>(n);
-}
-
-int64_t SeekSource(void* opaque, int64_t offset, int whence) {
-  auto* source = static_cast<MovieFileSource*>(opaque);
-  if (whence & AVSEEK_SIZE) return source->size >= 0 ? source->size : -1;
-  whence &= ~AVSEEK_FORCE;
-  const int origin = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? 1 : whence == SEEK_END ? 2 : -1;
-  if (origin < 0 || !SeekFile(source->file, offset, origin)) return -1;
-  return TellFile(source->file);
-}
-
 }  // namespace
 
 struct MovieStream::State {
-  MovieFileSource source;
-  AVIOContext* io = nullptr;
-  AVFormatContext* format = nullptr;
+  std::unique_ptr<MovieInput> input;
+  AVFormatContext* format = nullptr;  // the input's
   AVCodecContext* codec = nullptr;
   SwsContext* sws = nullptr;
   AVPacket* packet = nullptr;
@@ -95,10 +55,6 @@ struct MovieStream::State {
     av_packet_free(&packet);
     sws_freeContext(sws);
     avcodec_free_context(&codec);
-    avformat_close_input(&format);
-    if (io) av_freep(&io->buffer);
-    avio_context_free(&io);
-    ReleaseHandle(source.file);
   }
 };
 
@@ -106,44 +62,10 @@ MovieStream::MovieStream(std::unique_ptr<State> state) : s_(std::move(state)) {}
 MovieStream::~MovieStream() = default;
 
 std::unique_ptr<MovieStream> MovieStream::Open(const std::string& utf8Path, std::string* error) {
-  // FFmpeg's own messages would reach standard error for every damaged
-  // frame; the caller reports a refused file itself.
-  av_log_set_level(AV_LOG_QUIET);
   auto s = std::make_unique<State>();
-  s->source.file = OpenReadFile(utf8Path, 0);
-  if (s->source.file == kNoHandle) {
-    *error = "cannot be opened";
-    return nullptr;
-  }
-  if (SeekFile(s->source.file, 0, 2)) s->source.size = TellFile(s->source.file);
-  SeekFile(s->source.file, 0, 0);
-  auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferBytes));
-  s->io = buffer ? avio_alloc_context(buffer, kIoBufferBytes, 0, &s->source, ReadPacket, nullptr, SeekSource) : nullptr;
-  if (!s->io) {
-    av_free(buffer);
-    *error = "out of memory";
-    return nullptr;
-  }
-  s->format = avformat_alloc_context();
-  if (!s->format) {
-    *error = "out of memory";
-    return nullptr;
-  }
-  s->format->pb = s->io;
-  s->format->flags |= AVFMT_FLAG_CUSTOM_IO;
-  // A game file must never make FFmpeg open anything else: playlists and
-  // concatenation lists name further files and URLs. Only containers that
-  // hold their streams themselves are probed, and every nested open fails.
-  s->format->format_whitelist = av_strdup(kContainerWhitelist);
-  s->format->io_open = RefuseNestedOpen;
-  if (avformat_open_input(&s->format, nullptr, nullptr, nullptr) < 0) {
-    *error = "not a movie file";
-    return nullptr;  // avformat_open_input freed the context
-  }
-  if (avformat_find_stream_info(s->format, nullptr) < 0) {
-    *error = "no stream information";
-    return nullptr;
-  }
+  s->input = OpenMovieInput(utf8Path, error);
+  if (!s->input) return nullptr;
+  s->format = s->input->format;
   const AVCodec* decoder = nullptr;
   s->streamIndex = av_find_best_stream(s->format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
   if (s->streamIndex < 0 || !decoder) {

@@ -5,10 +5,12 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
 #include <libavutil/imgutils.h>
 #include <libswscale/swscale.h>
 }
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -44,15 +46,71 @@ int64_t SeekMemory(void* opaque, int64_t offset, int whence) {
 struct Names {
   const char* muxer;
   const char* encoder;
+  const char* audioEncoder;
 };
 Names NamesOf(Format format) {
   switch (format) {
-    case Format::Mpeg4Avi: return {"avi", "mpeg4"};
-    case Format::Mpeg4Mp4: return {"mp4", "mpeg4"};
-    case Format::Mpeg1: return {"mpeg", "mpeg1video"};
-    case Format::OggTheora: return {"ogg", "libtheora"};
+    case Format::Mpeg4Avi: return {"avi", "mpeg4", "pcm_s16le"};
+    case Format::Mpeg4Mp4: return {"mp4", "mpeg4", "aac"};
+    case Format::Mpeg1: return {"mpeg", "mpeg1video", "mp2"};
+    case Format::OggTheora: return {"ogg", "libtheora", "libvorbis"};
   }
-  return {"avi", "mpeg4"};
+  return {"avi", "mpeg4", "pcm_s16le"};
+}
+
+// Samples per audio frame for encoders that take any number (PCM).
+constexpr int kPcmFrameSamples = 1024;
+constexpr double kTwoPi = 6.283185307179586;
+
+// The sound stream of a movie: a sine tone encoded frame by frame.
+struct ToneTrack {
+  AVCodecContext* codec = nullptr;
+  AVStream* stream = nullptr;
+  AVFrame* frame = nullptr;
+  int64_t written = 0;  // samples
+  ~ToneTrack() {
+    av_frame_free(&frame);
+    avcodec_free_context(&codec);
+  }
+};
+
+bool OpenTone(const MovieSpec& recipe, const char* encoderName, AVFormatContext* format, ToneTrack* track) {
+  const AVCodec* encoder = avcodec_find_encoder_by_name(encoderName);
+  if (!encoder) return false;
+  track->codec = avcodec_alloc_context3(encoder);
+  track->stream = avformat_new_stream(format, nullptr);
+  track->frame = av_frame_alloc();
+  if (!track->codec || !track->stream || !track->frame) return false;
+  AVCodecContext* c = track->codec;
+  c->sample_fmt = encoder->sample_fmts ? encoder->sample_fmts[0] : AV_SAMPLE_FMT_S16;
+  c->sample_rate = recipe.toneSampleRate;
+  av_channel_layout_default(&c->ch_layout, 1);
+  c->time_base = AVRational{1, recipe.toneSampleRate};
+  c->bit_rate = 128000;
+  c->thread_count = 1;
+  c->flags |= AV_CODEC_FLAG_BITEXACT;
+  if (format->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  if (avcodec_open2(c, encoder, nullptr) < 0 || avcodec_parameters_from_context(track->stream->codecpar, c) < 0)
+    return false;
+  track->stream->time_base = c->time_base;
+  return true;
+}
+
+// The value of the tone at one sample, in the encoder's sample format.
+void PutSample(AVFrame* frame, int index, double value) {
+  switch (frame->format) {
+    case AV_SAMPLE_FMT_S16:
+    case AV_SAMPLE_FMT_S16P:
+      reinterpret_cast<int16_t*>(frame->data[0])[index] = static_cast<int16_t>(std::lround(value * 32767.0));
+      break;
+    case AV_SAMPLE_FMT_S32:
+    case AV_SAMPLE_FMT_S32P:
+      reinterpret_cast<int32_t*>(frame->data[0])[index] = static_cast<int32_t>(std::lround(value * 2147483647.0));
+      break;
+    default:  // float
+      reinterpret_cast<float*>(frame->data[0])[index] = static_cast<float>(value);
+      break;
+  }
 }
 
 // Sends one frame (null: flush) and writes every packet that comes out.
@@ -101,6 +159,8 @@ std::vector<uint8_t> SolidColorMovie(const MovieSpec& recipe) {
   SwsContext* sws = nullptr;
   bool ok = stream && codec && frame && packet && avcodec_open2(codec, encoder, nullptr) >= 0 &&
             avcodec_parameters_from_context(stream->codecpar, codec) >= 0;
+  ToneTrack tone;
+  if (ok && recipe.toneHz > 0) ok = OpenTone(recipe, names.audioEncoder, format, &tone);
   if (ok) {
     stream->time_base = codec->time_base;
     stream->avg_frame_rate = codec->framerate;
@@ -125,7 +185,37 @@ std::vector<uint8_t> SolidColorMovie(const MovieSpec& recipe) {
     frame->pts = static_cast<int64_t>(i);
     ok = Encode(codec, format, stream, frame, packet);
   }
-  ok = ok && Encode(codec, format, stream, nullptr, packet) && av_write_trailer(format) >= 0;
+  ok = ok && Encode(codec, format, stream, nullptr, packet);
+  if (ok && tone.codec) {
+    // The tone lasts as long as the frames.
+    const int64_t total = static_cast<int64_t>(recipe.frameColors.size()) * recipe.toneSampleRate / recipe.framesPerSecond;
+    const int frameSamples = tone.codec->frame_size > 0 ? tone.codec->frame_size : kPcmFrameSamples;
+    AVFrame* f = tone.frame;
+    f->format = tone.codec->sample_fmt;
+    f->sample_rate = recipe.toneSampleRate;
+    f->nb_samples = frameSamples;
+    ok = av_channel_layout_copy(&f->ch_layout, &tone.codec->ch_layout) >= 0 && av_frame_get_buffer(f, 0) >= 0;
+    while (ok && tone.written < total) {
+      ok = av_frame_make_writable(f) >= 0;
+      if (!ok) break;
+      // A short last frame is only allowed where the encoder says so.
+      const bool variable = tone.codec->frame_size == 0 ||
+                            (tone.codec->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE);
+      f->nb_samples = variable ? static_cast<int>(std::min<int64_t>(frameSamples, total - tone.written)) : frameSamples;
+      for (int i = 0; i < f->nb_samples; ++i) {
+        const int64_t n = tone.written + i;
+        const double value = n < total ? recipe.toneAmplitude * std::sin(kTwoPi * recipe.toneHz * static_cast<double>(n) /
+                                                                         recipe.toneSampleRate)
+                                       : 0.0;
+        PutSample(f, i, value);
+      }
+      f->pts = tone.written;
+      tone.written += f->nb_samples;
+      ok = Encode(tone.codec, format, tone.stream, f, packet);
+    }
+    ok = ok && Encode(tone.codec, format, tone.stream, nullptr, packet);
+  }
+  ok = ok && av_write_trailer(format) >= 0;
   sws_freeContext(sws);
   av_packet_free(&packet);
   av_frame_free(&frame);

@@ -1,5 +1,7 @@
 // Test-side writer of tiny movies: one solid colour per frame, encoded with
-// FFmpeg's own encoders (MPEG-4 in AVI and MP4, MPEG-1, Ogg Theora).
+// FFmpeg's own encoders (MPEG-4 in AVI and MP4, MPEG-1, Ogg Theora), with a
+// sine tone as their sound when asked (PCM in AVI, AAC in MP4, MP2 in
+// MPEG-1, Vorbis in Ogg).
 #pragma once
 
 #include <cstdint>
@@ -19,6 +21,11 @@ struct MovieSpec {
   int keyframeInterval = 4;
   // One 0xRRGGBB colour per frame.
   std::vector<uint32_t> frameColors;
+  // A mono sine tone of this pitch for as long as the frames last; 0: no
+  // sound stream.
+  int toneHz = 0;
+  double toneAmplitude = 0.5;  // of full scale
+  int toneSampleRate = 44100;
 };
 
 // The file's bytes; empty when the encoder or muxer is missing.

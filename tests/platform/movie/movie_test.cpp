@@ -118,7 +118,7 @@ TEST_F(MovieTest, SeekSpeedAndHalt) {
   Platform::SeekMovieTo(movie, -5);
   EXPECT_EQ(Platform::GetMoviePositionMs(movie), 0);
   EXPECT_TRUE(Near(Shown(movie), kRed, kTolerance));
-  // The volume is kept (clamped) though the movie plays silently.
+  // The volume level is kept, clamped.
   EXPECT_EQ(Platform::SetMovieVolumeLevel(20000, movie), 0);
   EXPECT_EQ(Platform::GetMovieVolumeLevel(movie), 10000);
   Platform::SetMovieVolumeLevel(-3, movie);
