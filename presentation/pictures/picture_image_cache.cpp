@@ -250,6 +250,7 @@ void ReloadPicture(Game_Picture& p) {
     p.movieVolume = movieState[2];
     p.movieSpeed = movieState[3];
     p.movieChanged = 1;
+    HoldReloadedPictureMovie(p);
   }
   if (filtered) {
     const auto records = p.filters;

@@ -72,6 +72,12 @@ void ApplyPictureMovieVolume(Game_Picture& p, int32_t percent) {
   p.movieVolume = percent;
 }
 
+void HoldReloadedPictureMovie(const Game_Picture& p) {
+  if (p.isMovie != 1 || p.moviePosition < 0) return;
+  Platform::HaltMovie(p.graphicHandle, 0);
+  Platform::SeekMovieTo(p.graphicHandle, p.moviePosition);
+}
+
 void UpdatePictureMovie(Game_Picture& p) {
   if (p.movieChanged == 1) {
     p.movieChanged = 0;

@@ -28,6 +28,12 @@ void ApplyPictureMovieSpeed(Game_Picture& p, int32_t percent);
 void ApplyPictureMovieSeek(Game_Picture& p, int32_t milliseconds);
 void ApplyPictureMovieVolume(Game_Picture& p, int32_t percent);
 
+// A picture's movie made anew by a reload (started from its beginning, as
+// every load starts one) is halted at once at the position the picture kept:
+// a frame drawn before the next update applies the kept settings shows the
+// right picture, and no sound plays from the beginning meanwhile.
+void HoldReloadedPictureMovie(const Game_Picture& p);
+
 // Once per frame: settings changed since the last frame go to the movie; a
 // movie's position and playing state are read back; a looping movie that
 // ended starts again.

@@ -1,11 +1,16 @@
 // Movies shown as pictures: a test-made movie of solid colours drawn as the
 // game frames pass on the virtual clock, looping by name, re-shows that
 // restart it, the speed, seek and volume effects, settings taken at the next
-// update, the time and length properties and a file that is no movie.
+// update, the time and length properties, a file that is no movie, graphics
+// reloads that keep the position, and the movie's sound under the picture's
+// volume, the master volume and the end of the picture.
 #include <climits>
+#include <cmath>
 
 #include "platform/host/headless.h"
 #include "platform/movie.h"
+#include "platform/sound.h"
+#include "presentation/picture_list.h"
 #include "presentation/pictures/picture_movie.h"
 #include "tests/presentation/pictures_fixture.h"
 #include "tests/support/movie_writer.h"
@@ -26,12 +31,14 @@ class PictureMovieTest : public PictureTest {
     PictureTest::SetUp();
     g_SystemState.Value(kSysBgmVolumePercent) = 100;
   }
-  // Four frames of 100 ms: red, green, blue, grey.
-  void PutMovie(const std::string& name) {
+  // Four frames of 100 ms: red, green, blue, grey; with a sine tone of
+  // toneHz when it is not 0.
+  void PutMovie(const std::string& name, int toneHz = 0) {
     moviefiles::MovieSpec recipe;
     recipe.framesPerSecond = 10;
     recipe.keyframeInterval = 2;
     recipe.frameColors = {kMovieRed & 0xFFFFFF, kMovieGreen & 0xFFFFFF, kMovieBlue & 0xFFFFFF, kMovieGrey & 0xFFFFFF};
+    recipe.toneHz = toneHz;
     const std::vector<uint8_t> bytes = moviefiles::SolidColorMovie(recipe);
     ASSERT_FALSE(bytes.empty());
     std::filesystem::create_directories(std::filesystem::path(folder_ + "/Data/" + name).parent_path());
@@ -199,6 +206,104 @@ TEST_F(PictureMovieTest, MovieFileThatIsNoMovieIsReported) {
   ASSERT_EQ(ReportCount(), 1u);
   EXPECT_NE(LastReport().line2.find("broken.mp4"), std::string::npos);
   EXPECT_EQ(g_PictureImageCache.entries.size(), 0u);
+}
+
+
+TEST_F(PictureMovieTest, GraphicsReloadKeepsThePosition) {
+  // After a device restore (0) and after a rebuild of every graphic (1) the
+  // movie plays on from where it was; a rebuild used to start it again from
+  // its beginning.
+  for (int32_t mode : {0, 1}) {
+    SCOPED_TRACE(mode);
+    ResetPictures();
+    PutMovie("clip.avi");
+    Show(1, "clip.avi");
+    for (int i = 0; i < 3; ++i) Frame();
+    Picture(1)->ApplyEffect(19, 250, 0, 0, 0);  // seek to 250 ms
+    EXPECT_TRUE(gfxtest::Near(Frame(), kMovieBlue, kTolerance));
+    const int32_t before = Picture(1)->moviePosition;
+    EXPECT_NEAR(before, 267, 1);
+    ReloadPictureGraphics(mode);
+    // The frame drawn at once shows the kept position.
+    EXPECT_TRUE(gfxtest::Near(Drawn(), kMovieBlue, kTolerance));
+    EXPECT_EQ(Platform::GetMoviePositionMs(Picture(1)->graphicHandle), before);
+    // Then it plays on: 5 frames later it is past 333 ms (grey).
+    uint32_t shown = 0;
+    for (int i = 0; i < 5; ++i) shown = Frame();
+    EXPECT_EQ(Picture(1)->moviePlaying, 1);
+    EXPECT_NEAR(Picture(1)->moviePosition, before + 67, 2);
+    EXPECT_TRUE(gfxtest::Near(shown, kMovieGrey, kTolerance));
+  }
+  // A halted movie stays halted where it was.
+  ResetPictures();
+  PutMovie("clip.avi");
+  Show(1, "clip.avi");
+  Picture(1)->ApplyEffect(19, 150, 0, 0, 0);
+  Picture(1)->ApplyEffect(18, 0, 0, 0, 0);  // speed 0 halts
+  Frame();
+  ReloadPictureGraphics(1);
+  for (int i = 0; i < 10; ++i) Frame();
+  EXPECT_EQ(Picture(1)->moviePlaying, 0);
+  EXPECT_EQ(Picture(1)->moviePosition, 150);
+  EXPECT_TRUE(gfxtest::Near(Drawn(), kMovieGreen, kTolerance));
+}
+
+// The left channel's RMS of what was mixed over the next game frames.
+double HeardOver(int frames, int32_t* rate = nullptr) {
+  Platform::Headless::TakeRenderedAudio();
+  for (int i = 0; i < frames; ++i) {
+    Platform::Headless::AdvanceMicroseconds(kFrameUs);
+    UpdateAllPictures();
+  }
+  const std::vector<int16_t> stereo = Platform::Headless::TakeRenderedAudio();
+  if (rate) *rate = Platform::Headless::AudioSampleRate();
+  // Past the first 20 ms: the mixer ramps a change of gain over one slice
+  // of its rendering (about 12 ms).
+  const size_t skip = static_cast<size_t>(Platform::Headless::AudioSampleRate() / 50) * 2;
+  double sum = 0;
+  size_t n = 0;
+  for (size_t i = skip; i < stereo.size(); i += 2, ++n) sum += static_cast<double>(stereo[i]) * stereo[i];
+  return n ? std::sqrt(sum / static_cast<double>(n)) : 0.0;
+}
+
+TEST_F(PictureMovieTest, SoundFollowsThePicturesVolumesAndItsEnd) {
+  Platform::Headless::KeepRenderedAudio(true);
+  PutMovie("tone.avi", 440);
+  Show(1, "tone.avi");
+  // The tone of the writer (half of full scale) reaches each speaker at
+  // -3 dB: an RMS of a quarter of full scale.
+  const double full = 32767.0 * 0.25;
+  EXPECT_NEAR(HeardOver(6), full, full * 0.03);
+  // The volume effect at 50 % (level 8750: -12.5 dB).
+  Picture(1)->ApplyEffect(20, 50, 0, 0, 0);
+  EXPECT_NEAR(HeardOver(3), full * std::pow(10.0, -12.5 / 20.0), full * 0.01);
+  // Volume 0, and the master volume 0 under a picture volume of 100.
+  Picture(1)->ApplyEffect(20, 0, 0, 0, 0);
+  EXPECT_LT(HeardOver(3), 2.0);
+  g_SystemState.Value(kSysBgmVolumePercent) = 0;
+  Picture(1)->ApplyEffect(20, 100, 0, 0, 0);
+  EXPECT_LT(HeardOver(3), 2.0);
+  g_SystemState.Value(kSysBgmVolumePercent) = 100;
+  Picture(1)->ApplyEffect(20, 100, 0, 0, 0);
+  EXPECT_GT(HeardOver(3), full * 0.9);
+  // Erased: its image is released at the end of the frame, and its sound
+  // with it.
+  Picture(1)->Erase(0, 0, kPictureKeepTint);
+  UpdateAllPictures();
+  EXPECT_EQ(Picture(1), nullptr);
+  EXPECT_LT(HeardOver(3), 2.0);
+  Platform::Headless::KeepRenderedAudio(false);
+}
+
+TEST_F(PictureMovieTest, LoopingMovieSoundStartsOver) {
+  // A looping movie's sound starts again with its picture: it keeps
+  // sounding over three times its length.
+  Platform::Headless::KeepRenderedAudio(true);
+  PutMovie("tone_loop.avi", 440);
+  Show(1, "tone_loop.avi");
+  ASSERT_EQ(Picture(1)->movieLoop, 1);
+  for (int lap = 0; lap < 3; ++lap) EXPECT_GT(HeardOver(24), 32767.0 * 0.25 * 0.9) << "lap " << lap;
+  Platform::Headless::KeepRenderedAudio(false);
 }
 
 }  // namespace
