@@ -34,6 +34,16 @@ const char* const kMovieExtensions[] = {".avi", ".mp4", ".mpg", ".mpeg", ".ogv",
 
 }  // namespace
 
+namespace {
+
+// The sample frame at a time: a damaged file may claim a length whose
+// product with the rate passes 64 bits.
+int64_t SoundFrameAt(int64_t microseconds, int rate) {
+  return static_cast<int64_t>(static_cast<__int128>(microseconds) * rate / kMovieMicrosecondsPerSecond);
+}
+
+}  // namespace
+
 double MovieVolumeGain(int level) {
   if (level <= 0) return 0.0;
   return std::pow(10.0, (std::min(level, kFullVolume) - kFullVolume) / kLevelsPerTwentyDecibels);
@@ -58,7 +68,7 @@ void MoviePlayer::AttachSound(const std::string& utf8Path) {
     if (!scope.ok()) return;
     rate = Audio::OutputRate();
   }
-  const int64_t lengthFrames = LengthUs() * rate / kMovieMicrosecondsPerSecond;
+  const int64_t lengthFrames = SoundFrameAt(LengthUs(), rate);
   // Opened once here to learn whether the file has a sound at all; every
   // play opens its own reading of the file.
   if (!MovieAudioDecoder::Open(utf8Path, rate, lengthFrames)) return;
@@ -82,7 +92,7 @@ bool MoviePlayer::Audible() const { return speed_ > 0.0 && speed_ <= kMaxPitched
 
 void MoviePlayer::RestartSound() {
   if (!sound_) return;
-  const int64_t frame = basePositionUs_ * soundRate_ / kMovieMicrosecondsPerSecond;
+  const int64_t frame = SoundFrameAt(basePositionUs_, soundRate_);
   // A voice started at the end would begin again from the start.
   if (playing_ && Audible() && frame < sound_->FileFrames())
     sound_->Start(false, frame, false);
