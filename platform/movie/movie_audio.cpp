@@ -153,11 +153,11 @@ bool MovieAudioDecoder::DecodeMore() {
   while (!s.ended) {
     const int received = avcodec_receive_frame(s.codec, s.frame);
     if (received == 0) {
-      s.decodeErrors = 0;
       const bool converted = Convert();
       av_frame_unref(s.frame);
+      if (converted) s.decodeErrors = 0;
+      else if (++s.decodeErrors > kMaxAudioDecodeErrors) s.ended = true;
       if (converted && (s.silenceFrames > 0 || !s.pending.empty())) return true;
-      if (!converted && ++s.decodeErrors > kMaxAudioDecodeErrors) s.ended = true;
       continue;
     }
     if (received == AVERROR_EOF || s.decoderDrained) {

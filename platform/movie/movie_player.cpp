@@ -151,9 +151,14 @@ void MoviePlayer::Halt() {
 void MoviePlayer::Seek(int64_t positionUs) {
   std::optional<Audio::Scope> scope;
   if (sound_) scope.emplace();
-  basePositionUs_ = std::clamp<int64_t>(positionUs, 0, LengthUs());
+  const int64_t target = std::clamp<int64_t>(positionUs, 0, LengthUs());
+  // A seek to where a sounding movie is (a start from the beginning seeks
+  // to 0 right after starting) keeps its voice instead of reading the file
+  // anew.
+  const bool inPlace = sound_ && playing_ && sound_->playing() && target == PositionUs();
+  basePositionUs_ = target;
   baseClockUs_ = ReadMicroseconds();
-  RestartSound();
+  if (!inPlace) RestartSound();
 }
 
 void MoviePlayer::SetSpeed(double factor) {

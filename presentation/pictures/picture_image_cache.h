@@ -67,7 +67,7 @@ void ReleaseUnusedPictureImages();
 void ReloadImageFileEverywhere(const std::string& name);
 
 // Releases every cached image and loads each picture's source again (a
-// rebuild of the graphics).
+// rebuild of the graphics); a movie picture keeps its position and settings.
 void ReloadAllPictureImages();
 
 // Screenshots of the drawn screen: kind 1 the map (taken by the frame after
