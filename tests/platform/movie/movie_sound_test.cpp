@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -251,7 +253,15 @@ TEST_F(MovieSoundTest, FeedingThreadAndMovieCallsRunTogether) {
   // The feeding thread of a real device decodes while the main thread
   // seeks, halts and releases the movie: every play's decoder is its own,
   // and a play that ends while being decoded is let go by the last holder.
-  const Platform::Handle movie = Load("tone.avi", ToneMovie(Format::Mpeg4Avi, kFps, 30));
+  // A loose file, read by both threads through the program's own file
+  // operations (the in-memory files of the tests serve one thread only).
+  memoryfiles::Uninstall();
+  const std::string name = "movie_sound_test_tone.avi";
+  const std::vector<uint8_t> bytes = ToneMovie(Format::Mpeg4Avi, kFps, 30);
+  ASSERT_FALSE(bytes.empty());
+  std::ofstream(name, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  const Platform::Handle movie = Platform::LoadImageFromFile(name);
   ASSERT_NE(movie, Platform::kNoHandle) << Platform::LastImageError();
   std::atomic<bool> stop{false};
   std::thread feeder([&] {
@@ -266,9 +276,9 @@ TEST_F(MovieSoundTest, FeedingThreadAndMovieCallsRunTogether) {
     Platform::Headless::AdvanceMicroseconds(7000);
   }
   Platform::ReleaseHandle(movie);
-  loaded_.clear();
   stop = true;
   feeder.join();
+  std::filesystem::remove(name);
   Platform::Headless::TakeRenderedAudio();  // what played before the release
   EXPECT_LT(Rms(Render(0.1), kFadeSamples), kSilentRms);
 }
