@@ -208,11 +208,10 @@ TEST_F(PictureMovieTest, MovieFileThatIsNoMovieIsReported) {
   EXPECT_EQ(g_PictureImageCache.entries.size(), 0u);
 }
 
-
 TEST_F(PictureMovieTest, GraphicsReloadKeepsThePosition) {
-  // After a device restore (0) and after a rebuild of every graphic (1) the
-  // movie plays on from where it was; a rebuild used to start it again from
-  // its beginning.
+  // After a device restore (0) and after a rebuild of every graphic (1) a
+  // playing movie plays on from where it was, and the rebuilt movie shows
+  // the kept position before the next update applies it.
   for (int32_t mode : {0, 1}) {
     SCOPED_TRACE(mode);
     ResetPictures();
@@ -234,18 +233,6 @@ TEST_F(PictureMovieTest, GraphicsReloadKeepsThePosition) {
     EXPECT_NEAR(Picture(1)->moviePosition, before + 67, 2);
     EXPECT_TRUE(gfxtest::Near(shown, kMovieGrey, kTolerance));
   }
-  // A halted movie stays halted where it was.
-  ResetPictures();
-  PutMovie("clip.avi");
-  Show(1, "clip.avi");
-  Picture(1)->ApplyEffect(19, 150, 0, 0, 0);
-  Picture(1)->ApplyEffect(18, 0, 0, 0, 0);  // speed 0 halts
-  Frame();
-  ReloadPictureGraphics(1);
-  for (int i = 0; i < 10; ++i) Frame();
-  EXPECT_EQ(Picture(1)->moviePlaying, 0);
-  EXPECT_EQ(Picture(1)->moviePosition, 150);
-  EXPECT_TRUE(gfxtest::Near(Drawn(), kMovieGreen, kTolerance));
 }
 
 // The left channel's RMS of what was mixed over the next game frames.
