@@ -2,8 +2,12 @@
 // drawing through a transition rule image.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/graphics.h"
+#include "platform/graphics/blend_kernels.h"
+#include "platform/graphics/blend_rows.h"
+#include "platform/graphics/effect_kernels.h"
 #include "platform/graphics/image_store.h"
 #include "platform/graphics/surface.h"
 
@@ -19,7 +23,49 @@ uint32_t* RowOf(const PixelRegion& r, int j) {
          r.x;
 }
 
+// The blur's scratch rows, kept between calls so that a blurred screen
+// allocates nothing per frame (up to a full-HD frame; larger ones are freed).
+constexpr size_t kKeptBlurScratch = size_t(1920) * 1080;
+
+std::vector<uint32_t>& BlurScratch() {
+  static std::vector<uint32_t> scratch;
+  return scratch;
+}
+
+// The blur through the row kernels: every row across into a scratch image
+// (through a copy padded with its edge pixels), then every output row down
+// from whole scratch rows. Walking each column down the image cost a cache
+// miss per tap and made the old column pass most of the blur's time; the
+// sums are the same integers.
+void BlurThroughRows(const PixelRegion& r, const BlurWeights& weights, const EffectKernels& k) {
+  const int w = r.width, h = r.height, radius = weights.radius;
+  std::vector<uint32_t>& scratch = BlurScratch();
+  scratch.resize(size_t(w) * h + size_t(w) + 2 * size_t(radius));
+  uint32_t* across = scratch.data();
+  uint32_t* line = across + size_t(w) * h;
+  std::vector<const uint32_t*> taps(size_t(2 * radius + 1));
+  for (int k2 = 0; k2 <= 2 * radius; ++k2) taps[size_t(k2)] = line + k2;
+  for (int row = 0; row < h; ++row) {
+    const uint32_t* source = RowOf(r, row);
+    std::fill(line, line + radius, source[0]);
+    std::copy(source, source + w, line + radius);
+    std::fill(line + radius + w, line + 2 * radius + w, source[w - 1]);
+    k.blurTaps(across + size_t(row) * w, taps.data(), w, weights);
+  }
+  for (int row = 0; row < h; ++row) {
+    for (int k2 = 0; k2 <= 2 * radius; ++k2)
+      taps[size_t(k2)] = across + size_t(std::clamp(row + k2 - radius, 0, h - 1)) * w;
+    k.blurTaps(RowOf(r, row), taps.data(), w, weights);
+  }
+  if (scratch.size() > kKeptBlurScratch) {
+    scratch.clear();
+    scratch.shrink_to_fit();
+  }
+}
+
 // Separable Gauss blur of premultiplied pixels; edges repeat the border.
+// The loops below are the reference; the vector levels blur through the row
+// kernels with the same result.
 void GaussBlur(const PixelRegion& r, int kernelWidth, int strength) {
   double sigma = strength / 100.0;
   if (sigma <= 0) return;
@@ -31,6 +77,12 @@ void GaussBlur(const PixelRegion& r, int kernelWidth, int strength) {
   uint32_t total = 0;
   for (size_t k = 0; k < g.size(); ++k) total += weight[k] = uint32_t(std::lround(g[k] / sum * 65536));
   weight[size_t(radius)] += 65536 - total;  // exact normalisation: flat areas stay flat
+  const BlurWeights weights{radius, weight.data()};
+  const SimdLevel level = ActiveBlendLevel();
+  if (level != SimdLevel::kScalar && BlurKernelFitsLanes(weights)) {
+    BlurThroughRows(r, weights, EffectKernelsFor(level));
+    return;
+  }
   const int w = r.width, h = r.height;
   std::vector<uint32_t> line(size_t(std::max(w, h)));
   auto pass = [&](int count, int length, auto get) {
@@ -132,9 +184,37 @@ void Levels(const PixelRegion& r, int inMin, int inMax, int gamma, int outMin, i
   });
 }
 
-uint32_t Brightness(uint32_t premultiplied) {
-  return (((premultiplied >> 16) & 0xFF) * 77 + ((premultiplied >> 8) & 0xFF) * 150 +
-          (premultiplied & 0xFF) * 29) >> 8;
+// The shape (a8) of a transition at the vector levels: each rule row's
+// opacity worked out once (a row the stretch repeats is copied), the rule
+// columns fetched through a table made once per draw, instead of two
+// divisions per pixel.
+void TransitionShape(const PixelRegion& r, const PixelRegion& rr, const RuleLevels& levels,
+                     SimdLevel level, uint8_t* bits, int stride) {
+  const EffectKernels& k = EffectKernelsFor(level);
+  const bool sameWidth = rr.width == r.width;
+  std::vector<int32_t> columns;
+  std::vector<uint32_t> fetched;
+  if (!sameWidth) {
+    columns.resize(size_t(r.width));
+    fetched.resize(size_t(r.width));
+    for (int i = 0; i < r.width; ++i) columns[size_t(i)] = int32_t(int64_t(i) * rr.width / r.width);
+  }
+  int previous = -1;
+  for (int j = 0; j < r.height; ++j) {
+    const int ruleRow = int(int64_t(j) * rr.height / r.height);
+    uint8_t* out = bits + size_t(j) * stride;
+    if (ruleRow == previous) {
+      std::memcpy(out, out - stride, size_t(r.width));
+      continue;
+    }
+    const uint32_t* rule = RowOf(rr, ruleRow);
+    if (!sameWidth) {
+      BlendKernelsFor(level).fetchColumns(fetched.data(), rule, rr.width, columns.data(), r.width);
+      rule = fetched.data();
+    }
+    k.ruleOpacity(out, rule, r.width, levels);
+    previous = ruleRow;
+  }
 }
 
 }  // namespace
@@ -180,11 +260,20 @@ bool DrawImageWithTransition(int x, int y, Handle image, bool transparent, Handl
   auto* bits = reinterpret_cast<uint8_t*>(pixman_image_get_data(shape));
   int stride = pixman_image_get_stride(shape);
   const int64_t shift = int64_t(b) * (255 + width);
+  const SimdLevel level = ActiveBlendLevel();
+  if (level != SimdLevel::kScalar) {
+    // The same shape, composited through the blend rows as an image draw is.
+    TransitionShape(r, rr, RuleLevels{width, int32_t(shift)}, level, bits, stride);
+    CompositeSampled(SourceOf(r, transparent), 0, 0, shape, 0, 0, x, y, r.width, r.height);
+    pixman_image_unref(shape);
+    return true;
+  }
+  // The reference: the opacity worked out per pixel, composited by pixman.
   for (int j = 0; j < r.height; ++j) {
     const uint32_t* ruleRow = RowOf(rr, int(int64_t(j) * rr.height / r.height));
     uint8_t* out = bits + size_t(j) * stride;
     for (int i = 0; i < r.width; ++i) {
-      int64_t value = Brightness(ruleRow[int64_t(i) * rr.width / r.width]);
+      int64_t value = RuleBrightness(ruleRow[int64_t(i) * rr.width / r.width]);
       int64_t alpha = ((value + width) * 255 - shift) / width;
       out[i] = uint8_t(std::clamp<int64_t>(alpha, 0, 255));
     }

@@ -1,12 +1,14 @@
 // The blend kernels compared pixel for pixel on random images (fixed seeds):
 // every vector level against the scalar reference, and the scalar reference
 // against the pixman composites the draws used before. New draws join the
-// table kDrawCases.
+// table kDrawCases. The filter and transition kernels likewise: every vector
+// level against the reference filters (table kEffectCases).
 #include <functional>
 #include <random>
 
 #include "graphics_test_util.h"
 #include "platform/graphics/blend_kernels.h"
+#include "platform/graphics/effect_kernels.h"
 
 namespace {
 
@@ -258,12 +260,15 @@ class BlendPathTest : public GraphicsTest, public ::testing::WithParamInterface<
     return out;
   }
 
+
+ public:
   static size_t Changed(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
     size_t n = 0;
     for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
     return n;
   }
 
+ protected:
   std::vector<uint32_t> background_;
   std::vector<uint8_t> layer_;
   Handle image_ = Platform::kNoHandle;
@@ -286,6 +291,236 @@ TEST_P(BlendPathTest, EveryPathDrawsTheSamePixels) {
 
 INSTANTIATE_TEST_SUITE_P(Draws, BlendPathTest, ::testing::ValuesIn(kDrawCases),
                          [](const ::testing::TestParamInfo<DrawCase>& info) {
+                           std::string name;
+                           for (const char* c = info.param.name; *c; ++c)
+                             if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                           return name;
+                         });
+
+// ---- Filter and transition kernels ----
+
+using Platform::Internal::BlurWeights;
+using Platform::Internal::EffectKernels;
+using Platform::Internal::EffectKernelsFor;
+using Platform::Internal::RuleLevels;
+
+TEST(EffectKernelTest, BlurTapsMatchTheScalarKernel) {
+  std::mt19937 rng(4021);
+  const EffectKernels& scalar = EffectKernelsFor(SimdLevel::kScalar);
+  for (SimdLevel level : VectorLevels()) {
+    const EffectKernels& fast = EffectKernelsFor(level);
+    for (int trial = 0; trial < 1500; ++trial) {
+      // Symmetric weights that sum to 65536, up to the lanes' limits (a
+      // centre from 2 to 65534, so the others reach 32767), odd and even
+      // radii, some taps weightless.
+      const int radius = 1 + int(rng() % 20), n = int(rng() % 70);
+      std::vector<uint32_t> weight(size_t(2 * radius + 1));
+      const uint32_t centre = trial % 9 == 0 ? 2 : trial % 9 == 1 ? 65534 : 2 + 2 * (rng() % 32767);
+      uint32_t side = (65536 - centre) / 2;
+      for (int j = radius; j >= 1; --j) {
+        const uint32_t wj = j == 1 ? side : rng() % 3 == 0 ? 0 : rng() % (side + 1);
+        weight[size_t(radius - j)] = weight[size_t(radius + j)] = wj;
+        side -= wj;
+      }
+      weight[size_t(radius)] = centre;
+      const BlurWeights w{radius, weight.data()};
+      ASSERT_TRUE(Platform::Internal::BlurKernelFitsLanes(w));
+      std::vector<std::vector<uint32_t>> rows;
+      std::vector<const uint32_t*> taps;
+      for (int k = 0; k <= 2 * radius; ++k) rows.push_back(RandomPixels(rng, size_t(n) + 1));
+      for (const auto& row : rows) taps.push_back(row.data());
+      std::vector<uint32_t> expected(size_t(n) + 1, 0x12345678u), got = expected;
+      scalar.blurTaps(expected.data(), taps.data(), n, w);
+      fast.blurTaps(got.data(), taps.data(), n, w);
+      ASSERT_EQ(got, expected) << Platform::Internal::SimdLevelName(level) << " trial " << trial
+                               << " radius " << radius << " n " << n;
+    }
+  }
+}
+
+TEST(EffectKernelTest, BlurWeightsOutsideTheLanesAreRefused) {
+  std::vector<uint32_t> weight = {100, 65336, 100};
+  EXPECT_TRUE(Platform::Internal::BlurKernelFitsLanes({1, weight.data()}));
+  weight = {0, 65536, 0};  // a centre that does not split into two 16-bit halves
+  EXPECT_FALSE(Platform::Internal::BlurKernelFitsLanes({1, weight.data()}));
+  weight = {32768, 0, 32768};
+  EXPECT_FALSE(Platform::Internal::BlurKernelFitsLanes({1, weight.data()}));
+  weight = {100, 65336, 99};  // not symmetric: the taps cannot be folded
+  EXPECT_FALSE(Platform::Internal::BlurKernelFitsLanes({1, weight.data()}));
+}
+
+// Every brightness, border and border width: the single-precision division
+// of the vector kernels must give the integer quotient everywhere.
+TEST(EffectKernelTest, RuleOpacityMatchesTheScalarKernelEverywhere) {
+  std::mt19937 rng(6007);
+  std::vector<uint32_t> rule;
+  for (uint32_t v = 0; v < 256; ++v) rule.push_back(0xFF000000u | v * 0x010101u);  // brightness v
+  const std::vector<uint32_t> coloured = RandomPixels(rng, 45);
+  rule.insert(rule.end(), coloured.begin(), coloured.end());
+  const int n = int(rule.size());
+  const EffectKernels& scalar = EffectKernelsFor(SimdLevel::kScalar);
+  for (SimdLevel level : VectorLevels()) {
+    const EffectKernels& fast = EffectKernelsFor(level);
+    for (int width = 1; width <= 255; ++width) {
+      for (int border = 0; border <= 255; ++border) {
+        const RuleLevels levels{width, border * (255 + width)};
+        std::vector<uint8_t> expected(size_t(n) + 1, 7), got = expected;
+        scalar.ruleOpacity(expected.data(), rule.data(), n, levels);
+        fast.ruleOpacity(got.data(), rule.data(), n, levels);
+        ASSERT_EQ(got, expected) << Platform::Internal::SimdLevelName(level) << " width " << width
+                                 << " border " << border;
+      }
+    }
+  }
+}
+
+// ---- Whole filters and transitions at each level ----
+
+constexpr int kRuleSmallW = 20, kRuleSmallH = 13, kRuleLargeW = 70, kRuleLargeH = 50;
+
+struct EffectImages {
+  Handle image, ruleSame, ruleSmall, ruleLarge, sub;
+};
+
+struct EffectCase {
+  const char* name;
+  std::function<void(const EffectImages&)> run;
+};
+
+void PrintTo(const EffectCase& c, std::ostream* os) { *os << c.name; }
+
+const EffectCase kEffectCases[] = {
+    {"blur, narrow kernel", [](const EffectImages& e) { Platform::FilterImage(e.image, Platform::kFilterGauss, 8, 250); }},
+    {"blur, wide kernel", [](const EffectImages& e) { Platform::FilterImage(e.image, Platform::kFilterGauss, 16, 800); }},
+    {"blur, widest kernel", [](const EffectImages& e) { Platform::FilterImage(e.image, Platform::kFilterGauss, 32, 1600); }},
+    {"blur, odd radius", [](const EffectImages& e) { Platform::FilterImage(e.image, Platform::kFilterGauss, 14, 900); }},
+    {"blur, kernel wider than the image", [](const EffectImages& e) { Platform::FilterImage(e.image, Platform::kFilterGauss, 120, 5000); }},
+    {"blur of a sub-image", [](const EffectImages& e) { Platform::FilterImage(e.sub, Platform::kFilterGauss, 16, 600); }},
+    {"blur too faint to move a pixel", [](const EffectImages& e) { Platform::FilterImage(e.image, Platform::kFilterGauss, 8, 1); }},
+    {"transition, rule of the same size", [](const EffectImages& e) {
+       Platform::SetBlendMode(1, 255);
+       Platform::DrawImageWithTransition(3, -2, e.image, true, e.ruleSame, 100, 64);
+     }},
+    {"transition, enlarged rule, opaque capture", [](const EffectImages& e) {
+       Platform::SetBlendMode(1, 255);
+       Platform::DrawImageWithTransition(0, 0, e.image, false, e.ruleSmall, 170, 1);
+     }},
+    {"transition, shrunk rule, opacity", [](const EffectImages& e) {
+       Platform::SetBlendMode(1, 120);
+       Platform::DrawImageWithTransition(60, 30, e.image, true, e.ruleLarge, 40, 255);
+     }},
+    {"transition from the first border", [](const EffectImages& e) {
+       Platform::SetBlendMode(1, 255);
+       Platform::DrawImageWithTransition(-9, 20, e.image, false, e.ruleSmall, 0, 90);
+     }},
+    {"transition at a late border, tinted", [](const EffectImages& e) {
+       Platform::SetBlendMode(1, 255);
+       Platform::SetDrawTint(90, 255, 200);
+       Platform::DrawImageWithTransition(10, 5, e.image, true, e.ruleSame, 150, 100);
+     }},
+    {"transition, additive, rule of a sub-image", [](const EffectImages& e) {
+       Platform::SetBlendMode(2, 255);
+       Platform::DrawImageWithTransition(30, 12, e.image, true, e.sub, 128, 17);
+     }},
+};
+
+class EffectPathTest : public GraphicsTest, public ::testing::WithParamInterface<EffectCase> {
+ protected:
+  void SetUp() override {
+    GraphicsTest::SetUp();
+    Platform::Internal::ResizeBackBuffer(kTargetW, kTargetH);
+    std::mt19937 rng(311 + uint32_t(std::string(GetParam().name).size()));
+    background_ = RandomPixels(rng, size_t(kTargetW) * kTargetH);
+    images_.image = Filled(kImageW, kImageH, rng, &imagePixels_);
+    std::vector<uint32_t> unused;
+    images_.ruleSame = Filled(kImageW, kImageH, rng, &unused);
+    images_.ruleSmall = Filled(kRuleSmallW, kRuleSmallH, rng, &unused);
+    images_.ruleLarge = Filled(kRuleLargeW, kRuleLargeH, rng, &unused);
+    images_.sub = Platform::CreateSubImage(7, 4, 30, 21, images_.image);
+    ASSERT_NE(images_.sub, Platform::kNoHandle);
+    layer_ = RandomMask(rng, size_t(kTargetW) * kTargetH);
+  }
+  void TearDown() override {
+    Platform::Internal::SetBlendLevel(Platform::Internal::RequestedSimdLevel());
+    Platform::DestroyMaskLayer();
+    Platform::EnableMaskLayer(false);
+    GraphicsTest::TearDown();
+  }
+
+  static pixman_image_t* PixelsOf(Handle h) {
+    auto obj = Platform::Internal::LookupHandle<Platform::Internal::ImageObject>(
+        h, Platform::Internal::HandleKind::Image);
+    return obj ? obj->store->pixels : nullptr;
+  }
+
+  static void Fill(pixman_image_t* p, int w, int h, const std::vector<uint32_t>& px) {
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) SetRawPixel(p, x, y, px[size_t(y) * w + x]);
+  }
+
+  static Handle Filled(int w, int h, std::mt19937& rng, std::vector<uint32_t>* px) {
+    const Handle image = Platform::CreateRenderTarget(w, h, true);
+    *px = RandomPixels(rng, size_t(w) * h);
+    if (pixman_image_t* p = PixelsOf(image)) Fill(p, w, h, *px);
+    return image;
+  }
+
+  // The image's and the back buffer's pixels after the case ran at a level
+  // on the random image and background, with or without the mask layer.
+  std::vector<uint32_t> Run(SimdLevel level, bool masked) {
+    Platform::Internal::SetBlendLevel(level);
+    Fill(PixelsOf(images_.image), kImageW, kImageH, imagePixels_);
+    pixman_image_t* back = Platform::Internal::BackBufferPixels();
+    Fill(back, kTargetW, kTargetH, background_);
+    Platform::DestroyMaskLayer();
+    Platform::EnableMaskLayer(masked);
+    if (masked) {
+      EXPECT_TRUE(Platform::CreateMaskLayer());
+      pixman_image_t* cov = Platform::Internal::ActiveMaskCoverage();
+      auto* bits = reinterpret_cast<uint8_t*>(pixman_image_get_data(cov));
+      for (int y = 0; y < kTargetH; ++y)
+        std::copy_n(layer_.data() + size_t(y) * kTargetW, kTargetW,
+                    bits + size_t(y) * pixman_image_get_stride(cov));
+    }
+    Platform::SetDrawTarget(Platform::kBackBuffer);
+    Platform::SetBlendMode(0, 255);
+    Platform::SetDrawTint(255, 255, 255);
+    GetParam().run(images_);
+    std::vector<uint32_t> out;
+    for (int y = 0; y < kImageH; ++y)
+      for (int x = 0; x < kImageW; ++x) out.push_back(RawPixel(PixelsOf(images_.image), x, y));
+    for (int y = 0; y < kTargetH; ++y)
+      for (int x = 0; x < kTargetW; ++x) out.push_back(RawPixel(back, x, y));
+    return out;
+  }
+
+  std::vector<uint32_t> Initial() const {
+    std::vector<uint32_t> out = imagePixels_;
+    out.insert(out.end(), background_.begin(), background_.end());
+    return out;
+  }
+
+  std::vector<uint32_t> background_, imagePixels_;
+  std::vector<uint8_t> layer_;
+  EffectImages images_{};
+};
+
+TEST_P(EffectPathTest, EveryLevelGivesTheReferencePixels) {
+  const bool faint = std::string(GetParam().name).find("faint") != std::string::npos;
+  for (bool masked : {false, true}) {
+    SCOPED_TRACE(masked ? "with the mask layer" : "without the mask layer");
+    const std::vector<uint32_t> reference = Run(SimdLevel::kScalar, masked);
+    // The effect changed something, so the comparison means something.
+    if (!faint) EXPECT_GT(BlendPathTest::Changed(reference, Initial()), size_t(kImageW));
+    for (SimdLevel level : VectorLevels()) {
+      EXPECT_EQ(BlendPathTest::Changed(Run(level, masked), reference), 0u)
+          << Platform::Internal::SimdLevelName(level) << " differs from the reference";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Effects, EffectPathTest, ::testing::ValuesIn(kEffectCases),
+                         [](const ::testing::TestParamInfo<EffectCase>& info) {
                            std::string name;
                            for (const char* c = info.param.name; *c; ++c)
                              if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;

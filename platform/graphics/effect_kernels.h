@@ -1,0 +1,69 @@
+// The row kernels of the image filters and the transition drawing (Gauss
+// blur taps, rule-image opacity) in a scalar version and SSE4.1 / AVX2
+// versions, chosen with the blend kernels' level. Internal to
+// platform/graphics/.
+//
+// The whole-image filters of filters.cpp are the reference: at the scalar
+// level they run as they always have, and at every vector level these row
+// kernels give the same bytes (a test compares them on random images).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/core/cpu_features.h"
+
+namespace Platform::Internal {
+
+// A symmetric blur kernel of 2 * radius + 1 weights in 16.16 fixed point
+// that sum to 65536 (weight[radius] is the centre).
+struct BlurWeights {
+  int radius = 0;
+  const uint32_t* weight = nullptr;
+};
+
+// The opacity a transition gives a rule pixel of brightness v (0..255):
+// clamp(((v + width) * 255 - shift) / width, 0, 255), the division
+// truncating, with width 1..255 and shift = border * (255 + width), border
+// 0..255.
+struct RuleLevels {
+  int width = 1;
+  int32_t shift = 0;
+};
+
+// Brightness of a premultiplied pixel as the transition reads its rule:
+// (77 red + 150 green + 29 blue) >> 8.
+inline uint32_t RuleBrightness(uint32_t p) {
+  return (((p >> 16) & 0xFF) * 77 + ((p >> 8) & 0xFF) * 150 + (p & 0xFF) * 29) >> 8;
+}
+
+struct EffectKernels {
+  // Per channel of n pixels: out[i] = (32768 + sum over k of weight[k] *
+  // taps[k][i]) >> 16, for the 2 * radius + 1 tap rows. The vector versions
+  // need each weight but the centre below 32768 and the centre below 65535
+  // (BlurKernelFitsLanes); out may not overlap the taps.
+  void (*blurTaps)(uint32_t* out, const uint32_t* const* taps, int n, const BlurWeights& weights);
+  // out[i] = the opacity of rule pixel rule[i] (RuleLevels).
+  void (*ruleOpacity)(uint8_t* out, const uint32_t* rule, int n, const RuleLevels& levels);
+};
+
+// Whether the vector blur kernels take these weights (16-bit lanes, at most
+// kMaxLaneRadius taps each side, symmetric); other weights blur through the
+// scalar reference.
+inline constexpr int kMaxLaneRadius = 128;
+bool BlurKernelFitsLanes(const BlurWeights& weights);
+
+// The kernels of one level (the best lower one this CPU runs when it lacks
+// the level asked for); the level is the blend kernels' (SetBlendLevel).
+const EffectKernels& EffectKernelsFor(SimdLevel level);
+
+namespace EffectScalar {
+extern const EffectKernels kKernels;
+}
+namespace EffectSse41 {
+extern const EffectKernels kKernels;
+}
+namespace EffectAvx2 {
+extern const EffectKernels kKernels;
+}
+
+}  // namespace Platform::Internal
