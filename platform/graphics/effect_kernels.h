@@ -36,6 +36,19 @@ inline uint32_t RuleBrightness(uint32_t p) {
   return (((p >> 16) & 0xFF) * 77 + ((p >> 8) & 0xFF) * 150 + (p & 0xFF) * 29) >> 8;
 }
 
+// A hue, saturation and brightness shift: hue in degrees (absolute: the hue
+// replaced, else added), saturation and brightness added as fractions
+// (clamp(value, -255, 255) / 255).
+struct HsbShift {
+  bool absolute = false;
+  int hue = 0;
+  double saturation = 0, brightness = 0;
+};
+
+// The shift of one straight 0xAARRGGBB pixel in double precision (the
+// reference arithmetic); returns the new 0xRRGGBB.
+uint32_t HsbShiftPixel(uint32_t straight, const HsbShift& shift);
+
 struct EffectKernels {
   // Per channel of n pixels: out[i] = (32768 + sum over k of weight[k] *
   // taps[k][i]) >> 16, for the 2 * radius + 1 tap rows. The vector versions
@@ -44,6 +57,10 @@ struct EffectKernels {
   void (*blurTaps)(uint32_t* out, const uint32_t* const* taps, int n, const BlurWeights& weights);
   // out[i] = the opacity of rule pixel rule[i] (RuleLevels).
   void (*ruleOpacity)(uint8_t* out, const uint32_t* rule, int n, const RuleLevels& levels);
+  // Shifts n premultiplied pixels in place: each read back as straight
+  // colour, shifted by HsbShiftPixel and premultiplied again; fully
+  // transparent pixels stay as they are.
+  void (*hsbRow)(uint32_t* row, int n, const HsbShift& shift);
 };
 
 // Whether the vector blur kernels take these weights (16-bit lanes, at most

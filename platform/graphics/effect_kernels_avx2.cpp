@@ -1,11 +1,12 @@
 // The AVX2 filter and transition row kernels: the blur's taps in 16-bit
 // lanes multiplied and summed in pairs (the symmetric taps added first), the
-// rule opacity eight pixels at a time; the same bytes as the scalar
-// kernels. Built with per-function target attributes, so the program stays
+// rule opacity eight pixels at a time, the colour shift four opaque pixels
+// at a time in doubles; the same bytes as the scalar kernels. Built with per-function target attributes, so the program stays
 // plain x86-64 and runs these only where the CPU has AVX2.
 #include <immintrin.h>
 
 #include "platform/graphics/effect_kernels.h"
+#include "platform/graphics/image_store.h"
 
 #define EFFECT_AVX2_FN __attribute__((target("avx2")))
 #define EFFECT_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
@@ -114,8 +115,135 @@ EFFECT_AVX2_FN void RuleOpacity(uint8_t* out, const uint32_t* rule, int n, const
   if (i < n) EffectScalar::kKernels.ruleOpacity(out + i, rule + i, n - i, l);
 }
 
+
+// The colour shift of HsbShiftPixel, step by step in the same double
+// operations on four pixels (so the same roundings), with the branches
+// turned into selections:
+//  - fmod((G - B) / d, 6) is the quotient itself (it lies in -1 .. 1);
+//  - fmod(h, 360) is h - n * 360 with n the truncated quotient estimated by
+//    a multiply and put right by one step where the estimate is off by one;
+//    the difference is exact, as fmod's is;
+//  - fmod(y, 2) for y = h / 60 in 0 .. 6 is y - 2 floor(y / 2), exact;
+//  - lround of a non-negative z is trunc(z), plus one where z - trunc(z) is
+//    at least one half.
+// Signed zeros may come out of these with the other sign; every later step
+// gives the same value for either.
+// c / 255.0 for every channel value c: the quotients the reference divides
+// out, read from a table instead of three divisions per pixel.
+const double* UnitLevels() {
+  static const auto table = [] {
+    struct Table {
+      double v[256];
+    } t;
+    for (int c = 0; c < 256; ++c) t.v[c] = c / 255.0;
+    return t;
+  }();
+  return table.v;
+}
+
+// Lanes whose sector is a or b, as a mask of doubles.
+EFFECT_AVX2_INLINE __m256d SectorIs(__m128i sector, int a, int b) {
+  const __m128i s = _mm_or_si128(_mm_cmpeq_epi32(sector, _mm_set1_epi32(a)), _mm_cmpeq_epi32(sector, _mm_set1_epi32(b)));
+  return _mm256_castsi256_pd(_mm256_cvtepi32_epi64(s));
+}
+
+// A channel's part: c in sectors c1, c2, x in x1, x2, else 0.
+EFFECT_AVX2_INLINE __m256d HsbPart(__m128i sector, int c1, int c2, int x1, int x2, __m256d c, __m256d x) {
+  return _mm256_or_pd(_mm256_and_pd(SectorIs(sector, c1, c2), c), _mm256_and_pd(SectorIs(sector, x1, x2), x));
+}
+
+// clamp(lround((part + m) * 255), 0, 255) of non-negative values.
+EFFECT_AVX2_INLINE __m128i HsbLevel(__m256d part, __m256d m) {
+  const __m256d full = _mm256_set1_pd(255.0), half = _mm256_set1_pd(0.5);
+  const __m256d z = _mm256_mul_pd(_mm256_add_pd(part, m), full);
+  const __m256d whole = _mm256_round_pd(z, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+  const __m256d up = _mm256_and_pd(_mm256_cmp_pd(_mm256_sub_pd(z, whole), half, _CMP_GE_OQ), _mm256_set1_pd(1.0));
+  const __m256d rounded = _mm256_min_pd(_mm256_max_pd(_mm256_add_pd(whole, up), _mm256_setzero_pd()), full);
+  return _mm256_cvttpd_epi32(rounded);
+}
+
+EFFECT_AVX2_INLINE __m128i HsbFour(__m128i straight, const HsbShift& shift) {
+  const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
+  const __m256d sixty = _mm256_set1_pd(60.0);
+  const __m256d turn = _mm256_set1_pd(360.0), half = _mm256_set1_pd(0.5);
+  const __m128i byte = _mm_set1_epi32(0xFF);
+  const double* unit = UnitLevels();
+  // The masked gathers name their merge source (the plain form leaves it
+  // undefined, which GCC 12 reports as uninitialised).
+  const __m256d every = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+  const __m256d R = _mm256_mask_i32gather_pd(zero, unit, _mm_and_si128(_mm_srli_epi32(straight, 16), byte), every, 8);
+  const __m256d G = _mm256_mask_i32gather_pd(zero, unit, _mm_and_si128(_mm_srli_epi32(straight, 8), byte), every, 8);
+  const __m256d B = _mm256_mask_i32gather_pd(zero, unit, _mm_and_si128(straight, byte), every, 8);
+  const __m256d mx = _mm256_max_pd(_mm256_max_pd(R, G), B), mn = _mm256_min_pd(_mm256_min_pd(R, G), B);
+  const __m256d d = _mm256_sub_pd(mx, mn);
+  const __m256d positive = _mm256_cmp_pd(mx, zero, _CMP_GT_OQ);
+  __m256d sat = _mm256_and_pd(_mm256_div_pd(d, _mm256_blendv_pd(one, mx, positive)), positive);
+  // The hue: the case of the largest channel, red first, then green.
+  const __m256d isRed = _mm256_cmp_pd(mx, R, _CMP_EQ_OQ);
+  const __m256d isGreen = _mm256_andnot_pd(isRed, _mm256_cmp_pd(mx, G, _CMP_EQ_OQ));
+  __m256d numerator = _mm256_sub_pd(R, G), offset = _mm256_set1_pd(4.0);
+  numerator = _mm256_blendv_pd(numerator, _mm256_sub_pd(B, R), isGreen);
+  offset = _mm256_blendv_pd(offset, _mm256_set1_pd(2.0), isGreen);
+  numerator = _mm256_blendv_pd(numerator, _mm256_sub_pd(G, B), isRed);
+  const __m256d coloured = _mm256_cmp_pd(d, zero, _CMP_GT_OQ);
+  const __m256d q = _mm256_div_pd(numerator, _mm256_blendv_pd(one, d, coloured));
+  __m256d h = _mm256_mul_pd(sixty, _mm256_blendv_pd(_mm256_add_pd(q, offset), q, isRed));
+  h = _mm256_and_pd(h, coloured);
+  const __m256d hue = _mm256_set1_pd(double(shift.hue));
+  h = shift.absolute ? hue : _mm256_add_pd(h, hue);
+  // fmod(h, 360).
+  const __m256d n = _mm256_round_pd(_mm256_mul_pd(h, _mm256_set1_pd(1.0 / 360.0)),
+                                    _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+  __m256d rest = _mm256_sub_pd(h, _mm256_mul_pd(n, turn));
+  const __m256d negative = _mm256_cmp_pd(h, zero, _CMP_LT_OQ);
+  // h >= 0: the rest belongs in [0, 360); h < 0: in (-360, 0].
+  const __m256d low = _mm256_blendv_pd(zero, _mm256_sub_pd(zero, turn), negative);
+  const __m256d tooLow = _mm256_or_pd(_mm256_andnot_pd(negative, _mm256_cmp_pd(rest, zero, _CMP_LT_OQ)),
+                                      _mm256_and_pd(negative, _mm256_cmp_pd(rest, low, _CMP_LE_OQ)));
+  const __m256d tooHigh = _mm256_or_pd(_mm256_andnot_pd(negative, _mm256_cmp_pd(rest, turn, _CMP_GE_OQ)),
+                                       _mm256_and_pd(negative, _mm256_cmp_pd(rest, zero, _CMP_GT_OQ)));
+  rest = _mm256_add_pd(rest, _mm256_and_pd(tooLow, turn));
+  rest = _mm256_sub_pd(rest, _mm256_and_pd(tooHigh, turn));
+  h = _mm256_add_pd(rest, _mm256_and_pd(_mm256_cmp_pd(rest, zero, _CMP_LT_OQ), turn));
+  sat = _mm256_min_pd(_mm256_max_pd(_mm256_add_pd(sat, _mm256_set1_pd(shift.saturation)), zero), one);
+  const __m256d v = _mm256_min_pd(_mm256_max_pd(_mm256_add_pd(mx, _mm256_set1_pd(shift.brightness)), zero), one);
+  const __m256d c = _mm256_mul_pd(v, sat);
+  const __m256d y = _mm256_div_pd(h, sixty);
+  const __m256d two = _mm256_set1_pd(2.0);
+  const __m256d wrapped = _mm256_sub_pd(
+      y, _mm256_mul_pd(two, _mm256_round_pd(_mm256_mul_pd(y, half), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC)));
+  const __m256d signBit = _mm256_set1_pd(-0.0);
+  const __m256d x = _mm256_mul_pd(c, _mm256_sub_pd(one, _mm256_andnot_pd(signBit, _mm256_sub_pd(wrapped, one))));
+  const __m256d m = _mm256_sub_pd(v, c);
+  // Sector 0..5 (6 wraps to 0): red, green and blue take c, x or 0.
+  __m128i sector = _mm256_cvttpd_epi32(y);
+  sector = _mm_andnot_si128(_mm_cmpeq_epi32(sector, _mm_set1_epi32(6)), sector);
+  // Red: c in 0, 5; x in 1, 4. Green: c in 1, 2; x in 0, 3. Blue: c in 3, 4; x in 2, 5.
+  const __m128i red = HsbLevel(HsbPart(sector, 0, 5, 1, 4, c, x), m);
+  const __m128i green = HsbLevel(HsbPart(sector, 1, 2, 0, 3, c, x), m);
+  const __m128i blue = HsbLevel(HsbPart(sector, 3, 4, 2, 5, c, x), m);
+  return _mm_or_si128(_mm_or_si128(_mm_slli_epi32(red, 16), _mm_slli_epi32(green, 8)), blue);
+}
+
+// Groups of four opaque pixels go through HsbFour; any other group pixel by
+// pixel through the scalar kernel.
+EFFECT_AVX2_FN void HsbRow(uint32_t* row, int n, const HsbShift& shift) {
+  const __m128i alpha = _mm_set1_epi32(int32_t(0xFF000000u));
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    auto* p = reinterpret_cast<__m128i*>(row + i);
+    const __m128i px = _mm_loadu_si128(p);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(px, alpha), alpha)) != 0xFFFF) {
+      EffectScalar::kKernels.hsbRow(row + i, 4, shift);
+      continue;
+    }
+    _mm_storeu_si128(p, _mm_or_si128(HsbFour(px, shift), alpha));
+  }
+  if (i < n) EffectScalar::kKernels.hsbRow(row + i, n - i, shift);
+}
+
 }  // namespace
 
-const EffectKernels kKernels = {BlurTaps, RuleOpacity};
+const EffectKernels kKernels = {BlurTaps, RuleOpacity, HsbRow};
 
 }  // namespace Platform::Internal::EffectAvx2

@@ -2,8 +2,46 @@
 // whole-image reference filters, one pixel at a time (the vector kernels
 // finish their rows with these).
 #include <algorithm>
+#include <cmath>
 
 #include "platform/graphics/effect_kernels.h"
+#include "platform/graphics/image_store.h"
+
+namespace Platform::Internal {
+
+uint32_t HsbShiftPixel(uint32_t s, const HsbShift& shift) {
+  const double ds = shift.saturation, dv = shift.brightness;
+  double R = ((s >> 16) & 0xFF) / 255.0, G = ((s >> 8) & 0xFF) / 255.0, B = (s & 0xFF) / 255.0;
+  double mx = std::max({R, G, B}), mn = std::min({R, G, B});
+  double v = mx, d = mx - mn, sat = mx > 0 ? d / mx : 0, h = 0;
+  if (d > 0) {
+    if (mx == R) h = 60 * std::fmod((G - B) / d, 6.0);
+    else if (mx == G) h = 60 * ((B - R) / d + 2);
+    else h = 60 * ((R - G) / d + 4);
+  }
+  h = shift.absolute ? shift.hue : h + shift.hue;
+  h = std::fmod(h, 360.0);
+  if (h < 0) h += 360;
+  sat = std::clamp(sat + ds, 0.0, 1.0);
+  v = std::clamp(v + dv, 0.0, 1.0);
+  double c = v * sat, x = c * (1 - std::fabs(std::fmod(h / 60, 2.0) - 1)), m = v - c;
+  double rgb[3];
+  int sector = int(h / 60) % 6;
+  switch (sector) {
+    case 0: rgb[0] = c; rgb[1] = x; rgb[2] = 0; break;
+    case 1: rgb[0] = x; rgb[1] = c; rgb[2] = 0; break;
+    case 2: rgb[0] = 0; rgb[1] = c; rgb[2] = x; break;
+    case 3: rgb[0] = 0; rgb[1] = x; rgb[2] = c; break;
+    case 4: rgb[0] = x; rgb[1] = 0; rgb[2] = c; break;
+    default: rgb[0] = c; rgb[1] = 0; rgb[2] = x; break;
+  }
+  uint32_t out = 0;
+  for (int k = 0; k < 3; ++k)
+    out = (out << 8) | uint32_t(std::clamp(std::lround((rgb[k] + m) * 255), 0L, 255L));
+  return out;
+}
+
+}  // namespace Platform::Internal
 
 namespace Platform::Internal::EffectScalar {
 namespace {
@@ -31,8 +69,16 @@ void RuleOpacity(uint8_t* out, const uint32_t* rule, int n, const RuleLevels& l)
   }
 }
 
+void HsbRow(uint32_t* row, int n, const HsbShift& shift) {
+  for (int i = 0; i < n; ++i) {
+    const uint32_t s = Unpremultiply(row[i]);
+    if ((s >> 24) == 0) continue;
+    row[i] = Premultiply((s & 0xFF000000u) | (HsbShiftPixel(s, shift) & 0xFFFFFFu));
+  }
+}
+
 }  // namespace
 
-const EffectKernels kKernels = {BlurTaps, RuleOpacity};
+const EffectKernels kKernels = {BlurTaps, RuleOpacity, HsbRow};
 
 }  // namespace Platform::Internal::EffectScalar

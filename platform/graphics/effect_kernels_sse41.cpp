@@ -96,6 +96,8 @@ EFFECT_SSE41_FN void RuleOpacity(uint8_t* out, const uint32_t* rule, int n, cons
 
 }  // namespace
 
-const EffectKernels kKernels = {BlurTaps, RuleOpacity};
+// The colour shift works in doubles, two to a 128-bit register: it stays
+// with the scalar kernel at this level.
+const EffectKernels kKernels = {BlurTaps, RuleOpacity, EffectScalar::kKernels.hsbRow};
 
 }  // namespace Platform::Internal::EffectSse41

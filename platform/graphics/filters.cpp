@@ -119,39 +119,19 @@ void ForEachStraight(const PixelRegion& r, F f) {
   }
 }
 
-void HsbShift(const PixelRegion& r, int absolute, int hue, int saturation, int brightness) {
-  double ds = std::clamp(saturation, -255, 255) / 255.0;
-  double dv = std::clamp(brightness, -255, 255) / 255.0;
-  ForEachStraight(r, [&](uint32_t s) {
-    double R = ((s >> 16) & 0xFF) / 255.0, G = ((s >> 8) & 0xFF) / 255.0, B = (s & 0xFF) / 255.0;
-    double mx = std::max({R, G, B}), mn = std::min({R, G, B});
-    double v = mx, d = mx - mn, sat = mx > 0 ? d / mx : 0, h = 0;
-    if (d > 0) {
-      if (mx == R) h = 60 * std::fmod((G - B) / d, 6.0);
-      else if (mx == G) h = 60 * ((B - R) / d + 2);
-      else h = 60 * ((R - G) / d + 4);
-    }
-    h = absolute ? hue : h + hue;
-    h = std::fmod(h, 360.0);
-    if (h < 0) h += 360;
-    sat = std::clamp(sat + ds, 0.0, 1.0);
-    v = std::clamp(v + dv, 0.0, 1.0);
-    double c = v * sat, x = c * (1 - std::fabs(std::fmod(h / 60, 2.0) - 1)), m = v - c;
-    double rgb[3];
-    int sector = int(h / 60) % 6;
-    switch (sector) {
-      case 0: rgb[0] = c; rgb[1] = x; rgb[2] = 0; break;
-      case 1: rgb[0] = x; rgb[1] = c; rgb[2] = 0; break;
-      case 2: rgb[0] = 0; rgb[1] = c; rgb[2] = x; break;
-      case 3: rgb[0] = 0; rgb[1] = x; rgb[2] = c; break;
-      case 4: rgb[0] = x; rgb[1] = 0; rgb[2] = c; break;
-      default: rgb[0] = c; rgb[1] = 0; rgb[2] = x; break;
-    }
-    uint32_t out = 0;
-    for (int k = 0; k < 3; ++k)
-      out = (out << 8) | uint32_t(std::clamp(std::lround((rgb[k] + m) * 255), 0L, 255L));
-    return out;
-  });
+void ShiftHsb(const PixelRegion& r, int absolute, int hue, int saturation, int brightness) {
+  HsbShift shift;
+  shift.absolute = absolute != 0;
+  shift.hue = hue;
+  shift.saturation = std::clamp(saturation, -255, 255) / 255.0;
+  shift.brightness = std::clamp(brightness, -255, 255) / 255.0;
+  const SimdLevel level = ActiveBlendLevel();
+  if (level != SimdLevel::kScalar) {
+    const EffectKernels& k = EffectKernelsFor(level);
+    for (int j = 0; j < r.height; ++j) k.hsbRow(RowOf(r, j), r.width, shift);
+    return;
+  }
+  ForEachStraight(r, [&](uint32_t s) { return HsbShiftPixel(s, shift); });
 }
 
 void Invert(const PixelRegion& r) {
@@ -229,7 +209,7 @@ bool FilterImage(Handle image, int kind, int p1, int p2, int p3, int p4, int p5)
       GaussBlur(r, p1, p2);
       return true;
     case kFilterHsb:
-      HsbShift(r, p1, p2, p3, p4);
+      ShiftHsb(r, p1, p2, p3, p4);
       return true;
     case kFilterInvert:
       Invert(r);

@@ -374,6 +374,51 @@ TEST(EffectKernelTest, RuleOpacityMatchesTheScalarKernelEverywhere) {
   }
 }
 
+// Colour shifts of random opaque and translucent pixels and of every grey,
+// with hues near and far, both hue modes, and saturation and brightness at
+// and beyond their ends.
+TEST(EffectKernelTest, HsbRowsMatchTheScalarKernel) {
+  std::mt19937 rng(8123);
+  std::vector<uint32_t> pixels = RandomPixels(rng, 3000);
+  for (uint32_t v = 0; v < 256; ++v) pixels.push_back(0xFF000000u | v * 0x010101u);
+  for (int k = 0; k < 3000; ++k) pixels.push_back(0xFF000000u | (rng() & 0xFFFFFFu));
+  const int hues[] = {0, 30, -40, 180, -180, 359, 360, 720, -725, 100000, -2147483647};
+  const int levels[] = {0, 1, -1, 40, -40, 255, -255, 300, -300};
+  const EffectKernels& scalar = EffectKernelsFor(SimdLevel::kScalar);
+  for (SimdLevel level : VectorLevels()) {
+    const EffectKernels& fast = EffectKernelsFor(level);
+    for (int trial = 0; trial < 200; ++trial) {
+      Platform::Internal::HsbShift shift;
+      shift.absolute = trial % 3 == 0;
+      shift.hue = trial % 4 == 3 ? int(rng() % 721) - 360 : hues[rng() % std::size(hues)];
+      shift.saturation = std::clamp(levels[rng() % std::size(levels)], -255, 255) / 255.0;
+      shift.brightness = std::clamp(levels[rng() % std::size(levels)], -255, 255) / 255.0;
+      const int start = int(rng() % 40), n = int(rng() % 300);
+      std::vector<uint32_t> expected(pixels.begin() + start, pixels.begin() + start + n + 1), got = expected;
+      if (trial % 2) std::rotate(expected.begin(), expected.begin() + n / 2, expected.end());
+      got = expected;
+      scalar.hsbRow(expected.data(), n, shift);
+      fast.hsbRow(got.data(), n, shift);
+      ASSERT_EQ(got, expected) << Platform::Internal::SimdLevelName(level) << " trial " << trial;
+    }
+    // Every colour of a coarse grid of the cube, at shifts a game uses.
+    std::vector<uint32_t> cube;
+    for (uint32_t r = 0; r < 256; r += 3)
+      for (uint32_t g = 0; g < 256; g += 5)
+        for (uint32_t b = 0; b < 256; b += 7) cube.push_back(0xFF000000u | (r << 16) | (g << 8) | b);
+    for (int hue : {0, 30, -90, 200}) {
+      Platform::Internal::HsbShift shift;
+      shift.hue = hue;
+      shift.saturation = -40 / 255.0;
+      shift.brightness = 20 / 255.0;
+      std::vector<uint32_t> expected = cube, got = cube;
+      scalar.hsbRow(expected.data(), int(cube.size()), shift);
+      fast.hsbRow(got.data(), int(cube.size()), shift);
+      ASSERT_EQ(got, expected) << Platform::Internal::SimdLevelName(level) << " hue " << hue;
+    }
+  }
+}
+
 // ---- Whole filters and transitions at each level ----
 
 constexpr int kRuleSmallW = 20, kRuleSmallH = 13, kRuleLargeW = 70, kRuleLargeH = 50;
@@ -397,6 +442,9 @@ const EffectCase kEffectCases[] = {
     {"blur, kernel wider than the image", [](const EffectImages& e) { Platform::FilterImage(e.image, Platform::kFilterGauss, 120, 5000); }},
     {"blur of a sub-image", [](const EffectImages& e) { Platform::FilterImage(e.sub, Platform::kFilterGauss, 16, 600); }},
     {"blur too faint to move a pixel", [](const EffectImages& e) { Platform::FilterImage(e.image, Platform::kFilterGauss, 8, 1); }},
+    {"colour shift, relative", [](const EffectImages& e) { Platform::FilterImage(e.image, Platform::kFilterHsb, 0, 30, -40, 20); }},
+    {"colour shift, absolute, grey", [](const EffectImages& e) { Platform::FilterImage(e.image, Platform::kFilterHsb, 1, 200, -255, 0); }},
+    {"colour shift of a sub-image", [](const EffectImages& e) { Platform::FilterImage(e.sub, Platform::kFilterHsb, 0, -150, 90, -60); }},
     {"transition, rule of the same size", [](const EffectImages& e) {
        Platform::SetBlendMode(1, 255);
        Platform::DrawImageWithTransition(3, -2, e.image, true, e.ruleSame, 100, 64);
