@@ -57,6 +57,10 @@ struct EffectKernels {
   void (*blurTaps)(uint32_t* out, const uint32_t* const* taps, int n, const BlurWeights& weights);
   // out[i] = the opacity of rule pixel rule[i] (RuleLevels).
   void (*ruleOpacity)(uint8_t* out, const uint32_t* rule, int n, const RuleLevels& levels);
+  // out[i] = row[columns[i]] for n bytes, columns non-decreasing within
+  // 0 .. width - 1: a row of opacities stretched as a transition samples
+  // its rule.
+  void (*byteColumns)(uint8_t* out, const uint8_t* row, int width, const int32_t* columns, int n);
   // Shifts n premultiplied pixels in place: each read back as straight
   // colour, shifted by HsbShiftPixel and premultiplied again; fully
   // transparent pixels stay as they are.

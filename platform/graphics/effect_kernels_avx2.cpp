@@ -116,6 +116,28 @@ EFFECT_AVX2_FN void RuleOpacity(uint8_t* out, const uint32_t* rule, int n, const
 }
 
 
+// Sixteen bytes of an enlargement (or a copy) come from at most sixteen
+// neighbouring source bytes: one load and a byte shuffle take them. Other
+// groups (shrinking, or near the row's end) load byte by byte.
+EFFECT_AVX2_FN void ByteColumns(uint8_t* out, const uint8_t* row, int width, const int32_t* columns, int n) {
+  int i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const int first = columns[i], last = columns[i + 15];
+    if (last - first < 16 && first + 16 <= width) {
+      const __m128i base = _mm_set1_epi32(first);
+      const auto* c = reinterpret_cast<const __m128i*>(columns + i);
+      const __m128i lanes = _mm_packus_epi16(
+          _mm_packs_epi32(_mm_sub_epi32(_mm_loadu_si128(c), base), _mm_sub_epi32(_mm_loadu_si128(c + 1), base)),
+          _mm_packs_epi32(_mm_sub_epi32(_mm_loadu_si128(c + 2), base), _mm_sub_epi32(_mm_loadu_si128(c + 3), base)));
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + first));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_shuffle_epi8(bytes, lanes));
+    } else {
+      for (int k = 0; k < 16; ++k) out[i + k] = row[columns[i + k]];
+    }
+  }
+  for (; i < n; ++i) out[i] = row[columns[i]];
+}
+
 // The colour shift of HsbShiftPixel, step by step in the same double
 // operations on four pixels (so the same roundings), with the branches
 // turned into selections:
@@ -244,6 +266,6 @@ EFFECT_AVX2_FN void HsbRow(uint32_t* row, int n, const HsbShift& shift) {
 
 }  // namespace
 
-const EffectKernels kKernels = {BlurTaps, RuleOpacity, HsbRow};
+const EffectKernels kKernels = {BlurTaps, RuleOpacity, ByteColumns, HsbRow};
 
 }  // namespace Platform::Internal::EffectAvx2

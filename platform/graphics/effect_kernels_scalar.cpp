@@ -69,6 +69,10 @@ void RuleOpacity(uint8_t* out, const uint32_t* rule, int n, const RuleLevels& l)
   }
 }
 
+void ByteColumns(uint8_t* out, const uint8_t* row, int, const int32_t* columns, int n) {
+  for (int i = 0; i < n; ++i) out[i] = row[columns[i]];
+}
+
 void HsbRow(uint32_t* row, int n, const HsbShift& shift) {
   for (int i = 0; i < n; ++i) {
     const uint32_t s = Unpremultiply(row[i]);
@@ -79,6 +83,6 @@ void HsbRow(uint32_t* row, int n, const HsbShift& shift) {
 
 }  // namespace
 
-const EffectKernels kKernels = {BlurTaps, RuleOpacity, HsbRow};
+const EffectKernels kKernels = {BlurTaps, RuleOpacity, ByteColumns, HsbRow};
 
 }  // namespace Platform::Internal::EffectScalar

@@ -165,19 +165,22 @@ void Levels(const PixelRegion& r, int inMin, int inMax, int gamma, int outMin, i
 }
 
 // The shape (a8) of a transition at the vector levels: each rule row's
-// opacity worked out once (a row the stretch repeats is copied), the rule
-// columns fetched through a table made once per draw, instead of two
+// opacity worked out once (a row the stretch repeats is copied; an enlarged
+// rule's row is worked out at its own width, then its bytes spread), the
+// rule columns taken through a table made once per draw, instead of two
 // divisions per pixel.
 void TransitionShape(const PixelRegion& r, const PixelRegion& rr, const RuleLevels& levels,
                      SimdLevel level, uint8_t* bits, int stride) {
   const EffectKernels& k = EffectKernelsFor(level);
-  const bool sameWidth = rr.width == r.width;
+  const bool sameWidth = rr.width == r.width, enlarged = rr.width < r.width;
   std::vector<int32_t> columns;
   std::vector<uint32_t> fetched;
+  std::vector<uint8_t> opacity;
   if (!sameWidth) {
     columns.resize(size_t(r.width));
-    fetched.resize(size_t(r.width));
     for (int i = 0; i < r.width; ++i) columns[size_t(i)] = int32_t(int64_t(i) * rr.width / r.width);
+    if (enlarged) opacity.resize(size_t(rr.width));
+    else fetched.resize(size_t(r.width));
   }
   int previous = -1;
   for (int j = 0; j < r.height; ++j) {
@@ -187,13 +190,17 @@ void TransitionShape(const PixelRegion& r, const PixelRegion& rr, const RuleLeve
       std::memcpy(out, out - stride, size_t(r.width));
       continue;
     }
-    const uint32_t* rule = RowOf(rr, ruleRow);
-    if (!sameWidth) {
-      BlendKernelsFor(level).fetchColumns(fetched.data(), rule, rr.width, columns.data(), r.width);
-      rule = fetched.data();
-    }
-    k.ruleOpacity(out, rule, r.width, levels);
     previous = ruleRow;
+    const uint32_t* rule = RowOf(rr, ruleRow);
+    if (sameWidth) {
+      k.ruleOpacity(out, rule, r.width, levels);
+    } else if (enlarged) {
+      k.ruleOpacity(opacity.data(), rule, rr.width, levels);
+      k.byteColumns(out, opacity.data(), rr.width, columns.data(), r.width);
+    } else {
+      BlendKernelsFor(level).fetchColumns(fetched.data(), rule, rr.width, columns.data(), r.width);
+      k.ruleOpacity(out, fetched.data(), r.width, levels);
+    }
   }
 }
 
@@ -235,12 +242,16 @@ bool DrawImageWithTransition(int x, int y, Handle image, bool transparent, Handl
   const int width = std::clamp(borderWidth, 1, 255);
   // Opacity = (rule - edge) * 255 / width with the edge running from
   // -width (border 0) to 255 (border 255).
-  pixman_image_t* shape = pixman_image_create_bits(PIXMAN_a8, r.width, r.height, nullptr, 0);
+  // At the vector levels every byte of the shape is written, so it is not
+  // cleared first.
+  const SimdLevel level = ActiveBlendLevel();
+  pixman_image_t* shape =
+      (level != SimdLevel::kScalar ? pixman_image_create_bits_no_clear : pixman_image_create_bits)(
+          PIXMAN_a8, r.width, r.height, nullptr, 0);
   if (!shape) return false;
   auto* bits = reinterpret_cast<uint8_t*>(pixman_image_get_data(shape));
   int stride = pixman_image_get_stride(shape);
   const int64_t shift = int64_t(b) * (255 + width);
-  const SimdLevel level = ActiveBlendLevel();
   if (level != SimdLevel::kScalar) {
     // The same shape, composited through the blend rows as an image draw is.
     TransitionShape(r, rr, RuleLevels{width, int32_t(shift)}, level, bits, stride);

@@ -374,6 +374,28 @@ TEST(EffectKernelTest, RuleOpacityMatchesTheScalarKernelEverywhere) {
   }
 }
 
+TEST(EffectKernelTest, ByteColumnsMatchTheScalarKernel) {
+  std::mt19937 rng(2203);
+  const EffectKernels& scalar = EffectKernelsFor(SimdLevel::kScalar);
+  for (SimdLevel level : VectorLevels()) {
+    const EffectKernels& fast = EffectKernelsFor(level);
+    for (int trial = 0; trial < 1000; ++trial) {
+      // Enlargements by factors from 1 to 6 and shrinks, to the row's end.
+      const int width = 1 + int(rng() % 90), n = int(rng() % 200);
+      std::vector<uint8_t> row(static_cast<size_t>(width));
+      for (uint8_t& b : row) b = uint8_t(rng());
+      std::vector<int32_t> columns(size_t(n) + 1);
+      for (int i = 0; i <= n; ++i) columns[size_t(i)] = int32_t(int64_t(i) * width / std::max(n, 1));
+      if (trial % 3 == 0)
+        for (int i = 0; i <= n; ++i) columns[size_t(i)] = std::min(width - 1, int32_t(i * (1 + trial % 5) / 3));
+      std::vector<uint8_t> expected(size_t(n) + 1, 7), got = expected;
+      scalar.byteColumns(expected.data(), row.data(), width, columns.data(), n);
+      fast.byteColumns(got.data(), row.data(), width, columns.data(), n);
+      ASSERT_EQ(got, expected) << Platform::Internal::SimdLevelName(level) << " trial " << trial;
+    }
+  }
+}
+
 // Colour shifts of random opaque and translucent pixels and of every grey,
 // with hues near and far, both hue modes, and saturation and brightness at
 // and beyond their ends.
