@@ -5,6 +5,7 @@
 #include "platform/graphics/blend_rows.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace Platform::Internal {
@@ -21,6 +22,28 @@ const uint8_t* MaskRow(pixman_image_t* mask, int x, int y) {
 uint32_t* TargetRow(pixman_image_t* target, int x, int y) {
   auto* bits = reinterpret_cast<uint8_t*>(pixman_image_get_data(target));
   return reinterpret_cast<uint32_t*>(bits + size_t(y) * size_t(pixman_image_get_stride(target))) + x;
+}
+
+// The first covered byte of mask[begin, end), and the end of the covered
+// span, eight bytes a step first: a transition's shape often starts and ends
+// its rows with long empty runs, and the byte-by-byte walk over them took
+// about a sixth of a transition frame.
+int FirstCovered(const uint8_t* mask, int begin, int end) {
+  for (uint64_t word; begin + 8 <= end; begin += 8) {
+    std::memcpy(&word, mask + begin, 8);
+    if (word != 0) break;
+  }
+  while (begin < end && mask[begin] == 0) ++begin;
+  return begin;
+}
+
+int EndOfCovered(const uint8_t* mask, int begin, int end) {
+  for (uint64_t word; end - 8 >= begin; end -= 8) {
+    std::memcpy(&word, mask + end - 8, 8);
+    if (word != 0) break;
+  }
+  while (end > begin && mask[end - 1] == 0) --end;
+  return end;
 }
 
 int32_t ToFixed(int v) { return int32_t(uint32_t(v) << 16); }
@@ -105,8 +128,8 @@ bool BlendRows(const SampledSource& source, const RowBlend& blend, pixman_image_
     const uint8_t* trim = shapeRow ? shapeRow : layerRow;
     int begin = 0, end = a.w;
     if (trim) {
-      while (begin < end && trim[begin] == 0) ++begin;
-      while (end > begin && trim[end - 1] == 0) --end;
+      begin = FirstCovered(trim, begin, end);
+      end = EndOfCovered(trim, begin, end);
     }
     if (begin == end) continue;
     const uint32_t* stretchRow = stretch.ready ? stretch.Row(k, *t, px, a.sy + j, begin, end) : nullptr;
