@@ -77,6 +77,10 @@ AVX2_FN void BlendRowGeneral(uint32_t* dst, const uint32_t* src, const uint8_t* 
       b.factor[0], b.factor[1], b.factor[2], b.factor[3], b.factor[0], b.factor[1], b.factor[2],
       b.factor[3], b.factor[0], b.factor[1], b.factor[2], b.factor[3], b.factor[0], b.factor[1],
       b.factor[2], b.factor[3]);
+  // An opaque source kept at full alpha covers the target whole (over adds
+  // the target times 0): the target is not read (a tinted full-screen copy,
+  // as the colour tone draws the frame, costs a third less).
+  const bool replace = kOver && !kMasked && b.opaqueSource && b.factor[3] == 255;
   int i = 0;
   for (; i + 8 * kGroups <= n; i += 8 * kGroups) {
     __m256i s[kGroups], any = _mm256_setzero_si256();
@@ -96,6 +100,10 @@ AVX2_FN void BlendRowGeneral(uint32_t* dst, const uint32_t* src, const uint8_t* 
     }
     auto* d = reinterpret_cast<__m256i*>(dst + i);
     for (int g = 0; g < kGroups; ++g) s[g] = ScaledSource<kScaled, kMasked>(s[g], m[g], factor);
+    if (replace) {
+      for (int g = 0; g < kGroups; ++g) _mm256_storeu_si256(d + g, s[g]);
+      continue;
+    }
     for (int g = 0; g < kGroups; ++g) {
       const __m256i t = _mm256_loadu_si256(d + g);
       _mm256_storeu_si256(d + g, kOver ? Over(s[g], t) : _mm256_adds_epu8(t, s[g]));

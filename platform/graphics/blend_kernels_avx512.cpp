@@ -79,6 +79,9 @@ AVX512_FN void BlendRowGeneral(uint32_t* dst, const uint32_t* src, const uint8_t
   const __m512i alphaIn = _mm512_set1_epi32(b.opaqueSource ? int(0xFF000000u) : 0);
   const __m512i factor = _mm512_set1_epi64(int64_t(uint64_t(b.factor[0]) | uint64_t(b.factor[1]) << 16 |
                                                    uint64_t(b.factor[2]) << 32 | uint64_t(b.factor[3]) << 48));
+  // An opaque source kept at full alpha covers the target whole: the target
+  // is not read (see the AVX2 rows).
+  const bool replace = kOver && !kMasked && b.opaqueSource && b.factor[3] == 255;
   int i = 0;
   for (; i + 32 <= n; i += 32) {
     __m512i s0 = _mm512_or_si512(_mm512_loadu_si512(src + i), alphaIn);
@@ -94,6 +97,11 @@ AVX512_FN void BlendRowGeneral(uint32_t* dst, const uint32_t* src, const uint8_t
     }
     s0 = ScaledSource<kScaled, kMasked>(s0, m0, factor);
     s1 = ScaledSource<kScaled, kMasked>(s1, m1, factor);
+    if (replace) {
+      _mm512_storeu_si512(dst + i, s0);
+      _mm512_storeu_si512(dst + i + 16, s1);
+      continue;
+    }
     const __m512i t0 = _mm512_loadu_si512(dst + i), t1 = _mm512_loadu_si512(dst + i + 16);
     _mm512_storeu_si512(dst + i, kOver ? Over(s0, t0) : _mm512_adds_epu8(t0, s0));
     _mm512_storeu_si512(dst + i + 16, kOver ? Over(s1, t1) : _mm512_adds_epu8(t1, s1));

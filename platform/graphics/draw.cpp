@@ -7,6 +7,7 @@
 
 #include "platform/graphics.h"
 #include "platform/graphics/blend_rows.h"
+#include "platform/graphics/effect_kernels.h"
 #include "platform/graphics/image_store.h"
 #include "platform/graphics/surface.h"
 
@@ -249,6 +250,17 @@ void CompositeColor(uint32_t straightArgb, pixman_image_t* shape, int mx, int my
     if (s.mode == kBlendInvertSource) c[i] = 255 - c[i];
   }
   uint32_t premultiplied = Premultiply((a << 24) | (c[0] << 16) | (c[1] << 8) | c[2]);
+  if (s.mode == kBlendAdd && !shape && !ActiveMaskCoverage() && !PixmanBlends()) {
+    // An additive fill without coverage (the tone's brightening pass over
+    // the whole screen) is a saturating sum per channel: row kernels instead
+    // of pixman's general path, which took about a third of a toned frame.
+    const EffectKernels& k = EffectKernelsFor(ActiveBlendLevel());
+    auto* bits = reinterpret_cast<uint8_t*>(pixman_image_get_data(target));
+    const int stride = pixman_image_get_stride(target);
+    for (int j = 0; j < h; ++j)
+      k.addColor(reinterpret_cast<uint32_t*>(bits + size_t(dy + j) * stride) + dx, w, premultiplied);
+    return;
+  }
   pixman_color_t colour = {Wide((premultiplied >> 16) & 0xFF), Wide((premultiplied >> 8) & 0xFF),
                            Wide(premultiplied & 0xFF), Wide(a)};
   pixman_image_t* solid = pixman_image_create_solid_fill(&colour);

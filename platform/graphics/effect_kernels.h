@@ -1,5 +1,6 @@
-// The row kernels of the image filters and the transition drawing (Gauss
-// blur taps, rule-image opacity) in a scalar version and SSE4.1 / AVX2
+// The row kernels of the image filters, the transition drawing and the
+// tone's additive fill (Gauss blur taps, rule-image opacity, colour shift,
+// saturating colour sum) in a scalar version and SSE4.1 / AVX2
 // versions, chosen with the blend kernels' level. Internal to
 // platform/graphics/.
 //
@@ -61,6 +62,10 @@ struct EffectKernels {
   // 0 .. width - 1: a row of opacities stretched as a transition samples
   // its rule.
   void (*byteColumns)(uint8_t* out, const uint8_t* row, int width, const int32_t* columns, int n);
+  // row[i] = row[i] + color per channel, saturating at 255, for n pixels
+  // (an additive fill of one premultiplied colour: the tone's brightening
+  // pass).
+  void (*addColor)(uint32_t* row, int n, uint32_t color);
   // Shifts n premultiplied pixels in place: each read back as straight
   // colour, shifted by HsbShiftPixel and premultiplied again; fully
   // transparent pixels stay as they are.

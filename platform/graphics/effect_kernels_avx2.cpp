@@ -264,8 +264,19 @@ EFFECT_AVX2_FN void HsbRow(uint32_t* row, int n, const HsbShift& shift) {
   if (i < n) EffectScalar::kKernels.hsbRow(row + i, n - i, shift);
 }
 
+
+EFFECT_AVX2_FN void AddColor(uint32_t* row, int n, uint32_t color) {
+  const __m256i c = _mm256_set1_epi32(int32_t(color));
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    auto* p = reinterpret_cast<__m256i*>(row + i);
+    _mm256_storeu_si256(p, _mm256_adds_epu8(_mm256_loadu_si256(p), c));
+  }
+  if (i < n) EffectScalar::kKernels.addColor(row + i, n - i, color);
+}
+
 }  // namespace
 
-const EffectKernels kKernels = {BlurTaps, RuleOpacity, ByteColumns, HsbRow};
+const EffectKernels kKernels = {BlurTaps, RuleOpacity, ByteColumns, AddColor, HsbRow};
 
 }  // namespace Platform::Internal::EffectAvx2

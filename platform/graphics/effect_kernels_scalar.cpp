@@ -73,6 +73,15 @@ void ByteColumns(uint8_t* out, const uint8_t* row, int, const int32_t* columns, 
   for (int i = 0; i < n; ++i) out[i] = row[columns[i]];
 }
 
+void AddColor(uint32_t* row, int n, uint32_t color) {
+  for (int i = 0; i < n; ++i) {
+    uint32_t sum = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+      sum |= std::min(((row[i] >> shift) & 0xFF) + ((color >> shift) & 0xFF), 255u) << shift;
+    row[i] = sum;
+  }
+}
+
 void HsbRow(uint32_t* row, int n, const HsbShift& shift) {
   for (int i = 0; i < n; ++i) {
     const uint32_t s = Unpremultiply(row[i]);
@@ -83,6 +92,6 @@ void HsbRow(uint32_t* row, int n, const HsbShift& shift) {
 
 }  // namespace
 
-const EffectKernels kKernels = {BlurTaps, RuleOpacity, ByteColumns, HsbRow};
+const EffectKernels kKernels = {BlurTaps, RuleOpacity, ByteColumns, AddColor, HsbRow};
 
 }  // namespace Platform::Internal::EffectScalar

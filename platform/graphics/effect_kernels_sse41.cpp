@@ -117,10 +117,21 @@ EFFECT_SSE41_FN void ByteColumns(uint8_t* out, const uint8_t* row, int width, co
   for (; i < n; ++i) out[i] = row[columns[i]];
 }
 
+
+EFFECT_SSE41_FN void AddColor(uint32_t* row, int n, uint32_t color) {
+  const __m128i c = _mm_set1_epi32(int32_t(color));
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    auto* p = reinterpret_cast<__m128i*>(row + i);
+    _mm_storeu_si128(p, _mm_adds_epu8(_mm_loadu_si128(p), c));
+  }
+  if (i < n) EffectScalar::kKernels.addColor(row + i, n - i, color);
+}
+
 }  // namespace
 
 // The colour shift works in doubles, two to a 128-bit register: it stays
 // with the scalar kernel at this level.
-const EffectKernels kKernels = {BlurTaps, RuleOpacity, ByteColumns, EffectScalar::kKernels.hsbRow};
+const EffectKernels kKernels = {BlurTaps, RuleOpacity, ByteColumns, AddColor, EffectScalar::kKernels.hsbRow};
 
 }  // namespace Platform::Internal::EffectSse41

@@ -200,6 +200,20 @@ const DrawCase kDrawCases[] = {
        Platform::SetBlendMode(2, 99);
        Platform::DrawImageRotatedF(10, 60, 0.8, 1.9, i, false);
      }},
+    {"tinted copy of an opaque image (a toned frame)", [](Handle i) {
+       Platform::SetBlendMode(0, 255);
+       Platform::SetDrawTint(195, 255, 140);
+       Platform::DrawImage(-6, 8, i, false);
+     }},
+    {"additive colour fill", [](Handle) {
+       Platform::SetBlendMode(2, 255);
+       Platform::DrawRect(-4, 3, 90, 70, 0xFF40A0F0u, true);
+     }},
+    {"additive colour fill, tinted, with opacity", [](Handle) {
+       Platform::SetBlendMode(2, 170);
+       Platform::SetDrawTint(255, 90, 200);
+       Platform::DrawRect(5, -2, 200, 50, 0xC0FF30C8u, true);
+     }},
     {"quad bilinear", [](Handle i) {
        Platform::SetSamplingMode(1);
        Platform::SetBlendMode(1, 230);
