@@ -3,7 +3,8 @@
 // frame (the frame drawn with the darkening tint, then the additive pass),
 // a rule-transition frame, and one blur and one HSB pass of the effect
 // stages. Goals on one core: tone and rule transition at most 3x, blur and
-// HSB at most 8x.
+// HSB at most 8x. The third argument picks the kernels: 0 the scalar
+// reference, 1 the best level this CPU runs (or RUNNER_BLEND_KERNELS).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -11,22 +12,29 @@
 #include <vector>
 
 #include "platform/graphics.h"
+#include "platform/graphics/blend_kernels.h"
 #include "platform/graphics/surface.h"
 #include "presentation/system_state.h"
 #include "services/game_globals.h"
 
 namespace {
 
+// The fastest of several batches, so that a batch slowed by other work on
+// the machine does not flatter the ratios.
 double EffectsMemcpySeconds(int w, int h) {
   std::vector<uint32_t> a(static_cast<size_t>(w) * h, 0x12345678u), b(a.size());
-  constexpr int kRuns = 200;
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < kRuns; ++i) {
-    std::memcpy(b.data(), a.data(), a.size() * 4);
-    benchmark::DoNotOptimize(b.data());
-    benchmark::ClobberMemory();
+  constexpr int kBatches = 5, kRuns = 40;
+  double best = 1e9;
+  for (int batch = 0; batch < kBatches; ++batch) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kRuns; ++i) {
+      std::memcpy(b.data(), a.data(), a.size() * 4);
+      benchmark::DoNotOptimize(b.data());
+      benchmark::ClobberMemory();
+    }
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kRuns);
   }
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kRuns;
+  return best;
 }
 
 // A frame-sized image of coloured noise (opaque).
@@ -44,8 +52,17 @@ Platform::Handle NoiseFrame(int w, int h, uint32_t seed) {
   return image;
 }
 
+// Chooses the kernels of argument 2 (0 scalar, 1 the best) and names them.
+void ChooseKernels(benchmark::State& state) {
+  using Platform::Internal::SimdLevel;
+  const SimdLevel level = state.range(2) == 0 ? SimdLevel::kScalar : Platform::Internal::RequestedSimdLevel();
+  Platform::Internal::SetBlendLevel(level);
+  state.SetLabel(Platform::Internal::SimdLevelName(level));
+}
+
 template <typename Frame>
 void Time(benchmark::State& state, int w, int h, Frame frame) {
+  ChooseKernels(state);
   const double copy = EffectsMemcpySeconds(w, h);
   int64_t frames = 0;
   const auto start = std::chrono::steady_clock::now();
@@ -58,6 +75,7 @@ void Time(benchmark::State& state, int w, int h, Frame frame) {
                          static_cast<double>(std::max<int64_t>(frames, 1));
   state.counters["ms"] = seconds * 1000.0;
   state.counters["x_memcpy"] = seconds / copy;
+  Platform::Internal::SetBlendLevel(Platform::Internal::RequestedSimdLevel());
 }
 
 void Screen(int w, int h) {
@@ -81,7 +99,7 @@ void BM_ScreenToneFrame(benchmark::State& state) {
   });
   Platform::ReleaseAllImages();
 }
-BENCHMARK(BM_ScreenToneFrame)->Args({640, 480})->Args({1280, 720})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScreenToneFrame)->ArgsProduct({{640}, {480}, {0, 1}})->ArgsProduct({{1280}, {720}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 void BM_RuleTransitionFrame(benchmark::State& state) {
   const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
@@ -95,7 +113,7 @@ void BM_RuleTransitionFrame(benchmark::State& state) {
   });
   Platform::ReleaseAllImages();
 }
-BENCHMARK(BM_RuleTransitionFrame)->Args({640, 480})->Args({1280, 720})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RuleTransitionFrame)->ArgsProduct({{640}, {480}, {0, 1}})->ArgsProduct({{1280}, {720}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 void BM_ScreenBlurPass(benchmark::State& state) {
   const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
@@ -104,7 +122,7 @@ void BM_ScreenBlurPass(benchmark::State& state) {
   Time(state, w, h, [&] { Platform::FilterImage(screen, Platform::kFilterGauss, 16, 800); });
   Platform::ReleaseAllImages();
 }
-BENCHMARK(BM_ScreenBlurPass)->Args({640, 480})->Args({1280, 720})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScreenBlurPass)->ArgsProduct({{640}, {480}, {0, 1}})->ArgsProduct({{1280}, {720}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 void BM_ScreenHsbPass(benchmark::State& state) {
   const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
@@ -113,6 +131,6 @@ void BM_ScreenHsbPass(benchmark::State& state) {
   Time(state, w, h, [&] { Platform::FilterImage(screen, Platform::kFilterHsb, 0, 30, -40, 20); });
   Platform::ReleaseAllImages();
 }
-BENCHMARK(BM_ScreenHsbPass)->Args({640, 480})->Args({1280, 720})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScreenHsbPass)->ArgsProduct({{640}, {480}, {0, 1}})->ArgsProduct({{1280}, {720}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
