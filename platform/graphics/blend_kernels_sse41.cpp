@@ -47,6 +47,9 @@ SSE41_FN void BlendRowGeneral(uint32_t* dst, const uint32_t* src, const uint8_t*
   const __m128i alphaIn = _mm_set1_epi32(b.opaqueSource ? int(0xFF000000u) : 0);
   const __m128i factor = _mm_setr_epi16(b.factor[0], b.factor[1], b.factor[2], b.factor[3],
                                         b.factor[0], b.factor[1], b.factor[2], b.factor[3]);
+  // An opaque source kept at full alpha covers the target whole: the target
+  // is not read (see the AVX2 rows).
+  const bool replace = kOver && !kMasked && b.opaqueSource && b.factor[3] == 255;
   int i = 0;
   for (; i + 4 <= n; i += 4) {
     __m128i s = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)), alphaIn);
@@ -71,6 +74,10 @@ SSE41_FN void BlendRowGeneral(uint32_t* dst, const uint32_t* src, const uint8_t*
       s = _mm_packus_epi16(lo, hi);
     }
     auto* d = reinterpret_cast<__m128i*>(dst + i);
+    if (replace) {
+      _mm_storeu_si128(d, s);
+      continue;
+    }
     const __m128i target = _mm_loadu_si128(d);
     _mm_storeu_si128(d, kOver ? Over(s, target) : _mm_adds_epu8(target, s));
   }

@@ -25,7 +25,7 @@ uint32_t* RowOf(const PixelRegion& r, int j) {
 
 // The blur's scratch rows, kept between calls so that a blurred screen
 // allocates nothing per frame (up to a full-HD frame; larger ones are freed).
-constexpr size_t kKeptBlurScratch = size_t(1920) * 1080;
+constexpr size_t kKeptBlurScratch = size_t(1920) * 1080 + 4096;
 
 std::vector<uint32_t>& BlurScratch() {
   static std::vector<uint32_t> scratch;
