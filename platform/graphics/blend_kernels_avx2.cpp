@@ -81,6 +81,9 @@ AVX2_FN void BlendRowGeneral(uint32_t* dst, const uint32_t* src, const uint8_t* 
   // the target times 0): the target is not read (a tinted full-screen copy,
   // as the colour tone draws the frame, costs a third less).
   const bool replace = kOver && !kMasked && b.opaqueSource && b.factor[3] == 255;
+  // The same where the mask covers a whole step of an unscaled opaque source
+  // (most of a transition's shape).
+  const bool replaceCovered = kOver && kMasked && !kScaled && b.opaqueSource;
   int i = 0;
   for (; i + 8 * kGroups <= n; i += 8 * kGroups) {
     __m256i s[kGroups], any = _mm256_setzero_si256();
@@ -94,6 +97,10 @@ AVX2_FN void BlendRowGeneral(uint32_t* dst, const uint32_t* src, const uint8_t* 
       uint64_t covered[kGroups];
       __builtin_memcpy(covered, mask + i, 8 * kGroups);
       if ((covered[0] | covered[1] | covered[2] | covered[3]) == 0) continue;
+      if (replaceCovered && (covered[0] & covered[1] & covered[2] & covered[3]) == ~uint64_t{0}) {
+        for (int g = 0; g < kGroups; ++g) _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i) + g, s[g]);
+        continue;
+      }
       for (int g = 0; g < kGroups; ++g) m[g] = SpreadMask(mask + i + 8 * g);
     } else {
       for (int g = 0; g < kGroups; ++g) m[g] = s[g];

@@ -82,6 +82,9 @@ AVX512_FN void BlendRowGeneral(uint32_t* dst, const uint32_t* src, const uint8_t
   // An opaque source kept at full alpha covers the target whole: the target
   // is not read (see the AVX2 rows).
   const bool replace = kOver && !kMasked && b.opaqueSource && b.factor[3] == 255;
+  // The same where the mask covers a whole step of an unscaled opaque source
+  // (most of a transition's shape).
+  const bool replaceCovered = kOver && kMasked && !kScaled && b.opaqueSource;
   int i = 0;
   for (; i + 32 <= n; i += 32) {
     __m512i s0 = _mm512_or_si512(_mm512_loadu_si512(src + i), alphaIn);
@@ -92,6 +95,11 @@ AVX512_FN void BlendRowGeneral(uint32_t* dst, const uint32_t* src, const uint8_t
       uint64_t covered[4];
       __builtin_memcpy(covered, mask + i, 32);
       if ((covered[0] | covered[1] | covered[2] | covered[3]) == 0) continue;
+      if (replaceCovered && (covered[0] & covered[1] & covered[2] & covered[3]) == ~uint64_t{0}) {
+        _mm512_storeu_si512(dst + i, s0);
+        _mm512_storeu_si512(dst + i + 16, s1);
+        continue;
+      }
       m0 = SpreadMask(mask + i);
       m1 = SpreadMask(mask + i + 16);
     }

@@ -493,6 +493,10 @@ const EffectCase kEffectCases[] = {
        Platform::SetBlendMode(1, 120);
        Platform::DrawImageWithTransition(60, 30, e.image, true, e.ruleLarge, 40, 255);
      }},
+    {"transition at its start, every pixel covered", [](const EffectImages& e) {
+       Platform::SetBlendMode(1, 255);
+       Platform::DrawImageWithTransition(2, 3, e.image, false, e.ruleSmall, 0, 255);
+     }},
     {"transition from the first border", [](const EffectImages& e) {
        Platform::SetBlendMode(1, 255);
        Platform::DrawImageWithTransition(-9, 20, e.image, false, e.ruleSmall, 0, 90);
