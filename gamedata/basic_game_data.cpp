@@ -15,11 +15,6 @@ namespace {
 // Smallest stored string: its length.
 constexpr uint64_t kMinStoredString = 4;
 
-template <typename T>
-void GrowTo(std::vector<T>& v, int32_t count) {
-  if (v.size() < static_cast<size_t>(count)) v.resize(static_cast<size_t>(count));
-}
-
 std::string VersionText(int32_t version) { return FormatText("%d.%02d", version / 100, version % 100); }
 
 bool IsSupportedTileSize(uint8_t size) { return size == 16 || size == 32 || size == 40 || size == 48; }

@@ -34,11 +34,6 @@ bool ReadCount(DataFileBuffer& source, uint64_t itemSize, int32_t* count) {
   return source.Need(static_cast<uint64_t>(*count) * itemSize);
 }
 
-template <typename T>
-void GrowTo(std::vector<T>& v, int32_t count) {
-  if (v.size() < static_cast<size_t>(count)) v.resize(static_cast<size_t>(count));
-}
-
 bool ReadTexts(DataFileBuffer& source, std::vector<std::string>& texts) {
   int32_t c = 0;
   if (!ReadCount(source, 4, &c)) return false;

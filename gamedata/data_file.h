@@ -56,6 +56,13 @@ class DataFileBuffer : public ByteReader {
 
 extern DataFileBuffer g_DataFileBuffer;
 
+// Grows a list read from a file to at least count entries (a file may hold
+// fewer entries than the list the game already knows).
+template <typename T>
+void GrowTo(std::vector<T>& v, int32_t count) {
+  if (v.size() < static_cast<size_t>(count)) v.resize(static_cast<size_t>(count));
+}
+
 // How reading a whole file into a buffer went.
 enum class FileReadResult { Ok, Missing, Damaged };
 

@@ -32,7 +32,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char kNoFile[] = "<NoFile>";
-constexpr char kErrorText[] = "<<ERROR>>";
 constexpr char kNotFound[] = "<<NotFound>>";
 constexpr char kUtf8Signature[] = "\xEF\xBB\xBF";
 constexpr size_t kUtf8SignatureLength = 3;

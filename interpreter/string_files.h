@@ -1,11 +1,14 @@
 // The string operation command's reach outside the variable store: text
 // files read and written, folder lists, Base64 reads and keyword queries.
-// Every path goes through ResolveEventPath (shell/path_utils.h).
+// Every path goes through ResolveEventPath (services/path_utils.h).
 #pragma once
 
 #include <string>
 
 #include "gamedata/event_command.h"
+
+// What a string read that fails leaves in its target.
+inline constexpr char kErrorText[] = "<<ERROR>>";
 
 class EventContext;
 

@@ -20,7 +20,6 @@ using namespace sound_rows;
 
 namespace {
 
-constexpr int32_t kBgm = 0, kBgs = 1, kSe = 2;
 // Older games (editor 2.10 and before) map a percent straight to the
 // platform volume and halve the MIDI attenuation.
 constexpr int32_t kOldVolumeDataVersion = 210;

@@ -21,11 +21,7 @@ using namespace sound_rows;
 
 namespace {
 
-constexpr int32_t kBgm = 0, kBgs = 1, kSe = 2;
 constexpr const char* kInitializeRequest = "INITIALIZE";
-constexpr double kPercentToFactor = 0.01;
-
-std::map<std::string, int32_t>& CacheOf(int32_t kind) { return kind == kSe ? g_SeFileCache : g_MusicFileCache; }
 
 // The leading decimal integer of a line (blanks skipped, a sign); 0 without digits.
 int32_t LeadingInteger(const std::string& text) {

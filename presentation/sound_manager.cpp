@@ -23,14 +23,15 @@ SoundManager g_SoundManager;
 std::map<std::string, int32_t> g_MusicFileCache;
 std::map<std::string, int32_t> g_SeFileCache;
 
+std::map<std::string, int32_t>& sound_rows::CacheOf(int32_t kind) {
+  return kind == kSe ? g_SeFileCache : g_MusicFileCache;
+}
+
 namespace {
 
-constexpr int32_t kBgm = 0, kBgs = 1, kSe = 2;
 // The MIDI master volume set just before a start (the fade brings it up).
 constexpr int32_t kMidiVolumeBeforeStart = -127;
-constexpr double kPercentToFactor = 0.01;
 
-std::map<std::string, int32_t>& CacheOf(int32_t kind) { return kind == kSe ? g_SeFileCache : g_MusicFileCache; }
 
 void EraseCacheHandle(int32_t kind, int32_t handle, bool firstOnly) {
   auto& cache = CacheOf(kind);

@@ -5,11 +5,16 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace sound_rows {
 
+// The sound kinds: music, background sound, sound effects.
+inline constexpr int32_t kBgm = 0, kBgs = 1, kSe = 2;
+// A percentage as a factor.
+inline constexpr double kPercentToFactor = 0.01;
 // Fields of the System Database sound rows.
 inline constexpr int32_t kFieldFile = 0;
 inline constexpr int32_t kFieldVolume = 1;
@@ -25,6 +30,8 @@ inline constexpr int32_t kLoadDecoded = 0;
 inline constexpr int32_t kLoadCompressed = 2;
 
 inline int32_t TypeOf(int32_t kind) { return kind + 1; }
+// The loaded-file cache of a kind (music and background sounds share one).
+std::map<std::string, int32_t>& CacheOf(int32_t kind);
 int32_t RowCount(int32_t kind);
 // Row fields; rows outside the type read as empty and 0.
 std::string RowFile(int32_t kind, int32_t row);

@@ -29,7 +29,7 @@ constexpr int32_t kBoundRouteVersion = 230;
 constexpr int32_t kLateRouteValuesVersion = 325;
 // Value-id ranges the route copy treats apart.
 constexpr int32_t kSelfVariableFirst = 1100000, kSelfVariableLast = 1199999, kSelfVariableBase = 1000000;
-constexpr int32_t kMapSelfFirst = 1000000, kMapSelfLast = 1099999;
+constexpr int32_t kMapEventValueFirst = 1000000, kMapEventValueLast = 1099999;
 constexpr int32_t kVariableSetFirst = 2000000, kVariableSetLast = 2999999;
 
 bool ExecStopEvent(EventContext& context, const EventCommandLine&) {
@@ -120,7 +120,7 @@ MoveRoute CopyMoveRoute(EventContext& context, const EventCommandLine& line) {
         a = context.GetNumber(a);
       } else if (a >= kSelfVariableFirst && a <= kSelfVariableLast) {
         if (target >= 0) a = kSelfVariableBase + target * 10 + (a - kSelfVariableFirst);
-      } else if (!(a >= kMapSelfFirst && a <= kMapSelfLast) && !(a >= kVariableSetFirst && a <= kVariableSetLast)) {
+      } else if (!(a >= kMapEventValueFirst && a <= kMapEventValueLast) && !(a >= kVariableSetFirst && a <= kVariableSetLast)) {
         a = context.GetNumber(a);
       }
     }

@@ -16,6 +16,7 @@
 #include "platform/files.h"
 #include "platform/graphics.h"
 #include "presentation/pictures/picture_image_cache.h"
+#include "presentation/text/text_expansion.h"
 #include "services/error_report.h"
 #include "services/file_writer.h"
 #include "services/game_globals.h"

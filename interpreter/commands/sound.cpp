@@ -23,13 +23,13 @@ constexpr int32_t kSourceOptionNumber = 0;
 constexpr int32_t kSourceVariable = 1;
 constexpr int32_t kSourceFileName = 2;
 // Argument slots.
-constexpr size_t kArgOptions = 1;
-constexpr size_t kArgTime = 2;
-constexpr size_t kArgNumberId = 3;
-constexpr size_t kArgStartPosition = 4;
-constexpr size_t kArgVolume = 5;
-constexpr size_t kArgTempo = 6;
-constexpr size_t kArgLoopOrTag = 7;
+constexpr size_t kSoundArgOptions = 1;
+constexpr size_t kSoundArgTime = 2;
+constexpr size_t kSoundArgNumberId = 3;
+constexpr size_t kSoundArgStartPosition = 4;
+constexpr size_t kSoundArgVolume = 5;
+constexpr size_t kSoundArgTempo = 6;
+constexpr size_t kSoundArgLoopOrTag = 7;
 // "No sound" of a number the command itself could not name; never played.
 constexpr int32_t kNoNumber = -2;
 
@@ -39,14 +39,14 @@ int32_t OptionalValue(EventContext& context, const EventCommandLine& line, size_
 }
 
 bool ExecSound(EventContext& context, const EventCommandLine& line) {
-  const int32_t options = Arg(line, kArgOptions);
+  const int32_t options = Arg(line, kSoundArgOptions);
   const int32_t operation = Field(options, 0, 4);
   const int32_t kind = Field(options, 4, 4);
   const int32_t source = Field(options, 24, 4);
   int32_t number = source == kSourceOptionNumber ? Field(options, 8, 16) : -1;
-  const int32_t startPosition = OptionalValue(context, line, kArgStartPosition);
+  const int32_t startPosition = OptionalValue(context, line, kSoundArgStartPosition);
   if (source == kSourceVariable) {
-    number = context.GetNumber(Arg(line, kArgNumberId));
+    number = context.GetNumber(Arg(line, kSoundArgNumberId));
     if (operation == kOpRelease && number == -1) return true;
   } else if (source == kSourceFileName) {
     ExpansionSource where;
@@ -57,10 +57,10 @@ bool ExecSound(EventContext& context, const EventCommandLine& line) {
     valuesOnly.valueCodesOnly = true;
     SoundRequest request;
     request.kind = kind;
-    request.fadeFrames = context.GetNumber(Arg(line, kArgTime));
-    request.loopStartMs = kind == static_cast<int32_t>(SoundKind::Se) ? 0 : OptionalValue(context, line, kArgLoopOrTag);
-    const int32_t volume = OptionalValue(context, line, kArgVolume);
-    const int32_t tempo = OptionalValue(context, line, kArgTempo);
+    request.fadeFrames = context.GetNumber(Arg(line, kSoundArgTime));
+    request.loopStartMs = kind == static_cast<int32_t>(SoundKind::Se) ? 0 : OptionalValue(context, line, kSoundArgLoopOrTag);
+    const int32_t volume = OptionalValue(context, line, kSoundArgVolume);
+    const int32_t tempo = OptionalValue(context, line, kSoundArgTempo);
     request.volume = volume == 0 ? 100 : volume;
     request.tempo = tempo == 0 ? 100 : tempo;
     request.startPositionMs = startPosition;
@@ -72,10 +72,10 @@ bool ExecSound(EventContext& context, const EventCommandLine& line) {
   switch (operation) {
     case kOpPlay:
       if (number != kNoNumber) {
-        const int32_t fifth = kind == static_cast<int32_t>(SoundKind::Se) && line.args.size() > kArgLoopOrTag
-                                  ? context.GetNumber(line.args[kArgLoopOrTag])
+        const int32_t fifth = kind == static_cast<int32_t>(SoundKind::Se) && line.args.size() > kSoundArgLoopOrTag
+                                  ? context.GetNumber(line.args[kSoundArgLoopOrTag])
                                   : 0;
-        g_SoundManager.Play(kind, number, context.GetNumber(Arg(line, kArgTime)), startPosition, fifth);
+        g_SoundManager.Play(kind, number, context.GetNumber(Arg(line, kSoundArgTime)), startPosition, fifth);
       }
       break;
     case kOpLoad:

@@ -58,7 +58,6 @@ constexpr int32_t TakeLastChar = 101;
 
 constexpr int32_t kUtf8CodePage = 65001;
 constexpr char kNotFound[] = "<<NotFound>>";
-constexpr char kErrorText[] = "<<ERROR>>";
 
 int32_t DecodeOp(int32_t flags) {
   const int32_t code = Field(flags, StringFlag::OpShift, StringFlag::OpBits);

@@ -14,6 +14,7 @@
 #include "mapworld/drawing/tile_map_renderer.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
+#include "presentation/text/text_expansion.h"
 #include "services/error_report.h"
 #include "services/file_writer.h"
 #include "services/game_globals.h"

@@ -11,6 +11,7 @@
 #include "gamedata/variables/variables.h"
 #include "interpreter/command_dispatch.h"
 #include "interpreter/commands/command_families.h"
+#include "interpreter/string_files.h"
 #include "interpreter/event_context.h"
 #include "interpreter/variable_arithmetic.h"
 #include "mapworld/game_map.h"
@@ -37,7 +38,6 @@ constexpr int CalcShift = 12;
 constexpr int32_t kDatabaseTarget = 1100000000;
 constexpr int64_t kDatabaseTypeStride = 1000000;
 constexpr int64_t kDatabaseDataStride = 100;
-constexpr const char* kErrorText = "<<ERROR>>";
 
 uint32_t DrawRandom() { return GameRandom(RandomMode::Next); }
 

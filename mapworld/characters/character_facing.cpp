@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr int32_t kEightWayAwayVersion = 220;
-
 int16_t TurnedRight(int16_t d, bool eight) {
   if (eight) {
     switch (d) {

@@ -27,8 +27,6 @@ int32_t Combine(int32_t horizontal, int32_t vertical) {
 
 uint32_t Random() { return GameRandom(RandomMode::Next); }
 
-// Data version from which the away moves use eight directions.
-constexpr int32_t kEightWayAwayVersion = 220;
 
 }  // namespace
 

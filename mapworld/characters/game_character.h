@@ -11,6 +11,9 @@
 
 #include "gamedata/event_command.h"
 
+// Data version from which the away moves use eight directions.
+inline constexpr int32_t kEightWayAwayVersion = 220;
+
 class CharacterSprite;
 
 // Directions as on a numeric keypad (0 none).

@@ -24,7 +24,6 @@ namespace Audio {
 namespace {
 
 constexpr int kSynthRate = 44100;
-constexpr int kStereo = 2;
 // The synthesizer's output gain. Games set MIDI levels for the Windows
 // wavetable synthesizer, which plays an ordinary piano tune (melody and bass
 // at velocities 80-96) peaking near -6 dBFS, as loud as sampled music; at 0.5

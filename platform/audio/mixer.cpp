@@ -29,7 +29,6 @@ namespace Platform::Audio {
 namespace {
 
 constexpr int kLoopbackRate = 44100;
-constexpr int kStereo = 2;
 // The loopback mix is rendered as floats and rounded to 16 bits here: 16-bit
 // output from OpenAL is dithered with noise that differs from run to run.
 constexpr float kFullScale = 32767.0f;

@@ -9,6 +9,9 @@
 
 namespace Platform::Audio {
 
+// Channels of every mixed stream (left, right).
+inline constexpr int kStereo = 2;
+
 // A voice that queues its own buffers (every sound plays as one).
 class Voice {
  public:

@@ -19,7 +19,7 @@ namespace {
 namespace E = PictureEffect;
 
 // Colour parameters -200..200 become channels 0..200 (100 neutral).
-constexpr int32_t kNeutralChannel = 100, kMaxChannel = 200;
+constexpr int32_t kNeutralEffectChannel = 100, kMaxChannel = 200;
 constexpr int32_t kNeutralZoom = 100;
 // Blur filter: the value sets the kernel width and the strength.
 constexpr int32_t kBlurWideFrom = 8, kBlurWidestFrom = 12, kMaxBlurValue = 16;
@@ -30,7 +30,7 @@ constexpr int32_t kHueTurn = 360, kHueHalfTurn = 180;
 // Cells of a window-skin picture.
 constexpr int32_t kWindowSkinCells = 3;
 
-int32_t ColourChannel(int32_t p) { return std::clamp(p / 2 + kNeutralChannel, 0, kMaxChannel); }
+int32_t ColourChannel(int32_t p) { return std::clamp(p / 2 + kNeutralEffectChannel, 0, kMaxChannel); }
 int32_t PackedColour(int32_t r, int32_t g, int32_t b) {
   return ColourChannel(r) << 16 | ColourChannel(g) << 8 | ColourChannel(b);
 }

@@ -25,8 +25,6 @@ namespace {
 // variables 123 (draw mode) and 11 (text speed).
 constexpr int32_t kSysPictureTextSpeed = 11;
 
-bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
-
 int32_t PictureDrawModeSetting() { return std::clamp(g_SystemState.Value(kSysPictureSetting), 0, 1); }
 
 // The divisions rules of an image show; false when the show is refused (the
@@ -196,12 +194,12 @@ bool LoadImageSource(Game_Picture& p, int32_t dx, int32_t dy, std::string* name)
     p.cutHeight = cut.height;
     *name = cut.rest;
   }
-  if (StartsWith(*name, kScreenshotKeyword)) {
+  if (name->starts_with(kScreenshotKeyword)) {
     p.screenshotKind = kPictureScreenshot;
     g_PictureScreenshots.screen.requested = 1;
     if (CapturePictureScreenshot(kPictureScreenshot) == 1) ReloadImageFileEverywhere(*name);
     p.LoadSource(dx, dy, *name);
-  } else if (StartsWith(*name, kMapScreenshotKeyword)) {
+  } else if (name->starts_with(kMapScreenshotKeyword)) {
     // The map screenshot is the picture's kind too, and the next drawn
     // frame's map view is captured for it; until one exists, the screen
     // as drawn now stands in.
@@ -269,7 +267,7 @@ void Game_Picture::Show(int32_t dx, int32_t dy, int32_t px, int32_t py, int32_t 
 
   if (windowKind) {
     isTransformed = 0;
-    if (!StartsWith(sourceName, "<")) {
+    if (!sourceName.starts_with("<")) {
       if (!LoadSource(3, 3, sourceName)) {
         erased = 1;
         return;

@@ -8,8 +8,6 @@
 
 namespace {
 
-bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
-
 // Length of a gradient keyword: "<GRADX-" six digits with a separator and ">".
 constexpr size_t kGradientNameLength = 15;
 // Where the triangle's direction starts ("<TRI-" is 5 bytes).
@@ -47,13 +45,13 @@ PictureShapeName ParsePictureShapeName(const std::string& name) {
     out.shape = static_cast<int32_t>(shape);
     out.filled = !(frameTest && frame);
   };
-  if (StartsWith(name, "<SQUARE>")) {
+  if (name.starts_with("<SQUARE>")) {
     set(PictureShape::Square, true);
-  } else if (StartsWith(name, "<LINE>")) {
+  } else if (name.starts_with("<LINE>")) {
     set(PictureShape::Line, false);
-  } else if (StartsWith(name, "<CIRCLE>")) {
+  } else if (name.starts_with("<CIRCLE>")) {
     set(PictureShape::Circle, true);
-  } else if (StartsWith(name, "<TRI-")) {
+  } else if (name.starts_with("<TRI-")) {
     set(PictureShape::Triangle, true);
     // The direction must start right after the dash; the first occurrence
     // of each word decides, in this order.
@@ -72,7 +70,7 @@ PictureShapeName ParsePictureShapeName(const std::string& name) {
         out.parameter = static_cast<int32_t>(d.direction);
         break;
       }
-  } else if ((StartsWith(name, "<GRADX-") || StartsWith(name, "<GRADY-")) && name.size() == kGradientNameLength) {
+  } else if ((name.starts_with("<GRADX-") || name.starts_with("<GRADY-")) && name.size() == kGradientNameLength) {
     set(name[5] == 'X' ? PictureShape::GradientX : PictureShape::GradientY, false);
     const std::string digits = name.substr(7, 3) + name.substr(11, 3);
     out.hasParameter = true;
@@ -82,7 +80,7 @@ PictureShapeName ParsePictureShapeName(const std::string& name) {
 }
 
 bool HasPictureCutPrefix(const std::string& name) {
-  return StartsWith(name, "<CUT/X") && name.size() >= kCutMinimumLength;
+  return name.starts_with("<CUT/X") && name.size() >= kCutMinimumLength;
 }
 
 PictureCutName ParsePictureCutName(const std::string& name) {

@@ -46,7 +46,6 @@ constexpr int32_t kWideEdgeWidth = 9;
 constexpr int32_t kEdgeAdvanceBonus = 2;
 
 
-int32_t PixelScale() { return std::max(g_ScreenScale, 1); }
 
 void RebuildColourTable(TextBlock& block) {
   block.coloursDirty = false;

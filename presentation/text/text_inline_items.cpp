@@ -25,7 +25,6 @@ namespace {
 constexpr int32_t kRubyColourIndex = 13;
 constexpr int32_t kNearestSampling = 0;
 
-int32_t PixelScale() { return std::max(g_ScreenScale, 1); }
 
 // The next character of the working text at bytePos (its bytes).
 std::string NextCharacter(const TextBlock& b) {

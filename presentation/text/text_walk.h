@@ -3,13 +3,18 @@
 // Internal to presentation/text/.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
 #include "platform/handles.h"
 #include "presentation/text/text_block.h"
+#include "services/game_globals.h"
 
 namespace textwalk {
+
+// Screen pixels per game pixel (the window scale; at least 1).
+inline int32_t PixelScale() { return std::max(g_ScreenScale, 1); }
 
 // Data versions whose text layout differs.
 inline constexpr int32_t kVersionOldLineBreaks = 202;  // this and older

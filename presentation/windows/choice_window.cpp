@@ -15,6 +15,7 @@
 #include "presentation/graphic_cache.h"
 #include "presentation/sound_manager.h"
 #include "presentation/system_state.h"
+#include "presentation/windows/window_images.h"
 #include "presentation/windows/window_input.h"
 #include "presentation/windows/window_skin.h"
 #include "presentation/windows/window_text.h"
@@ -30,12 +31,8 @@ constexpr int32_t kSysChoiceX = 3, kSysChoiceY = 4;
 constexpr int32_t kSysDecideSound = 17, kSysCursorSound = 18, kSysCancelSound = 19;
 constexpr int32_t kSysCursorBlend = 22;
 constexpr int32_t kSysMarginX = kSysChoiceWindowSetting26, kSysMarginY = kSysChoiceWindowSetting27;
-// System database type 10 (window images): data 1 the skin, data 2 the cursor.
-constexpr int32_t kWindowImagesType = 10, kSkinData = 1, kCursorData = 2;
-constexpr int32_t kImageFileField = 0, kFrameCountField = 1;
 constexpr int32_t kSkinCells = 3;
 constexpr size_t kNineCells = 9;
-constexpr int32_t kTicksPerCursorFrame = 5;
 // The database's frame count is not bounded by the editor: a count of a
 // million built nine million cell handles at every title start. A thousand
 // frames (83 seconds of animation) is far past any real cursor.
@@ -63,7 +60,7 @@ constexpr int32_t kOldFrameVersion = 228;
 // above and below.
 constexpr int32_t kRowOverhangX = 4, kRowOverhangY = 3;
 
-int32_t Sys(int32_t n) { return g_SystemState.Value(n); }
+int32_t ChoiceSys(int32_t n) { return g_SystemState.Value(n); }
 
 // Row and frame offsets of editor versions before 230, by tile size.
 struct OldLayout {
@@ -86,7 +83,7 @@ const OldLayout& OldLayoutForTile() {
 
 int32_t Wrap(int32_t value, int32_t count) { return ((value % count) + count) % count; }
 
-void PlaySound(int32_t slot) { PlaySystemSe(Sys(slot)); }
+void PlaySound(int32_t slot) { PlaySystemSe(ChoiceSys(slot)); }
 
 }  // namespace
 
@@ -111,10 +108,11 @@ void ChoiceWindow::LoadImages() {
   ReleaseImages();
   windowCells.clear();
   cursorCells.clear();
-  const std::string skin = g_SystemDatabase.GetString(kWindowImagesType, kSkinData, kImageFileField);
-  const std::string cursor = g_SystemDatabase.GetString(kWindowImagesType, kCursorData, kImageFileField);
+  using namespace window_images;
+  const std::string skin = g_SystemDatabase.GetString(kType, kSkinRow, kFileField);
+  const std::string cursor = g_SystemDatabase.GetString(kType, kChoiceCursorRow, kFileField);
   cursorFrameCount =
-      std::clamp(g_SystemDatabase.GetNumber(kWindowImagesType, kCursorData, kFrameCountField), 1, kMaxCursorFrames);
+      std::clamp(g_SystemDatabase.GetNumber(kType, kChoiceCursorRow, kFrameCountField), 1, kMaxCursorFrames);
 
   windowCellWidth = windowCellHeight = 0;
   windowLoaded = LoadDividedGraphic(kSkinCells, kSkinCells, &windowCells, false, skin) != Platform::kNoHandle &&
@@ -198,13 +196,13 @@ void ChoiceWindow::Start() {
   } else if (frame == 1) {
     fadeIn = 1;
   }
-  const int32_t centre = Sys(kSysChoiceX) == -1 ? g_TileSize * kDefaultCentreTiles : Sys(kSysChoiceX);
+  const int32_t centre = ChoiceSys(kSysChoiceX) == -1 ? g_TileSize * kDefaultCentreTiles : ChoiceSys(kSysChoiceX);
   x = centre - width / 2;
-  y = Sys(kSysChoiceY) == -1 ? kDefaultMiddle / g_ScreenScale - height / 2 : Sys(kSysChoiceY);
+  y = ChoiceSys(kSysChoiceY) == -1 ? kDefaultMiddle / g_ScreenScale - height / 2 : ChoiceSys(kSysChoiceY);
   const int32_t s = g_ScreenScale;
   if (g_DataVersion >= kMarginsVersion) {
     textBlock.originX = static_cast<float>(x * s);
-    textBlock.originY = static_cast<float>((y + Sys(kSysMarginY)) * s);
+    textBlock.originY = static_cast<float>((y + ChoiceSys(kSysMarginY)) * s);
   } else {
     const int32_t a = g_TileSize * 4 / 10;
     textBlock.originX = static_cast<float>((x + a + 2) * s);
@@ -216,9 +214,9 @@ void ChoiceWindow::Start() {
 ChoiceWindow::Rect ChoiceWindow::RowRect(int32_t row) const {
   const int32_t l = ChoiceRowTop(textBlock, row), h = ChoiceRowHeight(textBlock, row);
   if (g_DataVersion >= kMarginsVersion) {
-    const int32_t p = std::min(Sys(kSysMarginX), kRowOverhangX) / g_ScreenScale;
+    const int32_t p = std::min(ChoiceSys(kSysMarginX), kRowOverhangX) / g_ScreenScale;
     const int32_t q = kRowOverhangY / g_ScreenScale;
-    const int32_t top = y + Sys(kSysMarginY) + l;
+    const int32_t top = y + ChoiceSys(kSysMarginY) + l;
     return {x - p, top - q, x + width + p, top + h + q};
   }
   const OldLayout& o = OldLayoutForTile();
@@ -227,7 +225,7 @@ ChoiceWindow::Rect ChoiceWindow::RowRect(int32_t row) const {
 
 ChoiceWindow::Rect ChoiceWindow::FrameRect() const {
   if (g_DataVersion >= kMarginsVersion)
-    return {x - Sys(kSysMarginX), y, x + Sys(kSysMarginX) + width, y + 2 * Sys(kSysMarginY) + height};
+    return {x - ChoiceSys(kSysMarginX), y, x + ChoiceSys(kSysMarginX) + width, y + 2 * ChoiceSys(kSysMarginY) + height};
   const OldLayout& o = OldLayoutForTile();
   const int32_t bottom = g_DataVersion < kOldFrameVersion ? o.frameBottomOld : o.frameBottom228;
   return {x + o.frameLeft, y, x + width + o.frameRight, y + height + bottom};
@@ -295,7 +293,7 @@ void ChoiceWindow::Update() {
   RuntimeState& state = g_RuntimeState;
   blinkPhase = (blinkPhase + kBlinkStep) % kBlinkPeriod;
   cursorAlpha = std::abs(blinkPhase - kBlinkMiddle) + kBlinkFloor;
-  cursorTick = (cursorTick + 1) % (cursorFrameCount * kTicksPerCursorFrame);
+  cursorTick = (cursorTick + 1) % (cursorFrameCount * window_images::kTicksPerCursorFrame);
   // A choice shown with a message waits for the message's full reveal; a
   // lone choice waits while a fully revealed message still stands.
   if ((state.messageCarriesChoices != 0) != (state.messageFullyShown != 0)) {
@@ -344,13 +342,13 @@ void ChoiceWindow::Draw() {
     DrawNineCellBlock(NineCells(windowCells.data() + 1, kNineCells), f.left, f.top, f.right, f.bottom,
                       windowCellWidth, windowCellHeight, s);
   }
-  const int32_t frame = cursorTick / kTicksPerCursorFrame;
+  const int32_t frame = cursorTick / window_images::kTicksPerCursorFrame;
   const size_t firstCell = 1 + kNineCells * static_cast<size_t>(frame);
   if ((fadeIn == 0 || frameOpacity == kOpaque) && selectedRow >= 0 && cursorLoaded &&
       ChoiceRowLaidOut(textBlock, selectedRow) && firstCell + kNineCells <= cursorCells.size()) {
     // System variable 22 holds the blend code minus 1 (alpha, additive,
     // subtractive, multiplicative).
-    Platform::SetBlendMode(Sys(kSysCursorBlend) + Platform::kBlendAlpha, cursorAlpha);
+    Platform::SetBlendMode(ChoiceSys(kSysCursorBlend) + Platform::kBlendAlpha, cursorAlpha);
     const Rect r = RowRect(selectedRow);
     DrawNineCellBlock(NineCells(cursorCells.data() + firstCell, kNineCells), r.left, r.top, r.right, r.bottom,
                       cursorCellWidth, cursorCellHeight, s);

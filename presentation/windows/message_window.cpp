@@ -12,6 +12,7 @@
 #include "platform/graphics.h"
 #include "presentation/graphic_cache.h"
 #include "presentation/system_state.h"
+#include "presentation/windows/window_images.h"
 #include "presentation/windows/window_input.h"
 #include "presentation/windows/window_text.h"
 #include "services/game_globals.h"
@@ -25,10 +26,7 @@ namespace {
 constexpr int32_t kSysMessageX = 1, kSysMessageY = 2;
 constexpr int32_t kSysCursorCentreX = 5, kSysCursorOffsetY = 6;
 // System database type 10 (window images), data 0: the wait cursor.
-constexpr int32_t kWindowImagesType = 10, kWaitCursorData = 0;
-constexpr int32_t kImageFileField = 0, kFrameCountField = 1;
 // Wait-cursor frames advance every 5 game frames.
-constexpr int32_t kTicksPerCursorFrame = 5;
 constexpr int32_t kMessageWaitMode = 1;
 // From this editor version the delay is the one the message command kept.
 constexpr int32_t kDelayAtCommandVersion = 315;
@@ -42,7 +40,7 @@ constexpr double kCursorMaxYFifteenths = 14.5;
 // drew it there.
 constexpr int32_t kSoftModeCursorAlpha = 254;
 
-int32_t Sys(int32_t n) { return g_SystemState.Value(n); }
+int32_t MessageSys(int32_t n) { return g_SystemState.Value(n); }
 
 // Multiplied before dividing: 480 x (9.5 / 15) rounds to just below 304.
 int32_t ScreenFifteenths(double fifteenths) {
@@ -60,8 +58,9 @@ void MessageWindow::LoadCursorImage() {
   cursorGraphic = Platform::kNoHandle;
   active = cursorShown = false;
   placed = delayFrames = 0;
-  const std::string file = g_SystemDatabase.GetString(kWindowImagesType, kWaitCursorData, kImageFileField);
-  cursorFrameCount = std::max(1, g_SystemDatabase.GetNumber(kWindowImagesType, kWaitCursorData, kFrameCountField));
+  using namespace window_images;
+  const std::string file = g_SystemDatabase.GetString(kType, kWaitCursorRow, kFileField);
+  cursorFrameCount = std::max(1, g_SystemDatabase.GetNumber(kType, kWaitCursorRow, kFrameCountField));
   cursorGraphic = LoadDividedGraphic(1, 1, nullptr, false, file);
   cursorLoaded = cursorGraphic != Platform::kNoHandle;
   textBlock.coloursDirty = true;
@@ -71,7 +70,7 @@ void MessageWindow::LoadCursorImage() {
 }
 
 void MessageWindow::PlaceText() {
-  const int32_t x = Sys(kSysMessageX), y = Sys(kSysMessageY);
+  const int32_t x = MessageSys(kSysMessageX), y = MessageSys(kSysMessageY);
   textBlock.originX = static_cast<float>(x == -1 ? g_ScreenWidth / kTextXDivisor : x * g_ScreenScale);
   textBlock.originY = static_cast<float>(y == -1 ? ScreenFifteenths(kTextYFifteenths) : y * g_ScreenScale);
   placed = 1;
@@ -81,7 +80,7 @@ void MessageWindow::Update() {
   RuntimeState& state = g_RuntimeState;
   state.messageFullyShown = 0;
   state.messageWindowActive = active ? 1 : 0;
-  cursorTick = (cursorTick + 1) % (cursorFrameCount * kTicksPerCursorFrame);
+  cursorTick = (cursorTick + 1) % (cursorFrameCount * window_images::kTicksPerCursorFrame);
   if (delayFrames > 0) {
     if (--delayFrames == 0) PlaceText();
     return;
@@ -150,13 +149,13 @@ void MessageWindow::Draw() {
       Platform::SetBlendMode(Platform::kBlendAlpha, kSoftModeCursorAlpha);
     else
       Platform::SetBlendMode(Platform::kBlendNone, 255);
-    const int32_t frame = cursorTick / kTicksPerCursorFrame;
+    const int32_t frame = cursorTick / window_images::kTicksPerCursorFrame;
     const int32_t h = cursorHeight / cursorFrameCount, w = cursorWidth;
-    const int32_t centre = Sys(kSysCursorCentreX), left = centre - w / 2;
-    const int32_t y = Sys(kSysMessageY);
+    const int32_t centre = MessageSys(kSysCursorCentreX), left = centre - w / 2;
+    const int32_t y = MessageSys(kSysMessageY);
     const bool defaultPlace = y == -1;
     const int32_t top = defaultPlace ? ScreenFifteenths(kCursorYFifteenths)
-                                     : std::max(0, std::min(y + Sys(kSysCursorOffsetY), ScreenFifteenths(kCursorMaxYFifteenths)));
+                                     : std::max(0, std::min(y + MessageSys(kSysCursorOffsetY), ScreenFifteenths(kCursorMaxYFifteenths)));
     const int32_t s = g_ScreenScale;
     if (s <= 1) {
       Platform::DrawImageRegion(left, top, 0, frame * h, w, h, cursorGraphic, true);
