@@ -24,8 +24,6 @@ constexpr int32_t kSettingBoth = 3;
 // The volume of the music and background sound last started.
 constexpr size_t kSysBgmSettingsVolume = 95;
 constexpr size_t kSysBgsSettingsVolume = 97;
-constexpr int32_t kBgmKind = 0;
-constexpr int32_t kBgsKind = 1;
 constexpr int32_t kKinds = 3;
 
 bool HasRow(int32_t kind, int32_t row) { return row >= 0 && row < RowCount(kind); }
@@ -57,33 +55,33 @@ bool MusicEnabled() { return g_GameIni.seAndBgm == kSettingMusicOnly || g_GameIn
 bool EffectsEnabled() { return g_GameIni.seAndBgm == kSettingEffectsOnly || g_GameIni.seAndBgm == kSettingBoth; }
 
 int32_t& VolumePercent(int32_t kind) {
-  const int32_t index = kind == kBgmKind ? kSysBgmVolumePercent : kind == kBgsKind ? kSysBgsVolumePercent
+  const int32_t index = kind == kBgm ? kSysBgmVolumePercent : kind == kBgs ? kSysBgsVolumePercent
                                                                                    : kSysSeVolumePercent;
   return LiveSystemRecord().values[static_cast<size_t>(index)];
 }
 
 int32_t& SettingsVolume(int32_t kind) {
-  return LiveSystemRecord().values[kind == kBgmKind ? kSysBgmSettingsVolume : kSysBgsSettingsVolume];
+  return LiveSystemRecord().values[kind == kBgm ? kSysBgmSettingsVolume : kSysBgsSettingsVolume];
 }
 
-int32_t& PlayingNumber(int32_t kind) { return kind == kBgmKind ? g_SystemState.bgmId : g_SystemState.bgsId; }
+int32_t& PlayingNumber(int32_t kind) { return kind == kBgm ? g_SystemState.bgmId : g_SystemState.bgsId; }
 
 std::string& PlayingFile(int32_t kind) {
-  return kind == kBgmKind ? LiveSystemRecord().bgmFile : LiveSystemRecord().bgsFile;
+  return kind == kBgm ? LiveSystemRecord().bgmFile : LiveSystemRecord().bgsFile;
 }
 
 void SetSettings(int32_t kind, int32_t volume, int32_t tempo, int32_t loop) {
-  (kind == kBgmKind ? g_SystemState.bgmSettings : g_SystemState.bgsSettings) = {volume, tempo, loop};
+  (kind == kBgm ? g_SystemState.bgmSettings : g_SystemState.bgsSettings) = {volume, tempo, loop};
   SettingsVolume(kind) = volume;
 }
 
 void SetSettingsVolume(int32_t kind, int32_t volume) {
-  (kind == kBgmKind ? g_SystemState.bgmSettings : g_SystemState.bgsSettings)[0] = volume;
+  (kind == kBgm ? g_SystemState.bgmSettings : g_SystemState.bgsSettings)[0] = volume;
   SettingsVolume(kind) = volume;
 }
 
 void SetSettingsTempo(int32_t kind, int32_t tempo) {
-  (kind == kBgmKind ? g_SystemState.bgmSettings : g_SystemState.bgsSettings)[1] = tempo;
+  (kind == kBgm ? g_SystemState.bgmSettings : g_SystemState.bgsSettings)[1] = tempo;
 }
 
 int32_t SlotBase(int32_t kind) { return kind >= 0 && kind < kKinds ? g_RuntimeState.firstSpareSoundRow[kind] : -11; }

@@ -116,7 +116,7 @@ void ReloadLook(Game_Picture& p) {
 void DropIfNotRestorable(Game_Picture& p, bool reload) {
   if ((p.isText || !p.fileName.empty()) && p.screenshotKind < 1) return;
   if (reload) {
-    MarkPictureImageForRelease(p.fileName, true);
+    MarkPictureImageForRelease(p.fileName, kPictureImageReleaseByPicture, p.number);
     p.DropFilterCopy();
   }
   p.erased = 1;
