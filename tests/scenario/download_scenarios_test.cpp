@@ -14,11 +14,8 @@ namespace {
 using scenario::Line;
 namespace Code = EventCommandCode;
 
-constexpr int32_t kVar = 2000000;
 constexpr int32_t kString = 3000000;
-constexpr int32_t kConstants = 0x4 | 0x8;
 constexpr int32_t kStringSet = 0, kStringWriteFile = 6 << 8;
-constexpr uint8_t kAutoRunWhenEqual = 0x21;
 constexpr int32_t kWaitForDownload = 2, kSaveAsFile = 0, kFileSavePng = 4, kSystemRestart = 14;
 // Far more frames than the game needs: it ends itself by restarting once
 // the download is done, so the run never depends on how fast it arrives.
@@ -33,20 +30,13 @@ TEST_F(DownloadScenario, AGameDownloadsReadsItsProgressSavesTheScreenAndRestarts
   test_support::LocalHttpServer server(served, false);
   ASSERT_TRUE(server.Running());
 
-  shellgame::GameSpec game = scenario::BasicGame();
-  auto& start = game.commonEvents.front().event;
-  start.trigger = kAutoRunWhenEqual;
-  start.conditionVariable = kVar;
-  start.conditionValue = 0;
-  start.commands = {
-      Line(0, {Code::VariableOperation, kVar, 1, 0, kConstants}),
+  shellgame::GameSpec game = scenario::BasicGameRunningOnce({
       Line(0, {Code::Download, kWaitForDownload, kSaveAsFile, 0x2}, {server.Url("/files/hello.txt"), "Down/"}),
       Line(0, {Code::StringOperation, kString, kStringSet, 0}, {"got=\\sys[43]/\\sys[44]/\\sys[48]/\\sys[51]"}),
       Line(0, {Code::StringOperation, kString, kStringWriteFile, 0}, {"Results/status.txt"}),
       Line(0, {Code::FileOperation, kFileSavePng}, {"Shots/after.png"}),
       Line(0, {Code::SystemCommand, kSystemRestart}),
-      Line(0, {Code::EndOfList}),
-  };
+  });
   ASSERT_TRUE(WriteGame(game));
   const scenario::RunResult run = Run(kFrameBudget);
   ASSERT_EQ(run.exitCode, 0) << run;

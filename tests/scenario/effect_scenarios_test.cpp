@@ -14,8 +14,6 @@ namespace {
 using scenario::Line;
 namespace Code = EventCommandCode;
 
-constexpr int32_t kVar = 2000000;
-constexpr uint8_t kAutoRunWhenEqual = 0x21;
 constexpr int32_t kNeutralTint = 0x646464;
 constexpr int32_t kPlayer = -2;
 // The effect command's flag word: the target, the sub-operation above it.
@@ -26,13 +24,7 @@ enum : int32_t { kShake = 3, kZoomWave = 7, kCharacterFlash = 0, kStage1Relative
 class EffectScenario : public scenario::ScenarioTest {};
 
 TEST_F(EffectScenario, PictureCharacterAndScreenEffectsFromACommonEvent) {
-  shellgame::GameSpec game = scenario::BasicGame();
-  auto& start = game.commonEvents.front().event;
-  start.trigger = kAutoRunWhenEqual;
-  start.conditionVariable = kVar;
-  start.conditionValue = 0;
-  start.commands = {
-      Line(0, {Code::VariableOperation, kVar, 1, 0, 0x4 | 0x8}),
+  shellgame::GameSpec game = scenario::BasicGameRunningOnce({
       // Two pictures of the 2 x 2 sheet, whole, at (40, 40) and (120, 40).
       Line(0, {Code::Picture, 0, 1, 0, 1, 1, 1, 255, 40, 40, 100, 0, 0, kNeutralTint}, {"Picture/Sheet.png"}),
       Line(0, {Code::Picture, 0, 2, 0, 1, 1, 1, 255, 120, 40, 100, 0, 0, kNeutralTint}, {"Picture/Sheet.png"}),
@@ -44,8 +36,7 @@ TEST_F(EffectScenario, PictureCharacterAndScreenEffectsFromACommonEvent) {
       Line(0, {Code::Effect, Effect(kCharacter, kCharacterFlash), 60, kPlayer, 0, 100, 0, 0}),
       // The map turns grey over 20 frames (the pictures are drawn after).
       Line(0, {Code::Effect, Effect(kScreen, kStage1Relative), 20, 0, 0, 0, -255, 0}),
-      Line(0, {Code::EndOfList}),
-  };
+  });
   ASSERT_TRUE(WriteGame(game));
   const auto sheet = imagefiles::CellSheet(2, 2, 16, 16, {0xFFFF0000u, 0xFF208040u, 0xFF0000FFu, 0xFFFFFF00u});
   ASSERT_TRUE(WriteFile("Data/Picture/Sheet.png", std::string(sheet.begin(), sheet.end())));

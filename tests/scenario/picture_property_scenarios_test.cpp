@@ -15,8 +15,6 @@ using scenario::Line;
 namespace Code = EventCommandCode;
 
 constexpr int32_t kVar = 2000000, kStr = 3000000;
-constexpr int32_t kSetConstant = 0xC;
-constexpr uint8_t kAutoRunWhenEqual = 0x21;
 constexpr int32_t kWriteFile = 6 << 8;
 constexpr int32_t kTextKind = 2 << 4, kCentre = 1 << 12, kMove = 1;
 constexpr int32_t kKeep = -1000000, kNeutralTint = 0x646464;
@@ -31,13 +29,7 @@ EventCommandLine Read(int32_t variable, int32_t number, int32_t property) {
 class PicturePropertyScenario : public scenario::ScenarioTest {};
 
 TEST_F(PicturePropertyScenario, AGameReadsItsPicturesAndF2CopiesThePointedText) {
-  shellgame::GameSpec game = scenario::BasicGame();
-  auto& start = game.commonEvents.front().event;
-  start.trigger = kAutoRunWhenEqual;
-  start.conditionVariable = kVar;
-  start.conditionValue = 0;
-  start.commands = {
-      Line(0, {Code::VariableOperation, kVar, 1, 0, kSetConstant}),
+  shellgame::GameSpec game = scenario::BasicGameRunningOnce({
       // A cell of 16 x 16 at zoom 200, moved from (40, 30) to (80, 30).
       Line(0, {Code::Picture, 0, 1, 0, 2, 2, 2, 255, 40, 30, 200, 0, 0, kNeutralTint}, {"Picture/Sheet.png"}),
       Line(0, {Code::Picture, kMove, 1, 20, 0, 0, kKeep, kKeep, 80, 30, kKeep, kKeep, 0, kNeutralTint, 0}),
@@ -62,8 +54,7 @@ TEST_F(PicturePropertyScenario, AGameReadsItsPicturesAndF2CopiesThePointedText) 
       Read(9, 3, kMouseOver),
       Line(0, {Code::StringOperation, kStr, 0, 0}, {"\\v[9]|\\sysS[57]"}),
       Line(0, {Code::StringOperation, kStr, kWriteFile, 0}, {"after.txt"}),
-      Line(0, {Code::EndOfList}),
-  };
+  });
   ASSERT_TRUE(WriteGame(game));
   const auto sheet = imagefiles::CellSheet(2, 2, 16, 16, {0xFFFF0000u, 0xFF208040u, 0xFF0000FFu, 0xFFFFFF00u});
   ASSERT_TRUE(WriteFile("Data/Picture/Sheet.png", std::string(sheet.begin(), sheet.end())));

@@ -26,13 +26,7 @@ constexpr int32_t kNeutralTint = 0x646464, kBlueTint = 0x3C3C96;
 class PictureScenario : public scenario::ScenarioTest {};
 
 TEST_F(PictureScenario, TitleScreenOfPicturesFromACommonEvent) {
-  shellgame::GameSpec game = scenario::BasicGame();
-  auto& title = game.commonEvents.front().event;
-  title.trigger = kAutoRunWhenEqual;
-  title.conditionVariable = kVar;
-  title.conditionValue = 0;
-  title.commands = {
-      Line(0, {Code::VariableOperation, kVar, 1, 0, 0x4 | 0x8}),
+  shellgame::GameSpec game = scenario::BasicGameRunningOnce({
       // A 2 x 2 sheet: cell 2 (green) zoomed to the whole screen, fading in over 20 frames.
       Line(0, {Code::Picture, 0, 1, 20, 2, 2, 2, 255, 0, 0, 1000, 0, 0, kNeutralTint}, {"Picture/Sheet.png"}),
       Line(0, {Code::Picture, kWindowKind, 2, 0, 320, 40, 1, 160, 0, 20, 100, 0, 0, kBlueTint}, {"<SQUARE>"}),
@@ -45,8 +39,7 @@ TEST_F(PictureScenario, TitleScreenOfPicturesFromACommonEvent) {
       Line(0, {Code::Picture, 0, 10, 0, 2, 2, 1, 255, 10, 200, 100, 0, 0, kNeutralTint}, {"Picture/Sheet.png"}),
       Line(0, {Code::Picture, 0, 11, 0, 2, 2, 4, 255, 40, 200, 100, 0, 0, kNeutralTint}, {"Picture/Sheet.png"}),
       Line(0, {Code::Picture, kErase | kRange, 10, 0, 0, 0, 11}),
-      Line(0, {Code::EndOfList}),
-  };
+  });
   ASSERT_TRUE(WriteGame(game));
   const auto sheet = imagefiles::CellSheet(2, 2, 16, 16, {0xFFFF0000u, 0xFF208040u, 0xFF0000FFu, 0xFFFFFF00u});
   ASSERT_TRUE(WriteFile("Data/Picture/Sheet.png", std::string(sheet.begin(), sheet.end())));
@@ -116,16 +109,9 @@ TEST_F(PictureScenario, MenuScreenOfPicturesFromACommonEvent) {
 }
 
 TEST_F(PictureScenario, AMissingPictureFileIsLoggedWithItsEvent) {
-  shellgame::GameSpec game = scenario::BasicGame();
-  auto& title = game.commonEvents.front().event;
-  title.trigger = kAutoRunWhenEqual;
-  title.conditionVariable = kVar;
-  title.conditionValue = 0;
-  title.commands = {
-      Line(0, {Code::VariableOperation, kVar, 1, 0, 0x4 | 0x8}),
+  shellgame::GameSpec game = scenario::BasicGameRunningOnce({
       Line(0, {Code::Picture, 0, 1, 0, 1, 1, 1, 255, 0, 0, 100, 0, 0, kNeutralTint}, {"Picture/Nowhere.png"}),
-      Line(0, {Code::EndOfList}),
-  };
+  });
   ASSERT_TRUE(WriteGame(game));
   const scenario::RunResult run = Run(60);
   ASSERT_EQ(run.exitCode, 0) << run;

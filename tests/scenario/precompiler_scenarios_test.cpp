@@ -22,18 +22,11 @@ constexpr int32_t kCalcAdd = 0 << 12, kCalcMultiply = 2 << 12;
 constexpr int32_t kConstantRight = 0x10;
 constexpr int32_t kNeverHolds = 7;  // a comparison code that is never true
 constexpr int32_t kStringSet = 0, kStringWriteFile = 6 << 8;
-constexpr uint8_t kAutoRunWhenEqual = 0x21;
 
 class PrecompilerScenario : public scenario::ScenarioTest {};
 
 TEST_F(PrecompilerScenario, PreparedCommonEventsComputeWhatThePlainFormComputes) {
-  shellgame::GameSpec game = scenario::BasicGame();
-  auto& start = game.commonEvents.front().event;
-  start.trigger = kAutoRunWhenEqual;
-  start.conditionVariable = kVar;
-  start.conditionValue = 0;
-  start.commands = {
-      Line(0, {Code::VariableOperation, kVar, 1, 0, kAssignSet | kCalcAdd}),
+  shellgame::GameSpec game = scenario::BasicGameRunningOnce({
       Line(0, {Code::Comment}, {"ten rounds"}),
       Line(0, {Code::Comment}, {"of prepared arithmetic"}),
       Line(0, {Code::LoopTimes, 10}),
@@ -48,8 +41,7 @@ TEST_F(PrecompilerScenario, PreparedCommonEventsComputeWhatThePlainFormComputes)
       Line(0, {Code::CallCommonEvent, kCallCommon1}),
       Line(0, {Code::StringOperation, kString, kStringSet, 0}, {"sum=\\v[1] else=\\v[2] called=\\v[3]"}),
       Line(0, {Code::StringOperation, kString, kStringWriteFile, 0}, {"prepared.txt"}),
-      Line(0, {Code::EndOfList}),
-  };
+  });
   gamefiles::StoredCommonEvent called;
   called.event.commands = {
       Line(0, {Code::VariableOperation, kSelf + 1, 6, 7, kAssignSet | kCalcMultiply}),

@@ -13,7 +13,6 @@ namespace Code = EventCommandCode;
 
 constexpr int32_t kVar = 2000000, kStr = 3000000;
 constexpr int32_t kSetConstant = 0xC;
-constexpr uint8_t kAutoRunWhenEqual = 0x21;
 constexpr int32_t kWriteFile = 6 << 8;
 constexpr int32_t kSlot = 1, kSystemRestart = 14;
 constexpr int kFrames = 60;
@@ -28,13 +27,7 @@ void PrintTo(const RestartForm& form, std::ostream* out) { *out << form.name; }
 class RestartScenario : public scenario::ScenarioTest, public ::testing::WithParamInterface<RestartForm> {};
 
 TEST_P(RestartScenario, ASaveWriteOfTheRestartFrameReachesTheFile) {
-  shellgame::GameSpec game = scenario::BasicGame();
-  auto& start = game.commonEvents.front().event;
-  start.trigger = kAutoRunWhenEqual;
-  start.conditionVariable = kVar;
-  start.conditionValue = 0;
-  start.commands = {
-      Line(0, {Code::VariableOperation, kVar, 1, 0, kSetConstant}),
+  shellgame::GameSpec game = scenario::BasicGameRunningOnce({
       // What the save holds now, written where the test reads it.
       Line(0, {Code::ReadSaveFileValue, kVar + 9, kSlot, kVar + 5}),
       Line(0, {Code::StringOperation, kStr, 0, 0}, {"seen=\\v[9]"}),
@@ -48,8 +41,7 @@ TEST_P(RestartScenario, ASaveWriteOfTheRestartFrameReachesTheFile) {
       Line(0, {Code::VariableOperation, kVar + 5, 4321, 0, kSetConstant}),
       Line(0, {Code::WriteSaveFileValue, kVar + 5, kSlot, kVar + 5}),
       Line(0, GetParam().line),
-      Line(0, {Code::EndOfList}),
-  };
+  });
   ASSERT_TRUE(WriteGame(game));
   const scenario::RunResult first = Run(kFrames);
   ASSERT_EQ(first.exitCode, 0) << first;

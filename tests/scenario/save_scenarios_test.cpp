@@ -29,13 +29,7 @@ class SaveScenario : public scenario::ScenarioTest {};
 // the save, spoils the same values and loads: the frame and the values the
 // game writes out afterwards are those of the first run.
 TEST_F(SaveScenario, ASaveLoadedByTheNextRunBringsTheGameBack) {
-  shellgame::GameSpec game = scenario::BasicGame();
-  auto& title = game.commonEvents.front().event;
-  title.trigger = kAutoRunWhenEqual;
-  title.conditionVariable = kVar;
-  title.conditionValue = 0;
-  title.commands = {
-      Line(0, {Code::VariableOperation, kVar, 1, 0, kSetConstant}),
+  shellgame::GameSpec game = scenario::BasicGameRunningOnce({
       Line(0, {Code::ReadSaveFileValue, kVar + 9, 1, kSaveHoldsFile}),
       Line(0, {Code::VariableBranch, 1, kVar + 9, 1, 0x12}),
       Line(0, {Code::BranchCase, 1}),
@@ -52,8 +46,7 @@ TEST_F(SaveScenario, ASaveLoadedByTheNextRunBringsTheGameBack) {
       Line(1, {Code::VariableOperation, kVar + 6, 1, 0, kSetConstant}),
       Line(1, {Code::SaveLoad, 0, 1}),
       Line(0, {Code::BranchEnd}),
-      Line(0, {Code::EndOfList}),
-  };
+  });
   // Writes the values out once variable 6 is 1 (as the save holds it).
   gamefiles::StoredCommonEvent writer;
   writer.event.name = "Write out";
@@ -98,13 +91,7 @@ TEST_F(SaveScenario, AGameSavedMidToneWithAFilteredPictureComesBackAsItWas) {
   // Red +255 (the additive pass) and blue -255 (the darkening tint).
   constexpr int32_t kToneRedUpBlueDown = 200 | 100 << 8 | 0 << 16;
   constexpr int32_t kToneFrames = 120, kFramesBeforeSave = 30;
-  shellgame::GameSpec game = scenario::BasicGame();
-  auto& title = game.commonEvents.front().event;
-  title.trigger = kAutoRunWhenEqual;
-  title.conditionVariable = kVar;
-  title.conditionValue = 0;
-  title.commands = {
-      Line(0, {Code::VariableOperation, kVar, 1, 0, kSetConstant}),
+  shellgame::GameSpec game = scenario::BasicGameRunningOnce({
       Line(0, {Code::ReadSaveFileValue, kVar + 9, 1, kSaveHoldsFile}),
       Line(0, {Code::VariableBranch, 1, kVar + 9, 1, 0x12}),
       Line(0, {Code::BranchCase, 1}),
@@ -116,8 +103,7 @@ TEST_F(SaveScenario, AGameSavedMidToneWithAFilteredPictureComesBackAsItWas) {
       Line(1, {Code::Wait, kFramesBeforeSave}),
       Line(1, {Code::SaveLoad, 0, 1}),
       Line(0, {Code::BranchEnd}),
-      Line(0, {Code::EndOfList}),
-  };
+  });
   ASSERT_TRUE(WriteGame(game));
   const auto sheet = imagefiles::CellSheet(2, 2, 16, 16, {0xFFFF0000u, 0xFF208040u, 0xFF0000FFu, 0xFFFFFF00u});
   ASSERT_TRUE(WriteFile("Data/Picture/Sheet.png", std::string(sheet.begin(), sheet.end())));

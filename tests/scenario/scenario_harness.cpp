@@ -17,6 +17,7 @@
 #include <iterator>
 #include <thread>
 
+#include "interpreter/command_dispatch.h"
 #include "platform/graphics.h"
 #include "tests/platform/graphics/graphics_test_util.h"
 #include "tests/support/image_writer.h"
@@ -141,6 +142,20 @@ shellgame::GameSpec BasicGame() {
       {kWindowImagesType,
        {"Window images", {2000, 1000}, {{2}, {0}, {1}}, {{kWaitCursor}, {kWindowSkin}, {kChoiceCursor}}, {}, {}, {}, 0}},
       {kTextColoursType, gamefiles::TextColoursType()}};
+  return game;
+}
+
+shellgame::GameSpec BasicGameRunningOnce(std::vector<EventCommandLine> lines) {
+  constexpr uint8_t kAutoRunWhenEqual = 0x21;
+  constexpr int32_t kSetConstant = 0xC;
+  shellgame::GameSpec game = BasicGame();
+  auto& start = game.commonEvents.front().event;
+  start.trigger = kAutoRunWhenEqual;
+  start.conditionVariable = kStartedVariable;
+  start.conditionValue = 0;
+  start.commands = {Line(0, {EventCommandCode::VariableOperation, kStartedVariable, 1, 0, kSetConstant})};
+  start.commands.insert(start.commands.end(), lines.begin(), lines.end());
+  start.commands.push_back(Line(0, {EventCommandCode::EndOfList}));
   return game;
 }
 

@@ -92,6 +92,13 @@ enum BasicTile : int32_t { kGrass = 0, kPath, kWater, kWall, kSand, kStone, kDar
 // no trigger; add lines or events as the scenario needs.
 shellgame::GameSpec BasicGame();
 
+// The common variable the once-only start event counts on (variable 0).
+inline constexpr int32_t kStartedVariable = 2000000;
+// BasicGame whose common event 0 runs `lines` once as the game starts: it
+// runs while common variable 0 is 0 and sets it to 1 first (an end line is
+// added).
+shellgame::GameSpec BasicGameRunningOnce(std::vector<EventCommandLine> lines);
+
 // A map event at (x, y) with one page: the given trigger (EventTrigger) and
 // command lines (an end line is added), drawn with `graphic` (a file under
 // Data/, "" for none).
