@@ -5,14 +5,48 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
+#include "platform/audio/mixer.h"
 #include "platform/host/headless.h"
 #include "platform/sound.h"
 
 namespace audio_test {
+
+// How often the feeder decoded ahead, and how often another thread could
+// take the audio lock meanwhile (every time when it decodes outside it).
+struct DecodesAhead {
+  int decoded = 0;
+  int lockFree = 0;
+};
+
+// Feeds the mixer `passes` times, 20 ms of clock apart, watching each
+// decode ahead.
+inline DecodesAhead FeedAndWatchDecodes(int passes = 20) {
+  DecodesAhead seen;
+  Platform::Audio::SetDecodeAheadObserver([&] {
+    ++seen.decoded;
+    std::atomic<bool> took{false};
+    std::thread other([&] {
+      if (Platform::Audio::Lock().try_lock()) {
+        took = true;
+        Platform::Audio::Lock().unlock();
+      }
+    });
+    other.join();
+    if (took) ++seen.lockFree;
+  });
+  for (int pass = 0; pass < passes; ++pass) {
+    Platform::Headless::AdvanceMicroseconds(20000);
+    Platform::Audio::FeedOnce();
+  }
+  Platform::Audio::SetDecodeAheadObserver(nullptr);
+  return seen;
+}
 
 class AudioTest : public ::testing::Test {
  protected:

@@ -17,6 +17,8 @@
 namespace {
 
 using audio_test::AudioTest;
+using audio_test::DecodesAhead;
+using audio_test::FeedAndWatchDecodes;
 using audio_test::MeasureHz;
 using audio_test::Rms;
 using soundfiles::Pcm16;
@@ -318,26 +320,9 @@ TEST_F(AudioTest, TheFeederDecodesOutsideTheAudioLock) {
   const Platform::Handle h = Make(soundfiles::OggVorbisFile(soundfiles::Tone(kRate, 2, 523, 2.0)));
   ASSERT_GT(h, 0);
   ASSERT_TRUE(Platform::StartSound(h, 3, 1));
-  int decoded = 0, lockFree = 0;
-  Platform::Audio::SetDecodeAheadObserver([&] {
-    ++decoded;
-    std::atomic<bool> took{false};
-    std::thread other([&] {
-      if (Platform::Audio::Lock().try_lock()) {
-        took = true;
-        Platform::Audio::Lock().unlock();
-      }
-    });
-    other.join();
-    if (took) ++lockFree;
-  });
-  for (int pass = 0; pass < 20; ++pass) {
-    Platform::Headless::AdvanceMicroseconds(20000);
-    Platform::Audio::FeedOnce();
-  }
-  Platform::Audio::SetDecodeAheadObserver(nullptr);
-  EXPECT_GT(decoded, 0) << "the feeder decoded ahead";
-  EXPECT_EQ(lockFree, decoded) << "and never under the lock";
+  const DecodesAhead seen = FeedAndWatchDecodes();
+  EXPECT_GT(seen.decoded, 0) << "the feeder decoded ahead";
+  EXPECT_EQ(seen.lockFree, seen.decoded) << "and never under the lock";
   const std::vector<int16_t> heard = Render(0.2);
   EXPECT_NEAR(MeasureHz(heard, kRate), 523.0, 6.0) << "what it decoded is what plays";
 }

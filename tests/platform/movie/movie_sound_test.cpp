@@ -23,6 +23,8 @@
 
 namespace {
 
+using audio_test::DecodesAhead;
+using audio_test::FeedAndWatchDecodes;
 using audio_test::MeasureHz;
 using audio_test::Rms;
 using moviefiles::Format;
@@ -225,26 +227,9 @@ TEST_F(MovieSoundTest, DecodesAheadOutsideTheAudioLock) {
   const Platform::Handle movie = Load("tone.avi", ToneMovie(Format::Mpeg4Avi, kFps, 30));
   ASSERT_NE(movie, Platform::kNoHandle) << Platform::LastImageError();
   ASSERT_EQ(Platform::StartMovie(movie), 0);
-  int decoded = 0, lockFree = 0;
-  Platform::Audio::SetDecodeAheadObserver([&] {
-    ++decoded;
-    std::atomic<bool> took{false};
-    std::thread other([&] {
-      if (Platform::Audio::Lock().try_lock()) {
-        took = true;
-        Platform::Audio::Lock().unlock();
-      }
-    });
-    other.join();
-    if (took) ++lockFree;
-  });
-  for (int pass = 0; pass < 20; ++pass) {
-    Platform::Headless::AdvanceMicroseconds(20000);
-    Platform::Audio::FeedOnce();
-  }
-  Platform::Audio::SetDecodeAheadObserver(nullptr);
-  EXPECT_GT(decoded, 0) << "the feeder decoded the movie's sound ahead";
-  EXPECT_EQ(lockFree, decoded) << "and never under the lock";
+  const DecodesAhead seen = FeedAndWatchDecodes();
+  EXPECT_GT(seen.decoded, 0) << "the feeder decoded the movie's sound ahead";
+  EXPECT_EQ(seen.lockFree, seen.decoded) << "and never under the lock";
   const std::vector<int16_t> heard = Render(0.2);
   EXPECT_NEAR(MeasureHz(heard, rate_), kToneHz, 2.0) << "what it decoded is what plays";
 }
