@@ -62,6 +62,34 @@ AVX2_INLINE __m256i SpreadMask(const uint8_t* mask) {
                             _mm256_set1_epi32(0x01010101));
 }
 
+// Eight pixels of an unscaled opaque source over the target through
+// coverage m: s * m / 255 + t * (255 - m) / 255 per channel, each product
+// rounded as Mul rounds. The source scaled by m has alpha m exactly, so this
+// is the bytes of Over(ScaledSource(s, m), t) without repacking the scaled
+// source and shuffling its alpha; each sum is at most m + (255 - m), so it
+// is added in 16 bits and packed once. The coverage goes straight into
+// 16-bit lanes from the eight mask bytes (measured: a rule-transition frame
+// about a quarter faster at this level).
+AVX2_INLINE __m256i Crossfade(__m256i s, __m256i target, const uint8_t* mask) {
+  const __m256i zero = _mm256_setzero_si256();
+  int64_t eight;
+  __builtin_memcpy(&eight, mask, 8);
+  const __m256i bytes = _mm256_set1_epi64x(eight);
+  // In 128-bit lane k: the low half holds pixels 4k, 4k + 1, the high half
+  // 4k + 2, 4k + 3; each coverage byte is repeated over a pixel's channels.
+  const __m256i pickLo = _mm256_setr_epi32(int(0x80008000u), int(0x80008000u), int(0x80018001u), int(0x80018001u),
+                                           int(0x80048004u), int(0x80048004u), int(0x80058005u), int(0x80058005u));
+  const __m256i pickHi = _mm256_setr_epi32(int(0x80028002u), int(0x80028002u), int(0x80038003u), int(0x80038003u),
+                                           int(0x80068006u), int(0x80068006u), int(0x80078007u), int(0x80078007u));
+  const __m256i full = _mm256_set1_epi16(0xFF);
+  const __m256i mLo = _mm256_shuffle_epi8(bytes, pickLo), mHi = _mm256_shuffle_epi8(bytes, pickHi);
+  const __m256i lo = _mm256_add_epi16(Mul(_mm256_unpacklo_epi8(s, zero), mLo),
+                                      Mul(_mm256_unpacklo_epi8(target, zero), _mm256_xor_si256(mLo, full)));
+  const __m256i hi = _mm256_add_epi16(Mul(_mm256_unpackhi_epi8(s, zero), mHi),
+                                      Mul(_mm256_unpackhi_epi8(target, zero), _mm256_xor_si256(mHi, full)));
+  return _mm256_packus_epi16(lo, hi);
+}
+
 // The over and add blends in the general form: source scaled by the factors
 // and the mask, in 16-bit lanes. The variant is chosen once per row.
 // Thirty-two pixels a step as four independent groups, so that the
@@ -99,6 +127,12 @@ AVX2_FN void BlendRowGeneral(uint32_t* dst, const uint32_t* src, const uint8_t* 
       if ((covered[0] | covered[1] | covered[2] | covered[3]) == 0) continue;
       if (replaceCovered && (covered[0] & covered[1] & covered[2] & covered[3]) == ~uint64_t{0}) {
         for (int g = 0; g < kGroups; ++g) _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i) + g, s[g]);
+        continue;
+      }
+      if (replaceCovered) {
+        auto* d = reinterpret_cast<__m256i*>(dst + i);
+        for (int g = 0; g < kGroups; ++g)
+          _mm256_storeu_si256(d + g, Crossfade(s[g], _mm256_loadu_si256(d + g), mask + i + 8 * g));
         continue;
       }
       for (int g = 0; g < kGroups; ++g) m[g] = SpreadMask(mask + i + 8 * g);

@@ -70,6 +70,35 @@ AVX512_INLINE __m512i SpreadMask(const uint8_t* mask) {
   return _mm512_mullo_epi32(_mm512_cvtepu8_epi32(bytes), _mm512_set1_epi32(0x01010101));
 }
 
+// Sixteen pixels of an unscaled opaque source over the target through
+// coverage m: s * m / 255 + t * (255 - m) / 255 per channel, each product
+// rounded as Mul rounds. The source scaled by m has alpha m exactly, so this
+// is the bytes of Over(ScaledSource(s, m), t) without repacking the scaled
+// source and shuffling its alpha; each sum is at most m + (255 - m), so
+// it is added in 16 bits and packed once. The coverage goes straight into
+// 16-bit lanes from the sixteen mask bytes.
+AVX512_INLINE __m512i Crossfade(__m512i s, __m512i target, const uint8_t* mask) {
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i bytes = _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mask)));
+  // In 128-bit lane k: the low half holds pixels 4k, 4k + 1, the high half
+  // 4k + 2, 4k + 3; each coverage byte is repeated over a pixel's channels.
+  const __m512i pickLo = _mm512_set_epi32(int(0x800D800Du), int(0x800D800Du), int(0x800C800Cu), int(0x800C800Cu),
+                                          int(0x80098009u), int(0x80098009u), int(0x80088008u), int(0x80088008u),
+                                          int(0x80058005u), int(0x80058005u), int(0x80048004u), int(0x80048004u),
+                                          int(0x80018001u), int(0x80018001u), int(0x80008000u), int(0x80008000u));
+  const __m512i pickHi = _mm512_set_epi32(int(0x800F800Fu), int(0x800F800Fu), int(0x800E800Eu), int(0x800E800Eu),
+                                          int(0x800B800Bu), int(0x800B800Bu), int(0x800A800Au), int(0x800A800Au),
+                                          int(0x80078007u), int(0x80078007u), int(0x80068006u), int(0x80068006u),
+                                          int(0x80038003u), int(0x80038003u), int(0x80028002u), int(0x80028002u));
+  const __m512i full = _mm512_set1_epi16(0xFF);
+  const __m512i mLo = _mm512_shuffle_epi8(bytes, pickLo), mHi = _mm512_shuffle_epi8(bytes, pickHi);
+  const __m512i lo = _mm512_add_epi16(Mul(_mm512_unpacklo_epi8(s, zero), mLo),
+                                      Mul(_mm512_unpacklo_epi8(target, zero), _mm512_xor_si512(mLo, full)));
+  const __m512i hi = _mm512_add_epi16(Mul(_mm512_unpackhi_epi8(s, zero), mHi),
+                                      Mul(_mm512_unpackhi_epi8(target, zero), _mm512_xor_si512(mHi, full)));
+  return _mm512_packus_epi16(lo, hi);
+}
+
 // Thirty-two pixels a step as two independent halves, so that the
 // multiplications of one overlap the other's; a step whose source (or
 // coverage) is all zero leaves the target.
@@ -98,6 +127,12 @@ AVX512_FN void BlendRowGeneral(uint32_t* dst, const uint32_t* src, const uint8_t
       if (replaceCovered && (covered[0] & covered[1] & covered[2] & covered[3]) == ~uint64_t{0}) {
         _mm512_storeu_si512(dst + i, s0);
         _mm512_storeu_si512(dst + i + 16, s1);
+        continue;
+      }
+      if (replaceCovered) {
+        const __m512i t0 = _mm512_loadu_si512(dst + i), t1 = _mm512_loadu_si512(dst + i + 16);
+        _mm512_storeu_si512(dst + i, Crossfade(s0, t0, mask + i));
+        _mm512_storeu_si512(dst + i + 16, Crossfade(s1, t1, mask + i + 16));
         continue;
       }
       m0 = SpreadMask(mask + i);

@@ -55,6 +55,41 @@ std::vector<uint8_t> RandomMask(std::mt19937& rng, size_t count) {
   return out;
 }
 
+// An unscaled opaque source drawn over through a coverage (a transition's
+// shape) takes its own path at the vector levels: rows of 96 pixels whose
+// coverages differ from pixel to pixel (a pixel paired with its neighbour's
+// coverage shows) and whose colour channels run through all 256 values;
+// over the 256 rows each pixel takes every coverage.
+TEST(BlendKernelTest, MaskedOpaqueOverMatchesTheScalarReferenceForEveryCoverage) {
+  constexpr int kRow = 96;
+  const BlendKernels& scalar = BlendKernelsFor(SimdLevel::kScalar);
+  RowBlend b;
+  b.op = RowOp::kOver;
+  b.opaqueSource = true;
+  b.scaled = false;
+  for (SimdLevel level : VectorLevels()) {
+    const BlendKernels& fast = BlendKernelsFor(level);
+    for (int m = 0; m < 256; ++m) {
+      std::vector<uint32_t> src(kRow), expected(kRow);
+      for (int i = 0; i < kRow; ++i) {
+        uint32_t s = 0, t = 0;
+        for (int c = 0; c < 4; ++c) {
+          s |= uint32_t((i * 3 + c + 7 * m) % 256) << (8 * c);
+          t |= uint32_t((i * 3 + c + 5 * m + 17) % 256) << (8 * c);
+        }
+        src[size_t(i)] = s;
+        expected[size_t(i)] = t;
+      }
+      std::vector<uint8_t> mask(kRow);
+      for (int i = 0; i < kRow; ++i) mask[size_t(i)] = uint8_t((m + 11 * i) % 256);
+      std::vector<uint32_t> got = expected;
+      scalar.blendRow(expected.data(), src.data(), mask.data(), kRow, b);
+      fast.blendRow(got.data(), src.data(), mask.data(), kRow, b);
+      ASSERT_EQ(got, expected) << Platform::Internal::SimdLevelName(level) << " row " << m;
+    }
+  }
+}
+
 TEST(BlendKernelTest, BlendRowsMatchTheScalarReference) {
   std::mt19937 rng(2871);
   const BlendKernels& scalar = BlendKernelsFor(SimdLevel::kScalar);
