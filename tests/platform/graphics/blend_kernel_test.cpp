@@ -398,8 +398,9 @@ TEST(EffectKernelTest, BlurWeightsOutsideTheLanesAreRefused) {
   EXPECT_FALSE(Platform::Internal::BlurKernelFitsLanes({1, weight.data()}));
 }
 
-// Every brightness, border and border width: the single-precision division
-// of the vector kernels must give the integer quotient everywhere.
+// Every brightness, border and border width: the divisions of the vector
+// kernels (a reciprocal in single precision or in 16 bits) must give the
+// integer quotient everywhere.
 TEST(EffectKernelTest, RuleOpacityMatchesTheScalarKernelEverywhere) {
   std::mt19937 rng(6007);
   std::vector<uint32_t> rule;
