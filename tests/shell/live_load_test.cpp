@@ -272,7 +272,7 @@ TEST_F(LiveLoadTest, ALoadDropsATransitionPreparedOrRunningBeforeIt) {
 // released, so that the frame step plays them again from their files; a
 // row the game that ran held loaded used to be played as that old sound.
 TEST_F(LiveLoadTest, TheLoadedMusicAndBackgroundSoundRowsAreLoadedAfresh) {
-  shellgame::GameSpec spec;
+  shellgame::GameSpec game;
   std::filesystem::create_directories(folder_ + "Data");
   const auto wave = soundfiles::WaveFile(soundfiles::Tone(44100, 2, 440, 2.0));
   for (int kind = 0; kind < 2; ++kind) {
@@ -283,9 +283,9 @@ TEST_F(LiveLoadTest, TheLoadedMusicAndBackgroundSoundRowsAreLoadedAfresh) {
       type.numbers.push_back({100, 0, 0});
       type.strings.push_back({name});
     }
-    spec.soundTypes.push_back(type);
+    game.soundTypes.push_back(type);
   }
-  ASSERT_TRUE(shellgame::WriteGame(folder_ + "Data/", spec));
+  ASSERT_TRUE(shellgame::WriteGame(folder_ + "Data/", game));
   ASSERT_EQ(Run(30), 0);
   RestartPlatform();
   g_Map.Setup(0);
