@@ -64,7 +64,8 @@ class BasicGameData {
   int16_t ScreenHeight() const { return shortSettings[17]; }
   int16_t SavedByVersion() const { return shortSettings[18]; }
   int16_t WindowMagnificationPermille() const { return shortSettings[22]; }
-  const std::string& GameTitle() const { return strings[0]; }
+  // Empty before Game.dat is read (the save and file paths ask for it early).
+  std::string GameTitle() const { return strings.empty() ? std::string() : strings[0]; }
 };
 
 extern BasicGameData g_BasicGameData;

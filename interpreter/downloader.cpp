@@ -104,10 +104,6 @@ int32_t ClampToInt32(int64_t value) {
   return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
-std::string DownloadGameTitle() {
-  return g_BasicGameData.strings.empty() ? std::string() : g_BasicGameData.GameTitle();
-}
-
 std::string ProxyText() {
   if (g_GameIni.proxy == "NO") return "NO";
   if (g_GameIni.proxy.empty()) return "";
@@ -267,8 +263,8 @@ bool Start(const DownloadRequest& request) {
   g_job.destinationIsFolder =
       destination.empty() || destination.back() == '/' || destination.back() == '\\';
   while (!destination.empty() && (destination.back() == '/' || destination.back() == '\\')) destination.pop_back();
-  const bool myGamesOnly = ExpandMyGamesPath(destination, DownloadGameTitle(), 2).empty();
-  if (!ResolveEventPath(destination, GetExeFolder(), DownloadGameTitle(), &g_job.destination,
+  const bool myGamesOnly = ExpandMyGamesPath(destination, g_BasicGameData.GameTitle(), 2).empty();
+  if (!ResolveEventPath(destination, GetExeFolder(), g_BasicGameData.GameTitle(), &g_job.destination,
                         destination.empty() || myGamesOnly)) {
     if (g_TestPlay)
       ReportAndEnd(TranslateText("[ダウンロード] ﾃｽﾄ専用ｴﾗｰ:絶対ｱﾄﾞﾚｽ指定か上位ﾌｫﾙﾀﾞ指定(..)が行われています。"),

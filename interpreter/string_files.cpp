@@ -45,7 +45,6 @@ constexpr int32_t kEncodingCodePage = 2;
 constexpr int32_t kMyGamesMarkerApplies = 4;
 constexpr int32_t kTileImageCount = 32;
 
-std::string GameTitle() { return g_BasicGameData.strings.empty() ? std::string() : g_BasicGameData.GameTitle(); }
 bool GameDataIsUtf8() { return g_BasicGameData.isUtf8 == 1; }
 
 bool StartsWith(const std::string& text, const std::string& prefix) {
@@ -118,7 +117,7 @@ std::string WithoutLineBreaks(std::string text) {
 bool ResolveQueryPath(const std::string& argument, bool folder, EventPath* path) {
   std::string name = MarkersToEscapeText(argument);
   if (folder && !name.empty() && (name.back() == '/' || name.back() == '\\')) name.pop_back();
-  return ResolveEventPath(name, GetExeFolder(), GameTitle(), path);
+  return ResolveEventPath(name, GetExeFolder(), g_BasicGameData.GameTitle(), path);
 }
 
 // Whether a file search finds an entry (a folder when wantFolder).
@@ -249,7 +248,7 @@ bool ListOrder(const std::string& a, const std::string& b) {
 }  // namespace
 
 bool StringFileRead(EventContext& context, const EventCommandLine& line, std::string* source) {
-  if (StartsWith(*source, "<<") && ExpandMyGamesPath(*source, GameTitle(), kMyGamesMarkerApplies) != "1") {
+  if (StartsWith(*source, "<<") && ExpandMyGamesPath(*source, g_BasicGameData.GameTitle(), kMyGamesMarkerApplies) != "1") {
     std::string answer;
     if (AnswerKeywordQuery(context, *source, &answer)) {
       *source = answer;
@@ -258,7 +257,7 @@ bool StringFileRead(EventContext& context, const EventCommandLine& line, std::st
   }
   const std::string name = MarkersToEscapeText(*source);
   EventPath path;
-  if (!ResolveEventPath(name, GetExeFolder(), GameTitle(), &path)) {
+  if (!ResolveEventPath(name, GetExeFolder(), g_BasicGameData.GameTitle(), &path)) {
     ReportRefusedPath();
     return false;
   }
@@ -291,7 +290,7 @@ void StringFileWrite(EventContext& context, const EventCommandLine& line, const 
   }
   const std::string name = MarkersToEscapeText(source);
   EventPath path;
-  if (!ResolveEventPath(name, GetExeFolder(), GameTitle(), &path)) {
+  if (!ResolveEventPath(name, GetExeFolder(), g_BasicGameData.GameTitle(), &path)) {
     ShowErrorBox(true, TranslateText(kOutsideFolderLine), source, DescribeErrorLocation());
     return;
   }
@@ -336,7 +335,7 @@ void StringFileWrite(EventContext& context, const EventCommandLine& line, const 
 std::string StringFolderList(const std::string& source) {
   const std::string folder = MarkersToEscapeText(source);
   EventPath path;
-  if (!ResolveEventPath(folder, GetExeFolder(), GameTitle(), &path, true)) {
+  if (!ResolveEventPath(folder, GetExeFolder(), g_BasicGameData.GameTitle(), &path, true)) {
     if (g_TestPlay)
       ShowErrorBox(true, TranslateText("[文字列操作] ﾃｽﾄ専用ｴﾗｰ:絶対ｱﾄﾞﾚｽ指定か上位ﾌｫﾙﾀﾞ指定(..)が行われています。"),
                    folder, DescribeErrorLocation());
@@ -368,7 +367,7 @@ std::string StringFolderList(const std::string& source) {
 bool StringFileReadBase64(const std::string& source, std::string* result) {
   const std::string name = MarkersToEscapeText(source);
   EventPath path;
-  if (!ResolveEventPath(name, GetExeFolder(), GameTitle(), &path)) {
+  if (!ResolveEventPath(name, GetExeFolder(), g_BasicGameData.GameTitle(), &path)) {
     ReportRefusedPath();
     return false;
   }

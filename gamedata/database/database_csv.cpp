@@ -39,8 +39,6 @@ size_t MarkerUnitLength(const std::string& text, size_t i, size_t end) {
 }
 
 // The title that names the game's "<<MYGAMES>>" folder.
-std::string CsvGameTitle() { return g_BasicGameData.strings.empty() ? std::string() : g_BasicGameData.GameTitle(); }
-
 // CSV names are relative to the current folder (the game folder while the
 // game runs).
 std::string CsvBaseFolder() { return Platform::ReadCurrentFolder(); }
@@ -102,7 +100,7 @@ bool Database::ExportCsv(const std::string& path, int32_t type, int32_t first, i
   // The path comes from an event: it stays under the game folder (or the
   // documents base), links resolved.
   EventPath resolved;
-  if (!ResolveEventPath(path, CsvBaseFolder(), CsvGameTitle(), &resolved)) return false;
+  if (!ResolveEventPath(path, CsvBaseFolder(), g_BasicGameData.GameTitle(), &resolved)) return false;
   const std::string text = FormatCsv(type, first, count);
   // Through the one writer: a failed write leaves the old file whole and
   // is returned (the old code truncated first and could report success).
@@ -114,7 +112,7 @@ int32_t Database::ImportCsv(const std::string& path, int32_t type, int32_t first
   // Loose files and archives are read by the name relative to the game
   // folder; a "<<MYGAMES>>" name by its full path.
   EventPath resolved;
-  const bool inside = ResolveEventPath(path, CsvBaseFolder(), CsvGameTitle(), &resolved);
+  const bool inside = ResolveEventPath(path, CsvBaseFolder(), g_BasicGameData.GameTitle(), &resolved);
   const std::string readName = resolved.myGames ? resolved.full : resolved.relative;
   if (!inside || ReadWholeDataFile(readName, buffer) != FileReadResult::Ok) {
     buffer.Release();

@@ -52,7 +52,7 @@ SaveName SplitSaveName(int32_t slot, const std::string& name) {
     split.fileName = split.relative;
     return split;
   }
-  const std::string title = g_BasicGameData.strings.empty() ? std::string() : g_BasicGameData.GameTitle();
+  const std::string title = g_BasicGameData.GameTitle();
   if (ExpandMyGamesPath(name, title, kMyGamesMarkerApplies) == "1")
     split.base = ExpandMyGamesPath(name, title, kMyGamesBaseFolder);
   split.relative = ExpandMyGamesPath(name, title, kMyGamesRelativePath);
@@ -102,7 +102,7 @@ void ShowFatalReport(const std::string& line1, const std::string& line2) {
 }  // namespace
 
 void WriteSaveHeader(SaveBuffer& out) {
-  std::string title = g_BasicGameData.strings.empty() ? std::string() : g_BasicGameData.GameTitle();
+  std::string title = g_BasicGameData.GameTitle();
   if (title.size() > 32766) title.resize(32766);
   out.PutInt16(static_cast<int16_t>(title.size() + 1));
   out.PutBytes(title.data(), title.size());
@@ -219,7 +219,7 @@ bool SaveManager::ReadSaveHeader(SaveBuffer& in) {
   in.version = in.ReadInt16();
   if (in.overrun()) return false;
   in.lastItemWidth = 2;
-  const std::string current = g_BasicGameData.strings.empty() ? std::string() : g_BasicGameData.GameTitle();
+  const std::string current = g_BasicGameData.GameTitle();
   if (title != current) {
     const std::string moved = MoveFileAside(currentFileName, ".anotherGame");
     ShowErrorBox(true, TranslateText("【セーブエラー】"),

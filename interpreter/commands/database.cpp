@@ -400,7 +400,7 @@ bool ExecDbCsv(EventContext& context, const EventCommandLine& line) {
   int32_t count = ArgValue(context, line, 5);
   if (count <= 0) return true;
   const std::string name = MarkersToEscapeText(context.ExpandText(StringArg(line, 0)));
-  const std::string title = g_BasicGameData.strings.empty() ? std::string() : g_BasicGameData.GameTitle();
+  const std::string title = g_BasicGameData.GameTitle();
   // The one path rule, checked here to name the refusal; the export and
   // import resolve the name again themselves.
   EventPath resolved;

@@ -36,15 +36,13 @@ std::string CommandText(EventContext& context, const EventCommandLine& line, siz
                             options);
 }
 
-std::string TitleOfGame() { return g_BasicGameData.strings.empty() ? std::string() : g_BasicGameData.GameTitle(); }
-
 // The destination as the one resolver sees it (a folder's trailing
 // separators taken off); false when it could leave the game's folders.
 bool DestinationIsSafe(std::string destination) {
   while (!destination.empty() && (destination.back() == '/' || destination.back() == '\\')) destination.pop_back();
   EventPath path;
-  const bool folderItself = destination.empty() || ExpandMyGamesPath(destination, TitleOfGame(), 2).empty();
-  return ResolveEventPath(destination, GetExeFolder(), TitleOfGame(), &path, folderItself);
+  const bool folderItself = destination.empty() || ExpandMyGamesPath(destination, g_BasicGameData.GameTitle(), 2).empty();
+  return ResolveEventPath(destination, GetExeFolder(), g_BasicGameData.GameTitle(), &path, folderItself);
 }
 
 bool ExecDownload(EventContext& context, const EventCommandLine& line) {

@@ -49,15 +49,13 @@ std::string FileCommandText(EventContext& context, const EventCommandLine& line,
                             options);
 }
 
-std::string FileGameTitle() { return g_BasicGameData.strings.empty() ? std::string() : g_BasicGameData.GameTitle(); }
-
 // The one resolver for every path of the command. Mended: the paths were
 // used unchecked, so a game could delete, copy or overwrite any user file.
 bool ResolveCommandPath(const std::string& text, EventPath* path, bool folder = false) {
   std::string p = text;
   if (folder)
     while (!p.empty() && (p.back() == '/' || p.back() == '\\')) p.pop_back();
-  if (ResolveEventPath(p, GetExeFolder(), FileGameTitle(), path)) return true;
+  if (ResolveEventPath(p, GetExeFolder(), g_BasicGameData.GameTitle(), path)) return true;
   ShowErrorBox(true, TranslateText(kOutsideLine), text, DescribeErrorLocation());
   return false;
 }

@@ -40,7 +40,7 @@ std::string CleanName(std::string text) {
 // The one path rule of every name an event gives (the save manager checks
 // the full save path by it again).
 bool NameIsSafe(const SaveFileName& file) {
-  const std::string title = g_BasicGameData.strings.empty() ? std::string() : g_BasicGameData.GameTitle();
+  const std::string title = g_BasicGameData.GameTitle();
   EventPath path;
   if (ResolveEventPath(file.name, GetExeFolder(), title, &path)) return true;
   ShowErrorBox(true, TranslateText("エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"), file.name,

@@ -45,14 +45,10 @@ std::string SystemCommandText(EventContext& context, const EventCommandLine& lin
                             options);
 }
 
-std::string SystemGameTitle() {
-  return g_BasicGameData.strings.empty() ? std::string() : g_BasicGameData.GameTitle();
-}
-
 // Mended: these paths were taken as written, absolute ones included. They
 // go through the one resolver; refusals and failures are told in test play.
 bool ResolveSystemPath(const std::string& text, EventPath* path) {
-  if (ResolveEventPath(text, GetExeFolder(), SystemGameTitle(), path)) return true;
+  if (ResolveEventPath(text, GetExeFolder(), g_BasicGameData.GameTitle(), path)) return true;
   if (g_TestPlay) ShowErrorBox(true, TranslateText(kSystemOutsideLine), text, DescribeErrorLocation());
   return false;
 }
