@@ -19,9 +19,9 @@ bool BlurKernelFitsLanes(const BlurWeights& w) {
 }
 
 const EffectKernels& EffectKernelsFor(SimdLevel level) {
-  // The AVX-512 level runs the AVX2 kernels.
   switch (std::min(level, DetectedSimdLevel())) {
     case SimdLevel::kAvx512:
+      return EffectAvx512::kKernels;
     case SimdLevel::kAvx2:
       return EffectAvx2::kKernels;
     case SimdLevel::kSse41:

@@ -1,8 +1,8 @@
 // The row kernels of the image filters, the transition drawing and the
 // tone's additive fill (Gauss blur taps, rule-image opacity, colour shift,
 // saturating colour sum) in a scalar version and SSE4.1 / AVX2
-// versions, chosen with the blend kernels' level. Internal to
-// platform/graphics/.
+// versions (and an AVX-512 colour shift), chosen with the blend kernels'
+// level. Internal to platform/graphics/.
 //
 // The whole-image filters of filters.cpp are the reference: at the scalar
 // level they run as they always have, and at every vector level these row
@@ -50,6 +50,20 @@ struct HsbShift {
 // reference arithmetic); returns the new 0xRRGGBB.
 uint32_t HsbShiftPixel(uint32_t straight, const HsbShift& shift);
 
+// A shift in whole steps, as the vector kernels take it: the hue reduced to
+// 0..359, saturation and brightness in 255ths (-255..255).
+struct HsbSteps {
+  int hue = 0;
+  int saturation = 0, brightness = 0;
+};
+
+// The steps of a shift whose saturation and brightness are whole 255ths
+// (as the filter makes them) and whose hue lies within +-2^20 degrees, the
+// ranges in which the vector kernels' arithmetic is shown to match
+// HsbShiftPixel; false for any other shift (it goes through the scalar
+// kernel).
+bool HsbStepsOf(const HsbShift& shift, HsbSteps* steps);
+
 struct EffectKernels {
   // Per channel of n pixels: out[i] = (32768 + sum over k of weight[k] *
   // taps[k][i]) >> 16, for the 2 * radius + 1 tap rows. The vector versions
@@ -90,6 +104,11 @@ extern const EffectKernels kKernels;
 }
 namespace EffectAvx2 {
 extern const EffectKernels kKernels;
+}
+namespace EffectAvx512 {
+// The AVX-512 level: the AVX2 kernels but for the colour shift.
+extern const EffectKernels kKernels;
+void HsbRow(uint32_t* row, int n, const HsbShift& shift);
 }
 
 }  // namespace Platform::Internal

@@ -292,3 +292,10 @@ EFFECT_AVX2_FN void AddColor(uint32_t* row, int n, uint32_t color) {
 const EffectKernels kKernels = {BlurTaps, RuleOpacity, ByteColumns, AddColor, HsbRow};
 
 }  // namespace Platform::Internal::EffectAvx2
+
+namespace Platform::Internal::EffectAvx512 {
+
+const EffectKernels kKernels = {EffectAvx2::BlurTaps, EffectAvx2::RuleOpacity, EffectAvx2::ByteColumns,
+                                EffectAvx2::AddColor, HsbRow};
+
+}  // namespace Platform::Internal::EffectAvx512

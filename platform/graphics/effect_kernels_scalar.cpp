@@ -41,6 +41,19 @@ uint32_t HsbShiftPixel(uint32_t s, const HsbShift& shift) {
   return out;
 }
 
+bool HsbStepsOf(const HsbShift& shift, HsbSteps* steps) {
+  constexpr int kHueReach = 1 << 20;
+  if (shift.hue < -kHueReach || shift.hue > kHueReach) return false;
+  if (!(std::fabs(shift.saturation) <= 1) || !(std::fabs(shift.brightness) <= 1)) return false;
+  const long saturation = std::lround(shift.saturation * 255), brightness = std::lround(shift.brightness * 255);
+  if (std::labs(saturation) > 255 || std::labs(brightness) > 255) return false;
+  if (double(saturation) / 255.0 != shift.saturation || double(brightness) / 255.0 != shift.brightness) return false;
+  steps->hue = ((shift.hue % 360) + 360) % 360;
+  steps->saturation = int(saturation);
+  steps->brightness = int(brightness);
+  return true;
+}
+
 }  // namespace Platform::Internal
 
 namespace Platform::Internal::EffectScalar {

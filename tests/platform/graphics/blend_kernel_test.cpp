@@ -3,6 +3,7 @@
 // against the pixman composites the draws used before. New draws join the
 // table kDrawCases. The filter and transition kernels likewise: every vector
 // level against the reference filters (table kEffectCases).
+#include <algorithm>
 #include <functional>
 #include <random>
 
@@ -487,6 +488,94 @@ TEST(EffectKernelTest, HsbRowsMatchTheScalarKernel) {
       scalar.hsbRow(expected.data(), int(cube.size()), shift);
       fast.hsbRow(got.data(), int(cube.size()), shift);
       ASSERT_EQ(got, expected) << Platform::Internal::SimdLevelName(level) << " hue " << hue;
+    }
+  }
+}
+
+// The colours of the cube where a shift's exact values sit on or near the
+// edges the vector kernels' cheaper arithmetic must respect, worked out in
+// whole numbers here: a channel exactly half-way between two integers (or
+// within 1e-4 of it), the hue exactly on a sector boundary or on the wrap
+// at 360 degrees, the saturation clamped to exactly 0 or 1.
+struct HsbEdgeColours {
+  std::vector<uint32_t> ties, nearTies, sectorEdges, saturationEdges;
+};
+
+HsbEdgeColours FindHsbEdges(const Platform::Internal::HsbShift& shift, int hueSteps, int saturation, int brightness) {
+  HsbEdgeColours found;
+  constexpr size_t kKeep = 1500;
+  auto keep = [](std::vector<uint32_t>& list, uint32_t c) {
+    if (list.size() < kKeep) list.push_back(0xFF000000u | c);
+  };
+  // |numerator / denominator - (k + 1/2)| as a multiple of 1 / (2 denominator).
+  auto halfWay = [](int64_t numerator, int64_t denominator) {
+    return std::llabs(2 * numerator % (2 * denominator) - denominator);
+  };
+  const int64_t hue = ((hueSteps % 360) + 360) % 360;
+  // About one colour in sixteen, the steps between them mixed.
+  for (uint32_t c = 0; c < (1u << 24); c += 1 + (c * 2654435761u >> 27)) {
+    const int64_t r = c >> 16, g = (c >> 8) & 0xFF, b = c & 0xFF;
+    const int64_t mx = std::max({r, g, b}), d = mx - std::min({r, g, b});
+    const int64_t v = std::clamp<int64_t>(mx + brightness, 0, 255);
+    const int64_t dl = 255 * std::max<int64_t>(mx, 1);
+    const int64_t ns = std::clamp<int64_t>(255 * d + saturation * std::max<int64_t>(mx, 1), 0, dl);
+    int64_t num = hue, t = 60;
+    if (!shift.absolute) {
+      const int64_t d1 = std::max<int64_t>(d, 1);
+      t = 60 * d1;
+      num = mx == r ? 60 * (g - b) : mx == g ? 60 * (b - r) + 2 * t : 60 * (r - g) + 4 * t;
+      num += hue * d1;
+      num = ((num % (6 * t)) + 6 * t) % (6 * t);
+    }
+    const int64_t nf = std::llabs(num % (2 * t) - t);
+    const int64_t loTie = halfWay(v * (dl - ns), dl), midTie = halfWay(v * (dl * t - ns * nf), dl * t);
+    if (loTie == 0 || midTie == 0) keep(found.ties, c);
+    else if (loTie * 10000 < 2 * dl || midTie * 10000 < 2 * dl * t) keep(found.nearTies, c);
+    if (ns > 0 && num % t == 0) keep(found.sectorEdges, c);
+    if (d > 0 && (255 * d + saturation * mx == 0 || 255 * d + saturation * mx == dl)) keep(found.saturationEdges, c);
+  }
+  return found;
+}
+
+TEST(EffectKernelTest, HsbRowsMatchTheScalarKernelAtTheRoundingEdges) {
+  struct ShiftCase {
+    bool absolute;
+    int hue, saturation, brightness;
+  };
+  const ShiftCase cases[] = {{false, 30, -40, 20}, {false, -150, 90, -60}, {false, 0, 17, -5},
+                             {false, 200, -100, 255}, {true, 180, 40, 13}, {true, 45, -100, -30}};
+  const EffectKernels& scalar = EffectKernelsFor(SimdLevel::kScalar);
+  for (const ShiftCase& c : cases) {
+    Platform::Internal::HsbShift shift;
+    shift.absolute = c.absolute;
+    shift.hue = c.hue;
+    shift.saturation = c.saturation / 255.0;
+    shift.brightness = c.brightness / 255.0;
+    const HsbEdgeColours edges = FindHsbEdges(shift, c.hue, c.saturation, c.brightness);
+    // Every shift here has exact ties among the cube's colours, the relative
+    // ones sector edges too.
+    ASSERT_GT(edges.ties.size(), 10u) << c.hue;
+    if (!c.absolute) ASSERT_GT(edges.sectorEdges.size(), 10u) << c.hue;
+    for (const std::vector<uint32_t>* list :
+         {&edges.ties, &edges.nearTies, &edges.sectorEdges, &edges.saturationEdges}) {
+      // Opaque, then premultiplied at alpha 200, in rows of odd length.
+      for (uint32_t alpha : {255u, 200u}) {
+        std::vector<uint32_t> row;
+        for (uint32_t p : *list) {
+          uint32_t q = (alpha << 24);
+          for (int k = 0; k < 24; k += 8) q |= (((p >> k) & 0xFF) * alpha / 255) << k;
+          row.push_back(q);
+        }
+        if (!row.empty()) row.pop_back();
+        for (SimdLevel level : VectorLevels()) {
+          std::vector<uint32_t> expected = row, got = row;
+          scalar.hsbRow(expected.data(), int(row.size()), shift);
+          EffectKernelsFor(level).hsbRow(got.data(), int(row.size()), shift);
+          for (size_t i = 0; i < row.size(); ++i)
+            ASSERT_EQ(got[i], expected[i]) << Platform::Internal::SimdLevelName(level) << " hue " << c.hue
+                                           << " colour " << std::hex << row[i];
+        }
+      }
     }
   }
 }

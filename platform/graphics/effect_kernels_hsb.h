@@ -1,0 +1,60 @@
+// The colour shift of the vector kernels in whole numbers and single
+// precision, and why it gives HsbShiftPixel's bytes. Internal to
+// platform/graphics/.
+//
+// For a pixel of channels R, G, B (0..255) with largest M and smallest m,
+// d = M - m, and a shift of hue steps h (0..359), saturation S and
+// brightness L (-255..255), the reference's values are, exactly:
+//   V  = clamp(M + L, 0, 255)
+//   sat = Ns / Dl, Dl = 255 max(M, 1), Ns = clamp(255 d + S max(M, 1), 0, Dl)
+//   hue / 60 = num / T, T = 60 max(d, 1), num in [0, 6 T): for the largest
+//     channel red 60 (G - B), green 60 (B - R) + 120 T', blue
+//     60 (R - G) + 240 T' (T' = max(d, 1)), plus h T', reduced by 6 T
+//     (the absolute mode: num = h, T = 60)
+//   f = |num mod 2T - T| / T
+// and every channel is one of three values: the largest V, the smallest
+// lo = V (Dl - Ns) / Dl, the middle mid = V - V Ns f / Dl; the sector
+// floor(num / T) says which channel takes which (kHsbSectorBytes). The
+// reference rounds each to the nearest integer, ties away from zero.
+//
+// Every whole number above, and V (Dl - Ns) and V Ns (at most 255 * 65025
+// < 2^24), is exact in single precision. lo is one rounded division of
+// exact numbers: within 255 * 2^-24 < 1.6e-5. mid's product V Ns * Nf, the
+// denominator Dl * T and the quotient round once each (relative error
+// below 3 * 2^-24 + 2^-46, of a term at most 255), and the subtraction from
+// V once more (half a step at 256, 2^-17): within 5.4e-5. The reference's
+// doubles stay within 1e-8 of the exact values: each of its steps rounds
+// once with relative error 2^-53 on values of at most 2^21 (the hue with
+// its steps added), the division by d keeps the relative error, and the
+// output moves by at most 255 per unit of hue / 60, so a slip across a
+// sector boundary moves it no further (the sectors meet continuously).
+//
+// A value x_f is taken when |x_f - rint(x_f)| < kHsbRoundingEdge (just
+// above 0.4999). Then the exact x lies within 0.4999 + 5.5e-5 of rint(x_f),
+// so it rounds there, and at least 4e-5 from the half-way point, so the
+// reference, within 1e-8 of it, rounds there too. Any other pixel goes
+// through the double-precision kernel (about one in a few thousand: the
+// exact ties themselves and the values within 1e-4 of them).
+#pragma once
+
+#include <cstdint>
+
+namespace Platform::Internal {
+
+inline constexpr float kHsbRoundingEdge = 0.4999f;
+
+// For each sector 0..5, the byte of (lo | mid << 8 | V << 16) that blue,
+// green and red take, as the index bytes of a byte shuffle (0x80: zero).
+inline constexpr uint32_t HsbSectorOrder(uint32_t blue, uint32_t green, uint32_t red) {
+  return blue | (green << 8) | (red << 16) | (0x80u << 24);
+}
+inline constexpr uint32_t kHsbSectorBytes[6] = {
+    HsbSectorOrder(0, 1, 2),  // red V, green mid, blue lo
+    HsbSectorOrder(0, 2, 1),  // red mid, green V
+    HsbSectorOrder(1, 2, 0),  // green V, blue mid
+    HsbSectorOrder(2, 1, 0),  // green mid, blue V
+    HsbSectorOrder(2, 0, 1),  // red mid, blue V
+    HsbSectorOrder(1, 0, 2),  // red V, blue mid
+};
+
+}  // namespace Platform::Internal
