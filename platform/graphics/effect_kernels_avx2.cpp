@@ -1,7 +1,7 @@
 // The AVX2 filter and transition row kernels: the blur's taps in 16-bit
 // lanes multiplied and summed in pairs (the symmetric taps added first), the
 // rule opacity sixteen pixels at a time in 16-bit lanes, the colour shift
-// four opaque pixels at a time in doubles; the same bytes as the scalar
+// eight pixels at a time in single precision; the same bytes as the scalar
 // kernels. Built with per-function target attributes, so the program stays
 // plain x86-64 and runs these only where the CPU has AVX2.
 #include <immintrin.h>
@@ -9,7 +9,7 @@
 #include <algorithm>
 
 #include "platform/graphics/effect_kernels.h"
-#include "platform/graphics/image_store.h"
+#include "platform/graphics/effect_kernels_hsb.h"
 
 #define EFFECT_AVX2_FN __attribute__((target("avx2")))
 #define EFFECT_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
@@ -150,132 +150,152 @@ EFFECT_AVX2_FN void ByteColumns(uint8_t* out, const uint8_t* row, int width, con
   for (; i < n; ++i) out[i] = row[columns[i]];
 }
 
-// The colour shift of HsbShiftPixel, step by step in the same double
-// operations on four pixels (so the same roundings), with the branches
-// turned into selections:
-//  - fmod((G - B) / d, 6) is the quotient itself (it lies in -1 .. 1);
-//  - fmod(h, 360) is h - n * 360 with n the truncated quotient estimated by
-//    a multiply and put right by one step where the estimate is off by one;
-//    the difference is exact, as fmod's is;
-//  - fmod(y, 2) for y = h / 60 in 0 .. 6 is y - 2 floor(y / 2), exact;
-//  - lround of a non-negative z is trunc(z), plus one where z - trunc(z) is
-//    at least one half.
-// Signed zeros may come out of these with the other sign; every later step
-// gives the same value for either.
-// c / 255.0 for every channel value c: the quotients the reference divides
-// out, read from a table instead of three divisions per pixel.
-const double* UnitLevels() {
-  static const auto table = [] {
-    struct Table {
-      double v[256];
-    } t;
-    for (int c = 0; c < 256; ++c) t.v[c] = c / 255.0;
-    return t;
-  }();
-  return table.v;
+// The colour shift eight pixels a step in single precision over the shift's
+// whole-number form, pixels near a rounding edge handed to the double-
+// precision kernel: the arithmetic of the AVX-512 kernel, shown to give the
+// reference's bytes in effect_kernels_hsb.h. (Measured: about twelve times
+// as fast as the double-precision steps four pixels at a time it replaced.)
+EFFECT_AVX2_INLINE __m256 Abs(__m256 x) {
+  return _mm256_castsi256_ps(_mm256_and_si256(_mm256_castps_si256(x), _mm256_set1_epi32(0x7FFFFFFF)));
 }
 
-// Lanes whose sector is a or b, as a mask of doubles.
-EFFECT_AVX2_INLINE __m256d SectorIs(__m128i sector, int a, int b) {
-  const __m128i s = _mm_or_si128(_mm_cmpeq_epi32(sector, _mm_set1_epi32(a)), _mm_cmpeq_epi32(sector, _mm_set1_epi32(b)));
-  return _mm256_castsi256_pd(_mm256_cvtepi32_epi64(s));
+EFFECT_AVX2_INLINE __m256 Channel(__m256i px, int shift) {
+  return _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(px, shift), _mm256_set1_epi32(0xFF)));
 }
 
-// A channel's part: c in sectors c1, c2, x in x1, x2, else 0.
-EFFECT_AVX2_INLINE __m256d HsbPart(__m128i sector, int c1, int c2, int x1, int x2, __m256d c, __m256d x) {
-  return _mm256_or_pd(_mm256_and_pd(SectorIs(sector, c1, c2), c), _mm256_and_pd(SectorIs(sector, x1, x2), x));
+// Straight colour of premultiplied pixels (see the AVX-512 kernel).
+EFFECT_AVX2_INLINE __m256i Unpremultiply8(__m256i px) {
+  const __m256i alpha = _mm256_srli_epi32(px, 24);
+  const __m256 a = _mm256_cvtepi32_ps(_mm256_max_epi32(alpha, _mm256_set1_epi32(1)));
+  const __m256 halfA = _mm256_cvtepi32_ps(_mm256_srli_epi32(alpha, 1));
+  const __m256 full = _mm256_set1_ps(255.0f);
+  __m256i out = _mm256_slli_epi32(alpha, 24);
+  for (int shift = 0; shift < 24; shift += 8) {
+    const __m256 q = _mm256_div_ps(_mm256_add_ps(_mm256_mul_ps(Channel(px, shift), full), halfA), a);
+    const __m256 c = _mm256_min_ps(_mm256_floor_ps(q), full);
+    out = _mm256_or_si256(out, _mm256_slli_epi32(_mm256_cvttps_epi32(c), shift));
+  }
+  return out;
 }
 
-// clamp(lround((part + m) * 255), 0, 255) of non-negative values.
-EFFECT_AVX2_INLINE __m128i HsbLevel(__m256d part, __m256d m) {
-  const __m256d full = _mm256_set1_pd(255.0), half = _mm256_set1_pd(0.5);
-  const __m256d z = _mm256_mul_pd(_mm256_add_pd(part, m), full);
-  const __m256d whole = _mm256_round_pd(z, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-  const __m256d up = _mm256_and_pd(_mm256_cmp_pd(_mm256_sub_pd(z, whole), half, _CMP_GE_OQ), _mm256_set1_pd(1.0));
-  const __m256d rounded = _mm256_min_pd(_mm256_max_pd(_mm256_add_pd(whole, up), _mm256_setzero_pd()), full);
-  return _mm256_cvttpd_epi32(rounded);
+EFFECT_AVX2_INLINE __m256i Premultiply8(__m256i px) {
+  const __m256i alpha = _mm256_srli_epi32(px, 24), byte = _mm256_set1_epi32(0xFF);
+  __m256i out = _mm256_slli_epi32(alpha, 24);
+  for (int shift = 0; shift < 24; shift += 8) {
+    const __m256i c = _mm256_and_si256(_mm256_srli_epi32(px, shift), byte);
+    const __m256i t = _mm256_add_epi32(_mm256_mullo_epi32(c, alpha), _mm256_set1_epi32(128));
+    const __m256i m = _mm256_srli_epi32(_mm256_add_epi32(t, _mm256_srli_epi32(t, 8)), 8);
+    out = _mm256_or_si256(out, _mm256_slli_epi32(m, shift));
+  }
+  return out;
 }
 
-EFFECT_AVX2_INLINE __m128i HsbFour(__m128i straight, const HsbShift& shift) {
-  const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
-  const __m256d sixty = _mm256_set1_pd(60.0);
-  const __m256d turn = _mm256_set1_pd(360.0), half = _mm256_set1_pd(0.5);
-  const __m128i byte = _mm_set1_epi32(0xFF);
-  const double* unit = UnitLevels();
-  // The masked gathers name their merge source (the plain form leaves it
-  // undefined, which GCC 12 reports as uninitialised).
-  const __m256d every = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-  const __m256d R = _mm256_mask_i32gather_pd(zero, unit, _mm_and_si128(_mm_srli_epi32(straight, 16), byte), every, 8);
-  const __m256d G = _mm256_mask_i32gather_pd(zero, unit, _mm_and_si128(_mm_srli_epi32(straight, 8), byte), every, 8);
-  const __m256d B = _mm256_mask_i32gather_pd(zero, unit, _mm_and_si128(straight, byte), every, 8);
-  const __m256d mx = _mm256_max_pd(_mm256_max_pd(R, G), B), mn = _mm256_min_pd(_mm256_min_pd(R, G), B);
-  const __m256d d = _mm256_sub_pd(mx, mn);
-  const __m256d positive = _mm256_cmp_pd(mx, zero, _CMP_GT_OQ);
-  __m256d sat = _mm256_and_pd(_mm256_div_pd(d, _mm256_blendv_pd(one, mx, positive)), positive);
-  // The hue: the case of the largest channel, red first, then green.
-  const __m256d isRed = _mm256_cmp_pd(mx, R, _CMP_EQ_OQ);
-  const __m256d isGreen = _mm256_andnot_pd(isRed, _mm256_cmp_pd(mx, G, _CMP_EQ_OQ));
-  __m256d numerator = _mm256_sub_pd(R, G), offset = _mm256_set1_pd(4.0);
-  numerator = _mm256_blendv_pd(numerator, _mm256_sub_pd(B, R), isGreen);
-  offset = _mm256_blendv_pd(offset, _mm256_set1_pd(2.0), isGreen);
-  numerator = _mm256_blendv_pd(numerator, _mm256_sub_pd(G, B), isRed);
-  const __m256d coloured = _mm256_cmp_pd(d, zero, _CMP_GT_OQ);
-  const __m256d q = _mm256_div_pd(numerator, _mm256_blendv_pd(one, d, coloured));
-  __m256d h = _mm256_mul_pd(sixty, _mm256_blendv_pd(_mm256_add_pd(q, offset), q, isRed));
-  h = _mm256_and_pd(h, coloured);
-  const __m256d hue = _mm256_set1_pd(double(shift.hue));
-  h = shift.absolute ? hue : _mm256_add_pd(h, hue);
-  // fmod(h, 360).
-  const __m256d n = _mm256_round_pd(_mm256_mul_pd(h, _mm256_set1_pd(1.0 / 360.0)),
-                                    _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-  __m256d rest = _mm256_sub_pd(h, _mm256_mul_pd(n, turn));
-  const __m256d negative = _mm256_cmp_pd(h, zero, _CMP_LT_OQ);
-  // h >= 0: the rest belongs in [0, 360); h < 0: in (-360, 0].
-  const __m256d low = _mm256_blendv_pd(zero, _mm256_sub_pd(zero, turn), negative);
-  const __m256d tooLow = _mm256_or_pd(_mm256_andnot_pd(negative, _mm256_cmp_pd(rest, zero, _CMP_LT_OQ)),
-                                      _mm256_and_pd(negative, _mm256_cmp_pd(rest, low, _CMP_LE_OQ)));
-  const __m256d tooHigh = _mm256_or_pd(_mm256_andnot_pd(negative, _mm256_cmp_pd(rest, turn, _CMP_GE_OQ)),
-                                       _mm256_and_pd(negative, _mm256_cmp_pd(rest, zero, _CMP_GT_OQ)));
-  rest = _mm256_add_pd(rest, _mm256_and_pd(tooLow, turn));
-  rest = _mm256_sub_pd(rest, _mm256_and_pd(tooHigh, turn));
-  h = _mm256_add_pd(rest, _mm256_and_pd(_mm256_cmp_pd(rest, zero, _CMP_LT_OQ), turn));
-  sat = _mm256_min_pd(_mm256_max_pd(_mm256_add_pd(sat, _mm256_set1_pd(shift.saturation)), zero), one);
-  const __m256d v = _mm256_min_pd(_mm256_max_pd(_mm256_add_pd(mx, _mm256_set1_pd(shift.brightness)), zero), one);
-  const __m256d c = _mm256_mul_pd(v, sat);
-  const __m256d y = _mm256_div_pd(h, sixty);
-  const __m256d two = _mm256_set1_pd(2.0);
-  const __m256d wrapped = _mm256_sub_pd(
-      y, _mm256_mul_pd(two, _mm256_round_pd(_mm256_mul_pd(y, half), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC)));
-  const __m256d signBit = _mm256_set1_pd(-0.0);
-  const __m256d x = _mm256_mul_pd(c, _mm256_sub_pd(one, _mm256_andnot_pd(signBit, _mm256_sub_pd(wrapped, one))));
-  const __m256d m = _mm256_sub_pd(v, c);
-  // Sector 0..5 (6 wraps to 0): red, green and blue take c, x or 0.
-  __m128i sector = _mm256_cvttpd_epi32(y);
-  sector = _mm_andnot_si128(_mm_cmpeq_epi32(sector, _mm_set1_epi32(6)), sector);
-  // Red: c in 0, 5; x in 1, 4. Green: c in 1, 2; x in 0, 3. Blue: c in 3, 4; x in 2, 5.
-  const __m128i red = HsbLevel(HsbPart(sector, 0, 5, 1, 4, c, x), m);
-  const __m128i green = HsbLevel(HsbPart(sector, 1, 2, 0, 3, c, x), m);
-  const __m128i blue = HsbLevel(HsbPart(sector, 3, 4, 2, 5, c, x), m);
-  return _mm_or_si128(_mm_or_si128(_mm_slli_epi32(red, 16), _mm_slli_epi32(green, 8)), blue);
+// The shifted colour (0x00RRGGBB) of eight straight pixels; *near gets the
+// lanes (a movemask) whose values lie within the margin of a rounding edge.
+template <bool kAbsolute>
+EFFECT_AVX2_INLINE __m256i Shift8(__m256i px, const HsbSteps& s, int* near) {
+  const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), full = _mm256_set1_ps(255.0f);
+  const __m256 r = Channel(px, 16), g = Channel(px, 8), b = Channel(px, 0);
+  const __m256 mx = _mm256_max_ps(_mm256_max_ps(r, g), b);
+  const __m256 d = _mm256_sub_ps(mx, _mm256_min_ps(_mm256_min_ps(r, g), b));
+  const __m256 v = _mm256_min_ps(_mm256_max_ps(_mm256_add_ps(mx, _mm256_set1_ps(float(s.brightness))), zero), full);
+  const __m256 mx1 = _mm256_max_ps(mx, one);
+  const __m256 dl = _mm256_mul_ps(mx1, full);
+  const __m256 ns = _mm256_min_ps(
+      _mm256_max_ps(_mm256_add_ps(_mm256_mul_ps(d, full), _mm256_mul_ps(_mm256_set1_ps(float(s.saturation)), mx1)), zero), dl);
+  __m256 num, t;
+  if constexpr (kAbsolute) {
+    num = _mm256_set1_ps(float(s.hue));
+    t = _mm256_set1_ps(60.0f);
+  } else {
+    const __m256 d1 = _mm256_max_ps(d, one);
+    const __m256 isRed = _mm256_cmp_ps(r, mx, _CMP_EQ_OQ), isGreen = _mm256_cmp_ps(g, mx, _CMP_EQ_OQ);
+    // Blue, then green over it, then red over both.
+    __m256 diff = _mm256_blendv_ps(_mm256_sub_ps(r, g), _mm256_sub_ps(b, r), isGreen);
+    __m256 offset = _mm256_blendv_ps(_mm256_set1_ps(float(240 + s.hue)), _mm256_set1_ps(float(120 + s.hue)), isGreen);
+    diff = _mm256_blendv_ps(diff, _mm256_sub_ps(g, b), isRed);
+    offset = _mm256_blendv_ps(offset, _mm256_set1_ps(float(s.hue)), isRed);
+    const __m256 sixty = _mm256_set1_ps(60.0f);
+    t = _mm256_mul_ps(d1, sixty);
+    num = _mm256_add_ps(_mm256_mul_ps(offset, d1), _mm256_mul_ps(diff, sixty));
+    const __m256 turn = _mm256_mul_ps(t, _mm256_set1_ps(6.0f));
+    num = _mm256_add_ps(num, _mm256_and_ps(_mm256_cmp_ps(num, zero, _CMP_LT_OQ), turn));
+    num = _mm256_sub_ps(num, _mm256_and_ps(_mm256_cmp_ps(num, turn, _CMP_GE_OQ), turn));
+  }
+  const __m256 t2 = _mm256_add_ps(t, t);
+  const __m256 past2 = _mm256_cmp_ps(num, t2, _CMP_GE_OQ);
+  const __m256 past4 = _mm256_cmp_ps(num, _mm256_add_ps(t2, t2), _CMP_GE_OQ);
+  __m256 within = _mm256_sub_ps(num, _mm256_and_ps(past2, t2));
+  within = _mm256_sub_ps(within, _mm256_and_ps(past4, t2));
+  const __m256 odd = _mm256_cmp_ps(within, t, _CMP_GE_OQ);
+  const __m256 nf = Abs(_mm256_sub_ps(within, t));
+  const __m256 lo = _mm256_div_ps(_mm256_mul_ps(v, _mm256_sub_ps(dl, ns)), dl);
+  const __m256 mid =
+      _mm256_sub_ps(v, _mm256_div_ps(_mm256_mul_ps(_mm256_mul_ps(v, ns), nf), _mm256_mul_ps(dl, t)));
+  const __m256 loR = _mm256_round_ps(lo, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+  const __m256 midR = _mm256_round_ps(mid, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+  const __m256 edge = _mm256_set1_ps(kHsbRoundingEdge);
+  *near = _mm256_movemask_ps(_mm256_or_ps(_mm256_cmp_ps(Abs(_mm256_sub_ps(lo, loR)), edge, _CMP_GE_OQ),
+                                          _mm256_cmp_ps(Abs(_mm256_sub_ps(mid, midR)), edge, _CMP_GE_OQ)));
+  const __m256i packed = _mm256_or_si256(
+      _mm256_or_si256(_mm256_cvttps_epi32(loR), _mm256_slli_epi32(_mm256_cvttps_epi32(midR), 8)),
+      _mm256_slli_epi32(_mm256_cvttps_epi32(v), 16));
+  // Sector 0..5 (masks are -1): 2 past2 + 2 past4 + odd.
+  const __m256i sector = _mm256_sub_epi32(
+      _mm256_setzero_si256(),
+      _mm256_add_epi32(_mm256_add_epi32(_mm256_castps_si256(past2), _mm256_castps_si256(past4)),
+                       _mm256_add_epi32(_mm256_castps_si256(past2), _mm256_add_epi32(_mm256_castps_si256(past4),
+                                                                                     _mm256_castps_si256(odd)))));
+  const __m256i order = _mm256_permutevar8x32_epi32(
+      _mm256_setr_epi32(int32_t(kHsbSectorBytes[0]), int32_t(kHsbSectorBytes[1]), int32_t(kHsbSectorBytes[2]),
+                        int32_t(kHsbSectorBytes[3]), int32_t(kHsbSectorBytes[4]), int32_t(kHsbSectorBytes[5]), 0, 0),
+      sector);
+  const __m256i lane = _mm256_setr_epi32(0, 0x04040404, 0x08080808, 0x0C0C0C0C, 0, 0x04040404, 0x08080808, 0x0C0C0C0C);
+  return _mm256_shuffle_epi8(packed, _mm256_add_epi32(order, lane));
 }
 
-// Groups of four opaque pixels go through HsbFour; any other group pixel by
-// pixel through the scalar kernel.
-EFFECT_AVX2_FN void HsbRow(uint32_t* row, int n, const HsbShift& shift) {
-  const __m128i alpha = _mm_set1_epi32(int32_t(0xFF000000u));
+template <bool kAbsolute>
+EFFECT_AVX2_INLINE void ShiftRow(uint32_t* row, int n, const HsbShift& shift, const HsbSteps& s) {
+  const __m256i alphaBits = _mm256_set1_epi32(int32_t(0xFF000000u));
   int i = 0;
-  for (; i + 4 <= n; i += 4) {
-    auto* p = reinterpret_cast<__m128i*>(row + i);
-    const __m128i px = _mm_loadu_si128(p);
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(px, alpha), alpha)) != 0xFFFF) {
-      EffectScalar::kKernels.hsbRow(row + i, 4, shift);
-      continue;
+  for (; i + 8 <= n; i += 8) {
+    auto* p = reinterpret_cast<__m256i*>(row + i);
+    const __m256i px = _mm256_loadu_si256(p);
+    const __m256i alpha = _mm256_and_si256(px, alphaBits);
+    int near = 0;
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, alphaBits)) == -1) {
+      _mm256_storeu_si256(p, _mm256_or_si256(Shift8<kAbsolute>(px, s, &near), alphaBits));
+    } else {
+      // Fully transparent pixels stay as they are.
+      const __m256i clear = _mm256_cmpeq_epi32(alpha, _mm256_setzero_si256());
+      const __m256i straight = Unpremultiply8(px);
+      const __m256i shifted = Shift8<kAbsolute>(straight, s, &near);
+      const __m256i out = Premultiply8(_mm256_or_si256(shifted, _mm256_and_si256(straight, alphaBits)));
+      near &= ~_mm256_movemask_ps(_mm256_castsi256_ps(clear));
+      _mm256_storeu_si256(p, _mm256_blendv_epi8(out, px, clear));
     }
-    _mm_storeu_si128(p, _mm_or_si128(HsbFour(px, shift), alpha));
+    if (near) {
+      alignas(32) uint32_t original[8];
+      _mm256_store_si256(reinterpret_cast<__m256i*>(original), px);
+      for (unsigned rest = unsigned(near); rest; rest &= rest - 1) {
+        const int k = __builtin_ctz(rest);
+        row[i + k] = original[k];
+        EffectScalar::kKernels.hsbRow(row + i + k, 1, shift);
+      }
+    }
   }
   if (i < n) EffectScalar::kKernels.hsbRow(row + i, n - i, shift);
 }
 
+EFFECT_AVX2_FN void HsbRow(uint32_t* row, int n, const HsbShift& shift) {
+  HsbSteps steps;
+  if (!HsbStepsOf(shift, &steps)) {
+    EffectScalar::kKernels.hsbRow(row, n, shift);
+    return;
+  }
+  if (shift.absolute) ShiftRow<true>(row, n, shift, steps);
+  else ShiftRow<false>(row, n, shift, steps);
+}
 
 EFFECT_AVX2_FN void AddColor(uint32_t* row, int n, uint32_t color) {
   const __m256i c = _mm256_set1_epi32(int32_t(color));

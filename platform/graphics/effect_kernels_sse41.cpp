@@ -5,6 +5,7 @@
 #include <immintrin.h>
 
 #include "platform/graphics/effect_kernels.h"
+#include "platform/graphics/effect_kernels_hsb.h"
 
 #define EFFECT_SSE41_FN __attribute__((target("sse4.1")))
 #define EFFECT_SSE41_INLINE __attribute__((target("sse4.1"), always_inline)) inline
@@ -118,6 +119,145 @@ EFFECT_SSE41_FN void ByteColumns(uint8_t* out, const uint8_t* row, int width, co
 }
 
 
+// The colour shift four pixels a step: the AVX2 kernel's single-precision
+// arithmetic (effect_kernels_hsb.h), the channels placed by selections.
+EFFECT_SSE41_INLINE __m128 Abs(__m128 x) {
+  return _mm_castsi128_ps(_mm_and_si128(_mm_castps_si128(x), _mm_set1_epi32(0x7FFFFFFF)));
+}
+
+EFFECT_SSE41_INLINE __m128 Channel(__m128i px, int shift) {
+  return _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(px, shift), _mm_set1_epi32(0xFF)));
+}
+
+// Straight colour of premultiplied pixels (see the AVX-512 kernel).
+EFFECT_SSE41_INLINE __m128i Unpremultiply4(__m128i px) {
+  const __m128i alpha = _mm_srli_epi32(px, 24);
+  const __m128 a = _mm_cvtepi32_ps(_mm_max_epi32(alpha, _mm_set1_epi32(1)));
+  const __m128 halfA = _mm_cvtepi32_ps(_mm_srli_epi32(alpha, 1));
+  const __m128 full = _mm_set1_ps(255.0f);
+  __m128i out = _mm_slli_epi32(alpha, 24);
+  for (int shift = 0; shift < 24; shift += 8) {
+    const __m128 q = _mm_div_ps(_mm_add_ps(_mm_mul_ps(Channel(px, shift), full), halfA), a);
+    const __m128 c = _mm_min_ps(_mm_floor_ps(q), full);
+    out = _mm_or_si128(out, _mm_slli_epi32(_mm_cvttps_epi32(c), shift));
+  }
+  return out;
+}
+
+EFFECT_SSE41_INLINE __m128i Premultiply4(__m128i px) {
+  const __m128i alpha = _mm_srli_epi32(px, 24), byte = _mm_set1_epi32(0xFF);
+  __m128i out = _mm_slli_epi32(alpha, 24);
+  for (int shift = 0; shift < 24; shift += 8) {
+    const __m128i c = _mm_and_si128(_mm_srli_epi32(px, shift), byte);
+    const __m128i t = _mm_add_epi32(_mm_mullo_epi32(c, alpha), _mm_set1_epi32(128));
+    const __m128i m = _mm_srli_epi32(_mm_add_epi32(t, _mm_srli_epi32(t, 8)), 8);
+    out = _mm_or_si128(out, _mm_slli_epi32(m, shift));
+  }
+  return out;
+}
+
+// The shifted colour (0x00RRGGBB) of four straight pixels; *near gets the
+// lanes (a movemask) whose values lie within the margin of a rounding edge.
+template <bool kAbsolute>
+EFFECT_SSE41_INLINE __m128i Shift4(__m128i px, const HsbSteps& s, int* near) {
+  const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), full = _mm_set1_ps(255.0f);
+  const __m128 r = Channel(px, 16), g = Channel(px, 8), b = Channel(px, 0);
+  const __m128 mx = _mm_max_ps(_mm_max_ps(r, g), b);
+  const __m128 d = _mm_sub_ps(mx, _mm_min_ps(_mm_min_ps(r, g), b));
+  const __m128 v = _mm_min_ps(_mm_max_ps(_mm_add_ps(mx, _mm_set1_ps(float(s.brightness))), zero), full);
+  const __m128 mx1 = _mm_max_ps(mx, one);
+  const __m128 dl = _mm_mul_ps(mx1, full);
+  const __m128 ns = _mm_min_ps(
+      _mm_max_ps(_mm_add_ps(_mm_mul_ps(d, full), _mm_mul_ps(_mm_set1_ps(float(s.saturation)), mx1)), zero), dl);
+  __m128 num, t;
+  if constexpr (kAbsolute) {
+    num = _mm_set1_ps(float(s.hue));
+    t = _mm_set1_ps(60.0f);
+  } else {
+    const __m128 d1 = _mm_max_ps(d, one);
+    const __m128 isRed = _mm_cmpeq_ps(r, mx), isGreen = _mm_cmpeq_ps(g, mx);
+    // Blue, then green over it, then red over both.
+    __m128 diff = _mm_blendv_ps(_mm_sub_ps(r, g), _mm_sub_ps(b, r), isGreen);
+    __m128 offset = _mm_blendv_ps(_mm_set1_ps(float(240 + s.hue)), _mm_set1_ps(float(120 + s.hue)), isGreen);
+    diff = _mm_blendv_ps(diff, _mm_sub_ps(g, b), isRed);
+    offset = _mm_blendv_ps(offset, _mm_set1_ps(float(s.hue)), isRed);
+    const __m128 sixty = _mm_set1_ps(60.0f);
+    t = _mm_mul_ps(d1, sixty);
+    num = _mm_add_ps(_mm_mul_ps(offset, d1), _mm_mul_ps(diff, sixty));
+    const __m128 turn = _mm_mul_ps(t, _mm_set1_ps(6.0f));
+    num = _mm_add_ps(num, _mm_and_ps(_mm_cmplt_ps(num, zero), turn));
+    num = _mm_sub_ps(num, _mm_and_ps(_mm_cmpge_ps(num, turn), turn));
+  }
+  const __m128 t2 = _mm_add_ps(t, t);
+  const __m128 past2 = _mm_cmpge_ps(num, t2);
+  const __m128 past4 = _mm_cmpge_ps(num, _mm_add_ps(t2, t2));
+  __m128 within = _mm_sub_ps(num, _mm_and_ps(past2, t2));
+  within = _mm_sub_ps(within, _mm_and_ps(past4, t2));
+  const __m128 odd = _mm_cmpge_ps(within, t);
+  const __m128 nf = Abs(_mm_sub_ps(within, t));
+  const __m128 lo = _mm_div_ps(_mm_mul_ps(v, _mm_sub_ps(dl, ns)), dl);
+  const __m128 mid =
+      _mm_sub_ps(v, _mm_div_ps(_mm_mul_ps(_mm_mul_ps(v, ns), nf), _mm_mul_ps(dl, t)));
+  const __m128 loR = _mm_round_ps(lo, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+  const __m128 midR = _mm_round_ps(mid, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+  const __m128 edge = _mm_set1_ps(kHsbRoundingEdge);
+  *near = _mm_movemask_ps(_mm_or_ps(_mm_cmpge_ps(Abs(_mm_sub_ps(lo, loR)), edge),
+                                    _mm_cmpge_ps(Abs(_mm_sub_ps(mid, midR)), edge)));
+  // Within a sector pair the odd sector swaps V and mid; the pair turns
+  // (first, second, lo) round the channels: pair 0 (red, green, blue),
+  // pair 1 (green, blue, red), pair 2 (blue, red, green).
+  const __m128 first = _mm_blendv_ps(v, midR, odd), second = _mm_blendv_ps(midR, v, odd);
+  const __m128 red = _mm_blendv_ps(_mm_blendv_ps(first, loR, past2), second, past4);
+  const __m128 green = _mm_blendv_ps(_mm_blendv_ps(second, first, past2), loR, past4);
+  const __m128 blue = _mm_blendv_ps(_mm_blendv_ps(loR, second, past2), first, past4);
+  return _mm_or_si128(
+      _mm_or_si128(_mm_slli_epi32(_mm_cvttps_epi32(red), 16), _mm_slli_epi32(_mm_cvttps_epi32(green), 8)),
+      _mm_cvttps_epi32(blue));
+}
+
+template <bool kAbsolute>
+EFFECT_SSE41_INLINE void ShiftRow(uint32_t* row, int n, const HsbShift& shift, const HsbSteps& s) {
+  const __m128i alphaBits = _mm_set1_epi32(int32_t(0xFF000000u));
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    auto* p = reinterpret_cast<__m128i*>(row + i);
+    const __m128i px = _mm_loadu_si128(p);
+    const __m128i alpha = _mm_and_si128(px, alphaBits);
+    int near = 0;
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, alphaBits)) == 0xFFFF) {
+      _mm_storeu_si128(p, _mm_or_si128(Shift4<kAbsolute>(px, s, &near), alphaBits));
+    } else {
+      // Fully transparent pixels stay as they are.
+      const __m128i clear = _mm_cmpeq_epi32(alpha, _mm_setzero_si128());
+      const __m128i straight = Unpremultiply4(px);
+      const __m128i shifted = Shift4<kAbsolute>(straight, s, &near);
+      const __m128i out = Premultiply4(_mm_or_si128(shifted, _mm_and_si128(straight, alphaBits)));
+      near &= ~_mm_movemask_ps(_mm_castsi128_ps(clear));
+      _mm_storeu_si128(p, _mm_blendv_epi8(out, px, clear));
+    }
+    if (near) {
+      alignas(16) uint32_t original[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(original), px);
+      for (unsigned rest = unsigned(near); rest; rest &= rest - 1) {
+        const int k = __builtin_ctz(rest);
+        row[i + k] = original[k];
+        EffectScalar::kKernels.hsbRow(row + i + k, 1, shift);
+      }
+    }
+  }
+  if (i < n) EffectScalar::kKernels.hsbRow(row + i, n - i, shift);
+}
+
+EFFECT_SSE41_FN void HsbRow(uint32_t* row, int n, const HsbShift& shift) {
+  HsbSteps steps;
+  if (!HsbStepsOf(shift, &steps)) {
+    EffectScalar::kKernels.hsbRow(row, n, shift);
+    return;
+  }
+  if (shift.absolute) ShiftRow<true>(row, n, shift, steps);
+  else ShiftRow<false>(row, n, shift, steps);
+}
+
 EFFECT_SSE41_FN void AddColor(uint32_t* row, int n, uint32_t color) {
   const __m128i c = _mm_set1_epi32(int32_t(color));
   int i = 0;
@@ -130,8 +270,6 @@ EFFECT_SSE41_FN void AddColor(uint32_t* row, int n, uint32_t color) {
 
 }  // namespace
 
-// The colour shift works in doubles, two to a 128-bit register: it stays
-// with the scalar kernel at this level.
-const EffectKernels kKernels = {BlurTaps, RuleOpacity, ByteColumns, AddColor, EffectScalar::kKernels.hsbRow};
+const EffectKernels kKernels = {BlurTaps, RuleOpacity, ByteColumns, AddColor, HsbRow};
 
 }  // namespace Platform::Internal::EffectSse41
