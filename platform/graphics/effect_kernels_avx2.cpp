@@ -153,7 +153,7 @@ EFFECT_AVX2_FN void ByteColumns(uint8_t* out, const uint8_t* row, int width, con
 // The colour shift eight pixels a step in single precision over the shift's
 // whole-number form, pixels near a rounding edge handed to the double-
 // precision kernel: the arithmetic of the AVX-512 kernel, shown to give the
-// reference's bytes in effect_kernels_hsb.h. (Measured: about twelve times
+// reference's bytes in effect_kernels_hsb.h. (Measured: about five times
 // as fast as the double-precision steps four pixels at a time it replaced.)
 EFFECT_AVX2_INLINE __m256 Abs(__m256 x) {
   return _mm256_castsi256_ps(_mm256_and_si256(_mm256_castps_si256(x), _mm256_set1_epi32(0x7FFFFFFF)));
@@ -192,29 +192,34 @@ EFFECT_AVX2_INLINE __m256i Premultiply8(__m256i px) {
 
 // The shifted colour (0x00RRGGBB) of eight straight pixels; *near gets the
 // lanes (a movemask) whose values lie within the margin of a rounding edge.
+// A shift's steps in every lane, made once per row.
+struct Steps8 {
+  __m256 hue, hueGreen, hueBlue, saturation, brightness;
+};
+
 template <bool kAbsolute>
-EFFECT_AVX2_INLINE __m256i Shift8(__m256i px, const HsbSteps& s, int* near) {
+EFFECT_AVX2_INLINE __m256i Shift8(__m256i px, const Steps8& s, int* near) {
   const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), full = _mm256_set1_ps(255.0f);
   const __m256 r = Channel(px, 16), g = Channel(px, 8), b = Channel(px, 0);
   const __m256 mx = _mm256_max_ps(_mm256_max_ps(r, g), b);
   const __m256 d = _mm256_sub_ps(mx, _mm256_min_ps(_mm256_min_ps(r, g), b));
-  const __m256 v = _mm256_min_ps(_mm256_max_ps(_mm256_add_ps(mx, _mm256_set1_ps(float(s.brightness))), zero), full);
+  const __m256 v = _mm256_min_ps(_mm256_max_ps(_mm256_add_ps(mx, s.brightness), zero), full);
   const __m256 mx1 = _mm256_max_ps(mx, one);
   const __m256 dl = _mm256_mul_ps(mx1, full);
   const __m256 ns = _mm256_min_ps(
-      _mm256_max_ps(_mm256_add_ps(_mm256_mul_ps(d, full), _mm256_mul_ps(_mm256_set1_ps(float(s.saturation)), mx1)), zero), dl);
+      _mm256_max_ps(_mm256_add_ps(_mm256_mul_ps(d, full), _mm256_mul_ps(s.saturation, mx1)), zero), dl);
   __m256 num, t;
   if constexpr (kAbsolute) {
-    num = _mm256_set1_ps(float(s.hue));
+    num = s.hue;
     t = _mm256_set1_ps(60.0f);
   } else {
     const __m256 d1 = _mm256_max_ps(d, one);
     const __m256 isRed = _mm256_cmp_ps(r, mx, _CMP_EQ_OQ), isGreen = _mm256_cmp_ps(g, mx, _CMP_EQ_OQ);
     // Blue, then green over it, then red over both.
     __m256 diff = _mm256_blendv_ps(_mm256_sub_ps(r, g), _mm256_sub_ps(b, r), isGreen);
-    __m256 offset = _mm256_blendv_ps(_mm256_set1_ps(float(240 + s.hue)), _mm256_set1_ps(float(120 + s.hue)), isGreen);
+    __m256 offset = _mm256_blendv_ps(s.hueBlue, s.hueGreen, isGreen);
     diff = _mm256_blendv_ps(diff, _mm256_sub_ps(g, b), isRed);
-    offset = _mm256_blendv_ps(offset, _mm256_set1_ps(float(s.hue)), isRed);
+    offset = _mm256_blendv_ps(offset, s.hue, isRed);
     const __m256 sixty = _mm256_set1_ps(60.0f);
     t = _mm256_mul_ps(d1, sixty);
     num = _mm256_add_ps(_mm256_mul_ps(offset, d1), _mm256_mul_ps(diff, sixty));
@@ -255,7 +260,10 @@ EFFECT_AVX2_INLINE __m256i Shift8(__m256i px, const HsbSteps& s, int* near) {
 }
 
 template <bool kAbsolute>
-EFFECT_AVX2_INLINE void ShiftRow(uint32_t* row, int n, const HsbShift& shift, const HsbSteps& s) {
+EFFECT_AVX2_INLINE void ShiftRow(uint32_t* row, int n, const HsbShift& shift, const HsbSteps& steps) {
+  const Steps8 s = {_mm256_set1_ps(float(steps.hue)), _mm256_set1_ps(float(steps.hue + 120)),
+                    _mm256_set1_ps(float(steps.hue + 240)), _mm256_set1_ps(float(steps.saturation)),
+                    _mm256_set1_ps(float(steps.brightness))};
   const __m256i alphaBits = _mm256_set1_epi32(int32_t(0xFF000000u));
   int i = 0;
   for (; i + 8 <= n; i += 8) {

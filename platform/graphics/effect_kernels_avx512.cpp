@@ -65,30 +65,43 @@ HSB512_INLINE __m512i Premultiply16(__m512i px) {
 
 // The shifted colour (0x00RRGGBB) of sixteen straight pixels; *near gets
 // the lanes whose values lie within the margin of a rounding boundary.
+// A shift's steps in every lane, made once per row.
+struct Steps16 {
+  __m512 hue, hueGreen, hueBlue, saturation, brightness;
+};
+
+// 1 / x within 2^-28 + 2^-24 (1 + 2^-24) of x's inverse: the 14-bit
+// estimate and one Newton step, e = 1 - x y then y + y e, each rounded
+// once (in place of a division, which took a third of the shift's time).
+HSB512_INLINE __m512 Inverse(__m512 x) {
+  const __m512 y = _mm512_rcp14_ps(x);
+  return _mm512_fmadd_ps(y, _mm512_fnmadd_ps(x, y, _mm512_set1_ps(1.0f)), y);
+}
+
 template <bool kAbsolute>
-HSB512_INLINE __m512i Shift16(__m512i px, const HsbSteps& s, __mmask16* near) {
+HSB512_INLINE __m512i Shift16(__m512i px, const Steps16& s, __mmask16* near) {
   const __m512 zero = _mm512_setzero_ps(), one = _mm512_set1_ps(1.0f), full = _mm512_set1_ps(255.0f);
   const __m512 r = Channel(px, 16), g = Channel(px, 8), b = Channel(px, 0);
   const __m512 mx = _mm512_max_ps(_mm512_max_ps(r, g), b);
   const __m512 d = _mm512_sub_ps(mx, _mm512_min_ps(_mm512_min_ps(r, g), b));
-  const __m512 v = _mm512_min_ps(_mm512_max_ps(_mm512_add_ps(mx, _mm512_set1_ps(float(s.brightness))), zero), full);
+  const __m512 v = _mm512_min_ps(_mm512_max_ps(_mm512_add_ps(mx, s.brightness), zero), full);
   const __m512 mx1 = _mm512_max_ps(mx, one);
   const __m512 dl = _mm512_mul_ps(mx1, full);
   const __m512 ns = _mm512_min_ps(
-      _mm512_max_ps(_mm512_fmadd_ps(d, full, _mm512_mul_ps(_mm512_set1_ps(float(s.saturation)), mx1)), zero), dl);
+      _mm512_max_ps(_mm512_fmadd_ps(d, full, _mm512_mul_ps(s.saturation, mx1)), zero), dl);
   __m512 num, t;
   if constexpr (kAbsolute) {
-    num = _mm512_set1_ps(float(s.hue));
+    num = s.hue;
     t = _mm512_set1_ps(60.0f);
   } else {
     const __m512 d1 = _mm512_max_ps(d, one);
     const __mmask16 isRed = _mm512_cmp_ps_mask(r, mx, _CMP_EQ_OQ);
     const __mmask16 isGreen = __mmask16(_mm512_cmp_ps_mask(g, mx, _CMP_EQ_OQ) & ~isRed);
-    __m512 diff = _mm512_sub_ps(r, g), offset = _mm512_set1_ps(float(240 + s.hue));
+    __m512 diff = _mm512_sub_ps(r, g), offset = s.hueBlue;
     diff = _mm512_mask_sub_ps(diff, isGreen, b, r);
-    offset = _mm512_mask_mov_ps(offset, isGreen, _mm512_set1_ps(float(120 + s.hue)));
+    offset = _mm512_mask_mov_ps(offset, isGreen, s.hueGreen);
     diff = _mm512_mask_sub_ps(diff, isRed, g, b);
-    offset = _mm512_mask_mov_ps(offset, isRed, _mm512_set1_ps(float(s.hue)));
+    offset = _mm512_mask_mov_ps(offset, isRed, s.hue);
     const __m512 sixty = _mm512_set1_ps(60.0f);
     t = _mm512_mul_ps(d1, sixty);
     num = _mm512_fmadd_ps(offset, d1, _mm512_mul_ps(diff, sixty));
@@ -103,9 +116,9 @@ HSB512_INLINE __m512i Shift16(__m512i px, const HsbSteps& s, __mmask16* near) {
   within = _mm512_mask_sub_ps(within, past4, within, t2);
   const __mmask16 odd = _mm512_cmp_ps_mask(within, t, _CMP_GE_OQ);
   const __m512 nf = Abs(_mm512_sub_ps(within, t));
-  const __m512 lo = _mm512_div_ps(_mm512_mul_ps(v, _mm512_sub_ps(dl, ns)), dl);
-  const __m512 mid =
-      _mm512_sub_ps(v, _mm512_div_ps(_mm512_mul_ps(_mm512_mul_ps(v, ns), nf), _mm512_mul_ps(dl, t)));
+  const __m512 inverse = Inverse(_mm512_mul_ps(dl, t));
+  const __m512 lo = _mm512_mul_ps(_mm512_mul_ps(_mm512_mul_ps(v, _mm512_sub_ps(dl, ns)), t), inverse);
+  const __m512 mid = _mm512_sub_ps(v, _mm512_mul_ps(_mm512_mul_ps(_mm512_mul_ps(v, ns), nf), inverse));
   const __m512 loR = _mm512_roundscale_ps(lo, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
   const __m512 midR = _mm512_roundscale_ps(mid, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
   const __m512 edge = _mm512_set1_ps(kHsbRoundingEdge);
@@ -128,7 +141,10 @@ HSB512_INLINE __m512i Shift16(__m512i px, const HsbSteps& s, __mmask16* near) {
 }
 
 template <bool kAbsolute>
-HSB512_INLINE void ShiftRow(uint32_t* row, int n, const HsbShift& shift, const HsbSteps& s) {
+HSB512_INLINE void ShiftRow(uint32_t* row, int n, const HsbShift& shift, const HsbSteps& steps) {
+  const Steps16 s = {_mm512_set1_ps(float(steps.hue)), _mm512_set1_ps(float(steps.hue + 120)),
+                     _mm512_set1_ps(float(steps.hue + 240)), _mm512_set1_ps(float(steps.saturation)),
+                     _mm512_set1_ps(float(steps.brightness))};
   const __m512i alphaBits = _mm512_set1_epi32(int32_t(0xFF000000u));
   for (int i = 0; i < n; i += 16) {
     const __mmask16 inRow = n - i >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (n - i)) - 1);

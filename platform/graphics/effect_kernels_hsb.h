@@ -18,23 +18,27 @@
 // reference rounds each to the nearest integer, ties away from zero.
 //
 // Every whole number above, and V (Dl - Ns) and V Ns (at most 255 * 65025
-// < 2^24), is exact in single precision. lo is one rounded division of
-// exact numbers: within 255 * 2^-24 < 1.6e-5. mid's product V Ns * Nf, the
-// denominator Dl * T and the quotient round once each (relative error
-// below 3 * 2^-24 + 2^-46, of a term at most 255), and the subtraction from
-// V once more (half a step at 256, 2^-17): within 5.4e-5. The reference's
-// doubles stay within 1e-8 of the exact values: each of its steps rounds
-// once with relative error 2^-53 on values of at most 2^21 (the hue with
-// its steps added), the division by d keeps the relative error, and the
-// output moves by at most 255 per unit of hue / 60, so a slip across a
-// sector boundary moves it no further (the sectors meet continuously).
+// < 2^24), is exact in single precision. The kernels form lo and mid as
+// V (Dl - Ns) / Dl and V - V Ns Nf / (Dl T) with rounded divisions (AVX2,
+// SSE4.1), or as V (Dl - Ns) T * y and V - V Ns Nf * y with y the inverse
+// of Dl T from a 14-bit estimate and a Newton step (AVX-512: within
+// 2^-28 + 2^-24 (1 + 2^-24) of it, relative). Either way each of lo and
+// V Ns Nf / (Dl T) (both at most 255) comes from at most four roundings and
+// that inverse: relative error below 4.1 * 2^-24, so within 6.3e-5; mid's
+// subtraction from V adds half a step at 256 (2^-17): within 7.1e-5. The
+// reference's doubles stay within 1e-8 of the exact values: each of its
+// steps rounds once with relative error 2^-53 on values of at most 2^21
+// (the hue with its steps added), the division by d keeps the relative
+// error, and the output moves by at most 255 per unit of hue / 60, so a
+// slip across a sector boundary moves it no further (the sectors meet
+// continuously).
 //
-// A value x_f is taken when |x_f - rint(x_f)| < kHsbRoundingEdge (just
-// above 0.4999). Then the exact x lies within 0.4999 + 5.5e-5 of rint(x_f),
-// so it rounds there, and at least 4e-5 from the half-way point, so the
+// A value x_f is taken when |x_f - rint(x_f)| < kHsbRoundingEdge (0.4999
+// and 1.3e-8). Then the exact x lies within 0.4999 + 7.2e-5 of rint(x_f),
+// so it rounds there, and at least 2.5e-5 from the half-way point, so the
 // reference, within 1e-8 of it, rounds there too. Any other pixel goes
-// through the double-precision kernel (about one in a few thousand: the
-// exact ties themselves and the values within 1e-4 of them).
+// through the double-precision kernel (a few in ten thousand: the exact
+// ties themselves and the values within about 1e-4 of them).
 #pragma once
 
 #include <cstdint>

@@ -158,29 +158,34 @@ EFFECT_SSE41_INLINE __m128i Premultiply4(__m128i px) {
 
 // The shifted colour (0x00RRGGBB) of four straight pixels; *near gets the
 // lanes (a movemask) whose values lie within the margin of a rounding edge.
+// A shift's steps in every lane, made once per row.
+struct Steps4 {
+  __m128 hue, hueGreen, hueBlue, saturation, brightness;
+};
+
 template <bool kAbsolute>
-EFFECT_SSE41_INLINE __m128i Shift4(__m128i px, const HsbSteps& s, int* near) {
+EFFECT_SSE41_INLINE __m128i Shift4(__m128i px, const Steps4& s, int* near) {
   const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), full = _mm_set1_ps(255.0f);
   const __m128 r = Channel(px, 16), g = Channel(px, 8), b = Channel(px, 0);
   const __m128 mx = _mm_max_ps(_mm_max_ps(r, g), b);
   const __m128 d = _mm_sub_ps(mx, _mm_min_ps(_mm_min_ps(r, g), b));
-  const __m128 v = _mm_min_ps(_mm_max_ps(_mm_add_ps(mx, _mm_set1_ps(float(s.brightness))), zero), full);
+  const __m128 v = _mm_min_ps(_mm_max_ps(_mm_add_ps(mx, s.brightness), zero), full);
   const __m128 mx1 = _mm_max_ps(mx, one);
   const __m128 dl = _mm_mul_ps(mx1, full);
   const __m128 ns = _mm_min_ps(
-      _mm_max_ps(_mm_add_ps(_mm_mul_ps(d, full), _mm_mul_ps(_mm_set1_ps(float(s.saturation)), mx1)), zero), dl);
+      _mm_max_ps(_mm_add_ps(_mm_mul_ps(d, full), _mm_mul_ps(s.saturation, mx1)), zero), dl);
   __m128 num, t;
   if constexpr (kAbsolute) {
-    num = _mm_set1_ps(float(s.hue));
+    num = s.hue;
     t = _mm_set1_ps(60.0f);
   } else {
     const __m128 d1 = _mm_max_ps(d, one);
     const __m128 isRed = _mm_cmpeq_ps(r, mx), isGreen = _mm_cmpeq_ps(g, mx);
     // Blue, then green over it, then red over both.
     __m128 diff = _mm_blendv_ps(_mm_sub_ps(r, g), _mm_sub_ps(b, r), isGreen);
-    __m128 offset = _mm_blendv_ps(_mm_set1_ps(float(240 + s.hue)), _mm_set1_ps(float(120 + s.hue)), isGreen);
+    __m128 offset = _mm_blendv_ps(s.hueBlue, s.hueGreen, isGreen);
     diff = _mm_blendv_ps(diff, _mm_sub_ps(g, b), isRed);
-    offset = _mm_blendv_ps(offset, _mm_set1_ps(float(s.hue)), isRed);
+    offset = _mm_blendv_ps(offset, s.hue, isRed);
     const __m128 sixty = _mm_set1_ps(60.0f);
     t = _mm_mul_ps(d1, sixty);
     num = _mm_add_ps(_mm_mul_ps(offset, d1), _mm_mul_ps(diff, sixty));
@@ -216,7 +221,10 @@ EFFECT_SSE41_INLINE __m128i Shift4(__m128i px, const HsbSteps& s, int* near) {
 }
 
 template <bool kAbsolute>
-EFFECT_SSE41_INLINE void ShiftRow(uint32_t* row, int n, const HsbShift& shift, const HsbSteps& s) {
+EFFECT_SSE41_INLINE void ShiftRow(uint32_t* row, int n, const HsbShift& shift, const HsbSteps& steps) {
+  const Steps4 s = {_mm_set1_ps(float(steps.hue)), _mm_set1_ps(float(steps.hue + 120)),
+                    _mm_set1_ps(float(steps.hue + 240)), _mm_set1_ps(float(steps.saturation)),
+                    _mm_set1_ps(float(steps.brightness))};
   const __m128i alphaBits = _mm_set1_epi32(int32_t(0xFF000000u));
   int i = 0;
   for (; i + 4 <= n; i += 4) {
