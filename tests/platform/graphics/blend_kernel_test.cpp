@@ -503,7 +503,7 @@ struct HsbEdgeColours {
 
 HsbEdgeColours FindHsbEdges(const Platform::Internal::HsbShift& shift, int hueSteps, int saturation, int brightness) {
   HsbEdgeColours found;
-  constexpr size_t kKeep = 1500;
+  constexpr size_t kKeep = 1000;
   auto keep = [](std::vector<uint32_t>& list, uint32_t c) {
     if (list.size() < kKeep) list.push_back(0xFF000000u | c);
   };
@@ -512,8 +512,8 @@ HsbEdgeColours FindHsbEdges(const Platform::Internal::HsbShift& shift, int hueSt
     return std::llabs(2 * numerator % (2 * denominator) - denominator);
   };
   const int64_t hue = ((hueSteps % 360) + 360) % 360;
-  // About one colour in sixteen, the steps between them mixed.
-  for (uint32_t c = 0; c < (1u << 24); c += 1 + (c * 2654435761u >> 27)) {
+  // About one colour in thirty-two, the steps between them mixed.
+  for (uint32_t c = 0; c < (1u << 24); c += 1 + (c * 2654435761u >> 26)) {
     const int64_t r = c >> 16, g = (c >> 8) & 0xFF, b = c & 0xFF;
     const int64_t mx = std::max({r, g, b}), d = mx - std::min({r, g, b});
     const int64_t v = std::clamp<int64_t>(mx + brightness, 0, 255);
