@@ -190,13 +190,14 @@ EFFECT_AVX2_INLINE __m256i Premultiply8(__m256i px) {
   return out;
 }
 
-// The shifted colour (0x00RRGGBB) of eight straight pixels; *near gets the
-// lanes (a movemask) whose values lie within the margin of a rounding edge.
-// A shift's steps in every lane, made once per row.
+// A shift's steps in every lane, made once per row (the hue offsets of
+// HsbHueOffset for a largest red, green, blue).
 struct Steps8 {
-  __m256 hue, hueGreen, hueBlue, saturation, brightness;
+  __m256 hue, hueRed, hueGreen, hueBlue, saturation, brightness;
 };
 
+// The shifted colour (0x00RRGGBB) of eight straight pixels; *near gets the
+// lanes (a movemask) whose values lie within the margin of a rounding edge.
 template <bool kAbsolute>
 EFFECT_AVX2_INLINE __m256i Shift8(__m256i px, const Steps8& s, int* near) {
   const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), full = _mm256_set1_ps(255.0f);
@@ -219,12 +220,11 @@ EFFECT_AVX2_INLINE __m256i Shift8(__m256i px, const Steps8& s, int* near) {
     __m256 diff = _mm256_blendv_ps(_mm256_sub_ps(r, g), _mm256_sub_ps(b, r), isGreen);
     __m256 offset = _mm256_blendv_ps(s.hueBlue, s.hueGreen, isGreen);
     diff = _mm256_blendv_ps(diff, _mm256_sub_ps(g, b), isRed);
-    offset = _mm256_blendv_ps(offset, s.hue, isRed);
+    offset = _mm256_blendv_ps(offset, s.hueRed, isRed);
     const __m256 sixty = _mm256_set1_ps(60.0f);
     t = _mm256_mul_ps(d1, sixty);
     num = _mm256_add_ps(_mm256_mul_ps(offset, d1), _mm256_mul_ps(diff, sixty));
     const __m256 turn = _mm256_mul_ps(t, _mm256_set1_ps(6.0f));
-    num = _mm256_add_ps(num, _mm256_and_ps(_mm256_cmp_ps(num, zero, _CMP_LT_OQ), turn));
     num = _mm256_sub_ps(num, _mm256_and_ps(_mm256_cmp_ps(num, turn, _CMP_GE_OQ), turn));
   }
   const __m256 t2 = _mm256_add_ps(t, t);
@@ -237,14 +237,17 @@ EFFECT_AVX2_INLINE __m256i Shift8(__m256i px, const Steps8& s, int* near) {
   const __m256 lo = _mm256_div_ps(_mm256_mul_ps(v, _mm256_sub_ps(dl, ns)), dl);
   const __m256 mid =
       _mm256_sub_ps(v, _mm256_div_ps(_mm256_mul_ps(_mm256_mul_ps(v, ns), nf), _mm256_mul_ps(dl, t)));
-  const __m256 loR = _mm256_round_ps(lo, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
-  const __m256 midR = _mm256_round_ps(mid, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
-  const __m256 edge = _mm256_set1_ps(kHsbRoundingEdge);
-  *near = _mm256_movemask_ps(_mm256_or_ps(_mm256_cmp_ps(Abs(_mm256_sub_ps(lo, loR)), edge, _CMP_GE_OQ),
-                                          _mm256_cmp_ps(Abs(_mm256_sub_ps(mid, midR)), edge, _CMP_GE_OQ)));
+  // Rounded by the bias: the low byte of each biased value is the channel.
+  const __m256 bias = _mm256_set1_ps(kHsbRoundingBias);
+  const __m256 loBiased = _mm256_add_ps(lo, bias), midBiased = _mm256_add_ps(mid, bias);
+  const __m256 loOff = Abs(_mm256_sub_ps(lo, _mm256_sub_ps(loBiased, bias)));
+  const __m256 midOff = Abs(_mm256_sub_ps(mid, _mm256_sub_ps(midBiased, bias)));
+  *near = _mm256_movemask_ps(
+      _mm256_cmp_ps(_mm256_max_ps(loOff, midOff), _mm256_set1_ps(kHsbRoundingEdge), _CMP_GE_OQ));
+  // Byte 3 keeps the bias's bits; the shuffle below never takes it.
   const __m256i packed = _mm256_or_si256(
-      _mm256_or_si256(_mm256_cvttps_epi32(loR), _mm256_slli_epi32(_mm256_cvttps_epi32(midR), 8)),
-      _mm256_slli_epi32(_mm256_cvttps_epi32(v), 16));
+      _mm256_or_si256(_mm256_castps_si256(loBiased), _mm256_slli_epi32(_mm256_castps_si256(midBiased), 8)),
+      _mm256_slli_epi32(_mm256_castps_si256(_mm256_add_ps(v, bias)), 16));
   // Sector 0..5 (masks are -1): 2 past2 + 2 past4 + odd.
   const __m256i sector = _mm256_sub_epi32(
       _mm256_setzero_si256(),
@@ -261,8 +264,9 @@ EFFECT_AVX2_INLINE __m256i Shift8(__m256i px, const Steps8& s, int* near) {
 
 template <bool kAbsolute>
 EFFECT_AVX2_INLINE void ShiftRow(uint32_t* row, int n, const HsbShift& shift, const HsbSteps& steps) {
-  const Steps8 s = {_mm256_set1_ps(float(steps.hue)), _mm256_set1_ps(float(steps.hue + 120)),
-                    _mm256_set1_ps(float(steps.hue + 240)), _mm256_set1_ps(float(steps.saturation)),
+  const Steps8 s = {_mm256_set1_ps(float(steps.hue)), _mm256_set1_ps(float(HsbHueOffset(steps.hue, 0))),
+                    _mm256_set1_ps(float(HsbHueOffset(steps.hue, 120))),
+                    _mm256_set1_ps(float(HsbHueOffset(steps.hue, 240))), _mm256_set1_ps(float(steps.saturation)),
                     _mm256_set1_ps(float(steps.brightness))};
   const __m256i alphaBits = _mm256_set1_epi32(int32_t(0xFF000000u));
   int i = 0;

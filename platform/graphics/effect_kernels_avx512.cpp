@@ -63,11 +63,10 @@ HSB512_INLINE __m512i Premultiply16(__m512i px) {
   return out;
 }
 
-// The shifted colour (0x00RRGGBB) of sixteen straight pixels; *near gets
-// the lanes whose values lie within the margin of a rounding boundary.
-// A shift's steps in every lane, made once per row.
+// A shift's steps in every lane, made once per row (the hue offsets of
+// HsbHueOffset for a largest red, green, blue).
 struct Steps16 {
-  __m512 hue, hueGreen, hueBlue, saturation, brightness;
+  __m512 hue, hueRed, hueGreen, hueBlue, saturation, brightness;
 };
 
 // 1 / x within 2^-28 + 2^-24 (1 + 2^-24) of x's inverse: the 14-bit
@@ -78,6 +77,8 @@ HSB512_INLINE __m512 Inverse(__m512 x) {
   return _mm512_fmadd_ps(y, _mm512_fnmadd_ps(x, y, _mm512_set1_ps(1.0f)), y);
 }
 
+// The shifted colour (0x00RRGGBB) of sixteen straight pixels; *near gets
+// the lanes whose values lie within the margin of a rounding boundary.
 template <bool kAbsolute>
 HSB512_INLINE __m512i Shift16(__m512i px, const Steps16& s, __mmask16* near) {
   const __m512 zero = _mm512_setzero_ps(), one = _mm512_set1_ps(1.0f), full = _mm512_set1_ps(255.0f);
@@ -101,12 +102,11 @@ HSB512_INLINE __m512i Shift16(__m512i px, const Steps16& s, __mmask16* near) {
     diff = _mm512_mask_sub_ps(diff, isGreen, b, r);
     offset = _mm512_mask_mov_ps(offset, isGreen, s.hueGreen);
     diff = _mm512_mask_sub_ps(diff, isRed, g, b);
-    offset = _mm512_mask_mov_ps(offset, isRed, s.hue);
+    offset = _mm512_mask_mov_ps(offset, isRed, s.hueRed);
     const __m512 sixty = _mm512_set1_ps(60.0f);
     t = _mm512_mul_ps(d1, sixty);
     num = _mm512_fmadd_ps(offset, d1, _mm512_mul_ps(diff, sixty));
     const __m512 turn = _mm512_mul_ps(t, _mm512_set1_ps(6.0f));
-    num = _mm512_mask_add_ps(num, _mm512_cmp_ps_mask(num, zero, _CMP_LT_OQ), num, turn);
     num = _mm512_mask_sub_ps(num, _mm512_cmp_ps_mask(num, turn, _CMP_GE_OQ), num, turn);
   }
   const __m512 t2 = _mm512_add_ps(t, t);
@@ -119,14 +119,16 @@ HSB512_INLINE __m512i Shift16(__m512i px, const Steps16& s, __mmask16* near) {
   const __m512 inverse = Inverse(_mm512_mul_ps(dl, t));
   const __m512 lo = _mm512_mul_ps(_mm512_mul_ps(_mm512_mul_ps(v, _mm512_sub_ps(dl, ns)), t), inverse);
   const __m512 mid = _mm512_sub_ps(v, _mm512_mul_ps(_mm512_mul_ps(_mm512_mul_ps(v, ns), nf), inverse));
-  const __m512 loR = _mm512_roundscale_ps(lo, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
-  const __m512 midR = _mm512_roundscale_ps(mid, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
-  const __m512 edge = _mm512_set1_ps(kHsbRoundingEdge);
-  *near = __mmask16(_mm512_cmp_ps_mask(Abs(_mm512_sub_ps(lo, loR)), edge, _CMP_GE_OQ) |
-                    _mm512_cmp_ps_mask(Abs(_mm512_sub_ps(mid, midR)), edge, _CMP_GE_OQ));
+  // Rounded by the bias: the low byte of each biased value is the channel.
+  const __m512 bias = _mm512_set1_ps(kHsbRoundingBias);
+  const __m512 loBiased = _mm512_add_ps(lo, bias), midBiased = _mm512_add_ps(mid, bias);
+  const __m512 loOff = Abs(_mm512_sub_ps(lo, _mm512_sub_ps(loBiased, bias)));
+  const __m512 midOff = Abs(_mm512_sub_ps(mid, _mm512_sub_ps(midBiased, bias)));
+  *near = _mm512_cmp_ps_mask(_mm512_max_ps(loOff, midOff), _mm512_set1_ps(kHsbRoundingEdge), _CMP_GE_OQ);
+  // Byte 3 keeps the bias's bits; the shuffle below never takes it.
   const __m512i packed = _mm512_or_si512(
-      _mm512_or_si512(_mm512_cvttps_epi32(loR), _mm512_slli_epi32(_mm512_cvttps_epi32(midR), 8)),
-      _mm512_slli_epi32(_mm512_cvttps_epi32(v), 16));
+      _mm512_or_si512(_mm512_castps_si512(loBiased), _mm512_slli_epi32(_mm512_castps_si512(midBiased), 8)),
+      _mm512_slli_epi32(_mm512_castps_si512(_mm512_add_ps(v, bias)), 16));
   // Sector 0..5 picks which of the three values each channel takes.
   const __m512i two = _mm512_set1_epi32(2);
   __m512i sector = _mm512_maskz_mov_epi32(past2, two);
@@ -142,8 +144,9 @@ HSB512_INLINE __m512i Shift16(__m512i px, const Steps16& s, __mmask16* near) {
 
 template <bool kAbsolute>
 HSB512_INLINE void ShiftRow(uint32_t* row, int n, const HsbShift& shift, const HsbSteps& steps) {
-  const Steps16 s = {_mm512_set1_ps(float(steps.hue)), _mm512_set1_ps(float(steps.hue + 120)),
-                     _mm512_set1_ps(float(steps.hue + 240)), _mm512_set1_ps(float(steps.saturation)),
+  const Steps16 s = {_mm512_set1_ps(float(steps.hue)), _mm512_set1_ps(float(HsbHueOffset(steps.hue, 0))),
+                     _mm512_set1_ps(float(HsbHueOffset(steps.hue, 120))),
+                     _mm512_set1_ps(float(HsbHueOffset(steps.hue, 240))), _mm512_set1_ps(float(steps.saturation)),
                      _mm512_set1_ps(float(steps.brightness))};
   const __m512i alphaBits = _mm512_set1_epi32(int32_t(0xFF000000u));
   for (int i = 0; i < n; i += 16) {

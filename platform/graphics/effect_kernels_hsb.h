@@ -47,6 +47,18 @@ namespace Platform::Internal {
 
 inline constexpr float kHsbRoundingEdge = 0.4999f;
 
+// The hue steps plus the offset of a largest channel (0, 120 or 240)
+// brought into 60..419: then 60 (channel difference) + offset * max(d, 1),
+// the hue in 60ths of max(d, 1), lies in 0 .. 480 max(d, 1), and one
+// subtraction of 360 max(d, 1) reduces it.
+inline constexpr int HsbHueOffset(int hue, int degrees) { return (hue + degrees + 300) % 360 + 60; }
+
+// 2^23: added to a float in -1/4 .. 2^22 (mid may fall below 0 by its
+// rounding error, under 1e-4), rounds it to the nearest integer (ties to
+// even) and leaves that integer in the low mantissa bits, the exponent bits
+// above them; taking it off again gives the rounded value exactly.
+inline constexpr float kHsbRoundingBias = 8388608.0f;
+
 // For each sector 0..5, the byte of (lo | mid << 8 | V << 16) that blue,
 // green and red take, as the index bytes of a byte shuffle (0x80: zero).
 inline constexpr uint32_t HsbSectorOrder(uint32_t blue, uint32_t green, uint32_t red) {

@@ -156,13 +156,13 @@ EFFECT_SSE41_INLINE __m128i Premultiply4(__m128i px) {
   return out;
 }
 
-// The shifted colour (0x00RRGGBB) of four straight pixels; *near gets the
-// lanes (a movemask) whose values lie within the margin of a rounding edge.
 // A shift's steps in every lane, made once per row.
 struct Steps4 {
   __m128 hue, hueGreen, hueBlue, saturation, brightness;
 };
 
+// The shifted colour (0x00RRGGBB) of four straight pixels; *near gets the
+// lanes (a movemask) whose values lie within the margin of a rounding edge.
 template <bool kAbsolute>
 EFFECT_SSE41_INLINE __m128i Shift4(__m128i px, const Steps4& s, int* near) {
   const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), full = _mm_set1_ps(255.0f);
