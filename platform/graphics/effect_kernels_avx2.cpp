@@ -153,7 +153,7 @@ EFFECT_AVX2_FN void ByteColumns(uint8_t* out, const uint8_t* row, int width, con
 // The colour shift eight pixels a step in single precision over the shift's
 // whole-number form, pixels near a rounding edge handed to the double-
 // precision kernel: the arithmetic of the AVX-512 kernel, shown to give the
-// reference's bytes in effect_kernels_hsb.h. (Measured: five to six times
+// reference's bytes in effect_kernels_hsb.h. (Measured: four to six times
 // as fast as the double-precision steps four pixels at a time it replaced.)
 EFFECT_AVX2_INLINE __m256 Abs(__m256 x) {
   return _mm256_castsi256_ps(_mm256_and_si256(_mm256_castps_si256(x), _mm256_set1_epi32(0x7FFFFFFF)));
