@@ -37,8 +37,9 @@
 // and 1.3e-8). Then the exact x lies within 0.4999 + 7.2e-5 of rint(x_f),
 // so it rounds there, and at least 2.5e-5 from the half-way point, so the
 // reference, within 1e-8 of it, rounds there too. Any other pixel goes
-// through the double-precision kernel (a few in ten thousand: the exact
-// ties themselves and the values within about 1e-4 of them).
+// through the double-precision kernel: the exact ties themselves and the
+// values within about 1e-4 of them (counted over the cube for hue 30,
+// saturation -40, brightness 20: 0.26% of the colours tie, 0.016% lie near).
 #pragma once
 
 #include <cstdint>
