@@ -18,6 +18,7 @@
 #include "platform/system.h"
 #include "services/error_report.h"
 #include "services/fatal_error.h"
+#include "services/game_globals.h"
 #include "services/text/text_encoding.h"
 #include "shell/errors/error_box.h"
 #include "tests/support/game_file_writer.h"
@@ -48,6 +49,9 @@ class GameDataTest : public ::testing::Test {
     std::error_code ec;
     std::filesystem::remove_all(folder_, ec);
     Platform::InvalidateFolderCache();
+    // Tests that play the program's start set the executable's folder to
+    // their own; the next test must not write into a removed folder.
+    g_ExeFolder.clear();
     g_FormatSettings = DefaultFormatSettings();
     g_LocaleIndex = 1;
     g_UiLanguage = 0;

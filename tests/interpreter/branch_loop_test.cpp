@@ -9,7 +9,6 @@ namespace {
 using gamefiles::CommandListBuilder;
 namespace C = EventCommandCode;
 
-constexpr int32_t kVar0 = 2000000;
 // var[i] += value
 std::vector<int32_t> AddTo(int32_t index, int32_t value) { return {C::VariableOperation, kVar0 + index, value, 0, 0x10c}; }
 // var[i] := value

@@ -47,6 +47,7 @@ class FileSystemCommandsTest : public InterpreterTest {
     InterpreterTest::SetUp();
     LoadCommonEventFile(std::vector<CommonEvent>(2, MakeCommonEvent({})));
     SetExeFolder(folder_ + "/");
+    g_ExeFolder = GetExeFolder();  // as the start sets it
     g_DataFolder = "Data/";
     g_ScreenWidth = 32;
     g_ScreenHeight = 24;

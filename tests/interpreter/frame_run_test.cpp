@@ -13,7 +13,7 @@ using gamefiles::CommandListBuilder;
 
 // Test command codes (no command uses them).
 constexpr int32_t kLog = 990;       // C: appends args[1] to the log
-constexpr int32_t kWait = 991;      // R: waitFrames := args[1], true
+constexpr int32_t kPause = 991;     // R: waitFrames := args[1], true
 constexpr int32_t kJump = 992;      // C: JumpTo(args[1])
 constexpr int32_t kNotYet = 993;    // R: false the first args[1] times
 constexpr int32_t kWaitOnCharacter = 994;  // R: waits on the character args[1] as a move route's wait does
@@ -66,7 +66,7 @@ class FrameRunTest : public InterpreterTest {
     g_notYetCalls = 0;
   }
   ScopedTestCommand log_{kLog, HandlerKind::Continue, Log};
-  ScopedTestCommand wait_{kWait, HandlerKind::Return, WaitFrames};
+  ScopedTestCommand wait_{kPause, HandlerKind::Return, WaitFrames};
   ScopedTestCommand jump_{kJump, HandlerKind::Continue, Jump};
   ScopedTestCommand notYet_{kNotYet, HandlerKind::Return, NotYet};
   ScopedTestCommand waitOnCharacter_{kWaitOnCharacter, HandlerKind::Return, WaitOnCharacter};
@@ -77,7 +77,7 @@ class FrameRunTest : public InterpreterTest {
 TEST_F(FrameRunTest, LinesRunFrameByFrameWithTheirWaits) {
   auto lines = CommandListBuilder()
                    .Add(0, {kLog, 1})
-                   .Add(0, {kWait, 2})
+                   .Add(0, {kPause, 2})
                    .Add(0, {kLog, 2})
                    .Add(0, {kNotYet, 1})
                    .Add(0, {kLog, 3})
@@ -102,7 +102,7 @@ TEST_F(FrameRunTest, LinesRunFrameByFrameWithTheirWaits) {
 
 TEST_F(FrameRunTest, WaitFramesCountByTheFrameRatio) {
   g_FrameRatio = 2;
-  auto lines = CommandListBuilder().Add(0, {kWait, 4}).Add(0, {kLog, 1}).Build();
+  auto lines = CommandListBuilder().Add(0, {kPause, 4}).Add(0, {kLog, 1}).Build();
   EventContext context;
   context.Start(lines, -1, -1);
   RunFrames(context, 2);  // 4 -> 2 in the wait's frame, 2 -> 0
@@ -163,8 +163,8 @@ TEST_F(FrameRunTest, JumpsOutsideTheListEndIt) {
 TEST_F(FrameRunTest, AutoRunCommonEventStartsWhenItsConditionHolds) {
   constexpr uint8_t kAutoRunEqual = 0x21;  // AutoRun, condition ==
   LoadCommonEventFile(
-      {MakeCommonEvent(CommandListBuilder().Add(0, {kLog, 5}).Add(0, {kWait, 100}).Build(), kAutoRunEqual, 2000003, 1),
-       MakeCommonEvent(CommandListBuilder().Add(0, {kLog, 6}).Add(0, {kWait, 100}).Build(), kAutoRunEqual, 2000004, 1),
+      {MakeCommonEvent(CommandListBuilder().Add(0, {kLog, 5}).Add(0, {kPause, 100}).Build(), kAutoRunEqual, 2000003, 1),
+       MakeCommonEvent(CommandListBuilder().Add(0, {kLog, 6}).Add(0, {kPause, 100}).Build(), kAutoRunEqual, 2000004, 1),
        MakeCommonEvent(CommandListBuilder().Add(0, {kLog, 7}).Build())});
   EventContext& foreground = ForegroundContext();
   foreground.Reset(true);
@@ -187,7 +187,7 @@ TEST_F(FrameRunTest, AutoRunCommonEventStartsWhenItsConditionHolds) {
 }
 
 TEST_F(FrameRunTest, AutoRunConditionOnThisCommonEventsSlot) {
-  auto body = CommandListBuilder().Add(0, {kLog, 9}).Add(0, {kWait, 100}).Build();
+  auto body = CommandListBuilder().Add(0, {kLog, 9}).Add(0, {kPause, 100}).Build();
   // Condition: its own self slot 3 (1,600,003) >= 2.
   LoadCommonEventFile({MakeCommonEvent({}, 0), MakeCommonEvent(body, 0x11, 1600003, 2)});
   EventContext& foreground = ForegroundContext();
@@ -235,7 +235,7 @@ TEST_F(FrameRunTest, StopOfAMapEventsListUndoesItsTurnOnlyInTheForegroundAtDepth
 }
 
 TEST_F(FrameRunTest, MapEventStartsInTheIdleForegroundContext) {
-  eventWorld_.starting.push_back({12, CommandListBuilder().Add(0, {kWait, 10}).Build()});
+  eventWorld_.starting.push_back({12, CommandListBuilder().Add(0, {kPause, 10}).Build()});
   EventContext& foreground = ForegroundContext();
   foreground.Reset(true);
   RunFrames(foreground, 1);
@@ -259,7 +259,7 @@ TEST_F(FrameRunTest, OnlyTheForegroundContextAtDepthZeroStartsEvents) {
 
 TEST_F(FrameRunTest, ChildRunsFirstAndTheCallerGoesOnWhenItEnds) {
   auto callerLines = CommandListBuilder().Add(0, {kLog, 1}).Add(0, {kLog, 2}).Build();
-  auto childLines = CommandListBuilder().Add(0, {kWait, 1}).Add(0, {kLog, 10}).Build();
+  auto childLines = CommandListBuilder().Add(0, {kPause, 1}).Add(0, {kLog, 10}).Build();
   LoadCommonEventFile({MakeCommonEvent(childLines)});
   g_CommonEvents[0].returnSlot = 6;
   EventContext caller;
@@ -282,7 +282,7 @@ TEST_F(FrameRunTest, ChildRunsFirstAndTheCallerGoesOnWhenItEnds) {
 }
 
 TEST_F(FrameRunTest, StopRequestEndsTheForegroundListAndItsChildren) {
-  auto lines = CommandListBuilder().Add(0, {kWait, 50}).Build();
+  auto lines = CommandListBuilder().Add(0, {kPause, 50}).Build();
   EventContext& foreground = ForegroundContext();
   foreground.Reset(true);
   foreground.Start(lines, -1, -1);
@@ -377,9 +377,9 @@ TEST_F(FrameRunTest, OnlyAMissedDatabaseReadOfTheLinesIsReportedWithTheirLocatio
   g_UserDatabase.GetNumber(kMissingType, 0, 0);
   auto lines = CommandListBuilder()
                    .Add(0, {kLog, 1})
-                   .Add(0, {kWait, 1})
+                   .Add(0, {kPause, 1})
                    .Add(0, {kReadMissingDbType})
-                   .Add(0, {kWait, 1})
+                   .Add(0, {kPause, 1})
                    .Build();
   EventContext context;
   context.Start(lines, -1, 4);

@@ -34,7 +34,6 @@ namespace {
 namespace fs = std::filesystem;
 using gamefiles::CommandListBuilder;
 
-constexpr int32_t kStr0 = 3000000;
 constexpr int32_t kReadFile = 5 << 8, kWriteFile = 6 << 8, kListFolder = 7 << 8, kReadBase64 = 14 << 8;
 constexpr const char* kArchiveKey = "Hostile-Game-Key";
 

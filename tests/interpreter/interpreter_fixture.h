@@ -20,6 +20,10 @@
 #include "tests/gamedata/variables_fixture.h"
 #include "tests/support/command_list_builder.h"
 
+// Value numbers of normal variable 0 and string variable 0, as command
+// arguments name them.
+inline constexpr int32_t kVar0 = 2000000, kStr0 = 3000000;
+
 class FakeEventWorld : public EventWorldAccess {
  public:
   struct StartingEvent {

@@ -22,10 +22,8 @@ using gamefiles::CommandListBuilder;
 namespace C = EventCommandCode;
 namespace P = PreparedCode;
 
-constexpr int32_t kVar0 = 2000000;
 constexpr int32_t kSelf0 = 1600000;         // the running common event's self numbers
 constexpr int32_t kCommon1Self0 = 15000100;  // common event 1's self numbers
-constexpr int32_t kStr0 = 3000000;
 constexpr int32_t kUserCell = 1000000000;         // user DB type 0 row 0 field 0
 constexpr int32_t kChangeableCell = 1100000000;  // changeable DB type 0 row 0 field 0
 constexpr int32_t kCallCommon1 = 500001;

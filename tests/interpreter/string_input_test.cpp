@@ -17,7 +17,6 @@ namespace {
 using gamefiles::CommandListBuilder;
 using namespace Platform::Host;
 
-constexpr int32_t kStr0 = 3000000;
 constexpr int32_t kTextInput = 3;
 constexpr int32_t kAppend = 1 << 8;
 constexpr int32_t kCancelAllowed = 0x1000;

@@ -12,11 +12,9 @@ namespace {
 
 using gamefiles::CommandListBuilder;
 
-constexpr int32_t kStr0 = 3000000;
-constexpr int32_t kNum0 = 2000000;
 // Flag word fields.
 constexpr int32_t kSourceStringId = 1, kSourceIndirect = 2;
-constexpr int32_t kTargetIndirect = 0x10;
+constexpr int32_t kTargetStringIndirect = 0x10;
 constexpr int32_t kVariant = 1 << 18;
 int32_t Op(int32_t code) { return code << 8; }
 
@@ -170,11 +168,11 @@ TEST_F(StringOperationTest, SourcesAndTargets) {
   // Indirect source through a number variable holding a string id.
   SetVar(1, kStr0 + 2);
   SetStr(2, "indirect");
-  Run({kStr0, Op(0) | kSourceIndirect, kNum0 + 1});
+  Run({kStr0, Op(0) | kSourceIndirect, kVar0 + 1});
   EXPECT_EQ(Str(0), "indirect");
   // Indirect target.
   SetVar(2, kStr0 + 3);
-  Run({kNum0 + 2, Op(0) | kTargetIndirect, 0}, {"there"});
+  Run({kVar0 + 2, Op(0) | kTargetStringIndirect, 0}, {"there"});
   EXPECT_EQ(Str(3), "there");
   // Both indirect forms (a number variable holding the string id, or the
   // string id itself) read the text and take the rest back into it.
@@ -182,8 +180,8 @@ TEST_F(StringOperationTest, SourcesAndTargets) {
     int32_t op, source;
     const char *before, *result, *rest;
   } cases[] = {
-      {0, kStr0 + 2, "named", "named", "named"}, {3, kNum0 + 1, "one\ntwo", "one", "two"},
-      {3, kStr0 + 2, "one\ntwo", "one", "two"}, {4, kNum0 + 1, "pq", "p", "q"},
+      {0, kStr0 + 2, "named", "named", "named"}, {3, kVar0 + 1, "one\ntwo", "one", "two"},
+      {3, kStr0 + 2, "one\ntwo", "one", "two"}, {4, kVar0 + 1, "pq", "p", "q"},
       {4, kStr0 + 2, "rs", "r", "s"},
   };
   for (const Case& c : cases) {
@@ -202,7 +200,7 @@ TEST_F(StringOperationTest, NumberTargetsTakeTheLeadingInteger) {
   const std::pair<const char*, int32_t> cases[] = {{"12abc", 12}, {"abc", 0}, {"  -7x", -7}};
   for (const auto& [text, value] : cases) {
     SetVar(3, 99);
-    Run({kNum0 + 3, Op(0), 0}, {text});
+    Run({kVar0 + 3, Op(0), 0}, {text});
     EXPECT_EQ(Var(3), value) << text;
   }
 }

@@ -13,7 +13,6 @@ namespace {
 
 using gamefiles::CommandListBuilder;
 
-constexpr int32_t kVar0 = 2000000;
 constexpr int32_t kClamp = 0x1, kReal = 0x2, kLeftConst = 0x4, kRightConst = 0x8, kTargetIndirect = 0x10,
                   kLeftIndirect = 0x20, kRightIndirect = 0x40, kRange = 0x10000;
 constexpr int32_t kConsts = kLeftConst | kRightConst;

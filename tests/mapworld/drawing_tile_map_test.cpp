@@ -7,20 +7,21 @@
 #include "services/game_globals.h"
 #include "shell/errors/error_box.h"
 #include "tests/gamedata/gamedata_fixture.h"
+#include "tests/mapworld/drawing_fixture.h"
 #include "tests/mapworld/drawing_golden.h"
 #include "tests/platform/graphics/graphics_test_util.h"
 #include "tests/support/image_writer.h"
 
 namespace {
 
+using drawtest::kBlack;
+using drawtest::kTile;
 using gfxtest::Back;
-
-constexpr int32_t kTile = 16, kHalf = 8;
-constexpr uint32_t kBlack = 0xFF000000u;
+constexpr int32_t kHalf = kTile / 2;
 
 // Base cell i is coloured 0xFF0000(i + 1) ... in the blue channel; autotile
 // half cells carry (row, column) in red and green.
-uint32_t BaseColour(int32_t cell) { return 0xFF000000u + static_cast<uint32_t>(cell + 1); }
+uint32_t MarkedCellColour(int32_t cell) { return 0xFF000000u + static_cast<uint32_t>(cell + 1); }
 uint32_t QuarterColour(int32_t halfRow, int32_t halfColumn) {
   return 0xFF000000u + (static_cast<uint32_t>(halfRow + 1) << 16) + (static_cast<uint32_t>(halfColumn + 1) << 8);
 }
@@ -37,7 +38,7 @@ class TileMapTest : public GameDataTest {
     gfxtest::FillBack(kBlack);
     g_VisibleTileRange = VisibleTileRange();
     std::vector<uint32_t> base;
-    for (int i = 0; i < 16; ++i) base.push_back(BaseColour(i));
+    for (int i = 0; i < 16; ++i) base.push_back(MarkedCellColour(i));
     Put("Data/Base.png", imagefiles::CellSheet(8, 2, kTile, kTile, base));
     PutAutotile("Water.png", 2);
     view_.width = 4;
@@ -95,15 +96,15 @@ TEST_F(TileMapTest, PassesFollowEachTilesDrawKindNotItsLayer) {
   r.Reload(view_);
   g_VisibleTileRange = VisibleTileRange();
   r.DrawLayer(view_, 0, -1);
-  EXPECT_EQ(At(0, 0), BaseColour(1)) << "pass 0 draws layer 0 and stops at the row tile";
+  EXPECT_EQ(At(0, 0), MarkedCellColour(1)) << "pass 0 draws layer 0 and stops at the row tile";
   EXPECT_EQ(At(1, 0), kBlack) << "a kind-2 tile holds back its cell";
-  EXPECT_EQ(At(2, 0), BaseColour(6)) << "every layer of a kind-0 cell, bottom up";
+  EXPECT_EQ(At(2, 0), MarkedCellColour(6)) << "every layer of a kind-0 cell, bottom up";
   r.DrawLayer(view_, 1, 0);
-  EXPECT_EQ(At(0, 0), BaseColour(2));
+  EXPECT_EQ(At(0, 0), MarkedCellColour(2));
   EXPECT_EQ(At(1, 0), kBlack);
   gfxtest::FillBack(kBlack);
   r.DrawLayer(view_, 2, -1);
-  EXPECT_EQ(At(1, 0), BaseColour(4)) << "pass 2 draws the held-back layers bottom up";
+  EXPECT_EQ(At(1, 0), MarkedCellColour(4)) << "pass 2 draws the held-back layers bottom up";
   EXPECT_EQ(At(0, 0), kBlack) << "nothing is drawn twice in a frame";
   EXPECT_EQ(At(2, 0), kBlack);
 }
@@ -169,12 +170,12 @@ TEST_F(TileMapTest, ScrollLoopsAndTheEmptyAutotile) {
   view_.scrollX = kTile;   // one tile right: map column 3 is screen column 2
   TileMapRenderer r;
   DrawAll(r);
-  EXPECT_EQ(At(2, 2), BaseColour(9));
+  EXPECT_EQ(At(2, 2), MarkedCellColour(9));
   EXPECT_EQ(At(3, 0), kBlack) << "no wrap without a loop";
   view_.loopX = true;
   gfxtest::FillBack(kBlack);
   DrawAll(r);
-  EXPECT_EQ(At(3, 0), BaseColour(7)) << "the looping map wraps to column 0";
+  EXPECT_EQ(At(3, 0), MarkedCellColour(7)) << "the looping map wraps to column 0";
 }
 
 TEST_F(TileMapTest, DoubledPixelsAndZoomStretchAboutTheCentre) {
@@ -186,8 +187,8 @@ TEST_F(TileMapTest, DoubledPixelsAndZoomStretchAboutTheCentre) {
   TileMapRenderer r;
   gfxtest::FillBack(kBlack);
   DrawAll(r);
-  EXPECT_EQ(Back(2 * kTile, 2 * kTile), BaseColour(10));
-  EXPECT_EQ(Back(4 * kTile - 1, 4 * kTile - 1), BaseColour(10));
+  EXPECT_EQ(Back(2 * kTile, 2 * kTile), MarkedCellColour(10));
+  EXPECT_EQ(Back(4 * kTile - 1, 4 * kTile - 1), MarkedCellColour(10));
   EXPECT_EQ(Back(4 * kTile, 4 * kTile), kBlack);
 
   view_.pixelScale = 1;
@@ -195,8 +196,8 @@ TEST_F(TileMapTest, DoubledPixelsAndZoomStretchAboutTheCentre) {
   view_.zoomCenterX = view_.zoomCenterY = kTile;
   gfxtest::FillBack(kBlack);
   DrawAll(r);
-  EXPECT_EQ(Back(kTile, kTile), BaseColour(10));
-  EXPECT_EQ(Back(3 * kTile - 1, 3 * kTile - 1), BaseColour(10));
+  EXPECT_EQ(Back(kTile, kTile), MarkedCellColour(10));
+  EXPECT_EQ(Back(3 * kTile - 1, 3 * kTile - 1), MarkedCellColour(10));
   EXPECT_EQ(Back(3 * kTile, kTile), kBlack);
 }
 

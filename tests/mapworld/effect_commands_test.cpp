@@ -16,11 +16,12 @@ namespace {
 using gamefiles::CommandListBuilder;
 using maptest::MapWorldTest;
 
-constexpr int32_t kEventId = maptest::kCommandEventId, kOtherEventId = 2;
+using maptest::kCommandEventId;
+using maptest::kOtherCommandEventId;
 // Self variable 9 of this event (as the marker line names it, and as the
 // store addresses it).
 constexpr int32_t kMarkVariable = 1100009;
-constexpr int32_t kMarkStored = 1000000 + kEventId * 10 + 9;
+constexpr int32_t kMarkStored = 1000000 + kCommandEventId * 10 + 9;
 
 class EffectCommandsTest : public maptest::MapCommandTest {
  protected:
@@ -28,8 +29,8 @@ class EffectCommandsTest : public maptest::MapCommandTest {
     MapWorldTest::SetUp();
     InstallInterpreter();
     MapData map = maptest::BlankMap(20, 15);
-    map.events.push_back(maptest::Event(kEventId, 2, 2, {maptest::Page("A.png", EventTrigger::ActionKey)}));
-    map.events.push_back(maptest::Event(kOtherEventId, 6, 2, {maptest::Page("B.png", EventTrigger::ActionKey)}));
+    map.events.push_back(maptest::Event(kCommandEventId, 2, 2, {maptest::Page("A.png", EventTrigger::ActionKey)}));
+    map.events.push_back(maptest::Event(kOtherCommandEventId, 6, 2, {maptest::Page("B.png", EventTrigger::ActionKey)}));
     Enter(map, maptest::Tiles({0}));
     g_MaskScreen.ResetAtStartUp();
     CreateTransitionScreens();
@@ -124,13 +125,13 @@ TEST_F(EffectCommandsTest, CaptureWaitsForTheMessageWindowAndRunWaitsForARunning
 }
 
 TEST_F(EffectCommandsTest, CharacterEffects) {
-  Game_Event& e = *g_Map.FindEvent(kOtherEventId);
+  Game_Event& e = *g_Map.FindEvent(kOtherCommandEventId);
   // Flash with strengths clamped to -100..100 and packed.
-  RunOne({290, Effect(1, 0), 20, kOtherEventId, 0, 150, -150, 0});
+  RunOne({290, Effect(1, 0), 20, kOtherCommandEventId, 0, 150, -150, 0});
   EXPECT_EQ(e.flashColor, 200 * 65536 + 0 * 256 + 100);
   EXPECT_EQ(e.flashFrames, 20);
   // Shake with 0 frames: period 1, counter 2.
-  RunOne({290, Effect(1, 1), 0, kOtherEventId, 0, 3, 4, 5});
+  RunOne({290, Effect(1, 1), 0, kOtherCommandEventId, 0, 3, 4, 5});
   EXPECT_EQ(e.shakePeriod, 1);
   EXPECT_EQ(e.shakeCounter, 2);
   // A glide issued half-way starts from the value reached.
@@ -138,20 +139,20 @@ TEST_F(EffectCommandsTest, CharacterEffects) {
   e.tweenValue = 0;
   e.tweenLeft = 6;  // the frame's map update counts it to 5 first
   e.tweenTotal = 10;
-  RunOne({290, Effect(1, 4), 8, kOtherEventId, 0, -50});
+  RunOne({290, Effect(1, 4), 8, kOtherCommandEventId, 0, -50});
   EXPECT_EQ(e.tweenValue, 50);
   EXPECT_EQ(e.tweenTarget, -50);
   EXPECT_EQ(e.tweenTotal, 8);
   // Directions 5 and 10 change nothing; speeds clamp; step from the raw value.
   e.direction = 2;
-  RunOne({290, Effect(1, 9), 0, kOtherEventId, 0, 5});
-  RunOne({290, Effect(1, 9), 0, kOtherEventId, 0, 10});
+  RunOne({290, Effect(1, 9), 0, kOtherCommandEventId, 0, 5});
+  RunOne({290, Effect(1, 9), 0, kOtherCommandEventId, 0, 10});
   EXPECT_EQ(e.direction, 2);
-  RunOne({290, Effect(1, 15), 0, kOtherEventId, 0, 9});
+  RunOne({290, Effect(1, 15), 0, kOtherCommandEventId, 0, 9});
   EXPECT_EQ(e.moveSpeed, 6);
-  RunOne({290, Effect(1, 18), 0, kOtherEventId, 0, 2000001});
+  RunOne({290, Effect(1, 18), 0, kOtherCommandEventId, 0, 2000001});
   EXPECT_EQ(e.step, 2);
-  RunOne({290, Effect(1, 13), 0, kOtherEventId, 0, 1});
+  RunOne({290, Effect(1, 13), 0, kOtherCommandEventId, 0, 1});
   EXPECT_EQ(e.passThrough, 1);
 }
 
@@ -179,10 +180,10 @@ TEST_F(EffectCommandsTest, MaskTargetFillsStampsAndSwitchesUse) {
   // Characters -10..5: the followers, the player, this event and events 0..5.
   RunOne({290, Effect(3, 7), 0, -10, 5});
   EXPECT_EQ(g_Player.effectFlag, 1);
-  EXPECT_EQ(g_Map.FindEvent(kEventId)->effectFlag, 1);
-  EXPECT_EQ(g_Map.FindEvent(kOtherEventId)->effectFlag, 1);
+  EXPECT_EQ(g_Map.FindEvent(kCommandEventId)->effectFlag, 1);
+  EXPECT_EQ(g_Map.FindEvent(kOtherCommandEventId)->effectFlag, 1);
   RunOne({290, Effect(3, 8), 0, 2, 2});
-  EXPECT_EQ(g_Map.FindEvent(kOtherEventId)->effectFlag, 0);
+  EXPECT_EQ(g_Map.FindEvent(kOtherCommandEventId)->effectFlag, 0);
   EXPECT_EQ(g_Player.effectFlag, 1);
   // Tile layers.
   RunOne({290, Effect(3, 9), 0});

@@ -19,7 +19,8 @@ namespace {
 
 using maptest::MapWorldTest;
 
-constexpr int32_t kEventId = 1, kOtherEventId = 2;
+using maptest::kCommandEventId;
+using maptest::kOtherCommandEventId;
 
 class EventCommandsTest : public MapWorldTest {
  protected:
@@ -27,8 +28,8 @@ class EventCommandsTest : public MapWorldTest {
     MapWorldTest::SetUp();
     InstallInterpreter();
     MapData map = maptest::BlankMap(20, 15);
-    map.events.push_back(maptest::Event(kEventId, 2, 2, {maptest::Page("A.png", EventTrigger::ActionKey)}));
-    map.events.push_back(maptest::Event(kOtherEventId, 6, 2, {maptest::Page("B.png", EventTrigger::ActionKey)}));
+    map.events.push_back(maptest::Event(kCommandEventId, 2, 2, {maptest::Page("A.png", EventTrigger::ActionKey)}));
+    map.events.push_back(maptest::Event(kOtherCommandEventId, 6, 2, {maptest::Page("B.png", EventTrigger::ActionKey)}));
     Enter(map);
   }
   void TearDown() override {
@@ -36,7 +37,7 @@ class EventCommandsTest : public MapWorldTest {
     MapWorldTest::TearDown();
   }
   // Starts the lines in the foreground context as map event `eventId`'s.
-  static EventContext& Run(const gamefiles::CommandListBuilder& list, int32_t eventId = kEventId) {
+  static EventContext& Run(const gamefiles::CommandListBuilder& list, int32_t eventId = kCommandEventId) {
     EventContext& context = ForegroundContext();
     context.Reset(true);
     context.StartOwnCopy(list.Build(), eventId, -1);
@@ -67,12 +68,12 @@ std::vector<EventCommandLine> WithRoute(std::vector<EventCommandLine> lines, siz
 TEST_F(EventCommandsTest, AWaitLastsItsFramesAtTheFrameRate) {
   for (int32_t ratio : {1, 2}) {
     g_FrameRatio = ratio;
-    g_Variables.SetNumber(1000000 + kEventId * 10, 0);
+    g_Variables.SetNumber(1000000 + kCommandEventId * 10, 0);
     gamefiles::CommandListBuilder list;
     list.Add(0, {180, 60}).Add(0, CountLine());
     Run(list);
     int frames = 0;
-    while (Self(kEventId, 0) == 0 && frames < 200) {
+    while (Self(kCommandEventId, 0) == 0 && frames < 200) {
       ContextFrame();
       ++frames;
     }
@@ -86,21 +87,21 @@ TEST_F(EventCommandsTest, ErasingThisEventStopsItAndFades) {
   Run(list);
   ContextFrame();
   EXPECT_TRUE(ForegroundContext().IsIdle());
-  Game_Event& e = *g_Map.FindEvent(kEventId);
+  Game_Event& e = *g_Map.FindEvent(kCommandEventId);
   EXPECT_EQ(e.eraseFrames, 30);
   for (int f = 0; f < 31; ++f) ContextFrame();
   EXPECT_EQ(e.erased, 1);
-  EXPECT_EQ(Self(kEventId, 0), 0);  // the list ended at the erase
+  EXPECT_EQ(Self(kCommandEventId, 0), 0);  // the list ended at the erase
   // Another event by id: hidden at once with 0 frames; this list goes on
   // in the next frame.
   gamefiles::CommandListBuilder other;
-  other.Add(0, {173, kOtherEventId, 0}).Add(0, CountLine());
-  Run(other, kEventId);
+  other.Add(0, {173, kOtherCommandEventId, 0}).Add(0, CountLine());
+  Run(other, kCommandEventId);
   ContextFrame();
-  EXPECT_EQ(g_Map.FindEvent(kOtherEventId)->opacity, 0);
-  EXPECT_EQ(Self(kEventId, 0), 0);
+  EXPECT_EQ(g_Map.FindEvent(kOtherCommandEventId)->opacity, 0);
+  EXPECT_EQ(Self(kCommandEventId, 0), 0);
   ContextFrame();
-  EXPECT_EQ(Self(kEventId, 0), 1);
+  EXPECT_EQ(Self(kCommandEventId, 0), 1);
 }
 
 TEST_F(EventCommandsTest, ACommonEventCannotEraseItself) {
@@ -119,16 +120,16 @@ TEST_F(EventCommandsTest, ACommonEventCannotEraseItself) {
 TEST_F(EventCommandsTest, AMoveRouteWithItsWaitHoldsTheListUntilTheRouteEnds) {
   MoveRoute route = Route({MoveCommand{2, {}, ""}, MoveCommand{2, {}, ""}}, kRouteWaitForCompletion);
   gamefiles::CommandListBuilder list;
-  list.Add(0, {201, kOtherEventId}).Add(0, CountLine());
+  list.Add(0, {201, kOtherCommandEventId}).Add(0, CountLine());
   EventContext& context = ForegroundContext();
   context.Reset(true);
-  context.StartOwnCopy(WithRoute(list.Build(), 0, route), kEventId, -1);
+  context.StartOwnCopy(WithRoute(list.Build(), 0, route), kCommandEventId, -1);
   ContextFrame();
-  Game_Event& mover = *g_Map.FindEvent(kOtherEventId);
+  Game_Event& mover = *g_Map.FindEvent(kOtherCommandEventId);
   EXPECT_EQ(mover.forcedRoute, 1);
   EXPECT_EQ(mover.x, 13);  // the first step runs in the command's frame
   int frames = 0;
-  while (Self(kEventId, 0) == 0 && frames < 100) {
+  while (Self(kCommandEventId, 0) == 0 && frames < 100) {
     ContextFrame();
     ++frames;
   }
@@ -136,15 +137,15 @@ TEST_F(EventCommandsTest, AMoveRouteWithItsWaitHoldsTheListUntilTheRouteEnds) {
   EXPECT_EQ(mover.forcedRoute, 0);
   EXPECT_GE(frames, 16);  // two slides of 8 frames
   // Erased meanwhile: the wait ends when the character no longer exists.
-  g_Variables.SetNumber(1000000 + kEventId * 10, 0);
+  g_Variables.SetNumber(1000000 + kCommandEventId * 10, 0);
   MoveRoute far = Route({MoveCommand{1, {}, ""}, MoveCommand{47, {500}, ""}}, kRouteWaitForCompletion);
   context.Reset(true);
-  context.StartOwnCopy(WithRoute(list.Build(), 0, far), kEventId, -1);
+  context.StartOwnCopy(WithRoute(list.Build(), 0, far), kCommandEventId, -1);
   ContextFrame();
   g_Map = Game_Map();
   g_Map.mapId = 0;
   for (int f = 0; f < 3; ++f) ForegroundContext().RunFrame();
-  EXPECT_EQ(Self(kEventId, 0), 1);
+  EXPECT_EQ(Self(kCommandEventId, 0), 1);
 }
 
 TEST_F(EventCommandsTest, TheOwnRouteIsSavedOnceAcrossForcedRoutes) {
@@ -158,7 +159,7 @@ TEST_F(EventCommandsTest, TheOwnRouteIsSavedOnceAcrossForcedRoutes) {
   std::vector<EventCommandLine> lines = WithRoute(WithRoute(list.Build(), 0, first), 1, second);
   EventContext& context = ForegroundContext();
   context.Reset(true);
-  context.StartOwnCopy(lines, kEventId, -1);
+  context.StartOwnCopy(lines, kCommandEventId, -1);
   ContextFrame();
   EXPECT_EQ(g_Player.savedRoute.commands.size(), 2u);
   EXPECT_EQ(g_Player.savedRouteIndex, 1);
@@ -169,17 +170,17 @@ TEST_F(EventCommandsTest, TheOwnRouteIsSavedOnceAcrossForcedRoutes) {
 
 TEST_F(EventCommandsTest, RouteArgumentsAreBoundForTheirTarget) {
   g_BasicGameData.DataVersion() = 325;
-  g_Variables.SetNumber(1000000 + kOtherEventId * 10 + 3, 4);
+  g_Variables.SetNumber(1000000 + kOtherCommandEventId * 10 + 3, 4);
   // Wait on the target's self variable 3 (bound to event 2), jump by a literal.
   MoveRoute route = Route({MoveCommand{static_cast<uint8_t>(MoveCommandCode::SetHeight), {1100003}, ""}}, 0);
   gamefiles::CommandListBuilder list;
-  list.Add(0, {201, kOtherEventId});
+  list.Add(0, {201, kOtherCommandEventId});
   EventContext& context = ForegroundContext();
   context.Reset(true);
-  context.StartOwnCopy(WithRoute(list.Build(), 0, route), kEventId, -1);
+  context.StartOwnCopy(WithRoute(list.Build(), 0, route), kCommandEventId, -1);
   ContextFrame();
-  EXPECT_EQ(g_Map.FindEvent(kOtherEventId)->height, 4);
-  EXPECT_EQ(g_Map.FindEvent(kOtherEventId)->savedRoute.commands.size(), 0u);  // the own route is back
+  EXPECT_EQ(g_Map.FindEvent(kOtherCommandEventId)->height, 4);
+  EXPECT_EQ(g_Map.FindEvent(kOtherCommandEventId)->savedRoute.commands.size(), 0u);  // the own route is back
 }
 
 TEST_F(EventCommandsTest, ReturnToTitleEndsTheListAndSaysWhy) {
@@ -189,7 +190,7 @@ TEST_F(EventCommandsTest, ReturnToTitleEndsTheListAndSaysWhy) {
   Run(list);
   ContextFrame();
   EXPECT_EQ(g_RuntimeState.sceneState, SceneState::ReturnToTitle);
-  EXPECT_EQ(Self(kEventId, 0), 0);
+  EXPECT_EQ(Self(kCommandEventId, 0), 0);
 }
 
 TEST_F(EventCommandsTest, FreezingTheScreenHidesTheLiveMapUntilUnfrozen) {

@@ -16,7 +16,8 @@ namespace {
 using gamefiles::CommandListBuilder;
 using maptest::MapWorldTest;
 
-constexpr int32_t kEventId = maptest::kCommandEventId, kOtherEventId = 2;
+using maptest::kCommandEventId;
+using maptest::kOtherCommandEventId;
 constexpr int32_t kMapW = 40, kMapH = 30;
 constexpr int32_t kQuarter = 4;
 
@@ -26,8 +27,8 @@ class MapCommandsTest : public maptest::MapCommandTest {
     MapWorldTest::SetUp();
     InstallInterpreter();
     MapData map = maptest::BlankMap(kMapW, kMapH);
-    map.events.push_back(maptest::Event(kEventId, 2, 2, {maptest::Page("A.png", EventTrigger::ActionKey)}));
-    map.events.push_back(maptest::Event(kOtherEventId, 6, 2, {maptest::Page("B.png", EventTrigger::ActionKey)}));
+    map.events.push_back(maptest::Event(kCommandEventId, 2, 2, {maptest::Page("A.png", EventTrigger::ActionKey)}));
+    map.events.push_back(maptest::Event(kOtherCommandEventId, 6, 2, {maptest::Page("B.png", EventTrigger::ActionKey)}));
     Tileset second = maptest::Tiles({7, 8, 9});
     second.images[0] = "Second.png";
     second.images[1] = "Water.png";
@@ -44,8 +45,8 @@ class MapCommandsTest : public maptest::MapCommandTest {
     SetErrorLocationFunction(nullptr);
     MapWorldTest::TearDown();
   }
-  static int32_t Var(int32_t i) { return g_Variables.GetNumber(1000000 + kEventId * 10 + i); }
-  static void SetVar(int32_t i, int32_t v) { g_Variables.SetNumber(1000000 + kEventId * 10 + i, v); }
+  static int32_t Var(int32_t i) { return g_Variables.GetNumber(1000000 + kCommandEventId * 10 + i); }
+  static void SetVar(int32_t i, int32_t v) { g_Variables.SetNumber(1000000 + kCommandEventId * 10 + i, v); }
   static std::vector<int32_t> MarkLine() { return {121, 1100009, 1, 0, 0}; }
   static int32_t Cell(int layer, int32_t x, int32_t y) { return g_Map.mapData.Tile(layer, x, y); }
 
@@ -362,14 +363,14 @@ TEST_F(MapCommandsTest, TransferTargetsByValueAndTheEventForm) {
   EXPECT_EQ(Var(9), 1);
   // This event at once, in half tiles; another event by its id, no wait.
   RunOne({130, -2, 7, 9, -1, 1});
-  EXPECT_EQ(g_Map.FindEvent(kEventId)->x, 7);
-  EXPECT_EQ(g_Map.FindEvent(kEventId)->y, 9);
+  EXPECT_EQ(g_Map.FindEvent(kCommandEventId)->x, 7);
+  EXPECT_EQ(g_Map.FindEvent(kCommandEventId)->y, 9);
   SetVar(9, 0);
-  SetVar(1, kOtherEventId);
+  SetVar(1, kOtherCommandEventId);
   Run(CommandListBuilder().Add(0, {130, 1100001, 3, 4, -1}).Add(0, MarkLine()));
   ContextFrame();
-  EXPECT_EQ(g_Map.FindEvent(kOtherEventId)->x, 6);
-  EXPECT_EQ(g_Map.FindEvent(kOtherEventId)->y, 8);
+  EXPECT_EQ(g_Map.FindEvent(kOtherCommandEventId)->x, 6);
+  EXPECT_EQ(g_Map.FindEvent(kOtherCommandEventId)->y, 8);
   EXPECT_EQ(Var(9), 1);
   EXPECT_EQ(g_RuntimeState.transferPending, 0);
 }
@@ -447,9 +448,9 @@ TEST_F(VariablePlusTest, CharacterValues) {
   } cases[] = {{0, 6}, {1, 3}, {2, 13}, {3, 7}, {5, kDirLeft}, {10, -2}, {12, 0}, {13, 0}, {23, g_Player.moveSpeed}};
   for (const Case& c : cases) EXPECT_EQ(Read(PlusFlags(1), -2, c.item), c.expected) << c.item;
   // Map events: the page number + 1 and its trigger; nobody answers -1.
-  EXPECT_EQ(Read(PlusFlags(1), kOtherEventId, 12), 1);
-  EXPECT_EQ(Read(PlusFlags(1), kOtherEventId, 10), kOtherEventId);
-  EXPECT_EQ(Read(PlusFlags(1), kOtherEventId, 0), 6);
+  EXPECT_EQ(Read(PlusFlags(1), kOtherCommandEventId, 12), 1);
+  EXPECT_EQ(Read(PlusFlags(1), kOtherCommandEventId, 10), kOtherCommandEventId);
+  EXPECT_EQ(Read(PlusFlags(1), kOtherCommandEventId, 0), 6);
   for (int32_t item : {0, 5, 12, 25}) EXPECT_EQ(Read(PlusFlags(1), 99, item, 5), -1) << item;
   // A looping map wraps a position left of the map.
   g_Map.loopX = 1;
@@ -477,7 +478,7 @@ TEST_F(VariablePlusTest, AssignmentsClampAndSkip) {
   EXPECT_EQ(Read(PlusFlags(3, 4), 10, 0, 9), 9);  // the wheel: 0
   // The target variable holds the id of the real target.
   SetVar(4, 0);
-  SetVar(3, 1000000 + kEventId * 10 + 4);
+  SetVar(3, 1000000 + kCommandEventId * 10 + 4);
   RunOne({124, 1100003, PlusFlags(3, 0, 0, 0x10), 16});
   EXPECT_EQ(Var(4), kMapH);
 }
@@ -488,16 +489,16 @@ TEST_F(VariablePlusTest, PositionsByTilesAndCells) {
   g_Map.mapData.layers[1][static_cast<size_t>(4 * kMapH + 5)] = 3;
   g_Map.tileTags.assign(g_Map.tileFlags.size(), 0);
   g_Map.tileTags[35] = 6;
-  g_Map.FindEvent(kOtherEventId)->SetPosition(6, 3, true);
+  g_Map.FindEvent(kOtherCommandEventId)->SetPosition(6, 3, true);
   EXPECT_EQ(Read(PlusFlags(2, 0, 6), 4, 5), 35);
   EXPECT_EQ(Read(PlusFlags(2, 0, 5), 4, 5), 32);
   EXPECT_EQ(Read(PlusFlags(2, 0, 4), 4, 5), 35);
   EXPECT_EQ(Read(PlusFlags(2, 0, 9), 4, 5), 6);
   EXPECT_EQ(Read(PlusFlags(2, 0, 9, 0x20), 9, 11), 6);
-  EXPECT_EQ(Read(PlusFlags(2, 0, 1), 3, 1), kOtherEventId);
+  EXPECT_EQ(Read(PlusFlags(2, 0, 1), 3, 1), kOtherCommandEventId);
   EXPECT_EQ(Read(PlusFlags(2, 0, 1, 0x20), 6, 2), -1);
-  EXPECT_EQ(Read(PlusFlags(2, 0, 1, 0x20), 6, 3), kOtherEventId);
-  g_Map.FindEvent(kOtherEventId)->StartErase(30);
+  EXPECT_EQ(Read(PlusFlags(2, 0, 1, 0x20), 6, 3), kOtherCommandEventId);
+  g_Map.FindEvent(kOtherCommandEventId)->StartErase(30);
   EXPECT_EQ(Read(PlusFlags(2, 0, 1), 3, 1), -1);  // being erased
   // Outside the map: tile indices -1, tags 0, autotile data -1.
   EXPECT_EQ(Read(PlusFlags(2, 0, 5), -1, 0), -1);
@@ -531,9 +532,9 @@ TEST_F(VariablePlusTest, GameValuesAndPictures) {
   Run(CommandListBuilder().Add(0, {124, 1100000, PlusFlags(3), 0})).ExecuteCommands();
   EXPECT_EQ(Var(0), 12);
   g_RuntimeState.transferPending = 0;
-  EXPECT_EQ(Read(PlusFlags(3), 14), kEventId);
+  EXPECT_EQ(Read(PlusFlags(3), 14), kCommandEventId);
   EXPECT_EQ(Read(PlusFlags(3), 17, 0, 5), -1);
-  EXPECT_EQ(Read(PlusFlags(3), 18, 0, 5), kEventId);  // the foreground event runs this line
+  EXPECT_EQ(Read(PlusFlags(3), 18, 0, 5), kCommandEventId);  // the foreground event runs this line
   EXPECT_EQ(Read(PlusFlags(3), 26), 2);
   EXPECT_GT(Read(PlusFlags(3), 22), 0);
   EXPECT_GT(Read(PlusFlags(3), 23), 0);

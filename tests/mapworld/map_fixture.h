@@ -233,6 +233,9 @@ class MapWorldTest : public GameDataTest {
 // Event command lines run in the foreground context as map event
 // kCommandEventId's, one frame of the map and the context at a time.
 inline constexpr int32_t kCommandEventId = 1;
+// A second event beside it, for commands aimed at another event.
+inline constexpr int32_t kOtherCommandEventId = 2;
+
 class MapCommandTest : public MapWorldTest {
  protected:
   static EventContext& Run(const gamefiles::CommandListBuilder& list) {

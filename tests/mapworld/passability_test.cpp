@@ -144,8 +144,6 @@ TEST_F(PassabilityTest, CountersTagsAndCellQuestions) {
   }
 }
 
-}  // namespace
-
 // While the map steps its events, collisions read an index of events by row
 // that each event's own step keeps current: in a crowd walking at random no
 // two solid events ever share a row within a column.
@@ -226,3 +224,5 @@ TEST_F(PassabilityTest, AnEventMovedByACommandOrARouteBlocksTheEventsSteppingAft
     EXPECT_EQ(g_Map.FindEvent(1)->x, 10);
   }
 }
+
+}  // namespace

@@ -15,8 +15,6 @@ namespace {
 constexpr int kGlyphTolerance = 48;
 constexpr int kGlyphMismatches = 40;
 
-constexpr uint32_t kBlue = 0x0000FF;
-
 class TextDrawTest : public TextTest {
  protected:
   // Lays the block out and draws it whole.

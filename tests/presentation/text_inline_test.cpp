@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr uint32_t kBlue = 0x0000FF;
-
 class TextInlineTest : public TextTest {
  protected:
   void SetUp() override {

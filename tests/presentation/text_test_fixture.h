@@ -26,7 +26,7 @@ class TextTest : public ::testing::Test {
   static constexpr int kScreenW = 160;
   static constexpr int kScreenH = 64;
   static constexpr int32_t kFontSize = 16;
-  static constexpr uint32_t kWhite = 0xFFFFFF, kRed = 0xFF0000, kGreen = 0x00FF00;
+  static constexpr uint32_t kWhite = 0xFFFFFF, kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF;
 
   void SetUp() override {
     savedBasic_ = g_BasicGameData;

@@ -9,7 +9,7 @@
 namespace windowtest {
 namespace {
 
-constexpr int32_t kSysStartRow = 7, kSysFrame = 14, kSysMouse = 73;
+constexpr int32_t kSysStartRow = 7, kSysFrame = 14;
 
 class ChoiceWindowTest : public WindowsTest {
  protected:

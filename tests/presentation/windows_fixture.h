@@ -33,6 +33,8 @@
 namespace windowtest {
 
 constexpr uint32_t kBlack = 0xFF000000u;
+// The system variable that chooses how the windows take the mouse.
+constexpr int32_t kSysMouse = 73;
 // Wait cursor: 8 x 8 frames, red then green.
 constexpr int kCursorSize = 8;
 constexpr uint32_t kCursorFrame0 = 0xFFFF0000u, kCursorFrame1 = 0xFF00FF00u;

@@ -11,7 +11,7 @@
 namespace windowtest {
 namespace {
 
-constexpr int32_t kSysX = 1, kSysY = 2, kSysCursorX = 5, kSysCursorOffset = 6, kSysMouse = 73;
+constexpr int32_t kSysX = 1, kSysY = 2, kSysCursorX = 5, kSysCursorOffset = 6;
 
 std::string Expand(const std::string& text) { return ExpandControlCodes(text, ExpansionSource{}); }
 

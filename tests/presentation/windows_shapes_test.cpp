@@ -8,7 +8,8 @@
 
 namespace {
 
-constexpr uint32_t kBlack = 0xFF000000u, kWhite = 0xFFFFFFFFu;
+using gfxtest::kBlack;
+using gfxtest::kWhite;
 
 class PictureShapeTest : public gfxtest::GraphicsTest {
  protected:

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr uint32_t kBlack = 0xFF000000u;
+using gfxtest::kBlack;
 uint32_t CellColour(int cell) { return 0xFF101000u + static_cast<uint32_t>(cell + 1) * 16; }
 
 class WindowSkinTest : public gfxtest::GraphicsTest {

@@ -12,10 +12,11 @@
 namespace {
 
 using scenario::Line;
+using scenario::kStr;
+using scenario::kStringSet;
+using scenario::kStringWriteFile;
 namespace Code = EventCommandCode;
 
-constexpr int32_t kString = 3000000;
-constexpr int32_t kStringSet = 0, kStringWriteFile = 6 << 8;
 constexpr int32_t kWaitForDownload = 2, kSaveAsFile = 0, kFileSavePng = 4, kSystemRestart = 14;
 // Far more frames than the game needs: it ends itself by restarting once
 // the download is done, so the run never depends on how fast it arrives.
@@ -32,8 +33,8 @@ TEST_F(DownloadScenario, AGameDownloadsReadsItsProgressSavesTheScreenAndRestarts
 
   shellgame::GameSpec game = scenario::BasicGameRunningOnce({
       Line(0, {Code::Download, kWaitForDownload, kSaveAsFile, 0x2}, {server.Url("/files/hello.txt"), "Down/"}),
-      Line(0, {Code::StringOperation, kString, kStringSet, 0}, {"got=\\sys[43]/\\sys[44]/\\sys[48]/\\sys[51]"}),
-      Line(0, {Code::StringOperation, kString, kStringWriteFile, 0}, {"Results/status.txt"}),
+      Line(0, {Code::StringOperation, kStr, kStringSet, 0}, {"got=\\sys[43]/\\sys[44]/\\sys[48]/\\sys[51]"}),
+      Line(0, {Code::StringOperation, kStr, kStringWriteFile, 0}, {"Results/status.txt"}),
       Line(0, {Code::FileOperation, kFileSavePng}, {"Shots/after.png"}),
       Line(0, {Code::SystemCommand, kSystemRestart}),
   });

@@ -12,10 +12,10 @@
 namespace {
 
 using scenario::Line;
+using scenario::kNeutralTint;
 namespace Code = EventCommandCode;
 
-constexpr int32_t kNeutralTint = 0x646464;
-constexpr int32_t kPlayer = -2;
+constexpr int32_t kPlayerTarget = -2;
 // The effect command's flag word: the target, the sub-operation above it.
 constexpr int32_t Effect(int32_t target, int32_t op) { return target | op << 4; }
 enum : int32_t { kPictures = 0, kCharacter = 1, kScreen = 2 };
@@ -33,7 +33,7 @@ TEST_F(EffectScenario, PictureCharacterAndScreenEffectsFromACommonEvent) {
       Line(0, {Code::Effect, Effect(kPictures, kShake), 6, 1, 1, 8, 0, 100}),
       Line(0, {Code::Effect, Effect(kPictures, kZoomWave), 10, 2, 2, 50, 50, 0}),
       // The hero flashes red over 60 frames.
-      Line(0, {Code::Effect, Effect(kCharacter, kCharacterFlash), 60, kPlayer, 0, 100, 0, 0}),
+      Line(0, {Code::Effect, Effect(kCharacter, kCharacterFlash), 60, kPlayerTarget, 0, 100, 0, 0}),
       // The map turns grey over 20 frames (the pictures are drawn after).
       Line(0, {Code::Effect, Effect(kScreen, kStage1Relative), 20, 0, 0, 0, -255, 0}),
   });

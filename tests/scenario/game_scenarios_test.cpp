@@ -10,19 +10,18 @@
 namespace {
 
 using scenario::Line;
+using scenario::kAutoRunWhenEqual;
+using scenario::kStr;
+using scenario::kStringSet;
+using scenario::kStringWriteFile;
+using scenario::kVar;
 namespace Code = EventCommandCode;
 
-constexpr int32_t kVar = 2000000;     // normal variable 0
-constexpr int32_t kString = 3000000;  // string variable 0
 // Variable operation flags: both operands constants; the calculation and
 // the assignment in their fields.
 constexpr int32_t kConstants = 0x4 | 0x8;
 constexpr int32_t kCalcAdd = 0 << 12, kCalcMultiply = 2 << 12;
 constexpr int32_t kAssignSet = 0 << 8, kAssignAdd = 1 << 8;
-// String operation: a literal source, Set or WriteFile.
-constexpr int32_t kStringSet = 0, kStringWriteFile = 6 << 8;
-// A common event that starts by itself while its variable equals the value.
-constexpr uint8_t kAutoRunWhenEqual = 0x21;
 
 EventCommandLine SetVariable(int8_t indent, int32_t id, int32_t value) {
   return Line(indent, {Code::VariableOperation, kVar + id, value, 0, kConstants | kCalcAdd | kAssignSet});
@@ -49,8 +48,8 @@ TEST_F(GameScenario, ACommonEventComputesAndWritesATextFile) {
                        Line(0, {Code::LoopTimes, 3}),
                        Line(1, {Code::VariableOperation, kVar + 1, 10, 0, kConstants | kCalcAdd | kAssignAdd}),
                        Line(0, {Code::LoopEnd}),
-                       Line(0, {Code::StringOperation, kString, kStringSet, 0}, {"answer=\\v[1]"}),
-                       Line(0, {Code::StringOperation, kString, kStringWriteFile, 0}, {"Results/answer.txt"}),
+                       Line(0, {Code::StringOperation, kStr, kStringSet, 0}, {"answer=\\v[1]"}),
+                       Line(0, {Code::StringOperation, kStr, kStringWriteFile, 0}, {"Results/answer.txt"}),
                    });
   ASSERT_TRUE(WriteGame(game));
   const scenario::RunResult run = Run(60);
@@ -103,8 +102,8 @@ TEST_P(ChoiceScenario, TheAnswerSetsAVariableAndChangesTheMap) {
                        Line(0, {Code::ChoiceCase, kFirstRow + 1}),
                        SetVariable(1, kAnswer, 2),
                        Line(0, {Code::BranchEnd}),
-                       Line(0, {Code::StringOperation, kString, kStringSet, 0}, {"choice=\\v[5]"}),
-                       Line(0, {Code::StringOperation, kString, kStringWriteFile, 0}, {"choice.txt"}),
+                       Line(0, {Code::StringOperation, kStr, kStringSet, 0}, {"choice=\\v[5]"}),
+                       Line(0, {Code::StringOperation, kStr, kStringWriteFile, 0}, {"choice.txt"}),
                    });
   // The gate: no graphic until variable 5 is 2.
   MapEventDefinition gate = scenario::MakeEvent(0, scenario::kStartX + 2, scenario::kStartY - 2, 0, {});

@@ -16,16 +16,16 @@
 namespace {
 
 using scenario::Line;
+using scenario::kAutoRunWhenEqual;
+using scenario::kNeutralTint;
+using scenario::kVar;
 namespace Code = EventCommandCode;
 
-constexpr int32_t kVar = 2000000;
-constexpr uint8_t kAutoRunWhenEqual = 0x21;
-constexpr int32_t kNeutralTint = 0x646464;
 // The movies change colour every 250 ms (15 game frames). The common event
 // runs once the start's fade-in is over, about 35 frames in; the run stops
 // 40 frames (about 667 ms) later, in the middle of the plain movie's third
 // frame and of the looping movie's first frame after one pass.
-constexpr int kFrames = 75;
+constexpr int kMovieRunFrames = 75;
 constexpr int kMovieFramesPerSecond = 4;
 // Solid colours survive the encoding within a few levels.
 constexpr int kChannelTolerance = 12;
@@ -65,7 +65,7 @@ class MovieScenario : public scenario::ScenarioTest {
 
 TEST_F(MovieScenario, MoviePicturesShowTheFrameOfTheGameTime) {
   WriteMovieGame();
-  const scenario::RunResult run = Run(kFrames);
+  const scenario::RunResult run = Run(kMovieRunFrames);
   ASSERT_EQ(run.exitCode, 0) << run;
   EXPECT_FALSE(Exists("Game_ErrorLog.txt")) << ErrorLog();
   EXPECT_TRUE(ScreenshotMatchesGolden("movie_pictures", kChannelTolerance));
@@ -92,7 +92,7 @@ TEST_F(MovieScenario, MoviesPackedInAnArchivePlayTheSame) {
   options.keyString = key.data();
   ASSERT_TRUE(archivefiles::WriteFile(folder_ + "Data.zarn", archivefiles::BuildArchive(members, options)));
   std::filesystem::remove_all(data);
-  const scenario::RunResult run = Run(kFrames);
+  const scenario::RunResult run = Run(kMovieRunFrames);
   ASSERT_EQ(run.exitCode, 0) << run;
   EXPECT_FALSE(Exists("Game_ErrorLog.txt")) << ErrorLog();
   EXPECT_TRUE(ScreenshotMatchesGolden("movie_pictures", kChannelTolerance));

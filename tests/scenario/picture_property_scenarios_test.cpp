@@ -12,12 +12,16 @@
 namespace {
 
 using scenario::Line;
+using scenario::kCentre;
+using scenario::kKeep;
+using scenario::kMove;
+using scenario::kNeutralTint;
+using scenario::kStr;
+using scenario::kStringWriteFile;
+using scenario::kTextKind;
+using scenario::kVar;
 namespace Code = EventCommandCode;
 
-constexpr int32_t kVar = 2000000, kStr = 3000000;
-constexpr int32_t kWriteFile = 6 << 8;
-constexpr int32_t kTextKind = 2 << 4, kCentre = 1 << 12, kMove = 1;
-constexpr int32_t kKeep = -1000000, kNeutralTint = 0x646464;
 constexpr int32_t kPictureCategory = 4 << 12;
 constexpr int32_t kX = 0, kY = 1, kWidth = 2, kZoom = 7, kMouseOver = 8, kVisible = 9, kAngle = 6;
 
@@ -47,13 +51,13 @@ TEST_F(PicturePropertyScenario, AGameReadsItsPicturesAndF2CopiesThePointedText) 
       Read(8, 4, kVisible),
       Line(0, {Code::StringOperation, kStr, 0, 0},
            {"\\v[1] \\v[2] \\v[3] \\v[4] \\v[5] \\v[6] \\v[7] \\v[8]"}),
-      Line(0, {Code::StringOperation, kStr, kWriteFile, 0}, {"props.txt"}),
+      Line(0, {Code::StringOperation, kStr, kStringWriteFile, 0}, {"props.txt"}),
       // The mouse moves onto the tip of the turned picture, outside its
       // unturned box.
       Line(0, {Code::Wait, 80}),
       Read(9, 3, kMouseOver),
       Line(0, {Code::StringOperation, kStr, 0, 0}, {"\\v[9]|\\sysS[57]"}),
-      Line(0, {Code::StringOperation, kStr, kWriteFile, 0}, {"after.txt"}),
+      Line(0, {Code::StringOperation, kStr, kStringWriteFile, 0}, {"after.txt"}),
   });
   ASSERT_TRUE(WriteGame(game));
   const auto sheet = imagefiles::CellSheet(2, 2, 16, 16, {0xFFFF0000u, 0xFF208040u, 0xFF0000FFu, 0xFFFFFF00u});

@@ -13,15 +13,20 @@
 namespace {
 
 using scenario::Line;
+using scenario::kAutoRunWhenEqual;
+using scenario::kCentre;
+using scenario::kKeep;
+using scenario::kMove;
+using scenario::kNeutralTint;
+using scenario::kTextKind;
+using scenario::kVar;
+using scenario::kWindowKind;
 namespace Code = EventCommandCode;
 
-constexpr int32_t kVar = 2000000;
-constexpr uint8_t kAutoRunWhenEqual = 0x21;
-constexpr int32_t kWindowKind = 3 << 4, kTextKind = 2 << 4, kCentre = 1 << 12, kRange = 1 << 24;
-constexpr int32_t kMove = 1, kErase = 2;
+constexpr int32_t kRange = 1 << 24;
+constexpr int32_t kErase = 2;
 constexpr int32_t kAddBlend = 1 << 8, kTiledSkin = 1 << 27;
-constexpr int32_t kKeep = -1000000;
-constexpr int32_t kNeutralTint = 0x646464, kBlueTint = 0x3C3C96;
+constexpr int32_t kBlueTint = 0x3C3C96;
 
 class PictureScenario : public scenario::ScenarioTest {};
 

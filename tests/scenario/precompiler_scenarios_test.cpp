@@ -9,11 +9,13 @@
 namespace {
 
 using scenario::Line;
+using scenario::kStr;
+using scenario::kStringSet;
+using scenario::kStringWriteFile;
+using scenario::kVar;
 namespace Code = EventCommandCode;
 
-constexpr int32_t kVar = 2000000;     // normal variable 0
 constexpr int32_t kSelf = 1600000;    // the running common event's self number 0
-constexpr int32_t kString = 3000000;  // string variable 0
 constexpr int32_t kCallCommon1 = 500001;
 // Variable operations the precompiler prepares: literals and variables, no
 // option bits; the assignment and the calculation in their fields.
@@ -21,7 +23,6 @@ constexpr int32_t kAssignSet = 0 << 8, kAssignAdd = 1 << 8;
 constexpr int32_t kCalcAdd = 0 << 12, kCalcMultiply = 2 << 12;
 constexpr int32_t kConstantRight = 0x10;
 constexpr int32_t kNeverHolds = 7;  // a comparison code that is never true
-constexpr int32_t kStringSet = 0, kStringWriteFile = 6 << 8;
 
 class PrecompilerScenario : public scenario::ScenarioTest {};
 
@@ -39,8 +40,8 @@ TEST_F(PrecompilerScenario, PreparedCommonEventsComputeWhatThePlainFormComputes)
       Line(1, {Code::BranchEnd}),
       Line(0, {Code::LoopEnd}),
       Line(0, {Code::CallCommonEvent, kCallCommon1}),
-      Line(0, {Code::StringOperation, kString, kStringSet, 0}, {"sum=\\v[1] else=\\v[2] called=\\v[3]"}),
-      Line(0, {Code::StringOperation, kString, kStringWriteFile, 0}, {"prepared.txt"}),
+      Line(0, {Code::StringOperation, kStr, kStringSet, 0}, {"sum=\\v[1] else=\\v[2] called=\\v[3]"}),
+      Line(0, {Code::StringOperation, kStr, kStringWriteFile, 0}, {"prepared.txt"}),
   });
   gamefiles::StoredCommonEvent called;
   called.event.commands = {

@@ -9,13 +9,14 @@
 namespace {
 
 using scenario::Line;
+using scenario::kSetConstant;
+using scenario::kStr;
+using scenario::kStringWriteFile;
+using scenario::kVar;
 namespace Code = EventCommandCode;
 
-constexpr int32_t kVar = 2000000, kStr = 3000000;
-constexpr int32_t kSetConstant = 0xC;
-constexpr int32_t kWriteFile = 6 << 8;
 constexpr int32_t kSlot = 1, kSystemRestart = 14;
-constexpr int kFrames = 60;
+constexpr int kRestartRunFrames = 60;
 
 struct RestartForm {
   const char* name;
@@ -31,7 +32,7 @@ TEST_P(RestartScenario, ASaveWriteOfTheRestartFrameReachesTheFile) {
       // What the save holds now, written where the test reads it.
       Line(0, {Code::ReadSaveFileValue, kVar + 9, kSlot, kVar + 5}),
       Line(0, {Code::StringOperation, kStr, 0, 0}, {"seen=\\v[9]"}),
-      Line(0, {Code::StringOperation, kStr, kWriteFile, 0}, {"seen.txt"}),
+      Line(0, {Code::StringOperation, kStr, kStringWriteFile, 0}, {"seen.txt"}),
       // The first write makes the file at once; a write into a file that
       // exists waits for the end of the frame, and the restart comes in the
       // same frame.
@@ -43,7 +44,7 @@ TEST_P(RestartScenario, ASaveWriteOfTheRestartFrameReachesTheFile) {
       Line(0, GetParam().line),
   });
   ASSERT_TRUE(WriteGame(game));
-  const scenario::RunResult first = Run(kFrames);
+  const scenario::RunResult first = Run(kRestartRunFrames);
   ASSERT_EQ(first.exitCode, 0) << first;
   EXPECT_NE(first.err.find("restart requested"), std::string::npos) << first;
   ASSERT_TRUE(Exists("Save/SaveData01.sav"));
@@ -52,7 +53,7 @@ TEST_P(RestartScenario, ASaveWriteOfTheRestartFrameReachesTheFile) {
   EXPECT_NE(before, "seen=1111");
   // The restarted game (headless runs record the restart; the test starts
   // the next run) reads the value the last frame wrote.
-  const scenario::RunResult second = Run(kFrames);
+  const scenario::RunResult second = Run(kRestartRunFrames);
   ASSERT_EQ(second.exitCode, 0) << second;
   EXPECT_EQ(ReadFile("seen.txt"), "seen=4321");
   EXPECT_FALSE(Exists("Game_ErrorLog.txt")) << ErrorLog();

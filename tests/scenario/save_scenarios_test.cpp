@@ -12,16 +12,17 @@
 namespace {
 
 using scenario::Line;
+using scenario::kAutoRunWhenEqual;
+using scenario::kNeutralTint;
+using scenario::kSetConstant;
+using scenario::kStr;
+using scenario::kStringWriteFile;
+using scenario::kTextKind;
+using scenario::kVar;
 namespace Code = EventCommandCode;
 
-constexpr int32_t kVar = 2000000, kStr = 3000000;
-constexpr int32_t kSetConstant = 0xC;
-constexpr uint8_t kAutoRunWhenEqual = 0x21;
-constexpr int32_t kTextKind = 2 << 4;
-constexpr int32_t kNeutralTint = 0x646464;
 // System variable 24 of a save file: 1 when the file exists and reads.
 constexpr int32_t kSaveHoldsFile = 9000024;
-constexpr int32_t kWriteFile = 6 << 8;
 
 class SaveScenario : public scenario::ScenarioTest {};
 
@@ -55,7 +56,7 @@ TEST_F(SaveScenario, ASaveLoadedByTheNextRunBringsTheGameBack) {
   writer.event.conditionValue = 1;
   writer.event.commands = {
       Line(0, {Code::StringOperation, kStr + 1, 0, 0}, {"\\v[5] \\s[0]"}),
-      Line(0, {Code::StringOperation, kStr + 1, kWriteFile, 0}, {"vars.txt"}),
+      Line(0, {Code::StringOperation, kStr + 1, kStringWriteFile, 0}, {"vars.txt"}),
       Line(0, {Code::VariableOperation, kVar + 6, 2, 0, kSetConstant}),
       Line(0, {Code::EndOfList}),
   };

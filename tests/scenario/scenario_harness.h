@@ -84,6 +84,18 @@ inline constexpr char kMarkerSheet[] = "CharaChip/Marker.png";
 
 enum BasicTile : int32_t { kGrass = 0, kPath, kWater, kWall, kSand, kStone, kDark, kRed };
 
+// Argument values the scenarios' command lines share.
+inline constexpr int32_t kVar = 2000000;            // normal variable 0
+inline constexpr int32_t kStr = 3000000;            // string variable 0
+inline constexpr int32_t kSetConstant = 0x4 | 0x8;  // variable operation: set, both sides constants
+inline constexpr int32_t kStringSet = 0, kStringWriteFile = 6 << 8;  // string operation: set, write to a file
+inline constexpr uint8_t kAutoRunWhenEqual = 0x21;  // page: runs by itself while the variable equals
+// Picture commands: text and window pictures, centred, moving, the keep
+// marker of a changed picture, and the colour that tints nothing.
+inline constexpr int32_t kTextKind = 2 << 4, kWindowKind = 3 << 4, kCentre = 1 << 12, kMove = 1;
+inline constexpr int32_t kKeep = -1000000;
+inline constexpr int32_t kNeutralTint = 0x646464;
+
 // A game of one 20 x 15 map of grass, the hero at (10, 7), window images
 // and text colours, shown at 320 x 240; besides the hero's sheet (a colour
 // per direction: down blue, left yellow, right magenta, up cyan) it brings

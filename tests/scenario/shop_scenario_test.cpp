@@ -11,12 +11,14 @@
 namespace {
 
 using scenario::Line;
+using scenario::kAutoRunWhenEqual;
+using scenario::kSetConstant;
+using scenario::kStr;
+using scenario::kStringSet;
+using scenario::kStringWriteFile;
+using scenario::kVar;
 namespace Code = EventCommandCode;
 
-constexpr int32_t kVar = 2000000;     // normal variable 0
-constexpr int32_t kString = 3000000;  // string variable 0
-// Variable operation: both operands constants, Add, Set.
-constexpr int32_t kSetConstant = 0x4 | 0x8;
 // Variable branch on one condition, "equals" against a constant.
 constexpr int32_t kEquals = 0x10 | 2;
 // Key input: the basic keys, the four directions and decide, waiting.
@@ -25,13 +27,10 @@ constexpr int32_t kDown = 2, kUp = 8, kDecide = 10;
 // Database commands on the user database: cell reads and writes, CSV export.
 constexpr int32_t kUserDb = 2 << 8, kRead = 1 << 12, kWrite = 0 << 12, kAddTo = 1 << 4;
 constexpr int32_t kItems = 0, kPrice = 0, kName = 1, kStock = 2;
-// String operation: a literal source, WriteFile.
-constexpr int32_t kStringSet = 0, kStringWriteFile = 6 << 8;
 // Party change: set member n's graphic (member 1 is the hero, 2 the first
 // follower).
 constexpr int32_t kSetMember = 2, kFirstFollower = 2;
 // A common event that starts by itself while its variable equals the value.
-constexpr uint8_t kAutoRunWhenEqual = 0x21;
 constexpr int32_t kBackRoomMap = 1, kBackRoomX = 4, kBackRoomY = 3;
 
 EventCommandLine Set(int8_t indent, int32_t id, int32_t value) {
@@ -85,14 +84,14 @@ shellgame::GameSpec ShopGame() {
       Line(0, {Code::LoopEnd}),
       // Price and name of the chosen row; one sold from its stock.
       Line(0, {Code::DbOperation, kItems, kVar + 2, kPrice, kUserDb | kRead, kVar + 3}),
-      Line(0, {Code::DbOperation, kItems, kVar + 2, kName, kUserDb | kRead, kString + 1}),
+      Line(0, {Code::DbOperation, kItems, kVar + 2, kName, kUserDb | kRead, kStr + 1}),
       Set(0, 4, -1),
       Line(0, {Code::DbOperation, kItems, kVar + 2, kStock, kUserDb | kWrite | kAddTo, kVar + 4}),
       Line(0, {Code::DbOperation, kItems, kVar + 2, kStock, kUserDb | kRead, kVar + 5}),
       // The shopkeeper's helper joins the party.
       Line(0, {Code::PartyChange, kSetMember, kFirstFollower}, {scenario::kMarkerSheet}),
-      Line(0, {Code::StringOperation, kString, kStringSet, 0}, {"bought=\\s[1] price=\\v[3] left=\\v[5]"}),
-      Line(0, {Code::StringOperation, kString, kStringWriteFile, 0}, {"receipt.txt"}),
+      Line(0, {Code::StringOperation, kStr, kStringSet, 0}, {"bought=\\s[1] price=\\v[3] left=\\v[5]"}),
+      Line(0, {Code::StringOperation, kStr, kStringWriteFile, 0}, {"receipt.txt"}),
       // Both rows of the stock list, then into the back room.
       Line(0, {Code::DbCsv, kItems, 0, 0, kUserDb | 1 << 12, 2}, {"shop/stock.csv"}),
       Line(0, {Code::Transfer, -1, kBackRoomX, kBackRoomY, kBackRoomMap, 0}),

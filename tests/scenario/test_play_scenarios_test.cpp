@@ -11,11 +11,11 @@
 namespace {
 
 using scenario::Line;
+using scenario::kAutoRunWhenEqual;
+using scenario::kSetConstant;
+using scenario::kVar;
 namespace Code = EventCommandCode;
 
-constexpr int32_t kVar = 2000000;
-constexpr int32_t kSetConstant = 0x4 | 0x8;
-constexpr uint8_t kAutoRunWhenEqual = 0x21;
 
 // Variable 0 := 1 stops the start event; variable 1 := 4242 shows in the view.
 shellgame::GameSpec GameWithValues() {

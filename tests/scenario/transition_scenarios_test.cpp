@@ -11,19 +11,20 @@
 namespace {
 
 using scenario::Line;
+using scenario::kAutoRunWhenEqual;
+using scenario::kVar;
+using scenario::kWindowKind;
 namespace Code = EventCommandCode;
 
-constexpr int32_t kVar = 2000000;
-constexpr uint8_t kAutoRunWhenEqual = 0x21;
 // System Database type 11: the transition rule images.
 constexpr int32_t kRuleImagesType = 11;
 // Transition command: bit 16 of args[2] makes the events wait.
 constexpr int32_t kHold = 1 << 16;
-constexpr int32_t kFrames = 60;
+constexpr int32_t kTransitionRunFrames = 60;
 // Transfer options: the single transition.
 constexpr int32_t kWithTransition = 1 << 4;
-constexpr int32_t kPlayer = -1;
-constexpr int32_t kWindowKind = 3 << 4, kRedTint = 0xC86464;
+constexpr int32_t kPlayerCharacter = -1;
+constexpr int32_t kRedTint = 0xC86464;
 
 class TransitionScenario : public scenario::ScenarioTest {};
 
@@ -42,8 +43,8 @@ TEST_F(TransitionScenario, RuleTransitionFromOneMapToAnother) {
   start.conditionValue = 0;
   start.commands = {
       Line(0, {Code::VariableOperation, kVar, 1, 0, 0x4 | 0x8}),
-      Line(0, {Code::Transition, 0, kFrames | kHold}),
-      Line(0, {Code::Transfer, kPlayer, 4, 4, 1, kWithTransition}),
+      Line(0, {Code::Transition, 0, kTransitionRunFrames | kHold}),
+      Line(0, {Code::Transfer, kPlayerCharacter, 4, 4, 1, kWithTransition}),
       // Shown only once the transition is over: the mid frame has no square.
       Line(0, {Code::Picture, kWindowKind, 1, 0, 40, 40, 1, 255, 10, 10, 100, 0, 0, kRedTint}, {"<SQUARE>"}),
       Line(0, {Code::EndOfList}),

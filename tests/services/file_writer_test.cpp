@@ -13,16 +13,11 @@
 
 #include "services/file_writer.h"
 
+#include "tests/support/whole_file.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 class FileWriterTest : public ::testing::Test {
  protected:
@@ -55,11 +50,11 @@ class FileWriterTest : public ::testing::Test {
 
 TEST_F(FileWriterTest, ReplacesTheWholeFile) {
   EXPECT_EQ(WriteWholeFileAtomically(target_, std::string("new")), FileWriteResult::Ok);
-  EXPECT_EQ(Slurp(target_), "new");
+  EXPECT_EQ(ReadWholeFile(target_), "new");
   EXPECT_EQ(StrayEntries(), 0);
   // A file in another letter case is the same file to the game.
   EXPECT_EQ(WriteWholeFileAtomically(root_ + "/game/GAME.INI", std::string("upper")), FileWriteResult::Ok);
-  EXPECT_EQ(Slurp(target_), "upper");
+  EXPECT_EQ(ReadWholeFile(target_), "upper");
   EXPECT_EQ(StrayEntries(), 0);
 }
 
@@ -79,7 +74,7 @@ TEST_F(FileWriterTest, FileSizeLimitLeavesTheOldFileAndReportsNoSpace) {
   setrlimit(RLIMIT_FSIZE, &saved);
   signal(SIGXFSZ, previous);
   EXPECT_EQ(result, FileWriteResult::NoSpace);
-  EXPECT_EQ(Slurp(target_), kOld);
+  EXPECT_EQ(ReadWholeFile(target_), kOld);
   EXPECT_EQ(StrayEntries(), 0);
 }
 
@@ -101,7 +96,7 @@ TEST_F(FileWriterTest, FailuresOfEachStepLeaveTheOldFileAndAreReported) {
     SetFileWriteFaultForTesting(c.faultAfter);
     SetFileRenameFaultForTesting(c.renameFails);
     EXPECT_EQ(WriteWholeFileAtomically(target_, big), c.expected);
-    EXPECT_EQ(Slurp(target_), kOld);
+    EXPECT_EQ(ReadWholeFile(target_), kOld);
     EXPECT_EQ(StrayEntries(), 0);
   }
 }
@@ -122,9 +117,9 @@ TEST_F(FileWriterTest, APlantedLinkAtTheTemporaryNameIsNeverFollowed) {
   // And a dangling one at the next name.
   fs::create_symlink(root_ + "/outside/created", target_ + ".writing1");
   EXPECT_EQ(WriteWholeFileAtomically(target_, std::string("Proxy=evil")), FileWriteResult::Ok);
-  EXPECT_EQ(Slurp(victim), "user's file");
+  EXPECT_EQ(ReadWholeFile(victim), "user's file");
   EXPECT_FALSE(fs::exists(root_ + "/outside/created"));
-  EXPECT_EQ(Slurp(target_), "Proxy=evil");
+  EXPECT_EQ(ReadWholeFile(target_), "Proxy=evil");
   EXPECT_TRUE(fs::is_symlink(target_ + ".writing"));
 }
 
@@ -139,7 +134,7 @@ TEST_F(FileWriterTest, APlantedLinkAtTheTargetIsRefused) {
   EXPECT_EQ(WriteWholeFileAtomically(dangling, std::string("x")), FileWriteResult::CannotOpen);
   EXPECT_EQ(AppendToFile(linked, reinterpret_cast<const uint8_t*>("x"), 1), FileWriteResult::CannotOpen);
   EXPECT_EQ(AppendToFile(dangling, reinterpret_cast<const uint8_t*>("x"), 1), FileWriteResult::CannotOpen);
-  EXPECT_EQ(Slurp(victim), "user's file");
+  EXPECT_EQ(ReadWholeFile(victim), "user's file");
   EXPECT_FALSE(fs::exists(root_ + "/outside/new.txt"));
   EXPECT_TRUE(fs::is_symlink(linked));
   EXPECT_TRUE(fs::is_symlink(dangling));
@@ -149,7 +144,7 @@ TEST_F(FileWriterTest, AppendsGrowTheFileAndRemovingTakesALinkNotItsTarget) {
   const std::string log = root_ + "/game/Game_ErrorLog.txt";
   ASSERT_EQ(AppendToFile(log, reinterpret_cast<const uint8_t*>("a\r\n"), 3), FileWriteResult::Ok);
   ASSERT_EQ(AppendToFile(log, reinterpret_cast<const uint8_t*>("b\r\n"), 3), FileWriteResult::Ok);
-  EXPECT_EQ(Slurp(log), "a\r\nb\r\n");
+  EXPECT_EQ(ReadWholeFile(log), "a\r\nb\r\n");
   EXPECT_TRUE(RemoveFileOrLink(log));
   EXPECT_FALSE(fs::exists(log));
   const std::string victim = root_ + "/outside/x.pth";
@@ -157,7 +152,7 @@ TEST_F(FileWriterTest, AppendsGrowTheFileAndRemovingTakesALinkNotItsTarget) {
   fs::create_symlink(victim, log);
   EXPECT_TRUE(RemoveFileOrLink(log));
   EXPECT_FALSE(fs::is_symlink(log));
-  EXPECT_EQ(Slurp(victim), "kept");
+  EXPECT_EQ(ReadWholeFile(victim), "kept");
 }
 
 }  // namespace

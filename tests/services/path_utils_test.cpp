@@ -10,6 +10,8 @@
 #include "platform/system.h"
 #include "services/path_utils.h"
 
+#include "tests/support/whole_file.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -36,13 +38,6 @@ class TempFolder {
  private:
   std::string path_;
 };
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 // Lexical join and fold of a relative path under a base.
 std::string JoinLexically(const std::string& base, const std::string& rel) {
@@ -169,19 +164,19 @@ TEST(MoveFolder, MovesFilesAndFoldersReplacingExistingOnes) {
   dir.Write("Data/game.dat", "old game");
   dir.Write("Data/MAP/keep.mps", "keep");
   EXPECT_EQ(MoveFolderContents(dir / "data/_netdownloaddata", dir / "Data"), 1);
-  EXPECT_EQ(Slurp(dir / "Data/game.dat"), "new game");  // the existing name was replaced
+  EXPECT_EQ(ReadWholeFile(dir / "Data/game.dat"), "new game");  // the existing name was replaced
   EXPECT_FALSE(fs::exists(dir / "Data/Game.dat"));
-  EXPECT_EQ(Slurp(dir / "Data/MAP/m1.mps"), "map one");  // merged into the existing folder
-  EXPECT_EQ(Slurp(dir / "Data/MAP/keep.mps"), "keep");
+  EXPECT_EQ(ReadWholeFile(dir / "Data/MAP/m1.mps"), "map one");  // merged into the existing folder
+  EXPECT_EQ(ReadWholeFile(dir / "Data/MAP/keep.mps"), "keep");
   EXPECT_FALSE(fs::exists(dir / "Data/_NetDownloadData/Game.dat"));
   EXPECT_FALSE(fs::exists(dir / "Data/_NetDownloadData/Map"));
-  EXPECT_EQ(Slurp(dir / "Data/_NetDownloadData/.hidden"), "stays");
+  EXPECT_EQ(ReadWholeFile(dir / "Data/_NetDownloadData/.hidden"), "stays");
   // A long path is moved whole.
   std::string deep = "L";
   for (int i = 0; i < 30; ++i) deep += "/folder_with_a_long_name_" + std::to_string(i);
   dir.Write("src/" + deep + "/f.txt", "deep");
   EXPECT_EQ(MoveFolderContents(dir / "src", dir / "dst"), 1);
-  EXPECT_EQ(Slurp(dir / ("dst/" + deep + "/f.txt")), "deep");
+  EXPECT_EQ(ReadWholeFile(dir / ("dst/" + deep + "/f.txt")), "deep");
 }
 
 TEST(MoveFolder, RefusesSameFolderMissingSourceAndTargetInsideSource) {
@@ -192,7 +187,7 @@ TEST(MoveFolder, RefusesSameFolderMissingSourceAndTargetInsideSource) {
   EXPECT_EQ(MoveFolderContents(dir / "Src", dir / "Src/Inner"), 0);
   EXPECT_EQ(MoveFolderContents(dir / "Missing", dir / "Out"), 0);
   EXPECT_EQ(MoveFolderContents("", dir / "Out"), 0);
-  EXPECT_EQ(Slurp(dir / "Src/a.txt"), "a");
+  EXPECT_EQ(ReadWholeFile(dir / "Src/a.txt"), "a");
   EXPECT_FALSE(fs::exists(dir / "Src/Inner"));
   EXPECT_FALSE(fs::exists(dir / "Out"));
 }
@@ -207,13 +202,13 @@ TEST(MoveFolder, SymbolicLinksAreMovedAsLinksNeverFollowed) {
   dir.Write("dst/x", "");
   fs::create_symlink(dir / "outside/secret.txt", dir / "dst/plain.txt");
   EXPECT_EQ(MoveFolderContents(dir / "src", dir / "dst"), 1);
-  EXPECT_EQ(Slurp(dir / "outside/secret.txt"), "secret");  // untouched
+  EXPECT_EQ(ReadWholeFile(dir / "outside/secret.txt"), "secret");  // untouched
   EXPECT_TRUE(fs::exists(dir / "outside/secret.txt"));
   EXPECT_TRUE(fs::is_symlink(dir / "dst/linkdir"));
   EXPECT_EQ(fs::read_symlink(dir / "dst/linkdir"), fs::path(dir / "outside"));
   EXPECT_TRUE(fs::is_symlink(dir / "dst/linkfile"));
   EXPECT_FALSE(fs::is_symlink(dir / "dst/plain.txt"));
-  EXPECT_EQ(Slurp(dir / "dst/plain.txt"), "plain");
+  EXPECT_EQ(ReadWholeFile(dir / "dst/plain.txt"), "plain");
   EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "src/linkdir")));
   // A source that is itself a link is refused.
   fs::create_directory_symlink(dir / "outside", dir / "srclink");
@@ -225,9 +220,9 @@ TEST(TextFiles, LineFeedsAreWrittenAsCrLf) {
   TempFolder dir;
   fs::create_directories(dir / "Logs");
   ASSERT_TRUE(WriteTextFile("a\nb\r\nc\n", dir / "logs/out.txt"));
-  EXPECT_EQ(Slurp(dir / "Logs/out.txt"), "a\r\nb\r\r\nc\r\n");
+  EXPECT_EQ(ReadWholeFile(dir / "Logs/out.txt"), "a\r\nb\r\r\nc\r\n");
   ASSERT_TRUE(WriteTextFile(std::string("x\0y", 3), dir / "Logs/OUT.txt"));  // the same file, emptied
-  EXPECT_EQ(Slurp(dir / "Logs/out.txt"), "x");
+  EXPECT_EQ(ReadWholeFile(dir / "Logs/out.txt"), "x");
   EXPECT_FALSE(fs::exists(dir / "Logs/OUT.txt"));
 }
 

@@ -17,6 +17,9 @@
 
 namespace audio_test {
 
+// The rate the headless mixer renders at, in samples per second.
+inline constexpr int kRate = 44100;
+
 // How often the feeder decoded ahead, and how often another thread could
 // take the audio lock meanwhile (every time when it decodes outside it).
 struct DecodesAhead {

@@ -17,10 +17,10 @@ namespace {
 
 using audio_test::AudioTest;
 using audio_test::MeasureFundamentalHz;
+using audio_test::kRate;
 using audio_test::Rms;
 using soundfiles::MidiNote;
 
-constexpr int kRate = 44100;
 constexpr int kFlute = 73;  // a nearly pure tone in General MIDI
 
 class MidiTest : public AudioTest {

@@ -19,11 +19,11 @@ namespace {
 using audio_test::AudioTest;
 using audio_test::DecodesAhead;
 using audio_test::FeedAndWatchDecodes;
+using audio_test::kRate;
 using audio_test::MeasureHz;
 using audio_test::Rms;
 using soundfiles::Pcm16;
 
-constexpr int kRate = 44100;
 
 Platform::Handle Make(const std::vector<uint8_t>& bytes) {
   return Platform::CreateSoundFromMemory(bytes.data(), static_cast<int64_t>(bytes.size()));

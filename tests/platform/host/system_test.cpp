@@ -10,6 +10,7 @@
 #include "platform/system.h"
 #include "platform/timing.h"
 #include "tests/platform/host/host_test_support.h"
+#include "tests/support/whole_file.h"
 
 namespace {
 
@@ -223,26 +224,19 @@ TEST_F(SystemTest, DesktopOpensAreRecordedNotRun) {
   EXPECT_EQ(Headless::RecordedDesktopOpens()[1], "DebugLog.txt");
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 TEST_F(SystemTest, LogIsWrittenOnlyWhenEnabledWithCrLfLines) {
   const std::string path = host_test::TempPath("log.txt");
   std::remove(path.c_str());
   setenv("RUNNER_LOG_FILE", path.c_str(), 1);
   Platform::AppendLog("not written\n");
-  EXPECT_EQ(ReadFile(path), "");
+  EXPECT_EQ(ReadWholeFile(path), "");
   Platform::EnableLog(true);
   Platform::AppendLog("Main 初期化開始\n");
   Platform::AppendLogWide(u"同時に開けるファイルの数が限界を超えました\n");
   Platform::AppendLog("already\r\n");
   Platform::EnableLog(false);
   Platform::AppendLog("off again\n");
-  EXPECT_EQ(ReadFile(path),
+  EXPECT_EQ(ReadWholeFile(path),
             "Main 初期化開始\r\n同時に開けるファイルの数が限界を超えました\r\nalready\r\n");
   std::remove(path.c_str());
 }
