@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "catalogue/text_catalogue.h"
 #include "gamedata/common_event.h"
 #include "gamedata/data_file.h"
 #include "gamedata/runtime_state.h"
@@ -11,6 +12,7 @@
 #include "interpreter/commands/command_families.h"
 #include "interpreter/event_context.h"
 #include "interpreter/precompile/prepared_execution.h"
+#include "services/error_report.h"
 #include "services/game_globals.h"
 
 namespace {
@@ -227,6 +229,11 @@ bool EventContext::ExecuteCommands() {
     if (++g_StepCounter >= kStepCounterLimit) return true;
     if (!commandList) return true;  // a handler ended the list
   }
+}
+
+void ReportPathOutsideGame(const std::string& path) {
+  ShowErrorBox(true, TranslateText("エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"), path,
+               DescribeErrorLocation());
 }
 
 // ---- Shared argument decoding ----

@@ -127,6 +127,9 @@ const CommandEntry& FindCommand(int32_t code);
 inline int32_t Arg(const EventCommandLine& line, size_t i) { return i < line.args.size() ? line.args[i] : 0; }
 // strings[i], or an empty text.
 const std::string& StringArg(const EventCommandLine& line, size_t i);
+// The error box of a path a command was given that would leave the game's
+// folders (absolute, a drive, "..", a link out), naming it as written.
+void ReportPathOutsideGame(const std::string& path);
 // The value of the value id in args[i] (a literal below 1,000,000 is itself).
 int32_t ArgValue(EventContext& context, const EventCommandLine& line, size_t i);
 // The value id args[i] names: args[i] itself, or with `indirect` the id

@@ -354,7 +354,13 @@ int32_t EventContext::FindCharacterId(int32_t valueId) {
 }
 
 std::string EventContext::ExpandText(const std::string& text) const {
-  return ExpandControlCodes(text, ExpansionSource{mapEventId, commonEventId, mapIdAtStart});
+  return ExpandControlCodes(text, ExpansionWhere());
+}
+
+std::string EventContext::ExpandValueCodes(const std::string& text) const {
+  ExpansionOptions options;
+  options.valueCodesOnly = true;
+  return ExpandControlCodes(text, ExpansionWhere(), options);
 }
 
 EventContext& EventContext::AddChild() {

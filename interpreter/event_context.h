@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "gamedata/event_command.h"
+#include "presentation/text/text_expansion.h"
 
 // Indent levels that keep a branch result.
 inline constexpr int32_t kBranchResultSlots = 500;
@@ -146,9 +147,14 @@ class EventContext : public EventContextFields {
   // Makes line k run next (the dispatch advances before it executes).
   void JumpTo(int32_t k) { line = k - 1; }
 
+  // Where this context's texts read "\self[" and "\cself[" from.
+  ExpansionSource ExpansionWhere() const { return ExpansionSource{mapEventId, commonEventId, mapIdAtStart}; }
   // Control-code expansion of an event text with this context's ids (full
   // expansion; the first-line "@" form is left alone).
   std::string ExpandText(const std::string& text) const;
+  // Only the value codes of a text expanded, the rest kept as written: the
+  // names and paths that file, system and download commands take.
+  std::string ExpandValueCodes(const std::string& text) const;
 
   // Makes the child context of a call (replacing one that exists): its
   // parent is this context, it copies isForeground and isParallel and has

@@ -291,7 +291,7 @@ void StringFileWrite(EventContext& context, const EventCommandLine& line, const 
   const std::string name = MarkersToEscapeText(source);
   EventPath path;
   if (!ResolveEventPath(name, GetExeFolder(), g_BasicGameData.GameTitle(), &path)) {
-    ShowErrorBox(true, TranslateText(kOutsideFolderLine), source, DescribeErrorLocation());
+    ReportPathOutsideGame(source);
     return;
   }
   std::string upper = path.relative;

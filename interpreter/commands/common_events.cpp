@@ -85,8 +85,7 @@ void CallCommonEvent(EventContext& caller, const EventCommandLine& line, int32_t
   for (int32_t j = 0; j < texts; ++j) {
     const bool literal = j < kLiteralStringFlags && Flag(word, 1u << (kLiteralStringShift + j));
     const std::string text =
-        literal ? ExpandControlCodes(StringArg(line, static_cast<size_t>(j) + 1),
-                                     ExpansionSource{caller.mapEventId, caller.commonEventId, caller.mapIdAtStart})
+        literal ? caller.ExpandText(StringArg(line, static_cast<size_t>(j) + 1))
                 : caller.GetString(Arg(line, kFirstCallArgument + static_cast<size_t>(numbers + j)));
     g_Variables.SetString(CommonSelfId(index, kFirstStringSlot + j), nullptr, text);
   }

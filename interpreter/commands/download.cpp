@@ -28,14 +28,6 @@ constexpr uint32_t kKeepReceivedText = 0x100;
 constexpr size_t kOptionsArgCount = 4;
 constexpr size_t kPostStringCount = 3;
 
-std::string CommandText(EventContext& context, const EventCommandLine& line, size_t i) {
-  ExpansionOptions options;
-  options.valueCodesOnly = true;
-  return ExpandControlCodes(StringArg(line, i),
-                            ExpansionSource{context.mapEventId, context.commonEventId, context.mapIdAtStart},
-                            options);
-}
-
 // The destination as the one resolver sees it (a folder's trailing
 // separators taken off); false when it could leave the game's folders.
 bool DestinationIsSafe(std::string destination) {
@@ -46,8 +38,8 @@ bool DestinationIsSafe(std::string destination) {
 }
 
 bool ExecDownload(EventContext& context, const EventCommandLine& line) {
-  std::string url = CommandText(context, line, 0);
-  const std::string destination = MarkersToEscapeText(CommandText(context, line, 1));
+  std::string url = context.ExpandValueCodes(StringArg(line, 0));
+  const std::string destination = MarkersToEscapeText(context.ExpandValueCodes(StringArg(line, 1)));
   const uint32_t flags = static_cast<uint32_t>(Arg(line, 1));
   int32_t mode = Arg(line, 2);
   if (mode >= ValueId::kThisCommonFirst && mode <= ValueId::kThisCommonLast)
@@ -64,7 +56,7 @@ bool ExecDownload(EventContext& context, const EventCommandLine& line) {
       url = url.substr(0, query + 1) + UrlEncode(url.substr(query + 1));
     if (Flag(options, kPostRequest) && line.strings.size() >= kPostStringCount) {
       request.post = true;
-      std::string content = MarkersToEscapeText(CommandText(context, line, 2));
+      std::string content = MarkersToEscapeText(context.ExpandValueCodes(StringArg(line, 2)));
       if (!Flag(options, kPostStaysUtf8)) content = Utf8ToGameText(content, CurrentLocaleName());
       if (Flag(options, kEncodePost)) content = UrlEncode(content);
       request.requestText = content;
@@ -81,8 +73,7 @@ bool ExecDownload(EventContext& context, const EventCommandLine& line) {
     return true;
   }
   if (!DestinationIsSafe(destination)) {
-    ShowErrorBox(true, TranslateText("エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"),
-                 destination, DescribeErrorLocation());
+    ReportPathOutsideGame(destination);
     return true;
   }
   request.url = url;
@@ -90,7 +81,7 @@ bool ExecDownload(EventContext& context, const EventCommandLine& line) {
   request.noFile = Flag(flags, kNoFileBit);
   request.resultMode = mode;
   request.waitFlag = Flag(flags, kWaitBit) ? &context.waitDownload : nullptr;
-  request.expansion = ExpansionSource{context.mapEventId, context.commonEventId, context.mapIdAtStart};
+  request.expansion = context.ExpansionWhere();
   if (!Downloader::Start(request))
     ShowErrorBox(true, TranslateText("前のインターネット接続が未終了です、以下のURLに接続できませんでした"),
                  StringArg(line, 0), "");

@@ -54,14 +54,10 @@ int32_t PackedColour(int32_t r, int32_t g, int32_t b) {
   return c(r) * 65536 + c(g) * 256 + c(b);
 }
 
-ExpansionSource SourceOf(const EventContext& context) {
-  return ExpansionSource{context.mapEventId, context.commonEventId, context.mapIdAtStart};
-}
-
 void CharacterGraphic(EventContext& context, const EventCommandLine& line, Game_Character& c, int32_t characterId,
                       int32_t op, int32_t a5) {
   if (characterId >= 0) c.Refresh(1);
-  std::string name = ExpandControlCodes(StringArg(line, 0), SourceOf(context));
+  std::string name = context.ExpandText(StringArg(line, 0));
   if (name.rfind("<<", 0) == 0) name = ExpandMyGamesPath(name, g_BasicGameData.GameTitle(), 0);
   if (op == CharOp::Graphic)
     c.SetGraphic(name);
@@ -169,9 +165,7 @@ void MaskEffect(EventContext& context, const EventCommandLine& line, int32_t op)
     case MaskOp::Fill1: g_MaskScreen.Fill(1); break;
     case MaskOp::Stamp0:
     case MaskOp::Stamp1: {
-      ExpansionOptions options;
-      options.valueCodesOnly = true;
-      const std::string name = ExpandControlCodes(StringArg(line, 0), SourceOf(context), options);
+      const std::string name = context.ExpandValueCodes(StringArg(line, 0));
       g_MaskScreen.LoadMask(a5, a6, op == MaskOp::Stamp1 ? 1 : 0, Arg(line, 7), name);
       break;
     }

@@ -16,7 +16,6 @@
 #include "platform/files.h"
 #include "platform/graphics.h"
 #include "presentation/pictures/picture_image_cache.h"
-#include "presentation/text/text_expansion.h"
 #include "services/error_report.h"
 #include "services/file_writer.h"
 #include "services/game_globals.h"
@@ -39,15 +38,6 @@ constexpr int kPngCompression = 6;
 constexpr int32_t kErrorFileNotFound = 2;
 constexpr int32_t kErrorAccessDenied = 5;
 constexpr int32_t kErrorDiskFull = 112;
-constexpr const char* kOutsideLine = "エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)";
-
-std::string FileCommandText(EventContext& context, const EventCommandLine& line, size_t i) {
-  ExpansionOptions options;
-  options.valueCodesOnly = true;
-  return ExpandControlCodes(StringArg(line, i),
-                            ExpansionSource{context.mapEventId, context.commonEventId, context.mapIdAtStart},
-                            options);
-}
 
 // The one resolver for every path of the command. Mended: the paths were
 // used unchecked, so a game could delete, copy or overwrite any user file.
@@ -56,7 +46,7 @@ bool ResolveCommandPath(const std::string& text, EventPath* path, bool folder = 
   if (folder)
     while (!p.empty() && (p.back() == '/' || p.back() == '\\')) p.pop_back();
   if (ResolveEventPath(p, GetExeFolder(), g_BasicGameData.GameTitle(), path)) return true;
-  ShowErrorBox(true, TranslateText(kOutsideLine), text, DescribeErrorLocation());
+  ReportPathOutsideGame(text);
   return false;
 }
 
@@ -98,7 +88,7 @@ bool SaveScreen(const EventPath& path, bool png, int qualityOrCompression) {
 
 void SaveScreenCommand(EventContext& context, const EventCommandLine& line, bool png) {
   EventPath path;
-  if (!ResolveCommandPath(FileCommandText(context, line, 0), &path)) return;
+  if (!ResolveCommandPath(context.ExpandValueCodes(StringArg(line, 0)), &path)) return;
   if (!SaveScreen(path, png, png ? kPngCompression : kJpegQuality)) {
     ShowErrorBox(true, TranslateText("スクリーンショットの保存に失敗しました."), path.relative, DescribeErrorLocation());
     return;
@@ -110,8 +100,8 @@ void SaveScreenCommand(EventContext& context, const EventCommandLine& line, bool
 }
 
 void CopyFileCommand(EventContext& context, const EventCommandLine& line) {
-  const std::string sourceText = FileCommandText(context, line, 0);
-  const std::string targetText = FileCommandText(context, line, 1);
+  const std::string sourceText = context.ExpandValueCodes(StringArg(line, 0));
+  const std::string targetText = context.ExpandValueCodes(StringArg(line, 1));
   EventPath source, target;
   if (!ResolveCommandPath(sourceText, &source) || !ResolveCommandPath(targetText, &target)) return;
   MakeFoldersAbove(target);
@@ -131,7 +121,7 @@ void CopyFileCommand(EventContext& context, const EventCommandLine& line) {
 }
 
 void DeleteFileCommand(EventContext& context, const EventCommandLine& line) {
-  const std::string text = FileCommandText(context, line, 0);
+  const std::string text = context.ExpandValueCodes(StringArg(line, 0));
   EventPath path;
   if (!ResolveCommandPath(text, &path)) return;
   std::string upperPath = Platform::UppercaseString(path.relative);
@@ -158,7 +148,7 @@ bool ExecFileOperation(EventContext& context, const EventCommandLine& line) {
     case FileOperationCode::SaveScreenPng: SaveScreenCommand(context, line, true); break;
     case FileOperationCode::CreateFolder: {
       EventPath path;
-      if (ResolveCommandPath(FileCommandText(context, line, 0), &path, true)) {
+      if (ResolveCommandPath(context.ExpandValueCodes(StringArg(line, 0)), &path, true)) {
         if (path.myGames) MakeFoldersForPath(path.base.substr(1), "/");
         MakeFoldersForPath(path.relative + "/", path.base);
         Platform::InvalidateFolderCache();

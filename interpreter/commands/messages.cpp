@@ -21,10 +21,6 @@ constexpr int32_t kMessageWaitMode = 1;
 // A choice result is the selected row + 2, so the cancel code is stored - 2.
 constexpr int32_t kChoiceResultOffset = 2;
 
-ExpansionSource SourceOf(const EventContext& context) {
-  return ExpansionSource{context.mapEventId, context.commonEventId, context.mapIdAtStart};
-}
-
 void SetPendingMessage(EventContext& context, const std::string& text) {
   context.waitMessage = 1;
   g_RuntimeState.messageWaiter = &context;
@@ -46,7 +42,7 @@ bool BeginMessageOrChoice(EventContext& context, const EventCommandLine& line) {
   // texts and are ignored.
   const size_t rows = std::min(line.strings.size(), static_cast<size_t>(kMaxChoiceRows));
   for (size_t k = 0; k < rows; ++k) {
-    const std::string text = ExpandControlCodes(line.strings[k], SourceOf(context));
+    const std::string text = context.ExpandText(line.strings[k]);
     state.pendingChoiceText += text + "\n";
     state.choiceRowTexts[k] = text;
     anyVisible = anyVisible || !text.empty();
@@ -74,7 +70,7 @@ bool ExecMessage(EventContext& context, const EventCommandLine& line) {
   options.prefix = record.messageTextSettings[0];
   options.suffix = record.messageTextSettings[1];
   options.atLine = true;
-  std::string text = ExpandControlCodes(StringArg(line, 0), SourceOf(context), options);
+  std::string text = ExpandControlCodes(StringArg(line, 0), context.ExpansionWhere(), options);
   if (text.empty()) text = " ";
   SetPendingMessage(context, text);
   // The window's own reports (a missing inline image) name this line.

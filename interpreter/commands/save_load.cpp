@@ -43,8 +43,7 @@ bool NameIsSafe(const SaveFileName& file) {
   const std::string title = g_BasicGameData.GameTitle();
   EventPath path;
   if (ResolveEventPath(file.name, GetExeFolder(), title, &path)) return true;
-  ShowErrorBox(true, TranslateText("エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"), file.name,
-               DescribeErrorLocation());
+  ReportPathOutsideGame(file.name);
   return false;
 }
 

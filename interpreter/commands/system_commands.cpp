@@ -14,7 +14,6 @@
 #include "mapworld/drawing/tile_map_renderer.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
-#include "presentation/text/text_expansion.h"
 #include "services/error_report.h"
 #include "services/file_writer.h"
 #include "services/game_globals.h"
@@ -35,21 +34,12 @@ constexpr int kSystemJpegQuality = 95;
 constexpr const char* kCopySeparator = ">>";
 constexpr const char* kMapSettingSeparator = "=>";
 constexpr const char* kMapSettingReset = "RESET";
-constexpr const char* kSystemOutsideLine = "エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)";
-
-std::string SystemCommandText(EventContext& context, const EventCommandLine& line) {
-  ExpansionOptions options;
-  options.valueCodesOnly = true;
-  return ExpandControlCodes(StringArg(line, 0),
-                            ExpansionSource{context.mapEventId, context.commonEventId, context.mapIdAtStart},
-                            options);
-}
 
 // Mended: these paths were taken as written, absolute ones included. They
 // go through the one resolver; refusals and failures are told in test play.
 bool ResolveSystemPath(const std::string& text, EventPath* path) {
   if (ResolveEventPath(text, GetExeFolder(), g_BasicGameData.GameTitle(), path)) return true;
-  if (g_TestPlay) ShowErrorBox(true, TranslateText(kSystemOutsideLine), text, DescribeErrorLocation());
+  if (g_TestPlay) ReportPathOutsideGame(text);
   return false;
 }
 
@@ -155,9 +145,9 @@ bool ExecSystemCommand(EventContext& context, const EventCommandLine& line) {
   switch (Arg(line, 1)) {
     case SystemCommandCode::Restart: ProgramControl().RestartProgram(); break;
     case SystemCommandCode::CreateFolder: CreateOneFolder(StringArg(line, 0)); break;
-    case SystemCommandCode::SaveScreenJpeg: SaveScreenAsJpeg(SystemCommandText(context, line)); break;
-    case SystemCommandCode::CopyFile: CopyOneFile(SystemCommandText(context, line)); break;
-    case SystemCommandCode::MapSetting: ApplyMapSetting(SystemCommandText(context, line)); break;
+    case SystemCommandCode::SaveScreenJpeg: SaveScreenAsJpeg(context.ExpandValueCodes(StringArg(line, 0))); break;
+    case SystemCommandCode::CopyFile: CopyOneFile(context.ExpandValueCodes(StringArg(line, 0))); break;
+    case SystemCommandCode::MapSetting: ApplyMapSetting(context.ExpandValueCodes(StringArg(line, 0))); break;
     case SystemCommandCode::None:
     default: break;
   }
