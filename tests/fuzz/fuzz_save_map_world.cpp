@@ -4,18 +4,12 @@
 // fourth whether texts are UTF-8; the rest is the part.
 #include "gamedata/saves/save_buffer.h"
 #include "mapworld/map/map_save.h"
+#include "tests/fuzz/fuzz_save_part_input.h"
 #include "tests/fuzz/fuzz_seeds.h"
 #include "tests/support/data_fuzzing.h"
 #include "tests/support/save_writer.h"
 
 namespace {
-
-std::vector<uint8_t> Seed(uint8_t reader, int16_t version, bool utf8, const std::vector<uint8_t>& part) {
-  std::vector<uint8_t> out{reader, static_cast<uint8_t>(version), static_cast<uint8_t>(static_cast<uint16_t>(version) >> 8),
-                           static_cast<uint8_t>(utf8 ? 1 : 0)};
-  out.insert(out.end(), part.begin(), part.end());
-  return out;
-}
 
 savefiles::CharacterRecord SampleCharacter() {
   savefiles::CharacterRecord c;
@@ -49,7 +43,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
       gamefiles::ByteWriter m;
       m.utf8 = utf8;
       savefiles::WriteMapPart(m, map, version);
-      seeds.push_back(Seed(0, version, utf8, m.bytes));
+      seeds.push_back(SavePartSeed(0, version, utf8, m.bytes));
       savefiles::PlayerPart player;
       player.player = SampleCharacter();
       player.stepHistory = {2, 4, 6};
@@ -57,11 +51,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
       gamefiles::ByteWriter p;
       p.utf8 = utf8;
       savefiles::WritePlayerPart(p, player, version);
-      seeds.push_back(Seed(1, version, utf8, p.bytes));
+      seeds.push_back(SavePartSeed(1, version, utf8, p.bytes));
       gamefiles::ByteWriter c;
       c.utf8 = utf8;
       savefiles::WriteCharacterRecord(c, SampleCharacter(), version);
-      seeds.push_back(Seed(2, version, utf8, c.bytes));
+      seeds.push_back(SavePartSeed(2, version, utf8, c.bytes));
     }
   }
   WriteSeedsIfAsked(seeds);
@@ -69,11 +63,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 4) return 0;
   SaveBuffer in;
-  in.Reset(std::vector<uint8_t>(data + 4, data + size));
-  in.version = static_cast<int16_t>(static_cast<uint16_t>(data[1] | (data[2] << 8)));
-  in.textIsUtf8 = data[3] & 1;
+  if (size < 1 || !ReadSavePartInput(data + 1, size - 1, in)) return 0;
   switch (data[0] % 3) {
     case 0: {
       MapSaveState map;

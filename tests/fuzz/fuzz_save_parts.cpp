@@ -13,18 +13,12 @@
 #include "gamedata/saves/save_manager.h"
 #include "gamedata/variables/variables.h"
 #include "services/game_globals.h"
+#include "tests/fuzz/fuzz_save_part_input.h"
 #include "tests/support/data_fuzzing.h"
 #include "tests/support/database_writer.h"
 #include "tests/support/save_writer.h"
 
 namespace {
-
-std::vector<uint8_t> Seed(uint8_t reader, int16_t version, bool utf8, const std::vector<uint8_t>& part) {
-  std::vector<uint8_t> out{reader, static_cast<uint8_t>(version), static_cast<uint8_t>(static_cast<uint16_t>(version) >> 8),
-                           static_cast<uint8_t>(utf8 ? 1 : 0)};
-  out.insert(out.end(), part.begin(), part.end());
-  return out;
-}
 
 void FillSampleDatabase(Database& db) {
   gamefiles::AddSimpleType(db, {"Items", {1000, 2000, 1001}, {{1, 2}, {3, 4}}, {{"a"}, {"名"}}, {}, {}, {5, 0, 6}, 0});
@@ -49,27 +43,27 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
       gamefiles::ByteWriter w;
       w.utf8 = utf8;
       savefiles::WriteVariablesPart(w, v, version);
-      seeds.push_back(Seed(0, version, utf8, w.bytes));
+      seeds.push_back(SavePartSeed(0, version, utf8, w.bytes));
       gamefiles::ByteWriter d;
       d.utf8 = utf8;
       savefiles::WriteDatabasePart(d, sample.types);
-      seeds.push_back(Seed(1, version, utf8, d.bytes));
+      seeds.push_back(SavePartSeed(1, version, utf8, d.bytes));
     }
   }
   gamefiles::ByteWriter r;
   savefiles::WriteReplayPart(r, 1, {{250, 99}, {3, 0x11}, {240, 0}});
-  seeds.push_back(Seed(2, 143, true, r.bytes));
+  seeds.push_back(SavePartSeed(2, 143, true, r.bytes));
   MoveRoute route;
   route.commands.resize(2);
   route.commands[0].args = {1, 2};
   route.commands[1].text = "t";
   std::vector<uint8_t> stored;
   route.AppendStored(stored);
-  seeds.push_back(Seed(3, 143, true, stored));
+  seeds.push_back(SavePartSeed(3, 143, true, stored));
   gamefiles::ByteWriter h;
   h.utf8 = true;
   savefiles::WriteTitleHeader(h, "Game", 143);
-  seeds.push_back(Seed(4, 143, true, h.bytes));
+  seeds.push_back(SavePartSeed(4, 143, true, h.bytes));
   WriteSeedsIfAsked(seeds);
 
   // The game's changeable-database definitions, read after the database part.
@@ -85,11 +79,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 4) return 0;
   SaveBuffer in;
-  in.Reset(std::vector<uint8_t>(data + 4, data + size));
-  in.version = static_cast<int16_t>(static_cast<uint16_t>(data[1] | (data[2] << 8)));
-  in.textIsUtf8 = data[3] & 1;
+  if (size < 1 || !ReadSavePartInput(data + 1, size - 1, in)) return 0;
   switch (data[0] % 5) {
     case 0: {
       Game_Variables store;

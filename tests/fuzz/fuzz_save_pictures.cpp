@@ -4,6 +4,7 @@
 #include "gamedata/saves/save_buffer.h"
 #include "presentation/picture_list.h"
 #include "presentation/pictures/picture_save.h"
+#include "tests/fuzz/fuzz_save_part_input.h"
 #include "tests/fuzz/fuzz_seeds.h"
 #include "tests/support/data_fuzzing.h"
 #include "tests/support/save_writer.h"
@@ -26,10 +27,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
       gamefiles::ByteWriter w;
       w.utf8 = utf8;
       savefiles::WritePicturePart(w, pictures, version);
-      std::vector<uint8_t> seed{static_cast<uint8_t>(version), static_cast<uint8_t>(static_cast<uint16_t>(version) >> 8),
-                                static_cast<uint8_t>(utf8 ? 1 : 0)};
-      seed.insert(seed.end(), w.bytes.begin(), w.bytes.end());
-      seeds.push_back(seed);
+      seeds.push_back(SavePartSeed(version, utf8, w.bytes));
     }
   }
   WriteSeedsIfAsked(seeds);
@@ -37,11 +35,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 3) return 0;
   SaveBuffer in;
-  in.Reset(std::vector<uint8_t>(data + 3, data + size));
-  in.version = static_cast<int16_t>(static_cast<uint16_t>(data[0] | (data[1] << 8)));
-  in.textIsUtf8 = data[2] & 1;
+  if (!ReadSavePartInput(data, size, in)) return 0;
   Game_PictureList list;
   if (ReadPictureListSaveData(list, in, false)) {
     SaveBuffer out;

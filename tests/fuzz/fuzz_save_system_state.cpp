@@ -4,6 +4,7 @@
 #include "gamedata/saves/save_buffer.h"
 #include "presentation/system_state.h"
 #include "presentation/system_state_save.h"
+#include "tests/fuzz/fuzz_save_part_input.h"
 #include "tests/fuzz/fuzz_seeds.h"
 #include "tests/support/data_fuzzing.h"
 #include "tests/support/save_writer.h"
@@ -21,10 +22,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
       gamefiles::ByteWriter w;
       w.utf8 = utf8;
       savefiles::WriteSystemStatePart(w, part, version);
-      std::vector<uint8_t> seed{static_cast<uint8_t>(version), static_cast<uint8_t>(static_cast<uint16_t>(version) >> 8),
-                                static_cast<uint8_t>(utf8 ? 1 : 0)};
-      seed.insert(seed.end(), w.bytes.begin(), w.bytes.end());
-      seeds.push_back(seed);
+      seeds.push_back(SavePartSeed(version, utf8, w.bytes));
     }
   }
   WriteSeedsIfAsked(seeds);
@@ -32,12 +30,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 3) return 0;
   static Game_SystemState* state = new Game_SystemState();
   SaveBuffer in;
-  in.Reset(std::vector<uint8_t>(data + 3, data + size));
-  in.version = static_cast<int16_t>(static_cast<uint16_t>(data[0] | (data[1] << 8)));
-  in.textIsUtf8 = data[2] & 1;
+  if (!ReadSavePartInput(data, size, in)) return 0;
   Game_SystemState s = *state;
   if (ReadSystemStateSaveData(s, in, false)) {
     SaveBuffer out;
