@@ -9,7 +9,9 @@
 // kernels give the same bytes (a test compares them on random images).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/core/cpu_features.h"
 
@@ -110,5 +112,16 @@ namespace EffectAvx512 {
 extern const EffectKernels kKernels;
 void HsbRow(uint32_t* row, int n, const HsbShift& shift);
 }
+
+// The whole-image blur at the AVX-512 level (blur_avx512.cpp), the same bytes
+// as the reference: whether it takes these weights on this CPU (it needs
+// AVX-512 BW and VNNI, a radius of at most 8 and every weight below 32768),
+// and the blur of w x h pixels, rows stride pixels apart, in place, with its
+// scratch areas in scratch.
+namespace EffectAvx512 {
+bool BlurImageFits(const BlurWeights& weights);
+void BlurImage(uint32_t* pixels, ptrdiff_t stride, int w, int h, const BlurWeights& weights,
+               std::vector<uint32_t>& scratch);
+}  // namespace EffectAvx512
 
 }  // namespace Platform::Internal

@@ -24,8 +24,9 @@ uint32_t* RowOf(const PixelRegion& r, int j) {
 }
 
 // The blur's scratch rows, kept between calls so that a blurred screen
-// allocates nothing per frame (up to a full-HD frame; larger ones are freed).
-constexpr size_t kKeptBlurScratch = size_t(1920) * 1080 + 4096;
+// allocates nothing per frame (up to a full-HD frame with the AVX-512 blur's
+// band areas, sixteen lanes times nine columns wide; larger ones are freed).
+constexpr size_t kKeptBlurScratch = size_t(1920) * 1080 + 16 * 9 * size_t(1920 + 32) + 4096;
 
 std::vector<uint32_t>& BlurScratch() {
   static std::vector<uint32_t> scratch;
@@ -79,6 +80,15 @@ void GaussBlur(const PixelRegion& r, int kernelWidth, int strength) {
   weight[size_t(radius)] += 65536 - total;  // exact normalisation: flat areas stay flat
   const BlurWeights weights{radius, weight.data()};
   const SimdLevel level = ActiveBlendLevel();
+  if (std::min(level, DetectedSimdLevel()) == SimdLevel::kAvx512 && EffectAvx512::BlurImageFits(weights)) {
+    std::vector<uint32_t>& scratch = BlurScratch();
+    EffectAvx512::BlurImage(RowOf(r, 0), pixman_image_get_stride(r.pixels) / 4, r.width, r.height, weights, scratch);
+    if (scratch.size() > kKeptBlurScratch) {
+      scratch.clear();
+      scratch.shrink_to_fit();
+    }
+    return;
+  }
   if (level != SimdLevel::kScalar && BlurKernelFitsLanes(weights)) {
     BlurThroughRows(r, weights, EffectKernelsFor(level));
     return;
