@@ -329,9 +329,12 @@ bool BlurImageFits(const BlurWeights& weights) {
   static const bool cpu = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                           __builtin_cpu_supports("avx512vnni");
   if (!cpu || weights.radius < 1 || weights.radius > kMaxRadius || !weights.weight) return false;
-  for (int k = 0; k <= 2 * weights.radius; ++k)
+  uint32_t sum = 0;
+  for (int k = 0; k <= 2 * weights.radius; ++k) {
     if (weights.weight[k] > 32767) return false;
-  return true;
+    sum += weights.weight[k];
+  }
+  return sum == 65536;
 }
 
 void BlurImage(uint32_t* pixels, ptrdiff_t stride, int w, int h, const BlurWeights& weights,

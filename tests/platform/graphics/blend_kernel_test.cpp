@@ -580,6 +580,76 @@ TEST(EffectKernelTest, HsbRowsMatchTheScalarKernelAtTheRoundingEdges) {
   }
 }
 
+// The whole-image blur of the AVX-512 level against the reference's two
+// passes (every row across, rounded to bytes, then every column down, edges
+// repeated), done here with the scalar row kernel: sizes around its blocks
+// of sixteen pixels, its bands of sixteen rows, its chunks of 64 and its
+// ring of 128 rows, rows further apart than the width, every radius it
+// takes, and weights at the lanes' ends (32767, 0) and lopsided ones.
+TEST(EffectKernelTest, WholeImageBlurMatchesTheReferencePasses) {
+  namespace Avx512 = Platform::Internal::EffectAvx512;
+  std::vector<uint32_t> weight = {16384, 32767, 16385};
+  if (!Avx512::BlurImageFits({1, weight.data()})) GTEST_SKIP() << "no AVX-512 VNNI on this CPU";
+  const EffectKernels& scalar = EffectKernelsFor(SimdLevel::kScalar);
+  struct Size {
+    int w, h, stride;
+  };
+  const Size sizes[] = {{1, 1, 1},   {3, 2, 5},     {16, 16, 16},  {17, 33, 20},  {15, 130, 15},
+                        {64, 65, 80}, {65, 129, 65}, {130, 17, 131}, {7, 300, 9},   {200, 260, 203}};
+  std::mt19937 rng(5150);
+  std::vector<uint32_t> scratch;
+  for (int trial = 0; trial < 40; ++trial) {
+    const Size size = sizes[size_t(trial) % std::size(sizes)];
+    const int radius = 1 + trial % 8, count = 2 * radius + 1;
+    // 65536 shared out at random, some taps full (32767), some empty.
+    weight.assign(size_t(count), 0);
+    for (uint32_t left = 65536; left > 0;) {
+      uint32_t& wk = weight[rng() % size_t(count)];
+      const uint32_t add = std::min({left, 32767 - wk, rng() % 3 == 0 ? 32767u : 1 + uint32_t(rng() % 9000)});
+      wk += add;
+      left -= add;
+    }
+    if (trial % 3 == 0) {
+      weight.assign(size_t(count), 65536 / uint32_t(count));
+      weight[size_t(radius)] += 65536 % uint32_t(count);
+    }
+    const BlurWeights w{radius, weight.data()};
+    ASSERT_TRUE(Avx512::BlurImageFits(w));
+    std::vector<uint32_t> image = RandomPixels(rng, size_t(size.stride) * size.h);
+    // The reference: across with the row padded by its edge pixels, then down.
+    std::vector<uint32_t> expected = image, line(size_t(std::max(size.w, size.h) + 2 * radius)), out(line.size());
+    std::vector<const uint32_t*> taps(static_cast<size_t>(count));
+    auto pass = [&](int lines, int length, auto at) {
+      for (int n = 0; n < lines; ++n) {
+        for (int i = -radius; i < length + radius; ++i) line[size_t(i + radius)] = *at(n, std::clamp(i, 0, length - 1));
+        for (int k = 0; k < count; ++k) taps[size_t(k)] = line.data() + k;
+        scalar.blurTaps(out.data(), taps.data(), length, w);
+        for (int i = 0; i < length; ++i) *at(n, i) = out[size_t(i)];
+      }
+    };
+    pass(size.h, size.w, [&](int y, int x) { return &expected[size_t(y) * size.stride + x]; });
+    pass(size.w, size.h, [&](int x, int y) { return &expected[size_t(y) * size.stride + x]; });
+    Avx512::BlurImage(image.data(), size.stride, size.w, size.h, w, scratch);
+    ASSERT_EQ(image, expected) << "trial " << trial << " size " << size.w << "x" << size.h << " radius " << radius;
+  }
+}
+
+TEST(EffectKernelTest, WholeImageBlurRefusesWeightsOutsideItsLanes) {
+  namespace Avx512 = Platform::Internal::EffectAvx512;
+  std::vector<uint32_t> weight = {16384, 32767, 16385};
+  if (!Avx512::BlurImageFits({1, weight.data()})) GTEST_SKIP() << "no AVX-512 VNNI on this CPU";
+  weight = {16384, 32768, 16384};  // a weight past a signed 16-bit lane
+  EXPECT_FALSE(Avx512::BlurImageFits({1, weight.data()}));
+  weight = {16384, 32767, 16386};  // a sum past 65536 could reach the fourth byte
+  EXPECT_FALSE(Avx512::BlurImageFits({1, weight.data()}));
+  weight.assign(19, 3449);  // radius 9: wider than the walks are built for
+  weight[9] += 5;
+  EXPECT_FALSE(Avx512::BlurImageFits({9, weight.data()}));
+  weight.assign(17, 3855);
+  weight[8] += 1;
+  EXPECT_TRUE(Avx512::BlurImageFits({8, weight.data()}));
+}
+
 // ---- Whole filters and transitions at each level ----
 
 constexpr int kRuleSmallW = 20, kRuleSmallH = 13, kRuleLargeW = 70, kRuleLargeH = 50;
@@ -603,6 +673,8 @@ const EffectCase kEffectCases[] = {
     {"blur, kernel wider than the image", [](const EffectImages& e) { Platform::FilterImage(e.image, Platform::kFilterGauss, 120, 5000); }},
     {"blur of a sub-image", [](const EffectImages& e) { Platform::FilterImage(e.sub, Platform::kFilterGauss, 16, 600); }},
     {"blur too faint to move a pixel", [](const EffectImages& e) { Platform::FilterImage(e.image, Platform::kFilterGauss, 8, 1); }},
+    {"blur, radius 1 of even weights", [](const EffectImages& e) { Platform::FilterImage(e.image, Platform::kFilterGauss, 2, 1000); }},
+    {"blur, radius 5, steep", [](const EffectImages& e) { Platform::FilterImage(e.image, Platform::kFilterGauss, 10, 170); }},
     {"colour shift, relative", [](const EffectImages& e) { Platform::FilterImage(e.image, Platform::kFilterHsb, 0, 30, -40, 20); }},
     {"colour shift, absolute, grey", [](const EffectImages& e) { Platform::FilterImage(e.image, Platform::kFilterHsb, 1, 200, -255, 0); }},
     {"colour shift of a sub-image", [](const EffectImages& e) { Platform::FilterImage(e.sub, Platform::kFilterHsb, 0, -150, 90, -60); }},
