@@ -112,9 +112,11 @@ struct Areas {
   uint32_t* across;  // the first pass's latest rows, kAcrossRows rows of span pixels
 };
 
-// Row y of the first pass, in a ring of rows.
+// Row y of the first pass, in a ring of rows (sixteen pixels apart more
+// than the width: the second pass reads down them, and rows a round number
+// of bytes apart stalled its reads a little more).
 inline uint32_t* AcrossRowAt(const Areas& a, int y, int span) {
-  return a.across + size_t(y % kAcrossRows) * size_t(span);
+  return a.across + size_t(y % kAcrossRows) * size_t(span + 16);
 }
 
 // Pairs 0 .. count - 1 of each channel (pairs[ch * kChunkPairs + i]) from
@@ -143,19 +145,16 @@ BLUR512_INLINE void BuildPairs(const Column& column, int count, __m512i* pairs) 
   }
 }
 
-// One output: the window's pairs times their weights (without the 32768),
-// pair m of the window in ring[(kFirst + m) % kPairs], in three chains of
-// multiply-adds so that their latency does not hold the outputs back.
+// One output: 32768 plus the window's pairs times their weights, pair m of
+// the window in ring[(kFirst + m) % kPairs], in one chain of multiply-adds
+// (a walk's outputs are independent, so their chains overlap; two or three
+// chains per output, added at the end, measured slower).
 template <int kPairs, int kFirst = 0>
 BLUR512_INLINE __m512i Window(const __m512i* ring, const __m512i* weight) {
-  __m512i sum[3];
+  __m512i sum = _mm512_set1_epi32(32768);
 #pragma GCC unroll 16
-  for (int m = 0; m < kPairs; ++m) {
-    const __m512i pair = ring[(kFirst + m) % kPairs];
-    sum[m % 3] = m < 3 ? _mm512_madd_epi16(pair, weight[m]) : _mm512_dpwssd_epi32(sum[m % 3], pair, weight[m]);
-  }
-  if constexpr (kPairs == 2) return _mm512_add_epi32(sum[0], sum[1]);
-  else return _mm512_add_epi32(_mm512_add_epi32(sum[0], sum[1]), sum[2]);
+  for (int m = 0; m < kPairs; ++m) sum = _mm512_dpwssd_epi32(sum, ring[(kFirst + m) % kPairs], weight[m]);
+  return sum;
 }
 
 // Output i takes pairs i, i + 2, .., i + 2 radius; at step kStep of the
@@ -202,13 +201,13 @@ BLUR512_INLINE void ChunkSums(const Areas& a, int n, const Pairs<kPairs>& p) {
       WalkParity<kPairs>(a.pairs + ch * kChunkPairs, a.sums + ch * kChunk, parity, n, p);
 }
 
-// Output i of a chunk as pixels: the third byte of each channel's sum
-// (with its 32768) in that channel's byte.
+// Output i of a chunk as pixels: the third byte of each channel's sum in
+// that channel's byte.
 BLUR512_INLINE __m512i Packed(const __m512i* sums, int i) {
-  const __m512i rounding = _mm512_set1_epi32(32768), green = _mm512_set1_epi32(0xFF00);
+  const __m512i green = _mm512_set1_epi32(0xFF00);
   const __m512i red = _mm512_set1_epi32(0xFF0000), alpha = _mm512_set1_epi32(int32_t(0xFF000000u));
   __m512i sum[4];
-  for (int ch = 0; ch < 4; ++ch) sum[ch] = _mm512_add_epi32(_mm512_load_si512(sums + ch * kChunk + i), rounding);
+  for (int ch = 0; ch < 4; ++ch) sum[ch] = _mm512_load_si512(sums + ch * kChunk + i);
   __m512i v = _mm512_srli_epi32(sum[0], 16);
   v = _mm512_ternarylogic_epi32(v, _mm512_srli_epi32(sum[1], 8), green, 0xF8);  // x | (y & m)
   v = _mm512_ternarylogic_epi32(v, sum[2], red, 0xF8);
@@ -223,10 +222,15 @@ BLUR512_FN void ColumnBlock(const uint32_t* const* rows, int w, int b, __m512i* 
   if (first >= 0 && first + 16 <= w) {
     for (int l = 0; l < kBand; ++l) r[l] = _mm512_loadu_si512(rows[l] + first);
   } else {
-    alignas(64) uint32_t block[kBand][16];
-    for (int l = 0; l < kBand; ++l)
-      for (int i = 0; i < 16; ++i) block[l][i] = rows[l][std::clamp(first + i, 0, w - 1)];
-    for (int l = 0; l < kBand; ++l) r[l] = _mm512_load_si512(block[l]);
+    // Columns left of the image repeat its first, those right of it its
+    // last: masked loads over the edge pixels.
+    const int from = std::clamp(-first, 0, 16), to = std::clamp(w - first, from, 16);
+    const __mmask16 left = __mmask16((1u << from) - 1), inside = __mmask16(((1u << to) - 1) & ~left);
+    for (int l = 0; l < kBand; ++l) {
+      __m512i v = _mm512_set1_epi32(int32_t(rows[l][w - 1]));
+      v = _mm512_mask_mov_epi32(v, left, _mm512_set1_epi32(int32_t(rows[l][0])));
+      r[l] = inside ? _mm512_mask_loadu_epi32(v, inside, rows[l] + first) : v;
+    }
   }
   Transpose16(r);
   for (int i = 0; i < 16; ++i) _mm512_store_si512(dst + i, r[i]);
@@ -268,11 +272,16 @@ BLUR512_FN void AcrossBand(const uint32_t* pixels, ptrdiff_t stride, int w, int 
 }
 
 // Sixteen columns of the first pass's rows; rows[t] is row t - radius,
-// rows past the ends repeating the edge rows.
+// rows past the ends repeating the edge rows. Each read asks for the next
+// sixteen columns of its row too: the rows lie a row's width apart, and
+// the walk down them would otherwise wait for every one.
 struct AcrossRow {
   const uint32_t* const* rows;
   int x;
-  BLUR512_INLINE __m512i operator()(int j) const { return _mm512_load_si512(rows[j] + x); }
+  BLUR512_INLINE __m512i operator()(int j) const {
+    _mm_prefetch(reinterpret_cast<const char*>(rows[j] + x + 16), _MM_HINT_T0);
+    return _mm512_load_si512(rows[j] + x);
+  }
 };
 
 // The second pass for output rows r0 .. r1 - 1, sixteen columns at a time.
@@ -299,7 +308,7 @@ BLUR512_FN void Blur(uint32_t* pixels, ptrdiff_t stride, int w, int h, const Blu
   // In 32-bit words: columns, pairs, sums, the first pass, and alignment.
   const size_t lanes = 16, columns = size_t(kChunk + 2 * kPad) * lanes, pairs = 4 * kChunkPairs * lanes;
   const size_t sums = 4 * kChunk * lanes;
-  scratch.resize(columns + pairs + sums + size_t(span) * kAcrossRows + 16);
+  scratch.resize(columns + pairs + sums + size_t(span + 16) * kAcrossRows + 16);
   auto* base = reinterpret_cast<uint32_t*>((reinterpret_cast<uintptr_t>(scratch.data()) + 63) & ~uintptr_t(63));
   Areas a;
   a.columns = reinterpret_cast<__m512i*>(base);
