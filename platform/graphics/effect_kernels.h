@@ -111,15 +111,12 @@ namespace EffectAvx512 {
 // The AVX-512 level: the AVX2 kernels but for the colour shift.
 extern const EffectKernels kKernels;
 void HsbRow(uint32_t* row, int n, const HsbShift& shift);
-}
 
-// The whole-image blur at the AVX-512 level (blur_avx512.cpp), the same bytes
-// as the reference: whether it takes these weights on this CPU (it needs
-// AVX-512 BW and VNNI, a radius of at most 8, every weight below 32768 and
-// their sum 65536),
-// and the blur of w x h pixels, rows stride pixels apart, in place, with its
+// The whole-image blur of this level, the same bytes as the reference:
+// whether it takes these weights on this CPU (it needs AVX-512 BW and VNNI,
+// a radius of at most 8, every weight below 32768 and their sum 65536), and
+// the blur of w x h pixels, rows stride pixels apart, in place, with its
 // scratch areas in scratch.
-namespace EffectAvx512 {
 bool BlurImageFits(const BlurWeights& weights);
 void BlurImage(uint32_t* pixels, ptrdiff_t stride, int w, int h, const BlurWeights& weights,
                std::vector<uint32_t>& scratch);
