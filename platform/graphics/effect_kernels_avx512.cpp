@@ -229,13 +229,14 @@ constexpr int kBand = 16;
 constexpr int kPad = 16;
 constexpr int kMaxRadius = 8;
 // Outputs of a chunk of either pass (its pairs, sums and packed pixels stay
-// in the first-level cache), and the pairs a chunk takes.
-constexpr int kChunk = 64;
+// in the first-level cache; chunks of 32 measured about a tenth faster than
+// of 64, and those of 16 slower again), and the pairs a chunk takes.
+constexpr int kChunk = 32;
 constexpr int kChunkPairs = kChunk + 2 * kMaxRadius;
 // The first pass's rows kept: a chunk of the second pass reads kChunk +
 // 2 radius + 1 of them, and a band may be written up to 15 rows past what
 // the next chunk waits for.
-constexpr int kAcrossRows = 128;
+constexpr int kAcrossRows = 64;
 static_assert(kAcrossRows >= kChunk + 2 * kMaxRadius + kBand);
 
 // r[i] row i of a 16 x 16 block of 32-bit lanes; returns column c in r[c].

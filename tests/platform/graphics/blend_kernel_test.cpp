@@ -583,8 +583,8 @@ TEST(EffectKernelTest, HsbRowsMatchTheScalarKernelAtTheRoundingEdges) {
 // The whole-image blur of the AVX-512 level against the reference's two
 // passes (every row across, rounded to bytes, then every column down, edges
 // repeated), done here with the scalar row kernel: sizes around its blocks
-// of sixteen pixels, its bands of sixteen rows, its chunks of 64 and its
-// ring of 128 rows, rows further apart than the width, every radius it
+// of sixteen pixels, its bands of sixteen rows, its chunks of 32 and its
+// ring of 64 rows, rows further apart than the width, every radius it
 // takes, and weights at the lanes' ends (32767, 0) and lopsided ones.
 TEST(EffectKernelTest, WholeImageBlurMatchesTheReferencePasses) {
   namespace Avx512 = Platform::Internal::EffectAvx512;
