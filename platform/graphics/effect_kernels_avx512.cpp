@@ -210,9 +210,9 @@ HSB512_FN void HsbRow(uint32_t* row, int n, const HsbShift& shift) {
 //    into rows of an intermediate image, rounded to bytes exactly as the
 //    reference stores its first pass;
 //  - down: the registers are the intermediate's rows at sixteen columns.
-// Along the sequence, each register and the next are split by channel into
-// pairs (one channel of both in each lane), and each output of a channel
-// is radius + 1 multiply-adds over every second pair from its own, walked
+// Along the sequence, each register and the next are split into pairs (one
+// channel of one pixel position of both in each lane), and each output
+// lane is radius + 1 multiply-adds over every second pair from its own, walked
 // with the window in a ring of registers (even and odd outputs apart, so
 // the ring fits the register file without spilling). Every sum is 32768
 // plus the weighted taps, below 2^24, so its third byte is the rounded
@@ -285,8 +285,8 @@ Pairs<kPairs> PairsOf(const BlurWeights& weights) {
 // The scratch areas of one blur, 64-byte aligned.
 struct Areas {
   __m512i* columns;  // a chunk's columns of the first pass, from kPad left of its outputs
-  __m512i* pairs;    // per channel, a chunk's pairs
-  __m512i* sums;     // per channel, a chunk's sums
+  __m512i* pairs;    // per quarter (BuildPairs), a chunk's pairs
+  __m512i* sums;     // per quarter, a chunk's sums
   uint32_t* across;  // the first pass's latest rows, kAcrossRows rows of span pixels
 };
 
@@ -297,27 +297,28 @@ inline uint32_t* AcrossRowAt(const Areas& a, int y, int span) {
   return a.across + size_t(y % kAcrossRows) * size_t(span + 16);
 }
 
-// Pairs 0 .. count - 1 of each channel (pairs[ch * kChunkPairs + i]) from
-// registers 0 .. count of a sequence (column(i)): register i and i + 1 in
-// the low and high halves of each lane; blue and red from the even bytes,
-// green and alpha from the odd.
+// Pairs 0 .. count - 1 of a sequence of registers (column(i)), in four
+// quarters (pairs[q * kChunkPairs + i]): register i and i + 1 in the low
+// and high halves of each 32-bit lane, one channel of one pixel position
+// per lane. The even bytes (blue, red) and the odd ones (green, alpha) of
+// each register are interleaved as 16-bit words with the next register's:
+// quarters 0 and 1 hold blue and red of the low and high half of each
+// 128-bit lane's pixels, quarters 2 and 3 green and alpha. (Two shuffles
+// per half instead of a shift and a merge per channel: the pairs took a
+// fifth of the blur's time.)
 template <class Column>
 BLUR512_INLINE void BuildPairs(const Column& column, int count, __m512i* pairs) {
-  const __m512i evenBytes = _mm512_set1_epi32(0x00FF00FF), lowHalf = _mm512_set1_epi32(0xFFFF);
+  const __m512i evenBytes = _mm512_set1_epi32(0x00FF00FF);
   __m512i c = column(0);
   __m512i even = _mm512_and_si512(c, evenBytes), odd = _mm512_and_si512(_mm512_srli_epi32(c, 8), evenBytes);
   for (int i = 0; i < count; ++i) {
     c = column(i + 1);
     const __m512i nextEven = _mm512_and_si512(c, evenBytes);
     const __m512i nextOdd = _mm512_and_si512(_mm512_srli_epi32(c, 8), evenBytes);
-    // (x & low) | y, and x | (y & ~low).
-    _mm512_store_si512(pairs + i, _mm512_ternarylogic_epi32(even, _mm512_slli_epi32(nextEven, 16), lowHalf, 0xEC));
-    _mm512_store_si512(pairs + kChunkPairs + i,
-                       _mm512_ternarylogic_epi32(odd, _mm512_slli_epi32(nextOdd, 16), lowHalf, 0xEC));
-    _mm512_store_si512(pairs + 2 * kChunkPairs + i,
-                       _mm512_ternarylogic_epi32(_mm512_srli_epi32(even, 16), nextEven, lowHalf, 0xF4));
-    _mm512_store_si512(pairs + 3 * kChunkPairs + i,
-                       _mm512_ternarylogic_epi32(_mm512_srli_epi32(odd, 16), nextOdd, lowHalf, 0xF4));
+    _mm512_store_si512(pairs + i, _mm512_unpacklo_epi16(even, nextEven));
+    _mm512_store_si512(pairs + kChunkPairs + i, _mm512_unpackhi_epi16(even, nextEven));
+    _mm512_store_si512(pairs + 2 * kChunkPairs + i, _mm512_unpacklo_epi16(odd, nextOdd));
+    _mm512_store_si512(pairs + 3 * kChunkPairs + i, _mm512_unpackhi_epi16(odd, nextOdd));
     even = nextEven;
     odd = nextOdd;
   }
@@ -371,25 +372,27 @@ BLUR512_FN void WalkParity(const __m512i* pairs, __m512i* sums, int parity, int 
   }
 }
 
-// The sums of outputs 0 .. n - 1 of every channel from a chunk's pairs.
+// The sums of outputs 0 .. n - 1 of every quarter from a chunk's pairs.
 template <int kPairs>
 BLUR512_INLINE void ChunkSums(const Areas& a, int n, const Pairs<kPairs>& p) {
-  for (int ch = 0; ch < 4; ++ch)
+  for (int q = 0; q < 4; ++q)
     for (int parity = 0; parity < 2; ++parity)
-      WalkParity<kPairs>(a.pairs + ch * kChunkPairs, a.sums + ch * kChunk, parity, n, p);
+      WalkParity<kPairs>(a.pairs + q * kChunkPairs, a.sums + q * kChunk, parity, n, p);
 }
 
-// Output i of a chunk as pixels: the third byte of each channel's sum in
-// that channel's byte.
+// Output i of a chunk as pixels: the third byte of each sum in its
+// channel's byte. Within each 128-bit lane, quarter 0 holds blue and red of
+// pixels 0 and 1 and quarter 2 their green and alpha (quarters 1 and 3 the
+// same of pixels 2 and 3): blue | green << 8 and red | alpha << 8 side by
+// side, packed to 16 bits, are the pixels in order.
 BLUR512_INLINE __m512i Packed(const __m512i* sums, int i) {
-  const __m512i green = _mm512_set1_epi32(0xFF00);
-  const __m512i red = _mm512_set1_epi32(0xFF0000), alpha = _mm512_set1_epi32(int32_t(0xFF000000u));
-  __m512i sum[4];
-  for (int ch = 0; ch < 4; ++ch) sum[ch] = _mm512_load_si512(sums + ch * kChunk + i);
-  __m512i v = _mm512_srli_epi32(sum[0], 16);
-  v = _mm512_ternarylogic_epi32(v, _mm512_srli_epi32(sum[1], 8), green, 0xF8);  // x | (y & m)
-  v = _mm512_ternarylogic_epi32(v, sum[2], red, 0xF8);
-  return _mm512_ternarylogic_epi32(v, _mm512_slli_epi32(sum[3], 8), alpha, 0xF8);
+  const __m512i second = _mm512_set1_epi32(0xFF00);
+  __m512i half[2];
+  for (int q = 0; q < 2; ++q)
+    half[q] = _mm512_ternarylogic_epi32(_mm512_srli_epi32(_mm512_load_si512(sums + q * kChunk + i), 16),
+                                        _mm512_srli_epi32(_mm512_load_si512(sums + (q + 2) * kChunk + i), 8),
+                                        second, 0xF8);  // x | (y & m)
+  return _mm512_packus_epi32(half[0], half[1]);
 }
 
 // Block b of a band's columns: image columns 16 b - kPad .. + 15, edges
