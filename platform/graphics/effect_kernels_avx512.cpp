@@ -351,6 +351,20 @@ BLUR512_INLINE void RingSteps(__m512i* ring, const __m512i* pairs, __m512i* sums
   (RingStep<kPairs, int(kSteps)>(ring, pairs, sums, i + 2 * int(kSteps), weight), ...);
 }
 
+// The last count (below kPairs) outputs of a walk from step 0 of the ring,
+// unrolled as well.
+template <int kPairs, int kCount = kPairs - 1>
+BLUR512_INLINE void RingTail(__m512i* ring, const __m512i* pairs, __m512i* sums, int i, const __m512i* weight,
+                             int count) {
+  if constexpr (kCount > 0) {
+    if (count == kCount) {
+      RingSteps<kPairs>(ring, pairs, sums, i, weight, std::make_index_sequence<size_t(kCount)>());
+      return;
+    }
+    RingTail<kPairs, kCount - 1>(ring, pairs, sums, i, weight, count);
+  }
+}
+
 // The outputs of one parity (i = parity, parity + 2, .. below n) of one
 // channel. The main loop runs kPairs steps unrolled, so that the ring turns
 // by renaming registers, not by moving them; the weights stay in registers.
@@ -365,11 +379,7 @@ BLUR512_FN void WalkParity(const __m512i* pairs, __m512i* sums, int parity, int 
   int i = parity;
   for (; i + 2 * radius < n; i += 2 * kPairs)
     RingSteps<kPairs>(ring, pairs, sums, i, weight, std::make_index_sequence<size_t(kPairs)>());
-  for (; i < n; i += 2) {
-    RingStep<kPairs, 0>(ring, pairs, sums, i, weight);
-#pragma GCC unroll 16
-    for (int m = 0; m < radius; ++m) ring[m] = ring[m + 1];
-  }
+  RingTail<kPairs>(ring, pairs, sums, i, weight, (n - i + 1) / 2);
 }
 
 // The sums of outputs 0 .. n - 1 of every quarter from a chunk's pairs.
