@@ -12,6 +12,7 @@ namespace Platform::Internal {
 namespace {
 
 constexpr int kChunk = 256;  // pixels fetched and blended at a time
+constexpr int kStep = 32;    // pixels a step of the widest blend rows take
 constexpr int32_t kFixedHalf = 1 << 15;
 
 const uint8_t* MaskRow(pixman_image_t* mask, int x, int y) {
@@ -105,7 +106,8 @@ SampledSource SourceOf(const PixelRegion& r, bool transparent) {
 }
 
 bool BlendRows(const SampledSource& source, const RowBlend& blend, pixman_image_t* shape,
-               pixman_image_t* layer, pixman_image_t* target, const CompositeArea& a) {
+               pixman_image_t* layer, pixman_image_t* target, const CompositeArea& a,
+               ShapeRows* shapeRows) {
   const SourcePixels& px = source.pixels;
   if (source.tiled || !px.bits || px.width <= 0 || px.height <= 0) return false;
   if (!source.transform &&
@@ -122,7 +124,9 @@ bool BlendRows(const SampledSource& source, const RowBlend& blend, pixman_image_
   uint32_t fetched[kChunk];
   uint8_t combined[kChunk];
   for (int j = 0; j < a.h; ++j) {
-    const uint8_t* shapeRow = shape ? MaskRow(shape, a.mx, a.my + j) : nullptr;
+    const uint8_t* shapeRow = shapeRows ? shapeRows->Row(a.my + j) + a.mx
+                              : shape   ? MaskRow(shape, a.mx, a.my + j)
+                                        : nullptr;
     const uint8_t* layerRow = layer ? MaskRow(layer, a.dx, a.dy + j) : nullptr;
     // Only the span between the first and last covered pixel is walked.
     const uint8_t* trim = shapeRow ? shapeRow : layerRow;
@@ -130,6 +134,13 @@ bool BlendRows(const SampledSource& source, const RowBlend& blend, pixman_image_
     if (trim) {
       begin = FirstCovered(trim, begin, end);
       end = EndOfCovered(trim, begin, end);
+      if (begin == end) continue;
+      // Widened to whole steps of the widest kernels: the pixels added are
+      // uncovered, so they keep their bytes, and a row no longer ends in a
+      // short run through the narrower kernels (about a fourteenth of a
+      // transition frame).
+      begin &= ~(kStep - 1);
+      end = std::min(a.w, (end + kStep - 1) & ~(kStep - 1));
     }
     if (begin == end) continue;
     const uint32_t* stretchRow = stretch.ready ? stretch.Row(k, *t, px, a.sy + j, begin, end) : nullptr;

@@ -27,12 +27,26 @@ struct CompositeArea {
   int sx = 0, sy = 0, mx = 0, my = 0, dx = 0, dy = 0, w = 0, h = 0;
 };
 
+// Coverage made row by row as a blend walks down its area instead of read
+// from an a8 image (a transition makes its shape this way, so that the
+// bytes stay in the first-level cache): Row(y) returns the shape's row y,
+// x = 0 .. width - 1, valid until the next call.
+class ShapeRows {
+ public:
+  ShapeRows(int width, int height) : width(width), height(height) {}
+  virtual ~ShapeRows() = default;
+  virtual const uint8_t* Row(int y) = 0;
+  const int width, height;
+};
+
 // Blends the source onto the target (a8r8g8b8) with the optional shape
-// (a8 coverage) and mask layer (a8, target coordinates). False, with nothing
-// drawn, when the row kernels cannot take this source (tiled, or untransformed
-// but not covering the area); the caller then composites another way.
+// (a8 coverage, or its rows when shapeRows is given) and mask layer (a8,
+// target coordinates). False, with nothing drawn, when the row kernels
+// cannot take this source (tiled, or untransformed but not covering the
+// area); the caller then composites another way.
 bool BlendRows(const SampledSource& source, const RowBlend& blend, pixman_image_t* shape,
-               pixman_image_t* layer, pixman_image_t* target, const CompositeArea& area);
+               pixman_image_t* layer, pixman_image_t* target, const CompositeArea& area,
+               ShapeRows* shapeRows = nullptr);
 
 // A source of the region's pixels (opaque when its alpha must be ignored).
 SampledSource SourceOf(const PixelRegion& region, bool transparent);
@@ -45,5 +59,10 @@ SampledSource SourceOf(const PixelRegion& region, bool transparent);
 // at (dx, dy).
 void CompositeSampled(const SampledSource& source, int sx, int sy, pixman_image_t* shape, int mx,
                       int my, int dx, int dy, int w, int h);
+
+// The same with a shape of the source's size made row by row, drawn at
+// (dx, dy): where the row kernels cannot blend, its rows are first written
+// to an a8 image.
+void CompositeSampledRows(const SampledSource& source, ShapeRows& shape, int dx, int dy);
 
 }  // namespace Platform::Internal

@@ -204,6 +204,22 @@ pixman_image_t* PixmanView(const SampledSource& source) {
   return view;
 }
 
+// The current blend as the row kernels take it; false when they cannot.
+bool CurrentRowBlend(const SampledSource& source, int op, RowBlend* blend) {
+  const DrawState& s = Draw();
+  if (PixmanBlends() || !RowKernelsBlend(s.mode)) return false;
+  blend->op = s.mode == kBlendAdd ? RowOp::kAdd : RowOp::kOver;
+  blend->opaqueSource = source.opaque;
+  // The tint's factors are rounded down before they scale, as the
+  // component-alpha composite this replaces rounded them.
+  if (!TintIsWhite() || op < 255) {
+    blend->scaled = true;
+    for (int c = 0; c < 3; ++c) blend->factor[2 - c] = uint8_t(uint32_t(s.tint[c]) * op / 255);
+    blend->factor[3] = uint8_t(op);
+  }
+  return true;
+}
+
 }  // namespace
 
 void CompositeSampled(const SampledSource& source, int sx, int sy, pixman_image_t* shape, int mx,
@@ -211,20 +227,10 @@ void CompositeSampled(const SampledSource& source, int sx, int sy, pixman_image_
   pixman_image_t* target = DrawTargetPixels();
   if (!target || !source.pixels.bits) return;
   if (!ClipToTarget(target, &sx, &sy, &mx, &my, &dx, &dy, &w, &h)) return;
-  const DrawState& s = Draw();
   const int op = EffectiveOpacity();
   if (op <= 0) return;
-  if (!PixmanBlends() && RowKernelsBlend(s.mode)) {
-    RowBlend blend;
-    blend.op = s.mode == kBlendAdd ? RowOp::kAdd : RowOp::kOver;
-    blend.opaqueSource = source.opaque;
-    // The tint's factors are rounded down before they scale, as the
-    // component-alpha composite this replaces rounded them.
-    if (!TintIsWhite() || op < 255) {
-      blend.scaled = true;
-      for (int c = 0; c < 3; ++c) blend.factor[2 - c] = uint8_t(uint32_t(s.tint[c]) * op / 255);
-      blend.factor[3] = uint8_t(op);
-    }
+  RowBlend blend;
+  if (CurrentRowBlend(source, op, &blend)) {
     CompositeArea area{sx, sy, mx, my, dx, dy, w, h};
     if (BlendRows(source, blend, shape, ActiveMaskCoverage(), target, area)) return;
   }
@@ -232,6 +238,27 @@ void CompositeSampled(const SampledSource& source, int sx, int sy, pixman_image_
   if (!view) return;
   CompositeImage(view, sx, sy, shape, mx, my, dx, dy, w, h);
   pixman_image_unref(view);
+}
+
+void CompositeSampledRows(const SampledSource& source, ShapeRows& shape, int dx, int dy) {
+  pixman_image_t* target = DrawTargetPixels();
+  if (!target || !source.pixels.bits) return;
+  int sx = 0, sy = 0, mx = 0, my = 0, cx = dx, cy = dy, w = shape.width, h = shape.height;
+  if (!ClipToTarget(target, &sx, &sy, &mx, &my, &cx, &cy, &w, &h)) return;
+  const int op = EffectiveOpacity();
+  if (op <= 0) return;
+  RowBlend blend;
+  if (CurrentRowBlend(source, op, &blend)) {
+    CompositeArea area{sx, sy, mx, my, cx, cy, w, h};
+    if (BlendRows(source, blend, nullptr, ActiveMaskCoverage(), target, area, &shape)) return;
+  }
+  pixman_image_t* image = pixman_image_create_bits_no_clear(PIXMAN_a8, shape.width, shape.height, nullptr, 0);
+  if (!image) return;
+  auto* bits = reinterpret_cast<uint8_t*>(pixman_image_get_data(image));
+  const int stride = pixman_image_get_stride(image);
+  for (int j = 0; j < shape.height; ++j) std::memcpy(bits + size_t(j) * stride, shape.Row(j), size_t(shape.width));
+  CompositeSampled(source, 0, 0, image, 0, 0, dx, dy, shape.width, shape.height);
+  pixman_image_unref(image);
 }
 
 void CompositeColor(uint32_t straightArgb, pixman_image_t* shape, int mx, int my, int dx, int dy,

@@ -1,8 +1,8 @@
 // The row kernels of the image filters, the transition drawing and the
 // tone's additive fill (Gauss blur taps, rule-image opacity, colour shift,
-// saturating colour sum) in a scalar version and SSE4.1 / AVX2
-// versions (and an AVX-512 colour shift), chosen with the blend kernels'
-// level. Internal to platform/graphics/.
+// saturating colour sum) in a scalar version and SSE4.1 / AVX2 versions
+// (and an AVX-512 colour shift and transition rows), chosen with the blend
+// kernels' level. Internal to platform/graphics/.
 //
 // The whole-image filters of filters.cpp are the reference: at the scalar
 // level they run as they always have, and at every vector level these row
@@ -108,9 +108,12 @@ namespace EffectAvx2 {
 extern const EffectKernels kKernels;
 }
 namespace EffectAvx512 {
-// The AVX-512 level: the AVX2 kernels but for the colour shift.
+// The AVX-512 level: the AVX2 kernels but for the colour shift and the
+// transition's rows.
 extern const EffectKernels kKernels;
 void HsbRow(uint32_t* row, int n, const HsbShift& shift);
+void RuleOpacity(uint8_t* out, const uint32_t* rule, int n, const RuleLevels& levels);
+void ByteColumns(uint8_t* out, const uint8_t* row, int width, const int32_t* columns, int n);
 
 // The whole-image blur of this level, the same bytes as the reference:
 // whether it takes these weights on this CPU (it needs AVX-512 BW and VNNI,

@@ -327,7 +327,6 @@ const EffectKernels kKernels = {BlurTaps, RuleOpacity, ByteColumns, AddColor, Hs
 
 namespace Platform::Internal::EffectAvx512 {
 
-const EffectKernels kKernels = {EffectAvx2::BlurTaps, EffectAvx2::RuleOpacity, EffectAvx2::ByteColumns,
-                                EffectAvx2::AddColor, HsbRow};
+const EffectKernels kKernels = {EffectAvx2::BlurTaps, RuleOpacity, ByteColumns, EffectAvx2::AddColor, HsbRow};
 
 }  // namespace Platform::Internal::EffectAvx512

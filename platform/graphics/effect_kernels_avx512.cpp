@@ -1,11 +1,12 @@
 // The AVX-512 colour shift: sixteen pixels a step in single precision over
 // the shift's whole-number form (effect_kernels_hsb.h), a pixel whose
 // result lies too near a rounding boundary handed to the double-precision
-// kernel; the same bytes as the scalar kernel. The other row kernels of
-// this level are the AVX2 ones (effect_kernels_avx2.cpp lists them). Below
-// it, the whole-image Gauss blur of this level (it needs VNNI as well).
-// Built with per-function target attributes, run only where the CPU has
-// AVX-512 F/BW (and VNNI for the blur).
+// kernel; the same bytes as the scalar kernel. Then the transition's rule
+// opacity and the spread of an enlarged rule's row; the other row kernels
+// of this level are the AVX2 ones (effect_kernels_avx2.cpp lists them).
+// Below them, the whole-image Gauss blur of this level (it needs VNNI as
+// well). Built with per-function target attributes, run only where the CPU
+// has AVX-512 F/BW (and VNNI for the blur).
 // GCC 12 warns of an uninitialised operand inside its own AVX-512 header
 // (the unmasked forms pass an undefined vector as the unused merge source);
 // the file is compiled on its own so that this reaches only the header.
@@ -182,6 +183,65 @@ HSB512_INLINE void ShiftRow(uint32_t* row, int n, const HsbShift& shift, const H
 }
 
 }  // namespace
+
+// The transition's rule opacity thirty-two pixels a step: the AVX2 kernel's
+// arithmetic (the brightness from two multiply-adds, then the division by
+// a 16-bit reciprocal checked by its remainder) in 512-bit lanes, the last
+// step through masked loads and stores.
+HSB512_FN void RuleOpacity(uint8_t* out, const uint32_t* rule, int n, const RuleLevels& l) {
+  const __m512i lowBytes = _mm512_set1_epi32(0x00FF00FF);
+  const __m512i blueRed = _mm512_set1_epi32(29 | (77 << 16)), green = _mm512_set1_epi32(150);
+  const int32_t offset = l.width * 255 - l.shift;
+  const __m512i raise = _mm512_set1_epi16(int16_t(uint16_t(offset > 0 ? offset : 0)));
+  const __m512i lower = _mm512_set1_epi16(int16_t(uint16_t(offset < 0 ? -offset : 0)));
+  const __m512i top = _mm512_set1_epi16(int16_t(uint16_t(256 * l.width - 1)));
+  const __m512i width = _mm512_set1_epi16(int16_t(l.width)), below = _mm512_set1_epi16(int16_t(l.width - 1));
+  const int inverse = 65536 / l.width;
+  const __m512i reciprocal = _mm512_set1_epi16(int16_t(uint16_t(inverse < 65535 ? inverse : 65535)));
+  // The pack of two rows of sixteen brightnesses interleaves them by 128-bit
+  // lanes: these put the quarters back in order.
+  const __m512i order = _mm512_set_epi64(7, 5, 3, 1, 6, 4, 2, 0);
+  for (int i = 0; i < n; i += 32) {
+    const int left = n - i;
+    const __mmask16 first = left >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << left) - 1);
+    const __mmask16 second = left >= 32 ? __mmask16(0xFFFF) : left <= 16 ? 0 : __mmask16((1u << (left - 16)) - 1);
+    __m512i v[2];
+    for (int h = 0; h < 2; ++h) {
+      const __m512i px = _mm512_maskz_loadu_epi32(h == 0 ? first : second, rule + i + 16 * h);
+      v[h] = _mm512_srli_epi32(
+          _mm512_add_epi32(_mm512_madd_epi16(_mm512_and_si512(px, lowBytes), blueRed),
+                           _mm512_madd_epi16(_mm512_and_si512(_mm512_srli_epi32(px, 8), lowBytes), green)),
+          8);
+    }
+    const __m512i v16 = _mm512_permutexvar_epi64(order, _mm512_packus_epi32(v[0], v[1]));
+    __m512i num = _mm512_sub_epi16(_mm512_slli_epi16(v16, 8), v16);
+    num = _mm512_min_epu16(_mm512_adds_epu16(_mm512_subs_epu16(num, lower), raise), top);
+    __m512i q = _mm512_mulhi_epu16(num, reciprocal);
+    const __m512i rest = _mm512_sub_epi16(num, _mm512_mullo_epi16(q, width));
+    q = _mm512_mask_sub_epi16(q, _mm512_cmpgt_epu16_mask(rest, below), q, _mm512_set1_epi16(-1));
+    const __mmask32 store = left >= 32 ? ~__mmask32(0) : __mmask32((1u << left) - 1);
+    _mm512_mask_cvtepi16_storeu_epi8(out + i, store, q);
+  }
+}
+
+// Sixteen bytes of an enlargement (or a copy) come from at most sixteen
+// neighbouring source bytes: one load and a byte shuffle take them, the
+// shuffle's bytes narrowed from the columns in one step. Other groups
+// (shrinking, or near the row's end) load byte by byte.
+HSB512_FN void ByteColumns(uint8_t* out, const uint8_t* row, int width, const int32_t* columns, int n) {
+  int i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const int first = columns[i], last = columns[i + 15];
+    if (last - first < 16 && first + 16 <= width) {
+      const __m512i lanes = _mm512_sub_epi32(_mm512_loadu_si512(columns + i), _mm512_set1_epi32(first));
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + first));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_shuffle_epi8(bytes, _mm512_cvtepi32_epi8(lanes)));
+    } else {
+      for (int k = 0; k < 16; ++k) out[i + k] = row[columns[i + k]];
+    }
+  }
+  for (; i < n; ++i) out[i] = row[columns[i]];
+}
 
 HSB512_FN void HsbRow(uint32_t* row, int n, const HsbShift& shift) {
   HsbSteps steps;

@@ -174,45 +174,55 @@ void Levels(const PixelRegion& r, int inMin, int inMax, int gamma, int outMin, i
   });
 }
 
-// The shape (a8) of a transition at the vector levels: each rule row's
-// opacity worked out once (a row the stretch repeats is copied; an enlarged
-// rule's row is worked out at its own width, then its bytes spread), the
-// rule columns taken through a table made once per draw, instead of two
-// divisions per pixel.
-void TransitionShape(const PixelRegion& r, const PixelRegion& rr, const RuleLevels& levels,
-                     SimdLevel level, uint8_t* bits, int stride) {
-  const EffectKernels& k = EffectKernelsFor(level);
-  const bool sameWidth = rr.width == r.width, enlarged = rr.width < r.width;
-  std::vector<int32_t> columns;
-  std::vector<uint32_t> fetched;
-  std::vector<uint8_t> opacity;
-  if (!sameWidth) {
-    columns.resize(size_t(r.width));
-    for (int i = 0; i < r.width; ++i) columns[size_t(i)] = int32_t(int64_t(i) * rr.width / r.width);
-    if (enlarged) opacity.resize(size_t(rr.width));
-    else fetched.resize(size_t(r.width));
+// The shape of a transition at the vector levels, made row by row as the
+// blend walks down the image: each rule row's opacity worked out once and
+// kept while the stretch repeats it (an enlarged rule's row is worked out at
+// its own width, then its bytes spread), the rule columns taken through a
+// table made once per draw, instead of two divisions per pixel. The row
+// stays in the first-level cache between its making and its blend.
+class TransitionRows final : public ShapeRows {
+ public:
+  TransitionRows(const PixelRegion& r, const PixelRegion& rr, const RuleLevels& levels, SimdLevel level)
+      : ShapeRows(r.width, r.height),
+        rule_(rr),
+        levels_(levels),
+        kernels_(EffectKernelsFor(level)),
+        blendKernels_(BlendKernelsFor(level)),
+        row_(size_t(r.width)) {
+    if (rr.width == r.width) return;
+    columns_.resize(size_t(r.width));
+    for (int i = 0; i < r.width; ++i) columns_[size_t(i)] = int32_t(int64_t(i) * rr.width / r.width);
+    if (rr.width < r.width) opacity_.resize(size_t(rr.width));
+    else fetched_.resize(size_t(r.width));
   }
-  int previous = -1;
-  for (int j = 0; j < r.height; ++j) {
-    const int ruleRow = int(int64_t(j) * rr.height / r.height);
-    uint8_t* out = bits + size_t(j) * stride;
-    if (ruleRow == previous) {
-      std::memcpy(out, out - stride, size_t(r.width));
-      continue;
-    }
-    previous = ruleRow;
-    const uint32_t* rule = RowOf(rr, ruleRow);
-    if (sameWidth) {
-      k.ruleOpacity(out, rule, r.width, levels);
-    } else if (enlarged) {
-      k.ruleOpacity(opacity.data(), rule, rr.width, levels);
-      k.byteColumns(out, opacity.data(), rr.width, columns.data(), r.width);
+
+  const uint8_t* Row(int y) override {
+    const int ruleRow = int(int64_t(y) * rule_.height / height);
+    if (ruleRow == previous_) return row_.data();
+    previous_ = ruleRow;
+    const uint32_t* rule = RowOf(rule_, ruleRow);
+    if (columns_.empty()) {
+      kernels_.ruleOpacity(row_.data(), rule, width, levels_);
+    } else if (!opacity_.empty()) {
+      kernels_.ruleOpacity(opacity_.data(), rule, rule_.width, levels_);
+      kernels_.byteColumns(row_.data(), opacity_.data(), rule_.width, columns_.data(), width);
     } else {
-      BlendKernelsFor(level).fetchColumns(fetched.data(), rule, rr.width, columns.data(), r.width);
-      k.ruleOpacity(out, fetched.data(), r.width, levels);
+      blendKernels_.fetchColumns(fetched_.data(), rule, rule_.width, columns_.data(), width);
+      kernels_.ruleOpacity(row_.data(), fetched_.data(), width, levels_);
     }
+    return row_.data();
   }
-}
+
+ private:
+  const PixelRegion& rule_;
+  const RuleLevels levels_;
+  const EffectKernels& kernels_;
+  const BlendKernels& blendKernels_;
+  std::vector<int32_t> columns_;
+  std::vector<uint32_t> fetched_;
+  std::vector<uint8_t> opacity_, row_;
+  int previous_ = -1;
+};
 
 }  // namespace
 
@@ -252,23 +262,19 @@ bool DrawImageWithTransition(int x, int y, Handle image, bool transparent, Handl
   const int width = std::clamp(borderWidth, 1, 255);
   // Opacity = (rule - edge) * 255 / width with the edge running from
   // -width (border 0) to 255 (border 255).
-  // At the vector levels every byte of the shape is written, so it is not
-  // cleared first.
   const SimdLevel level = ActiveBlendLevel();
-  pixman_image_t* shape =
-      (level != SimdLevel::kScalar ? pixman_image_create_bits_no_clear : pixman_image_create_bits)(
-          PIXMAN_a8, r.width, r.height, nullptr, 0);
+  const int64_t shift = int64_t(b) * (255 + width);
+  if (level != SimdLevel::kScalar) {
+    // The same shape, made row by row and composited through the blend rows
+    // as an image draw is.
+    TransitionRows shape(r, rr, RuleLevels{width, int32_t(shift)}, level);
+    CompositeSampledRows(SourceOf(r, transparent), shape, x, y);
+    return true;
+  }
+  pixman_image_t* shape = pixman_image_create_bits(PIXMAN_a8, r.width, r.height, nullptr, 0);
   if (!shape) return false;
   auto* bits = reinterpret_cast<uint8_t*>(pixman_image_get_data(shape));
   int stride = pixman_image_get_stride(shape);
-  const int64_t shift = int64_t(b) * (255 + width);
-  if (level != SimdLevel::kScalar) {
-    // The same shape, composited through the blend rows as an image draw is.
-    TransitionShape(r, rr, RuleLevels{width, int32_t(shift)}, level, bits, stride);
-    CompositeSampled(SourceOf(r, transparent), 0, 0, shape, 0, 0, x, y, r.width, r.height);
-    pixman_image_unref(shape);
-    return true;
-  }
   // The reference: the opacity worked out per pixel, composited by pixman.
   for (int j = 0; j < r.height; ++j) {
     const uint32_t* ruleRow = RowOf(rr, int(int64_t(j) * rr.height / r.height));

@@ -707,6 +707,15 @@ const EffectCase kEffectCases[] = {
        Platform::SetBlendMode(2, 255);
        Platform::DrawImageWithTransition(30, 12, e.image, true, e.sub, 128, 17);
      }},
+    // Modes the blend rows do not take: the shape's rows go to an image.
+    {"transition, subtractive, enlarged rule", [](const EffectImages& e) {
+       Platform::SetBlendMode(3, 255);
+       Platform::DrawImageWithTransition(5, 9, e.image, true, e.ruleSmall, 60, 80);
+     }},
+    {"transition, multiplied, partly off the target", [](const EffectImages& e) {
+       Platform::SetBlendMode(4, 200);
+       Platform::DrawImageWithTransition(-11, -7, e.image, false, e.ruleLarge, 90, 30);
+     }},
 };
 
 class EffectPathTest : public GraphicsTest, public ::testing::WithParamInterface<EffectCase> {
