@@ -18,6 +18,21 @@ bool BlurKernelFitsLanes(const BlurWeights& w) {
   return true;
 }
 
+ByteSpread MakeByteSpread(std::vector<int32_t> columns, int width) {
+  ByteSpread s;
+  s.n = int(columns.size());
+  s.columns = std::move(columns);
+  s.first.assign(size_t(s.n + 15) / 16, -1);
+  s.offset.assign(s.first.size() * 16, 0);
+  for (int g = 0; g + 1 <= s.n / 16; ++g) {
+    const int32_t* c = s.columns.data() + 16 * g;
+    if (c[15] - c[0] >= 16 || c[0] + 16 > width) continue;
+    s.first[size_t(g)] = c[0];
+    for (int k = 0; k < 16; ++k) s.offset[size_t(16 * g + k)] = uint8_t(c[k] - c[0]);
+  }
+  return s;
+}
+
 const EffectKernels& EffectKernelsFor(SimdLevel level) {
   switch (std::min(level, DetectedSimdLevel())) {
     case SimdLevel::kAvx512:

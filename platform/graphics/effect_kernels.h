@@ -66,6 +66,20 @@ struct HsbSteps {
 // kernel).
 bool HsbStepsOf(const HsbShift& shift, HsbSteps* steps);
 
+// A stretch of a row of bytes, out[i] = row[columns[i]] for i < n (columns
+// non-decreasing within 0 .. width - 1), made once per draw for the byte
+// shuffles of the vector kernels: a group of sixteen out bytes whose source
+// bytes lie within the sixteen from its first column (all inside the row)
+// takes them as offsets from that column; any other group, and a last group
+// of fewer than sixteen, has first -1 and goes through its columns.
+struct ByteSpread {
+  int n = 0;
+  std::vector<int32_t> columns;  // n
+  std::vector<int32_t> first;    // per group of sixteen
+  std::vector<uint8_t> offset;   // per out byte of a group with a first
+};
+ByteSpread MakeByteSpread(std::vector<int32_t> columns, int width);
+
 struct EffectKernels {
   // Per channel of n pixels: out[i] = (32768 + sum over k of weight[k] *
   // taps[k][i]) >> 16, for the 2 * radius + 1 tap rows. The vector versions
@@ -74,10 +88,9 @@ struct EffectKernels {
   void (*blurTaps)(uint32_t* out, const uint32_t* const* taps, int n, const BlurWeights& weights);
   // out[i] = the opacity of rule pixel rule[i] (RuleLevels).
   void (*ruleOpacity)(uint8_t* out, const uint32_t* rule, int n, const RuleLevels& levels);
-  // out[i] = row[columns[i]] for n bytes, columns non-decreasing within
-  // 0 .. width - 1: a row of opacities stretched as a transition samples
-  // its rule.
-  void (*byteColumns)(uint8_t* out, const uint8_t* row, int width, const int32_t* columns, int n);
+  // out[i] = row[spread.columns[i]] for the spread's n bytes (ByteSpread):
+  // a row of opacities stretched as a transition samples its rule.
+  void (*spreadBytes)(uint8_t* out, const uint8_t* row, const ByteSpread& spread);
   // row[i] = row[i] + color per channel, saturating at 255, for n pixels
   // (an additive fill of one premultiplied colour: the tone's brightening
   // pass).
@@ -113,7 +126,7 @@ namespace EffectAvx512 {
 extern const EffectKernels kKernels;
 void HsbRow(uint32_t* row, int n, const HsbShift& shift);
 void RuleOpacity(uint8_t* out, const uint32_t* rule, int n, const RuleLevels& levels);
-void ByteColumns(uint8_t* out, const uint8_t* row, int width, const int32_t* columns, int n);
+void SpreadBytes(uint8_t* out, const uint8_t* row, const ByteSpread& spread);
 
 // The whole-image blur of this level, the same bytes as the reference:
 // whether it takes these weights on this CPU (it needs AVX-512 BW and VNNI,

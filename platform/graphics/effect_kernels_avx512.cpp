@@ -224,23 +224,40 @@ HSB512_FN void RuleOpacity(uint8_t* out, const uint32_t* rule, int n, const Rule
   }
 }
 
-// Sixteen bytes of an enlargement (or a copy) come from at most sixteen
-// neighbouring source bytes: one load and a byte shuffle take them, the
-// shuffle's bytes narrowed from the columns in one step. Other groups
-// (shrinking, or near the row's end) load byte by byte.
-HSB512_FN void ByteColumns(uint8_t* out, const uint8_t* row, int width, const int32_t* columns, int n) {
-  int i = 0;
-  for (; i + 16 <= n; i += 16) {
-    const int first = columns[i], last = columns[i + 15];
-    if (last - first < 16 && first + 16 <= width) {
-      const __m512i lanes = _mm512_sub_epi32(_mm512_loadu_si512(columns + i), _mm512_set1_epi32(first));
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + first));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_shuffle_epi8(bytes, _mm512_cvtepi32_epi8(lanes)));
-    } else {
-      for (int k = 0; k < 16; ++k) out[i + k] = row[columns[i + k]];
-    }
+// One group of sixteen bytes of a spread: a load and a byte shuffle, or
+// byte by byte through its columns.
+HSB512_INLINE void SpreadGroup(uint8_t* out, const uint8_t* row, const ByteSpread& s, int g) {
+  const int32_t first = s.first[size_t(g)];
+  if (first >= 0) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + first));
+    const __m128i lanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.offset.data() + 16 * g));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * g), _mm_shuffle_epi8(bytes, lanes));
+  } else {
+    for (int i = 16 * g; i < s.n && i < 16 * g + 16; ++i) out[i] = row[s.columns[size_t(i)]];
   }
-  for (; i < n; ++i) out[i] = row[columns[i]];
+}
+
+// An enlargement's bytes sixty-four a step where four groups of sixteen
+// each come from the sixteen bytes from their first column: the four loads
+// put into one register's 128-bit lanes, then one byte shuffle by the
+// spread's offsets. Other groups go one at a time.
+HSB512_FN void SpreadBytes(uint8_t* out, const uint8_t* row, const ByteSpread& s) {
+  const int groups = int(s.first.size());
+  int g = 0;
+  for (; g + 4 <= groups; g += 4) {
+    const int32_t* first = s.first.data() + g;
+    if ((first[0] | first[1] | first[2] | first[3]) < 0) {
+      for (int k = 0; k < 4; ++k) SpreadGroup(out, row, s, g + k);
+      continue;
+    }
+    __m512i bytes = _mm512_castsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + first[0])));
+    bytes = _mm512_inserti32x4(bytes, _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + first[1])), 1);
+    bytes = _mm512_inserti32x4(bytes, _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + first[2])), 2);
+    bytes = _mm512_inserti32x4(bytes, _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + first[3])), 3);
+    const __m512i lanes = _mm512_loadu_si512(s.offset.data() + 16 * g);
+    _mm512_storeu_si512(out + 16 * g, _mm512_shuffle_epi8(bytes, lanes));
+  }
+  for (; g < groups; ++g) SpreadGroup(out, row, s, g);
 }
 
 HSB512_FN void HsbRow(uint32_t* row, int n, const HsbShift& shift) {

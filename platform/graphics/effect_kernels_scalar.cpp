@@ -82,8 +82,8 @@ void RuleOpacity(uint8_t* out, const uint32_t* rule, int n, const RuleLevels& l)
   }
 }
 
-void ByteColumns(uint8_t* out, const uint8_t* row, int, const int32_t* columns, int n) {
-  for (int i = 0; i < n; ++i) out[i] = row[columns[i]];
+void SpreadBytes(uint8_t* out, const uint8_t* row, const ByteSpread& s) {
+  for (int i = 0; i < s.n; ++i) out[i] = row[s.columns[size_t(i)]];
 }
 
 void AddColor(uint32_t* row, int n, uint32_t color) {
@@ -105,6 +105,6 @@ void HsbRow(uint32_t* row, int n, const HsbShift& shift) {
 
 }  // namespace
 
-const EffectKernels kKernels = {BlurTaps, RuleOpacity, ByteColumns, AddColor, HsbRow};
+const EffectKernels kKernels = {BlurTaps, RuleOpacity, SpreadBytes, AddColor, HsbRow};
 
 }  // namespace Platform::Internal::EffectScalar

@@ -97,25 +97,20 @@ EFFECT_SSE41_FN void RuleOpacity(uint8_t* out, const uint32_t* rule, int n, cons
 
 
 // Sixteen bytes of an enlargement (or a copy) come from at most sixteen
-// neighbouring source bytes: one load and a byte shuffle take them. Other
-// groups (shrinking, or near the row's end) load byte by byte.
-EFFECT_SSE41_FN void ByteColumns(uint8_t* out, const uint8_t* row, int width, const int32_t* columns, int n) {
-  int i = 0;
-  for (; i + 16 <= n; i += 16) {
-    const int first = columns[i], last = columns[i + 15];
-    if (last - first < 16 && first + 16 <= width) {
-      const __m128i base = _mm_set1_epi32(first);
-      const auto* c = reinterpret_cast<const __m128i*>(columns + i);
-      const __m128i lanes = _mm_packus_epi16(
-          _mm_packs_epi32(_mm_sub_epi32(_mm_loadu_si128(c), base), _mm_sub_epi32(_mm_loadu_si128(c + 1), base)),
-          _mm_packs_epi32(_mm_sub_epi32(_mm_loadu_si128(c + 2), base), _mm_sub_epi32(_mm_loadu_si128(c + 3), base)));
+// neighbouring source bytes: one load and a byte shuffle by the spread's
+// offsets take them. Other groups (shrinking, or near the row's end) load
+// byte by byte.
+EFFECT_SSE41_FN void SpreadBytes(uint8_t* out, const uint8_t* row, const ByteSpread& s) {
+  for (int g = 0; 16 * g < s.n; ++g) {
+    const int first = s.first[size_t(g)];
+    if (first >= 0) {
       const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + first));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_shuffle_epi8(bytes, lanes));
+      const __m128i lanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.offset.data() + 16 * g));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * g), _mm_shuffle_epi8(bytes, lanes));
     } else {
-      for (int k = 0; k < 16; ++k) out[i + k] = row[columns[i + k]];
+      for (int i = 16 * g; i < s.n && i < 16 * g + 16; ++i) out[i] = row[s.columns[size_t(i)]];
     }
   }
-  for (; i < n; ++i) out[i] = row[columns[i]];
 }
 
 
@@ -278,6 +273,6 @@ EFFECT_SSE41_FN void AddColor(uint32_t* row, int n, uint32_t color) {
 
 }  // namespace
 
-const EffectKernels kKernels = {BlurTaps, RuleOpacity, ByteColumns, AddColor, HsbRow};
+const EffectKernels kKernels = {BlurTaps, RuleOpacity, SpreadBytes, AddColor, HsbRow};
 
 }  // namespace Platform::Internal::EffectSse41

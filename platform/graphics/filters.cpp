@@ -190,10 +190,15 @@ class TransitionRows final : public ShapeRows {
         blendKernels_(BlendKernelsFor(level)),
         row_(size_t(r.width)) {
     if (rr.width == r.width) return;
-    columns_.resize(size_t(r.width));
-    for (int i = 0; i < r.width; ++i) columns_[size_t(i)] = int32_t(int64_t(i) * rr.width / r.width);
-    if (rr.width < r.width) opacity_.resize(size_t(rr.width));
-    else fetched_.resize(size_t(r.width));
+    std::vector<int32_t> columns(size_t(r.width));
+    for (int i = 0; i < r.width; ++i) columns[size_t(i)] = int32_t(int64_t(i) * rr.width / r.width);
+    if (rr.width < r.width) {
+      opacity_.resize(size_t(rr.width));
+      spread_ = MakeByteSpread(std::move(columns), rr.width);
+    } else {
+      columns_ = std::move(columns);
+      fetched_.resize(size_t(r.width));
+    }
   }
 
   const uint8_t* Row(int y) override {
@@ -201,11 +206,11 @@ class TransitionRows final : public ShapeRows {
     if (ruleRow == previous_) return row_.data();
     previous_ = ruleRow;
     const uint32_t* rule = RowOf(rule_, ruleRow);
-    if (columns_.empty()) {
-      kernels_.ruleOpacity(row_.data(), rule, width, levels_);
-    } else if (!opacity_.empty()) {
+    if (!opacity_.empty()) {
       kernels_.ruleOpacity(opacity_.data(), rule, rule_.width, levels_);
-      kernels_.byteColumns(row_.data(), opacity_.data(), rule_.width, columns_.data(), width);
+      kernels_.spreadBytes(row_.data(), opacity_.data(), spread_);
+    } else if (columns_.empty()) {
+      kernels_.ruleOpacity(row_.data(), rule, width, levels_);
     } else {
       blendKernels_.fetchColumns(fetched_.data(), rule, rule_.width, columns_.data(), width);
       kernels_.ruleOpacity(row_.data(), fetched_.data(), width, levels_);
@@ -218,7 +223,8 @@ class TransitionRows final : public ShapeRows {
   const RuleLevels levels_;
   const EffectKernels& kernels_;
   const BlendKernels& blendKernels_;
-  std::vector<int32_t> columns_;
+  ByteSpread spread_;  // an enlarged rule's
+  std::vector<int32_t> columns_;  // a shrunk rule's
   std::vector<uint32_t> fetched_;
   std::vector<uint8_t> opacity_, row_;
   int previous_ = -1;

@@ -349,6 +349,7 @@ INSTANTIATE_TEST_SUITE_P(Draws, BlendPathTest, ::testing::ValuesIn(kDrawCases),
 
 // ---- Filter and transition kernels ----
 
+using Platform::Internal::ByteSpread;
 using Platform::Internal::BlurWeights;
 using Platform::Internal::EffectKernels;
 using Platform::Internal::EffectKernelsFor;
@@ -425,7 +426,7 @@ TEST(EffectKernelTest, RuleOpacityMatchesTheScalarKernelEverywhere) {
   }
 }
 
-TEST(EffectKernelTest, ByteColumnsMatchTheScalarKernel) {
+TEST(EffectKernelTest, ByteSpreadsMatchTheScalarKernel) {
   std::mt19937 rng(2203);
   const EffectKernels& scalar = EffectKernelsFor(SimdLevel::kScalar);
   for (SimdLevel level : VectorLevels()) {
@@ -439,9 +440,14 @@ TEST(EffectKernelTest, ByteColumnsMatchTheScalarKernel) {
       for (int i = 0; i <= n; ++i) columns[size_t(i)] = int32_t(int64_t(i) * width / std::max(n, 1));
       if (trial % 3 == 0)
         for (int i = 0; i <= n; ++i) columns[size_t(i)] = std::min(width - 1, int32_t(i * (1 + trial % 5) / 3));
+      columns.pop_back();
+      const ByteSpread spread = Platform::Internal::MakeByteSpread(columns, width);
       std::vector<uint8_t> expected(size_t(n) + 1, 7), got = expected;
-      scalar.byteColumns(expected.data(), row.data(), width, columns.data(), n);
-      fast.byteColumns(got.data(), row.data(), width, columns.data(), n);
+      for (int i = 0; i < n; ++i) expected[size_t(i)] = row[size_t(columns[size_t(i)])];
+      std::vector<uint8_t> fromScalar = got;
+      scalar.spreadBytes(fromScalar.data(), row.data(), spread);
+      ASSERT_EQ(fromScalar, expected) << "trial " << trial;
+      fast.spreadBytes(got.data(), row.data(), spread);
       ASSERT_EQ(got, expected) << Platform::Internal::SimdLevelName(level) << " trial " << trial;
     }
   }
