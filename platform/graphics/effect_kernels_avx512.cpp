@@ -294,8 +294,8 @@ HSB512_FN void HsbRow(uint32_t* row, int n, const HsbShift& shift) {
 // the ring fits the register file without spilling). Every sum is 32768
 // plus the weighted taps, below 2^24, so its third byte is the rounded
 // result.
-#define BLUR512_FN __attribute__((target("avx512f,avx512bw,avx512vnni")))
-#define BLUR512_INLINE __attribute__((target("avx512f,avx512bw,avx512vnni"), always_inline)) inline
+#define BLUR512_FN __attribute__((target("avx512f,avx512bw,avx512vnni,avx512vbmi")))
+#define BLUR512_INLINE __attribute__((target("avx512f,avx512bw,avx512vnni,avx512vbmi"), always_inline)) inline
 
 namespace Platform::Internal::EffectAvx512 {
 namespace {
@@ -377,27 +377,32 @@ inline uint32_t* AcrossRowAt(const Areas& a, int y, int span) {
 // Pairs 0 .. count - 1 of a sequence of registers (column(i)), in four
 // quarters (pairs[q * kChunkPairs + i]): register i and i + 1 in the low
 // and high halves of each 32-bit lane, one channel of one pixel position
-// per lane. The even bytes (blue, red) and the odd ones (green, alpha) of
-// each register are interleaved as 16-bit words with the next register's:
-// quarters 0 and 1 hold blue and red of the low and high half of each
-// 128-bit lane's pixels, quarters 2 and 3 green and alpha. (Two shuffles
-// per half instead of a shift and a merge per channel: the pairs took a
-// fifth of the blur's time.)
+// per lane. Within each 128-bit lane, quarter 0 holds bytes 0, 2, 4, 6
+// (blue and red of the lane's pixels 0 and 1), quarter 1 bytes 8 .. 14
+// (the same of pixels 2 and 3), quarters 2 and 3 the odd bytes (green and
+// alpha). Each quarter is one two-register byte permute with the odd bytes
+// zeroed (in place of masking, shifting and interleaving: seven steps per
+// register became four).
+BLUR512_INLINE __m512i PairIndex(int quarter) {
+  alignas(64) uint8_t index[64];
+  const int base = (quarter & 1) * 8 + (quarter >> 1);
+  for (int j = 0; j < 64; ++j) {
+    const int source = (j & ~15) + base + 2 * ((j & 15) / 4);
+    index[j] = uint8_t((j & 2) ? source + 64 : source);  // byte 2 of a lane: the next register
+  }
+  return _mm512_load_si512(index);
+}
+
 template <class Column>
 BLUR512_INLINE void BuildPairs(const Column& column, int count, __m512i* pairs) {
-  const __m512i evenBytes = _mm512_set1_epi32(0x00FF00FF);
+  const __mmask64 low = 0x5555555555555555ull;  // bytes 0 and 2 of each lane
+  const __m512i index[4] = {PairIndex(0), PairIndex(1), PairIndex(2), PairIndex(3)};
   __m512i c = column(0);
-  __m512i even = _mm512_and_si512(c, evenBytes), odd = _mm512_and_si512(_mm512_srli_epi32(c, 8), evenBytes);
   for (int i = 0; i < count; ++i) {
-    c = column(i + 1);
-    const __m512i nextEven = _mm512_and_si512(c, evenBytes);
-    const __m512i nextOdd = _mm512_and_si512(_mm512_srli_epi32(c, 8), evenBytes);
-    _mm512_store_si512(pairs + i, _mm512_unpacklo_epi16(even, nextEven));
-    _mm512_store_si512(pairs + kChunkPairs + i, _mm512_unpackhi_epi16(even, nextEven));
-    _mm512_store_si512(pairs + 2 * kChunkPairs + i, _mm512_unpacklo_epi16(odd, nextOdd));
-    _mm512_store_si512(pairs + 3 * kChunkPairs + i, _mm512_unpackhi_epi16(odd, nextOdd));
-    even = nextEven;
-    odd = nextOdd;
+    const __m512i next = column(i + 1);
+    for (int q = 0; q < 4; ++q)
+      _mm512_store_si512(pairs + q * kChunkPairs + i, _mm512_maskz_permutex2var_epi8(low, c, index[q], next));
+    c = next;
   }
 }
 
@@ -468,18 +473,25 @@ BLUR512_INLINE void ChunkSums(const Areas& a, int n, const Pairs<kPairs>& p) {
 }
 
 // Output i of a chunk as pixels: the third byte of each sum in its
-// channel's byte. Within each 128-bit lane, quarter 0 holds blue and red of
-// pixels 0 and 1 and quarter 2 their green and alpha (quarters 1 and 3 the
-// same of pixels 2 and 3): blue | green << 8 and red | alpha << 8 side by
-// side, packed to 16 bits, are the pixels in order.
-BLUR512_INLINE __m512i Packed(const __m512i* sums, int i) {
-  const __m512i second = _mm512_set1_epi32(0xFF00);
-  __m512i half[2];
-  for (int q = 0; q < 2; ++q)
-    half[q] = _mm512_ternarylogic_epi32(_mm512_srli_epi32(_mm512_load_si512(sums + q * kChunk + i), 16),
-                                        _mm512_srli_epi32(_mm512_load_si512(sums + (q + 2) * kChunk + i), 8),
-                                        second, 0xF8);  // x | (y & m)
-  return _mm512_packus_epi32(half[0], half[1]);
+// channel's byte (BuildPairs gives which lane holds which byte). Two byte
+// permutes take the bytes of pixels 0, 1 and of pixels 2, 3 of each 128-bit
+// lane, a byte blend puts them together.
+BLUR512_INLINE __m512i PackIndex() {
+  alignas(64) uint8_t index[64];
+  for (int j = 0; j < 64; ++j) {
+    const int k = j & 7;  // byte k of the lane's first (or second) two pixels
+    index[j] = uint8_t((j & ~15) + 4 * (k / 2) + 2 + (k & 1) * 64);
+  }
+  return _mm512_load_si512(index);
+}
+
+BLUR512_INLINE __m512i Packed(const __m512i* sums, int i, __m512i index) {
+  const __mmask64 second = 0xFF00FF00FF00FF00ull;  // bytes 8 .. 15 of each lane
+  const __m512i first2 = _mm512_permutex2var_epi8(_mm512_load_si512(sums + i), index,
+                                                  _mm512_load_si512(sums + 2 * kChunk + i));
+  const __m512i last2 = _mm512_permutex2var_epi8(_mm512_load_si512(sums + kChunk + i), index,
+                                                 _mm512_load_si512(sums + 3 * kChunk + i));
+  return _mm512_mask_blend_epi8(second, first2, last2);
 }
 
 // Block b of a band's columns: image columns 16 b - kPad .. + 15, edges
@@ -520,6 +532,7 @@ BLUR512_FN void AcrossBand(const uint32_t* pixels, ptrdiff_t stride, int w, int 
   const uint32_t* rows[kBand];
   for (int l = 0; l < kBand; ++l) rows[l] = pixels + std::min(y0 + l, h - 1) * stride;
   const int rowsHere = std::min(kBand, h - y0);
+  const __m512i pack = PackIndex();
   for (int x0 = 0; x0 < span; x0 += kChunk) {
     const int n = std::min(kChunk, span - x0);
     int b = 0;
@@ -532,7 +545,7 @@ BLUR512_FN void AcrossBand(const uint32_t* pixels, ptrdiff_t stride, int w, int 
     ChunkSums<kPairs>(a, n, p);
     for (int x = 0; x < n; x += 16) {
       __m512i r[16];
-      for (int i = 0; i < 16; ++i) r[i] = Packed(a.sums, x + i);
+      for (int i = 0; i < 16; ++i) r[i] = Packed(a.sums, x + i, pack);
       Transpose16(r);
       for (int l = 0; l < rowsHere; ++l) _mm512_store_si512(AcrossRowAt(a, y0 + l, span) + x0 + x, r[l]);
     }
@@ -559,11 +572,12 @@ BLUR512_FN void DownChunk(uint32_t* pixels, ptrdiff_t stride, int w, int h, int 
   constexpr int radius = kPairs - 1;
   const int span = (w + 15) & ~15, n = r1 - r0;
   for (int t = 0; t <= n + 2 * radius; ++t) rows[t] = AcrossRowAt(a, std::clamp(r0 + t - radius, 0, h - 1), span);
+  const __m512i pack = PackIndex();
   for (int x = 0; x < w; x += 16) {
     const __mmask16 valid = __mmask16((1u << std::min(16, w - x)) - 1);
     BuildPairs(AcrossRow{rows, x}, n + 2 * radius, a.pairs);
     ChunkSums<kPairs>(a, n, p);
-    for (int i = 0; i < n; ++i) _mm512_mask_storeu_epi32(pixels + (r0 + i) * stride + x, valid, Packed(a.sums, i));
+    for (int i = 0; i < n; ++i) _mm512_mask_storeu_epi32(pixels + (r0 + i) * stride + x, valid, Packed(a.sums, i, pack));
   }
 }
 
@@ -604,7 +618,7 @@ BLUR512_FN void Blur(uint32_t* pixels, ptrdiff_t stride, int w, int h, const Blu
 
 bool BlurImageFits(const BlurWeights& weights) {
   static const bool cpu = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                          __builtin_cpu_supports("avx512vnni");
+                          __builtin_cpu_supports("avx512vnni") && __builtin_cpu_supports("avx512vbmi");
   if (!cpu || weights.radius < 1 || weights.radius > kMaxRadius || !weights.weight) return false;
   uint32_t sum = 0;
   for (int k = 0; k <= 2 * weights.radius; ++k) {
