@@ -374,33 +374,31 @@ inline uint32_t* AcrossRowAt(const Areas& a, int y, int span) {
   return a.across + size_t(y % kAcrossRows) * size_t(span + 16);
 }
 
-// Pairs 0 .. count - 1 of a sequence of registers (column(i)), in four
-// quarters (pairs[q * kChunkPairs + i]): register i and i + 1 in the low
-// and high halves of each 32-bit lane, one channel of one pixel position
-// per lane. Within each 128-bit lane, quarter 0 holds bytes 0, 2, 4, 6
-// (blue and red of the lane's pixels 0 and 1), quarter 1 bytes 8 .. 14
-// (the same of pixels 2 and 3), quarters 2 and 3 the odd bytes (green and
-// alpha). Each quarter is one two-register byte permute with the odd bytes
-// zeroed (in place of masking, shifting and interleaving: seven steps per
-// register became four).
-BLUR512_INLINE __m512i PairIndex(int quarter) {
+// Pairs 0 .. count - 1 of a sequence of registers (column(i)), a quarter
+// per channel (pairs[c * kChunkPairs + i]): in dword d of quarter c, byte
+// c of pixel d of register i and of register i + 1 as the low and high
+// 16-bit halves. Each quarter is one two-register byte permute with the odd
+// bytes zeroed (in place of masking, shifting and interleaving). Where every
+// pixel is opaque, the alpha quarter is left out (kChannels 3): its sums
+// would all give 255.
+BLUR512_INLINE __m512i PairIndex(int channel) {
   alignas(64) uint8_t index[64];
-  const int base = (quarter & 1) * 8 + (quarter >> 1);
   for (int j = 0; j < 64; ++j) {
-    const int source = (j & ~15) + base + 2 * ((j & 15) / 4);
-    index[j] = uint8_t((j & 2) ? source + 64 : source);  // byte 2 of a lane: the next register
+    const int source = (j & ~3) + channel;
+    index[j] = uint8_t((j & 2) ? source + 64 : source);  // byte 2 of a dword: the next register
   }
   return _mm512_load_si512(index);
 }
 
-template <class Column>
+template <int kChannels, class Column>
 BLUR512_INLINE void BuildPairs(const Column& column, int count, __m512i* pairs) {
-  const __mmask64 low = 0x5555555555555555ull;  // bytes 0 and 2 of each lane
-  const __m512i index[4] = {PairIndex(0), PairIndex(1), PairIndex(2), PairIndex(3)};
+  const __mmask64 low = 0x5555555555555555ull;  // bytes 0 and 2 of each dword
+  __m512i index[kChannels];
+  for (int q = 0; q < kChannels; ++q) index[q] = PairIndex(q);
   __m512i c = column(0);
   for (int i = 0; i < count; ++i) {
     const __m512i next = column(i + 1);
-    for (int q = 0; q < 4; ++q)
+    for (int q = 0; q < kChannels; ++q)
       _mm512_store_si512(pairs + q * kChunkPairs + i, _mm512_maskz_permutex2var_epi8(low, c, index[q], next));
     c = next;
   }
@@ -464,34 +462,53 @@ BLUR512_FN void WalkParity(const __m512i* pairs, __m512i* sums, int parity, int 
   RingTail<kPairs>(ring, pairs, sums, i, weight, (n - i + 1) / 2);
 }
 
-// The sums of outputs 0 .. n - 1 of every quarter from a chunk's pairs.
-template <int kPairs>
+// The sums of outputs 0 .. n - 1 of the first kChannels quarters from a
+// chunk's pairs.
+template <int kPairs, int kChannels>
 BLUR512_INLINE void ChunkSums(const Areas& a, int n, const Pairs<kPairs>& p) {
-  for (int q = 0; q < 4; ++q)
+  for (int q = 0; q < kChannels; ++q)
     for (int parity = 0; parity < 2; ++parity)
       WalkParity<kPairs>(a.pairs + q * kChunkPairs, a.sums + q * kChunk, parity, n, p);
 }
 
 // Output i of a chunk as pixels: the third byte of each sum in its
-// channel's byte (BuildPairs gives which lane holds which byte). Two byte
-// permutes take the bytes of pixels 0, 1 and of pixels 2, 3 of each 128-bit
-// lane, a byte blend puts them together.
+// channel's byte. One byte permute puts blue and green in place, a blend
+// takes red and alpha from a second one (or red from its sums as they lie,
+// with alpha 255, for opaque pixels).
 BLUR512_INLINE __m512i PackIndex() {
   alignas(64) uint8_t index[64];
-  for (int j = 0; j < 64; ++j) {
-    const int k = j & 7;  // byte k of the lane's first (or second) two pixels
-    index[j] = uint8_t((j & ~15) + 4 * (k / 2) + 2 + (k & 1) * 64);
-  }
+  for (int j = 0; j < 64; ++j) index[j] = uint8_t((j & ~3) + 2 + (j & 1) * 64);
   return _mm512_load_si512(index);
 }
 
+template <int kChannels>
 BLUR512_INLINE __m512i Packed(const __m512i* sums, int i, __m512i index) {
-  const __mmask64 second = 0xFF00FF00FF00FF00ull;  // bytes 8 .. 15 of each lane
-  const __m512i first2 = _mm512_permutex2var_epi8(_mm512_load_si512(sums + i), index,
-                                                  _mm512_load_si512(sums + 2 * kChunk + i));
-  const __m512i last2 = _mm512_permutex2var_epi8(_mm512_load_si512(sums + kChunk + i), index,
-                                                 _mm512_load_si512(sums + 3 * kChunk + i));
-  return _mm512_mask_blend_epi8(second, first2, last2);
+  const __mmask64 upper = 0xCCCCCCCCCCCCCCCCull;  // bytes 2 and 3 of each dword
+  const __m512i blueGreen = _mm512_permutex2var_epi8(_mm512_load_si512(sums + i), index,
+                                                     _mm512_load_si512(sums + kChunk + i));
+  __m512i redAlpha;
+  if constexpr (kChannels == 4) {
+    redAlpha = _mm512_permutex2var_epi8(_mm512_load_si512(sums + 2 * kChunk + i), index,
+                                        _mm512_load_si512(sums + 3 * kChunk + i));
+  } else {
+    // A sum's fourth byte is 0 (it is below 2^24).
+    redAlpha = _mm512_or_si512(_mm512_load_si512(sums + 2 * kChunk + i), _mm512_set1_epi32(int32_t(0xFF000000u)));
+  }
+  return _mm512_mask_blend_epi8(upper, blueGreen, redAlpha);
+}
+
+// Whether every pixel of rows y0 .. y1 - 1 of an image is opaque.
+BLUR512_FN bool RowsOpaque(const uint32_t* pixels, ptrdiff_t stride, int w, int y0, int y1) {
+  const __m512i alpha = _mm512_set1_epi32(int32_t(0xFF000000u));
+  __m512i all = alpha;
+  for (int y = y0; y < y1; ++y) {
+    const uint32_t* row = pixels + y * stride;
+    for (int x = 0; x < w; x += 16) {
+      const __mmask16 in = __mmask16(w - x >= 16 ? 0xFFFF : (1u << (w - x)) - 1);
+      all = _mm512_and_si512(all, _mm512_mask_loadu_epi32(alpha, in, row + x));
+    }
+  }
+  return _mm512_cmpeq_epi32_mask(_mm512_and_si512(all, alpha), alpha) == 0xFFFF;
 }
 
 // Block b of a band's columns: image columns 16 b - kPad .. + 15, edges
@@ -525,7 +542,7 @@ struct StoredColumn {
 // repeat its last) into rows of a.across, a chunk of columns at a time; a
 // chunk's columns start kPad left of its outputs, and the next chunk takes
 // over its last two blocks.
-template <int kPairs>
+template <int kPairs, int kChannels>
 BLUR512_FN void AcrossBand(const uint32_t* pixels, ptrdiff_t stride, int w, int h, int y0, int span,
                            const Pairs<kPairs>& p, const Areas& a) {
   constexpr int radius = kPairs - 1;
@@ -541,11 +558,11 @@ BLUR512_FN void AcrossBand(const uint32_t* pixels, ptrdiff_t stride, int w, int 
         for (int i = 0; i < 16; ++i) a.columns[16 * b + i] = a.columns[kChunk + 16 * b + i];
     }
     for (; b < n / 16 + 2 * kPad / 16; ++b) ColumnBlock(rows, w, x0 / 16 + b, a.columns + 16 * b);
-    BuildPairs(StoredColumn{a.columns + kPad - radius}, n + 2 * radius, a.pairs);
-    ChunkSums<kPairs>(a, n, p);
+    BuildPairs<kChannels>(StoredColumn{a.columns + kPad - radius}, n + 2 * radius, a.pairs);
+    ChunkSums<kPairs, kChannels>(a, n, p);
     for (int x = 0; x < n; x += 16) {
       __m512i r[16];
-      for (int i = 0; i < 16; ++i) r[i] = Packed(a.sums, x + i, pack);
+      for (int i = 0; i < 16; ++i) r[i] = Packed<kChannels>(a.sums, x + i, pack);
       Transpose16(r);
       for (int l = 0; l < rowsHere; ++l) _mm512_store_si512(AcrossRowAt(a, y0 + l, span) + x0 + x, r[l]);
     }
@@ -566,7 +583,7 @@ struct AcrossRow {
 };
 
 // The second pass for output rows r0 .. r1 - 1, sixteen columns at a time.
-template <int kPairs>
+template <int kPairs, int kChannels>
 BLUR512_FN void DownChunk(uint32_t* pixels, ptrdiff_t stride, int w, int h, int r0, int r1, const Pairs<kPairs>& p,
                           const Areas& a, const uint32_t** rows) {
   constexpr int radius = kPairs - 1;
@@ -575,9 +592,10 @@ BLUR512_FN void DownChunk(uint32_t* pixels, ptrdiff_t stride, int w, int h, int 
   const __m512i pack = PackIndex();
   for (int x = 0; x < w; x += 16) {
     const __mmask16 valid = __mmask16((1u << std::min(16, w - x)) - 1);
-    BuildPairs(AcrossRow{rows, x}, n + 2 * radius, a.pairs);
-    ChunkSums<kPairs>(a, n, p);
-    for (int i = 0; i < n; ++i) _mm512_mask_storeu_epi32(pixels + (r0 + i) * stride + x, valid, Packed(a.sums, i, pack));
+    BuildPairs<kChannels>(AcrossRow{rows, x}, n + 2 * radius, a.pairs);
+    ChunkSums<kPairs, kChannels>(a, n, p);
+    for (int i = 0; i < n; ++i)
+      _mm512_mask_storeu_epi32(pixels + (r0 + i) * stride + x, valid, Packed<kChannels>(a.sums, i, pack));
   }
 }
 
@@ -601,14 +619,28 @@ BLUR512_FN void Blur(uint32_t* pixels, ptrdiff_t stride, int w, int h, const Blu
   // the first pass has the rows it reads (up to radius below it), which
   // are then still in the second-level cache; the first pass never reads a
   // row the second has written, as its bands lie below.
+  // A band whose pixels are all opaque leaves alpha out of both passes:
+  // with weights adding up to 65536 its first-pass rows are opaque again,
+  // and so is a chunk of the second pass that reads only such rows. The
+  // first row of the earliest band not opaque and the end of the latest one
+  // tell which rows those are.
   std::vector<const uint32_t*> rows(size_t(kChunk + 2 * radius + 1));
-  int down = 0;
+  int down = 0, firstMixed = h, lastMixed = 0;
   for (int y0 = 0; y0 < h; y0 += kBand) {
-    AcrossBand<kPairs>(pixels, stride, w, h, y0, span, p, a);
     const int done = std::min(h, y0 + kBand);
+    if (RowsOpaque(pixels, stride, w, y0, done)) {
+      AcrossBand<kPairs, 3>(pixels, stride, w, h, y0, span, p, a);
+    } else {
+      AcrossBand<kPairs, 4>(pixels, stride, w, h, y0, span, p, a);
+      firstMixed = std::min(firstMixed, y0);
+      lastMixed = done;
+    }
     for (int r1 = std::min(h, down + kChunk); down < h && (done == h || r1 + radius <= done);
          r1 = std::min(h, down + kChunk)) {
-      DownChunk<kPairs>(pixels, stride, w, h, down, r1, p, a, rows.data());
+      // The chunk reads rows down - radius .. r1 - 1 + radius (clamped).
+      const int from = std::max(0, down - radius), to = std::min(h, r1 + radius);
+      if (to <= firstMixed || from >= lastMixed) DownChunk<kPairs, 3>(pixels, stride, w, h, down, r1, p, a, rows.data());
+      else DownChunk<kPairs, 4>(pixels, stride, w, h, down, r1, p, a, rows.data());
       down = r1;
     }
   }

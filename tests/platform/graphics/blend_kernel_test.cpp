@@ -592,6 +592,10 @@ TEST(EffectKernelTest, HsbRowsMatchTheScalarKernelAtTheRoundingEdges) {
 // of sixteen pixels, its bands of sixteen rows, its chunks of 32 and its
 // ring of 64 rows, rows further apart than the width, every radius it
 // takes, and weights at the lanes' ends (32767, 0) and lopsided ones.
+// Images are mixed throughout, all opaque (the blur leaves alpha out), or
+// opaque but for one or two transparent rows, so that chunks next to those
+// rows must take alpha in again (a chunk wrongly taken for opaque keeps
+// alpha 255 there).
 TEST(EffectKernelTest, WholeImageBlurMatchesTheReferencePasses) {
   namespace Avx512 = Platform::Internal::EffectAvx512;
   std::vector<uint32_t> weight = {16384, 32767, 16385};
@@ -622,6 +626,16 @@ TEST(EffectKernelTest, WholeImageBlurMatchesTheReferencePasses) {
     const BlurWeights w{radius, weight.data()};
     ASSERT_TRUE(Avx512::BlurImageFits(w));
     std::vector<uint32_t> image = RandomPixels(rng, size_t(size.stride) * size.h);
+    const int transparentRows = trial % 5 - 1;  // -1: mixed throughout
+    if (transparentRows >= 0) {
+      for (uint32_t& p : image) p |= 0xFF000000u;
+      for (int k = 0; k < transparentRows; ++k) {
+        // A row anywhere, or one at the edge of a band of sixteen.
+        const int band = 16 * int(rng() % uint32_t(size.h / 16 + 1));
+        const int y = std::min(size.h - 1, rng() % 2 ? int(rng() % uint32_t(size.h)) : std::max(0, band - int(rng() % 2)));
+        std::fill_n(image.begin() + ptrdiff_t(y) * size.stride, size.w, 0u);
+      }
+    }
     // The reference: across with the row padded by its edge pixels, then down.
     std::vector<uint32_t> expected = image, line(size_t(std::max(size.w, size.h) + 2 * radius)), out(line.size());
     std::vector<const uint32_t*> taps(static_cast<size_t>(count));
@@ -636,7 +650,8 @@ TEST(EffectKernelTest, WholeImageBlurMatchesTheReferencePasses) {
     pass(size.h, size.w, [&](int y, int x) { return &expected[size_t(y) * size.stride + x]; });
     pass(size.w, size.h, [&](int x, int y) { return &expected[size_t(y) * size.stride + x]; });
     Avx512::BlurImage(image.data(), size.stride, size.w, size.h, w, scratch);
-    ASSERT_EQ(image, expected) << "trial " << trial << " size " << size.w << "x" << size.h << " radius " << radius;
+    ASSERT_EQ(image, expected) << "trial " << trial << " size " << size.w << "x" << size.h << " radius " << radius
+                               << " transparent rows " << transparentRows;
   }
 }
 
