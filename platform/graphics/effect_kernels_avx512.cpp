@@ -500,15 +500,16 @@ BLUR512_INLINE __m512i Packed(const __m512i* sums, int i, __m512i index) {
 // Whether every pixel of rows y0 .. y1 - 1 of an image is opaque.
 BLUR512_FN bool RowsOpaque(const uint32_t* pixels, ptrdiff_t stride, int w, int y0, int y1) {
   const __m512i alpha = _mm512_set1_epi32(int32_t(0xFF000000u));
-  __m512i all = alpha;
   for (int y = y0; y < y1; ++y) {
     const uint32_t* row = pixels + y * stride;
+    __m512i all = alpha;
     for (int x = 0; x < w; x += 16) {
       const __mmask16 in = __mmask16(w - x >= 16 ? 0xFFFF : (1u << (w - x)) - 1);
       all = _mm512_and_si512(all, _mm512_mask_loadu_epi32(alpha, in, row + x));
     }
+    if (_mm512_cmpeq_epi32_mask(_mm512_and_si512(all, alpha), alpha) != 0xFFFF) return false;
   }
-  return _mm512_cmpeq_epi32_mask(_mm512_and_si512(all, alpha), alpha) == 0xFFFF;
+  return true;
 }
 
 // Block b of a band's columns: image columns 16 b - kPad .. + 15, edges
