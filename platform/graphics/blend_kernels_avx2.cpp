@@ -114,6 +114,12 @@ AVX2_FN void BlendRowGeneral(uint32_t* dst, const uint32_t* src, const uint8_t* 
   const bool replaceCovered = kOver && kMasked && !kScaled && b.opaqueSource;
   int i = 0;
   for (; i + 8 * kGroups <= n; i += 8 * kGroups) {
+    // An uncovered step is left before its source is read.
+    uint64_t covered[kGroups] = {};
+    if constexpr (kMasked) {
+      __builtin_memcpy(covered, mask + i, 8 * kGroups);
+      if ((covered[0] | covered[1] | covered[2] | covered[3]) == 0) continue;
+    }
     __m256i s[kGroups], any = _mm256_setzero_si256();
     for (int g = 0; g < kGroups; ++g) {
       s[g] = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i + 8 * g)), alphaIn);
@@ -122,9 +128,6 @@ AVX2_FN void BlendRowGeneral(uint32_t* dst, const uint32_t* src, const uint8_t* 
     if (_mm256_testz_si256(any, any)) continue;
     __m256i m[kGroups];
     if constexpr (kMasked) {
-      uint64_t covered[kGroups];
-      __builtin_memcpy(covered, mask + i, 8 * kGroups);
-      if ((covered[0] | covered[1] | covered[2] | covered[3]) == 0) continue;
       if (replaceCovered && (covered[0] & covered[1] & covered[2] & covered[3]) == ~uint64_t{0}) {
         for (int g = 0; g < kGroups; ++g) _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i) + g, s[g]);
         continue;

@@ -116,14 +116,17 @@ AVX512_FN void BlendRowGeneral(uint32_t* dst, const uint32_t* src, const uint8_t
   const bool replaceCovered = kOver && kMasked && !kScaled && b.opaqueSource;
   int i = 0;
   for (; i + 32 <= n; i += 32) {
+    // An uncovered step is left before its source is read.
+    uint64_t covered[4] = {};
+    if constexpr (kMasked) {
+      __builtin_memcpy(covered, mask + i, 32);
+      if ((covered[0] | covered[1] | covered[2] | covered[3]) == 0) continue;
+    }
     __m512i s0 = _mm512_or_si512(_mm512_loadu_si512(src + i), alphaIn);
     __m512i s1 = _mm512_or_si512(_mm512_loadu_si512(src + i + 16), alphaIn);
     if (_mm512_test_epi32_mask(s0, s0) == 0 && _mm512_test_epi32_mask(s1, s1) == 0) continue;
     __m512i m0 = s0, m1 = s1;
     if constexpr (kMasked) {
-      uint64_t covered[4];
-      __builtin_memcpy(covered, mask + i, 32);
-      if ((covered[0] | covered[1] | covered[2] | covered[3]) == 0) continue;
       if (replaceCovered && (covered[0] & covered[1] & covered[2] & covered[3]) == ~uint64_t{0}) {
         _mm512_storeu_si512(dst + i, s0);
         _mm512_storeu_si512(dst + i + 16, s1);
