@@ -119,6 +119,19 @@ AVX2_FN void BlendRowGeneral(uint32_t* dst, const uint32_t* src, const uint8_t* 
     if constexpr (kMasked) {
       __builtin_memcpy(covered, mask + i, 8 * kGroups);
       if ((covered[0] | covered[1] | covered[2] | covered[3]) == 0) continue;
+      if (replaceCovered) {
+        // Each group of eight pixels on its own: covered whole (the capture
+        // stored), uncovered (left, its source not read), or blended.
+        auto* d = reinterpret_cast<__m256i*>(dst + i);
+        for (int g = 0; g < kGroups; ++g) {
+          if (covered[g] == 0) continue;
+          const __m256i s = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i + 8 * g)), alphaIn);
+          _mm256_storeu_si256(d + g, covered[g] == ~uint64_t{0}
+                                         ? s
+                                         : Crossfade(s, _mm256_loadu_si256(d + g), mask + i + 8 * g));
+        }
+        continue;
+      }
     }
     __m256i s[kGroups], any = _mm256_setzero_si256();
     for (int g = 0; g < kGroups; ++g) {
@@ -128,16 +141,6 @@ AVX2_FN void BlendRowGeneral(uint32_t* dst, const uint32_t* src, const uint8_t* 
     if (_mm256_testz_si256(any, any)) continue;
     __m256i m[kGroups];
     if constexpr (kMasked) {
-      if (replaceCovered && (covered[0] & covered[1] & covered[2] & covered[3]) == ~uint64_t{0}) {
-        for (int g = 0; g < kGroups; ++g) _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i) + g, s[g]);
-        continue;
-      }
-      if (replaceCovered) {
-        auto* d = reinterpret_cast<__m256i*>(dst + i);
-        for (int g = 0; g < kGroups; ++g)
-          _mm256_storeu_si256(d + g, Crossfade(s[g], _mm256_loadu_si256(d + g), mask + i + 8 * g));
-        continue;
-      }
       for (int g = 0; g < kGroups; ++g) m[g] = SpreadMask(mask + i + 8 * g);
     } else {
       for (int g = 0; g < kGroups; ++g) m[g] = s[g];

@@ -121,23 +121,25 @@ AVX512_FN void BlendRowGeneral(uint32_t* dst, const uint32_t* src, const uint8_t
     if constexpr (kMasked) {
       __builtin_memcpy(covered, mask + i, 32);
       if ((covered[0] | covered[1] | covered[2] | covered[3]) == 0) continue;
+      if (replaceCovered) {
+        // Each half of sixteen pixels on its own: covered whole (the capture
+        // stored), uncovered (left, its source not read), or blended.
+        for (int h = 0; h < 2; ++h) {
+          const uint64_t whole = covered[2 * h] & covered[2 * h + 1], any = covered[2 * h] | covered[2 * h + 1];
+          if (any == 0) continue;
+          const __m512i s = _mm512_or_si512(_mm512_loadu_si512(src + i + 16 * h), alphaIn);
+          _mm512_storeu_si512(dst + i + 16 * h, whole == ~uint64_t{0}
+                                                    ? s
+                                                    : Crossfade(s, _mm512_loadu_si512(dst + i + 16 * h), mask + i + 16 * h));
+        }
+        continue;
+      }
     }
     __m512i s0 = _mm512_or_si512(_mm512_loadu_si512(src + i), alphaIn);
     __m512i s1 = _mm512_or_si512(_mm512_loadu_si512(src + i + 16), alphaIn);
     if (_mm512_test_epi32_mask(s0, s0) == 0 && _mm512_test_epi32_mask(s1, s1) == 0) continue;
     __m512i m0 = s0, m1 = s1;
     if constexpr (kMasked) {
-      if (replaceCovered && (covered[0] & covered[1] & covered[2] & covered[3]) == ~uint64_t{0}) {
-        _mm512_storeu_si512(dst + i, s0);
-        _mm512_storeu_si512(dst + i + 16, s1);
-        continue;
-      }
-      if (replaceCovered) {
-        const __m512i t0 = _mm512_loadu_si512(dst + i), t1 = _mm512_loadu_si512(dst + i + 16);
-        _mm512_storeu_si512(dst + i, Crossfade(s0, t0, mask + i));
-        _mm512_storeu_si512(dst + i + 16, Crossfade(s1, t1, mask + i + 16));
-        continue;
-      }
       m0 = SpreadMask(mask + i);
       m1 = SpreadMask(mask + i + 16);
     }

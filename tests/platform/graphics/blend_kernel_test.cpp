@@ -91,6 +91,36 @@ TEST(BlendKernelTest, MaskedOpaqueOverMatchesTheScalarReferenceForEveryCoverage)
   }
 }
 
+// The same path with coverage in blocks of eight or sixteen pixels (the
+// groups the vector rows decide on whole): blocks covered whole, uncovered,
+// partly covered, and whole or empty but for one byte, next to each other
+// in every order.
+TEST(BlendKernelTest, MaskedOpaqueOverMatchesTheScalarReferenceInCoverageBlocks) {
+  std::mt19937 rng(4421);
+  const BlendKernels& scalar = BlendKernelsFor(SimdLevel::kScalar);
+  RowBlend b;
+  b.op = RowOp::kOver;
+  b.opaqueSource = true;
+  for (SimdLevel level : VectorLevels()) {
+    const BlendKernels& fast = BlendKernelsFor(level);
+    for (int trial = 0; trial < 2000; ++trial) {
+      const int block = trial % 2 ? 8 : 16, n = 64 + int(rng() % 100);
+      std::vector<uint8_t> mask;
+      while (int(mask.size()) < n) {
+        const uint32_t kind = rng() % 5;
+        for (int i = 0; i < block; ++i)
+          mask.push_back(uint8_t(kind == 0 ? 0 : kind == 1 ? 255 : kind == 2 ? rng() % 256 : kind == 3 ? 255 : 0));
+        if (kind >= 3) mask[mask.size() - 1 - rng() % unsigned(block)] = kind == 3 ? 254 : 1;
+      }
+      const std::vector<uint32_t> src = RandomPixels(rng, size_t(n));
+      std::vector<uint32_t> expected = RandomPixels(rng, size_t(n)), got = expected;
+      scalar.blendRow(expected.data(), src.data(), mask.data(), n, b);
+      fast.blendRow(got.data(), src.data(), mask.data(), n, b);
+      ASSERT_EQ(got, expected) << Platform::Internal::SimdLevelName(level) << " trial " << trial;
+    }
+  }
+}
+
 TEST(BlendKernelTest, BlendRowsMatchTheScalarReference) {
   std::mt19937 rng(2871);
   const BlendKernels& scalar = BlendKernelsFor(SimdLevel::kScalar);
