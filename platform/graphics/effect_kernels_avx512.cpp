@@ -315,6 +315,12 @@ constexpr int kChunkPairs = kChunk + 2 * kMaxRadius;
 // the next chunk waits for.
 constexpr int kAcrossRows = 64;
 static_assert(kAcrossRows >= kChunk + 2 * kMaxRadius + kBand);
+// The columns of a band kept: a chunk reads kPad either side of its
+// outputs, and the next chunk's new blocks go in beside them, so no block
+// is moved (copying the two a chunk shares with the next cost a tenth of
+// the first pass).
+constexpr int kColumnRing = 128;
+static_assert(kColumnRing >= 2 * kChunk + 2 * kPad && (kColumnRing & (kColumnRing - 1)) == 0);
 
 // r[i] row i of a 16 x 16 block of 32-bit lanes; returns column c in r[c].
 BLUR512_INLINE void Transpose16(__m512i r[16]) {
@@ -361,7 +367,7 @@ Pairs<kPairs> PairsOf(const BlurWeights& weights) {
 
 // The scratch areas of one blur, 64-byte aligned.
 struct Areas {
-  __m512i* columns;  // a chunk's columns of the first pass, from kPad left of its outputs
+  __m512i* columns;  // the latest columns of a band, in a ring of kColumnRing
   __m512i* pairs;    // per quarter (BuildPairs), a chunk's pairs
   __m512i* sums;     // per quarter, a chunk's sums
   uint32_t* across;  // the first pass's latest rows, kAcrossRows rows of span pixels
@@ -497,24 +503,9 @@ BLUR512_INLINE __m512i Packed(const __m512i* sums, int i, __m512i index) {
   return _mm512_mask_blend_epi8(upper, blueGreen, redAlpha);
 }
 
-// Whether every pixel of rows y0 .. y1 - 1 of an image is opaque.
-BLUR512_FN bool RowsOpaque(const uint32_t* pixels, ptrdiff_t stride, int w, int y0, int y1) {
-  const __m512i alpha = _mm512_set1_epi32(int32_t(0xFF000000u));
-  for (int y = y0; y < y1; ++y) {
-    const uint32_t* row = pixels + y * stride;
-    __m512i all = alpha;
-    for (int x = 0; x < w; x += 16) {
-      const __mmask16 in = __mmask16(w - x >= 16 ? 0xFFFF : (1u << (w - x)) - 1);
-      all = _mm512_and_si512(all, _mm512_mask_loadu_epi32(alpha, in, row + x));
-    }
-    if (_mm512_cmpeq_epi32_mask(_mm512_and_si512(all, alpha), alpha) != 0xFFFF) return false;
-  }
-  return true;
-}
-
 // Block b of a band's columns: image columns 16 b - kPad .. + 15, edges
 // repeated, turned so that dst[i] holds column i of the sixteen rows.
-BLUR512_FN void ColumnBlock(const uint32_t* const* rows, int w, int b, __m512i* dst) {
+BLUR512_FN bool ColumnBlock(const uint32_t* const* rows, int w, int b, __m512i* dst) {
   const int first = 16 * b - kPad;
   __m512i r[16];
   if (first >= 0 && first + 16 <= w) {
@@ -530,44 +521,66 @@ BLUR512_FN void ColumnBlock(const uint32_t* const* rows, int w, int b, __m512i* 
       r[l] = inside ? _mm512_mask_loadu_epi32(v, inside, rows[l] + first) : v;
     }
   }
+  const __m512i alpha = _mm512_set1_epi32(int32_t(0xFF000000u));
+  __m512i all = alpha;
+  for (int l = 0; l < kBand; ++l) all = _mm512_and_si512(all, r[l]);
   Transpose16(r);
   for (int i = 0; i < 16; ++i) _mm512_store_si512(dst + i, r[i]);
+  return _mm512_cmpeq_epi32_mask(all, alpha) == 0xFFFF;
 }
 
+// Column first + j of a band from the ring of columns (column c at
+// (c + kPad) mod kColumnRing).
 struct StoredColumn {
   const __m512i* columns;
-  BLUR512_INLINE __m512i operator()(int j) const { return _mm512_load_si512(columns + j); }
+  int first;
+  BLUR512_INLINE __m512i operator()(int j) const {
+    return _mm512_load_si512(columns + ((first + j + kPad) & (kColumnRing - 1)));
+  }
 };
 
 // The first pass for the band of rows y0 .. y0 + 15 (rows past the image
 // repeat its last) into rows of a.across, a chunk of columns at a time; a
-// chunk's columns start kPad left of its outputs, and the next chunk takes
-// over its last two blocks.
+// chunk reads from kPad left of its outputs, the last two blocks it turned
+// being the next chunk's first two. A chunk whose blocks are all opaque
+// leaves alpha out (see BuildPairs); returns whether every chunk did.
 template <int kPairs, int kChannels>
-BLUR512_FN void AcrossBand(const uint32_t* pixels, ptrdiff_t stride, int w, int h, int y0, int span,
-                           const Pairs<kPairs>& p, const Areas& a) {
+BLUR512_INLINE void AcrossChunk(const Areas& a, int y0, int rowsHere, int x0, int n, int span,
+                                const Pairs<kPairs>& p) {
   constexpr int radius = kPairs - 1;
+  const __m512i pack = PackIndex();
+  BuildPairs<kChannels>(StoredColumn{a.columns, x0 - radius}, n + 2 * radius, a.pairs);
+  ChunkSums<kPairs, kChannels>(a, n, p);
+  for (int x = 0; x < n; x += 16) {
+    __m512i r[16];
+    for (int i = 0; i < 16; ++i) r[i] = Packed<kChannels>(a.sums, x + i, pack);
+    Transpose16(r);
+    for (int l = 0; l < rowsHere; ++l) _mm512_store_si512(AcrossRowAt(a, y0 + l, span) + x0 + x, r[l]);
+  }
+}
+
+template <int kPairs>
+BLUR512_FN bool AcrossBand(const uint32_t* pixels, ptrdiff_t stride, int w, int h, int y0, int span,
+                           const Pairs<kPairs>& p, const Areas& a) {
   const uint32_t* rows[kBand];
   for (int l = 0; l < kBand; ++l) rows[l] = pixels + std::min(y0 + l, h - 1) * stride;
   const int rowsHere = std::min(kBand, h - y0);
-  const __m512i pack = PackIndex();
+  // Whether the blocks in the ring are opaque, by their place in it.
+  bool blockOpaque[kColumnRing / 16] = {};
+  bool bandOpaque = true;
   for (int x0 = 0; x0 < span; x0 += kChunk) {
     const int n = std::min(kChunk, span - x0);
-    int b = 0;
-    if (x0 > 0) {
-      for (; b < 2 * kPad / 16; ++b)
-        for (int i = 0; i < 16; ++i) a.columns[16 * b + i] = a.columns[kChunk + 16 * b + i];
+    for (int b = x0 > 0 ? 2 * kPad / 16 : 0; b < n / 16 + 2 * kPad / 16; ++b) {
+      const int block = x0 / 16 + b, slot = block % (kColumnRing / 16);
+      blockOpaque[slot] = ColumnBlock(rows, w, block, a.columns + 16 * slot);
     }
-    for (; b < n / 16 + 2 * kPad / 16; ++b) ColumnBlock(rows, w, x0 / 16 + b, a.columns + 16 * b);
-    BuildPairs<kChannels>(StoredColumn{a.columns + kPad - radius}, n + 2 * radius, a.pairs);
-    ChunkSums<kPairs, kChannels>(a, n, p);
-    for (int x = 0; x < n; x += 16) {
-      __m512i r[16];
-      for (int i = 0; i < 16; ++i) r[i] = Packed<kChannels>(a.sums, x + i, pack);
-      Transpose16(r);
-      for (int l = 0; l < rowsHere; ++l) _mm512_store_si512(AcrossRowAt(a, y0 + l, span) + x0 + x, r[l]);
-    }
+    bool opaque = true;
+    for (int b = 0; b < n / 16 + 2 * kPad / 16; ++b) opaque = opaque && blockOpaque[(x0 / 16 + b) % (kColumnRing / 16)];
+    if (opaque) AcrossChunk<kPairs, 3>(a, y0, rowsHere, x0, n, span, p);
+    else AcrossChunk<kPairs, 4>(a, y0, rowsHere, x0, n, span, p);
+    bandOpaque = bandOpaque && opaque;
   }
+  return bandOpaque;
 }
 
 // Sixteen columns of the first pass's rows; rows[t] is row t - radius,
@@ -607,32 +620,30 @@ BLUR512_FN void Blur(uint32_t* pixels, ptrdiff_t stride, int w, int h, const Blu
   const Pairs<kPairs> p = PairsOf<kPairs>(weights);
   const int span = (w + 15) & ~15;
   // In 32-bit words: columns, pairs, sums, the first pass, and alignment.
-  const size_t lanes = 16, columns = size_t(kChunk + 2 * kPad) * lanes, pairs = 4 * kChunkPairs * lanes;
+  const size_t lanes = 16, columns = size_t(kColumnRing) * lanes, pairs = 4 * kChunkPairs * lanes;
   const size_t sums = 4 * kChunk * lanes;
   scratch.resize(columns + pairs + sums + size_t(span + 16) * kAcrossRows + 16);
   auto* base = reinterpret_cast<uint32_t*>((reinterpret_cast<uintptr_t>(scratch.data()) + 63) & ~uintptr_t(63));
   Areas a;
   a.columns = reinterpret_cast<__m512i*>(base);
-  a.pairs = a.columns + kChunk + 2 * kPad;
+  a.pairs = a.columns + kColumnRing;
   a.sums = a.pairs + 4 * kChunkPairs;
   a.across = reinterpret_cast<uint32_t*>(a.sums + 4 * kChunk);
   // The passes interleaved: a chunk of output rows goes down as soon as
   // the first pass has the rows it reads (up to radius below it), which
   // are then still in the second-level cache; the first pass never reads a
   // row the second has written, as its bands lie below.
-  // A band whose pixels are all opaque leaves alpha out of both passes:
-  // with weights adding up to 65536 its first-pass rows are opaque again,
-  // and so is a chunk of the second pass that reads only such rows. The
+  // Alpha is left out where every pixel read is opaque: in the first pass
+  // by chunks (AcrossBand); a band whose pixels are all opaque has opaque
+  // first-pass rows again (the weights add up to 65536), and a chunk of the
+  // second pass that reads only such rows leaves alpha out as well. The
   // first row of the earliest band not opaque and the end of the latest one
   // tell which rows those are.
   std::vector<const uint32_t*> rows(size_t(kChunk + 2 * radius + 1));
   int down = 0, firstMixed = h, lastMixed = 0;
   for (int y0 = 0; y0 < h; y0 += kBand) {
     const int done = std::min(h, y0 + kBand);
-    if (RowsOpaque(pixels, stride, w, y0, done)) {
-      AcrossBand<kPairs, 3>(pixels, stride, w, h, y0, span, p, a);
-    } else {
-      AcrossBand<kPairs, 4>(pixels, stride, w, h, y0, span, p, a);
+    if (!AcrossBand<kPairs>(pixels, stride, w, h, y0, span, p, a)) {
       firstMixed = std::min(firstMixed, y0);
       lastMixed = done;
     }

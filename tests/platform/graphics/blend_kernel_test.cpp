@@ -616,6 +616,27 @@ TEST(EffectKernelTest, HsbRowsMatchTheScalarKernelAtTheRoundingEdges) {
   }
 }
 
+// The reference blur of an image: every row across with the row padded by
+// its edge pixels, rounded to bytes, then every column down, done with the
+// scalar row kernel.
+std::vector<uint32_t> ReferenceBlur(std::vector<uint32_t> image, int w, int h, int stride, const BlurWeights& weights) {
+  const EffectKernels& scalar = EffectKernelsFor(SimdLevel::kScalar);
+  const int radius = weights.radius, count = 2 * radius + 1;
+  std::vector<uint32_t> line(size_t(std::max(w, h) + 2 * radius)), out(line.size());
+  std::vector<const uint32_t*> taps(static_cast<size_t>(count));
+  auto pass = [&](int lines, int length, auto at) {
+    for (int n = 0; n < lines; ++n) {
+      for (int i = -radius; i < length + radius; ++i) line[size_t(i + radius)] = *at(n, std::clamp(i, 0, length - 1));
+      for (int k = 0; k < count; ++k) taps[size_t(k)] = line.data() + k;
+      scalar.blurTaps(out.data(), taps.data(), length, weights);
+      for (int i = 0; i < length; ++i) *at(n, i) = out[size_t(i)];
+    }
+  };
+  pass(h, w, [&](int y, int x) { return &image[size_t(y) * stride + x]; });
+  pass(w, h, [&](int x, int y) { return &image[size_t(y) * stride + x]; });
+  return image;
+}
+
 // The whole-image blur of the AVX-512 level against the reference's two
 // passes (every row across, rounded to bytes, then every column down, edges
 // repeated), done here with the scalar row kernel: sizes around its blocks
@@ -623,14 +644,13 @@ TEST(EffectKernelTest, HsbRowsMatchTheScalarKernelAtTheRoundingEdges) {
 // ring of 64 rows, rows further apart than the width, every radius it
 // takes, and weights at the lanes' ends (32767, 0) and lopsided ones.
 // Images are mixed throughout, all opaque (the blur leaves alpha out), or
-// opaque but for one or two transparent rows, so that chunks next to those
-// rows must take alpha in again (a chunk wrongly taken for opaque keeps
-// alpha 255 there).
+// opaque but for one to three transparent rows or pixels, so that chunks of
+// either pass next to those must take alpha in again (a chunk wrongly taken
+// for opaque keeps alpha 255 there).
 TEST(EffectKernelTest, WholeImageBlurMatchesTheReferencePasses) {
   namespace Avx512 = Platform::Internal::EffectAvx512;
   std::vector<uint32_t> weight = {16384, 32767, 16385};
   if (!Avx512::BlurImageFits({1, weight.data()})) GTEST_SKIP() << "no AVX-512 VNNI on this CPU";
-  const EffectKernels& scalar = EffectKernelsFor(SimdLevel::kScalar);
   struct Size {
     int w, h, stride;
   };
@@ -659,29 +679,48 @@ TEST(EffectKernelTest, WholeImageBlurMatchesTheReferencePasses) {
     const int transparentRows = trial % 5 - 1;  // -1: mixed throughout
     if (transparentRows >= 0) {
       for (uint32_t& p : image) p |= 0xFF000000u;
+      // A row or a single pixel anywhere, or next to the edge of a band of
+      // sixteen rows or a block of sixteen columns.
+      auto nearEdge = [&](int length) {
+        const int edge = 16 * int(rng() % uint32_t(length / 16 + 1));
+        return std::min(length - 1, rng() % 2 ? int(rng() % uint32_t(length)) : std::max(0, edge - int(rng() % 2)));
+      };
       for (int k = 0; k < transparentRows; ++k) {
-        // A row anywhere, or one at the edge of a band of sixteen.
-        const int band = 16 * int(rng() % uint32_t(size.h / 16 + 1));
-        const int y = std::min(size.h - 1, rng() % 2 ? int(rng() % uint32_t(size.h)) : std::max(0, band - int(rng() % 2)));
-        std::fill_n(image.begin() + ptrdiff_t(y) * size.stride, size.w, 0u);
+        const int y = nearEdge(size.h);
+        if (rng() % 2) std::fill_n(image.begin() + ptrdiff_t(y) * size.stride, size.w, 0u);
+        else image[size_t(y) * size.stride + size_t(nearEdge(size.w))] = 0;
       }
     }
-    // The reference: across with the row padded by its edge pixels, then down.
-    std::vector<uint32_t> expected = image, line(size_t(std::max(size.w, size.h) + 2 * radius)), out(line.size());
-    std::vector<const uint32_t*> taps(static_cast<size_t>(count));
-    auto pass = [&](int lines, int length, auto at) {
-      for (int n = 0; n < lines; ++n) {
-        for (int i = -radius; i < length + radius; ++i) line[size_t(i + radius)] = *at(n, std::clamp(i, 0, length - 1));
-        for (int k = 0; k < count; ++k) taps[size_t(k)] = line.data() + k;
-        scalar.blurTaps(out.data(), taps.data(), length, w);
-        for (int i = 0; i < length; ++i) *at(n, i) = out[size_t(i)];
-      }
-    };
-    pass(size.h, size.w, [&](int y, int x) { return &expected[size_t(y) * size.stride + x]; });
-    pass(size.w, size.h, [&](int x, int y) { return &expected[size_t(y) * size.stride + x]; });
+    const std::vector<uint32_t> expected = ReferenceBlur(image, size.w, size.h, size.stride, w);
     Avx512::BlurImage(image.data(), size.stride, size.w, size.h, w, scratch);
     ASSERT_EQ(image, expected) << "trial " << trial << " size " << size.w << "x" << size.h << " radius " << radius
-                               << " transparent rows " << transparentRows;
+                               << " transparent rows or pixels " << transparentRows;
+  }
+}
+
+// One transparent pixel in an opaque image, next to the edges of the
+// blur's blocks of sixteen columns, chunks of 32 and bands of sixteen rows:
+// every chunk of either pass that reads it must take alpha in.
+TEST(EffectKernelTest, WholeImageBlurTakesAlphaInAroundATransparentPixel) {
+  namespace Avx512 = Platform::Internal::EffectAvx512;
+  std::vector<uint32_t> weight = {16384, 32767, 16385};
+  if (!Avx512::BlurImageFits({1, weight.data()})) GTEST_SKIP() << "no AVX-512 VNNI on this CPU";
+  const int width = 130, height = 70;
+  std::mt19937 rng(77);
+  std::vector<uint32_t> opaque = RandomPixels(rng, size_t(width) * height), scratch;
+  for (uint32_t& p : opaque) p |= 0xFF000000u;
+  for (int radius : {1, 8}) {
+    weight.assign(size_t(2 * radius + 1), 65536 / uint32_t(2 * radius + 1));
+    weight[size_t(radius)] += 65536 % uint32_t(2 * radius + 1);
+    const BlurWeights w{radius, weight.data()};
+    for (int x : {0, 15, 16, 31, 32, 63, 64, 96, 129})
+      for (int y : {0, 15, 16, 31, 32, 69}) {
+        std::vector<uint32_t> image = opaque;
+        image[size_t(y) * width + size_t(x)] = 0;
+        const std::vector<uint32_t> expected = ReferenceBlur(image, width, height, width, w);
+        Avx512::BlurImage(image.data(), width, width, height, w, scratch);
+        ASSERT_EQ(image, expected) << "radius " << radius << " transparent pixel " << x << ", " << y;
+      }
   }
 }
 
