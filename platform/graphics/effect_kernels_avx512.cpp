@@ -380,13 +380,13 @@ inline uint32_t* AcrossRowAt(const Areas& a, int y, int span) {
   return a.across + size_t(y % kAcrossRows) * size_t(span + 16);
 }
 
-// Pairs 0 .. count - 1 of a sequence of registers (column(i)), a quarter
-// per channel (pairs[c * kChunkPairs + i]): in dword d of quarter c, byte
-// c of pixel d of register i and of register i + 1 as the low and high
-// 16-bit halves. Each quarter is one two-register byte permute with the odd
-// bytes zeroed (in place of masking, shifting and interleaving). Where every
-// pixel is opaque, the alpha quarter is left out (kChannels 3): its sums
-// would all give 255.
+// Pairs 0 .. count - 1 of a sequence of registers (column(i)) in quarters
+// (pairs[q * kChunkPairs + i]): register i and i + 1 in the low and high
+// halves of each 32-bit lane, one channel of one pixel position per lane.
+// Where every pixel is opaque, the alpha lanes are left out (kChannels 3:
+// their sums would all give 255): a quarter per channel, dword d of quarter
+// c holding byte c of pixel d, each quarter one two-register byte permute
+// with the odd bytes zeroed.
 BLUR512_INLINE __m512i PairIndex(int channel) {
   alignas(64) uint8_t index[64];
   for (int j = 0; j < 64; ++j) {
@@ -398,6 +398,28 @@ BLUR512_INLINE __m512i PairIndex(int channel) {
 
 template <int kChannels, class Column>
 BLUR512_INLINE void BuildPairs(const Column& column, int count, __m512i* pairs) {
+  if constexpr (kChannels == 4) {
+    // With every channel the even bytes (blue, red) and the odd ones
+    // (green, alpha) of each register are interleaved as 16-bit words with
+    // the next register's (quarters 0 and 1 blue and red of the low and
+    // high half of each 128-bit lane's pixels, 2 and 3 green and alpha),
+    // which is cheaper than four permutes.
+    const __m512i evenBytes = _mm512_set1_epi32(0x00FF00FF);
+    __m512i c = column(0);
+    __m512i even = _mm512_and_si512(c, evenBytes), odd = _mm512_and_si512(_mm512_srli_epi32(c, 8), evenBytes);
+    for (int i = 0; i < count; ++i) {
+      c = column(i + 1);
+      const __m512i nextEven = _mm512_and_si512(c, evenBytes);
+      const __m512i nextOdd = _mm512_and_si512(_mm512_srli_epi32(c, 8), evenBytes);
+      _mm512_store_si512(pairs + i, _mm512_unpacklo_epi16(even, nextEven));
+      _mm512_store_si512(pairs + kChunkPairs + i, _mm512_unpackhi_epi16(even, nextEven));
+      _mm512_store_si512(pairs + 2 * kChunkPairs + i, _mm512_unpacklo_epi16(odd, nextOdd));
+      _mm512_store_si512(pairs + 3 * kChunkPairs + i, _mm512_unpackhi_epi16(odd, nextOdd));
+      even = nextEven;
+      odd = nextOdd;
+    }
+    return;
+  }
   const __mmask64 low = 0x5555555555555555ull;  // bytes 0 and 2 of each dword
   __m512i index[kChannels];
   for (int q = 0; q < kChannels; ++q) index[q] = PairIndex(q);
@@ -478,9 +500,8 @@ BLUR512_INLINE void ChunkSums(const Areas& a, int n, const Pairs<kPairs>& p) {
 }
 
 // Output i of a chunk as pixels: the third byte of each sum in its
-// channel's byte. One byte permute puts blue and green in place, a blend
-// takes red and alpha from a second one (or red from its sums as they lie,
-// with alpha 255, for opaque pixels).
+// channel's byte. Without alpha, one byte permute puts blue and green in
+// place and a blend takes red from its sums as they lie, with alpha 255.
 BLUR512_INLINE __m512i PackIndex() {
   alignas(64) uint8_t index[64];
   for (int j = 0; j < 64; ++j) index[j] = uint8_t((j & ~3) + 2 + (j & 1) * 64);
@@ -489,17 +510,25 @@ BLUR512_INLINE __m512i PackIndex() {
 
 template <int kChannels>
 BLUR512_INLINE __m512i Packed(const __m512i* sums, int i, __m512i index) {
+  if constexpr (kChannels == 4) {
+    // Within each 128-bit lane, quarter 0 holds blue and red of pixels 0
+    // and 1 and quarter 2 their green and alpha (quarters 1 and 3 the same
+    // of pixels 2 and 3): blue | green << 8 and red | alpha << 8 side by
+    // side, packed to 16 bits, are the pixels in order.
+    const __m512i second = _mm512_set1_epi32(0xFF00);
+    __m512i half[2];
+    for (int q = 0; q < 2; ++q)
+      half[q] = _mm512_ternarylogic_epi32(_mm512_srli_epi32(_mm512_load_si512(sums + q * kChunk + i), 16),
+                                          _mm512_srli_epi32(_mm512_load_si512(sums + (q + 2) * kChunk + i), 8),
+                                          second, 0xF8);  // x | (y & m)
+    return _mm512_packus_epi32(half[0], half[1]);
+  }
   const __mmask64 upper = 0xCCCCCCCCCCCCCCCCull;  // bytes 2 and 3 of each dword
   const __m512i blueGreen = _mm512_permutex2var_epi8(_mm512_load_si512(sums + i), index,
                                                      _mm512_load_si512(sums + kChunk + i));
-  __m512i redAlpha;
-  if constexpr (kChannels == 4) {
-    redAlpha = _mm512_permutex2var_epi8(_mm512_load_si512(sums + 2 * kChunk + i), index,
-                                        _mm512_load_si512(sums + 3 * kChunk + i));
-  } else {
-    // A sum's fourth byte is 0 (it is below 2^24).
-    redAlpha = _mm512_or_si512(_mm512_load_si512(sums + 2 * kChunk + i), _mm512_set1_epi32(int32_t(0xFF000000u)));
-  }
+  // A sum's fourth byte is 0 (it is below 2^24).
+  const __m512i redAlpha =
+      _mm512_or_si512(_mm512_load_si512(sums + 2 * kChunk + i), _mm512_set1_epi32(int32_t(0xFF000000u)));
   return _mm512_mask_blend_epi8(upper, blueGreen, redAlpha);
 }
 
