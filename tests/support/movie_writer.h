@@ -31,4 +31,14 @@ struct MovieSpec {
 // The file's bytes; empty when the encoder or muxer is missing.
 std::vector<uint8_t> SolidColorMovie(const MovieSpec& recipe);
 
+// The containers besides AVI that movies come in, each with a file name and
+// a frame rate it takes.
+struct ContainerCase {
+  Format format;
+  const char* name;
+  int fps;
+};
+inline constexpr ContainerCase kOtherContainers[] = {
+    {Format::Mpeg4Mp4, "a.mp4", 10}, {Format::Mpeg1, "b.mpg", 25}, {Format::OggTheora, "c.ogv", 10}};
+
 }  // namespace moviefiles

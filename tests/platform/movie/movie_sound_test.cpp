@@ -179,12 +179,7 @@ TEST_F(MovieSoundTest, SpeedPitchesTheSoundOrSilencesIt) {
 }
 
 TEST_F(MovieSoundTest, EveryContainersSoundPlays) {
-  const struct {
-    Format format;
-    const char* name;
-    int fps;
-  } cases[] = {{Format::Mpeg4Mp4, "a.mp4", 10}, {Format::Mpeg1, "b.mpg", 25}, {Format::OggTheora, "c.ogv", 10}};
-  for (const auto& c : cases) {
+  for (const moviefiles::ContainerCase& c : moviefiles::kOtherContainers) {
     SCOPED_TRACE(c.name);
     const Platform::Handle movie = Load(c.name, ToneMovie(c.format, c.fps, c.fps));
     ASSERT_NE(movie, Platform::kNoHandle) << Platform::LastImageError();
