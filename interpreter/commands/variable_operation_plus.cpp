@@ -49,6 +49,12 @@ constexpr int32_t kNoPageTriggerVersion = 230;
 constexpr int32_t kTopTagFromVersion = 318, kTopTagUntilVersion = 202;
 constexpr int32_t kPositionErrorVersion = 230;
 
+// The movement unit of the game (Game.dat byte 8) and the step it gives.
+constexpr size_t kMovementUnitByte = 8;
+constexpr uint8_t kHalfTileSteps = 0, kFullTileSteps = 1;
+constexpr int32_t kHalfTileStep = 1, kFullTileStep = 2;
+constexpr int32_t kNoDirection = 0;
+
 // Tile-flag indices 1..31 are autotiles (0 is the empty tile).
 constexpr int32_t kFirstAutotileIndex = 1, kLastAutotileIndex = 31;
 constexpr int32_t kMiB = 1024 * 1024;
@@ -151,11 +157,17 @@ int32_t LayerTag(const Place& p, int32_t layer) {
   return std::max(TagOf(g_Map.TileFlagIndexAt(p.x, p.y + 1, layer)), TagOf(g_Map.TileFlagIndexAt(p.x + 1, p.y + 1, layer)));
 }
 
+// A whole tile asks the movement rule of a character standing on it (its
+// foot row is the tile's lower cell row): with full-tile steps both cell rows
+// of the tile must pass, the upper one as a tall character's (row -1 allowed
+// on the top row); with half-tile steps the lower row alone.
 bool Blocked(const Place& p) {
   if (p.half) return !g_Map.IsCellPassable(p.x, p.y);
-  switch (g_BasicGameData.byteSettings[8]) {
-    case 1: return !(g_Map.IsCellPassable(p.x, p.y) && g_Map.IsCellPassable(p.x, p.y - 1));
-    case 0: return !g_Map.IsCellPassable(p.x, p.y);
+  switch (g_BasicGameData.byteSettings[kMovementUnitByte]) {
+    case kFullTileSteps:
+      return !(g_Map.IsPassable(p.x, p.y, kNoDirection, kFullTileStep, true) &&
+               g_Map.IsPassable(p.x, p.y - 1, kNoDirection, kFullTileStep, true));
+    case kHalfTileSteps: return !g_Map.IsPassable(p.x, p.y, kNoDirection, kHalfTileStep, false);
     default: return true;
   }
 }

@@ -508,6 +508,59 @@ TEST_F(VariablePlusTest, PositionsByTilesAndCells) {
   EXPECT_EQ(Read(PlusFlags(2, 0, 17), -1, -1, 7), -1);
 }
 
+// Whether a tile blocks (items 2 and 3 in tile mode) is the movement rule of
+// a character standing on it, by the game's movement unit: full-tile steps
+// need both cell rows of the tile, half-tile steps the lower row only.
+TEST_F(VariablePlusTest, TilePassageAsksTheMovementRuleOfTheWholeTile) {
+  // Base tiles 1..3 (chips 9..11): a wall, a tile drawn above characters,
+  // and a tile whose two upper quarters block.
+  RunOne({240, 9, 0x0F});
+  RunOne({240, 10, 0x10});
+  RunOne({240, 11, 0x20 | 0x8 | 0x4});
+  auto put = [](int layer, int32_t x, int32_t y, int32_t tile) {
+    g_Map.mapData.layers[static_cast<size_t>(layer)][static_cast<size_t>(x * kMapH + y)] = tile;
+  };
+  put(0, 5, 4, 1);   // a wall above the floor tile (5, 5)
+  put(0, 7, 5, 1);   // a wall under ...
+  put(1, 7, 5, 2);   // ... a tile drawn above characters
+  put(0, 9, 5, 3);   // upper quarters blocked
+  put(0, 11, 5, 1);  // a wall
+  put(0, 3, 1, 1);   // a wall below the floor tile (3, 0) on the top row
+  struct Case {
+    const char* name;
+    int32_t x, y;
+    uint8_t unit;
+    int32_t blocked;
+  } cases[] = {
+      {"floor below a wall, full tiles", 5, 5, 1, 0},
+      {"floor below a wall, half tiles", 5, 5, 0, 0},
+      {"above-characters tile over a wall, full tiles", 7, 5, 1, 0},
+      {"above-characters tile over a wall, half tiles", 7, 5, 0, 0},
+      {"upper quarters, full tiles", 9, 5, 1, 1},
+      {"upper quarters, half tiles", 9, 5, 0, 0},
+      {"wall, full tiles", 11, 5, 1, 1},
+      {"wall, half tiles", 11, 5, 0, 1},
+      {"top row floor, full tiles", 3, 0, 1, 0},
+      {"any other unit blocks", 5, 5, 2, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_BasicGameData.byteSettings[8] = c.unit;
+    EXPECT_EQ(Read(PlusFlags(2, 0, 2), c.x, c.y, 7), c.blocked);
+    EXPECT_EQ(Read(PlusFlags(2, 0, 3), c.x, c.y, 7), c.blocked);
+  }
+  // Half mode keeps asking the cell itself: the lower cell of the wall tile
+  // blocks, the upper cell of the floor below it passes.
+  g_BasicGameData.byteSettings[8] = 1;
+  EXPECT_EQ(Read(PlusFlags(2, 0, 2, 0x20), 10, 9, 7), 1);
+  EXPECT_EQ(Read(PlusFlags(2, 0, 2, 0x20), 10, 10, 7), 0);
+  // An event with a graphic on the floor tile blocks it for item 3 only.
+  g_Map.FindEvent(kOtherCommandEventId)->SetPosition(10, 10, true);
+  EXPECT_EQ(Read(PlusFlags(2, 0, 2), 5, 5, 7), 0);
+  EXPECT_EQ(Read(PlusFlags(2, 0, 3), 5, 5, 7), 1);
+  g_BasicGameData.byteSettings[8] = 0;
+}
+
 TEST_F(VariablePlusTest, AutotileQueriesAskTheRendererThatDrew) {
   RunOne({242, 1, 10, 10, 3, 3, 5});  // autotile 5 (flag index 5)
   g_CurrentTileMapRenderer = nullptr;
