@@ -80,8 +80,11 @@ class SaveManager {
   // the frame. A file that does not exist yet is created at once, whole.
   void SetNumberInSave(int32_t slot, int32_t id, int32_t value, const std::string& name);
   void SetStringInSave(int32_t slot, int32_t id, const std::string& text, const std::string& name);
-  // The file command deleted a save file (path relative to g_ExeFolder).
+  // The file command deleted a save file (path relative to g_ExeFolder, or
+  // in full): its snapshot is dropped and it is known as missing, under
+  // every spelling of its name that the game used.
   bool ForgetSaveFile(const std::string& relativePath);
+  bool ForgetSaveFileAt(const std::string& fullPath);
 
  private:
   bool FailDamaged(const std::string& fullPath, const std::string& key);

@@ -1,5 +1,7 @@
 // Values read and changed inside save files without loading them into the
 // running game, and the deferred writing of changed files.
+#include <set>
+
 #include "catalogue/text_catalogue.h"
 #include "gamedata/saves/save_manager.h"
 #include "platform/files.h"
@@ -12,8 +14,18 @@ bool InThisCommonRange(int32_t id) { return id >= 1600000 && id <= 1699999; }
 
 bool g_flushing = false;
 
-bool SameIgnoringAsciiCase(const std::string& a, const std::string& b) {
-  return SaveManager::KeyOf(a) == SaveManager::KeyOf(b);
+// One save file is spelled in several ways by the names games give it: the
+// letter case, backslashes, and doubled separators (a "<<MYGAMES>>/" name
+// keeps the "/" after the base folder's own). Compared in one form.
+std::string SameFileForm(const std::string& path) {
+  std::string form;
+  form.reserve(path.size());
+  for (char c : SaveManager::KeyOf(path)) {
+    if (c == '\\') c = '/';
+    if (c == '/' && !form.empty() && form.back() == '/') continue;
+    form.push_back(c);
+  }
+  return form;
 }
 
 }  // namespace
@@ -76,18 +88,27 @@ void SaveManager::SetStringInSave(int32_t slot, int32_t id, const std::string& t
   SetValueInSave(slot, id, name, true, 0, text);
 }
 
-bool SaveManager::ForgetSaveFile(const std::string& relativePath) {
-  const std::string path = g_ExeFolder + relativePath;
-  const std::string key = KeyOf(path);
-  const bool known = upToDate.count(key) != 0;
-  if (known) {
-    auto found = snapshots.find(key);
-    if (found != snapshots.end() && found->second) found->second->SystemRecord().values[kSnapshotHoldsFileVariable] = 0;
+bool SaveManager::ForgetSaveFile(const std::string& relativePath) { return ForgetSaveFileAt(g_ExeFolder + relativePath); }
+
+bool SaveManager::ForgetSaveFileAt(const std::string& fullPath) {
+  const std::string form = SameFileForm(fullPath);
+  std::set<std::string> keys{KeyOf(fullPath)};
+  for (const auto& entry : upToDate)
+    if (SameFileForm(entry.first) == form) keys.insert(entry.first);
+  for (const auto& entry : snapshots)
+    if (SameFileForm(entry.first) == form) keys.insert(entry.first);
+  bool known = false;
+  for (const std::string& key : keys) {
+    if (upToDate.count(key) != 0) {
+      known = true;
+      auto found = snapshots.find(key);
+      if (found != snapshots.end() && found->second) found->second->SystemRecord().values[kSnapshotHoldsFileVariable] = 0;
+    }
+    missing[key] = 1;
+    upToDate[key] = 0;
   }
-  missing[key] = 1;
-  upToDate[key] = 0;
   for (auto& entry : pendingWrites) {
-    if (SameIgnoringAsciiCase(entry.first, path)) entry.second = 0;
+    if (SameFileForm(entry.first) == form) entry.second = 0;
   }
   return known;
 }

@@ -138,8 +138,10 @@ void DeleteFileCommand(EventContext& context, const EventCommandLine& line) {
   if (ec || !std::filesystem::exists(status) || std::filesystem::is_directory(status)) return;
   const bool removed = RemoveFileOrLink(path.full);
   Platform::InvalidateFolderCache();
-  // Mended: the save was forgotten even when the delete failed.
-  if (removed && !path.myGames) g_SaveManager.ForgetSaveFile(path.relative);
+  // Mended: the save was forgotten even when the delete failed, and a save
+  // under "<<MYGAMES>>" was never forgotten: it was still read after the
+  // delete, and the next value written brought the deleted file back.
+  if (removed) g_SaveManager.ForgetSaveFileAt(path.base + path.relative);
 }
 
 bool ExecFileOperation(EventContext& context, const EventCommandLine& line) {

@@ -2,6 +2,7 @@
 // tileset switch, tile rewrites with their autotile shapes, and the chip
 // numbering conversion they share with the variable command that reads tiles.
 #include <algorithm>
+#include <cstdint>
 
 #include "gamedata/basic_game_data.h"
 #include "gamedata/tileset.h"
@@ -54,9 +55,10 @@ bool ExecChipSetting(EventContext& context, const EventCommandLine& line) {
     g_TileRendererReloadRequest = 1;
     return true;
   }
-  int32_t index = TileIndexOfChip(context, Arg(line, 1));
+  // Wide enough for the shift of the largest index a variable can hold.
+  int64_t index = TileIndexOfChip(context, Arg(line, 1));
   if (world::SystemValue(kSysTileDrawingMode) == 1) ++index;
-  if (index >= 0 && static_cast<size_t>(index) < g_Map.tileFlags.size())
+  if (index >= 0 && static_cast<uint64_t>(index) < g_Map.tileFlags.size())
     g_Map.tileFlags[static_cast<size_t>(index)] = Arg(line, 2);
   g_TileRendererReloadRequest = 1;
   return true;
@@ -153,7 +155,9 @@ int32_t AutotileCode(const std::array<bool, 9>& same) {
 
 int32_t ConvertChipNumber(int32_t chip, int32_t direction) {
   if (g_DataVersion >= kNewNumberingVersion && g_BasicGameData.isUtf8 == 1) return chip;
-  if (direction == 1) return chip < kOldAutotileSlots ? chip : chip + kOldAutotileSlots;
+  // A number too large to shift names no tile (no table is that long).
+  if (direction == 1)
+    return chip < kOldAutotileSlots ? chip : chip > INT32_MAX - kOldAutotileSlots ? -1 : chip + kOldAutotileSlots;
   if (direction == -1) {
     if (chip >= kOldAutotileSlots && chip < kAutotileCount) return -1;
     return chip >= kAutotileCount ? chip - kOldAutotileSlots : chip;

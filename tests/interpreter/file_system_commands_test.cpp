@@ -23,6 +23,7 @@
 #include "services/error_report.h"
 #include "services/path_utils.h"
 #include "tests/interpreter/interpreter_fixture.h"
+#include "tests/support/scoped_environment.h"
 
 namespace {
 
@@ -290,6 +291,62 @@ TEST_F(FileSystemCommandsTest, ASaveIsForgottenOnlyOnceItsFileIsReallyDeleted) {
   File(kDelete, {"save/savedata01.sav"});
   EXPECT_FALSE(fs::exists(file));
   EXPECT_EQ(readSaved(), noSave);
+}
+
+// A save under "<<MYGAMES>>" that the file command deletes is gone for the
+// game as one under Save/ is: a read gives what a missing file gives, and
+// the next value written starts a new file instead of bringing the deleted
+// one back. The names may be spelled differently by the two commands.
+TEST_F(FileSystemCommandsTest, ADeletedSaveUnderMyGamesIsForgotten) {
+  ScopedEnvironment home("HOME", outside_ + "/home");
+  ScopedEnvironment config("XDG_CONFIG_HOME", outside_ + "/config");
+  if (g_BasicGameData.strings.empty()) g_BasicGameData.strings.resize(1);
+  g_BasicGameData.strings[0] = "Quest";
+  const std::string base = outside_ + "/home/Documents/My Games/Quest/";
+  constexpr int32_t kName = kStr0 + 1, kValueId = 2000005, kOtherValueId = 2000006, kReadInto = 9, kWriteFrom = 8;
+  auto runLine = [](std::vector<int32_t> args) {
+    auto lines = CommandListBuilder().Add(0, std::move(args)).Build();
+    EventContext context;
+    context.Start(lines, -1, -1);
+    RunFrames(context, 1);
+  };
+  struct Case {
+    const char* saveName;
+    const char* deleteName;
+    const char* file;
+  } cases[] = {
+      {"<<MYGAMES>>Save/A.sav", "<<MYGAMES>>Save/A.sav", "Save/A.sav"},
+      {"<<MYGAMES>>Save/B.sav", "<<MYGAMES>>/save/b.sav", "Save/B.sav"},
+      {"<<MYGAMES>>Save\\C.sav", "<<MYGAMES>>save/c.sav", "Save/C.sav"},
+      {"<<MYGAMES>>D.sav", "<<MYGAMES>>D.sav", "D.sav"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.saveName);
+    g_Variables.SetString(kName, nullptr, c.saveName);
+    auto read = [&](int32_t id) {
+      SetVar(kReadInto, -77);
+      runLine({EventCommandCode::ReadSaveFileValue, 2000000 + kReadInto, kName, id});
+      return Var(kReadInto);
+    };
+    auto write = [&](int32_t id, int32_t value) {
+      SetVar(kWriteFrom, value);
+      runLine({EventCommandCode::WriteSaveFileValue, 2000000 + kWriteFrom, kName, id});
+      ASSERT_TRUE(FlushPendingSaves());
+    };
+    const int32_t noSave = read(kValueId);
+    write(kValueId, 4321);
+    ASSERT_TRUE(fs::exists(base + c.file));
+    ASSERT_EQ(read(kValueId), 4321);
+    ASSERT_NE(noSave, 4321);
+    File(kDelete, {c.deleteName});
+    EXPECT_FALSE(fs::exists(base + c.file));
+    EXPECT_EQ(read(kValueId), noSave);
+    write(kOtherValueId, 1);
+    EXPECT_EQ(read(kOtherValueId), 1);
+    EXPECT_EQ(read(kValueId), noSave);
+    g_SaveManager.Clear();  // what a restart knows: only the file
+    EXPECT_EQ(read(kValueId), noSave);
+  }
 }
 
 }  // namespace

@@ -197,6 +197,48 @@ TEST_F(MapCommandsTest, ChipSettingsChangeOneFlagAndRestoreAll) {
   EXPECT_EQ(g_Map.tileFlags, original);
 }
 
+// A chip that names no entry of the flag list (below it, one past it in
+// either drawing mode, far beyond it, at the end of the number range) changes
+// no flag; the tiles are still drawn again.
+TEST_F(MapCommandsTest, ChipSettingsOutsideTheFlagListChangeNothing) {
+  g_Map.tileFlags.shrink_to_fit();  // a write past the end leaves the block
+  const auto original = g_Map.tileFlags;
+  const int32_t size = static_cast<int32_t>(original.size());
+  struct Case {
+    const char* name;
+    int32_t drawingMode;
+    int32_t chip;
+    bool inVariable;    // held in a variable: a tile index, not a chip number
+    bool oldNumbering;  // data before the 32 autotile slots
+  } cases[] = {
+      {"index -1", 0, -1, true, false},
+      {"index -5", 0, -5, true, false},
+      {"index -2, shifted to -1", 1, -2, true, false},
+      {"the list's size", 0, size, true, false},
+      {"one below the size, shifted", 1, size - 1, true, false},
+      {"a large literal chip", 0, 999999, false, false},
+      {"the largest index, shifted", 1, INT32_MAX, true, false},
+      {"the largest index in the old numbering", 0, INT32_MAX, true, true},
+      {"the smallest index", 0, INT32_MIN, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_BasicGameData.DataVersion() = c.oldNumbering ? 220 : 300;
+    LiveSystemRecord().values[121] = c.drawingMode;
+    g_TileRendererReloadRequest = 0;
+    SetVar(3, c.chip);
+    RunOne({240, c.inVariable ? 1100003 : c.chip, 0x0F});
+    EXPECT_EQ(g_Map.tileFlags, original);
+    EXPECT_EQ(g_TileRendererReloadRequest, 1);
+  }
+  // The last entry itself is reached, in either mode.
+  LiveSystemRecord().values[121] = 1;
+  SetVar(3, size - 2);
+  RunOne({240, 1100003, 0x0F});
+  EXPECT_EQ(g_Map.tileFlags.back(), 0x0F);
+  LiveSystemRecord().values[121] = 0;
+}
+
 TEST_F(MapCommandsTest, SwitchingTheTilesetTakesItsImagesFlagsAndTags) {
   g_CharacterGraphicsChanged = 0;
   RunOne({241, 1});
