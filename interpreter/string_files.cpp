@@ -289,6 +289,12 @@ void StringFileWrite(EventContext& context, const EventCommandLine& line, const 
     return;
   }
   const std::string name = MarkersToEscapeText(source);
+  // A drive or a climb out of the folder is refused as by the reads: told in
+  // test play only. Every other path the one rule refuses is told always.
+  if (name.find(':') != std::string::npos || name.find("..") != std::string::npos) {
+    ReportRefusedPath();
+    return;
+  }
   EventPath path;
   if (!ResolveEventPath(name, GetExeFolder(), g_BasicGameData.GameTitle(), &path)) {
     ReportPathOutsideGame(source);

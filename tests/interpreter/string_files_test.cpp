@@ -133,6 +133,43 @@ TEST_F(StringFilesTest, WriteFileRefusesDataFilesInBasicData) {
   EXPECT_EQ(FileText("BasicData/x.txt"), "data");
 }
 
+// A write to a name with a drive or a climb out of the folder is refused as
+// the reads refuse it: silently in normal play, with the test-play text in
+// test play. Other names the path rule refuses are told in every mode.
+TEST_F(StringFilesTest, WriteRefusalsAreToldAsTheReadsTellThem) {
+  const std::string testPlayLine = "[文字列操作] ﾃｽﾄ専用ｴﾗｰ:絶対ｱﾄﾞﾚｽ指定か上位ﾌｫﾙﾀﾞ指定(..)が行われています。";
+  const std::string outsideLine = "エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)";
+  struct Case {
+    const char* name;
+    const std::string* normalPlay;  // the report's first line, or none
+    const std::string* testPlay;
+  } cases[] = {
+      {"../up.txt", nullptr, &testPlayLine},
+      {"Out/../up.txt", nullptr, &testPlayLine},
+      {"C:\\drive.txt", nullptr, &testPlayLine},
+      {"Out:drive.txt", nullptr, &testPlayLine},
+      {"/rooted.txt", &outsideLine, &outsideLine},
+      {"\\rooted.txt", &outsideLine, &outsideLine},
+  };
+  SetStr0("text");
+  for (const Case& c : cases) {
+    for (int32_t testPlay : {0, 1}) {
+      SCOPED_TRACE(std::string(c.name) + (testPlay ? " in test play" : " in normal play"));
+      g_TestPlay = testPlay;
+      ClearRecordedErrorReports();
+      Run(kWriteFile, c.name);
+      const std::string* expected = testPlay ? c.testPlay : c.normalPlay;
+      ASSERT_EQ(RecordedErrorReports().size(), expected ? 1u : 0u);
+      if (expected) EXPECT_EQ(RecordedErrorReports()[0].line1, *expected);
+      EXPECT_EQ(Str0(), "text");
+    }
+  }
+  g_TestPlay = 1;
+  EXPECT_FALSE(Exists("up.txt"));
+  EXPECT_FALSE(Exists("Out"));
+  EXPECT_FALSE(fs::exists(folder_ + "-outside/../up.txt"));
+}
+
 // "<<MYGAMES>>" names lie under the game's folder in the documents folder:
 // the file and its folders are made there (the base too, on the first
 // write), nothing beside the game, and the same name reads it back.
