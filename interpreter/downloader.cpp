@@ -187,7 +187,9 @@ void FinishJob() {
   const int32_t mode = g_job.request.resultMode;
   if (mode > 0) g_Variables.SetString(mode, nullptr, ReceivedText(body));
   bool done = true;
-  if (mode == DownloadMode::Zip || mode == DownloadMode::ZipToo) {
+  if (g_job.request.noFile) {
+    // Kept in memory only: no file is made, and so no archive is unpacked.
+  } else if (mode == DownloadMode::Zip || mode == DownloadMode::ZipToo) {
     // Mended: an archive that could not be opened or unpacked whole used
     // to be reported as done.
     if (g_job.destination.myGames) MakeFoldersForPath(g_job.destination.base.substr(1), "/");
@@ -197,7 +199,7 @@ void FinishJob() {
     if (ResolveUnderFolder(g_job.destination.base, g_job.destination.relative, &folder, true))
       unpacked = UnpackDownloadedZip(body, folder);
     done = unpacked.opened && !unpacked.failed && unpacked.refused == 0;
-  } else if (!g_job.request.noFile) {
+  } else {
     done = WriteDownloadedFile(body);
   }
   EndJob(done ? DownloadStatusCode::Done : DownloadStatusCode::Failed);

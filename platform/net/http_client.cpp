@@ -1,6 +1,8 @@
 // HTTP and HTTPS requests through libcurl.
 #include <curl/curl.h>
 
+#include <cctype>
+#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -84,8 +86,17 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return 1;
 }
 
+// The scheme in any letter case ("HTTP://" as games write it), as URL
+// parsers take it.
 bool HasHttpScheme(const std::string& url) {
-  return url.compare(0, 7, "http://") == 0 || url.compare(0, 8, "https://") == 0;
+  auto startsWith = [&](const char* scheme) {
+    const size_t n = std::strlen(scheme);
+    if (url.size() < n) return false;
+    for (size_t i = 0; i < n; ++i)
+      if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
+    return true;
+  };
+  return startsWith("http://") || startsWith("https://");
 }
 
 }  // namespace

@@ -108,6 +108,15 @@ TEST_F(DownloadTest, FilesArriveOverHttpAndHttpsWithTheirProgress) {
     EXPECT_EQ(Downloader::PublishedStatus(DownloadStatusIndex::Total), 11);
     EXPECT_EQ(Downloader::LastHttpStatus(), 200);
   }
+  // The scheme in capitals, as games write it, is the same address.
+  {
+    test_support::LocalHttpServer server(served_, false);
+    const std::string url = server.Url("/files/hello.txt");
+    ASSERT_EQ(url.rfind("http://", 0), 0u);
+    RunDownload("HTTP://" + url.substr(7), "Upper/", 0, kSaveFile);
+    EXPECT_EQ(FileText("Upper/hello.txt"), "hello world");
+    EXPECT_EQ(Status(), DownloadStatusCode::Done);
+  }
   // A destination that names a file saves under that name.
   test_support::LocalHttpServer server(served_, false);
   RunDownload(server.Url("/files/hello.txt"), "Data/new.txt", 0, kSaveFile);
@@ -164,6 +173,15 @@ TEST_F(DownloadTest, ZipArchivesUnpackBelowTheDestinationOnly) {
   EXPECT_FALSE(Exists("Bad/evil-link"));
   EXPECT_FALSE(fs::exists("/tmp/" + outsideName));
   EXPECT_TRUE(FilesOutside().empty());
+
+  // Kept in memory only (the no-file bit): nothing is unpacked, in either
+  // zip mode, and the job is done.
+  for (int32_t mode : {DownloadMode::Zip, DownloadMode::ZipToo}) {
+    SCOPED_TRACE(mode);
+    RunDownload(server.Url("/files/good.zip"), "Memory/", kNoFile, mode);
+    EXPECT_EQ(Status(), DownloadStatusCode::Done);
+    EXPECT_FALSE(Exists("Memory"));
+  }
 
   // Not a zip at all: failed, not done.
   Serve("plain.zip", "not a zip");

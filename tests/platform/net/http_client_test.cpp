@@ -121,6 +121,25 @@ TEST_F(HttpClientTest, RedirectsAreFollowedAndOtherSchemesRefused) {
   ASSERT_TRUE(server.Running());
   EXPECT_EQ(Get(server.Url("/redirect")).body, "hello world");
   EXPECT_EQ(Get("file:///etc/passwd").outcome, Platform::HttpOutcome::BadUrl);
+  EXPECT_EQ(Get("FILE:///etc/passwd").outcome, Platform::HttpOutcome::BadUrl);
+  EXPECT_EQ(Get("httpx://127.0.0.1/").outcome, Platform::HttpOutcome::BadUrl);
+}
+
+// The scheme is taken in any letter case, as games write it.
+TEST_F(HttpClientTest, TheSchemeIsTakenInAnyLetterCase) {
+  for (bool tls : {false, true}) {
+    test_support::LocalHttpServer server(root_.string(), tls);
+    ASSERT_TRUE(server.Running());
+    const std::string url = server.Url("/files/hello.txt");
+    const size_t colon = url.find("://");
+    ASSERT_NE(colon, std::string::npos);
+    for (const std::string scheme : {tls ? "HTTPS" : "HTTP", tls ? "Https" : "hTtP"}) {
+      SCOPED_TRACE(scheme);
+      const Platform::HttpResult result = Get(scheme + url.substr(colon));
+      EXPECT_EQ(result.outcome, Platform::HttpOutcome::Ok) << result.detail;
+      EXPECT_EQ(result.body, "hello world");
+    }
+  }
 }
 
 TEST_F(HttpClientTest, TheAbortFlagEndsATransferMidway) {
