@@ -533,6 +533,23 @@ TEST_F(PrecompilerTest, DocumentedDifferencesOfThePreparedForms) {
            .Add(0, {C::Label}, {"x-20"})
            .Build(),
        "var 0:3", "11", "1"},
+      // A jump into the body of a case: the prepared case line after that
+      // body leads to the branch's end, as after any case body; the plain
+      // else line still finds its number (0) in the untouched result slot
+      // and runs the else body too.
+      {"jump into a case body",
+       CommandListBuilder()
+           .Add(0, VarOp(kVar0 + 3, 1, 0, 0, 0))
+           .Add(0, {C::JumpToLabel}, {"inside"})
+           .Add(0, If1(kVar0 + 9, 0, 999))
+           .Add(0, {C::BranchCase, 1})
+           .Add(1, {C::Label}, {"inside"})
+           .Add(1, VarOp(kVar0 + 3, 10, 0, 1, 0))
+           .Add(0, {C::BranchElse, 0})
+           .Add(1, VarOp(kVar0 + 3, 100, 0, 1, 0))
+           .Add(0, {C::BranchEnd})
+           .Build(),
+       "var 0:3", "111", "11"},
   };
   for (const Case& c : cases) {
     const Runs runs = RunBothForms({c.lines});
