@@ -501,6 +501,41 @@ TEST_F(VariablePlusTest, CharacterValues) {
   g_Map.loopX = 0;
 }
 
+// Item 16, the animation pattern, by the graphic's layout (from its file
+// name) while the character walks a step and once it stands again.
+TEST_F(VariablePlusTest, AnimationPatternByLayoutMovingAndStanding) {
+  g_BasicGameData.byteSettings[7] = 5;  // the game's pattern setting
+  enum Answer { kZero, kPattern, kPatternPlusOne, kPatternPlusSetting };
+  struct Case {
+    const char* file;  // layout: "$" none (-1), plain 0, "T" 1, "TX" 2
+    bool moving;
+    Answer answer;
+  } cases[] = {
+      {"Hero$.png", true, kZero},          {"Hero$.png", false, kZero},
+      {"Hero.png", true, kPattern},        {"Hero.png", false, kPattern},
+      {"HeroT.png", true, kPatternPlusOne}, {"HeroT.png", false, kZero},
+      {"HeroTX.png", true, kPatternPlusSetting}, {"HeroTX.png", false, kPattern},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + (c.moving ? " moving" : " standing"));
+    PlacePlayer(10, 10, kDirRight);
+    g_Player.SetGraphic(c.file);
+    if (c.moving) {
+      g_Player.Move(kDirRight, true);
+      Frame();
+    } else {
+      SlideFrames(g_Player);
+      Frame();
+    }
+    ASSERT_EQ(g_Player.movingNow != 0, c.moving);
+    const int32_t pattern = g_Player.pattern;
+    ASSERT_NE(pattern, 0);  // tells "the pattern" from 0
+    const int32_t expected[] = {0, pattern, pattern + 1, pattern + 5};
+    EXPECT_EQ(Read(PlusFlags(1), -2, 16, 99), expected[c.answer]);
+    SlideFrames(g_Player);
+  }
+}
+
 TEST_F(VariablePlusTest, AssignmentsClampAndSkip) {
   struct Case {
     int32_t op, start, expected;
