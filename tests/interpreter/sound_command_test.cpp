@@ -1,5 +1,6 @@
 // The sound command: play, load and release by number, by a variable and by
-// file name (with "INITIALIZE"), the optional arguments; the synthesized
+// file name (with "INITIALIZE"), the optional arguments, the lengths that
+// variable operation plus reads of what plays; the synthesized
 // speech command's report.
 #include <gtest/gtest.h>
 
@@ -127,6 +128,32 @@ TEST_F(SoundCommandTest, FileFormPlaysTheSlotWithItsSettings) {
   EXPECT_EQ(g_SystemState.bgmId, -1);
   EXPECT_EQ(g_SoundManager.bgm.currentHandle, 0);
   EXPECT_TRUE(g_MusicFileCache.empty());
+}
+
+// Variable operation plus reads the lengths of the playing music and
+// background sound (game items 5 and 6), 0 while nothing plays.
+TEST_F(SoundCommandTest, TheLengthsOfThePlayingSoundsAreRead) {
+  constexpr int32_t kBgs = 1, kGameCategory = 3 << 12;
+  Put("Data/bgs.wav", soundfiles::WaveFile(soundfiles::Tone(22050, 1, 220, 0.5)));
+  auto read = [](int32_t item) {
+    SetVar(1, -77);
+    auto lines = CommandListBuilder().Add(0, {EventCommandCode::VariableOperationPlus, kVar0 + 1, kGameCategory, item}).Build();
+    EventContext context;
+    context.Start(lines, -1, 0);
+    RunFrames(context, 1);
+    return Var(1);
+  };
+  EXPECT_EQ(read(5), 0);
+  EXPECT_EQ(read(6), 0);
+  Run({Options(0, kBgm, 1), 0, 0});  // m.wav: 2 s
+  EXPECT_EQ(read(5), 2000);
+  EXPECT_EQ(read(6), 0);
+  Run({Options(0, kBgs, 0, kFromFile), 0, 0}, {"bgs.wav"});
+  EXPECT_EQ(read(5), 2000);
+  EXPECT_EQ(read(6), 500);
+  Run({Options(0, kBgm, 65535), 0, 0});  // the music stops
+  EXPECT_EQ(read(5), 0);
+  EXPECT_EQ(read(6), 500);
 }
 
 TEST_F(SoundCommandTest, SynthesizedSpeechReportsOnEveryRunAndTheEventGoesOn) {
