@@ -220,6 +220,34 @@ TEST_F(FileSystemCommandsTest, MapSettingsFillTheObjectTileTable) {
   EXPECT_TRUE(g_ObjectTileSettings.empty());
 }
 
+// A setting for the object right after the last one grows the lists by one
+// entry; both settings stay whole.
+TEST_F(FileSystemCommandsTest, MapSettingsForConsecutiveObjectsGrowTheLists) {
+  System(kMapSetting, "RESET");
+  System(kMapSetting, "a=>1,0,0/1,1");
+  ASSERT_EQ(g_ObjectTileSettings.size(), 3u);
+  System(kMapSetting, "b=>2,4,8/3,5");
+  ASSERT_EQ(g_ObjectTileSettings.size(), 4u);
+  struct Entry {
+    const char* file;
+    int32_t x, y, frames, period;
+  } expected[] = {{"", 0, 0, 1, 1}, {"", 0, 0, 1, 1}, {"a", 0, 0, 1, 1}, {"b", 4, 8, 3, 5}};  // counts at least 1
+  for (size_t k = 0; k < 4; ++k) {
+    SCOPED_TRACE(k);
+    const ObjectTileSetting& s = g_ObjectTileSettings[k];
+    EXPECT_EQ(s.imageFile, expected[k].file);
+    EXPECT_EQ(s.offsetX, expected[k].x);
+    EXPECT_EQ(s.offsetY, expected[k].y);
+    EXPECT_EQ(s.frames, expected[k].frames);
+    EXPECT_EQ(s.period, expected[k].period);
+  }
+  // A setting for an object already in the lists leaves their size.
+  System(kMapSetting, "c=>1,0,0/1,1");
+  EXPECT_EQ(g_ObjectTileSettings.size(), 4u);
+  EXPECT_EQ(g_ObjectTileSettings[2].imageFile, "c");
+  EXPECT_EQ(g_ObjectTileSettings[3].imageFile, "b");
+}
+
 // Makes a file impossible to delete: the immutable attribute where the
 // process may set it (root included), else a read-only folder (which root
 // ignores). False when neither holds here.
