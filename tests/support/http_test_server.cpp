@@ -33,16 +33,20 @@ LocalHttpServer::LocalHttpServer(const std::string& root, bool tls, bool wrongHo
   if (pid_ == 0) {
     dup2(in[0], 0);
     dup2(out[1], 1);
-    std::vector<const char*> argv = {"python3", script.c_str(), "--root", root.c_str()};
+    constexpr const char* kSystemPython = "/usr/bin/python3";
+    std::vector<const char*> argv = {kSystemPython, script.c_str(), "--root", root.c_str()};
     if (tls) {
       argv.push_back("--cert");
       argv.push_back(cert.c_str());
     }
     argv.push_back(nullptr);
     // Debian's interpreter first: a version manager's wrapper on the path
-    // takes a second to start.
-    execv("/usr/bin/python3", const_cast<char* const*>(argv.data()));
-    execvp("python3", const_cast<char* const*>(argv.data()));
+    // takes a second to start. It is named by its full path: Python finds
+    // its library through argv[0], and a bare "python3" is looked up in PATH,
+    // where another installation's interpreter would lend it its library.
+    execv(kSystemPython, const_cast<char* const*>(argv.data()));
+    argv[0] = "python3";
+    execvp(argv[0], const_cast<char* const*>(argv.data()));
     _exit(127);
   }
   close(in[0]);

@@ -8,6 +8,7 @@
 
 #include "platform/net.h"
 #include "tests/support/http_test_server.h"
+#include "tests/support/scoped_environment.h"
 
 namespace {
 
@@ -48,6 +49,30 @@ TEST_F(HttpClientTest, GetOverHttpAndHttpsGivesTheBodyAndTheStatus) {
     EXPECT_EQ(progress.received.load(), 11);
     EXPECT_EQ(progress.total.load(), 11);
   }
+}
+
+// The test server starts whatever PATH holds: here another Python
+// installation comes first, whose library (a landmark "os.py" that stops any
+// interpreter loading it) a system interpreter called plain "python3" would
+// take for its own.
+TEST_F(HttpClientTest, TheTestServerStartsWhateverPathHolds) {
+  const std::filesystem::path other = root_ / "other-python";
+  std::filesystem::create_directories(other / "bin");
+  {
+    std::ofstream wrapper(other / "bin" / "python3");
+    wrapper << "#!/bin/sh\nexit 1\n";
+  }
+  std::filesystem::permissions(other / "bin" / "python3", std::filesystem::perms::owner_all);
+  for (int minor = 0; minor <= 30; ++minor) {
+    const std::filesystem::path lib = other / "lib" / ("python3." + std::to_string(minor));
+    std::filesystem::create_directories(lib);
+    std::ofstream(lib / "os.py") << "raise SystemExit('the library of another installation')\n";
+  }
+  const char* path = std::getenv("PATH");
+  ScopedEnvironment env("PATH", (other / "bin").string() + ":" + (path ? path : "/usr/bin:/bin"));
+  test_support::LocalHttpServer server(root_.string(), false);
+  ASSERT_TRUE(server.Running());
+  EXPECT_EQ(Get(server.Url("/files/hello.txt")).body, "hello world");
 }
 
 TEST_F(HttpClientTest, RequestsCarryTheAgentTheAcceptHeaderAndThePostContentType) {
