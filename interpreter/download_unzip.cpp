@@ -55,6 +55,14 @@ ZipUnpackResult UnpackDownloadedZip(const std::string& bytes, const EventPath& f
       continue;
     }
     const std::string relative = prefix + name;
+    // Mended: the folders of an entry were made before its name was
+    // resolved, so "lnk/new/" made folders wherever a link the game ships
+    // leads. Every entry goes through the one path rule first, and its
+    // folders are made only along the path that rule resolves.
+    if (!ResolveUnderFolder(folder.base, relative, nullptr)) {
+      ++result.refused;
+      continue;
+    }
     if (entry.isFolder) {
       MakeFoldersForPath(relative + "/", folder.base);
       continue;

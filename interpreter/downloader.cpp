@@ -192,12 +192,15 @@ void FinishJob() {
   } else if (mode == DownloadMode::Zip || mode == DownloadMode::ZipToo) {
     // Mended: an archive that could not be opened or unpacked whole used
     // to be reported as done.
-    if (g_job.destination.myGames) MakeFoldersForPath(g_job.destination.base.substr(1), "/");
-    if (!g_job.destination.relative.empty()) MakeFoldersForPath(g_job.destination.relative + "/", g_job.destination.base);
+    // The destination is resolved again before its folders are made: the
+    // game ran on while the worker received.
     EventPath folder;
     ZipUnpackResult unpacked;
-    if (ResolveUnderFolder(g_job.destination.base, g_job.destination.relative, &folder, true))
+    if (ResolveUnderFolder(g_job.destination.base, g_job.destination.relative, &folder, true)) {
+      if (g_job.destination.myGames) MakeFoldersForPath(folder.base.substr(1), "/");
+      if (!folder.relative.empty()) MakeFoldersForPath(folder.relative + "/", folder.base);
       unpacked = UnpackDownloadedZip(body, folder);
+    }
     done = unpacked.opened && !unpacked.failed && unpacked.refused == 0;
   } else {
     done = WriteDownloadedFile(body);

@@ -107,6 +107,13 @@ std::string ResolvePathForCreate(const std::string& utf8Path);
 // go); otherwise a missing segment gives false.
 bool ResolveBeneath(const std::string& base, const std::string& relative, bool allowMissingTail,
                     std::string* real);
+// Makes the folders of relativeFolder below base under the same rule: the
+// existing segments are taken as ResolveBeneath takes them, and each missing
+// one is made as a real folder where its resolved parent is, never through a
+// link; a refused segment makes nothing after it. real gets the real path of
+// the last folder. False when a segment is refused, is no folder or cannot
+// be made.
+bool MakeFoldersBeneath(const std::string& base, const std::string& relativeFolder, std::string* real);
 // The game folder: files below it are read only under the path rule above
 // (OpenRawFile and every game-file read). Until set, the current folder at
 // first use.

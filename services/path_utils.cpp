@@ -191,26 +191,20 @@ std::string MakeFoldersForPath(const std::string& relativePath, const std::strin
   if (relativePath[0] == '/' || relativePath[0] == '\\') return std::string();
   if (relativePath.find(':') != std::string::npos) return std::string();
   std::vector<std::string> parts = Segments(relativePath);
-  for (const std::string& s : parts) {
-    if (s == "..") return std::string();
+  std::string folders;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (parts[i] == "..") return std::string();
+    if (i + 1 < parts.size()) folders += parts[i] + "/";
   }
-  std::string folder = baseFolder.empty() ? std::string() : WithTrailingSlash(WithSlashes(baseFolder));
-  bool created = false;
-  for (size_t i = 0; i + 1 < parts.size(); ++i) {
-    const std::string& seg = parts[i];
-    if (seg.empty() || seg == ".") continue;
-    std::string next = folder + seg;
-    std::string existing = Platform::ResolveExistingPath(next);
-    if (!existing.empty()) {
-      next = existing;
-    } else {
-      std::error_code ec;
-      fs::create_directory(next.empty() ? "." : next, ec);  // failures show when the file is written
-      created = true;
-    }
-    folder = WithTrailingSlash(next);
-  }
-  if (created) Platform::InvalidateFolderCache();
+  const std::string base = baseFolder.empty() ? std::string() : WithTrailingSlash(WithSlashes(baseFolder));
+  // Mended: the folders were made by following whatever stood at each name,
+  // so a link the game ships ("lnk -> /elsewhere") had "lnk/new/" made
+  // outside the game. The folders are made only along the path the one rule
+  // resolves: a link that leaves the base or leads nowhere refuses the whole
+  // path before anything is made.
+  if (!Platform::ResolveBeneath(base, folders, true, nullptr)) return std::string();
+  // Failures to make a folder show when the file is written.
+  Platform::MakeFoldersBeneath(base, folders, nullptr);
   return parts.back();
 }
 

@@ -20,8 +20,11 @@ std::string ExpandMyGamesPath(const std::string& path, const std::string& gameTi
 
 // Creates the folders of relativePath under baseFolder (existing ones are
 // reused whatever their letter case) and returns the file-name part. Refuses
-// (empty result, nothing created) absolute paths, drive prefixes and ".."
-// segments. The current folder is not changed.
+// (empty result, nothing created) absolute paths, drive prefixes, ".."
+// segments and an existing segment that is a link leaving baseFolder or
+// leading nowhere (the rule of ResolveUnderFolder); new folders are made
+// only where that rule resolves their parents, never through a link. The
+// current folder is not changed.
 std::string MakeFoldersForPath(const std::string& relativePath, const std::string& baseFolder);
 
 // The one check and join for every path that an event names (text files,

@@ -28,6 +28,7 @@ constexpr size_t kMaxFileNameBytes = 255;
 constexpr int32_t kMyGamesRelativePath = 2;
 constexpr int32_t kMyGamesBaseFolder = 1;
 constexpr int32_t kMyGamesMarkerApplies = 4;
+constexpr char kMyGamesMarker[] = "<<MYGAMES>>";
 // Spare zero bytes after the measured length of a file.
 constexpr size_t kWriteSlack = 100;
 
@@ -72,14 +73,24 @@ std::string ThirdLine(SaveWriteMode mode) {
                                          : DescribeErrorLocation();
 }
 
-// Creates the folders of a save path (relative to g_ExeFolder, or from the
-// root for an absolute path).
+// Creates the folders of a save path below the folder it belongs to (the
+// executable's, or the game's "My Games" folder, which is made first).
+// Mended: the folders were made from the root, so a link the game ships
+// took new folders anywhere; below its own folder the one rule refuses it.
 void MakeSaveFolders(const std::string& path) {
-  if (!path.empty() && path[0] == '/') {
-    MakeFoldersForPath(path.substr(1), "/");
+  // Without an executable's folder (not yet set) names are relative to the
+  // current folder.
+  const bool belowExeFolder = g_ExeFolder.empty() ? !path.empty() && path[0] != '/'
+                                                  : path.compare(0, g_ExeFolder.size(), g_ExeFolder) == 0;
+  if (belowExeFolder) {
+    MakeFoldersForPath(path.substr(g_ExeFolder.size()), g_ExeFolder);
     return;
   }
-  MakeFoldersForPath(ReplaceAll(path, g_ExeFolder, ""), g_ExeFolder);
+  const std::string myGames =
+      ExpandMyGamesPath(kMyGamesMarker, g_BasicGameData.GameTitle(), kMyGamesBaseFolder);
+  if (myGames.empty() || myGames == GetExeFolder() || path.compare(0, myGames.size(), myGames) != 0) return;
+  MakeFoldersForPath(myGames.substr(1), "/");
+  MakeFoldersForPath(path.substr(myGames.size()), myGames);
 }
 
 // The whole file as bytes, or false when it cannot be opened or read.

@@ -1,5 +1,6 @@
 // The path rule for names that game data gives: lookups below a base that
 // no symbolic link can leave, and the read check of every loose game file.
+#include <errno.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -65,8 +66,16 @@ std::vector<std::string> SegmentsOf(const std::string& path) {
 
 }  // namespace
 
-bool ResolveBeneath(const std::string& base, const std::string& relative, bool allowMissingTail,
-                    std::string* real) {
+namespace {
+
+enum class MissingSegment { Refuse, KeepAsWritten, MakeFolder };
+
+// The walk of the path rule below base: each existing segment is taken in
+// whatever letter case it has, and a symbolic link only when it leads to
+// something below base. A missing segment ends the walk, is kept as written
+// with every later one, or is made as a real folder, by the mode.
+bool WalkBeneath(const std::string& base, const std::string& relative, MissingSegment missingMode,
+                 std::string* real) {
   const std::string root = RealBaseOf(base);
   if (root.empty()) return false;
   std::string current = root;
@@ -93,10 +102,17 @@ bool ResolveBeneath(const std::string& base, const std::string& relative, bool a
       }
     }
     if (found.empty()) {
-      if (!allowMissingTail) return false;
-      missing = true;
-      current = join;
-      continue;
+      if (missingMode == MissingSegment::Refuse) return false;
+      if (missingMode == MissingSegment::KeepAsWritten) {
+        missing = true;
+        current = join;
+        continue;
+      }
+      // mkdir never follows a link at the name it makes; what stands there
+      // now (made by someone else meanwhile) is looked at as any segment.
+      if (::mkdir(join.c_str(), 0777) != 0 && errno != EEXIST) return false;
+      if (::lstat(join.c_str(), &st) != 0) return false;
+      found = join;
     }
     if (!S_ISLNK(st.st_mode)) {
       current = found;
@@ -109,6 +125,27 @@ bool ResolveBeneath(const std::string& base, const std::string& relative, bool a
     current = target;
   }
   if (real) *real = current;
+  return true;
+}
+
+}  // namespace
+
+bool ResolveBeneath(const std::string& base, const std::string& relative, bool allowMissingTail,
+                    std::string* real) {
+  return WalkBeneath(base, relative, allowMissingTail ? MissingSegment::KeepAsWritten : MissingSegment::Refuse,
+                     real);
+}
+
+bool MakeFoldersBeneath(const std::string& base, const std::string& relativeFolder, std::string* real) {
+  std::string made;
+  const bool ok = WalkBeneath(base, relativeFolder, MissingSegment::MakeFolder, &made);
+  InvalidateFolderCache();
+  if (!ok) return false;
+  // Every segment now exists: it must be a folder (a file of that name, or a
+  // link to one, holds no folders).
+  struct stat st;
+  if (::stat(made.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  if (real) *real = made;
   return true;
 }
 

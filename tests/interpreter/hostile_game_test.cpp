@@ -5,6 +5,7 @@
 // or changed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,8 @@
 #include "gamedata/basic_game_data.h"
 #include "gamedata/database/database.h"
 #include "gamedata/map_data.h"
+#include "gamedata/saves/save_manager.h"
+#include "interpreter/downloader.h"
 #include "platform/graphics.h"
 #include "interpreter/commands/common_events.h"
 #include "presentation/graphic_cache.h"
@@ -27,7 +30,9 @@
 #include "tests/support/scoped_environment.h"
 #include "tests/support/archive_writer.h"
 #include "tests/support/image_writer.h"
+#include "tests/support/http_test_server.h"
 #include "tests/support/sound_file_writer.h"
+#include "tests/support/zip_writer.h"
 
 namespace {
 
@@ -66,6 +71,13 @@ class HostileGameTest : public InterpreterTest {
     SetExeFolder("");
     InterpreterTest::TearDown();
   }
+  // One command line run for a frame, as an event runs it.
+  static void RunLine(const std::vector<int32_t>& args, const std::vector<std::string>& strings) {
+    auto lines = CommandListBuilder().Add(0, args, strings).Build();
+    EventContext context;
+    context.Start(lines, -1, -1);
+    RunFrames(context, 1);
+  }
   void Run(int32_t op, const std::string& name) {
     auto lines = CommandListBuilder().Add(0, {EventCommandCode::StringOperation, kStr0, op, 0}, {name}).Build();
     EventContext context;
@@ -80,6 +92,14 @@ class HostileGameTest : public InterpreterTest {
   std::string OutsideText(const std::string& name) const {
     std::ifstream in(outside_ + "/" + name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // Everything below the outside folder, relative names sorted.
+  std::vector<std::string> OutsideEntries(const std::string& folder) const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(outside_ + "/" + folder))
+      names.push_back(fs::relative(e.path(), outside_ + "/" + folder).string());
+    std::sort(names.begin(), names.end());
+    return names;
   }
   bool OutsideExists(const std::string& name) const { return fs::exists(fs::symlink_status(outside_ + "/" + name)); }
   // A link in the game folder (relative name) to a name outside.
@@ -207,6 +227,39 @@ TEST_F(HostileGameTest, NothingOutsideTheGameFolderIsReadCreatedOrChanged) {
          EXPECT_EQ(Str0(), "kept");
          Run(kListFolder, "Data/Picture");
          EXPECT_EQ(Str0(), "secret.png");  // listed, but never read
+       }},
+      {"a downloaded zip unpacking folders through a shipped link",
+       [&] {
+         fs::create_directories(outside_ + "/folder");
+         PlantLink("Dl/lnk", "folder");
+         const std::string served = outside_ + "/served";
+         fs::create_directories(served);
+         std::ofstream(served + "/pack.zip", std::ios::binary) << test_support::MakeZip({
+             {"lnk/newdir/", ""}, {"lnk/deep/er/f.txt", "x"}, {"LNK\\other\\g.txt", "x"}, {"fine/a.txt", "fine"}});
+         test_support::LocalHttpServer server(served, false);
+         ASSERT_TRUE(server.Running());
+         Downloader::ResetForTesting();
+         constexpr int32_t kWaitLimitMs = 20000;
+         RunLine({EventCommandCode::Download, 0, DownloadMode::Zip, 0}, {server.Url("/files/pack.zip"), "Dl/"});
+         ASSERT_TRUE(Downloader::WaitForWorkerForTesting(kWaitLimitMs));
+         Downloader::Poll();
+         EXPECT_EQ(OutsideEntries("folder"), std::vector<std::string>{});
+         EXPECT_EQ(Downloader::PublishedStatus(DownloadStatusIndex::Status), DownloadStatusCode::Failed);
+         EXPECT_TRUE(Exists("Dl/fine/a.txt"));
+         Downloader::ResetForTesting();
+       }},
+      {"folders made through a shipped link by every command that makes folders",
+       [&] {
+         fs::create_directories(outside_ + "/elsewhere");
+         PlantLink("lnk", "elsewhere");
+         constexpr int32_t kFileCreateFolder = 1, kSystemCreateFolder = 16, kWriteCsv = 2 << 8 | 1 << 12;
+         RunLine({EventCommandCode::FileOperation, 0, kFileCreateFolder}, {"lnk/newdir/"});
+         RunLine({EventCommandCode::SystemCommand, kSystemCreateFolder}, {"lnk/newdir"});
+         SetStr0("text");
+         Run(kWriteFile, "lnk/deep/f.txt");
+         RunLine({EventCommandCode::DbCsv, 0, 0, 0, kWriteCsv, 1}, {"lnk/deep/x.csv"});
+         EXPECT_FALSE(g_SaveManager.SaveGame(1, "lnk/deep/Save"));
+         EXPECT_EQ(OutsideEntries("elsewhere"), std::vector<std::string>{});
        }},
       {"game titles . and .. and control bytes",
        [&] {

@@ -116,6 +116,40 @@ TEST(MakeFolders, RefusesDrivesAbsolutePathsAndParentSegments) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
+// A link in the base that leaves it (or leads nowhere) refuses the whole
+// path: nothing is made through it, nor before it. A link that stays inside
+// is followed, and the folders go where it leads.
+TEST(MakeFolders, MakesNothingThroughALinkThatLeavesTheBase) {
+  TempFolder dir;
+  const std::string base = dir.path() + "/game/";
+  fs::create_directories(base + "real");
+  fs::create_directories(dir / "outside");
+  fs::create_symlink(dir / "outside", base + "lnk");
+  fs::create_symlink(dir / "outside/missing", base + "dangling");
+  fs::create_symlink(base + "real", base + "inner");
+  Platform::InvalidateFolderCache();
+  const char* refused[] = {"lnk/newdir/", "lnk/deep/er/f.txt", "LNK\\sub\\f.txt", "new/../lnk/x/f", "dangling/f.txt",
+                           "dangling/sub/f.txt"};
+  for (const char* p : refused) {
+    SCOPED_TRACE(p);
+    EXPECT_EQ(MakeFoldersForPath(p, base), "");
+  }
+  EXPECT_TRUE(fs::is_empty(dir / "outside"));
+  EXPECT_FALSE(fs::exists(dir / "outside/missing"));
+  EXPECT_FALSE(fs::exists(base + "new"));
+  // Inside the base a link is a folder like any other.
+  EXPECT_EQ(MakeFoldersForPath("Inner/made/f.txt", base), "f.txt");
+  EXPECT_TRUE(fs::is_directory(base + "real/made"));
+  // The base itself may be reached through a link.
+  fs::create_symlink(base, dir / "alias");
+  EXPECT_EQ(MakeFoldersForPath("via/f.txt", dir / "alias/"), "f.txt");
+  EXPECT_TRUE(fs::is_directory(base + "via"));
+  // A file stands where a folder would go: nothing is made below it.
+  dir.Write("game/plain", "x");
+  EXPECT_EQ(MakeFoldersForPath("plain/sub/f.txt", base), "f.txt");
+  EXPECT_TRUE(fs::is_regular_file(base + "plain"));
+}
+
 TEST(MovieNames, Extensions) {
   const std::pair<const char*, bool> cases[] = {
       {"op.MP4", true}, {"op.Mp4", true}, {"x.avi", true}, {"a.ogv", true}, {"m.MPG", true},
