@@ -100,6 +100,9 @@ Handle CreateSubImage(int x, int y, int width, int height, Handle parent);
 int GetImageSize(Handle image, int* width, int* height);
 // Live image handles (images, sub-images, render targets, rule images).
 int CountImageHandles();
+// Pixels held by live images: each pixel store counted once, however many
+// sub-images share it.
+int64_t CountImagePixels();
 void ReleaseAllImages();
 
 // ---- Draw targets ----

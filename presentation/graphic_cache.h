@@ -31,7 +31,7 @@ struct GraphicCache {
   // refused quietly until the cache is cleared.
   std::set<std::string> failedNames;
   // Pixels of the whole images decoded since the last clear (within the
-  // budget of decoded image pixels).
+  // budget of decoded image pixels, which the pictures' images share).
   int64_t decodedPixels = 0;
 };
 extern GraphicCache g_GraphicCache;

@@ -86,6 +86,15 @@ int CountHandlesOfKind(HandleKind kind) {
   return n;
 }
 
+std::vector<std::shared_ptr<HandleObject>> ObjectsOfKind(HandleKind kind) {
+  Table& t = TheTable();
+  std::lock_guard<std::mutex> guard(t.lock);
+  std::vector<std::shared_ptr<HandleObject>> objects;
+  for (auto& e : t.entries)
+    if (e.second.kind == kind) objects.push_back(e.second.object);
+  return objects;
+}
+
 void SetReleaseHook(HandleKind kind, ReleaseHook hook) {
   Table& t = TheTable();
   std::lock_guard<std::mutex> guard(t.lock);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/handles.h"
 
@@ -50,6 +51,8 @@ void ReleaseAllOfKind(HandleKind kind);
 
 // Number of live handles of one kind.
 int CountHandlesOfKind(HandleKind kind);
+// The objects of every live handle of one kind (in no particular order).
+std::vector<std::shared_ptr<HandleObject>> ObjectsOfKind(HandleKind kind);
 
 // Called after a handle is released, before its object is dropped, so that a
 // group can forget state tied to it (for instance a draw target that was

@@ -2,6 +2,7 @@
 // buffer and render targets, CPU images and saving.
 #include <algorithm>
 #include <cstring>
+#include <set>
 
 #include "platform/files.h"
 #include "platform/graphics.h"
@@ -419,6 +420,17 @@ int GetImageSize(Handle image, int* width, int* height) {
 }
 
 int CountImageHandles() { return CountHandlesOfKind(HandleKind::Image); }
+
+int64_t CountImagePixels() {
+  std::set<const PixelStore*> seen;
+  int64_t pixels = 0;
+  for (const auto& object : ObjectsOfKind(HandleKind::Image)) {
+    const auto* image = static_cast<const ImageObject*>(object.get());
+    if (image->store && seen.insert(image->store.get()).second)
+      pixels += int64_t{image->store->Width()} * image->store->Height();
+  }
+  return pixels;
+}
 
 void ReleaseAllImages() { ReleaseAllOfKind(HandleKind::Image); }
 

@@ -3,10 +3,12 @@
 #include "presentation/pictures/picture_image_cache.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "catalogue/catalog_format.h"
 #include "catalogue/text_catalogue.h"
 #include "platform/graphics.h"
+#include "platform/movie.h"
 #include "presentation/graphic_cache.h"
 #include "presentation/picture_list.h"
 #include "presentation/pictures/picture_movie.h"
@@ -14,6 +16,7 @@
 #include "services/error_report.h"
 #include "services/game_globals.h"
 #include "services/path_utils.h"
+#include "services/resource_budgets.h"
 
 PictureImageCache g_PictureImageCache;
 std::map<std::string, int32_t> g_KnownPictureFiles;
@@ -58,12 +61,83 @@ std::string FoldAsciiCase(std::string text) {
   return text;
 }
 
-void ReleaseEntry(PictureImageEntry& entry) {
-  for (int32_t cell : entry.cells) Platform::ReleaseHandle(cell);
-  if (!entry.borrowedGraphic) Platform::ReleaseHandle(entry.graphic);
+void ReportOverBudget(const std::string& path) {
+  ShowErrorBox(true, TranslateText("画像読み込みエラー　読み込んだ画像の合計が上限を超えました"), path,
+               DescribeErrorLocation());
+}
+
+// The file whose decode a still image of the name shares; empty for a
+// keyword, a movie or a name that does not resolve.
+std::string StillImageFileKey(const std::string& name) {
+  std::string path;
+  if (!ResolvePictureSourcePath(name, &path) || Platform::HasMovieFileExtension(path)) return std::string();
+  return FileCacheKey(path);
+}
+
+// Releases every entry for which drop holds.
+template <typename Predicate>
+void ReleaseEntriesWhere(Predicate drop) {
+  auto& entries = g_PictureImageCache.entries;
+  for (size_t i = 0; i < entries.size();) {
+    if (drop(entries[i])) {
+      g_PictureImageCache.ReleaseEntry(entries[i]);
+      entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i));
+    } else {
+      ++i;
+    }
+  }
+}
+
+// Releases the images of the candidate names that no listed picture shows
+// (the last owner, erased, does not count); true when the name is kept.
+bool KeepOrReleaseCandidate(const std::string& name) {
+  PictureImageCache& cache = g_PictureImageCache;
+  const auto owner = cache.lastOwners.find(name);
+  // A picture that shows the name keeps every entry of it, whatever its
+  // divisions; the last owner does not once it is erased. Names compare
+  // byte for byte here (a picture shows the name it was given).
+  const bool kept = std::any_of(g_PictureList.pictures.begin(), g_PictureList.pictures.end(),
+                                [&](const Game_Picture& p) {
+                                  if (owner != cache.lastOwners.end() && p.number == owner->second && p.erased)
+                                    return false;
+                                  return p.fileName == name;
+                                });
+  if (!kept) ReleaseEntriesWhere([&](const PictureImageEntry& entry) { return entry.fileName == name; });
+  return kept;
+}
+
+// Whether a new graphic of the given pixels fits in the decoded-pixel budget
+// that the pictures share with the graphic cache. Past it, the images that
+// no picture shows any more are released at once rather than at the end of
+// the frame: one picture shown again and again within a frame holds one
+// image, not one per show.
+bool RoomForPixels(int64_t pixels) {
+  const auto fits = [pixels] {
+    return g_GraphicCache.decodedPixels + g_PictureImageCache.decodedPixels + pixels <= Budgets().decodedImagePixels;
+  };
+  if (fits()) return true;
+  std::set<std::string>& candidates = g_PictureImageCache.releaseCandidates;
+  for (auto it = candidates.begin(); it != candidates.end();)
+    it = KeepOrReleaseCandidate(*it) ? std::next(it) : candidates.erase(it);
+  return fits();
 }
 
 }  // namespace
+
+void PictureImageCache::ReleaseEntry(const PictureImageEntry& entry) {
+  for (int32_t cell : entry.cells) Platform::ReleaseHandle(cell);
+  if (entry.borrowedGraphic) return;
+  if (entry.fileKey.empty()) {
+    Platform::ReleaseHandle(entry.graphic);
+    decodedPixels -= entry.ownPixels;
+    return;
+  }
+  const auto file = decodedFiles.find(entry.fileKey);
+  if (file == decodedFiles.end() || --file->second.users > 0) return;
+  Platform::ReleaseHandle(file->second.graphic);
+  decodedPixels -= file->second.pixels;
+  decodedFiles.erase(file);
+}
 
 int32_t PictureImageCache::Find(const std::string& name, int32_t dx, int32_t dy) const {
   for (size_t i = 0; i < entries.size(); ++i)
@@ -73,8 +147,10 @@ int32_t PictureImageCache::Find(const std::string& name, int32_t dx, int32_t dy)
 }
 
 void PictureImageCache::Clear() {
-  for (PictureImageEntry& entry : entries) ReleaseEntry(entry);
+  for (const PictureImageEntry& entry : entries) ReleaseEntry(entry);
   entries.clear();
+  decodedFiles.clear();
+  decodedPixels = 0;
 }
 
 bool CheckPictureFile(const std::string& name) {
@@ -109,6 +185,12 @@ bool Game_Picture::LoadSource(int32_t dx, int32_t dy, const std::string& name) {
       entry.graphic = KeywordGraphic(name);
       entry.borrowedGraphic = true;
       if (entry.graphic == Platform::kNoHandle) return false;
+    } else if (const std::string fileKey = StillImageFileKey(name);
+               g_PictureImageCache.decodedFiles.count(fileKey) != 0) {
+      PictureDecodedFile& file = g_PictureImageCache.decodedFiles[fileKey];
+      ++file.users;
+      entry.graphic = file.graphic;
+      entry.fileKey = fileKey;
     } else {
       Platform::Handle image = Platform::kNoHandle;
       const GraphicFileStatus status = LoadPictureSourceImage(name, &image, &path);
@@ -119,6 +201,21 @@ bool Game_Picture::LoadSource(int32_t dx, int32_t dy, const std::string& name) {
       if (status == GraphicFileStatus::NotDecoded) {
         ReportNotDecoded(path.substr(0, kReportedPathBytes));
         return false;
+      }
+      int width = 0, height = 0;
+      Platform::GetImageSize(image, &width, &height);
+      const int64_t pixels = int64_t{width} * height;
+      if (!RoomForPixels(pixels)) {
+        Platform::ReleaseHandle(image);
+        ReportOverBudget(path.substr(0, kReportedPathBytes));
+        return false;
+      }
+      g_PictureImageCache.decodedPixels += pixels;
+      if (fileKey.empty()) {
+        entry.ownPixels = pixels;
+      } else {
+        g_PictureImageCache.decodedFiles[fileKey] = PictureDecodedFile{image, 1, pixels};
+        entry.fileKey = fileKey;
       }
       entry.graphic = image;
       // A movie starts playing as it loads; its file name says whether it
@@ -188,28 +285,7 @@ void MarkPictureImageForRelease(const std::string& name, int32_t mode, int32_t p
 
 void ReleaseUnusedPictureImages() {
   PictureImageCache& cache = g_PictureImageCache;
-  for (const std::string& name : cache.releaseCandidates) {
-    const auto owner = cache.lastOwners.find(name);
-    // A picture that shows the name keeps every entry of it, whatever its
-    // divisions; the last owner does not once it is erased. Names compare
-    // byte for byte here (a picture shows the name it was given).
-    const bool kept = std::any_of(g_PictureList.pictures.begin(), g_PictureList.pictures.end(),
-                                  [&](const Game_Picture& p) {
-                                    if (owner != cache.lastOwners.end() && p.number == owner->second && p.erased)
-                                      return false;
-                                    return p.fileName == name;
-                                  });
-    if (kept) continue;
-    auto& entries = cache.entries;
-    for (size_t i = 0; i < entries.size();) {
-      if (entries[i].fileName == name) {
-        ReleaseEntry(entries[i]);
-        entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i));
-      } else {
-        ++i;
-      }
-    }
-  }
+  for (const std::string& name : cache.releaseCandidates) KeepOrReleaseCandidate(name);
   cache.releaseCandidates.clear();
   cache.lastOwners.clear();
 }
@@ -277,10 +353,14 @@ void ReloadPictureGraphics(int32_t mode) {
   }
   if (mode == 0) {
     // After a device restore every image keeps its handle (and its cells,
-    // being views of it): the file is read again into the same image.
+    // being views of it): the file is read again into the same image, once
+    // for all the entries that share it.
+    std::set<int32_t> reloaded;
     for (PictureImageEntry& entry : g_PictureImageCache.entries) {
       std::string path;
-      if (entry.borrowedGraphic || !ResolvePictureSourcePath(entry.fileName, &path)) continue;
+      if (entry.borrowedGraphic || !reloaded.insert(entry.graphic).second ||
+          !ResolvePictureSourcePath(entry.fileName, &path))
+        continue;
       Platform::ReloadImageFile(path, entry.graphic);
     }
   } else {
@@ -298,19 +378,18 @@ void ReloadPictureGraphics(int32_t mode) {
 
 void ReloadImageFileEverywhere(const std::string& name) {
   // Game data comes from Windows: a rewritten "A.PNG" is the file the
-  // pictures show as "a.png".
+  // pictures show as "a.png". Every other spelling that shares the file's
+  // decode goes with it, or a later load would find the old pixels.
   const std::string key = FoldAsciiCase(name);
-  auto& entries = g_PictureImageCache.entries;
-  for (size_t i = 0; i < entries.size();) {
-    if (FoldAsciiCase(entries[i].fileName) == key) {
-      ReleaseEntry(entries[i]);
-      entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i));
-    } else {
-      ++i;
-    }
-  }
+  const std::string fileKey = IsScreenshotKeyword(name) ? std::string() : StillImageFileKey(name);
+  std::set<std::string> purged;
+  ReleaseEntriesWhere([&](const PictureImageEntry& entry) {
+    if (FoldAsciiCase(entry.fileName) != key && (fileKey.empty() || entry.fileKey != fileKey)) return false;
+    purged.insert(entry.fileName);
+    return true;
+  });
   for (Game_Picture& p : g_PictureList.pictures)
-    if (FoldAsciiCase(p.fileName) == key) ReloadPicture(p);
+    if (FoldAsciiCase(p.fileName) == key || purged.count(p.fileName) != 0) ReloadPicture(p);
 }
 
 int32_t CapturePictureScreenshot(int32_t kind) {

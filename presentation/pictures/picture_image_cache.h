@@ -1,7 +1,7 @@
-// The images of the pictures: one whole image and one set of cells per
-// source name and divisions, shared by every picture that shows them; the
-// file check of delayed shows; the two screenshots; release of images that
-// no picture shows any more.
+// The images of the pictures: one set of cells per source name and
+// divisions over one decode per image file, shared by every picture that
+// shows them; the file check of delayed shows; the two screenshots; release
+// of images that no picture shows any more.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +22,18 @@ struct PictureImageEntry {
   int32_t kindFlags = 0;  // bit 0 movie, bit 1 looping movie
   // The graphic belongs to the screenshot state, not to the cache.
   bool borrowedGraphic = false;
+  // The decoded file whose graphic the entry shows (see decodedFiles);
+  // empty when the entry owns its graphic (a movie) or borrows it.
+  std::string fileKey;
+  // Pixels of a graphic the entry owns itself.
+  int64_t ownPixels = 0;
+};
+
+// One decoded image file and the number of entries that show it.
+struct PictureDecodedFile {
+  int32_t graphic = -1;
+  int32_t users = 0;
+  int64_t pixels = 0;
 };
 
 struct PictureImageCache {
@@ -34,8 +46,20 @@ struct PictureImageCache {
   // number: that picture, while erased but still listed (it has queued
   // operations), does not hold the image.
   std::map<std::string, int32_t> lastOwners;
+  // Still images by the file behind the name (FileCacheKey of its path).
+  // Entries are keyed by the name as given, but a game can name one small
+  // file under any number of spellings and divisions; decoding it again for
+  // each made one 50 KB image of 4096 x 4096 take gigabytes. Movies are not
+  // shared: each entry plays its own.
+  std::map<std::string, PictureDecodedFile> decodedFiles;
+  // Pixels of the graphics the cache owns (decoded files and movies); they
+  // count against the decoded-pixel budget with the graphic cache's.
+  int64_t decodedPixels = 0;
 
   int32_t Find(const std::string& name, int32_t divisionsX, int32_t divisionsY) const;
+  // Releases the cells of the entry, and its graphic once no other entry
+  // shows it.
+  void ReleaseEntry(const PictureImageEntry& entry);
   // Releases every image and empties the cache; the candidates of this
   // frame stay (their pass then finds nothing of them to release).
   void Clear();

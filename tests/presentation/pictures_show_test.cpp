@@ -16,7 +16,10 @@ TEST_F(PictureShowTest, SameFileAndDivisionsShareOneCacheEntry) {
   Show(2, "a.png", ShowArgs{.divisionsX = 4, .divisionsY = 2});
   Show(3, "a.png", ShowArgs{.divisionsX = 4, .divisionsY = 2});
   ASSERT_EQ(g_PictureImageCache.entries.size(), 2u);
-  EXPECT_NE(Picture(1)->graphicHandle, Picture(2)->graphicHandle);
+  // Other divisions are an entry of their own, with cells of their own over
+  // the one decode of the file.
+  EXPECT_EQ(Picture(1)->graphicHandle, Picture(2)->graphicHandle);
+  EXPECT_NE(Picture(1)->patternCells, Picture(2)->patternCells);
   EXPECT_EQ(Picture(2)->graphicHandle, Picture(3)->graphicHandle);
   EXPECT_EQ(Picture(2)->patternCells, Picture(3)->patternCells);
   EXPECT_EQ(Picture(2)->patternCells.size(), 8u);

@@ -34,7 +34,120 @@ void Chunk(std::vector<uint8_t>* out, const char* type, const std::vector<uint8_
   PutBig32(out, Crc32(body.data(), body.size()));
 }
 
+// Deflate bits, least significant first; Huffman codes go most significant
+// bit first.
+struct BitWriter {
+  std::vector<uint8_t> bytes;
+  uint32_t pending = 0;
+  int count = 0;
+  void Bits(uint32_t value, int n) {
+    for (int i = 0; i < n; ++i) Bit((value >> i) & 1u);
+  }
+  void Code(uint32_t code, int n) {
+    for (int i = n - 1; i >= 0; --i) Bit((code >> i) & 1u);
+  }
+  void Bit(uint32_t bit) {
+    pending |= bit << count;
+    if (++count == 8) Flush();
+  }
+  void Flush() {
+    if (count == 0) return;
+    bytes.push_back(static_cast<uint8_t>(pending));
+    pending = 0;
+    count = 0;
+  }
+};
+
+// One symbol of the fixed Huffman code.
+void FixedSymbol(BitWriter* w, int symbol) {
+  if (symbol < 144) w->Code(0x30 + static_cast<uint32_t>(symbol), 8);
+  else if (symbol < 256) w->Code(0x190 + static_cast<uint32_t>(symbol - 144), 9);
+  else if (symbol < 280) w->Code(static_cast<uint32_t>(symbol - 256), 7);
+  else w->Code(0xC0 + static_cast<uint32_t>(symbol - 280), 8);
+}
+
+// A match of 3..258 bytes at distance 1.
+void RepeatLast(BitWriter* w, int length) {
+  static constexpr int kBase[] = {3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 17, 19, 23, 27, 31,
+                                  35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+  static constexpr int kExtra[] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2,
+                                   3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+  int code = 28;
+  while (kBase[code] > length) --code;
+  FixedSymbol(w, 257 + code);
+  w->Bits(static_cast<uint32_t>(length - kBase[code]), kExtra[code]);
+  w->Code(0, 5);  // distance code 0: distance 1
+}
+
+// count copies of the byte last written.
+void Repeat(BitWriter* w, int64_t count) {
+  while (count > 0) {
+    if (count < 3) {
+      FixedSymbol(w, 0);
+      --count;
+      continue;
+    }
+    // Leave at least 3 for the next match.
+    int64_t n = count > 258 ? 258 : count;
+    if (count - n > 0 && count - n < 3) n = count - 3;
+    RepeatLast(w, static_cast<int>(n));
+    count -= n;
+  }
+}
+
 }  // namespace
+
+std::vector<uint8_t> SolidPng(int width, int height, uint32_t argb) {
+  const uint8_t pixel[4] = {static_cast<uint8_t>(argb >> 16), static_cast<uint8_t>(argb >> 8),
+                            static_cast<uint8_t>(argb), static_cast<uint8_t>(argb >> 24)};
+  // Row 0 with filter Sub: the first pixel, then zero differences; every
+  // later row with filter Up: all zero.
+  BitWriter w;
+  w.Bits(1, 1);  // the last block
+  w.Bits(1, 2);  // fixed Huffman codes
+  uint32_t a = 1, b = 0;
+  const auto sum = [&](uint8_t byte, int64_t times) {
+    if (byte == 0) {  // a stays; b gains a for each zero
+      b = static_cast<uint32_t>((b + uint64_t{a} * static_cast<uint64_t>(times % 65521)) % 65521);
+      return;
+    }
+    for (int64_t i = 0; i < times; ++i) {
+      a = (a + byte) % 65521;
+      b = (b + a) % 65521;
+    }
+  };
+  const int64_t rowBytes = int64_t{width} * 4;
+  for (int y = 0; y < height; ++y) {
+    const uint8_t filter = y == 0 ? 1 : 2;
+    FixedSymbol(&w, filter);
+    sum(filter, 1);
+    int64_t zeros = rowBytes;
+    if (y == 0) {
+      for (uint8_t byte : pixel) FixedSymbol(&w, byte), sum(byte, 1);
+      zeros -= 4;
+    }
+    if (zeros > 0) {
+      FixedSymbol(&w, 0);
+      Repeat(&w, zeros - 1);
+      sum(0, zeros);
+    }
+  }
+  FixedSymbol(&w, 256);
+  w.Flush();
+  std::vector<uint8_t> z = {0x78, 0x01};
+  z.insert(z.end(), w.bytes.begin(), w.bytes.end());
+  PutBig32(&z, (b << 16) | a);
+
+  std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  std::vector<uint8_t> ihdr;
+  PutBig32(&ihdr, static_cast<uint32_t>(width));
+  PutBig32(&ihdr, static_cast<uint32_t>(height));
+  ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA
+  Chunk(&out, "IHDR", ihdr);
+  Chunk(&out, "IDAT", z);
+  Chunk(&out, "IEND", {});
+  return out;
+}
 
 std::vector<uint8_t> Png(int width, int height, const std::vector<uint32_t>& argb) {
   std::vector<uint8_t> raw;

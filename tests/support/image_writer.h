@@ -13,5 +13,8 @@ std::vector<uint8_t> Png(int width, int height, const std::vector<uint32_t>& arg
 // colours[cell index] (cells row by row; missing colours are transparent).
 std::vector<uint8_t> CellSheet(int columns, int rows, int cellW, int cellH,
                                const std::vector<uint32_t>& colours);
+// An image of one colour, compressed (runs as deflate matches): a few
+// hundred kilobytes for 4096 x 4096, where Png stores 64 MB.
+std::vector<uint8_t> SolidPng(int width, int height, uint32_t argb);
 
 }  // namespace imagefiles

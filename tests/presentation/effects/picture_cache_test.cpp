@@ -47,6 +47,25 @@ TEST_F(PictureCacheTest, ARewrittenFileShowsEverywhereWithItsFiltersAgain) {
   EXPECT_EQ(Picture(2)->filters.size(), 1u);
 }
 
+// Spellings of one file share its decode; a rewrite read through one of
+// them reaches every other, and a show under yet another spelling gets the
+// new image, not the old decode.
+TEST_F(PictureCacheTest, ARewrittenFileReachesEverySpellingThatSharesItsDecode) {
+  std::filesystem::create_directories(folder_ + "/Data/sub");
+  Put("Data/sub/x.png", imagefiles::CellSheet(1, 1, 8, 8, {kRed}));
+  Show(1, "sub/x.png");
+  Show(2, "sub\\x.png", ShowArgs{.divisionsX = 2});
+  ASSERT_EQ(Picture(2)->erased, 0);
+  EXPECT_EQ(Picture(1)->graphicHandle, Picture(2)->graphicHandle);
+  Put("Data/sub/x.png", imagefiles::CellSheet(1, 1, 8, 8, {kBlue}));
+  ReloadImageFileEverywhere("sub/x.png");
+  EXPECT_EQ(Shown(1), kBlue);
+  EXPECT_EQ(Shown(2), kBlue);
+  Show(3, "SUB\\X.png");
+  EXPECT_EQ(Shown(3), kBlue);
+  EXPECT_EQ(ReportCount(), 0u);
+}
+
 TEST_F(PictureCacheTest, AGraphicsReloadChangesNoGameStateAndShowsTheNewImage) {
   PutSheet("a.png", 2, 2, 8, 8, {kRed, kGreen, kBlue, kYellow});
   PutSheet("b.png", 1, 1, 8, 8, {kGreen});
