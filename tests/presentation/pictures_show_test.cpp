@@ -3,6 +3,10 @@
 // shows and their frame, fades, anchors, moves and erases.
 #include "tests/presentation/pictures_fixture.h"
 
+#include <functional>
+
+#include "gamedata/saves/save_buffer.h"
+#include "presentation/pictures/picture_save.h"
 #include "presentation/pictures/picture_source_names.h"
 
 namespace picturetest {
@@ -203,6 +207,89 @@ TEST_F(PictureShowTest, DelayedShowRunsOnFrameNPlusCeilOfDelayOverRatio) {
       EXPECT_EQ(frame - 1, due) << "ratio " << ratio << " delay " << delay;
     }
   }
+}
+
+// What a queued operation must reproduce: the picture's save record and
+// where it is drawn.
+std::vector<double> RecordOf(const Game_Picture& p) {
+  SaveBuffer out;
+  out.StartPass(true);
+  WritePictureSaveData(p, out);
+  out.data.assign(static_cast<size_t>(out.position), 0);
+  out.StartPass(false);
+  WritePictureSaveData(p, out);
+  std::vector<double> record(out.data.begin(), out.data.end());
+  for (double v : {p.x, p.y, p.xFrom, p.yFrom, p.drawnLeft, p.drawnTop, p.drawnRight, p.drawnBottom})
+    record.push_back(v);
+  for (size_t i = 0; i < 4; ++i)
+    for (double v : {p.cornerX[i], p.cornerY[i], p.cornerXFrom[i], p.cornerYFrom[i], p.drawnCornerX[i], p.drawnCornerY[i]})
+      record.push_back(v);
+  return record;
+}
+
+// An operation given with a delay runs, when the delay is over, as the same
+// operation given then with no delay: every argument kept, the relative
+// flag too.
+TEST_F(PictureShowTest, AQueuedOperationRunsAsTheSameOperationGivenWhenItFallsDue) {
+  PutSheet("a.png", 2, 1, 8, 8, {kRed, kGreen});
+  PutSheet("b.png", 1, 1, 6, 6, {kBlue});
+  constexpr int32_t kDelay = 3;
+  using Op = std::function<void(int32_t delay, bool relative)>;
+  const std::array<int32_t, 8> corners = {4, 6, 30, 8, 5, 40, 28, 44};
+  const struct {
+    const char* kind;
+    Op op;
+  } rows[] = {
+      {"show", [](int32_t d, bool r) {
+         Show(1, "b.png", ShowArgs{.x = 7, .y = -5, .opacity = 200, .frames = 6, .zoomX = 150, .delay = d, .relative = r});
+       }},
+      {"window show", [](int32_t d, bool r) {
+         Show(1, "<SQUARE>", ShowArgs{.divisionsX = 20, .divisionsY = 10, .x = 9, .y = 4, .frames = 5, .delay = d, .relative = r}, true);
+       }},
+      {"text show", [](int32_t d, bool r) {
+         ShowTextPictureRange(1, 1, "Hi", 12, 3, 1, 255, 0, 4, 100, 100, 0, 0, kPictureNeutralTint, d, r);
+       }},
+      {"four-corner show", [&corners](int32_t d, bool r) {
+         ShowTransformedPictureRange(1, 1, "b.png", 1, 1, corners, 1, 255, 0, 4, kPictureKeepValue, kPictureKeepValue,
+                                     kPictureKeepValue, 0, kPictureNeutralTint, d, r);
+       }},
+      {"move", [](int32_t d, bool r) {
+         Picture(1)->Move(11, -6, 2, 128, kPictureKeepBlend, 5, 120, 80, 450, 0x507090, d, r);
+       }},
+      {"four-corner move", [&corners](int32_t d, bool r) {
+         Picture(1)->MoveTransformed(corners, kPictureKeepValue, 180, kPictureKeepBlend, 6, kPictureKeepValue,
+                                     kPictureKeepValue, kPictureKeepValue, kPictureKeepTint, d, r);
+       }},
+      {"erase", [](int32_t d, bool) { Picture(1)->Erase(4, d, 0x646464); }},
+  };
+  for (const auto& row : rows) {
+    for (const bool relative : {false, true}) {
+      SCOPED_TRACE(std::string(row.kind) + (relative ? ", relative" : ""));
+      // The same picture mid-move either way; the operation is given at
+      // once in the frame the queued one falls due, or queued before.
+      const auto run = [&](bool queued) {
+        ResetPictures();
+        Show(1, "a.png", ShowArgs{.divisionsX = 2, .x = 20, .y = 30, .frames = 10});
+        Picture(1)->Move(60, 50, kPictureKeepValue, kPictureKeepValue, kPictureKeepBlend, 10, kPictureKeepValue,
+                         kPictureKeepValue, kPictureKeepValue, kPictureKeepTint, 0, false);
+        if (queued) row.op(kDelay, relative);
+        for (int32_t frame = 0; frame < kDelay; ++frame) {
+          Step();
+          DrawBands();
+        }
+        if (!queued) row.op(0, relative);
+        for (int32_t frame = 0; frame < 2; ++frame) {
+          Step();
+          DrawBands();
+        }
+        EXPECT_TRUE(Picture(1)->queuedOps.empty());
+        return RecordOf(*Picture(1));
+      };
+      const std::vector<double> given = run(false);
+      EXPECT_EQ(run(true), given);
+    }
+  }
+  EXPECT_EQ(ReportCount(), 0u);
 }
 
 TEST_F(PictureShowTest, DelayedShowOfAMissingFileIsReportedAtOnceAndNotQueued) {
