@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "gamedata/variables/system_state_access.h"
+#include "mapworld/map/world_settings.h"
 #include "presentation/presentation_access.h"
 #include "presentation/text/text_expansion.h"
 #include "tests/presentation/windows_fixture.h"
@@ -257,6 +258,30 @@ TEST_F(MessageWindowTest, ForceCloseEndsAKeyWaitButNotAMessageWithChoices) {
   g_RuntimeState.forceCloseMessage = 1;
   Step();
   EXPECT_TRUE(message_->active);
+}
+
+// A message without choices holds the player from the frame its window
+// takes the text until it closes, through the reveal and the wait for the
+// key; the idle choice window, updated first, leaves that alone.
+TEST_F(MessageWindowTest, AMessageWithoutChoicesHoldsThePlayerWhileItIsShown) {
+  ShowMessage("A message long enough to take some frames to reveal");
+  Step();
+  ASSERT_TRUE(message_->active);
+  EXPECT_FALSE(choice_->opened);
+  bool revealed = false;
+  for (int frame = 0; frame < 400 && !revealed; ++frame) {
+    EXPECT_EQ(g_RuntimeState.messageShowing, 1) << "frame " << frame;
+    EXPECT_TRUE(world::PresentationHoldsPlayer()) << "frame " << frame;
+    revealed = g_RuntimeState.messageFullyShown == 1;
+    Step();
+  }
+  EXPECT_TRUE(revealed);
+  Steps(5);
+  EXPECT_EQ(g_RuntimeState.messageShowing, 1) << "waiting for the key";
+  Step(Presses{.decide = true});
+  EXPECT_FALSE(message_->active);
+  EXPECT_EQ(g_RuntimeState.messageShowing, 0);
+  EXPECT_FALSE(world::PresentationHoldsPlayer());
 }
 
 TEST_F(MessageWindowTest, SystemVariable12FollowsTheWindowFromItsUpdate) {

@@ -3,6 +3,7 @@
 // answer changes a variable and what the map shows.
 #include <gtest/gtest.h>
 
+#include "gamedata/common_event.h"
 #include "gamedata/event_page.h"
 #include "interpreter/command_dispatch.h"
 #include "tests/scenario/scenario_harness.h"
@@ -74,6 +75,28 @@ TEST_F(GameScenario, WalkingIntoATouchEventShowsItsMessage) {
   ASSERT_EQ(run.exitCode, 0) << run;
   // Text is anti-aliased by FreeType: channels within 48, at most 40 pixels off.
   EXPECT_TRUE(ScreenshotMatchesGolden("touch_event_message", 48, 40));
+  EXPECT_FALSE(Exists("Game_ErrorLog.txt")) << ErrorLog();
+}
+
+// A parallel event's message holds the player while it is shown, though no
+// event waits in the foreground: the idle choice window, updated before the
+// message window in every frame, must leave the message's hold alone.
+TEST_F(GameScenario, AParallelEventsMessageHoldsThePlayer) {
+  shellgame::GameSpec game = scenario::BasicGame();
+  gamefiles::StoredCommonEvent talk;
+  talk.event.name = "Talk";
+  talk.event.trigger = static_cast<uint8_t>((talk.event.trigger & 0xF0) | static_cast<uint8_t>(CommonEventTrigger::ParallelAlways));
+  talk.event.commands = {Line(0, {Code::Message}, {"Wait a moment, traveller: hear the whole of this message."}),
+                         Line(0, {Code::EndOfList})};
+  game.commonEvents.push_back(talk);
+  ASSERT_TRUE(WriteGame(game));
+  // Right held from the start of play: without the hold the hero walks
+  // several tiles.
+  WriteInput("40 key Right down\n+70 key Right up\n");
+  const scenario::RunResult run = Run(120);
+  ASSERT_EQ(run.exitCode, 0) << run;
+  // The hero on its start tile, the message on screen.
+  EXPECT_TRUE(ScreenshotMatchesGolden("parallel_message_holds_player", 48, 40));
   EXPECT_FALSE(Exists("Game_ErrorLog.txt")) << ErrorLog();
 }
 
