@@ -3,6 +3,7 @@
 // styled, Japanese and English text in the mapped faces.
 #include <cmath>
 
+#include "presentation/text/text_expansion.h"
 #include "services/game_ini.h"
 #include "tests/presentation/golden_frame.h"
 #include "tests/presentation/text_test_fixture.h"
@@ -194,6 +195,42 @@ TEST_F(TextDrawTest, PositionMarkersPlaceThePen) {
   DrawWhole(indented);
   EXPECT_EQ(Pixel(w / 2, kFontSize / 2), kWhite) << "the first line keeps its start";
   EXPECT_EQ(Pixel(30 + w / 2, indented.lineTops[1] + kFontSize / 2), kWhite);
+}
+
+// "\space[n]" sets the gap below every following line: a larger n moves
+// the lines after it down, a smaller (negative) one up, in steps of a
+// thirty-second of the tile size (tiles above 32 pixels count as 32).
+TEST_F(TextDrawTest, LineSpacingCodeMovesTheFollowingLinesDown) {
+  // The laid-out tops of the three lines, then the lowest lit row drawn.
+  const auto tops = [](const std::string& prefix) {
+    ClearScreen();
+    TextBlock block = Block(ExpandControlCodes(prefix + "■\n■\n■", ExpansionSource{}));
+    DrawWhole(block);
+    EXPECT_GE(block.lineTops.size(), 3u) << prefix;
+    std::vector<int32_t> out = block.lineTops;
+    out.resize(3, 0);
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    EXPECT_TRUE(LitBox(&x1, &y1, &x2, &y2)) << prefix;
+    out.push_back(y2);
+    return out;
+  };
+  const std::vector<int32_t> zero = tops("\\space[0]");
+  EXPECT_EQ(zero[0], 0);
+  EXPECT_EQ(zero[1], kFontSize) << "no gap at 0";
+  EXPECT_EQ(zero[2] - zero[1], zero[1] - zero[0]);
+  const int32_t tile = std::min<int32_t>(g_BasicGameData.TileSize(), 32);
+  for (const int32_t n : {2, 4, -8, -12}) {
+    const std::vector<int32_t> spaced = tops("\\space[" + std::to_string(n) + "]");
+    const int32_t gap = n * tile / 32;
+    EXPECT_EQ(spaced[0], 0) << n;
+    EXPECT_EQ(spaced[1], zero[1] + gap) << n;
+    EXPECT_EQ(spaced[2], zero[2] + 2 * gap) << n;
+    EXPECT_EQ(spaced[3], zero[3] + 2 * gap) << n << ": the last line drawn where it was laid out";
+  }
+  // Without the code the game's own spacing applies.
+  const std::vector<int32_t> plain = tops("");
+  EXPECT_EQ(plain[1], kFontSize + g_BasicGameData.SignedByteSetting(11) * tile / 32);
+  EXPECT_TRUE(RecordedErrorReports().empty());
 }
 
 TEST_F(TextDrawTest, ScaledAndTurnedTextKeepItsShape) {
