@@ -458,6 +458,46 @@ TEST(ArchiveNames, PreparedNamesPadToWholeUnits) {
   }
 }
 
+// A four-byte unit that is no character (past U+10FFFF, or a surrogate
+// half on its own) reads as U+FFFD: its low 16 bits are another character,
+// and the name would then match a different file.
+TEST(ArchiveNames, FourByteUnitsThatAreNoCharacterDecodeAsReplacement) {
+  const std::string kReplacement = "\xEF\xBF\xBD";
+  const struct {
+    std::vector<uint32_t> units;
+    std::string decoded;
+  } cases[] = {
+      {{0x110041}, kReplacement},  // low 16 bits "A"
+      {{0x7FFF002E}, kReplacement},
+      {{0xFFFFFFFF}, kReplacement},
+      {{0xD841}, kReplacement},  // a lone high surrogate
+      {{0xDC41}, kReplacement},  // a lone low surrogate
+      {{0xD800}, kReplacement},
+      {{0xDFFF}, kReplacement},
+      // Two halves are two units that are no characters, not the pair
+      // U+20441 that they would make in UTF-16.
+      {{0xD841, 0xDC41}, kReplacement + kReplacement},
+      {{0x10FFFF}, "\xF4\x8F\xBF\xBF"},  // the last character
+      {{0x20441}, "\xF0\xA0\x91\x81"},
+      {{0xE000}, "\xEE\x80\x80"},
+      {{0xD7FF}, "\xED\x9F\xBF"},
+      {{0x41}, "A"},
+  };
+  for (const uint32_t cp : {32766u, 32767u}) {
+    for (const auto& c : cases) {
+      // "x" + the units + ".png", little or big endian.
+      std::string bytes = archive::EncodeArchiveText("x", cp);
+      for (const uint32_t unit : c.units)
+        for (int k = 0; k < 4; ++k) {
+          const int shift = cp == 32766 ? 8 * k : 8 * (3 - k);
+          bytes.push_back(static_cast<char>((unit >> shift) & 0xFF));
+        }
+      bytes += archive::EncodeArchiveText(".png", cp);
+      EXPECT_EQ(archive::DecodeArchiveText(bytes, cp), "x" + c.decoded + ".png") << cp << " " << std::hex << c.units[0];
+    }
+  }
+}
+
 TEST(ArchiveNames, TextRoundTripsThroughEveryCodePage) {
   for (uint32_t cp : {932u, 65001u, 1200u, 1201u, 32766u, 32767u}) {
     std::string text = "Map/マップ01.mps";

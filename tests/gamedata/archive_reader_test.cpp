@@ -352,6 +352,40 @@ TEST_F(ArchiveReaderTest, SearchesListTheArchiveOrTheFolderNeverBoth) {
   Platform::EndFileSearch(h);
 }
 
+// A stored name in a four-byte code page whose unit is past U+10FFFF lists
+// as U+FFFD: read as its low 16 bits it would be "A.txt", another file.
+TEST_F(ArchiveReaderTest, ANameUnitPastTheLastCharacterListsAsReplacementNotAsAnotherName) {
+  for (const uint32_t cp : {32766u, 32767u}) {
+    SCOPED_TRACE(cp);
+    CloseIdleArchives(true);
+    ArchiveOptions options;
+    options.codePage = cp;
+    options.noKey = true;
+    options.headerBlockStored = true;
+    std::vector<uint8_t> bytes = archivefiles::BuildArchive({{"☃.txt", Pattern(12, 7)}}, options);
+    // The snowman's unit stands twice in the name entry: the upper-cased
+    // copy that lookups compare, then the stored name that listings show.
+    // Only the stored one becomes U+110041.
+    std::string snowman = archive::EncodeArchiveText("☃", cp);
+    std::string bad(4, '\0');
+    for (int k = 0; k < 4; ++k) bad[static_cast<size_t>(k)] = static_cast<char>((0x110041u >> (cp == 32766 ? 8 * k : 8 * (3 - k))) & 0xFF);
+    const auto at = [&](size_t from) {
+      return static_cast<size_t>(std::search(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.end(), snowman.begin(), snowman.end()) - bytes.begin());
+    };
+    const size_t first = at(0);
+    ASSERT_LT(first, bytes.size());
+    const size_t second = at(first + 4);
+    ASSERT_LT(second, bytes.size());
+    std::copy(bad.begin(), bad.end(), bytes.begin() + static_cast<std::ptrdiff_t>(second));
+    Put("Data.zarn", bytes);
+    EXPECT_EQ(ListNames("Data/*.txt"), (std::vector<std::string>{"\xEF\xBF\xBD.txt"}));
+    EXPECT_TRUE(ListNames("Data/A.txt").empty());
+    // The member is still found by its own name.
+    bool ok = false;
+    EXPECT_EQ(ReadThroughPlatform("Data/☃.txt", &ok), Pattern(12, 7));
+  }
+}
+
 TEST(ArchivePatterns, MatchWithoutBacktracking) {
   struct Case {
     const char* name;
