@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <limits>
 
 #include "platform/audio/decoders.h"
 #include "platform/audio/mixer.h"
@@ -324,14 +325,20 @@ bool SoundVoice::looping() const {
 int64_t SoundVoice::PositionFrames() const {
   if (plays_.empty()) return resumeFrame_;
   const SoundPlay& p = *plays_.back();
-  ALint offset = 0;
+  ALint offset = 0, state = 0;
   alGetSourcei(p.al, AL_SAMPLE_OFFSET, &offset);
-  int64_t left = offset;
+  alGetSourcei(p.al, AL_SOURCE_STATE, &state);
+  // A stopped source has played every buffer it still holds (its end, or a
+  // queue that ran dry), but reads its offset as 0: that named the start of
+  // the oldest buffer, and a halt then stored a point up to a queue's length
+  // back.
+  int64_t left = state == AL_STOPPED ? std::numeric_limits<int64_t>::max() : offset;
   for (const SoundPlay::Queued& q : p.queued) {
     if (left < q.frames) return q.start + left;
     left -= q.frames;
   }
-  return p.lastEnd;
+  // Every buffer played: where the last one ended.
+  return p.queued.empty() ? p.lastEnd : p.queued.back().start + p.queued.back().frames;
 }
 
 void SoundVoice::SetResumeFrame(int64_t frame) { resumeFrame_ = std::max<int64_t>(frame, 0); }

@@ -246,6 +246,43 @@ TEST_F(AudioTest, PositionsHaltResumeAndDuplicates) {
   EXPECT_EQ(Platform::IsSoundPlaying(copy), -1);
 }
 
+// A play whose buffers have all played but that was not yet reaped (the end
+// of a one-shot sound within the last mixed slice) stands at its end: a halt
+// keeps the end, not the start of the last buffer (nor 0), and the resume
+// then plays the whole sound from its start again instead of a blip of its
+// tail.
+TEST_F(AudioTest, APlayThatRanOutStandsAtItsEndUntilItIsReaped) {
+  constexpr int kFrames = 4410;  // 100 ms: one buffer and part of a second
+  const Platform::Handle h = Make(soundfiles::WaveFile(soundfiles::Tone(kRate, 1, 440, 0.1)));
+  ASSERT_EQ(Platform::GetSoundLengthMs(h), 100);
+  // Mixed up to a little past the end: the buffers all played, and no
+  // service has come since.
+  for (const int mixed : {kFrames + 10, kFrames + 90}) {
+    SCOPED_TRACE(mixed);
+    Platform::Headless::Reset();
+    Platform::Headless::KeepRenderedAudio(true);
+    ASSERT_TRUE(Platform::StartSound(h, 1, 1));
+    Platform::Headless::AdvanceMicroseconds(int64_t{mixed} * 1'000'000 / kRate + 1);
+    const std::vector<int16_t> first = Platform::Headless::TakeRenderedAudio();
+    ASSERT_GE(first.size(), static_cast<size_t>(2 * kFrames));
+    Platform::HaltSound(h);
+    EXPECT_EQ(Platform::GetSoundPositionMs(h), 100) << "halted at the end";
+    // Resumed at the end: the sound starts over and is heard whole.
+    ASSERT_TRUE(Platform::StartSound(h, 1, 0));
+    const std::vector<int16_t> again = Render(0.2);
+    const auto part = [&again](double from, double to) {
+      return std::vector<int16_t>(again.begin() + static_cast<std::ptrdiff_t>(from * kRate),
+                                  again.begin() + static_cast<std::ptrdiff_t>(to * kRate));
+    };
+    EXPECT_GT(Rms(part(0.02, 0.09)), 1000.0) << "heard through, not a blip of the tail";
+    EXPECT_NEAR(MeasureHz(part(0.0, 0.09), kRate), 440.0, 10.0);
+    EXPECT_LT(Rms(part(0.11, 0.2)), 1.0);
+    // Played out and reaped: a finished sound stands at its start.
+    EXPECT_EQ(Platform::IsSoundPlaying(h), 0);
+    EXPECT_EQ(Platform::GetSoundPositionMs(h), 0);
+  }
+}
+
 // Each play takes an OpenAL source only while it sounds: far more sounds
 // than the mixer has sources still play one by one, and a play that finds
 // no source left fails at once instead of reporting "playing" for ever.
