@@ -8,6 +8,7 @@
 
 #include "platform/graphics.h"
 #include "presentation/graphic_cache.h"
+#include "presentation/picture_list.h"
 #include "services/resource_budgets.h"
 #include "tests/presentation/sound_test_fixture.h"
 #include "tests/support/image_writer.h"
@@ -30,12 +31,18 @@ class CacheBudgetsTest : public SoundManagerTest {
   }
   void TearDown() override {
     ResetBudgets();
+    g_PictureList.Clear(true);
     ClearGraphicCache();
     Platform::ReleaseAllImages();
     SoundManagerTest::TearDown();
   }
   // A sound-effect row of each file, loaded by the sound manager.
   static bool LoadEffect(int32_t row) { return g_SoundManager.LoadSystemSound(kSe, row); }
+  // A picture of the whole image at the top left, as the picture command shows it.
+  static void ShowPicture(int32_t number, const std::string& file) {
+    ShowPictureRange(number, number, file, 1, 1, 0, 0, 1, 255, 0, 0, 100, 100, 0, 0, kPictureNeutralTint, 0, false,
+                     false);
+  }
   // 0.5 s of a stereo tone: 88,200 bytes decoded.
   static std::vector<uint8_t> HalfSecondOgg() {
     return soundfiles::OggVorbisFile(soundfiles::Tone(kRate, 2, 440, 0.5));
@@ -64,6 +71,21 @@ TEST_F(CacheBudgetsTest, EachCacheRefusesWhatItsBudgetDoesNotCover) {
            t.Put(std::string("Data/") + name, imagefiles::CellSheet(1, 1, 20, 20, {0xFF102030u}));
        },
        [] { return LoadGraphic(1, 1, 0, "A.png") && LoadGraphic(1, 1, 0, "B.png") && LoadGraphic(1, 1, 0, "C.png"); },
+       "画像読み込みエラー　読み込んだ画像の合計が上限を超えました"},
+      {"a picture past the decoded pixels the graphic cache and the other pictures hold",
+       [](ResourceBudgets& b) { b.decodedImagePixels = 1000; },
+       [](CacheBudgetsTest& t) {
+         ClearGraphicCache();
+         g_PictureList.Clear(true);
+         for (const char* name : {"A.png", "B.png", "C.png"})
+           t.Put(std::string("Data/") + name, imagefiles::CellSheet(1, 1, 20, 20, {0xFF102030u}));
+       },
+       [] {
+         if (!LoadGraphic(1, 1, 0, "A.png")) return false;
+         ShowPicture(1, "B.png");
+         ShowPicture(2, "C.png");
+         return g_PictureList.Find(1)->erased == 0 && g_PictureList.Find(2)->erased == 0;
+       },
        "画像読み込みエラー　読み込んだ画像の合計が上限を超えました"},
       {"an effect whose header states more decoded sound than one sound may take",
        [](ResourceBudgets& b) { b.decodedSoundBytes = 60000; },
