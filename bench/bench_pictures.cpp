@@ -5,6 +5,11 @@
 // 1,000 pictures (16 x 16 cells) of the band. Compare with BM_FrameMemcpy
 // (bench_text.cpp, a plain copy of one 640x480 frame) as a ratio; the goal
 // for the update is at most 0.2 ms per frame on one core.
+// BM_PictureHeavy300 is the heavy mix of a busy game: 300 pictures of 64 x 64
+// with transparent corners, every one moved, turned, zoomed and faded every
+// frame, a third of them additive, updated and drawn; its time per item is
+// the time per picture (goal: at most 8 us on one core; docs/performance.md
+// gives it with BM_FrameMemcpy of the same run).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -46,6 +51,15 @@ void SetUpGame() {
   std::vector<uint32_t> colours;
   for (uint32_t i = 0; i < 16; ++i) colours.push_back(0xFF000000u | (i * 0x0F0F0Fu));
   gamefiles::WriteFileBytes(root + "Sheet.png", imagefiles::CellSheet(4, 4, 16, 16, colours));
+  // A round sprite: opaque inside a circle, transparent corners, a soft rim.
+  std::vector<uint32_t> sprite(64 * 64);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const int dx = 2 * x - 63, dy = 2 * y - 63, d = dx * dx + dy * dy;
+      const uint32_t a = d < 3600 ? 255u : d < 4096 ? 128u : 0u;
+      sprite[size_t(y) * 64 + size_t(x)] = (a << 24) | uint32_t(x * 4) << 16 | uint32_t(y * 4) << 8 | 0x60u;
+    }
+  gamefiles::WriteFileBytes(root + "Ball.png", imagefiles::Png(64, 64, sprite));
   g_GameDataPath = root;
   g_BasicGameData.SetDefaults(0, false);
   g_BasicGameData.DataVersion() = 330;
@@ -114,5 +128,33 @@ void BM_PictureDraw1000(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * kPictures);
 }
 BENCHMARK(BM_PictureDraw1000);
+
+constexpr int32_t kHeavyPictures = 300;
+
+// One frame's moves of the heavy mix: every picture to a new place, angle,
+// zoom and opacity over one frame; pictures 1, 4, 7, ... add.
+void MoveHeavy(int32_t frame) {
+  for (Game_Picture& p : g_PictureList.pictures) {
+    const int32_t n = p.number, t = n * 7 + frame;
+    p.Move(40 + (n * 37 + frame * 3) % (kWidth - 80), 40 + (n * 53 + frame * 2) % (kHeight - 80), 1,
+           128 + (t * 5) % 128, n % 3 == 1 ? 1 : 0, 1, 60 + (t * 3) % 90, 60 + (t * 5) % 90, (t * 37) % 3600,
+           kPictureNeutralTint, 0, false);
+  }
+}
+
+void BM_PictureHeavy300(benchmark::State& state) {
+  SetUpGame();
+  g_PictureList.Clear(true);
+  ShowPictureRange(1, kHeavyPictures, "Ball.png", 1, 1, 320, 240, 1, 255, 0, 0, 100, 100, 0, 1,
+                   kPictureNeutralTint, 0, false, false);
+  int32_t frame = 0;
+  for (auto _ : state) {
+    MoveHeavy(++frame);
+    UpdateAllPictures();
+    DrawPictureBand(kPictureBandNormal);
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * kHeavyPictures);
+}
+BENCHMARK(BM_PictureHeavy300);
 
 }  // namespace

@@ -90,6 +90,23 @@ AVX2_INLINE __m256i Crossfade(__m256i s, __m256i target, const uint8_t* mask) {
   return _mm256_packus_epi16(lo, hi);
 }
 
+// The last r < 32 pixels of a row through one whole step of the row: each
+// pixel blends on its own, so the step runs on copies padded to 32 pixels
+// and the first r are stored back (a turned picture's rows end anywhere, and
+// the narrower kernels at their ends took about a sixth of a busy picture
+// frame).
+template <typename Row>
+AVX2_INLINE void BlendTail(uint32_t* dst, const uint32_t* src, const uint8_t* mask, int r, const RowBlend& b,
+                           Row row) {
+  uint32_t s[32] = {}, d[32] = {};
+  uint8_t m[32] = {};
+  __builtin_memcpy(s, src, size_t(r) * 4);
+  __builtin_memcpy(d, dst, size_t(r) * 4);
+  if (mask) __builtin_memcpy(m, mask, size_t(r));
+  row(d, s, mask ? m : nullptr, 32, b);
+  __builtin_memcpy(dst, d, size_t(r) * 4);
+}
+
 // The over and add blends in the general form: source scaled by the factors
 // and the mask, in 16-bit lanes. The variant is chosen once per row.
 // Thirty-two pixels a step as four independent groups, so that the
@@ -156,7 +173,7 @@ AVX2_FN void BlendRowGeneral(uint32_t* dst, const uint32_t* src, const uint8_t* 
       _mm256_storeu_si256(d + g, kOver ? Over(s[g], t) : _mm256_adds_epu8(t, s[g]));
     }
   }
-  if (i < n) BlendSse41::kKernels.blendRow(dst + i, src + i, mask ? mask + i : nullptr, n - i, b);
+  if (i < n) BlendTail(dst + i, src + i, mask ? mask + i : nullptr, n - i, b, BlendRowGeneral<kOver, kScaled, kMasked>);
 }
 
 // Unscaled, unmasked over: opaque runs replace the target, empty runs leave
@@ -180,7 +197,7 @@ AVX2_FN void OverPlain(uint32_t* dst, const uint32_t* src, int n, const RowBlend
     _mm256_storeu_si256(d, Over(s0, t0));
     _mm256_storeu_si256(d + 1, Over(s1, t1));
   }
-  if (i < n) BlendSse41::kKernels.blendRow(dst + i, src + i, nullptr, n - i, b);
+  if (i < n) BlendTail(dst + i, src + i, nullptr, n - i, b, [](uint32_t* d, const uint32_t* s, const uint8_t*, int m, const RowBlend& rb) { OverPlain(d, s, m, rb); });
 }
 
 // An opaque source drawn unscaled and unmasked replaces the target.
@@ -254,21 +271,20 @@ AVX2_FN void FetchNearest(uint32_t* out, const SourcePixels& s, SourceWalk w, in
   const __m256i lastX = _mm256_set1_epi32(s.width - 1), lastY = _mm256_set1_epi32(s.height - 1);
   const __m256i rowPixels = _mm256_set1_epi32(s.stride / 4);
   Lanes l = StartLanes(w, -1);
-  int i = 0;
-  for (; i + 8 <= n; i += 8) {
+  // The last group's lanes past n are clamped into the source like the
+  // others, so the group is worked out whole and only its first pixels kept
+  // (a turned picture's rows end anywhere; the scalar ends took about a
+  // tenth of a busy picture frame).
+  for (int i = 0; i < n; i += 8) {
     __m256i x = ClampLanes(_mm256_srai_epi32(l.x, 16), lastX);
     __m256i y = ClampLanes(_mm256_srai_epi32(l.y, 16), lastY);
     // Plain loads: faster than a gather instruction on the CPUs measured.
     alignas(32) int32_t at[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(at), _mm256_add_epi32(_mm256_mullo_epi32(y, rowPixels), x));
-    for (int k = 0; k < 8; ++k) out[i + k] = base[at[k]];
+    const int count = n - i < 8 ? n - i : 8;
+    for (int k = 0; k < count; ++k) out[i + k] = base[at[k]];
     l.x = _mm256_add_epi32(l.x, l.stepX);
     l.y = _mm256_add_epi32(l.y, l.stepY);
-  }
-  if (i < n) {
-    w.x = int32_t(uint32_t(w.x) + uint32_t(w.ux) * uint32_t(i));
-    w.y = int32_t(uint32_t(w.y) + uint32_t(w.uy) * uint32_t(i));
-    BlendScalar::kKernels.fetchNearest(out + i, s, w, n - i);
   }
 }
 

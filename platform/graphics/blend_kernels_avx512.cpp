@@ -154,7 +154,25 @@ AVX512_FN void BlendRowGeneral(uint32_t* dst, const uint32_t* src, const uint8_t
     _mm512_storeu_si512(dst + i, kOver ? Over(s0, t0) : _mm512_adds_epu8(t0, s0));
     _mm512_storeu_si512(dst + i + 16, kOver ? Over(s1, t1) : _mm512_adds_epu8(t1, s1));
   }
-  if (i < n) BlendAvx2::kKernels.blendRow(dst + i, src + i, mask ? mask + i : nullptr, n - i, b);
+  // The row's last pixels, sixteen at a time through lane masks: a turned
+  // picture's rows end anywhere, and handing the ends to the narrower rows
+  // took about a sixth of a busy picture frame.
+  for (; i < n; i += 16) {
+    const __mmask16 lanes = __mmask16((1u << (n - i < 16 ? n - i : 16)) - 1);
+    __m512i s = _mm512_or_si512(_mm512_maskz_loadu_epi32(lanes, src + i), alphaIn);
+    __m512i m = s;
+    if constexpr (kMasked) {
+      const __m128i bytes = _mm512_castsi512_si128(_mm512_maskz_loadu_epi8(__mmask64(lanes), mask + i));
+      m = _mm512_mullo_epi32(_mm512_cvtepu8_epi32(bytes), _mm512_set1_epi32(0x01010101));
+    }
+    s = ScaledSource<kScaled, kMasked>(s, m, factor);
+    if (replace) {
+      _mm512_mask_storeu_epi32(dst + i, lanes, s);
+      continue;
+    }
+    const __m512i t = _mm512_maskz_loadu_epi32(lanes, dst + i);
+    _mm512_mask_storeu_epi32(dst + i, lanes, kOver ? Over(s, t) : _mm512_adds_epu8(t, s));
+  }
 }
 
 AVX512_FN void BlendRow(uint32_t* dst, const uint32_t* src, const uint8_t* mask, int n,
@@ -176,8 +194,30 @@ AVX512_FN void BlendRow(uint32_t* dst, const uint32_t* src, const uint8_t* mask,
   return BlendRowGeneral<false, true, true>(dst, src, mask, n, b);
 }
 
-void FetchNearest(uint32_t* out, const SourcePixels& s, SourceWalk w, int n) {
-  BlendAvx2::kKernels.fetchNearest(out, s, w, n);
+// Nearest fetch, sixteen coordinates a step; the last step's lanes past n
+// are clamped into the source like the others and left unstored.
+AVX512_FN void FetchNearest(uint32_t* out, const SourcePixels& s, SourceWalk w, int n) {
+  const auto* base = reinterpret_cast<const int*>(s.bits);
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i lastX = _mm512_set1_epi32(s.width - 1), lastY = _mm512_set1_epi32(s.height - 1);
+  const __m512i rowPixels = _mm512_set1_epi32(s.stride / 4);
+  const __m512i k = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  // A coordinate exactly on a pixel edge takes the pixel before (the walk's
+  // epsilon, as the reference subtracts it).
+  const auto x0 = int32_t(uint32_t(w.x) - 1u), y0 = int32_t(uint32_t(w.y) - 1u);
+  __m512i lx = _mm512_add_epi32(_mm512_set1_epi32(x0), _mm512_mullo_epi32(k, _mm512_set1_epi32(w.ux)));
+  __m512i ly = _mm512_add_epi32(_mm512_set1_epi32(y0), _mm512_mullo_epi32(k, _mm512_set1_epi32(w.uy)));
+  const __m512i stepX = _mm512_set1_epi32(int32_t(uint32_t(w.ux) * 16));
+  const __m512i stepY = _mm512_set1_epi32(int32_t(uint32_t(w.uy) * 16));
+  for (int i = 0; i < n; i += 16) {
+    const __m512i x = _mm512_min_epi32(_mm512_max_epi32(_mm512_srai_epi32(lx, 16), zero), lastX);
+    const __m512i y = _mm512_min_epi32(_mm512_max_epi32(_mm512_srai_epi32(ly, 16), zero), lastY);
+    const __m512i at = _mm512_add_epi32(_mm512_mullo_epi32(y, rowPixels), x);
+    const __mmask16 lanes = __mmask16((1u << (n - i < 16 ? n - i : 16)) - 1);
+    _mm512_mask_storeu_epi32(out + i, lanes, _mm512_i32gather_epi32(at, base, 4));
+    lx = _mm512_add_epi32(lx, stepX);
+    ly = _mm512_add_epi32(ly, stepY);
+  }
 }
 
 // The pixel pairs at four offsets: a, b in the low 128-bit lane, c, d above.

@@ -64,8 +64,8 @@ struct StretchColumns {
   int rowY = -1, rowBegin = 0, rowEnd = 0;
 
   void Prepare(const pixman_transform_t& t, const SourcePixels& px, const CompositeArea& a) {
-    pixman_vector_t v = {{ToFixed(a.sx) + kFixedHalf, ToFixed(a.sy) + kFixedHalf, 1 << 16}};
-    if (!pixman_transform_point_3d(&t, &v)) return;
+    pixman_vector_t v;
+    if (!MapFixedPoint(t, ToFixed(a.sx) + kFixedHalf, ToFixed(a.sy) + kFixedHalf, &v)) return;
     columns.resize(size_t(a.w));
     row.resize(size_t(a.w));
     uint32_t x = uint32_t(v.vector[0]);
@@ -78,8 +78,8 @@ struct StretchColumns {
   // map fails there.
   const uint32_t* Row(const BlendKernels& k, const pixman_transform_t& t, const SourcePixels& px,
                       int sy, int begin, int end) {
-    pixman_vector_t v = {{kFixedHalf, ToFixed(sy) + kFixedHalf, 1 << 16}};
-    if (!pixman_transform_point_3d(&t, &v)) return nullptr;
+    pixman_vector_t v;
+    if (!MapFixedPoint(t, kFixedHalf, ToFixed(sy) + kFixedHalf, &v)) return nullptr;
     const int y = NearestIndex(v.vector[1], px.height);
     if (y != rowY || begin < rowBegin || end > rowEnd) {
       auto* source = reinterpret_cast<const uint32_t*>(px.bits + size_t(y) * size_t(px.stride));
@@ -94,6 +94,24 @@ struct StretchColumns {
 
 }  // namespace
 
+bool MapFixedPoint(const pixman_transform_t& t, pixman_fixed_t x, pixman_fixed_t y, pixman_vector_t* out) {
+  // Whole and fractional parts multiplied apart, the fractional sums rounded
+  // once at the end.
+  const int64_t in[3] = {x, y, 1 << 16};
+  bool fits = true;
+  for (int i = 0; i < 3; ++i) {
+    int64_t whole = 0, fraction = 0;
+    for (int j = 0; j < 3; ++j) {
+      whole += int64_t(t.matrix[i][j]) * (in[j] >> 16);
+      fraction += int64_t(t.matrix[i][j]) * (in[j] & 0xFFFF);
+    }
+    const int64_t r = whole + ((fraction + 0x8000) >> 16);
+    out->vector[i] = pixman_fixed_t(uint32_t(uint64_t(r)));
+    fits = fits && r == int64_t(out->vector[i]);
+  }
+  return fits;
+}
+
 SampledSource SourceOf(const PixelRegion& r, bool transparent) {
   SampledSource s;
   auto* bits = reinterpret_cast<const uint8_t*>(pixman_image_get_data(r.pixels));
@@ -107,7 +125,7 @@ SampledSource SourceOf(const PixelRegion& r, bool transparent) {
 
 bool BlendRows(const SampledSource& source, const RowBlend& blend, pixman_image_t* shape,
                pixman_image_t* layer, pixman_image_t* target, const CompositeArea& a,
-               ShapeRows* shapeRows) {
+               ShapeRows* shapeRows, const ConvexSpans* spans) {
   const SourcePixels& px = source.pixels;
   if (source.tiled || !px.bits || px.width <= 0 || px.height <= 0) return false;
   if (!source.transform &&
@@ -131,7 +149,14 @@ bool BlendRows(const SampledSource& source, const RowBlend& blend, pixman_image_
     // Only the span between the first and last covered pixel is walked.
     const uint8_t* trim = shapeRow ? shapeRow : layerRow;
     int begin = 0, end = a.w;
-    if (trim) {
+    if (spans) {
+      // Covered whole between the span's ends: no mask but the layer's, and
+      // no widening (the kernels take the row's ends themselves).
+      const size_t row = size_t(a.my + j);
+      begin = std::max(spans->begin[row] - a.mx, 0);
+      end = std::min(spans->end[row] - a.mx, a.w);
+      if (begin >= end) continue;
+    } else if (trim) {
       begin = FirstCovered(trim, begin, end);
       end = EndOfCovered(trim, begin, end);
       if (begin == end) continue;
@@ -161,9 +186,8 @@ bool BlendRows(const SampledSource& source, const RowBlend& blend, pixman_image_
       } else {
         // The centre of the first pixel mapped as the reproduced arithmetic
         // maps it; the walk then steps by the map's first column.
-        pixman_vector_t v = {{ToFixed(a.sx + c) + kFixedHalf, ToFixed(a.sy + j) + kFixedHalf,
-                              1 << 16}};
-        if (!pixman_transform_point_3d(t, &v)) continue;
+        pixman_vector_t v;
+        if (!MapFixedPoint(*t, ToFixed(a.sx + c) + kFixedHalf, ToFixed(a.sy + j) + kFixedHalf, &v)) continue;
         SourceWalk walk{v.vector[0], v.vector[1], t->matrix[0][0], t->matrix[1][0]};
         (source.bilinear ? k.fetchBilinear : k.fetchNearest)(fetched, px, walk, n);
         src = fetched;

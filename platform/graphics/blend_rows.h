@@ -40,13 +40,20 @@ class ShapeRows {
 };
 
 // Blends the source onto the target (a8r8g8b8) with the optional shape
-// (a8 coverage, or its rows when shapeRows is given) and mask layer (a8,
-// target coordinates). False, with nothing drawn, when the row kernels
-// cannot take this source (tiled, or untransformed but not covering the
-// area); the caller then composites another way.
+// (a8 coverage, its rows when shapeRows is given, or one covered span per
+// row when spans is given; (mx, my) is the area's place in any of them) and
+// mask layer (a8, target coordinates). False, with nothing drawn, when the
+// row kernels cannot take this source (tiled, or untransformed but not
+// covering the area); the caller then composites another way.
 bool BlendRows(const SampledSource& source, const RowBlend& blend, pixman_image_t* shape,
                pixman_image_t* layer, pixman_image_t* target, const CompositeArea& area,
-               ShapeRows* shapeRows = nullptr);
+               ShapeRows* shapeRows = nullptr, const ConvexSpans* spans = nullptr);
+
+// The point (x, y, 1) in 16.16 fixed point through a target-to-source map,
+// rounded as pixman_transform_point_3d rounds it (inline: a call per row
+// and chunk took a twelfth of a busy picture frame). False, like it, when a
+// result leaves 32 bits.
+bool MapFixedPoint(const pixman_transform_t& t, pixman_fixed_t x, pixman_fixed_t y, pixman_vector_t* out);
 
 // A source of the region's pixels (opaque when its alpha must be ignored).
 SampledSource SourceOf(const PixelRegion& region, bool transparent);
@@ -64,5 +71,8 @@ void CompositeSampled(const SampledSource& source, int sx, int sy, pixman_image_
 // (dx, dy): where the row kernels cannot blend, its rows are first written
 // to an a8 image.
 void CompositeSampledRows(const SampledSource& source, ShapeRows& shape, int dx, int dy);
+
+// The same over a convex polygon's spans (already clipped to the target).
+void CompositeSampledSpans(const SampledSource& source, const ConvexSpans& spans);
 
 }  // namespace Platform::Internal

@@ -315,17 +315,16 @@ pixman_image_t* RegionView(const PixelRegion& r, bool transparent) {
                                   r.height, start, stride);
 }
 
-pixman_image_t* RasterConvex(const double* xsIn, const double* ysIn, int n, int clipW, int clipH,
-                             int* bx, int* by, int* bw, int* bh) {
-  if (n < 3 || n > 8) return nullptr;
+bool ConvexSpansOf(const double* xsIn, const double* ysIn, int n, int clipW, int clipH, ConvexSpans* spans) {
+  if (n < 3 || n > 8) return false;
   double xs[8], ys[8];
   double area = 0;
   for (int i = 0; i < n; ++i) {
-    if (!std::isfinite(xsIn[i]) || !std::isfinite(ysIn[i])) return nullptr;
+    if (!std::isfinite(xsIn[i]) || !std::isfinite(ysIn[i])) return false;
     int k = (i + 1) % n;
     area += xsIn[i] * ysIn[k] - xsIn[k] * ysIn[i];
   }
-  if (std::fabs(area) < 1e-9) return nullptr;
+  if (std::fabs(area) < 1e-9) return false;
   for (int i = 0; i < n; ++i) {
     int src = area > 0 ? i : n - 1 - i;  // counter-clockwise in the maths sense
     xs[i] = xsIn[src];
@@ -341,12 +340,8 @@ pixman_image_t* RasterConvex(const double* xsIn, const double* ysIn, int n, int 
   int x1 = int(std::max(std::floor(minX), 0.0)), y1 = int(std::max(std::floor(minY), 0.0));
   int x2 = int(std::min(std::ceil(maxX), double(clipW)));
   int y2 = int(std::min(std::ceil(maxY), double(clipH)));
-  if (x1 >= x2 || y1 >= y2) return nullptr;
+  if (x1 >= x2 || y1 >= y2) return false;
   int w = x2 - x1, h = y2 - y1;
-  pixman_image_t* mask = pixman_image_create_bits(PIXMAN_a8, w, h, nullptr, 0);
-  if (!mask) return nullptr;
-  auto* bits = reinterpret_cast<uint8_t*>(pixman_image_get_data(mask));
-  int stride = pixman_image_get_stride(mask);
   // Edge i: e(p) = (p.y - y0) dx - (p.x - x0) dy, positive inside.
   double ex[8], ey[8], ec[8];
   bool tieInside[8];
@@ -358,41 +353,139 @@ pixman_image_t* RasterConvex(const double* xsIn, const double* ysIn, int n, int 
     ec[i] = -(ys[i] * dx) + xs[i] * dy;
     tieInside[i] = ex[i] > 0 || (ex[i] == 0 && ey[i] > 0);
   }
-  auto inside = [&](double px, double py) {
-    for (int e = 0; e < n; ++e) {
-      double v = ex[e] * px + ey[e] * py + ec[e];
-      if (!(v > 0 || (v == 0 && tieInside[e]))) return false;
-    }
-    return true;
+  // Along a row, each edge's test passes on one side of a point: an edge
+  // with ex > 0 from some pixel on, one with ex < 0 up to some pixel, one
+  // with ex == 0 for the whole row or none of it. The covered span is the
+  // meeting of those ranges, so each end is settled edge by edge from where
+  // the edge crosses the row, t (a pixel index). Where t is farther from a
+  // whole number than the rounding of the sums can reach (slack), the pixels
+  // on either side of t pass and fail for certain and need no test; only
+  // near whole numbers are pixels tested, and there the sum is rounded
+  // monotonically in px, so among three pixels tried from just outside t the
+  // number that fail is the distance to the first that passes. (Testing
+  // every edge at every pixel tried took a quarter, then still two fifths,
+  // of a busy picture frame.)
+  auto fails = [&](int e, int k, double eyPy) -> int {
+    const double v = ex[e] * (x1 + k + 0.5) + eyPy + ec[e];
+    return !((v > 0) | ((v == 0) & tieInside[e]));
   };
-  // A convex polygon covers one span per row: bound it from the edges, then
-  // settle both ends with the exact test.
+  double inverse[8], slack[8];
+  for (int e = 0; e < n; ++e) {
+    if (ex[e] == 0) continue;
+    inverse[e] = -1 / ex[e];
+    // A bound, with a wide margin, on how far the rounding of the sums (and
+    // of t) can move the crossing: a millionth of a millionth of the sizes
+    // involved, where doubles keep about sixteen digits. Beyond a quarter
+    // pixel (coordinates in the billions) every row is tested.
+    const double size = std::fabs(ex[e]) * (x1 + w + 2.0) + std::fabs(ey[e]) * (y1 + h + 2.0) + std::fabs(ec[e]);
+    slack[e] = 1e-9 * size / std::fabs(ex[e]) + 1e-9;
+  }
+  spans->begin.assign(size_t(h), 0);
+  spans->end.assign(size_t(h), 0);
   bool any = false;
   for (int j = 0; j < h; ++j) {
-    double py = y1 + j + 0.5;
-    double lo = 0, hi = w - 1;
-    for (int e = 0; e < n; ++e) {
-      if (ex[e] == 0) continue;
-      double t = -(ey[e] * py + ec[e]) / ex[e] - x1 - 0.5;  // pixel index where v = 0
-      if (ex[e] > 0) lo = std::max(lo, std::floor(t) - 1);
-      else hi = std::min(hi, std::ceil(t) + 1);
+    const double py = y1 + j + 0.5;
+    int a = 0, b = w - 1;
+    for (int e = 0; e < n && a <= b; ++e) {
+      const double eyPy = ey[e] * py;
+      if (ex[e] == 0) {
+        if (fails(e, 0, eyPy)) b = -1;
+        continue;
+      }
+      const double t = (eyPy + ec[e]) * inverse[e] - x1 - 0.5, margin = slack[e];
+      const bool fromHere = ex[e] > 0;  // passes from the crossing on (else up to it)
+      if (t < -margin) {
+        if (!fromHere) b = -1;  // crossing before the row: none pass
+        continue;               // else all pass
+      }
+      if (t > w - 1 + margin) {
+        if (fromHere) b = -1;
+        continue;
+      }
+      // t >= -margin > -1 here, so floor(t) = int(t + 1) - 1.
+      const int floorT = int(t + 1) - 1;
+      const double fraction = t - floorT;
+      const bool certain = margin < 0.25 && fraction > margin && fraction < 1 - margin;
+      if (fromHere) {
+        int first = floorT + 1;
+        if (!certain) {
+          const int k = std::max(floorT - 1, a);
+          const int f2 = fails(e, k + 2, eyPy);
+          first = k + fails(e, k, eyPy) + fails(e, k + 1, eyPy) + f2;
+          if (f2)
+            while (first <= b && fails(e, first, eyPy)) ++first;
+        }
+        a = std::max(a, first);
+      } else {
+        int last = floorT;
+        if (!certain) {
+          const int k = std::min(floorT + 2, b);
+          const int f2 = fails(e, k - 2, eyPy);
+          last = k - fails(e, k, eyPy) - fails(e, k - 1, eyPy) - f2;
+          if (f2)
+            while (last >= a && fails(e, last, eyPy)) --last;
+        }
+        b = std::min(b, last);
+      }
     }
-    if (lo > hi) continue;
-    int a = int(lo), b = int(hi);
-    while (a <= b && !inside(x1 + a + 0.5, py)) ++a;
-    while (b >= a && !inside(x1 + b + 0.5, py)) --b;
     if (a > b) continue;
-    std::memset(bits + size_t(j) * stride + a, 255, size_t(b - a + 1));
+    spans->begin[size_t(j)] = a;
+    spans->end[size_t(j)] = b + 1;
     any = true;
   }
-  if (!any) {
-    pixman_image_unref(mask);
-    return nullptr;
+  spans->x = x1;
+  spans->y = y1;
+  spans->w = w;
+  spans->h = h;
+  return any;
+}
+
+namespace {
+
+// The spans as an a8 mask over their box (null when it cannot be made).
+pixman_image_t* MaskOfSpans(const ConvexSpans& spans) {
+  pixman_image_t* mask = pixman_image_create_bits(PIXMAN_a8, spans.w, spans.h, nullptr, 0);
+  if (!mask) return nullptr;
+  auto* bits = reinterpret_cast<uint8_t*>(pixman_image_get_data(mask));
+  int stride = pixman_image_get_stride(mask);
+  for (int j = 0; j < spans.h; ++j) {
+    const int a = spans.begin[size_t(j)], b = spans.end[size_t(j)];
+    if (a < b) std::memset(bits + size_t(j) * stride + a, 255, size_t(b - a));
   }
-  *bx = x1;
-  *by = y1;
-  *bw = w;
-  *bh = h;
+  return mask;
+}
+
+}  // namespace
+
+void CompositeSampledSpans(const SampledSource& source, const ConvexSpans& spans) {
+  pixman_image_t* target = DrawTargetPixels();
+  if (!target || !source.pixels.bits) return;
+  if (spans.x < 0 || spans.y < 0 || spans.x + spans.w > pixman_image_get_width(target) ||
+      spans.y + spans.h > pixman_image_get_height(target))
+    return;
+  const int op = EffectiveOpacity();
+  if (op <= 0) return;
+  RowBlend blend;
+  if (CurrentRowBlend(source, op, &blend)) {
+    CompositeArea area{spans.x, spans.y, 0, 0, spans.x, spans.y, spans.w, spans.h};
+    if (BlendRows(source, blend, nullptr, ActiveMaskCoverage(), target, area, nullptr, &spans)) return;
+  }
+  pixman_image_t* shape = MaskOfSpans(spans);
+  if (!shape) return;
+  CompositeSampled(source, spans.x, spans.y, shape, 0, 0, spans.x, spans.y, spans.w, spans.h);
+  pixman_image_unref(shape);
+}
+
+pixman_image_t* RasterConvex(const double* xs, const double* ys, int n, int clipW, int clipH,
+                             int* bx, int* by, int* bw, int* bh) {
+  ConvexSpans spans;
+  if (!ConvexSpansOf(xs, ys, n, clipW, clipH, &spans)) return nullptr;
+  pixman_image_t* mask = MaskOfSpans(spans);
+  if (!mask) return nullptr;
+  *bx = spans.x;
+  *by = spans.y;
+  *bw = spans.w;
+  *bh = spans.h;
   return mask;
 }
 
@@ -467,12 +560,10 @@ bool DrawMapped(const ImageObject& image, int ux, int uy, int uw, int uh, bool t
   source.tiled = repeat == PIXMAN_REPEAT_NORMAL;
   int tw = pixman_image_get_width(target), th = pixman_image_get_height(target);
   if (polyN > 0) {
-    int bx, by, bw, bh;
-    pixman_image_t* shape = RasterConvex(polyX, polyY, polyN, tw, th, &bx, &by, &bw, &bh);
-    if (shape) {
-      CompositeSampled(source, bx, by, shape, 0, 0, bx, by, bw, bh);
-      pixman_image_unref(shape);
-    }
+    // Spans, not an a8 mask: the row kernels blend each row's covered span
+    // whole, with nothing to clear, scan or widen.
+    ConvexSpans spans;
+    if (ConvexSpansOf(polyX, polyY, polyN, tw, th, &spans)) CompositeSampledSpans(source, spans);
   } else {
     x1 = std::max(x1, 0);
     y1 = std::max(y1, 0);

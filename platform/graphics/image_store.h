@@ -124,11 +124,20 @@ void CompositeImage(pixman_image_t* source, int sx, int sy, pixman_image_t* shap
 void CompositeColor(uint32_t straightArgb, pixman_image_t* shape, int mx, int my, int dx, int dy,
                     int w, int h);
 
-// Rasterises a convex polygon into an a8 coverage mask over its bounding
-// box, clipped to (0, 0)-(clipW, clipH): a pixel is covered when its centre
-// is inside (ties by the top-left rule, so polygons that share an edge never
-// both cover a pixel). Null when nothing is covered; *bx, *by, *bw, *bh get
-// the mask's placement.
+// The coverage of a convex polygon over its bounding box (x, y, w, h),
+// clipped to (0, 0)-(clipW, clipH): one span of covered pixels per row,
+// [begin[j], end[j]) relative to x (begin == end: the row is empty). A
+// pixel is covered when its centre is inside (ties by the top-left rule, so
+// polygons that share an edge never both cover a pixel).
+struct ConvexSpans {
+  int x = 0, y = 0, w = 0, h = 0;
+  std::vector<int32_t> begin, end;
+};
+// False when nothing is covered.
+bool ConvexSpansOf(const double* xs, const double* ys, int n, int clipW, int clipH, ConvexSpans* spans);
+
+// The same coverage as an a8 mask over the bounding box. Null when nothing
+// is covered; *bx, *by, *bw, *bh get the mask's placement.
 pixman_image_t* RasterConvex(const double* xs, const double* ys, int n, int clipW, int clipH,
                              int* bx, int* by, int* bw, int* bh);
 

@@ -9,6 +9,7 @@
 
 #include "graphics_test_util.h"
 #include "platform/graphics/blend_kernels.h"
+#include "platform/graphics/blend_rows.h"
 #include "platform/graphics/effect_kernels.h"
 
 namespace {
@@ -198,6 +199,41 @@ TEST(BlendKernelTest, ColumnFetchesMatchTheScalarReference) {
       ASSERT_EQ(got, expected) << Platform::Internal::SimdLevelName(level) << " trial " << trial;
     }
   }
+}
+
+// The rows' own point mapping gives what pixman's gives, result and
+// refusal alike: maps of turned, zoomed and mirrored pictures, random
+// entries of every size, points on and off the pixel grid, results beyond
+// 32 bits.
+TEST(BlendKernelTest, FixedPointMappingMatchesPixman) {
+  std::mt19937 rng(3301);
+  auto any32 = [&] { return int32_t(rng()); };
+  int refused = 0;
+  for (int trial = 0; trial < 200000; ++trial) {
+    pixman_transform_t t;
+    if (trial % 2) {
+      pixman_f_transform f;
+      const double angle = (rng() % 3600) / 1800.0 * 3.14159265358979, zoom = (1 + rng() % 400) / 100.0;
+      f.m[0][0] = std::cos(angle) / zoom, f.m[0][1] = std::sin(angle) / zoom, f.m[0][2] = int(rng() % 2000) - 1000.25;
+      f.m[1][0] = -std::sin(angle) / zoom, f.m[1][1] = std::cos(angle) / zoom, f.m[1][2] = int(rng() % 2000) - 1000.75;
+      f.m[2][0] = 0, f.m[2][1] = 0, f.m[2][2] = 1;
+      if (rng() % 4 == 0) f.m[0][0] = -f.m[0][0];
+      ASSERT_TRUE(pixman_transform_from_pixman_f_transform(&t, &f));
+    } else {
+      for (auto& row : t.matrix)
+        for (auto& m : row) m = rng() % 3 == 0 ? any32() : int32_t(rng() % (1 << 20)) - (1 << 19);
+    }
+    const pixman_fixed_t x = trial % 3 == 0 ? any32() : int32_t((rng() % 4000) << 16) - (2000 << 16) + (rng() % 2 ? 0x8000 : int32_t(rng() & 0xFFFF));
+    const pixman_fixed_t y = trial % 3 == 0 ? any32() : int32_t((rng() % 4000) << 16) - (2000 << 16) + 0x8000;
+    pixman_vector_t expected = {{x, y, 1 << 16}}, got;
+    const bool expectedFits = pixman_transform_point_3d(&t, &expected);
+    const bool gotFits = Platform::Internal::MapFixedPoint(t, x, y, &got);
+    ASSERT_EQ(gotFits, expectedFits) << "trial " << trial;
+    refused += !gotFits;
+    if (expectedFits)
+      for (int i = 0; i < 3; ++i) ASSERT_EQ(got.vector[i], expected.vector[i]) << "trial " << trial << " row " << i;
+  }
+  EXPECT_GT(refused, 100);  // results beyond 32 bits were among the cases
 }
 
 // ---- Whole draws through each path ----

@@ -1,4 +1,10 @@
 // Rectangles, lines, triangles and ellipses: exact pixel coverage.
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <utility>
+#include <vector>
+
 #include "graphics_test_util.h"
 
 using namespace gfxtest;
@@ -137,3 +143,80 @@ TEST_F(GraphicsTest, EllipseFilledAndOutline) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whether the pixel centre (px, py) lies inside the convex polygon: every
+// edge of the counter-clockwise outline has it on its inner side, a centre
+// exactly on an edge counting for left edges and top edges only.
+bool CentreInside(const std::vector<double>& xs, const std::vector<double>& ys, double px, double py) {
+  const size_t n = xs.size();
+  double area = 0;
+  for (size_t i = 0; i < n; ++i) area += xs[i] * ys[(i + 1) % n] - xs[(i + 1) % n] * ys[i];
+  for (size_t i = 0; i < n; ++i) {
+    const size_t a = area > 0 ? i : n - 1 - i, b = area > 0 ? (i + 1) % n : (2 * n - 2 - i) % n;
+    const double dx = xs[b] - xs[a], dy = ys[b] - ys[a];
+    const double ex = -dy, ey = dx, ec = -(ys[a] * dx) + xs[a] * dy;
+    const double v = ex * px + ey * py + ec;
+    if (!(v > 0 || (v == 0 && (ex > 0 || (ex == 0 && ey > 0))))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// The spans a turned picture is drawn through cover exactly the pixels whose
+// centres the outline holds, edge ties included: random quadrilaterals and
+// triangles with corners anywhere, on pixel centres and on whole pixels
+// (edges running through rows of centres), tiny and huge ones, compared with
+// the pixel-by-pixel test over the clipped box.
+TEST(ConvexSpansTest, SpansCoverExactlyThePixelCentresInside) {
+  std::mt19937 rng(6607);
+  constexpr int kClipW = 64, kClipH = 48;
+  int covered = 0;
+  for (int trial = 0; trial < 3000; ++trial) {
+    const int kind = trial % 5;
+    // A parallelogram as a turned, zoomed picture gives, or a random triangle.
+    const bool triangle = trial % 7 == 0;
+    auto coordinate = [&](double scale) {
+      double v = std::uniform_real_distribution<double>(-20, 110)(rng) * scale;
+      if (kind == 1) v = std::floor(v) + 0.5;  // on pixel centres
+      if (kind == 2) v = std::floor(v);        // on whole pixels
+      return v;
+    };
+    const double scale = kind == 3 ? 1e7 : 1;  // far corners: the long, slanted edges of a huge picture
+    std::vector<double> xs, ys;
+    if (triangle) {
+      for (int i = 0; i < 3; ++i) {
+        xs.push_back(coordinate(scale));
+        ys.push_back(coordinate(scale));
+      }
+    } else {
+      const double cx = coordinate(1), cy = coordinate(1);
+      const double angle = kind == 4 ? (rng() % 8) * 3.14159265358979323846 / 4
+                                     : std::uniform_real_distribution<double>(0, 6.3)(rng);
+      const double hw = std::uniform_real_distribution<double>(0.2, 40)(rng) * (kind == 3 ? 1e6 : 1);
+      const double hh = std::uniform_real_distribution<double>(0.2, 40)(rng);
+      const double c = std::cos(angle), s = std::sin(angle);
+      for (auto [u, v] : {std::pair{-hw, -hh}, {hw, -hh}, {hw, hh}, {-hw, hh}}) {
+        xs.push_back(cx + c * u - s * v);
+        ys.push_back(cy + s * u + c * v);
+      }
+    }
+    if (trial % 2) {  // either winding
+      std::reverse(xs.begin(), xs.end());
+      std::reverse(ys.begin(), ys.end());
+    }
+    Platform::Internal::ConvexSpans spans;
+    const bool any = Platform::Internal::ConvexSpansOf(xs.data(), ys.data(), int(xs.size()), kClipW, kClipH, &spans);
+    for (int y = 0; y < kClipH; ++y)
+      for (int x = 0; x < kClipW; ++x) {
+        const bool expected = CentreInside(xs, ys, x + 0.5, y + 0.5);
+        const int j = y - spans.y, i = x - spans.x;
+        const bool got = any && j >= 0 && j < spans.h && i >= spans.begin[size_t(j)] && i < spans.end[size_t(j)];
+        ASSERT_EQ(got, expected) << "trial " << trial << " pixel " << x << "," << y;
+        covered += got;
+      }
+  }
+  EXPECT_GT(covered, 50000);  // the cases covered something
+}
