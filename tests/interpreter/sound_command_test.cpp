@@ -6,6 +6,7 @@
 
 #include "platform/sound.h"
 #include "presentation/sound_manager.h"
+#include "presentation/sound_rows.h"
 #include "services/game_ini.h"
 #include "tests/interpreter/interpreter_fixture.h"
 #include "tests/support/sound_file_writer.h"
@@ -13,8 +14,9 @@
 namespace {
 
 using gamefiles::CommandListBuilder;
+using sound_rows::kBgm;
+using sound_rows::kSe;
 
-constexpr int32_t kBgm = 0, kSe = 2;
 constexpr int32_t kOpLoad = 1, kOpRelease = 2, kOpReleaseUnused = 3;
 constexpr int32_t kFromVariable = 1 << 24, kFromFile = 2 << 24;
 constexpr int32_t kSlotBase = 2;

@@ -6,7 +6,9 @@
 
 namespace {
 
-constexpr int32_t kBgm = 0, kBgs = 1, kSe = 2;
+using sound_rows::kBgm;
+using sound_rows::kBgs;
+using sound_rows::kSe;
 constexpr int32_t kSlotBase = 1;  // one fixed row per type
 
 SoundRequest Request(int32_t kind, const std::string& name, int32_t fade = 0) {

@@ -11,7 +11,9 @@
 
 namespace {
 
-constexpr int32_t kBgm = 0, kBgs = 1, kSe = 2;
+using sound_rows::kBgm;
+using sound_rows::kBgs;
+using sound_rows::kSe;
 
 TEST_F(SoundManagerTest, MusicOfVolumeZeroPlaysAtFullLevelAfterItsFade) {
   PutSound("m.wav", ToneWave(440, 5.0));

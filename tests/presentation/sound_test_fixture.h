@@ -13,6 +13,7 @@
 #include "platform/host/headless.h"
 #include "platform/sound.h"
 #include "presentation/sound_manager.h"
+#include "presentation/sound_rows.h"
 #include "presentation/system_state.h"
 #include "services/game_globals.h"
 #include "services/game_ini.h"
