@@ -66,6 +66,9 @@ SystemVariableRecord::SystemVariableRecord() {
   v[125] = 1;
   v[129] = v[130] = 100;
   v[134] = v[135] = 1;
+  // The tile range follows the view zoom: a zoomed-out map shows whole
+  // instead of a screen-sized block with black around it (it started at 0).
+  v[139] = 1;
   v[141] = -1;
   v[146] = 1;
 }

@@ -14,6 +14,8 @@ namespace {
 using drawtest::BaseColour;
 using drawtest::CellColour;
 using drawtest::kBlack;
+using drawtest::kScreenH;
+using drawtest::kScreenW;
 using drawtest::kTile;
 using maptest::BlankMap;
 using maptest::Event;
@@ -201,6 +203,24 @@ TEST_F(MapSceneTest, AGraphicsReloadKeepsTheLayersScrollAndTheFogsParallax) {
   EXPECT_EQ(g_TileRendererReloadRequested, 0);
   EXPECT_EQ(g_SystemState.fogParallax, 2) << "the fog keeps its parallax";
   EXPECT_EQ(scene.fog.offsetX, before + step) << "the fog scrolls on from where it was";
+}
+
+// A new game's tile range follows the view zoom: zoomed out to 50 % about
+// the screen's centre, a map larger than the view fills the screen to its
+// corners (a screen-sized block of tiles with black around it before).
+TEST_F(MapSceneTest, ANewGameZoomedOutShowsTheMapToTheScreensCorners) {
+  g_SystemState = Game_SystemState();
+  MapData map = BlankMap(16, 12);
+  Enter(map, Sheet({0}));
+  g_Map.StartViewTransition(kScreenW / 2, kScreenH / 2, 50, 0);
+  g_Map.Update();
+  g_Map.scrollX = 4 * kTile * 4;  // the view in the middle of the map
+  g_Map.scrollY = 3 * kTile * 4;
+  MapScene scene;
+  scene.Draw();
+  for (const auto& [x, y] : {std::pair{0, 0}, std::pair{kScreenW - 1, 0}, std::pair{0, kScreenH - 1},
+                             std::pair{kScreenW - 1, kScreenH - 1}, std::pair{kScreenW / 2, kScreenH / 2}})
+    EXPECT_EQ(At(x, y), BaseColour(0)) << x << ", " << y;
 }
 
 TEST_F(MapSceneTest, ZoomedOutALoopingMapShowsACharacterAboveTheScreensTopRow) {

@@ -148,9 +148,8 @@ TEST_F(SystemStateTest, StartValuesOfTheRecord) {
       {73, 0},      {74, 1},       {87, -1},      {88, -1},   {89, -1}, {90, -1},   {91, -1},   {95, 0},
       {97, 0},      {100, 100},    {101, 100},    {102, 100}, {121, 0}, {122, 0},   {123, 0},   {125, 5},
       {127, 0},     {129, 100},    {130, 100},    {131, 0},   {132, 0}, {134, 1},   {135, 1},   {146, 1},
-      // 0: the plain drawing order that the map drawing and its golden
-      // frames are built on (the record's own table once gave 1).
-      {139, 0},
+      // 1: the tile range and the draw order follow the view zoom.
+      {139, 1},
   };
   for (const auto& c : kVariables) EXPECT_EQ(store.GetSystemVariable(c.number), c.value) << "variable " << c.number;
   EXPECT_EQ(s.Value(kSysUiLanguageOverride), -1);  // variable 141 reads the language in force
