@@ -5,6 +5,7 @@
 #include "catalogue/catalog_format.h"
 #include "catalogue/text_catalogue.h"
 #include "gamedata/basic_game_data.h"
+#include "presentation/pictures/picture_effects.h"
 #include "presentation/pictures/picture_image_cache.h"
 #include "presentation/pictures/picture_record.h"
 #include "services/debug_text.h"
@@ -203,14 +204,12 @@ void Game_Picture::Erase(int32_t frames, int32_t delay, int32_t tint) {
     graphicHandle = 0;
     MarkPictureImageForRelease(fileName, kPictureImageReleaseByPicture, number);
     if (g_DataVersion >= kEraseResetsEffectsVersion) {
-      // The effects themselves arrive with the effect command; what an
-      // erase ends is their state.
-      flashRemaining = pulseRemaining = toneRemaining = shiftRemaining = 0;
-      shakeCount = 0;
-      blinkPeriod = wavePeriod = patternAnimInterval = 0;
-      rotateA = rotateB = rotateRemaining = 0;
-      extraZoomX = extraZoomXFrom = extraZoomY = extraZoomYFrom = 100;
-      extraZoomRemaining = extraAngle = extraAngleRemaining = extraOpacity = extraOpacityRemaining = 0;
+      // Every effect ends with the picture, its settled values too: an
+      // erase that only stopped the running changes left the shift, the
+      // colour tone and the point zoom in place, so "erase, then show the
+      // same number" in one frame brought the new picture back shifted or
+      // tinted.
+      ApplyEffect(PictureEffect::ResetEffects, 0, 0, 0, 0);
       drawOrderKey = 0;
     }
   }

@@ -2,7 +2,10 @@
 // chosen frames, a move given while another runs (it starts from what the
 // picture shows, so nothing jumps), moves of no frames, moves of
 // four-corner pictures, and text pictures revealed part of the way.
+#include <functional>
+
 #include "gamedata/database/database.h"
+#include "presentation/pictures/picture_effects.h"
 #include "tests/presentation/pictures_fixture.h"
 #include "tests/support/database_writer.h"
 
@@ -234,6 +237,37 @@ TEST_F(PictureMoveTest, MoveAndEraseEdgeCases) {
     EXPECT_EQ(Picture(3)->erased, 1);
     EXPECT_EQ(Picture(3)->flashRemaining == 0, reset) << version;
     EXPECT_EQ(Picture(3)->drawOrderKey == 0, reset) << version;
+  }
+  // The settled effects end with an immediate erase too, so the same number
+  // shown again in the same frame comes back plain (from 330 on).
+  struct Settled {
+    int32_t code, p1, p2, p3;
+    std::function<std::vector<int32_t>(const Game_Picture&)> state;
+  };
+  const Settled settled[] = {
+      {PictureEffect::Shift, 30, -20, 0, [](const Game_Picture& p) { return std::vector{p.shiftX, p.shiftY}; }},
+      {PictureEffect::ColorTone, 200, -200, 50,
+       [](const Game_Picture& p) { return std::vector{p.toneTarget, p.toneFrom}; }},
+      {PictureEffect::ZoomAroundPoint, 10, 12, 250,
+       [](const Game_Picture& p) { return std::vector{p.pointZoom, p.zoomPointX, p.zoomPointY}; }},
+      {PictureEffect::ExtraAngle, 450, 0, 0, [](const Game_Picture& p) { return std::vector{p.extraAngle}; }},
+      {PictureEffect::ExtraOpacity, -100, 0, 0, [](const Game_Picture& p) { return std::vector{p.extraOpacity}; }},
+      {PictureEffect::Shake, 4, 4, 3, [](const Game_Picture& p) { return std::vector{p.shakeX, p.shakeY}; }},
+  };
+  for (const auto& [version, reset] : {std::pair{329, false}, std::pair{330, true}}) {
+    for (const Settled& c : settled) {
+      SCOPED_TRACE(testing::Message() << "version " << version << ", effect " << c.code);
+      ResetPictures();
+      g_BasicGameData.DataVersion() = static_cast<int16_t>(version);
+      Show(5, "quad.png", At(0, 0));
+      const std::vector<int32_t> plain = c.state(*Picture(5));
+      ApplyPictureRangeEffect(5, 5, c.code, c.p1, c.p2, c.p3, 0);
+      const std::vector<int32_t> affected = c.state(*Picture(5));
+      ASSERT_NE(affected, plain);
+      Picture(5)->Erase(0, 0, kPictureKeepTint);
+      Show(5, "quad.png", At(0, 0));
+      EXPECT_EQ(c.state(*Picture(5)), reset ? plain : affected);
+    }
   }
   // A second erase while the first fades changes nothing, its tint included.
   ResetPictures();
