@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "interpreter/event_context.h"
@@ -247,11 +248,14 @@ void Game_Picture::ApplyFilter(const std::vector<int32_t>& record) {
     }
     case PictureFilterKind::Hsb: Platform::FilterImage(g, Platform::kFilterHsb, 1, p1, p2, p3); break;
     case PictureFilterKind::Blur: {
-      // The strength used the value unclamped in its second factor, so a
-      // huge value overflowed: the value is clamped before both factors.
-      const int32_t value = std::clamp(p1, 0, kMaxBlurValue);
+      // Strength = clamp(value, 0, 16) x (value + 1) x 10, the second
+      // factor unclamped as stored games expect (20 gives 3360). The
+      // product is taken in 64 bits and held within int: a huge value
+      // overflowed 32 bits.
+      const int64_t strength = int64_t{std::clamp(p1, 0, kMaxBlurValue)} * (int64_t{p1} + 1) * kBlurStrengthScale;
       const int width = p1 >= kBlurWidestFrom ? kBlurWidest : p1 >= kBlurWideFrom ? kBlurWide : kBlurNarrow;
-      Platform::FilterImage(g, Platform::kFilterGauss, width, value * (value + 1) * kBlurStrengthScale);
+      Platform::FilterImage(g, Platform::kFilterGauss, width,
+                            static_cast<int>(std::clamp<int64_t>(strength, 0, INT32_MAX)));
       break;
     }
     case PictureFilterKind::Invert: Platform::FilterImage(g, Platform::kFilterInvert); break;

@@ -130,14 +130,17 @@ TEST_F(PictureEffectsTest, FiltersShareOneCopyAndClearingRestoresTheImage) {
   EXPECT_EQ(p.graphicHandle, original);
 }
 
-TEST_F(PictureEffectsTest, BlurFilterStrengthClampsItsValueFirst) {
-  // Value 8: width 16 and strength 8 x 9 x 10 = 720; -1: width 8, strength 0;
-  // a huge value no longer overflows: 16 x 17 x 10.
+TEST_F(PictureEffectsTest, BlurFilterStrengthClampsOnlyItsFirstFactor) {
+  // Strength = clamp(value, 0, 16) x (value + 1) x 10: value 8 gives width 16
+  // and 720; -1 width 8 and 0; from 17 up the second factor goes on growing
+  // (17: 2880, 20: 3360); a huge value holds at the largest int instead of
+  // overflowing.
   struct Case {
     int32_t value;
     int width, strength;
   };
-  for (const Case& c : {Case{8, 16, 720}, Case{-1, 8, 0}, Case{2000000000, 32, 2720}}) {
+  for (const Case& c : {Case{8, 16, 720}, Case{-1, 8, 0}, Case{17, 32, 2880}, Case{20, 32, 3360},
+                        Case{2000000000, 32, INT32_MAX}}) {
     ShowCells(1);
     Effect(1, 1, E::FilterBlur, c.value);
     DrawBands();
