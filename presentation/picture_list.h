@@ -63,11 +63,10 @@ void DrawPictureBand(int32_t band);
 void ReloadPictureGraphics(int32_t mode);
 
 // Range shows: create the missing numbers first..last in order and show
-// each (nothing when last is below first). Ranges are capped at
-// kMaxPictureRange numbers after the warning.
+// each (nothing when last is below first). Ranges of kPictureRangeWarning
+// numbers or more are warned about and still carried out, up to the
+// pictureRange budget (services/resource_budgets.h).
 inline constexpr int64_t kPictureRangeWarning = 10000;
-// A save stores the picture count as a signed 16-bit number.
-inline constexpr int64_t kMaxPictureRange = 32767;
 void ShowPictureRange(int32_t first, int32_t last, const std::string& sourceName, int32_t divisionsX,
                       int32_t divisionsY, int32_t x, int32_t y, int32_t pattern, int32_t opacity, int32_t flags,
                       int32_t frames, int32_t zoomX, int32_t zoomY, int32_t angle, int32_t anchor, int32_t tint,

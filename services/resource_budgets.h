@@ -34,6 +34,10 @@ struct ResourceBudgets {
   // sound files read, and of all the decoded sounds held at once.
   int64_t decodedSoundBytes = int64_t{128} << 20;
   int64_t decodedSoundTotalBytes = int64_t{512} << 20;
+  // Numbers one range show or range copy of pictures carries out (a million
+  // records, about 1.5 GB): ranges are carried out whole up to here, while a
+  // range of every int32 number would ask for terabytes.
+  int64_t pictureRange = 1000000;
 };
 
 const ResourceBudgets& Budgets();

@@ -14,6 +14,7 @@
 #include "presentation/pictures/picture_movie.h"
 #include "presentation/system_state.h"
 #include "services/game_globals.h"
+#include "services/resource_budgets.h"
 
 namespace {
 
@@ -337,7 +338,9 @@ void CopyPictureToRange(int32_t first, int32_t last, int32_t source, bool move) 
   }
   // Kept as written for stored games: the copies take first, first + 1, ...
   // also when last is below first (12..10 fills 12, 13 and 14).
-  int64_t n = std::min<int64_t>(std::llabs(int64_t{last} - first) + 1, kMaxPictureRange);
+  // Carried out whole (it used to stop after 32,767 numbers), up to the
+  // budget of the range shows.
+  int64_t n = std::min<int64_t>(std::llabs(int64_t{last} - first) + 1, Budgets().pictureRange);
   int64_t k = 0;
   size_t i = static_cast<size_t>(std::max(g_PictureList.FindIndex(first) - 1, 0));
   g_PictureList.lastFoundIndex = static_cast<int32_t>(i);

@@ -8,8 +8,49 @@
 #include "mapworld/game_map.h"
 #include "presentation/picture_list.h"
 #include "services/error_report.h"
+#include "services/resource_budgets.h"
 
 namespace {
+
+// Shows first..first + count - 1, creating the missing records.
+template <typename ShowFunction>
+void ShowEach(int32_t first, int64_t count, ShowFunction show) {
+  auto& list = g_PictureList.pictures;
+  const size_t start = static_cast<size_t>(g_PictureList.FindIndex(first));
+  // The records of the range lie together from start (the list is sorted).
+  size_t end = start;
+  while (end < list.size() && list[end].number - int64_t{first} < count) ++end;
+  const size_t existing = end - start;
+  // The missing numbers are made in one pass from the back: inserting them
+  // one by one moved every record above the range once per new number. A
+  // range whose numbers all exist moves nothing.
+  if (existing < static_cast<size_t>(count)) {
+    const size_t oldSize = list.size();
+    list.resize(oldSize + static_cast<size_t>(count) - existing);
+    std::move_backward(list.begin() + static_cast<std::ptrdiff_t>(end),
+                       list.begin() + static_cast<std::ptrdiff_t>(oldSize), list.end());
+    int64_t from = static_cast<int64_t>(existing) - 1;
+    for (int64_t k = count - 1; k >= 0; --k) {
+      Game_Picture& slot = list[start + static_cast<size_t>(k)];
+      const int32_t number = static_cast<int32_t>(first + k);
+      if (from >= 0 && list[start + static_cast<size_t>(from)].number == number) {
+        if (from != k) slot = std::move(list[start + static_cast<size_t>(from)]);
+        --from;
+      } else {
+        slot = Game_Picture();
+        slot.number = number;
+      }
+    }
+  }
+  for (int64_t k = 0; k < count; ++k) {
+    Game_Picture& p = list[start + static_cast<size_t>(k)];
+    show(p);
+    p.creatorMapId = g_Map.mapId;
+    p.creatorEventId = g_CurrentEventId;
+    p.creatorCommonEventId = g_CurrentCommonEventId;
+    p.creatorLine = g_CurrentLine;
+  }
+}
 
 // Walks first..last, creating missing records, and calls show on each.
 template <typename ShowFunction>
@@ -21,27 +62,11 @@ void ForRangeCreating(int32_t first, int32_t last, ShowFunction show) {
     ShowErrorBox(true,
                  TranslateText("[ピクチャ表示] 10000枚以上のピクチャを同時表示しようとしています！　クラッシュの危険性があります！"),
                  std::to_string(first) + " - " + std::to_string(last), DescribeErrorLocation());
-    // More pictures than a save can hold would be lost at the next save
-    // (and a full int32 range runs out of memory): the range is cut there.
-    count = std::min(count, kMaxPictureRange);
+    // Carried out whole (it used to stop after 32,767 numbers), up to the
+    // budget: a range of every int32 number would ask for terabytes.
+    count = std::min(count, Budgets().pictureRange);
   }
-  auto& list = g_PictureList.pictures;
-  const int64_t start = g_PictureList.FindIndex(first);
-  for (int64_t k = 0; k < count; ++k) {
-    const int32_t number = static_cast<int32_t>(first + k);
-    const size_t at = static_cast<size_t>(start + k);
-    if (at >= list.size() || list[at].number != number) {
-      Game_Picture fresh;
-      fresh.number = number;
-      list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), std::move(fresh));
-    }
-    Game_Picture& p = list[at];
-    show(p);
-    p.creatorMapId = g_Map.mapId;
-    p.creatorEventId = g_CurrentEventId;
-    p.creatorCommonEventId = g_CurrentCommonEventId;
-    p.creatorLine = g_CurrentLine;
-  }
+  if (count > 0) ShowEach(first, count, show);
   g_PictureList.RebuildIndex();
   g_PictureOrderDirty = 1;
 }

@@ -1,6 +1,8 @@
 // The picture list: the bucket search, range shows creating numbers in
 // order, the range cap, the draw order by key and number, and a draw after
 // the list was cleared under a draw order in use.
+#include "presentation/pictures/picture_effects.h"
+#include "services/resource_budgets.h"
 #include "tests/presentation/pictures_fixture.h"
 
 namespace picturetest {
@@ -58,14 +60,39 @@ TEST_F(PictureListTest, RangeShowCreatesMissingNumbersInOrderAndStampsThem) {
   g_CurrentLine = 0;
 }
 
-// A range from the lowest to the highest number used to be warned about and
-// then walked in full (2^32 records); it is cut to what a save can hold.
-TEST_F(PictureListTest, HugeRangesWarnAndAreCappedWithoutOverflow) {
+// Long ranges are warned about and carried out whole: they used to stop
+// after 32,767 numbers. A range of every int32 number stops at the budget
+// (lowered here) instead of asking for terabytes.
+TEST_F(PictureListTest, LongRangesWarnAndAreCarriedOutWhole) {
+  ShowPictureRange(5, 5, "<SQUARE>", 4, 4, 0, 0, 1, 255, 0, 0, 100, 100, 0, 0, kPictureNeutralTint, 0, false, true);
+  ShowPictureRange(-40000, -40000, "<SQUARE>", 4, 4, 0, 0, 1, 255, 0, 0, 100, 100, 0, 0, kPictureNeutralTint, 0,
+                   false, true);
+  ShowPictureRange(0, 39999, "<SQUARE>", 4, 4, 0, 0, 1, 255, 0, 0, 100, 100, 0, 0, kPictureNeutralTint, 0, false,
+                   true);
+  EXPECT_EQ(ReportCount(), 1u);
+  ASSERT_EQ(g_PictureList.pictures.size(), 40001u);
+  for (size_t i = 1; i < g_PictureList.pictures.size(); ++i)
+    ASSERT_EQ(g_PictureList.pictures[i].number, static_cast<int32_t>(i - 1));
+  EXPECT_EQ(g_PictureList.pictures.front().number, -40000);
+  EXPECT_EQ(Picture(39999)->shape, Picture(0)->shape);
+  EXPECT_GE(Picture(39999)->shape, 0) << "the last number is shown too";
+  // Copies too: picture 39999 onto 50000..90000 fills all 40,001 numbers.
+  ApplyPictureRangeEffect(50000, 90000, PictureEffect::CopyPictures, 39999, 0, 0, 0);
+  EXPECT_EQ(g_PictureList.pictures.size(), 80002u);
+  ASSERT_NE(Picture(90000), nullptr);
+  EXPECT_EQ(g_PictureList.pictures.back().number, 90000);
+
+  ResetPictures();
+  ClearRecordedErrorReports();
+  ResourceBudgets budgets;
+  budgets.pictureRange = 50000;
+  SetBudgetsForTesting(budgets);
   ShowPictureRange(INT32_MIN, INT32_MAX, "<SQUARE>", 4, 4, 0, 0, 1, 255, 0, 0, 100, 100, 0, 0, kPictureNeutralTint, 0,
                    false, true);
+  ResetBudgets();
   ASSERT_GE(ReportCount(), 1u);
   EXPECT_EQ(RecordedErrorReports().front().line2, std::to_string(INT32_MIN) + " - " + std::to_string(INT32_MAX));
-  EXPECT_EQ(g_PictureList.pictures.size(), static_cast<size_t>(kMaxPictureRange));
+  EXPECT_EQ(g_PictureList.pictures.size(), 50000u);
   EXPECT_EQ(g_PictureList.pictures.front().number, INT32_MIN);
   // 10,000 numbers wide warns; 9,999 does not.
   ResetPictures();
