@@ -146,17 +146,23 @@ bool ReadStage(PartReader& r, ScreenEffectStage& st, bool targets) {
          r.I32(targets ? st.blurRemaining : st.blurTotal);
 }
 
-// A list of long texts, replacing the list whole once every entry was read
-// (a shorter saved list leaves no entries of the running game behind).
-bool ReadTextList(PartReader& r, std::vector<std::string>& list) {
+// A list of long texts: the stored count of entries, then each entry.
+bool ReadTextList(PartReader& r, std::vector<std::string>& read) {
   int32_t count = 0;
   if (!r.Count(count, kMinLongText)) return false;
-  std::vector<std::string> read(static_cast<size_t>(count));
+  read.assign(static_cast<size_t>(count), std::string());
   for (std::string& text : read) {
     if (!r.Text(text, false, false)) return false;
   }
-  list = std::move(read);
   return true;
+}
+
+// A saved list overwrites the first entries of the running one; entries
+// past its count keep their values (the stored games' rule). A list of
+// fixed size keeps only what fits.
+template <typename List, typename Entries>
+void OverwriteLeadingEntries(List& list, const Entries& saved) {
+  for (size_t i = 0; i < saved.size() && i < list.size(); ++i) list[i] = saved[i];
 }
 
 bool ReadHead(PartReader& r, Game_SystemState& s) {
@@ -196,18 +202,26 @@ bool ReadFollowerSlots(PartReader& r, Game_SystemState& s) {
   for (int32_t& slot : slots) {
     if (!r.I32(slot)) return false;
   }
-  // The five follower selectors; a shorter saved list leaves the rest at
-  // the new-game value.
-  for (int32_t i = 0; i < kFollowerSlotCount; ++i)
-    s.Value(kSysFollowerSlotFirst + i) = i < count ? slots[static_cast<size_t>(i)] : -1;
+  // The five follower selectors (system variables 87..91): a shorter saved
+  // list leaves the rest as they are; no follower reads a sixth.
+  for (int32_t i = 0; i < kFollowerSlotCount && i < count; ++i)
+    s.Value(kSysFollowerSlotFirst + i) = slots[static_cast<size_t>(i)];
   return true;
 }
 
 bool ReadFaceRequests(PartReader& r, Game_SystemState& s) {
   std::vector<std::string> faces;
   if (!ReadTextList(r, faces)) return false;
-  for (size_t i = 0; i < s.variables.faceNames.size(); ++i)
-    s.variables.faceNames[i] = i < faces.size() ? faces[i] : std::string();
+  OverwriteLeadingEntries(s.variables.faceNames, faces);
+  return true;
+}
+
+bool ReadPartyStrings(PartReader& r, Game_SystemState& s) {
+  std::vector<std::string> party;
+  if (!ReadTextList(r, party)) return false;
+  // The party list grows to a longer saved count.
+  if (s.partyStrings.size() < party.size()) s.partyStrings.resize(party.size());
+  OverwriteLeadingEntries(s.partyStrings, party);
   return true;
 }
 
@@ -215,7 +229,7 @@ bool ReadLater(PartReader& r, Game_SystemState& s, bool live) {
   const int16_t v = r.in().version;
   SystemVariableRecord& rec = s.variables;
   if (v < kV100) return true;
-  if (!ReadTextList(r, s.partyStrings) || !ReadFollowerSlots(r, s)) return false;
+  if (!ReadPartyStrings(r, s) || !ReadFollowerSlots(r, s)) return false;
   if (!(r.I32(s.Value(22)) && r.I32(s.panoramaParallax) && r.I32(s.fogParallax) && r.I32(s.Value(59)) &&
         r.I32(s.Value(60))))
     return false;

@@ -1,6 +1,6 @@
 // The system-state save part: every field back from a part made by the
 // test-side writer, older format versions, the stored music number, lists
-// replaced whole, a part cut short, and the input switches it carries.
+// overwritten by their count, a part cut short, and the input switches it carries.
 #include <gtest/gtest.h>
 
 #include "gamedata/basic_game_data.h"
@@ -186,27 +186,54 @@ TEST_F(SystemStateSaveTest, MusicByFileNameIsStoredOnlyForTheFileRows) {
   }
 }
 
-// Mended: a saved list shorter than the running one kept the running
-// game's entries past its count (a six-entry party read into eight kept 7
-// and 8).
-TEST_F(SystemStateSaveTest, SavedListsReplaceTheRunningListsWhole) {
-  savefiles::SystemStatePart p = FullPart();
-  p.partyStrings = {"1", "2", "3", "4", "5", "6"};
-  p.followerSlots = {3, 4};
-  p.fontFaces = {"Only"};
-  gamefiles::ByteWriter w;
-  w.utf8 = true;
-  savefiles::WriteSystemStatePart(w, p, 143);
-  SaveBuffer in = BufferOf(w, 143);
-  Game_SystemState s;
-  s.partyStrings = {"a", "b", "c", "d", "e", "f", "g", "h"};
-  for (int32_t i = 87; i <= 91; ++i) s.Value(i) = 9;
-  s.variables.faceNames = {"x", "y", "z", "v", "w"};
-  ASSERT_TRUE(ReadSystemStateSaveData(s, in, false));
-  EXPECT_EQ(s.partyStrings, p.partyStrings);
-  EXPECT_EQ(s.Value(88), 4);
-  EXPECT_EQ(s.Value(89), -1);
-  EXPECT_EQ(s.variables.faceNames, (std::array<std::string, 5>{"Only", "", "", "", ""}));
+// A saved list overwrites the first entries of the running one and leaves
+// the entries past its count as they were (a six-entry party read into
+// eight keeps 7 and 8); a longer saved list grows the party list, while the
+// five follower selectors and font faces keep what fits.
+TEST_F(SystemStateSaveTest, SavedListsOverwriteTheirCountAndKeepTheRest) {
+  struct Case {
+    std::vector<std::string> party;
+    std::vector<int32_t> followers;
+    std::vector<std::string> faces;
+    std::vector<std::string> partyAfter;
+    std::array<int32_t, 5> followersAfter;
+    std::array<std::string, 5> facesAfter;
+  };
+  const Case cases[] = {
+      {{"1", "2", "3", "4", "5", "6"},
+       {3, 4},
+       {"Only"},
+       {"1", "2", "3", "4", "5", "6", "g", "h"},
+       {3, 4, 9, 9, 9},
+       {"Only", "y", "z", "v", "w"}},
+      {{}, {}, {}, {"a", "b", "c", "d", "e", "f", "g", "h"}, {9, 9, 9, 9, 9}, {"x", "y", "z", "v", "w"}},
+      {{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"},
+       {1, 2, 3, 4, 5, 6, 7},
+       {"A", "B", "C", "D", "E", "F"},
+       {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"},
+       {1, 2, 3, 4, 5},
+       {"A", "B", "C", "D", "E"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.party.size());
+    savefiles::SystemStatePart p = FullPart();
+    p.partyStrings = c.party;
+    p.followerSlots = c.followers;
+    p.fontFaces = c.faces;
+    gamefiles::ByteWriter w;
+    w.utf8 = true;
+    savefiles::WriteSystemStatePart(w, p, 143);
+    SaveBuffer in = BufferOf(w, 143);
+    Game_SystemState s;
+    s.partyStrings = {"a", "b", "c", "d", "e", "f", "g", "h"};
+    for (int32_t i = 87; i <= 91; ++i) s.Value(i) = 9;
+    s.variables.faceNames = {"x", "y", "z", "v", "w"};
+    ASSERT_TRUE(ReadSystemStateSaveData(s, in, false));
+    EXPECT_EQ(in.position, static_cast<int64_t>(w.bytes.size()));
+    EXPECT_EQ(s.partyStrings, c.partyAfter);
+    for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(s.Value(87 + i), c.followersAfter[static_cast<size_t>(i)]) << i;
+    EXPECT_EQ(s.variables.faceNames, c.facesAfter);
+  }
 }
 
 // The counts of the lists are checked against the bytes left before the
