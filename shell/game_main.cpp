@@ -24,6 +24,7 @@
 #include "platform/window.h"
 #include "presentation/graphic_cache.h"
 #include "presentation/picture_list.h"
+#include "presentation/pictures/picture_image_cache.h"
 #include "presentation/pointed_text_copy.h"
 #include "presentation/presentation_access.h"
 #include "presentation/sound_manager.h"
@@ -195,8 +196,8 @@ ShellSystemKeyServices g_shellKeyServices;
 
 // What the title bar shows: the last drawing's time, and for the test-play
 // overlay the current map, the pictures and the running parallel common
-// events, the sounds the sound manager holds and the graphic cache's names.
-// Loaded picture images are counted once the presentation keeps them.
+// events, the picture images loaded, the sounds the sound manager holds and
+// the graphic cache's names.
 class ShellTitleBarSources : public TitleBarSources {
  public:
   int64_t DrawTimeUs() override { return g_DrawTimeUs; }
@@ -205,6 +206,10 @@ class ShellTitleBarSources : public TitleBarSources {
     data.currentMapId = g_Map.mapId;
     data.pictureCount = static_cast<int32_t>(g_PictureList.pictures.size());
     for (const Game_Picture& picture : g_PictureList.pictures) data.pictureNumbers.push_back(picture.number);
+    // Every image the picture image cache holds, one per source name and
+    // divisions.
+    for (const PictureImageEntry& entry : g_PictureImageCache.entries) data.pictureImageNames.push_back(entry.fileName);
+    data.pictureImageCount = static_cast<int32_t>(data.pictureImageNames.size());
     for (const ParallelCommonEvent& slot : g_ParallelCommonEvents)
       if (!slot.contexts.empty()) data.parallelCommonEvents.push_back({slot.number, slot.contexts.front().line});
     // Sounds: every row holding one is counted; rows below the spare rows

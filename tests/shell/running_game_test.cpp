@@ -272,6 +272,39 @@ TEST_F(RunningGameTest, TitleBarShowsTheDrawTimeMapPicturesAndParallelCommonEven
   EXPECT_EQ(data.parallelCommonEvents[0].line, 4);
 }
 
+// The F8 overlay counts and lists the picture images loaded: two pictures
+// of one file share its image, a second file is a second image, and an
+// erased picture's image goes once the frame's release pass finds no owner.
+TEST_F(RunningGameTest, TitleBarOverlayListsThePictureImagesLoaded) {
+  ASSERT_TRUE(Write(shellgame::GameSpec()));
+  std::filesystem::create_directories(folder_ + "Data/Picture");
+  const std::vector<uint32_t> pixels = {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0xFFFFFFFFu};
+  ASSERT_TRUE(soundfiles::WriteBytes(folder_ + "Data/Picture/a.png", imagefiles::Png(2, 2, pixels)));
+  ASSERT_TRUE(soundfiles::WriteBytes(folder_ + "Data/Picture/b.png", imagefiles::Png(2, 2, pixels)));
+  ASSERT_EQ(Run(60, {"Test_Of_Main"}), 0);
+  const DebugOverlayData before = TitleBarSource().OverlayData();
+  EXPECT_EQ(before.pictureImageCount, 0);
+  EXPECT_TRUE(before.pictureImageNames.empty());
+
+  auto show = [](int32_t number, const char* file) {
+    ShowPictureRange(number, number, file, 1, 1, 0, 0, 1, 255, 0, 0, 100, 100, 0, 0, kPictureNeutralTint, 0, false,
+                     false);
+  };
+  show(1, "Picture/a.png");
+  show(2, "Picture/a.png");
+  show(3, "Picture/b.png");
+  const DebugOverlayData data = TitleBarSource().OverlayData();
+  EXPECT_EQ(data.pictureCount, 3);
+  EXPECT_EQ(data.pictureImageCount, 2);
+  EXPECT_EQ(data.pictureImageNames, (std::vector<std::string>{"Picture/a.png", "Picture/b.png"}));
+
+  g_PictureList.Find(3)->Erase(0, 0, kPictureKeepTint);
+  UpdateAllPictures();
+  const DebugOverlayData after = TitleBarSource().OverlayData();
+  EXPECT_EQ(after.pictureImageCount, 1);
+  EXPECT_EQ(after.pictureImageNames, (std::vector<std::string>{"Picture/a.png"}));
+}
+
 // The F8 overlay lists the sounds and the sprites the game holds: a music
 // file asked for by name (counted in its spare row, listed by its file) and
 // an image in the graphic cache.
