@@ -37,6 +37,10 @@ const uint32_t kDetailColor = 0xDCDCDC;  // (220, 220, 220)
 class ViewSession {
  public:
   ViewSession() {
+    // The record holds the pages of this opening only: it kept every page
+    // drawn for the rest of the run, texts and all.
+    g_pages.clear();
+    g_pages.shrink_to_fit();
     width_ = g_ScreenWidth;
     height_ = g_ScreenHeight;
     previousTarget_ = Platform::GetDrawTarget();
@@ -78,7 +82,7 @@ class ViewSession {
   DebugViewPageRecord& Record() { return record_; }
   void Text(int x, int y, uint32_t color, const std::string& text) {
     Platform::DrawTextDefault(x, y, text, color, 0);
-    record_.texts.push_back(DebugViewText{x, y, text});
+    record_.texts.push_back(DebugViewText{x, y, text, color});
   }
   void Present() {
     Platform::SetBlendMode(Platform::kBlendNone, 255);
@@ -290,7 +294,7 @@ void ShowPictureDebugView() {
     view.Begin(0, page);
     view.RestoreCopy();
     view.Darken();
-    view.Text(0, 0, kEntryColor,
+    view.Text(0, 0, kTitleColor,
               TranslateText("■ピクチャ詳細一覧 (上下キー・ホイールでページ切り替え / キャンセル･Ctrlで抜ける）"));
     int y = 2 * L;
     int drawn = 0;

@@ -23,6 +23,7 @@ void DrawDebugPanel(int32_t first, int32_t last, int32_t total);
 struct DebugViewText {
   int32_t x = 0, y = 0;
   std::string text;  // UTF-8
+  uint32_t color = 0;  // 0xRRGGBB
 };
 struct DebugViewPageRecord {
   int32_t view = 0;  // 0 the picture view, 1 the variable view
@@ -32,7 +33,8 @@ struct DebugViewPageRecord {
   int32_t gaugeA = 0, gaugeB = 0, gaugeC = 0;
   std::vector<DebugViewText> texts;
 };
-// Every page presented by the views since the last clear, oldest first.
+// Every page presented by the view opened last, oldest first (a view's
+// opening releases the pages of the one before).
 const std::vector<DebugViewPageRecord>& DebugViewPagesShown();
 void ClearDebugViewPagesShown();
 

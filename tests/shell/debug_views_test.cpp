@@ -256,6 +256,27 @@ TEST_F(DebugViewsTest, NoPicturesShowTitleAndZeroFooter) {
   EXPECT_EQ(r.gaugeC, 1);
 }
 
+// The view's title is drawn in the titles' yellow (it was white), and each
+// opening releases the pages recorded by the one before (they were kept for
+// the rest of the run).
+TEST_F(DebugViewsTest, TheTitleIsYellowAndAnOpeningReleasesTheEarlierPages) {
+  MakePictures(30);
+  Tap(1, scan::Z);
+  Tap(3, scan::Z);
+  Tap(5, scan::Z);
+  ShowPictureDebugView();
+  ASSERT_EQ(PagesOf(0), (std::vector<int32_t>{0, 1, 2}));
+  const DebugViewText& title = DebugViewPagesShown()[0].texts[0];
+  EXPECT_EQ(title.text, "■ピクチャ詳細一覧 (上下キー・ホイールでページ切り替え / キャンセル･Ctrlで抜ける）");
+  EXPECT_EQ(title.color, 0xFFFF6Fu);  // (255, 255, 111)
+  EXPECT_EQ(DebugViewPagesShown()[0].texts[1].color, 0xFFFFFFu) << "entries stay white";
+
+  g_script.clear();
+  Tap(1, scan::LCtrl);
+  ShowPictureDebugView();
+  EXPECT_EQ(PagesOf(0), (std::vector<int32_t>{0}));
+}
+
 TEST_F(DebugViewsTest, EntryRowsDescribeEachKindOfPicture) {
   g_UiLanguage = 1;
   PictureDebugRecord plain;
