@@ -3,6 +3,7 @@
 // window (shell/debug/debug_window.h) shows its tail.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -20,3 +21,14 @@ void AppendDebugText(const std::string& utf8);
 bool AppendDebugTextIfOpen(const std::string& utf8);
 // Empties the debug text while the window is open (the clear command).
 bool ClearDebugTextIfOpen();
+
+// What the debug window needs to find the text's tail without reading the
+// whole text at every refresh, kept as the text grows through the functions
+// above: the length up to the first zero byte, and the last position at or
+// before `limit` where a character is known to begin (every appended piece
+// is whole characters; the window notes where its tails began). After a
+// change made other than through these functions the text is read once
+// more and the known start falls back to 0.
+size_t DebugTextLengthBeforeZero();
+size_t DebugTextCharacterStartAtOrBefore(size_t limit);
+void NoteDebugTextCharacterStart(size_t position);

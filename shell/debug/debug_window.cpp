@@ -127,25 +127,44 @@ DebugToolServices g_toolServices;
 
 // ---- The tail ----
 
+namespace {
+
+size_t g_lastTailScanBytes = 0;
+
+// Where the tail of the first `length` bytes begins: the first character
+// that begins at or after length - 2000. knownStart is a position at or
+// before that cut where a character begins; the search reads no byte
+// before it.
+size_t TailStart(const std::string& text, size_t length, size_t knownStart, int codePage) {
+  g_lastTailScanBytes = 0;
+  if (length <= kTailBytes) return 0;
+  const size_t cut = length - kTailBytes;
+  // Bytes below 0x40 never continue a character (in UTF-8 nor in the
+  // double-byte code pages): walk forward from the last one before the cut,
+  // or from the known start, to the first character that begins at or
+  // after it.
+  size_t anchor = cut;
+  while (anchor > knownStart && static_cast<unsigned char>(text[anchor - 1]) >= 0x40) --anchor;
+  g_lastTailScanBytes += cut - anchor;
+  size_t pos = anchor;
+  while (pos < cut) {
+    const int n = Platform::GetCharByteLength(codePage, std::string_view(text).substr(pos, length - pos));
+    pos += static_cast<size_t>(std::max(1, n));
+  }
+  g_lastTailScanBytes += pos - anchor;
+  return pos;
+}
+
+}  // namespace
+
 std::string DebugTextTail(const std::string& text, int codePage) {
   const size_t zero = text.find('\0');
   const size_t length = zero == std::string::npos ? text.size() : zero;
-  size_t start = length > kTailBytes ? length - kTailBytes : 0;
-  if (start > 0) {
-    // Bytes below 0x40 never continue a character (in UTF-8 nor in the
-    // double-byte code pages): walk forward from the last one before the
-    // cut to the first character that begins at or after it.
-    size_t anchor = start;
-    while (anchor > 0 && static_cast<unsigned char>(text[anchor - 1]) >= 0x40) --anchor;
-    size_t pos = anchor;
-    while (pos < start) {
-      const int n = Platform::GetCharByteLength(codePage, std::string_view(text).substr(pos, length - pos));
-      pos += static_cast<size_t>(std::max(1, n));
-    }
-    start = pos;
-  }
+  const size_t start = TailStart(text, length, 0, codePage);
   return WithBackslashesRestored(text.substr(start, length - start));
 }
+
+size_t LastDebugTailScanBytes() { return g_lastTailScanBytes; }
 
 // ---- The window's view ----
 
@@ -359,7 +378,14 @@ void RefreshDebugWindow() {
     return;
   }
   const std::string locale = CurrentLocaleName();
-  const std::string tail = DebugTextTail(g_DebugText, GameCodePage());
+  // The tail is found from what is known of the text, so a refresh reads
+  // about as much as was added since the last one (it read the whole text,
+  // up to half a second for a long text without line breaks).
+  const size_t length = DebugTextLengthBeforeZero();
+  const size_t cut = length > kTailBytes ? length - kTailBytes : 0;
+  const size_t start = TailStart(g_DebugText, length, DebugTextCharacterStartAtOrBefore(cut), GameCodePage());
+  NoteDebugTextCharacterStart(start);
+  const std::string tail = WithBackslashesRestored(g_DebugText.substr(start, length - start));
   TheDebugWindow().SetText(GameTextToUtf8(tail, nullptr, locale));
   TheDebugWindow().Draw();
   g_DebugWindowDirty = 0;

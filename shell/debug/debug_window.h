@@ -9,6 +9,7 @@
 // Headless runs keep the same state (open, text, scroll) without a window.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -38,6 +39,9 @@ void SaveDebugLog();
 // the code page), up to its first zero byte, with literal-backslash markers
 // turned back into "\".
 std::string DebugTextTail(const std::string& text, int codePage);
+// Bytes the last search for a tail's start read (tests: a refresh reads
+// about what was added since the one before, not the whole text).
+size_t LastDebugTailScanBytes();
 
 // The window's layout (window pixels) and what it shows; tests read it.
 class DebugWindow {

@@ -12,6 +12,7 @@
 #include "interpreter/event_context.h"
 #include "platform/input.h"
 #include "platform/tool_window.h"
+#include "services/text/text_encoding.h"
 #include "shell/debug/debug_views.h"
 #include "shell/debug/debug_window.h"
 #include "shell/errors/error_box.h"
@@ -104,6 +105,46 @@ TEST_F(DebugWindowTest, AppendersConvertToTheCodePageAndHonourTheOpenWindow) {
   EXPECT_TRUE(ClearDebugTextIfOpen());
   EXPECT_TRUE(g_DebugText.empty());
   EXPECT_EQ(g_DebugWindowDirty, 1);
+}
+
+// A refresh reads about as much as was added since the one before (it read
+// the whole text: half a second for a long text without line breaks), and
+// shows the tail the whole text gives, single- and double-byte alike.
+TEST_F(DebugWindowTest, ARefreshReadsWhatWasAddedAndShowsTheWholeTextsTail) {
+  struct Case {
+    const char* what;
+    std::string first, piece;
+  };
+  const Case cases[] = {
+      {"single-byte", std::string(200000, 'A'), "xyz"},
+      {"double-byte", [] {
+         std::string t;
+         for (int i = 0; i < 100000; ++i) t += "あ";
+         return t;
+       }(), "あい"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OpenDebugWindow();
+    AppendDebugText(c.first);
+    RefreshDebugWindow();
+    const size_t firstBytes = g_DebugText.size();
+    EXPECT_LE(LastDebugTailScanBytes(), 2 * firstBytes);
+    for (int i = 0; i < 5; ++i) {
+      const size_t before = g_DebugText.size();
+      AppendDebugText(c.piece);
+      RefreshDebugWindow();
+      EXPECT_LE(LastDebugTailScanBytes(), 2 * (g_DebugText.size() - before) + 2) << i;
+      const std::string expected = GameTextToUtf8(DebugTextTail(g_DebugText, 932), nullptr, CurrentLocaleName());
+      ASSERT_EQ(TheDebugWindow().Lines().size(), 1u);
+      EXPECT_EQ(TheDebugWindow().Lines()[0], expected) << i;
+    }
+    // Emptied and filled again elsewhere: the text is read once more.
+    g_DebugText = "fresh";
+    RefreshDebugWindow();
+    EXPECT_EQ(TheDebugWindow().Lines()[0], "fresh");
+    CloseDebugWindow();
+  }
 }
 
 // ---- Opening and showing ----
