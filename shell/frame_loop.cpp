@@ -73,6 +73,12 @@ void CountFrames(bool countThisFrame) {
   g_MeasuredFps = g_counting.ring[0] + g_counting.ring[1];
 }
 
+int32_t MillisecondsIntoPlaySecond(int32_t stored) {
+  if (!g_counting.started) return stored;
+  const int64_t elapsed = int64_t{Platform::ReadMilliseconds()} - g_counting.secondStartMs;
+  return static_cast<int32_t>(std::clamp<int64_t>(elapsed, 0, INT32_MAX));
+}
+
 void SetFrameSkipLevel(int32_t level) {
   g_SystemState.ApplyFrameSkipLevel(level);
   g_GameIni.frameSkip = g_SystemState.frameSkipLevel;

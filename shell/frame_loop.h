@@ -20,6 +20,9 @@ extern int32_t g_PlayTimeSeconds;
 // Counts one frame when countThisFrame; always updates the play time and
 // g_MeasuredFps.
 void CountFrames(bool countThisFrame);
+// Milliseconds since the current play-time second began, read now (system
+// variable 30); `stored` before the first count.
+int32_t MillisecondsIntoPlaySecond(int32_t stored);
 // Forgets the frame-counting state (the next CountFrames starts afresh from
 // the clock), g_MeasuredFps and the play time. For a new run and for tests.
 void ResetFrameCounting();

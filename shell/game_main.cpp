@@ -72,6 +72,7 @@ class ShellRuntimeAccess : public RuntimeAccess {
   double WindowScale() override { return Platform::GetWindowScale(); }
   std::string StartupClipboardText() override { return g_StartupClipboardText; }
   void ForgetStartupClipboardText() override { g_StartupClipboardText.clear(); }
+  int32_t MillisecondsIntoPlaySecond(int32_t stored) override { return ::MillisecondsIntoPlaySecond(stored); }
   int32_t LastResetKind() override { return g_LastResetKind; }
   void SetLastResetKind(int32_t value) override { g_LastResetKind = value; }
   int32_t KeyAssignmentCode(const SystemVariableRecord& record, int32_t slot, bool pad) override {

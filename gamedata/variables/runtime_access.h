@@ -72,6 +72,11 @@ class RuntimeAccess {
   virtual int32_t WindowMaximised() { return 0; }
   virtual void ApplyWindowMode(int32_t /*mode*/) {}
 
+  // System variable 30: milliseconds since the current play-time second
+  // began, read when asked (the frame counting keeps the second's start);
+  // without it, the value the record holds.
+  virtual int32_t MillisecondsIntoPlaySecond(int32_t stored) { return stored; }
+
   // The date and time now plus offsetSeconds, in UTC or local time.
   virtual CalendarTime ReadCalendarTime(int64_t offsetSeconds, bool utc);
 

@@ -14,6 +14,8 @@
 namespace {
 
 constexpr int32_t kSystemVariableCount = 149;
+// System variable 30 reads at most this (a frame may outlast a second).
+constexpr int32_t kMaxMillisecondsIntoSecond = 1999;
 
 // Indices that are plain int32 fields of the store's record.
 bool IsPlainField(int32_t index) {
@@ -231,7 +233,9 @@ int32_t Game_Variables::GetSystemVariable(int32_t index) {
     case 20: return presentation.ChoiceCursorRow();
     case 21: case 22: case 23: case 95: case 97: case 146:
       return live.values[static_cast<size_t>(index)];
-    case 30: return std::min(field, 1999);
+    // Read live: the value stored at the frame's start went stale while
+    // the frame's events ran.
+    case 30: return std::min(runtime.MillisecondsIntoPlaySecond(field), kMaxMillisecondsIntoSecond);
     case 35: return MapWorld().CheckPlayerMoving();
     case 43: case 44: case 45: case 46: case 47: case 48: return runtime.DownloadStatus(index - 43);
     case 51: return runtime.HttpStatus();

@@ -4,14 +4,19 @@
 
 #include <vector>
 
+#include "gamedata/variables/runtime_access.h"
+#include "gamedata/variables/variables.h"
 #include "platform/host/headless.h"
 #include "platform/timing.h"
 #include "presentation/system_state.h"
 #include "services/game_globals.h"
 #include "services/game_ini.h"
 #include "shell/frame_loop.h"
+#include "shell/shell_internal.h"
 
 namespace {
+
+constexpr int32_t kSystemVariable30 = 9000030;
 
 class FramePacingTest : public ::testing::Test {
  protected:
@@ -221,6 +226,27 @@ TEST_F(FramePacingTest, CountFramesMeasuresTheRateAndThePlayTime) {
   CountFrames(false);
   EXPECT_EQ(g_PlayTimeSeconds, 3);
   EXPECT_EQ(g_SystemState.variables.values[30], 700);
+}
+
+// System variable 30 is read live: an event late in a frame sees the
+// milliseconds passed since the play second began, not the value stored at
+// the frame's start; at most 1999 however long the frame.
+TEST_F(FramePacingTest, SystemVariable30IsReadLive) {
+  ResetShellState();
+  SetLiveSystemRecord(&g_SystemState.variables);  // as the title start links it
+  ResetFrameCounting();
+  CountFrames(false);
+  Platform::Headless::AdvanceMicroseconds(300000);
+  CountFrames(true);
+  EXPECT_EQ(g_Variables.GetNumber(kSystemVariable30), 300);
+  Platform::Headless::AdvanceMicroseconds(250000);  // the frame's events run
+  EXPECT_EQ(g_Variables.GetNumber(kSystemVariable30), 550);
+  Platform::Headless::AdvanceMicroseconds(3000000);
+  EXPECT_EQ(g_Variables.GetNumber(kSystemVariable30), 1999);
+  CountFrames(true);
+  EXPECT_EQ(g_Variables.GetNumber(kSystemVariable30), 550);
+  SetRuntimeAccess(nullptr);
+  SetLiveSystemRecord(nullptr);
 }
 
 // A play second is counted once its full 1,000 ms have passed, not a
