@@ -9,6 +9,7 @@
 #include "platform/graphics.h"
 #include "presentation/graphic_cache.h"
 #include "services/error_report.h"
+#include "services/fatal_error.h"
 
 VisibleTileRange g_VisibleTileRange;
 uint8_t g_TileRendererReloadRequest = 0;
@@ -34,6 +35,7 @@ constexpr int32_t kObjectRowsAbove = 10;      // object tiles may reach down fro
 constexpr int32_t kFullAutotile = 104444;     // all four quarters of the plain variant: nothing of its own
 constexpr int32_t kObjectTileEntryOffset = 33; // entry of base tile v is v + 33
 constexpr int32_t kCellSizeUnit = 10000;
+constexpr int32_t kDamagedMapExitCode = 1;  // a negative tile value ends the game
 
 int32_t Wrap(int32_t value, int32_t size) {
   if (size <= 0) return 0;
@@ -271,14 +273,16 @@ void TileMapRenderer::DrawCell(const TileMapView& view, int32_t pass, int32_t sc
       continue;
     }
     if (v < 0) {
-      // A damaged map: report once and leave the cell empty rather than end
-      // the game from the draw path.
+      // A damaged map: reported once, then the game ends with exit code 1
+      // through the orderly shutdown when this frame is done (the cell
+      // stays empty meanwhile).
       if (!reportedNegative_) {
         reportedNegative_ = true;
         ShowErrorBox(true, TranslateText("【エラー】"),
                      TranslateText("存在しないタイル番号でマップを表示しています、指定箇所を今使用中のチップで上書きしてください"),
                      FormatCatalogText(TranslateText("　=>　タイルID %d 　座標(レイヤー%d X:%d Y:%d)"), v, layer + 1,
                                        mapColumnRaw, scrollY_ / tile + screenRow));
+        RequestFatalShutdown(kDamagedMapExitCode);
       }
       return;
     }

@@ -1,9 +1,11 @@
 // The tile map renderer on tiny generated sheets: passes by draw kind,
 // autotile quarters and animation, loops and scroll, zoom, and damaged
-// tile values that must draw nothing rather than read past the images.
+// tile values that must draw nothing rather than read past the images; a
+// negative one ends the game after its report.
 #include "mapworld/drawing/tile_map_renderer.h"
 
 #include "presentation/graphic_cache.h"
+#include "services/fatal_error.h"
 #include "services/game_globals.h"
 #include "shell/errors/error_box.h"
 #include "tests/gamedata/gamedata_fixture.h"
@@ -229,7 +231,21 @@ TEST_F(TileMapTest, DamagedValuesDrawNothingAndNeverReadPastTheImages) {
     }
   }
   EXPECT_EQ(narrow, 1u) << "the small autotile is reported";
-  EXPECT_EQ(negative, 1u) << "a negative value is reported once and the game goes on";
+  EXPECT_EQ(negative, 1u) << "a negative value is reported once";
+  // and the game ends after the frame with exit code 1 (it went on).
+  EXPECT_TRUE(FatalShutdownRequested());
+  EXPECT_EQ(FatalShutdownExitCode(), 1);
+  ClearFatalShutdownRequest();
+}
+
+// Values that are merely unusual draw nothing and end nothing.
+TEST_F(TileMapTest, UnusualValuesDoNotEndTheGame) {
+  Set(0, 0, 0, 3300000);
+  Set(0, 1, 0, 999);
+  Set(0, 2, 0, 100000);
+  TileMapRenderer r;
+  DrawAll(r);
+  EXPECT_FALSE(FatalShutdownRequested());
 }
 
 }  // namespace

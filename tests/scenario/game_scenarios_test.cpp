@@ -61,6 +61,22 @@ TEST_F(GameScenario, ACommonEventComputesAndWritesATextFile) {
   EXPECT_NE(GameIni().find("Start=0\r\n"), std::string::npos) << GameIni();
 }
 
+// A map holding a negative tile value is reported when drawn, and the game
+// then ends in order with exit code 1 (it played on with the cell empty).
+TEST_F(GameScenario, ANegativeTileValueEndsTheGameAfterItsReport) {
+  shellgame::GameSpec game = scenario::BasicGame();
+  MapData& map = game.maps[0].data;
+  map.layers[0][static_cast<size_t>(3 * map.header.height + 2)] = -5;  // the tile at (3, 2)
+  ASSERT_TRUE(WriteGame(game));
+  const scenario::RunResult run = Run(120);
+  EXPECT_EQ(run.signal, 0) << run;
+  EXPECT_EQ(run.exitCode, 1) << run;
+  // The report in the interface language (English here), with the value
+  // and where it lies.
+  EXPECT_NE(ErrorLog().find("-5 "), std::string::npos) << ErrorLog();
+  EXPECT_NE(ErrorLog().find("X:3 Y:2"), std::string::npos) << ErrorLog();
+}
+
 TEST_F(GameScenario, WalkingIntoATouchEventShowsItsMessage) {
   shellgame::GameSpec game = scenario::BasicGame();
   constexpr int32_t kSignX = scenario::kStartX + 3;
