@@ -2,7 +2,10 @@
 // Japanese and looked up here in the current interface language.
 //
 // Language: g_UiLanguage 0 gives the Japanese text (the key itself); any other
-// value gives the English text (a game's data may carry any byte there).
+// value gives the English text (a game's data may carry any byte there). No
+// language finds nothing: Game.ini is written from a catalogue text, and
+// "<ERROR STRING>" in its place would lose the player's settings, as every
+// error report would lose its words.
 // Thread safety: both lookups may be called from any thread at the same time
 // (the download worker looks texts up while the main thread does).
 #pragma once

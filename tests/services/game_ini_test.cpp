@@ -100,6 +100,28 @@ TEST_F(GameIniTest, WrittenBytesAreThoseOfTheTextModeFile) {
   EXPECT_EQ(g_GameIni.startWindowScale, 2000);
 }
 
+// A game's data may carry any interface-language byte. Languages other
+// than Japanese read in English: were every catalogue text "<ERROR STRING>"
+// there, Game.ini would be written from that text and the player's
+// settings lost at the next start.
+TEST_F(GameIniTest, AnInterfaceLanguageOtherThanBothKeepsTheSettingsWritten) {
+  for (int32_t language : {2, -1, 127}) {
+    SCOPED_TRACE(language);
+    ResetGameIniState();
+    g_UiLanguage = language;
+    ReadWith("Proxy=host\r\nFrameSkip=2\r\nF12_Reset=0\r\nStart_Window_Scale[x0.1]=15\r\n");
+    ASSERT_TRUE(WriteGameIni(0, 2));
+    g_UiLanguage = 1;
+    EXPECT_EQ(ReadFile("Game.ini").find("<ERROR STRING>"), std::string::npos);
+    ResetGameIniState();
+    EXPECT_EQ(ReadGameIni(), 0);
+    EXPECT_EQ(g_GameIni.proxy, "host");
+    EXPECT_EQ(g_GameIni.frameSkip, 2);
+    EXPECT_EQ(g_GameIni.f12Reset, 0);
+    EXPECT_EQ(g_GameIni.startWindowScale, 15);
+  }
+}
+
 TEST_F(GameIniTest, WriteBeforeAnyReadKeepsThePlayersSettings) {
   WriteText("Game.ini", "SoftModeFlag=1\r\nProxy=p\r\n");
   Platform::InvalidateFolderCache();
