@@ -179,7 +179,9 @@ void Game_Map::ApplyMapPanorama() {
 void Game_Map::PlayMapMusic() {
   if (mapId < 0 || g_SystemDatabase.DataCount(kMapType) <= mapId) return;
   // Background music (kind 0), then background sound (kind 1): a number
-  // plays that System Database row, -3 the file the map names.
+  // plays that System Database row, -3 the file the map names. Play sets
+  // the levels from the row; the volume a sound command asked for last is
+  // not carried over to the map's music.
   const int32_t numberFields[2] = {kMapMusicField, kMapSoundField};
   const int32_t fileFields[2] = {kMapMusicFileField, kMapSoundFileField};
   const int32_t fieldCount = g_SystemDatabase.FieldCount(kMapType);

@@ -279,9 +279,13 @@ TEST_F(EventCallsTest, MapMusicPlaysByNumberOrByTheFileTheMapNames) {
   EXPECT_NE(g_SoundManager.bgs.currentHandle, 0);
   EXPECT_EQ(g_SoundManager.bgm.fadeTotal, 6);  // 5 frames of fade
 
+  // Music by number plays at its row's volume: the volume a sound command
+  // asked for last does not carry over to the map's music.
+  g_RuntimeState.lastRequestedVolume = 30;
   g_Map.mapId = 1;
   g_Map.PlayMapMusic();
   EXPECT_EQ(g_SystemState.bgmId, 0);
+  EXPECT_EQ(g_SoundManager.bgm.level, 100);  // row volume 0 reads 100, at 100 percent
   EXPECT_EQ(g_SystemState.bgsId, -1);  // -1 stops
   EXPECT_TRUE(RecordedErrorReports().empty());
 
