@@ -368,6 +368,9 @@ TEST_F(Variables, NumericIdsAndNumberSlots) {
       {2100003, 0, nullptr},
       {1000000102, -1, g_UserDatabase.FindNumberCell(0, 1, 2)},
       {1000000101, -1, nullptr},
+      // Fields past the type's last have no cell (the type has three).
+      {1000000103, -1, nullptr},
+      {1000000199, -1, nullptr},
       {1250000000, -1, nullptr},
       {9000000, 0, nullptr},
   };

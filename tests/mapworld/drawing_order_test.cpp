@@ -87,6 +87,36 @@ TEST(DrawOrder, CharactersAboveTheScreenOrFarBelowAreLeftOutButNeverThePlayer) {
   EXPECT_LT(IndexOf(ids, kDrawPlayer), ids.size());
 }
 
+// With the visible range following the zoom, characters drawn above are kept
+// while their feet lie within the zoomed screen's rows plus a margin (4 rows
+// at 50%, 8 at 25%), never fewer than the plain screen's rows plus two (a
+// zoom in about a low centre shows the bottom rows), and their sprite's
+// height in rows; the first bucket (4 pixels) past that is the last kept.
+TEST(DrawOrder, ZoomedRangeKeepsCharactersDrawnAboveDownToItsLastRows) {
+  const struct {
+    int32_t zoom, rows;
+  } cases[] = {
+      {50, 480 * 2 / 32 + 4 + 48 / 32},  // 35
+      {25, 480 * 4 / 32 + 8 + 48 / 32},  // 69
+      {200, 480 / 32 + 2 + 48 / 32},     // 18
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.zoom);
+    DrawOrder order(32);
+    DrawOrderFrame f = Frame640(400);
+    f.zoomRange = 1;
+    f.zoom = c.zoom;
+    const int32_t lastKeptY = c.rows * 32 + 3;
+    order.Build(f, {{1, 2, lastKeptY - 40, 48, false, false, true},
+                    {2, 2, lastKeptY, 48, false, false, true},
+                    {3, 2, lastKeptY + 1, 48, false, false, true}});
+    const std::vector<int32_t> ids = Drain(order, 0);
+    EXPECT_LT(IndexOf(ids, 1), ids.size());
+    EXPECT_LT(IndexOf(ids, 2), ids.size()) << "in the last kept bucket";
+    EXPECT_EQ(IndexOf(ids, 3), ids.size()) << "one pixel further down";
+  }
+}
+
 TEST(DrawOrder, LoopingMapsWrapNegativeRows) {
   DrawOrder order(32);
   DrawOrderFrame f = Frame640(10);

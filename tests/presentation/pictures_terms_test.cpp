@@ -124,6 +124,16 @@ TEST(PictureTermsTest, EachEffectGivesItsTerms) {
          EXPECT_EQ(e.offsetX, 0);
          EXPECT_EQ(e.offsetY, 100);
        }},
+      // Both axes of the vector: (100, 100) turned an eighth lies on the y axis.
+      {"turning about a point off both axes",
+       [](Game_Picture& p) {
+         p.rotateActive = 1, p.rotateA = p.rotateAFrom = 100, p.rotateB = p.rotateBFrom = 100;
+         p.angle = p.angleFrom = 450;
+       },
+       [](const PictureDrawTerms& e) {
+         EXPECT_EQ(e.offsetX, 0);
+         EXPECT_EQ(e.offsetY, 141);
+       }},
       {"turning about a point, zoomed",
        [](Game_Picture& p) { p.rotateActive = 1, p.rotateA = p.rotateAFrom = 100, p.zoomX = p.zoomXFrom = 50; },
        [](const PictureDrawTerms& e) {
