@@ -125,6 +125,31 @@ TEST_F(MovieTest, SeekSpeedAndHalt) {
   EXPECT_EQ(Platform::GetMovieVolumeLevel(movie), 0);
 }
 
+// Four seconds of PCM sound make the file several times the reader's buffer:
+// seeks then reach the file itself, not only the bytes in hand.
+TEST_F(MovieTest, MoviesLargerThanTheReadBufferSeekBothWays) {
+  moviefiles::MovieSpec recipe;
+  recipe.framesPerSecond = 10;
+  recipe.keyframeInterval = 2;
+  const uint32_t colours[] = {kRed, kGreen, kBlue, kGrey};
+  for (int i = 0; i < 40; ++i) recipe.frameColors.push_back(colours[i % 4] & 0xFFFFFF);
+  recipe.toneHz = 440;
+  std::vector<uint8_t> bytes = moviefiles::SolidColorMovie(recipe);
+  ASSERT_GT(bytes.size(), 256u * 1024);
+  const Platform::Handle movie = Load("long.avi", std::move(bytes));
+  ASSERT_NE(movie, Platform::kNoHandle) << Platform::LastImageError();
+  EXPECT_EQ(Platform::CountMovieFrames(movie), 40);
+  const struct {
+    int32_t ms;
+    uint32_t colour;
+  } seeks[] = {{3920, kGrey}, {220, kBlue}, {2110, kGreen}, {0, kRed}, {3850, kBlue}};
+  for (const auto& seek : seeks) {
+    ASSERT_EQ(Platform::SeekMovieTo(movie, seek.ms), 0) << seek.ms;
+    EXPECT_EQ(Platform::GetMoviePositionMs(movie), seek.ms);
+    EXPECT_TRUE(Near(Shown(movie), seek.colour, kTolerance)) << "at " << seek.ms << " ms";
+  }
+}
+
 TEST_F(MovieTest, EveryContainerPlays) {
   for (const moviefiles::ContainerCase& c : moviefiles::kOtherContainers) {
     SCOPED_TRACE(c.name);
