@@ -7,9 +7,11 @@
 #include "gamedata/database/database.h"
 #include "interpreter/commands/command_families.h"
 #include "mapworld/drawing/tile_map_renderer.h"
+#include "platform/system.h"
 #include "tests/mapworld/map_fixture.h"
 #include "tests/support/command_list_builder.h"
 #include "tests/support/database_writer.h"
+#include "tests/support/scoped_environment.h"
 
 namespace {
 
@@ -666,8 +668,14 @@ TEST_F(VariablePlusTest, GameValuesAndPictures) {
   EXPECT_EQ(Read(PlusFlags(3), 17, 0, 5), -1);
   EXPECT_EQ(Read(PlusFlags(3), 18, 0, 5), kCommandEventId);  // the foreground event runs this line
   EXPECT_EQ(Read(PlusFlags(3), 26), 2);
+  // The process's memory and the machine's free memory, in MiB.
+  const int32_t residentMiB = static_cast<int32_t>(Platform::ProcessResidentBytes() >> 20);
   EXPECT_GT(Read(PlusFlags(3), 22), 0);
-  EXPECT_GT(Read(PlusFlags(3), 23), 0);
+  EXPECT_NEAR(Read(PlusFlags(3), 22), residentMiB, 64);
+  {
+    ScopedEnvironment memory("RUNNER_MEMORY_MB", "512");
+    EXPECT_EQ(Read(PlusFlags(3), 23), 512);
+  }
   g_BasicGameData.byteSettings[17] = 2;
   EXPECT_EQ(Read(PlusFlags(3), 24), 6);
   EXPECT_EQ(Read(PlusFlags(3), 99, 0, 5), 0);
