@@ -13,6 +13,8 @@
 
 namespace {
 
+constexpr double kPi = 3.14159265358979323846;
+
 class TextInlineTest : public TextTest {
  protected:
   void SetUp() override {
@@ -80,6 +82,32 @@ TEST_F(TextInlineTest, IconsStandOnTheLineBottomAtTheirSize) {
   TextBlock missing = DrawWhole("■" + Marker(DisplayCode::Icon, 5) + "■");
   EXPECT_EQ(missing.penX, 2 * w);
   EXPECT_TRUE(RecordedErrorReports().empty());
+}
+
+// Turned text carries its icons along: a half turn about the block's corner
+// puts the icon, still on the line's bottom, up and left of the corner.
+TEST_F(TextInlineTest, IconsTurnWithTheTextAboutItsCorner) {
+  PutIcon(3, 8, 8, kRed);
+  const int w = Width("■");
+  TextBlock block = Block("■" + Marker(DisplayCode::Icon, 3));
+  block.originX = 100;
+  block.originY = 40;
+  DrawTextBlock(block, false, kPi);
+  block.progress = 1000.0;
+  DrawTextBlock(block, true, kPi);
+  int left = kScreenW, top = kScreenH, right = -1, bottom = -1;
+  for (int y = 0; y < kScreenH; ++y)
+    for (int x = 0; x < kScreenW; ++x)
+      if (Pixel(x, y) == kRed) {
+        left = std::min(left, x), top = std::min(top, y);
+        right = std::max(right, x), bottom = std::max(bottom, y);
+      }
+  // Upright it would cover x w .. w + 8 and y 8 .. 16 from the corner.
+  EXPECT_EQ(left, 100 - w - 8);
+  EXPECT_EQ(right, 100 - w - 1);
+  EXPECT_EQ(top, 40 - 16);
+  EXPECT_EQ(bottom, 40 - 8 - 1);
+  EXPECT_TRUE(Filled(left, top, right + 1, bottom + 1, kRed));
 }
 
 TEST_F(TextInlineTest, ImagesDrawWholeOrByTag) {
