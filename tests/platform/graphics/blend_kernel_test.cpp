@@ -797,6 +797,8 @@ const EffectCase kEffectCases[] = {
     {"blur, widest kernel", [](const EffectImages& e) { Platform::FilterImage(e.image, Platform::kFilterGauss, 32, 1600); }},
     {"blur, odd radius", [](const EffectImages& e) { Platform::FilterImage(e.image, Platform::kFilterGauss, 14, 900); }},
     {"blur, kernel wider than the image", [](const EffectImages& e) { Platform::FilterImage(e.image, Platform::kFilterGauss, 120, 5000); }},
+    // 150 taps each side: more than the vector kernels hold, so the plain kernel's.
+    {"blur reaching past the vector kernels' taps", [](const EffectImages& e) { Platform::FilterImage(e.image, Platform::kFilterGauss, 400, 5000); }},
     {"blur of a sub-image", [](const EffectImages& e) { Platform::FilterImage(e.sub, Platform::kFilterGauss, 16, 600); }},
     {"blur too faint to move a pixel", [](const EffectImages& e) { Platform::FilterImage(e.image, Platform::kFilterGauss, 8, 1); }},
     {"blur, radius 1 of even weights", [](const EffectImages& e) { Platform::FilterImage(e.image, Platform::kFilterGauss, 2, 1000); }},
