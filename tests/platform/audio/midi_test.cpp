@@ -78,6 +78,28 @@ TEST(SmfTimingTest, LengthAndPositionsFollowTheTempoMap) {
   EXPECT_EQ(timing.totalTicks(), 0);
 }
 
+// Format 1, as sequencers write it: a tempo track first (120 bpm, then 60 bpm
+// from tick 960), the notes in a track of their own (to tick 1440). Both
+// tracks count, each from the length its own chunk header gives.
+TEST(SmfTimingTest, EveryTrackOfAFileWithSeveralCounts) {
+  std::vector<uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 2, 0x01, 0xE0};
+  auto addTrack = [&file](const std::vector<uint8_t>& events) {
+    file.insert(file.end(), {'M', 'T', 'r', 'k', 0, 0, 0, static_cast<uint8_t>(events.size())});
+    file.insert(file.end(), events.begin(), events.end());
+  };
+  addTrack({0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,        // 500000 us per quarter
+            0x87, 0x40, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40,  // at 960: 1000000 us per quarter
+            0x00, 0xFF, 0x2F, 0x00});
+  addTrack({0x00, 0x90, 60, 100,        // note on
+            0x8B, 0x20, 0x80, 60, 0,    // at 1440: note off
+            0x00, 0xFF, 0x2F, 0x00});
+  Platform::Audio::SmfTiming timing;
+  ASSERT_TRUE(timing.Read(file.data(), file.size()));
+  EXPECT_EQ(timing.totalTicks(), 1440);
+  EXPECT_EQ(timing.LengthMs(), 1000 + 1000);
+  EXPECT_EQ(timing.MsToTicks(1500), 960 + 240);
+}
+
 TEST_F(MidiTest, MissingSoundFontLeavesTheSynthesizerClosed) {
   setenv("RUNNER_SOUNDFONT", "/nonexistent/none.sf2", 1);
   EXPECT_FALSE(Platform::OpenMidiSynth());
