@@ -57,6 +57,22 @@ TEST_F(MapEntryTest, TheMapRowsLoopSettingLetsThePlayerWalkAcrossThatEdge) {
   }
 }
 
+// A map table of an older game ends before the loop field (file, music and
+// sound only): its maps do not loop, and entering one reports nothing.
+TEST_F(MapEntryTest, AMapTableWithoutTheLoopFieldEntersWithoutLoopingOrReports) {
+  Database db;
+  db.kind = DatabaseKind::System;
+  db.types.clear();
+  db.typeDefs.clear();
+  gamefiles::AddSimpleType(db, {"Maps", {2000, 1000, 1001}, {{-2, -2}}, {{"MapData/Test.mps"}}, {}, {}, {}, 0});
+  g_SystemDatabase.MoveFrom(db);
+  ClearRecordedErrorReports();
+  SetupMap(maptest::BlankMap(10, 8), 0);
+  EXPECT_EQ(g_Map.loopX, 0);
+  EXPECT_EQ(g_Map.loopY, 0);
+  EXPECT_TRUE(RecordedErrorReports().empty());
+}
+
 TEST_F(MapEntryTest, ThePanoramaComesFromTheNumberOrTheTextOfTheMapsRow) {
   struct Case {
     int32_t field;
