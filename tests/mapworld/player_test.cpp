@@ -75,6 +75,25 @@ TEST_F(PlayerTest, FiveFollowersTrailThePlayersPath) {
   EXPECT_EQ(g_Player.followers[3].moveSpeed, g_Player.moveSpeed);
 }
 
+// Moves by pixels (as the character effect command makes them) are trailed
+// three moves per unit of spacing apart: at spacing 2 follower k repeats the
+// player's move of 6k frames before. Each move here is a half tile.
+TEST_F(PlayerTest, FollowersTrailThePlayersPixelMovesThreePerSpacingApart) {
+  PlacePlayer(10, 10);
+  g_Player.GatherFollowers();
+  constexpr int kFrames = 40;
+  for (int f = 0; f < kFrames; ++f) {
+    g_Player.MoveByPixels(16, 0);
+    Frame();
+  }
+  EXPECT_EQ(g_Player.x, 10 + kFrames);
+  for (int k = 1; k <= 5; ++k) {
+    const Game_Character& f = g_Player.followers[static_cast<size_t>(k - 1)];
+    EXPECT_EQ(f.x, 10 + kFrames - 6 * k) << "follower " << k;
+    EXPECT_EQ(f.y, 10) << "follower " << k;
+  }
+}
+
 TEST_F(PlayerTest, FollowerSlotsChooseTheExtraGraphic) {
   g_Variables.SetNumber(9000036, 12);
   g_Variables.SetNumber(9000087, -1);
