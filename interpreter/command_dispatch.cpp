@@ -12,6 +12,7 @@
 #include "interpreter/commands/command_families.h"
 #include "interpreter/event_context.h"
 #include "interpreter/precompile/prepared_execution.h"
+#include "platform/window.h"
 #include "services/error_report.h"
 #include "services/game_globals.h"
 
@@ -32,6 +33,24 @@ CommandTable& Table() {
 }
 
 const CommandEntry kNoEffectEntry{};
+
+// A frame can run for minutes (an endless loop of file writes stays under
+// the step limit for that long), so the dispatch looks for a close of the
+// window or an end signal as the message pump would, every few dozen lines:
+// the look reads a clock and asks the window only every few milliseconds.
+constexpr int32_t kLinesPerCloseLook = 64;
+int32_t g_linesSinceCloseLook = 0;
+
+// True when the program was asked to end: every context's frame ends at
+// once and the frame loop leaves for the orderly shutdown.
+bool EndsFrameForClose() {
+  if (++g_linesSinceCloseLook < kLinesPerCloseLook) return false;
+  g_linesSinceCloseLook = 0;
+  if (!Platform::CloseRequestedDuringFrame()) return false;
+  g_StepCounter = kStepCounterLimit;
+  g_RuntimeState.sceneState = SceneState::Quit;
+  return true;
+}
 
 CommandEntry* Slot(int32_t code, bool create) {
   CommandTable& table = Table();
@@ -179,7 +198,7 @@ bool EventContext::ExecuteCommands() {
   const CommandTable& table = Table();
   --line;
   for (;;) {
-    if (g_StepCounter >= kStepCounterLimit || g_RuntimeState.reloadPending) return true;
+    if (g_StepCounter >= kStepCounterLimit || g_RuntimeState.reloadPending || EndsFrameForClose()) return true;
     ++line;
     g_CurrentLine = line;
     // A handler may have grown or reloaded the common events: their lines

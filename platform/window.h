@@ -42,6 +42,14 @@ bool IsStarted();
 int PumpMessages();
 // True once the window was asked to close.
 bool IsClosing();
+// Looks for a request to end the program from inside a long frame (the
+// event interpreter asks every few dozen command lines): a close of the
+// window, SIGTERM or SIGINT (from StartUp on they close the window, as a
+// close button would), or, in a run bounded by RUNNER_FRAMES, a frame that
+// outlasts the run. The window is looked at every few milliseconds of real
+// time; its other messages wait for the next PumpMessages, so the frame's
+// input stays as it began. True once the window was asked to close.
+bool CloseRequestedDuringFrame();
 // True when a close of the window was requested (close button, scripted
 // close, RUNNER_FRAMES reached). clear = true forgets the request again (the
 // window stays closing).

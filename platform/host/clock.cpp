@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/host/end_signals.h"
 #include "platform/host/host_state.h"
 #include "platform/timing.h"
 #include "platform/window.h"
@@ -15,17 +16,18 @@ namespace {
 
 const std::chrono::steady_clock::time_point g_epoch = std::chrono::steady_clock::now();
 
-int64_t RealMicroseconds() {
-  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
-                                                               g_epoch)
-      .count();
-}
+using Host::RealMicroseconds;
 
 void RealSleepMicroseconds(int64_t microseconds) {
   if (microseconds > 0) std::this_thread::sleep_for(std::chrono::microseconds(microseconds));
 }
 
 }  // namespace
+
+int64_t Host::RealMicroseconds() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - g_epoch)
+      .count();
+}
 
 int64_t ReadMicroseconds() {
   return Host::IsHeadless() ? Host::VirtualMicroseconds() : RealMicroseconds();
@@ -55,6 +57,7 @@ bool WaitMilliseconds(int32_t milliseconds) {
   if (s.headless) {
     Host::AdvanceVirtualMicroseconds(int64_t{milliseconds} * 1000);
     Host::ApplyDueScriptEvents();
+    if (Host::EndSignalCaught()) Host::RequestClose();
     return !s.closing;
   }
   const int64_t deadline = RealMicroseconds() + int64_t{milliseconds > 0 ? milliseconds : 0} * 1000;

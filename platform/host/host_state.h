@@ -90,6 +90,10 @@ struct HostState {
   // Close state.
   bool closeRequested = false;
   bool closing = false;
+  // Real clock (microseconds) at the last PumpMessages and at the last look
+  // for a close request from inside a frame.
+  int64_t lastPumpRealUs = 0;
+  int64_t lastCloseLookRealUs = 0;
 
   // Input.
   uint8_t keys[256] = {};
@@ -139,6 +143,8 @@ void ResetLog();
 // The virtual clock (headless): advanced by the main thread only.
 void AdvanceVirtualMicroseconds(int64_t microseconds);
 int64_t VirtualMicroseconds();
+// The real monotonic clock, whatever the back end.
+int64_t RealMicroseconds();
 void ResetClock();
 // True on the thread that chose the back end.
 bool IsMainThread();

@@ -311,6 +311,9 @@ bool InitVideo(std::string* reason) {
     return false;
   }
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  // SIGTERM and SIGINT are the platform's own (end_signals.h): SDL's
+  // handlers would only queue a quit event that a long frame never reads.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     *reason = SDL_GetError();
     if (reason->empty()) *reason = "the display could not be opened";
@@ -472,6 +475,20 @@ void Pump(HostState& s) {
 }
 
 void WaitEvent(int milliseconds) { SDL_WaitEventTimeout(nullptr, milliseconds); }
+
+bool CloseWaiting() {
+  SDL_PumpEvents();
+  SDL_Event e;
+  if (SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0) return true;
+  constexpr int kLookedAt = 64;
+  SDL_Event window[kLookedAt];
+  const int n = SDL_PeepEvents(window, kLookedAt, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+  for (int i = 0; i < n; ++i)
+    if (window[i].window.event == SDL_WINDOWEVENT_CLOSE && g_window &&
+        window[i].window.windowID == SDL_GetWindowID(g_window))
+      return true;
+  return false;
+}
 
 PixelRect CurrentPresentRect(const HostState& s) {
   int ow = 0, oh = 0;

@@ -26,6 +26,10 @@ WindowHandle Window();
 void Pump(HostState& s);
 // Waits for an event at most the given time.
 void WaitEvent(int milliseconds);
+// True when a close of the window (or a quit event) waits in the queue.
+// Reads the system's events into the queue but takes none out, so keys and
+// the mouse are handled by the next Pump as usual.
+bool CloseWaiting();
 
 bool Present(HostState& s, pixman_image_t* backBuffer);
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/graphics/surface.h"
+#include "platform/host/end_signals.h"
 #include "platform/host/frame_capture.h"
 #include "platform/host/host_state.h"
 #include "platform/host/sdl_backend.h"
@@ -39,6 +40,8 @@ int StartUp() {
   }
   if (!s.headless && !Host::Sdl::OpenWindow(s)) return -1;
   s.started = true;
+  s.lastPumpRealUs = s.lastCloseLookRealUs = Host::RealMicroseconds();
+  Host::InstallEndSignalHandlers();
   Host::ApplyDueScriptEvents();
   return 0;
 }
@@ -61,6 +64,7 @@ void ShutDown() {
       std::fprintf(stderr, "runner: cannot write the window capture %s\n", s.windowCapture.c_str());
     Host::Sdl::CloseWindow();
   }
+  Host::RestoreEndSignalHandlers();
   s.started = false;
 }
 
@@ -69,12 +73,33 @@ bool IsStarted() { return State().started; }
 namespace {
 constexpr int64_t kFrameLimitMicrosecondsPerFrame = 33334;
 constexpr int64_t kFrameLimitSlackMicroseconds = 10'000'000;
+// How often a long frame looks at the window: a close is seen within this
+// time, and the look itself costs nothing next to the frame's work.
+constexpr int64_t kCloseLookIntervalMicroseconds = 20'000;
+
+void CloseOnEndSignal() {
+  if (Host::EndSignalCaught() && !State().closing) Host::RequestClose();
+}
+
+// A run bounded by RUNNER_FRAMES is closed when one frame runs for the time
+// the whole run was given (its frames at 30 fps and ten seconds more, as
+// for a run that stops presenting): a game that never ends its frame.
+void CloseRunawayFrame(HostState& s, int64_t nowUs) {
+  if (s.frameLimit <= 0 || s.closing) return;
+  if (nowUs - s.lastPumpRealUs <= s.frameLimit * kFrameLimitMicrosecondsPerFrame + kFrameLimitSlackMicroseconds)
+    return;
+  std::fprintf(stderr, "runner: one frame ran for %lld s without ending; RUNNER_FRAMES=%lld closes the run\n",
+               static_cast<long long>((nowUs - s.lastPumpRealUs) / 1'000'000), static_cast<long long>(s.frameLimit));
+  Host::RequestClose();
+}
 }  // namespace
 
 int PumpMessages() {
   EnsureChosen();
   HostState& s = State();
   if (!Host::IsMainThread()) return s.closing ? -1 : 0;
+  s.lastPumpRealUs = s.lastCloseLookRealUs = Host::RealMicroseconds();
+  CloseOnEndSignal();
   if (s.headless) {
     Host::AdvanceVirtualMicroseconds(Host::kPumpStepMicroseconds);
     Host::ApplyDueScriptEvents();
@@ -92,9 +117,23 @@ int PumpMessages() {
     while (s.started && !s.active && !s.runInBackground && !s.closing) {
       Host::Sdl::WaitEvent(50);
       Host::Sdl::Pump(s);
+      CloseOnEndSignal();
     }
   }
   return s.closing ? -1 : 0;
+}
+
+bool CloseRequestedDuringFrame() {
+  HostState& s = State();
+  if (!s.started || !Host::IsMainThread()) return s.closing;
+  CloseOnEndSignal();
+  if (s.closing) return true;
+  const int64_t now = Host::RealMicroseconds();
+  if (now - s.lastCloseLookRealUs < kCloseLookIntervalMicroseconds) return false;
+  s.lastCloseLookRealUs = now;
+  if (!s.headless && s.sdlVideo && Host::Sdl::CloseWaiting()) Host::RequestClose();
+  CloseRunawayFrame(s, now);
+  return s.closing;
 }
 
 bool IsClosing() {

@@ -3,7 +3,12 @@
 // common events, and the child context of a call.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <stdlib.h>
+
+#include "platform/host/headless.h"
 #include "platform/timing.h"
+#include "platform/window.h"
 #include "shell/frame_loop.h"
 #include "tests/interpreter/interpreter_fixture.h"
 
@@ -148,6 +153,50 @@ TEST_F(FrameRunTest, StepLimitReportNamesASlowFrame) {
             "1フレームの処理時間が 40 msになっています、1フレームの処理はなるべく32ms以下にしてください");
   EXPECT_EQ(RecordedErrorReports()[0].line3, "処理地点:【マップEv 3 行 0 】");
 }
+
+// A line that raises SIGTERM or SIGINT (args[1]) the first time it runs, as
+// a signal arriving in the middle of a long frame.
+bool g_signalRaised = false;
+bool RaiseSignalOnce(EventContext&, const EventCommandLine& line) {
+  if (!g_signalRaised) raise(Arg(line, 1));
+  g_signalRaised = true;
+  return true;
+}
+
+class RunawayFrameTest : public FrameRunTest, public ::testing::WithParamInterface<int> {
+ protected:
+  void SetUp() override {
+    FrameRunTest::SetUp();
+    g_signalRaised = false;
+    setenv("RUNNER_HEADLESS", "1", 1);
+    Platform::Headless::Reset();
+    ASSERT_EQ(Platform::StartUp(), 0);
+  }
+  void TearDown() override {
+    Platform::ShutDown();
+    Platform::Headless::Reset();
+    g_RuntimeState.sceneState = SceneState::Running;
+    FrameRunTest::TearDown();
+  }
+  ScopedTestCommand raise_{997, HandlerKind::Continue, RaiseSignalOnce};
+};
+
+// The signal ends an endless loop within a few dozen lines: the frame ends
+// for the orderly shutdown, instead of running to the step limit and going
+// on in the next frame.
+TEST_P(RunawayFrameTest, AnEndSignalEndsTheFrameForTheShutdown) {
+  auto lines = CommandListBuilder().Add(0, {997, GetParam()}).Add(0, {kLog, 1}).Add(0, {kJump, 0}).Build();
+  EventContext context;
+  context.Start(lines, -1, 4);
+  RunFrames(context, 1);
+  EXPECT_TRUE(g_signalRaised);
+  EXPECT_TRUE(Platform::IsClosing());
+  EXPECT_EQ(g_RuntimeState.sceneState, SceneState::Quit);
+  EXPECT_TRUE(RecordedErrorReports().empty());
+  EXPECT_LT(g_log.size(), 100u);
+}
+
+INSTANTIATE_TEST_SUITE_P(TermAndInt, RunawayFrameTest, ::testing::Values(SIGTERM, SIGINT));
 
 TEST_F(FrameRunTest, JumpsOutsideTheListEndIt) {
   for (int32_t target : {-5, 3, 1000}) {

@@ -281,6 +281,10 @@ RunResult ScenarioTest::Run(int frames, const std::vector<std::string>& args,
       ADD_FAILURE() << "waitpid: " << std::strerror(errno);
       return result;
     }
+    if (signal_ != 0 && !result.signalSent && Exists(signalFile_)) {
+      kill(child, signal_);
+      result.signalSent = true;
+    }
     if (std::chrono::steady_clock::now() > deadline) {
       kill(child, SIGKILL);
       waitpid(child, &status, 0);
@@ -294,6 +298,7 @@ RunResult ScenarioTest::Run(int frames, const std::vector<std::string>& args,
   result.out = ReadWhole(outPath);
   result.err = ReadWhole(errPath);
   hasInput_ = false;
+  signal_ = 0;
   return result;
 }
 

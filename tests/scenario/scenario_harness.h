@@ -33,6 +33,9 @@
 //                           screenshot.png; extra arguments (e.g.
 //                           "Test_Of_Main") and environment settings; killed
 //                           after `timeoutSeconds` (a hang fails the test)
+//   SignalOnceFileExists(signal, rel)
+//                           the next Run sends the signal to the runner as
+//                           soon as the file appears in the game folder
 //   ReadFile(rel), Exists(rel), GameIni(), ErrorLog()
 //   ScreenshotMatchesGolden(name, channelTolerance, allowedMismatches)
 //                           the final frame against tests/scenario/golden/<name>.png;
@@ -68,6 +71,7 @@ struct RunResult {
   int exitCode = -1;      // the program's exit code; -1 when it did not exit by itself
   int signal = 0;         // the signal that ended it, if any
   bool timedOut = false;  // killed at the time limit
+  bool signalSent = false;  // the signal of SignalOnceFileExists was sent
   std::string out, err;   // its standard output and standard error
 };
 std::ostream& operator<<(std::ostream& os, const RunResult& run);
@@ -128,6 +132,10 @@ class ScenarioTest : public ::testing::Test {
   bool WriteGame(const shellgame::GameSpec& game);
   bool WriteFile(const std::string& relative, const std::string& bytes);
   void WriteInput(const std::string& script);
+  void SignalOnceFileExists(int signal, const std::string& relative) {
+    signal_ = signal;
+    signalFile_ = relative;
+  }
 
   RunResult Run(int frames, const std::vector<std::string>& args = {},
                 const std::vector<std::pair<std::string, std::string>>& env = {}, int timeoutSeconds = 120);
@@ -153,6 +161,8 @@ class ScenarioTest : public ::testing::Test {
 
  private:
   bool hasInput_ = false;
+  int signal_ = 0;
+  std::string signalFile_;
   uint64_t addressSpaceLimit_ = 0;
 };
 

@@ -155,3 +155,26 @@ TEST_F(SdlWindowTest, TitleAndCloseRequest) {
 }
 
 }  // namespace
+
+namespace {
+
+// A long frame sees the close button through the look that takes no other
+// message out of the queue.
+TEST_F(SdlWindowTest, ALongFrameSeesTheCloseOfTheWindow) {
+  ASSERT_EQ(Platform::SetScreenMode(64, 48, 32, 60), 0);
+  ASSERT_EQ(Platform::StartUp(), 0);
+  Platform::PumpMessages();
+  SDL_Delay(30);  // the look asks the window only every few milliseconds
+  EXPECT_FALSE(Platform::CloseRequestedDuringFrame());
+  SDL_Event close{};
+  close.type = SDL_WINDOWEVENT;
+  close.window.event = SDL_WINDOWEVENT_CLOSE;
+  close.window.windowID = SDL_GetWindowID(static_cast<SDL_Window*>(Platform::GetMainWindow()));
+  ASSERT_EQ(SDL_PushEvent(&close), 1);
+  SDL_Delay(30);
+  EXPECT_TRUE(Platform::CloseRequestedDuringFrame());
+  EXPECT_TRUE(Platform::IsClosing());
+  Platform::ShutDown();
+}
+
+}  // namespace
