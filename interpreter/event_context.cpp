@@ -4,6 +4,7 @@
 
 
 #include <algorithm>
+#include <utility>
 
 #include "catalogue/catalog_format.h"
 #include "catalogue/text_catalogue.h"
@@ -329,7 +330,7 @@ std::string EventContext::GetString(int32_t id) {
   return g_Variables.GetString(absolute);
 }
 
-void EventContext::SetString(int32_t id, const std::string& text) {
+void EventContext::SetString(int32_t id, std::string text) {
   const int32_t absolute = id >= ValueId::kThisEventSelfFirst && id <= ValueId::kThisEventSelfLast ? id : RewriteId(id);
   SelectMapForAccess(*this);
   if (Watched(absolute)) {
@@ -338,7 +339,18 @@ void EventContext::SetString(int32_t id, const std::string& text) {
     if (cut != std::string::npos) head.erase(cut);
     AppendDebugTextIfOpen(head + std::to_string(absolute) + " = " + text + WatchLocation() + "\r\n");
   }
-  g_Variables.SetString(absolute, nullptr, text);
+  g_Variables.SetString(absolute, nullptr, std::move(text));
+}
+
+void EventContext::AppendString(int32_t id, const std::string& tail) {
+  const int32_t absolute = id >= ValueId::kThisEventSelfFirst && id <= ValueId::kThisEventSelfLast ? id : RewriteId(id);
+  if (Watched(absolute)) {
+    // The watch line shows the whole new text.
+    SetString(id, GetString(id) + tail);
+    return;
+  }
+  SelectMapForAccess(*this);
+  g_Variables.AppendString(absolute, nullptr, tail);
 }
 
 int32_t EventContext::FindCharacterId(int32_t valueId) {

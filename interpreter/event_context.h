@@ -131,7 +131,10 @@ class EventContext : public EventContextFields {
   int32_t GetNumber(int32_t id);
   void SetNumber(int32_t id, int32_t value);
   std::string GetString(int32_t id);
-  void SetString(int32_t id, const std::string& text);
+  void SetString(int32_t id, std::string text);
+  // SetString(id, GetString(id) + tail), growing a string variable's text in
+  // place.
+  void AppendString(int32_t id, const std::string& tail);
   // The id after the rewriting of the relative ranges (for handlers that
   // resolve an id once and use it several times).
   int32_t RewriteId(int32_t id) const;

@@ -320,6 +320,29 @@ std::string Game_Variables::GetString(int32_t id, Database* override) {
   return kErrorText;
 }
 
+void Game_Variables::AppendString(int32_t id, Database* override, std::string_view tail) {
+  std::string* stored = nullptr;
+  if (id >= 15000000 && id <= 15999999 && id % 100 >= 5 && id % 100 <= 9) {
+    const size_t c = static_cast<size_t>((id % 1000000) / 100);
+    const size_t slot = static_cast<size_t>(id % 100 - 5);
+    if (c < commonSelfStrings.size() && slot < commonSelfStrings[c].size()) stored = &commonSelfStrings[c][slot];
+  } else if (id >= 3000000 && id <= 3999999) {
+    const size_t index = static_cast<size_t>(id % 1000000);
+    if (index < stringVariables.size()) stored = &stringVariables[index];
+  }
+  std::string text;
+  if (stored) {
+    // The stored text is taken over, not copied; SetString puts it back
+    // through the budget.
+    text = std::move(*stored);
+    stored->clear();
+  } else {
+    text = GetString(id, override);
+  }
+  text.append(tail);
+  SetString(id, override, std::move(text));
+}
+
 void Game_Variables::SetString(int32_t id, Database* override, std::string text) {
   selectedMapId = -1;
   // A string appended to itself doubles each time: past the budget it is

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class Database;
@@ -116,6 +117,10 @@ class Game_Variables {
   void SetNumber(int32_t id, int32_t value, Database* changeableOverride = nullptr);
   std::string GetString(int32_t id, Database* changeableOverride = nullptr);
   void SetString(int32_t id, Database* changeableOverride, std::string text);
+  // SetString(id, GetString(id) + tail), costing what the tail adds for a
+  // string variable or a common event's self string: their text grows in
+  // place instead of being copied for every append.
+  void AppendString(int32_t id, Database* changeableOverride, std::string_view tail);
 
   void SetSystemVariable(int32_t index, int32_t value);
   int32_t GetSystemVariable(int32_t index);

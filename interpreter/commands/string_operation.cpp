@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "catalogue/text_catalogue.h"
@@ -12,6 +13,7 @@
 #include "interpreter/string_files.h"
 #include "platform/text.h"
 #include "services/error_report.h"
+#include "services/resource_budgets.h"
 #include "services/text/control_codes.h"
 #include "services/text/escaped_text.h"
 
@@ -93,14 +95,27 @@ std::string WithoutCr(const std::string& text) {
 
 // Every occurrence of needle (searched past markers) replaced by repl; the
 // search goes on after the inserted text, so it always ends.
-std::string ReplaceEscaped(std::string text, const std::string& needle, const std::string& repl) {
+//
+// Mended: each replacement moved the rest of the text, so a text of many
+// occurrences took minutes; the result is now built in one pass (the search
+// only reads forward from where it starts, so searching the source after
+// each occurrence finds what the search of the changed text found). With a
+// limit it stops that many bytes in.
+std::string ReplaceEscaped(const std::string& text, const std::string& needle, const std::string& repl,
+                           size_t limit = std::string::npos) {
   if (needle.empty()) return text;
+  std::string out;
+  size_t copied = 0;
   int32_t pos = FindInEscapedText(text, needle, 0);
-  while (pos >= 0) {
-    text.replace(static_cast<size_t>(pos), needle.size(), repl);
-    pos = FindInEscapedText(text, needle, pos + static_cast<int32_t>(repl.size()));
+  while (pos >= 0 && out.size() < limit) {
+    out.append(text, copied, static_cast<size_t>(pos) - copied);
+    out += repl;
+    copied = static_cast<size_t>(pos) + needle.size();
+    pos = FindInEscapedText(text, needle, static_cast<int32_t>(copied));
   }
-  return text;
+  if (out.size() < limit) out.append(text, copied, std::string::npos);
+  if (out.size() > limit) out.resize(limit);
+  return out;
 }
 
 // Every occurrence of needle removed, the search starting again from the
@@ -229,6 +244,19 @@ bool ExecStringOperation(EventContext& context, const EventCommandLine& line) {
   const SourceRef sourceRef{Field(flags, StringFlag::SourceShift, StringFlag::SourceBits), Arg(line, 3)};
   const int32_t target = IdArg(context, line, 1, Flag(flags, StringFlag::TargetIndirect));
 
+  // Appending to a text costs what it adds: the target grows in place
+  // (appending a text to itself took minutes once it was megabytes long).
+  if ((op == StringOp::Append || op == StringOp::AppendAlias) && sourceRef.kind != StringSource::TextInput &&
+      !IsNumericVariableId(target)) {
+    std::string source;
+    if (sourceRef.kind == StringSource::Literal)
+      source = context.ExpandText(StringArg(line, 0));
+    else if (sourceRef.kind == StringSource::StringId || sourceRef.kind == StringSource::IndirectStringId)
+      source = context.GetString(SourceId(context, sourceRef, false));
+    context.AppendString(target, context.ExpandText(source));
+    return true;
+  }
+
   std::string cur = ReadsTarget(op) ? context.GetString(target) : std::string();
   std::string source;
   switch (sourceRef.kind) {
@@ -285,7 +313,11 @@ bool ExecStringOperation(EventContext& context, const EventCommandLine& line) {
       if (op == StringOp::RemoveAll) {
         cur = RemoveEveryOccurrence(cur, source);
       } else if (op == StringOp::ReplaceAll) {
-        cur = ReplaceEscaped(cur, source, context.ExpandText(StringArg(line, 1)));
+        // The result stops one byte past the string budget: the store cuts
+        // it there anyway, and a doubling replacement would otherwise build
+        // gigabytes first.
+        cur = ReplaceEscaped(cur, source, context.ExpandText(StringArg(line, 1)),
+                             static_cast<size_t>(Budgets().stringBytes) + 1);
       } else {
         const std::string needle = WithoutCr(source);
         const int32_t pos = FindInEscapedText(cur, needle, 0);
@@ -319,11 +351,12 @@ bool ExecStringOperation(EventContext& context, const EventCommandLine& line) {
       break;
   }
 
-  const std::string result = cur + context.ExpandText(source);
+  std::string result = std::move(cur);
+  result += context.ExpandText(source);
   if (IsNumericVariableId(target)) {
     context.SetNumber(target, LeadingInteger(result));
   } else {
-    context.SetString(target, result);
+    context.SetString(target, std::move(result));
   }
   return true;
 }

@@ -3,6 +3,7 @@
 #include "presentation/text/text_expansion.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "catalogue/text_catalogue.h"
@@ -268,6 +269,29 @@ bool Expander::Handle(ControlCode code, size_t pos) {
   return false;
 }
 
+// A code starts only at a backslash, a carriage return or "<": a text
+// without them is returned as it is, without the walk over its characters
+// (string commands expand texts of many megabytes that hold none).
+bool MayHoldCodes(const std::string& text) {
+  for (const char c : {'\\', '\r', '<'})
+    if (std::memchr(text.data(), c, text.size()) != nullptr) return true;
+  return false;
+}
+
+// The carriage returns at the given positions (ascending) removed in one
+// pass: erasing them one by one moved the rest of the text for each (a file
+// read with Windows line ends took minutes).
+void EraseAt(std::string& text, const std::vector<size_t>& positions) {
+  size_t out = positions.empty() ? text.size() : positions.front();
+  for (size_t k = 0; k < positions.size(); ++k) {
+    const size_t from = positions[k] + 1;
+    const size_t to = k + 1 < positions.size() ? positions[k + 1] : text.size();
+    if (to > from) std::memmove(&text[out], &text[from], to - from);
+    out += to > from ? to - from : 0;
+  }
+  text.resize(out);
+}
+
 }  // namespace
 
 std::string ExpandControlCodes(std::string text, const ExpansionSource& source, const ExpansionOptions& options) {
@@ -287,6 +311,7 @@ std::string ExpandControlCodes(std::string text, const ExpansionSource& source, 
     }
   }
   if (options.wrap) text = options.prefix + text + options.suffix;
+  if (!MayHoldCodes(text)) return text;
 
   std::vector<ControlCode> codes;
   std::vector<size_t> positions;
@@ -296,6 +321,10 @@ std::string ExpandControlCodes(std::string text, const ExpansionSource& source, 
     codes.clear();
     positions.clear();
     ScanControlCodes(text, codes, positions, options.valueCodesOnly);
+    if (std::all_of(codes.begin(), codes.end(), [](ControlCode c) { return c == ControlCode::LineBreak; })) {
+      EraseAt(text, positions);
+      continue;
+    }
     for (size_t k = codes.size(); k-- > 0;)
       if (expander.Handle(codes[k], positions[k])) passes = 2;
   }

@@ -3,6 +3,7 @@
 // numbers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "services/text/escaped_text.h"
@@ -99,26 +100,37 @@ std::string RemoveBySearchingFromTheStart(std::string text, const std::string& n
   return text;
 }
 
-TEST_F(StringOperationTest, RemoveAllMatchesTheSearchFromTheStartOnRandomTexts) {
-  // Short alphabets make nested occurrences common; markers (0x01, a length
-  // byte, the rest) are stepped over by short search texts and may be cut by
-  // removals, which changes where the next search steps.
-  std::mt19937 random(7);
+// A random text of a short alphabet (nested occurrences are common) with
+// markers (0x01, a length byte, the rest), which short search texts step
+// over.
+std::string RandomEscapedText(std::mt19937& random, std::uniform_int_distribution<int>& length) {
   const std::string alphabet = "ab\\x";
-  auto piece = [&](std::uniform_int_distribution<int>& length) {
-    std::string out;
-    for (int i = length(random); i > 0; --i) {
-      if (random() % 9 == 0) {
-        const int body = static_cast<int>(random() % 4);
-        out += '\x01';
-        out += static_cast<char>(body + 1);
-        for (int k = 0; k < body; ++k) out += alphabet[random() % alphabet.size()];
-      } else {
-        out += alphabet[random() % alphabet.size()];
-      }
+  std::string out;
+  for (int i = length(random); i > 0; --i) {
+    if (random() % 9 == 0) {
+      const int body = static_cast<int>(random() % 4);
+      out += '\x01';
+      out += static_cast<char>(body + 1);
+      for (int k = 0; k < body; ++k) out += alphabet[random() % alphabet.size()];
+    } else {
+      out += alphabet[random() % alphabet.size()];
     }
-    return out;
-  };
+  }
+  return out;
+}
+
+// The target with its backslashes as markers, as the command compares it.
+std::string WithBackslashMarkers(std::string text) {
+  for (int32_t pos = 0; (pos = FindInEscapedText(text, "\\", pos)) >= 0; pos += 3)
+    text.replace(static_cast<size_t>(pos), 1, "\x01\x02\x01");
+  return text;
+}
+
+TEST_F(StringOperationTest, RemoveAllMatchesTheSearchFromTheStartOnRandomTexts) {
+  // Markers may be cut by removals, which changes where the next search
+  // steps.
+  std::mt19937 random(7);
+  auto piece = [&](std::uniform_int_distribution<int>& length) { return RandomEscapedText(random, length); };
   std::uniform_int_distribution<int> textLength(0, 24), needleLength(1, 5);
   for (int round = 0; round < 3000; ++round) {
     const std::string text = piece(textLength);
@@ -128,11 +140,7 @@ TEST_F(StringOperationTest, RemoveAllMatchesTheSearchFromTheStartOnRandomTexts) 
     SetStr(0, text);
     SetStr(1, needle);
     Run({kStr0, Op(8) | kSourceStringId, kStr0 + 1});
-    // The target compares with its backslashes as markers, as the command does.
-    std::string expected = text;
-    for (int32_t pos = 0; (pos = FindInEscapedText(expected, "\\", pos)) >= 0; pos += 3)
-      expected.replace(static_cast<size_t>(pos), 1, "\x01\x02\x01");
-    expected = RemoveBySearchingFromTheStart(expected, needle);
+    const std::string expected = RemoveBySearchingFromTheStart(WithBackslashMarkers(text), needle);
     ASSERT_EQ(Str(0), expected) << "round " << round;
   }
 }
@@ -148,6 +156,73 @@ TEST_F(StringOperationTest, TakeLastCharOfAVeryLargeText) {
   Run({kStr0, Op(1) | kVariant | kSourceStringId, kStr0 + 1});
   EXPECT_EQ(Str(0), i);
   EXPECT_TRUE(Str(1) == text);
+}
+
+// The plain form of ReplaceAll: replace in the text, search on after the
+// inserted text.
+std::string ReplaceInPlace(std::string text, const std::string& needle, const std::string& repl) {
+  for (int32_t pos = FindInEscapedText(text, needle, 0); pos >= 0;
+       pos = FindInEscapedText(text, needle, pos + static_cast<int32_t>(repl.size())))
+    text.replace(static_cast<size_t>(pos), needle.size(), repl);
+  return text;
+}
+
+TEST_F(StringOperationTest, ReplaceAllMatchesTheReplacementInPlaceOnRandomTexts) {
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> textLength(0, 24), needleLength(1, 5), replLength(0, 4);
+  for (int round = 0; round < 3000; ++round) {
+    const std::string text = RandomEscapedText(random, textLength);
+    std::string needle = RandomEscapedText(random, needleLength);
+    if (needle.empty()) needle = "a";
+    // Replacement texts without backslashes: the command expands them.
+    std::string repl = RandomEscapedText(random, replLength);
+    std::replace(repl.begin(), repl.end(), '\\', 'y');
+    SetStr(0, text);
+    SetStr(1, needle);
+    Run({kStr0, Op(9) | kSourceStringId, kStr0 + 1}, {"", repl});
+    ASSERT_EQ(Str(0), ReplaceInPlace(WithBackslashMarkers(text), needle, repl)) << "round " << round;
+  }
+}
+
+// Texts of 6 MB with two million occurrences: replacing them one by one in
+// place, or erasing each carriage return of a text on its own, moved the rest
+// of the text each time (hours for these sizes); both take one pass now.
+TEST_F(StringOperationTest, ReplaceAllAndLineEndsOfVeryLargeTexts) {
+  std::string text;
+  for (int n = 0; n < 2000000; ++n) text += "ab,";
+  SetStr(0, text);
+  Run({kStr0, Op(9), 0}, {"b", "cd"});
+  std::string expected;
+  for (int n = 0; n < 2000000; ++n) expected += "acd,";
+  EXPECT_TRUE(Str(0) == expected);
+
+  std::string lines, expectedLines;
+  for (int n = 0; n < 2000000; ++n) {
+    lines += "a\r\n";
+    expectedLines += "a\n";
+  }
+  SetStr(1, lines);
+  Run({kStr0, Op(0) | kSourceStringId, kStr0 + 1});
+  EXPECT_TRUE(Str(0) == expectedLines);
+}
+
+// Appending grows the target where it is: the text is not copied for every
+// append (a text appended to itself doubled in time with its size).
+TEST_F(StringOperationTest, AppendGrowsTheTargetInPlace) {
+  SetStr(0, std::string(1000000, 'a'));
+  g_Variables.stringVariables[0].reserve(2000000);
+  const char* before = g_Variables.stringVariables[0].data();
+  SetStr(1, "bc");
+  Run({kStr0, Op(1) | kSourceStringId, kStr0 + 1});
+  EXPECT_EQ(g_Variables.stringVariables[0].data(), before);
+  EXPECT_EQ(Str(0), std::string(1000000, 'a') + "bc");
+  // To itself, and a literal holding a code.
+  SetStr(0, "ab");
+  Run({kStr0, Op(1) | kSourceStringId, kStr0});
+  EXPECT_EQ(Str(0), "abab");
+  SetVar(0, 7);
+  Run({kStr0, Op(1), 0}, {"<\\v[0]>"});
+  EXPECT_EQ(Str(0), "abab<7>");
 }
 
 TEST_F(StringOperationTest, ReplaceAllGoesOnAfterTheInsertedText) {
