@@ -14,8 +14,10 @@ enum class MessageBoxButtons { Ok = 0, OkCancel = 1, YesNo = 4 };
 enum class MessageBoxResult { Ok = 1, Cancel = 2, Yes = 6, No = 7 };
 
 // Shows a modal message box (UTF-16 text and caption). Headless: printed to
-// standard error, recorded (see RecordedMessageBoxes) and answered at once
-// with the first button (Ok / Yes) unless a scripted answer is queued.
+// standard error with its answer, recorded (see RecordedMessageBoxes) and
+// answered at once with the first button (Ok / Yes) unless a scripted answer
+// is queued. A box the window system cannot show is answered with the first
+// button and printed to standard error the same way, with the reason.
 MessageBoxResult ShowMessageBox(const std::u16string& text, const std::u16string& caption,
                                 MessageBoxButtons buttons = MessageBoxButtons::Ok);
 

@@ -720,7 +720,7 @@ std::string GetClipboardUtf8() {
 }
 
 int ShowMessageBoxUtf8(const std::string& text, const std::string& caption,
-                       const char* const* buttons, int count) {
+                       const char* const* buttons, int count, std::string* failure) {
   std::vector<SDL_MessageBoxButtonData> data;
   for (int i = 0; i < count; ++i) {
     SDL_MessageBoxButtonData b{};
@@ -738,8 +738,13 @@ int ShowMessageBoxUtf8(const std::string& text, const std::string& caption,
   box.numbuttons = count;
   box.buttons = data.data();
   int pressed = -1;
-  if (SDL_ShowMessageBox(&box, &pressed) != 0) return -1;
-  return pressed;
+  if (SDL_ShowMessageBox(&box, &pressed) != 0) {
+    *failure = SDL_GetError();
+    if (failure->empty()) *failure = "no reason given";
+    return -1;
+  }
+  // Closed without a button: the escape button's answer.
+  return pressed < 0 ? count - 1 : pressed;
 }
 
 }  // namespace Platform::Host::Sdl

@@ -66,9 +66,9 @@ PixelRect CurrentPresentRect(const HostState& s);
 
 bool SetClipboardUtf8(const std::string& text);
 std::string GetClipboardUtf8();
-// Shows a message box; returns the index of the pressed button, -1 on
-// failure.
+// Shows a message box; returns the index of the pressed button, or -1 when
+// the box could not be shown (SDL's reason in *failure).
 int ShowMessageBoxUtf8(const std::string& text, const std::string& caption,
-                       const char* const* buttons, int count);
+                       const char* const* buttons, int count, std::string* failure);
 
 }  // namespace Platform::Host::Sdl

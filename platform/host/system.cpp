@@ -36,6 +36,15 @@ const char* ButtonsText(MessageBoxButtons buttons) {
   }
 }
 
+const char* AnswerText(MessageBoxResult answer) {
+  switch (answer) {
+    case MessageBoxResult::Cancel: return "Cancel";
+    case MessageBoxResult::Yes: return "Yes";
+    case MessageBoxResult::No: return "No";
+    default: return "OK";
+  }
+}
+
 std::string ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return "";
@@ -55,33 +64,41 @@ MessageBoxResult ShowMessageBox(const std::u16string& text, const std::u16string
   const MessageBoxResult first =
       buttons == MessageBoxButtons::YesNo ? MessageBoxResult::Yes : MessageBoxResult::Ok;
   if (s.headless) {
-    std::fprintf(stderr, "runner: message box [%s] (%s): %s\n", caption8.c_str(),
-                 ButtonsText(buttons), text8.c_str());
     s.messageBoxes.push_back(RecordedMessageBox{text, caption, buttons});
+    MessageBoxResult answer = first;
     if (!s.queuedAnswers.empty()) {
-      MessageBoxResult answer = s.queuedAnswers.front();
+      answer = s.queuedAnswers.front();
       s.queuedAnswers.pop_front();
-      return answer;
     }
-    return first;
+    std::fprintf(stderr, "runner: message box [%s] (%s, answered %s): %s\n", caption8.c_str(),
+                 ButtonsText(buttons), AnswerText(answer), text8.c_str());
+    return answer;
   }
   static const char* const kOk[] = {"OK"};
   static const char* const kOkCancel[] = {"OK", "Cancel"};
   static const char* const kYesNo[] = {"Yes", "No"};
-  int pressed = -1;
-  switch (buttons) {
-    case MessageBoxButtons::OkCancel:
-      pressed = Host::Sdl::ShowMessageBoxUtf8(text8, caption8, kOkCancel, 2);
-      return pressed == 1 ? MessageBoxResult::Cancel : MessageBoxResult::Ok;
-    case MessageBoxButtons::YesNo:
-      pressed = Host::Sdl::ShowMessageBoxUtf8(text8, caption8, kYesNo, 2);
-      return pressed == 1 ? MessageBoxResult::No : MessageBoxResult::Yes;
-    default:
-      pressed = Host::Sdl::ShowMessageBoxUtf8(text8, caption8, kOk, 1);
-      if (pressed < 0)
-        std::fprintf(stderr, "runner: message box [%s]: %s\n", caption8.c_str(), text8.c_str());
-      return MessageBoxResult::Ok;
+  const char* const* labels = kOk;
+  int count = 1;
+  MessageBoxResult second = MessageBoxResult::Ok;
+  if (buttons == MessageBoxButtons::OkCancel) {
+    labels = kOkCancel;
+    count = 2;
+    second = MessageBoxResult::Cancel;
+  } else if (buttons == MessageBoxButtons::YesNo) {
+    labels = kYesNo;
+    count = 2;
+    second = MessageBoxResult::No;
   }
+  std::string failure;
+  const int pressed = Host::Sdl::ShowMessageBoxUtf8(text8, caption8, labels, count, &failure);
+  if (pressed >= 0) return pressed == 1 ? second : first;
+  // Where SDL cannot open its box (an X server without the core fonts, some
+  // minimal desktops) the box's text would vanish and the caller would go on
+  // with an answer nobody gave: both go to standard error, whatever the kind.
+  std::fprintf(stderr, "runner: a message box could not be shown (%s); it said:\n", failure.c_str());
+  std::fprintf(stderr, "runner: message box [%s] (%s, answered %s): %s\n", caption8.c_str(),
+               ButtonsText(buttons), AnswerText(first), text8.c_str());
+  return first;
 }
 
 const std::vector<RecordedMessageBox>& RecordedMessageBoxes() { return State().messageBoxes; }
