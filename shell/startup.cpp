@@ -137,8 +137,13 @@ int GameMain(const std::vector<std::string>& arguments) {
   g_gameDataLocated = true;
   ConfigureArchiveAccess(&key);
   // 15-17: Game.dat.
-  g_BasicGameData.Load(g_ExeFolder + g_DataFolder + "BasicData/Game.dat", true, g_ExeVersion);
+  const BasicDataLoadResult basicData =
+      g_BasicGameData.LoadWithResult(g_ExeFolder + g_DataFolder + "BasicData/Game.dat", true, g_ExeVersion);
   if (FatalShutdownRequested()) return -1;
+  // A data folder without Game.dat (an empty Data/, or -f naming the game's
+  // own folder) holds no game: the start goes on as before, but the folder
+  // gets no Game.ini, so a mistaken start leaves nothing behind.
+  if (basicData == BasicDataLoadResult::Missing) g_gameDataLocated = false;
   Platform::SetAlphaFileLoading(false);
   Platform::SetGentleVolumeCurve(g_DataVersion <= 210 ? 1 : 0);
   g_SystemLanguageName = Platform::SystemLanguageName();
@@ -207,7 +212,7 @@ int GameMain(const std::vector<std::string>& arguments) {
     Platform::SetHardwareRendering(false);
     Platform::AllowDirect3D11(false);
     Platform::SetPaletteImageKeeping(false);
-  } else {
+  } else if (g_gameDataLocated) {
     WriteGameIni(1, 0);
   }
   // 26-27: frame, title, window scale.
@@ -231,7 +236,7 @@ int GameMain(const std::vector<std::string>& arguments) {
   // 28: the platform.
   if (Platform::StartUp() == -1) {
     Platform::ShowMessageBox(TranslateTextW(kTextExecutableAlreadyRunning), TranslateTextW("エラー"));
-    WriteGameIni(0, 0);
+    if (g_gameDataLocated) WriteGameIni(0, 0);
     RequestFatalShutdown(1);
     ShutdownGame();
   }
@@ -266,7 +271,7 @@ int GameMain(const std::vector<std::string>& arguments) {
       MidiPlayer::OpenDevice(g_BasicGameData.MidiDeviceSetting() == 0 ? -1 : -1100);
     }
   }
-  WriteGameIni(0, 0);
+  if (g_gameDataLocated) WriteGameIni(0, 0);
   g_StartupClipboardText = WideToUtf8(GetClipboardText());
   // 39: databases.
   DrawBootScreen(12);

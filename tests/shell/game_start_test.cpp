@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <filesystem>
+
 #include "catalogue/text_catalogue.h"
 #include "gamedata/basic_game_data.h"
 #include "gamedata/runtime_state.h"
@@ -98,6 +100,43 @@ TEST_F(GameStartTest, AnAbsoluteDataFolderOutsideTheGameFolderEndsTheStart) {
   EXPECT_NE(Platform::RecordedMessageBoxes()[0].text.find(Utf8ToWide(absolute)), std::u16string::npos);
   EXPECT_NE(err.find("outside the game folder"), std::string::npos) << err;
   EXPECT_FALSE(Exists("Game.ini"));
+}
+
+// A data folder that holds no Game.dat is no game: an empty Data/, or -f
+// naming the game's own folder instead of its data folder. The start ends
+// after the loaders' boxes, the first of them naming the missing Game.dat,
+// and the folder gets no Game.ini.
+TEST_F(GameStartTest, ADataFolderWithoutGameDatGetsNoGameIni) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> tokens;
+    std::string missing;  // the Game.dat the first box names
+  };
+  const std::vector<Case> cases{
+      {"empty Data/", {}, "Data/BasicData/Game.dat"},
+      {"-f naming the game folder", {"-f", "Game"}, "Game/BasicData/Game.dat"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::error_code ec;
+    std::filesystem::remove_all(folder_ + "Data", ec);
+    std::filesystem::remove_all(folder_ + "Game", ec);
+    std::filesystem::remove(folder_ + "Game.ini", ec);
+    if (c.tokens.empty()) {
+      std::filesystem::create_directories(folder_ + "Data");
+    } else {
+      ASSERT_TRUE(shellgame::WriteGame(folder_ + "Game/Data/", shellgame::GameSpec()));
+    }
+    Platform::ClearRecordedMessageBoxes();
+    EXPECT_EQ(Run(30, c.tokens), 1);
+    EXPECT_EQ(g_TitleStartCount, 0);
+    const auto& boxes = Platform::RecordedMessageBoxes();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes[0].buttons, Platform::MessageBoxButtons::OkCancel);
+    EXPECT_NE(boxes[0].text.find(Utf8ToWide(folder_ + c.missing)), std::u16string::npos);
+    EXPECT_FALSE(Exists("Game.ini"));
+    EXPECT_FALSE(Exists("Game.ini.writing"));
+  }
 }
 
 // Test play's log lies in the game folder, not beside the program.
