@@ -30,18 +30,20 @@ constexpr int64_t kMaxImageFileBytes = int64_t{16384} * 16384 * 4;
 // One path rule for first loads, reloads and uncached loads: names are
 // relative to the game-data folder and go through the one resolver, so game
 // data cannot reach files outside its folder.
-bool ResolveGraphicPath(const std::string& name, std::string* path) {
-  return ResolveGameFileName(name, g_GameDataPath, path);
+bool ResolveGraphicPath(const std::string& name, std::string* path, std::string* brokenRule = nullptr) {
+  return ResolveGameFileName(name, g_GameDataPath, path, brokenRule);
 }
 
-// Reads a whole game file; false when it cannot be opened.
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes) {
+// Reads a whole game file; false when it cannot be opened or is too large
+// (then *tooLarge is set).
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes, bool* tooLarge = nullptr) {
   const Platform::Handle file = Platform::OpenReadFile(path, 0);
   if (file == Platform::kNoHandle) return false;
   const int64_t size = Platform::QueryFileSize(path);
   // No image the decoder takes is larger: a bigger file is not read whole.
   if (size > kMaxImageFileBytes) {
     Platform::ReleaseHandle(file);
+    if (tooLarge) *tooLarge = true;
     return false;
   }
   bytes->assign(size > 0 ? static_cast<size_t>(size) : 0, 0);
@@ -78,8 +80,21 @@ bool HasMovieExtension(const std::string& name) {
   return ext == ".MP4" || ext == ".OGV" || ext == ".MPG" || ext == ".AVI";
 }
 
-void ReportLoadNotFound(const std::string& name) {
-  ShowErrorBox(true, TranslateText("■LoadGraphic error:以下のファイルが見つかりません"),
+// The causes the catalogue's boxes do not name: they speak of a missing
+// file, Windows permissions or low memory where the program knows better.
+std::string RefusedCause(const std::string& name, const std::string& rule) {
+  return "the file name \"" + name + "\" is refused: " + rule;
+}
+std::string TooLargeCause(const std::string& name) {
+  return "\"" + name + "\" is larger than any image the decoder takes";
+}
+std::string UndecodedCause(const std::string& name) {
+  const std::string reason = Platform::LastImageError();
+  return "\"" + name + "\" cannot be decoded: " + (reason.empty() ? "no decoder takes it" : reason);
+}
+
+void ReportLoadNotFound(const std::string& name, const std::string& cause) {
+  ShowErrorBoxWithCause(cause, true, TranslateText("■LoadGraphic error:以下のファイルが見つかりません"),
                FormatCatalogText(TranslateText("■エラー:「%s」が見つかりません\n"), name.c_str()),
                TranslateText("ファイル読み込みエラー　※このままプレイを続行すると強制終了の恐れがあります"));
 }
@@ -93,16 +108,18 @@ bool LoadGraphic(int32_t xDivisions, int32_t yDivisions, int32_t gridMode, const
   // read the disk or report again.
   if (g_GraphicCache.failedNames.count(name) != 0) return false;
   std::string path;
+  std::string brokenRule;
   std::vector<uint8_t> bytes;
-  if (ResolveGraphicPath(name, &path)) {
+  if (ResolveGraphicPath(name, &path, &brokenRule)) {
     if (const auto same = g_GraphicCache.files.find(FileCacheKey(path)); same != g_GraphicCache.files.end()) {
       g_GraphicCache.names[name] = same->second;
       return true;
     }
   }
-  if (path.empty() || !ReadWholeFile(path, &bytes)) {
+  bool tooLarge = false;
+  if (path.empty() || !ReadWholeFile(path, &bytes, &tooLarge)) {
     g_GraphicCache.failedNames.insert(name);
-    ReportLoadNotFound(name);
+    ReportLoadNotFound(name, path.empty() ? RefusedCause(name, brokenRule) : tooLarge ? TooLargeCause(name) : "");
     return false;
   }
   const Platform::Handle whole = DecodeImage(bytes);
@@ -111,9 +128,10 @@ bool LoadGraphic(int32_t xDivisions, int32_t yDivisions, int32_t gridMode, const
     if (HasMovieExtension(name))
       ShowErrorBox(true, TranslateText("■LoadGraphic error:動画ファイルは読み込めません"), name, "");
     else
-      ShowErrorBox(true, TranslateText("【アクセスエラー】ファイルにアクセスできませんでした。 "),
-                   TranslateText("WindowsVistaの場合「管理者として実行」でゲームを起動することで問題が解消されます。"),
-                   name);
+      ShowErrorBoxWithCause(UndecodedCause(name), true,
+                            TranslateText("【アクセスエラー】ファイルにアクセスできませんでした。 "),
+                            TranslateText("WindowsVistaの場合「管理者として実行」でゲームを起動することで問題が解消されます。"),
+                            name);
     return false;
   }
   int width = 0, height = 0;
@@ -220,18 +238,19 @@ Platform::Handle LoadDividedGraphic(int32_t xDivisions, int32_t yDivisions,
   }
   return whole;
 }
-bool ResolvePictureSourcePath(const std::string& name, std::string* path) {
+bool ResolvePictureSourcePath(const std::string& name, std::string* path, std::string* brokenRule) {
   static const std::string kMyGames = "<<MYGAMES>>";
   if (name.rfind(kMyGames, 0) == 0) {
     EventPath resolved;
-    if (!ResolveEventPath(name, g_GameDataPath, g_BasicGameData.GameTitle(), &resolved)) return false;
+    if (!ResolveEventPath(name, g_GameDataPath, g_BasicGameData.GameTitle(), &resolved, false, brokenRule))
+      return false;
     *path = resolved.full;
     return true;
   }
   if (name.rfind("<<", 0) == 0) {
-    return ResolveGameFileName(name, GetExeFolder(), path);
+    return ResolveGameFileName(name, GetExeFolder(), path, brokenRule);
   }
-  return ResolveGraphicPath(name, path);
+  return ResolveGraphicPath(name, path, brokenRule);
 }
 
 bool PictureSourceFileExists(const std::string& name, std::string* shownPath) {
@@ -245,22 +264,36 @@ bool PictureSourceFileExists(const std::string& name, std::string* shownPath) {
   return true;
 }
 
-GraphicFileStatus LoadPictureSourceImage(const std::string& name, Platform::Handle* image, std::string* shownPath) {
+GraphicFileStatus LoadPictureSourceImage(const std::string& name, Platform::Handle* image, std::string* shownPath,
+                                         std::string* cause) {
   std::string path;
+  std::string brokenRule;
   std::vector<uint8_t> bytes;
-  const bool resolved = ResolvePictureSourcePath(name, &path);
+  const bool resolved = ResolvePictureSourcePath(name, &path, &brokenRule);
   *shownPath = resolved ? path : g_GameDataPath + name;
   *image = Platform::kNoHandle;
+  std::string ignored;
+  if (!cause) cause = &ignored;
+  cause->clear();
   if (resolved && Platform::HasMovieFileExtension(path)) {
     // A movie is decoded while it plays, read through its open file, never
     // read whole.
     if (Platform::QueryFileSize(path) < 0) return GraphicFileStatus::Missing;
     *image = Platform::LoadImageFromFile(path);
-    return *image == Platform::kNoHandle ? GraphicFileStatus::NotDecoded : GraphicFileStatus::Loaded;
+    if (*image != Platform::kNoHandle) return GraphicFileStatus::Loaded;
+    *cause = UndecodedCause(name);
+    return GraphicFileStatus::NotDecoded;
   }
-  if (!resolved || !ReadWholeFile(path, &bytes)) return GraphicFileStatus::Missing;
+  bool tooLarge = false;
+  if (!resolved || !ReadWholeFile(path, &bytes, &tooLarge)) {
+    if (!resolved) *cause = RefusedCause(name, brokenRule);
+    if (tooLarge) *cause = TooLargeCause(name);
+    return GraphicFileStatus::Missing;
+  }
   *image = DecodeImage(bytes);
-  return *image == Platform::kNoHandle ? GraphicFileStatus::NotDecoded : GraphicFileStatus::Loaded;
+  if (*image != Platform::kNoHandle) return GraphicFileStatus::Loaded;
+  *cause = UndecodedCause(name);
+  return GraphicFileStatus::NotDecoded;
 }
 
 void ConfineMouse(int32_t mode) {

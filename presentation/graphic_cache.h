@@ -66,13 +66,17 @@ Platform::Handle LoadDividedGraphic(int32_t xDivisions, int32_t yDivisions,
 // folder under the documents folder, another name beginning with "<<" in
 // the executable's folder, any other name in the game-data folder; every
 // one passes the same path checks as the cache's own loads. shownPath gets
-// the path the reports name.
+// the path the reports name; a refused name puts the rule it broke into
+// *brokenRule.
 enum class GraphicFileStatus { Loaded, Missing, NotDecoded };
-bool ResolvePictureSourcePath(const std::string& name, std::string* path);
+bool ResolvePictureSourcePath(const std::string& name, std::string* path, std::string* brokenRule = nullptr);
 // Whether the file of a source name can be opened.
 bool PictureSourceFileExists(const std::string& name, std::string* shownPath);
-// Reads and decodes the image of a source name into a new image.
-GraphicFileStatus LoadPictureSourceImage(const std::string& name, Platform::Handle* image, std::string* shownPath);
+// Reads and decodes the image of a source name into a new image. Where the
+// program knows why it failed beyond a missing file (a refused name, a file
+// too large, the decoder's reason), *cause gets it in one line.
+GraphicFileStatus LoadPictureSourceImage(const std::string& name, Platform::Handle* image, std::string* shownPath,
+                                         std::string* cause = nullptr);
 // Chooses the font faces for the language setting.
 void SelectDefaultFonts();
 // Clears the font cache and loads the icon images again.

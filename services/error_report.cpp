@@ -28,17 +28,26 @@ void SetErrorBoxPresenter(const ErrorBoxPresenter& presenter) { g_presenter = pr
 
 bool ErrorBoxShowsReports() { return g_presenter.showsReports && g_presenter.showsReports(); }
 
-void ShowErrorBox(bool flushSaves, const std::string& line1, const std::string& line2,
-                  const std::string& line3) {
+void ShowErrorBoxWithCause(const std::string& cause, bool flushSaves, const std::string& line1,
+                           const std::string& line2, const std::string& line3) {
   // Only the newest reports are kept: a game that reports every frame must
   // not grow the list for as long as it runs.
   if (g_reports.size() >= kMaxRecordedReports)
     g_reports.erase(g_reports.begin(), g_reports.begin() + (g_reports.size() - kMaxRecordedReports + 1));
-  g_reports.push_back(ErrorReport{flushSaves, line1, line2, line3, false});
+  g_reports.push_back(ErrorReport{flushSaves, line1, line2, line3, false, cause});
   if (!ErrorBoxShowsReports() || !g_presenter.show) return;
   g_reports.back().shown = true;
+  if (!cause.empty()) {
+    std::fprintf(stderr, "runner: %s\n", cause.c_str());
+    AppendErrorLog(cause.c_str());
+  }
   std::fprintf(stderr, "[error] %s\n[error] %s\n[error] %s\n", line1.c_str(), line2.c_str(), line3.c_str());
   g_presenter.show(flushSaves, line1, line2, line3);
+}
+
+void ShowErrorBox(bool flushSaves, const std::string& line1, const std::string& line2,
+                  const std::string& line3) {
+  ShowErrorBoxWithCause("", flushSaves, line1, line2, line3);
 }
 
 const std::vector<ErrorReport>& RecordedErrorReports() { return g_reports; }

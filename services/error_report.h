@@ -21,6 +21,14 @@
 void ShowErrorBox(bool flushSaves, const std::string& line1, const std::string& line2,
                   const std::string& line3);
 
+// The same report, preceded by one line that says what the program knows of
+// its real cause where the catalogue's text speaks of another system (the
+// file and the decoder's reason, the rule a refused path broke): while the
+// report is shown, the line goes to standard error and to the error log just
+// before the report's own lines.
+void ShowErrorBoxWithCause(const std::string& cause, bool flushSaves, const std::string& line1,
+                           const std::string& line2, const std::string& line3);
+
 // The reports given to ShowErrorBox since the last clear, oldest first,
 // whether they were shown or dropped (shown tells which): the newest
 // kMaxRecordedReports of them.
@@ -29,6 +37,7 @@ struct ErrorReport {
   bool flushSaves = false;
   std::string line1, line2, line3;
   bool shown = false;
+  std::string cause;  // the line of ShowErrorBoxWithCause, empty for ShowErrorBox
 };
 const std::vector<ErrorReport>& RecordedErrorReports();
 void ClearRecordedErrorReports();

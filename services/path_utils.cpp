@@ -218,63 +218,86 @@ constexpr char kMyGamesMarker[] = "<<MYGAMES>>";
 
 }  // namespace
 
-bool ResolveUnderFolder(const std::string& baseFolder, const std::string& relative, EventPath* out,
-                        bool allowEmpty) {
-  if (baseFolder.empty()) return false;
-  if (relative.size() > kMaxEventPathBytes) return false;
-  std::string rel = WithSlashes(relative);
-  if (rel.empty() && !allowEmpty) return false;
+namespace {
+
+// The rule of ResolveUnderFolder a relative path breaks before any file is
+// looked at, in words a game's author can act on; nullptr when it keeps them.
+const char* BrokenNameRule(const std::string& rel, bool allowEmpty) {
+  if (rel.size() > kMaxEventPathBytes) return "the path is longer than 4096 bytes";
+  if (rel.empty() && !allowEmpty) return "the name is empty";
   // "%" is an ordinary letter of a file name ("100%.png"); nothing here
   // expands it. ":" only ever names a drive or a stream.
   for (char c : rel) {
-    if (IsControlByte(c) || c == ':') return false;
+    if (IsControlByte(c)) return "the name holds a control character";
+    if (c == ':') return "the name holds \":\" (a drive or a stream)";
   }
-  if (!rel.empty()) {
-    if (rel[0] == '/') return false;
-    std::vector<std::string> parts = Segments(rel);
-    // One trailing separator names a folder; a file name never ends with
-    // one ("DataBase.dat/" must not pass as another name of a data file).
-    if (allowEmpty && parts.size() > 1 && parts.back().empty()) parts.pop_back();
-    for (const std::string& s : parts) {
-      if (s.empty() || s == "." || s == ".." || s.size() > kMaxEventPathSegment) return false;
-    }
+  if (rel.empty()) return nullptr;
+  if (rel[0] == '/') return "the name starts with a separator (an absolute path)";
+  std::vector<std::string> parts = Segments(rel);
+  // One trailing separator names a folder; a file name never ends with
+  // one ("DataBase.dat/" must not pass as another name of a data file).
+  if (allowEmpty && parts.size() > 1 && parts.back().empty()) parts.pop_back();
+  for (const std::string& part : parts) {
+    if (part.empty()) return "the name holds an empty folder name (two separators in a row, or one at the end)";
+    if (part == "." || part == "..") return "the name holds a \".\" or \"..\" folder name";
+    if (part.size() > kMaxEventPathSegment) return "a folder or file name is longer than 255 bytes";
   }
+  return nullptr;
+}
+
+}  // namespace
+
+bool ResolveUnderFolder(const std::string& baseFolder, const std::string& relative, EventPath* out,
+                        bool allowEmpty, std::string* brokenRule) {
+  auto refuse = [brokenRule](const char* rule) {
+    if (brokenRule) *brokenRule = rule;
+    return false;
+  };
+  if (baseFolder.empty()) return refuse("there is no folder to look in");
+  const std::string rel = WithSlashes(relative);
+  if (const char* rule = BrokenNameRule(rel, allowEmpty)) return refuse(rule);
   std::string base = WithTrailingSlash(WithSlashes(baseFolder));
   if (base[0] != '/') base = WithTrailingSlash(Platform::MakeFullPath(base));
   // Every existing segment is looked at without following it first: a link
   // that leaves the base or leads nowhere is refused.
-  if (!Platform::ResolveBeneath(base, rel, true, nullptr)) return false;
+  if (!Platform::ResolveBeneath(base, rel, true, nullptr))
+    return refuse("a symbolic link on the way leaves the game's folder or leads nowhere");
   std::string real = rel.empty() ? base : Platform::ResolvePathForCreate(base + rel);
-  if (real.empty()) return false;
+  if (real.empty()) return refuse("the path cannot be followed");
   if (out) {
     out->base = base;
     out->relative = rel;
     out->full = real;
   }
+  if (brokenRule) brokenRule->clear();
   return true;
 }
 
-bool ResolveGameFileName(const std::string& name, const std::string& folder, std::string* path) {
+bool ResolveGameFileName(const std::string& name, const std::string& folder, std::string* path,
+                         std::string* brokenRule) {
   EventPath resolved;
-  if (!ResolveUnderFolder(folder, name, &resolved)) return false;
+  if (!ResolveUnderFolder(folder, name, &resolved, false, brokenRule)) return false;
   if (path) *path = resolved.base + resolved.relative;
   return true;
 }
 
 bool ResolveEventPath(const std::string& path, const std::string& defaultBase, const std::string& gameTitle,
-                      EventPath* out, bool allowEmpty) {
+                      EventPath* out, bool allowEmpty, std::string* brokenRule) {
   const size_t markerLength = sizeof(kMyGamesMarker) - 1;
   if (path.compare(0, markerLength, kMyGamesMarker) == 0) {
     const std::string folder = MyGamesFolder(gameTitle);
-    if (folder.empty()) return false;
+    if (folder.empty()) {
+      if (brokenRule) *brokenRule = "there is no documents folder for <<MYGAMES>>";
+      return false;
+    }
     std::string rest = path.substr(markerLength);
     // "<<MYGAMES>>/x" and "<<MYGAMES>>x" name the same file.
     if (!rest.empty() && (rest[0] == '/' || rest[0] == '\\')) rest.erase(0, 1);
-    if (!ResolveUnderFolder(folder, rest, out, allowEmpty)) return false;
+    if (!ResolveUnderFolder(folder, rest, out, allowEmpty, brokenRule)) return false;
     if (out) out->myGames = true;
     return true;
   }
-  if (!ResolveUnderFolder(defaultBase, path, out, allowEmpty)) return false;
+  if (!ResolveUnderFolder(defaultBase, path, out, allowEmpty, brokenRule)) return false;
   if (out) out->myGames = false;
   return true;
 }

@@ -47,15 +47,17 @@ struct EventPath {
   bool myGames = false;  // the base is the documents folder
 };
 bool ResolveEventPath(const std::string& path, const std::string& defaultBase, const std::string& gameTitle,
-                      EventPath* out, bool allowEmpty = false);
-// The same check for a path already split from its base (save files).
+                      EventPath* out, bool allowEmpty = false, std::string* brokenRule = nullptr);
+// The same check for a path already split from its base (save files). A
+// refused path puts the rule it broke, in words, into *brokenRule.
 bool ResolveUnderFolder(const std::string& baseFolder, const std::string& relative, EventPath* out,
-                        bool allowEmpty = false);
+                        bool allowEmpty = false, std::string* brokenRule = nullptr);
 
 // A file name that game data gives (images, sounds, fonts, ".common"
 // imports, ...) joined to the folder it is relative to, under the rule of
 // ResolveUnderFolder; path gets folder + the name with "/" separators.
-bool ResolveGameFileName(const std::string& name, const std::string& folder, std::string* path);
+bool ResolveGameFileName(const std::string& name, const std::string& folder, std::string* path,
+                         std::string* brokenRule = nullptr);
 
 // "name.avi", ".mp4", ".mpg" or ".ogv" in any letter case.
 bool IsMovieFileName(const std::string& name);

@@ -33,13 +33,13 @@ constexpr int32_t kKindLoopingMovie = 2;
 
 bool Quiet(const std::string& name) { return name.empty() || name == kErrorText; }
 
-void ReportMissing(const std::string& path) {
-  ShowErrorBox(true, TranslateText("【ピクチャ表示】ファイル読み込みエラー"),
+void ReportMissing(const std::string& path, const std::string& cause = "") {
+  ShowErrorBoxWithCause(cause, true, TranslateText("【ピクチャ表示】ファイル読み込みエラー"),
                FormatCatalogText(TranslateText("%s が見つかりません"), path.c_str()), DescribeErrorLocation());
 }
 
-void ReportNotDecoded(const std::string& path) {
-  ShowErrorBox(true, TranslateText("【ピクチャ表示】ファイル読み込みエラー"),
+void ReportNotDecoded(const std::string& path, const std::string& cause) {
+  ShowErrorBoxWithCause(cause, true, TranslateText("【ピクチャ表示】ファイル読み込みエラー"),
                FormatCatalogText(TranslateText("%s を読み込みましたが画像データにできませんでした。メモリ不足の疑いがあります。"),
                                  path.c_str()),
                DescribeErrorLocation());
@@ -193,13 +193,14 @@ bool Game_Picture::LoadSource(int32_t dx, int32_t dy, const std::string& name) {
       entry.fileKey = fileKey;
     } else {
       Platform::Handle image = Platform::kNoHandle;
-      const GraphicFileStatus status = LoadPictureSourceImage(name, &image, &path);
+      std::string cause;
+      const GraphicFileStatus status = LoadPictureSourceImage(name, &image, &path, &cause);
       if (status == GraphicFileStatus::Missing) {
-        if (!Quiet(name)) ReportMissing(path.substr(0, kReportedPathBytes));
+        if (!Quiet(name)) ReportMissing(path.substr(0, kReportedPathBytes), cause);
         return false;
       }
       if (status == GraphicFileStatus::NotDecoded) {
-        ReportNotDecoded(path.substr(0, kReportedPathBytes));
+        ReportNotDecoded(path.substr(0, kReportedPathBytes), cause);
         return false;
       }
       int width = 0, height = 0;

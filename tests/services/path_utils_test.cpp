@@ -67,6 +67,33 @@ TEST(GameFileNames, RefusesEverythingThatCouldLeaveTheFolderOrIsNoFileName) {
   EXPECT_FALSE(ResolveGameFileName(std::string("a\0b", 3), dir.path() + "/", nullptr));
 }
 
+// A refused name says which rule it broke, so the report can name it.
+TEST(GameFileNames, ARefusedNameSaysTheRuleItBroke) {
+  TempFolder dir;
+  fs::create_symlink("/etc", dir.path() + "/out");
+  const std::pair<std::string, const char*> cases[] = {
+      {"/etc/passwd", "starts with a separator"},
+      {"Picture/../../x.png", "\".\" or \"..\" folder name"},
+      {"C:\\x.png", "holds \":\""},
+      {"a//b.png", "empty folder name"},
+      {"Picture/", "empty folder name"},
+      {"", "the name is empty"},
+      {std::string("a\x01b.png"), "control character"},
+      {std::string(256, 'a') + ".png", "longer than 255 bytes"},
+      {std::string(4097, 'a'), "longer than 4096 bytes"},
+      {"out/passwd", "symbolic link"},
+  };
+  for (const auto& [name, rule] : cases) {
+    SCOPED_TRACE(name.substr(0, 40));
+    std::string broken;
+    EXPECT_FALSE(ResolveGameFileName(name, dir.path() + "/", nullptr, &broken));
+    EXPECT_NE(broken.find(rule), std::string::npos) << broken;
+  }
+  std::string broken = "stale";
+  EXPECT_TRUE(ResolveGameFileName("Picture/x.png", dir.path() + "/", nullptr, &broken));
+  EXPECT_EQ(broken, "");
+}
+
 TEST(GameFileNames, AcceptsEveryLegalFileName) {
   TempFolder dir;
   const char* safe[] = {
