@@ -1,8 +1,9 @@
 // Writes the demo game into a folder: <folder>/Data with Game.dat, the three
 // databases, CommonEvent.dat, TileSetData.dat, two maps with a few events,
-// and the game's own images (tile sheet, character sheet, window skin and
-// cursors, face icon, boot background and gauge), drawn here and saved as
-// PNG; beside Data the input script of a headless run.
+// and the game's own images (tile sheet, character sheets of the hero, the
+// villager, the sign and the chest, window skins and cursors, face icon,
+// boot background and gauge), drawn here and saved as PNG; beside Data the
+// input script of a headless run.
 //
 //   make_demo_game <folder>
 #include <cstdio>
@@ -86,6 +87,51 @@ void PaintCharacter(uint32_t body) {
   }
 }
 
+// The sign and the chest stand still: every cell of their sheets is the
+// same picture, so they look the same from every side.
+template <typename PaintCell>
+void PaintStill(PaintCell cell) {
+  for (int dir = 0; dir < 4; ++dir)
+    for (int pat = 0; pat < 3; ++pat) cell(pat * 16, dir * 24);
+}
+
+// A wooden signpost: a board on a post.
+void PaintSign() {
+  PaintStill([](int x, int y) {
+    const uint32_t wood = PackColor(150, 100, 52), dark = PackColor(92, 60, 30);
+    Box(x + 7, y + 12, 2, 12, dark);  // post
+    Box(x + 1, y + 4, 14, 10, dark);  // board edge
+    Box(x + 2, y + 5, 12, 8, wood);
+    Box(x + 4, y + 7, 8, 1, dark), Box(x + 4, y + 10, 6, 1, dark);  // writing
+  });
+}
+
+// A treasure chest: a brown box with a darker lid and a gold lock.
+void PaintChest() {
+  PaintStill([](int x, int y) {
+    const uint32_t edge = PackColor(70, 40, 20);
+    Box(x + 1, y + 10, 14, 13, edge);
+    Box(x + 2, y + 11, 12, 4, PackColor(120, 70, 34));   // lid
+    Box(x + 2, y + 16, 12, 6, PackColor(150, 90, 44));   // body
+    Box(x + 2, y + 15, 12, 1, PackColor(220, 180, 60));  // band
+    Box(x + 7, y + 14, 2, 3, PackColor(250, 220, 90));   // lock
+  });
+}
+
+// The message window's frame, a window skin of 3 x 3 cells of 8 pixels: a
+// light border round a translucent navy middle, stretched by the picture
+// that stands behind the messages.
+void PaintMessageFrame() {
+  Box(0, 0, 24, 24, PackColor(230, 230, 245));
+  Box(1, 1, 22, 22, PackColor(90, 100, 150));
+  Platform::ClearTarget(2, 2, 22, 22);
+  Platform::SetBlendMode(Platform::kBlendAlpha, 210);
+  Box(2, 2, 20, 20, PackColor(20, 28, 70));
+  Platform::SetBlendMode(Platform::kBlendNone, 255);
+  for (int x : {0, 23})
+    for (int y : {0, 23}) Platform::ClearTarget(x, y, x + 1, y + 1);
+}
+
 void PaintWindowSkin() {
   Box(0, 0, 64, 64, PackColor(24, 40, 96));
   Box(0, 0, 64, 2, PackColor(220, 220, 240)), Box(0, 62, 64, 2, PackColor(220, 220, 240));
@@ -166,12 +212,36 @@ EventCommandLine EraseTitlePictures() {
   return Line(0, {kPicture, kErase | kRange, 1, kFadeFrames, 0, 0, 4});
 }
 
+// The message window draws text only: a picture of the frame skin stands
+// behind the messages of an event, shown as its first line and erased as its
+// last (pictures numbered below 100000 are drawn under the windows).
+constexpr int kMessageFramePicture = 90;
+
+EventCommandLine ShowMessageFrame() {
+  constexpr int kPicture = 150, kWindowKind = 3 << 4, kNeutralTint = 0x646464, kFadeFrames = 6;
+  return Line(0, {kPicture, kWindowKind, kMessageFramePicture, kFadeFrames, 312, 88, 1, 255, 4, 146, 100, 0, 0,
+                  kNeutralTint},
+              {"Picture/MessageFrame.png"});
+}
+
+EventCommandLine EraseMessageFrame() {
+  constexpr int kPicture = 150, kErase = 2, kFadeFrames = 6;
+  return Line(0, {kPicture, kErase, kMessageFramePicture, kFadeFrames});
+}
+
+// The lines of an event framed: the frame first, its erasure before the end.
+std::vector<EventCommandLine> Framed(std::vector<EventCommandLine> lines) {
+  lines.insert(lines.begin(), ShowMessageFrame());
+  lines.insert(lines.end() - 1, EraseMessageFrame());
+  return lines;
+}
+
 // The villager shows his face icon, asks a question with two answers and
 // goes on by the answer (the choice result is the row + 2).
 std::vector<EventCommandLine> VillagerTalk() {
   constexpr int32_t kMessage = 101, kChoices = 102, kCase = 402, kCasesEnd = 499;
   constexpr int32_t kTwoRowsNoCancel = 2 | (1 << 4);
-  return {SoundCommand(0, 1),
+  return Framed({SoundCommand(0, 1),
           Line(0, {kMessage}, {"\\i[1] Welcome to the demo village!\nDo you like it here?"}),
           Line(0, {kChoices, kTwoRowsNoCancel}, {"Yes, very much", "Not really"}),
           Line(0, {kCase, 2}),
@@ -181,31 +251,60 @@ std::vector<EventCommandLine> VillagerTalk() {
           Line(1, {kMessage}, {"\\i[1] Oh... maybe the lake will cheer you up."}),
           Line(1, {0}),
           Line(0, {kCasesEnd}),
-          Line(0, {0})};
+          Line(0, {0})});
 }
 
 
 // The sign is the demo's save and load menu: it saves the journey to slot 1
-// or loads it back (a load that succeeds ends the sign's lines; the last
-// message shows only when there is nothing to load).
+// or loads it back. A load goes on without the event that was running (the
+// loaded game starts idle), so the sign cannot say anything after a load
+// itself: it sets variable 10 just before saving and clears it after, so the
+// file alone holds 1, and the common event "Journey loaded" runs by itself
+// while variable 10 is 1, that is only in a game loaded from the file. The
+// message under the load command shows only when there is nothing to load.
+constexpr int32_t kVar = 2000000;
+constexpr int32_t kLoadedMark = kVar + 10;
+constexpr int32_t kSetConstant = 0x00c, kVariableOperation = 121, kMessage = 101;
+
+EventCommandLine SetLoadedMark(int8_t indent, int32_t value) {
+  return Line(indent, {kVariableOperation, kLoadedMark, value, 0, kSetConstant});
+}
+
 std::vector<EventCommandLine> SignMenu() {
-  constexpr int32_t kMessage = 101, kChoices = 102, kCase = 402, kCasesEnd = 499, kSaveLoad = 220;
+  constexpr int32_t kChoices = 102, kCase = 402, kCasesEnd = 499, kSaveLoad = 220;
   constexpr int32_t kThreeRowsNoCancel = 3 | (1 << 4);
   constexpr int32_t kSave = 0, kLoad = 1, kSlot = 1;
-  return {Line(0, {kMessage}, {"North: the lake.\nThe sign keeps your journey."}),
-          Line(0, {kChoices, kThreeRowsNoCancel}, {"Save the journey", "Load it", "Leave"}),
-          Line(0, {kCase, 2}),
-          Line(1, {kSaveLoad, kSave, kSlot}),
-          Line(1, {kMessage}, {"Your journey is saved."}),
-          Line(1, {0}),
-          Line(0, {kCase, 3}),
-          Line(1, {kSaveLoad, kLoad, kSlot}),
-          Line(1, {kMessage}, {"There is no saved journey yet."}),
-          Line(1, {0}),
-          Line(0, {kCase, 4}),
-          Line(1, {0}),
-          Line(0, {kCasesEnd}),
-          Line(0, {0})};
+  return Framed({Line(0, {kMessage}, {"North: the lake.\nThe sign keeps your journey."}),
+                 Line(0, {kChoices, kThreeRowsNoCancel}, {"Save the journey", "Load it", "Leave"}),
+                 Line(0, {kCase, 2}),
+                 SetLoadedMark(1, 1),
+                 Line(1, {kSaveLoad, kSave, kSlot}),
+                 SetLoadedMark(1, 0),
+                 Line(1, {kMessage}, {"Your journey is saved."}),
+                 Line(1, {0}),
+                 Line(0, {kCase, 3}),
+                 Line(1, {kSaveLoad, kLoad, kSlot}),
+                 Line(1, {kMessage}, {"There is no saved journey yet."}),
+                 Line(1, {0}),
+                 Line(0, {kCase, 4}),
+                 Line(1, {0}),
+                 Line(0, {kCasesEnd}),
+                 Line(0, {0})});
+}
+
+// Runs by itself in a game just loaded from the sign's save (see SignMenu):
+// the frame the save kept on the screen frames its message.
+gamefiles::StoredCommonEvent JourneyLoaded() {
+  constexpr uint8_t kAutoRunWhenEqual = 0x21;
+  gamefiles::StoredCommonEvent loaded;
+  loaded.event.name = "Journey loaded";
+  loaded.event.trigger = kAutoRunWhenEqual;
+  loaded.event.conditionVariable = kLoadedMark;
+  loaded.event.conditionValue = 1;
+  loaded.event.commands = Framed({SetLoadedMark(0, 0),
+                                  Line(0, {kMessage}, {"Your journey is loaded.\nWelcome back!"}),
+                                  Line(0, {0})});
+  return loaded;
 }
 
 // The villager's face icon (icon 1): 16 x 16.
@@ -253,7 +352,7 @@ shellgame::MapSpec MakeMap(const std::string& file, int width, int height, bool 
     e.name = names[i];
     e.x = positions[i][0] % width;
     e.y = positions[i][1] % height;
-    e.pages[0].graphicFile = i == 0 ? "CharaChip/Villager.png" : "";
+    e.pages[0].graphicFile = i == 0 ? "CharaChip/Villager.png" : i == 1 ? "CharaChip/Sign.png" : "CharaChip/Chest.png";
     e.pages[0].trigger = 0;  // action key
     EventCommandLine message;
     message.args = {101};
@@ -261,6 +360,7 @@ shellgame::MapSpec MakeMap(const std::string& file, int width, int height, bool 
     // The villager starts the village music, the sign and the chest chime.
     e.pages[0].commands = {i == 0 ? SoundCommand(0, 1) : SoundCommand(2, i - 1), message, EventCommandLine{}};
     e.pages[0].commands.back().args = {0};
+    e.pages[0].commands = Framed(e.pages[0].commands);
     if (i == 0) e.pages[0].commands = VillagerTalk();
     if (i == 1) e.pages[0].commands = SignMenu();
     d.events.push_back(e);
@@ -316,13 +416,24 @@ constexpr char kDemoInput[] =
 
 }  // namespace
 
+constexpr char kUsage[] =
+    "usage: make_demo_game <folder>\n"
+    "Writes the demo game into <folder> (its Data/ folder and demo-input.txt,\n"
+    "the input script of a headless run); then start it with\n"
+    "  cd <folder> && runner\n";
+
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make_demo_game <folder>\n");
+  const std::string first = argc > 1 ? argv[1] : "";
+  if (argc == 2 && (first == "--help" || first == "-h")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  // An option is never taken for a folder name ("./-x" names such a folder).
+  if (argc != 2 || first.empty() || first[0] == '-') {
+    std::fputs(kUsage, stderr);
     return 2;
   }
-  std::string root = argv[1];
-  if (root.empty()) return 2;
+  std::string root = first;
   if (root.back() != '/') root += '/';
   const std::string data = root + "Data/";
   std::error_code ec;
@@ -379,10 +490,12 @@ int main(int argc, char** argv) {
   greeting.strings = {"Welcome, \\s[0]!"};
   title.event.commands = {SoundCommand(0, 0)};
   for (const EventCommandLine& show : TitlePictureShows()) title.event.commands.push_back(show);
-  for (const EventCommandLine& line : {message, askName, nameInput, greeting, EraseTitlePictures(), EventCommandLine{}})
+  for (const EventCommandLine& line : {ShowMessageFrame(), message, askName, nameInput, greeting, EraseMessageFrame(),
+                                       EraseTitlePictures(), EventCommandLine{}})
     title.event.commands.push_back(line);
   setup.commonEvents.push_back(title);
   shellgame::AddAutoRunDemoEvents(setup);
+  setup.commonEvents.push_back(JourneyLoaded());
   // Sounds: title music (MIDI, through the General MIDI sound font), the
   // village music (Ogg with loop tags), two effects.
   g.byteSettings[3] = 1;  // MIDI music wanted
@@ -401,7 +514,10 @@ int main(int argc, char** argv) {
   ok = SaveDrawing(data + "MapChip/Field.png", 8 * kTile, 2 * kTile, PaintTiles) && ok;
   ok = SaveDrawing(data + "CharaChip/Hero.png", 48, 96, [] { PaintCharacter(PackColor(60, 90, 200)); }) && ok;
   ok = SaveDrawing(data + "CharaChip/Villager.png", 48, 96, [] { PaintCharacter(PackColor(200, 120, 40)); }) && ok;
+  ok = SaveDrawing(data + "CharaChip/Sign.png", 48, 96, PaintSign) && ok;
+  ok = SaveDrawing(data + "CharaChip/Chest.png", 48, 96, PaintChest) && ok;
   ok = SaveDrawing(data + "SystemFile/Window.png", 64, 64, PaintWindowSkin) && ok;
+  ok = SaveDrawing(data + "Picture/MessageFrame.png", 24, 24, PaintMessageFrame) && ok;
   ok = SaveDrawing(data + "Picture/Boot.png", 320, 240, PaintBoot) && ok;
   ok = SaveDrawing(data + "Picture/Gauge.png", 200, 8, PaintGauge) && ok;
   ok = SaveDrawing(data + "Picture/Title.png", 320, 240, PaintTitle) && ok;
