@@ -42,7 +42,7 @@ int32_t AdjustMidiVolume(int32_t v) {
 // MIDI fade-out of the previous music over the fade.
 int32_t MidiFadeOutVolume(int32_t previousLevel, int32_t remaining, int32_t total) {
   return AdjustMidiVolume(static_cast<int32_t>((previousLevel - kMidiLevelOffset) * kMidiStepsPerPercent -
-                                               (total - remaining) * kMidiFadeSteps / total));
+                                               (int64_t{total} - remaining) * kMidiFadeSteps / total));
 }
 
 int32_t NextRemaining(int32_t remaining) { return remaining <= 0 ? -1 : std::max(remaining - g_FrameRatio, 0); }
@@ -105,13 +105,14 @@ void SoundManager::UpdateBgm() {
         g_RuntimeState.midiPausedSilent = 0;
         MidiPlayer::Restart();
       }
-      const int32_t v = static_cast<int32_t>((risen * bgm.level + rem * bgm.rampStart / tot - kMidiLevelOffset) *
-                                             kMidiStepsPerPercent);
+      const int32_t v = static_cast<int32_t>(
+          (risen * bgm.level + static_cast<double>(int64_t{rem} * bgm.rampStart / tot) - kMidiLevelOffset) *
+          kMidiStepsPerPercent);
       MidiPlayer::SetMasterVolume(AdjustMidiVolume(v));
     }
   } else if (bgm.currentHandle != 0) {
-    const int32_t level = static_cast<int32_t>(risen * bgm.level) + rem * bgm.rampStart / tot;
-    ApplyLevel(bgm.currentHandle, level);
+    const int64_t level = static_cast<int64_t>(risen * bgm.level) + int64_t{rem} * bgm.rampStart / tot;
+    ApplyLevel(bgm.currentHandle, BoundedSoundLevel(level));
   }
   EndFadeFrame(kBgm, rem);
 }
@@ -128,8 +129,9 @@ void SoundManager::UpdateBgs() {
   // Unlike the music's, the rising level is truncated after the ramp
   // start's share is added (the two differ for negative levels only).
   if (bgs.currentHandle != 0) {
-    const double level = static_cast<double>(tot - rem) / tot * bgs.level + rem * bgs.rampStart / tot;
-    ApplyLevel(bgs.currentHandle, static_cast<int32_t>(level));
+    const double level = static_cast<double>(int64_t{tot} - rem) / tot * bgs.level +
+                         static_cast<double>(int64_t{rem} * bgs.rampStart / tot);
+    ApplyLevel(bgs.currentHandle, BoundedSoundLevel(static_cast<int64_t>(level)));
   }
   EndFadeFrame(kBgs, rem);
 }
@@ -194,7 +196,7 @@ void SoundManager::ApplyVolume(int32_t kind, int32_t volume, int32_t master) {
   LoopChannel& channel = Channel(kind);
   if (channel.fadeRemaining < 0) channel.fadeRemaining = channel.fadeTotal = kVolumeWriteFadeFrames;
   channel.rampStart = channel.level;
-  channel.level = volume * master / 100;
+  channel.level = BoundedSoundLevel(int64_t{volume} * master / 100);
   SetSettingsVolume(kind, volume);
 }
 
@@ -205,7 +207,7 @@ void SoundManager::ApplyMasterVolume(int32_t kind, int32_t master, int32_t volum
     channel.fadeTotal = 1;
   }
   channel.rampStart = channel.level;
-  channel.level = master * volume / 100;
+  channel.level = BoundedSoundLevel(int64_t{master} * volume / 100);
 }
 
 void SoundManager::SetSpeed(int32_t kind, int32_t percent) {
@@ -214,12 +216,12 @@ void SoundManager::SetSpeed(int32_t kind, int32_t percent) {
     if (currentBgmIsMidi) {
       MidiPlayer::SetMasterTempo(static_cast<float>(percent * 0.01));
     } else if (bgm.currentHandle != 0) {
-      Platform::SetSoundFrequency(percent * baseFrequency[bgm.currentHandle] / 100, bgm.currentHandle);
+      Platform::SetSoundFrequency(PercentOf(baseFrequency[bgm.currentHandle], percent), bgm.currentHandle);
     }
   } else {
     bgs.tempo = percent;
     if (bgs.currentHandle != 0)
-      Platform::SetSoundFrequency(percent * baseFrequency[bgs.currentHandle] / 100, bgs.currentHandle);
+      Platform::SetSoundFrequency(PercentOf(baseFrequency[bgs.currentHandle], percent), bgs.currentHandle);
   }
 }
 

@@ -106,7 +106,7 @@ int32_t SoundManager::RunSoundCommand(SoundRequest request) {
   // load while no music plays must not be taken for the music itself.
   if (kind == kBgm && ((currentBgmIsMidi && name == PlayingFile(kBgm)) ||
                        (!currentBgmIsMidi && handle != 0 && bgm.currentHandle == handle))) {
-    bgm.Refade(request.volume * VolumePercent(kBgm) / 100, request.fadeFrames);
+    bgm.Refade(BoundedSoundLevel(int64_t{request.volume} * VolumePercent(kBgm) / 100), request.fadeFrames);
     bgm.tempo = request.tempo;
     if (currentBgmIsMidi) {
       MidiPlayer::SetMasterTempo(static_cast<float>(request.tempo * kPercentToFactor));
@@ -120,16 +120,16 @@ int32_t SoundManager::RunSoundCommand(SoundRequest request) {
         Platform::SetSoundPositionMs(request.startPositionMs, handle);
         StartLoopedSound(handle, 0, name);
       }
-      Platform::SetSoundFrequency(baseFrequency[handle] * request.tempo / 100, handle);
+      Platform::SetSoundFrequency(PercentOf(baseFrequency[handle], request.tempo), handle);
     }
     SetSettingsVolume(kBgm, bgm.level);
     SetSettingsTempo(kBgm, request.tempo);
     return kSoundRequestDone;
   }
   if (kind == kBgs && handle != 0 && bgs.currentHandle == handle) {
-    bgs.Refade(request.volume * VolumePercent(kBgs) / 100, request.fadeFrames);
+    bgs.Refade(BoundedSoundLevel(int64_t{request.volume} * VolumePercent(kBgs) / 100), request.fadeFrames);
     bgs.tempo = request.tempo;
-    Platform::SetSoundFrequency(baseFrequency[handle] * request.tempo / 100, handle);
+    Platform::SetSoundFrequency(PercentOf(baseFrequency[handle], request.tempo), handle);
     SetSettingsVolume(kBgs, bgs.level);
     SetSettingsTempo(kBgs, request.tempo);
     return kSoundRequestDone;

@@ -311,7 +311,7 @@ void SoundManager::PlayBgm(int32_t id, int32_t fade, int32_t position) {
     bgm.tempo = f2 == 0 ? 100 : f2;
     MidiPlayer::SetMasterTempo(static_cast<float>(bgm.tempo * kPercentToFactor));
     const int32_t v = RowVolume(kBgm, id);
-    bgm.StartFade(v * VolumePercent(kBgm) / 100, fade);
+    bgm.StartFade(BoundedSoundLevel(int64_t{v} * VolumePercent(kBgm) / 100), fade);
     g_RuntimeState.bgmDbVolume = v;
     const int32_t keyShift = std::clamp(f3, -kMidiKeyShiftLimit, kMidiKeyShiftLimit);
     midiListIdPlaying = id + 1;
@@ -347,7 +347,7 @@ void SoundManager::PlayBgm(int32_t id, int32_t fade, int32_t position) {
   }
   bgm.currentHandle = handle;
   const int32_t v = RowVolume(kBgm, id);
-  bgm.StartFade(v * VolumePercent(kBgm) / 100, fade);
+  bgm.StartFade(BoundedSoundLevel(int64_t{v} * VolumePercent(kBgm) / 100), fade);
   g_RuntimeState.bgmDbVolume = v;
   ApplyLoopPoints(handle, f3, true);
   bgm.tempo = ApplyRowTempo(handle, f2, f2 > 0);
@@ -390,7 +390,7 @@ void SoundManager::PlayBgs(int32_t id, int32_t fade, int32_t position) {
   bgsId = id;
   bgs.currentHandle = handle;
   const int32_t v = RowVolume(kBgs, id);
-  bgs.StartFade(std::max(v * VolumePercent(kBgs) / 100, 1), fade);
+  bgs.StartFade(BoundedSoundLevel(std::max<int64_t>(int64_t{v} * VolumePercent(kBgs) / 100, 1)), fade);
   g_RuntimeState.bgsDbVolume = v;
   ApplyLoopPoints(handle, f3, false);
   bgs.tempo = ApplyRowTempo(handle, f2, f2 != 0);
@@ -422,8 +422,8 @@ void SoundManager::StopChannel(int32_t kind, int32_t fade, bool release) {
 
 void SoundManager::RampToStoredVolume(int32_t kind, int32_t fade, int32_t volume, int32_t loopOrKey) {
   LoopChannel& channel = Channel(kind);
-  channel.fadeRemaining = channel.fadeTotal = fade + 1;
-  channel.level = volume;
+  channel.fadeRemaining = channel.fadeTotal = SaturatingAdd(fade, 1);
+  channel.level = BoundedSoundLevel(volume);
   SetSettings(kind, volume, channel.tempo, loopOrKey);
 }
 
@@ -444,7 +444,7 @@ int32_t SoundManager::ApplyRowTempo(int32_t handle, int32_t percent, bool applie
     Platform::SetSoundFrequency(-1, handle);
     return 100;
   }
-  Platform::SetSoundFrequency(baseFrequency[handle] * percent / 100, handle);
+  Platform::SetSoundFrequency(PercentOf(baseFrequency[handle], percent), handle);
   return percent;
 }
 
@@ -475,8 +475,8 @@ void SoundManager::PlaySe(int32_t id, int32_t delay, int32_t tag) {
   seQueue.tag.push_back(tag);
   const int32_t f1 = RowNumber(kSe, id, kFieldVolume);
   const int32_t f2 = RowNumber(kSe, id, kFieldTempo);
-  const int32_t volume = f1 != 0 ? std::max(f1 * percent / 100, 1) : percent;
+  const int32_t volume = BoundedSoundLevel(f1 != 0 ? std::max<int64_t>(int64_t{f1} * percent / 100, 1) : percent);
   ApplyLevel(played, volume);
   const int32_t base = baseFrequency.count(handle) ? baseFrequency[handle] : 0;
-  Platform::SetSoundFrequency(f2 != 0 ? base * f2 / 100 : -1, played);
+  Platform::SetSoundFrequency(f2 != 0 ? PercentOf(base, f2) : -1, played);
 }

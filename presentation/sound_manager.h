@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "services/saturating_math.h"
+
 enum class SoundKind : int32_t { Bgm = 0, Bgs = 1, Se = 2 };
 
 // The request of the sound command's file form.
@@ -28,6 +30,20 @@ inline constexpr int32_t kSoundRequestDone = -10;
 // The number that Play reads as "stop" besides -1.
 inline constexpr int32_t kSoundStopAlias = 65535;
 inline constexpr int32_t kDynamicSoundSlots = 10;
+
+// Volume and speed settings are any number a game writes to the database or
+// the system variables (100,000 as the music's speed percent overflowed the
+// sums of the fade and the frequency). Levels are kept within a thousand
+// times full volume, which every product of the fades and the platform's
+// volume scale holds, and the products are worked out in 64 bits.
+inline constexpr int64_t kSoundLevelLimit = 100000;
+inline int32_t BoundedSoundLevel(int64_t level) {
+  return static_cast<int32_t>(level < -kSoundLevelLimit ? -kSoundLevelLimit
+                              : level > kSoundLevelLimit ? kSoundLevelLimit
+                                                         : level);
+}
+// percent of value, in 64 bits, as the 32-bit value the platform takes.
+inline int32_t PercentOf(int32_t value, int32_t percent) { return ClampToInt32(int64_t{value} * percent / 100); }
 
 class SoundManager {
  public:
@@ -52,15 +68,15 @@ class SoundManager {
     // out, the new one rises from 0 over frames + 1 frames.
     void StartFade(int32_t newLevel, int32_t frames) {
       previousLevel = level;
-      level = newLevel;
+      level = BoundedSoundLevel(newLevel);
       rampStart = 0;
-      fadeRemaining = fadeTotal = frames + 1;
+      fadeRemaining = fadeTotal = SaturatingAdd(frames, 1);
     }
     // The same sound to another level: from the level it has now.
     void Refade(int32_t newLevel, int32_t frames) {
       rampStart = previousLevel = level;
-      level = newLevel;
-      fadeRemaining = fadeTotal = frames + 1 > 1 ? frames + 1 : 1;
+      level = BoundedSoundLevel(newLevel);
+      fadeRemaining = fadeTotal = frames > 0 ? SaturatingAdd(frames, 1) : 1;
     }
   };
   LoopChannel bgm, bgs;

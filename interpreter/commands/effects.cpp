@@ -17,6 +17,7 @@
 #include "presentation/system_state.h"
 #include "presentation/text/text_expansion.h"
 #include "services/path_utils.h"
+#include "services/saturating_math.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ void CharacterEffect(EventContext& context, const EventCommandLine& line, int32_
       c.shakeAmplitudeY = a6;
       c.shakePhases = a7;
       c.shakePeriod = std::max(1, n);
-      c.shakeCounter = 2 * c.shakePeriod;
+      c.shakeCounter = SaturatingMultiply(2, c.shakePeriod);
       break;
     case CharOp::BlinkTriangle:
     case CharOp::BlinkSaw:

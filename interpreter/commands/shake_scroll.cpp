@@ -28,6 +28,7 @@ constexpr uint32_t kScrollInPixels = 0x200;
 
 // Quarter pixels per pixel: the view scroll's unit.
 constexpr int32_t kQuarterPixels = 4;
+constexpr int32_t kScrollLimitTiles = 1 << 20;
 
 bool ExecShakeScreen(EventContext& context, const EventCommandLine& line) {
   const int32_t flags = Arg(line, 1);
@@ -57,8 +58,14 @@ bool ExecScrollScreen(EventContext& context, const EventCommandLine& line) {
   switch (Field(flags, 0, 4)) {
     case kScrollByOffset: {
       const int32_t divisor = Flag(flags, kScrollInPixels) ? std::max(tile, 1) : 1;
-      const int32_t dx = ArgValue(context, line, 2) * tile * 2 / divisor * 2;
-      const int32_t dy = ArgValue(context, line, 3) * tile * 2 / divisor * 2;
+      // In 64 bits: the offsets are any number a game gives. A scroll is
+      // kept within a million tiles (in quarter pixels), far past any map.
+      const int64_t limit = int64_t{kScrollLimitTiles} * std::max(tile, 1) * kQuarterPixels;
+      auto distance = [&](size_t arg) {
+        const int64_t d = int64_t{ArgValue(context, line, arg)} * tile * 2 / divisor * 2;
+        return static_cast<int32_t>(std::clamp(d, -limit, limit));
+      };
+      const int32_t dx = distance(2), dy = distance(3);
       g_Map.StartScroll(dx, dy, speed);
       context.waitScroll = Flag(flags, kScrollWait) ? 1 : 0;
       break;

@@ -12,6 +12,7 @@
 #include "platform/handles.h"
 #include "presentation/effects/screen_transition.h"
 #include "services/game_globals.h"
+#include "services/saturating_math.h"
 
 namespace {
 
@@ -82,14 +83,17 @@ bool ExecTransfer(EventContext& context, const EventCommandLine& line) {
   if (storedLocation) {
     const int32_t row = ArgValue(context, line, 2);
     g_RuntimeState.transferMap = LocationValue(context, row, kLocationMapField);
-    g_RuntimeState.transferX = 2 * LocationValue(context, row, kLocationXField);
-    g_RuntimeState.transferY = 2 * LocationValue(context, row, kLocationYField);
+    g_RuntimeState.transferX = BoundedHalfTile(SaturatingMultiply(2, LocationValue(context, row, kLocationXField)));
+    g_RuntimeState.transferY = BoundedHalfTile(SaturatingMultiply(2, LocationValue(context, row, kLocationYField)));
   } else {
     const int32_t map = literalPlayer && Arg(line, 4) != kCurrentMap ? ArgValue(context, line, 4) : g_Map.mapId;
     g_RuntimeState.transferMap = map;
     const int32_t scale = HasOptions(line) && Flag(Arg(line, 5), kHalfTiles) ? 1 : 2;
-    g_RuntimeState.transferX = ArgValue(context, line, 2) * scale;
-    g_RuntimeState.transferY = ArgValue(context, line, 3) * scale;
+    // The transfer puts a place outside the map inside it (with a report);
+    // the doubling of the largest numbers, and the view centred on the
+    // place before that, must not overflow.
+    g_RuntimeState.transferX = BoundedHalfTile(SaturatingMultiply(ArgValue(context, line, 2), scale));
+    g_RuntimeState.transferY = BoundedHalfTile(SaturatingMultiply(ArgValue(context, line, 3), scale));
   }
   // The context resumes once the frame step has carried the transfer out.
   context.waitFrames = 1;

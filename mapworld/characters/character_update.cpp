@@ -8,6 +8,7 @@
 #include "mapworld/map/game_map.h"
 #include "mapworld/map/world_settings.h"
 #include "services/game_globals.h"
+#include "services/saturating_math.h"
 
 namespace {
 
@@ -35,16 +36,24 @@ void Game_Character::Update() {
     UpdateStopAnimation();
   }
   if (flashLeft > 0) --flashLeft;
-  if (blinkPeriod > 0) blinkPhase = (blinkPhase + 1) % (blinkMode == 0 ? 2 * blinkPeriod : blinkPeriod);
+  // The effect command and a save give these any 32-bit value: the sums
+  // and products are worked out in 64 bits and saturated.
+  if (blinkPeriod > 0)
+    blinkPhase = static_cast<int32_t>((int64_t{blinkPhase} + 1) %
+                                      (blinkMode == 0 ? int64_t{2} * blinkPeriod : int64_t{blinkPeriod}));
   if (shakePhases > 0) {
     const int32_t e = shakePhases, sign = (e % 2 == 1) ? 1 : -1;
-    const int32_t c = shakeCounter, p = std::max(1, shakePeriod);
-    const auto factor = [&](int32_t a) { return c < p ? a * c / p : a - a * (c - p) / p; };
-    shakeOffsetX = sign * factor(shakeAmplitudeX);
-    shakeOffsetY = sign * factor(shakeAmplitudeY);
-    if (--shakeCounter <= 0) {
-      shakePhases = (e >= kEndlessShakePhases && e % 2 == 0 ? e + 2 : e) - 1;
-      shakeCounter = 2 * shakePeriod;
+    const int64_t c = shakeCounter, p = std::max(1, shakePeriod);
+    const auto factor = [&](int64_t a) { return c < p ? a * c / p : a - a * (c - p) / p; };
+    // An offset past a million pixels is off any screen; the drawing adds
+    // it to screen positions.
+    constexpr int64_t kLimit = 1 << 20;
+    shakeOffsetX = static_cast<int32_t>(std::clamp<int64_t>(sign * factor(shakeAmplitudeX), -kLimit, kLimit));
+    shakeOffsetY = static_cast<int32_t>(std::clamp<int64_t>(sign * factor(shakeAmplitudeY), -kLimit, kLimit));
+    shakeCounter = SaturatingSubtract(shakeCounter, 1);
+    if (shakeCounter <= 0) {
+      shakePhases = SaturatingAdd(e, (e >= kEndlessShakePhases && e % 2 == 0 ? 2 : 0) - 1);
+      shakeCounter = SaturatingMultiply(2, shakePeriod);
     }
   } else {
     shakeOffsetX = shakeOffsetY = 0;

@@ -9,6 +9,7 @@
 #include "mapworld/map/world_settings.h"
 #include "services/error_report.h"
 #include "services/game_globals.h"
+#include "services/saturating_math.h"
 
 int32_t DirectionDX(int32_t d, int32_t step) {
   if (d == kDirDownRight || d == kDirRight || d == kDirUpRight) return step;
@@ -22,7 +23,9 @@ int32_t DirectionDY(int32_t d, int32_t step) {
   return 0;
 }
 
-int32_t HalfTileToPixels(int32_t halfTiles) { return halfTiles * g_TileSize * 2; }
+int32_t HalfTileToPixels(int32_t halfTiles) { return ClampToInt32(int64_t{halfTiles} * g_TileSize * 2); }
+
+int32_t BoundedHalfTile(int32_t halfTiles) { return std::clamp(halfTiles, -kHalfTileLimit, kHalfTileLimit); }
 
 int32_t LoopDifference(int32_t a, int32_t b, bool loops, int32_t period) {
   const int32_t d = a - b;

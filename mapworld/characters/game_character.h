@@ -216,5 +216,11 @@ class Game_Character {
 
 // The pixel position of a half-tile coordinate (quarter pixels).
 int32_t HalfTileToPixels(int32_t halfTiles);
+// A position a game writes to a character's half-tile attributes is kept
+// within a million half tiles of the map's origin (maps have at most ten
+// thousand tiles a side): it is turned into pixels every frame, and the
+// pixels of the largest numbers overflowed.
+inline constexpr int32_t kHalfTileLimit = 1 << 20;
+int32_t BoundedHalfTile(int32_t halfTiles);
 // Shortest difference a - b on an axis of `period` half tiles when it loops.
 int32_t LoopDifference(int32_t a, int32_t b, bool loops, int32_t period);

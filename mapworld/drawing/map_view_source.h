@@ -30,11 +30,17 @@ TileMapView CurrentTileMapView();
 
 // The view zoom of the map: a point p maps to p + (p - centre) x (zoom -
 // 100) / 100 and a size m to m x zoom / 100, truncating toward zero.
+// The zoom and the centre are any number the view glide was given: the
+// products are worked out in 64 bits, and a place or size beyond sixteen
+// million pixels (off any screen) is drawn at that distance, so that the
+// drawing's own sums stay in range.
 struct ViewZoom {
+  static constexpr int64_t kLimit = int64_t{1} << 24;
   int32_t zoom = 100, centreX = 0, centreY = 0;
-  int32_t X(int32_t p) const { return p + (p - centreX) * (zoom - 100) / 100; }
-  int32_t Y(int32_t p) const { return p + (p - centreY) * (zoom - 100) / 100; }
-  int32_t Size(int32_t m) const { return m * zoom / 100; }
+  static int32_t Bounded(int64_t v) { return static_cast<int32_t>(v < -kLimit ? -kLimit : v > kLimit ? kLimit : v); }
+  int32_t X(int32_t p) const { return Bounded(p + (int64_t{p} - centreX) * (int64_t{zoom} - 100) / 100); }
+  int32_t Y(int32_t p) const { return Bounded(p + (int64_t{p} - centreY) * (int64_t{zoom} - 100) / 100); }
+  int32_t Size(int32_t m) const { return Bounded(int64_t{m} * zoom / 100); }
 };
 ViewZoom CurrentViewZoom();
 

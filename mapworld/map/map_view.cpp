@@ -7,6 +7,7 @@
 #include "mapworld/map/game_map.h"
 #include "mapworld/map/world_settings.h"
 #include "services/game_globals.h"
+#include "services/saturating_math.h"
 
 namespace {
 
@@ -113,15 +114,31 @@ void Game_Map::UpdateShake() {
   ShakeAxis(shakeAmplitudeY, shakeSpeedY, shakeFramesY, shakeAccumulatorY, shakeSignY);
 }
 
+namespace {
+// target - (target - from) x left / total: the point a glide has reached,
+// in 64 bits (the places and the zoom are any number the effect command
+// gives) and saturated.
+int32_t GlidePoint(int32_t target, int32_t from, int32_t left, int32_t total) {
+  return ClampToInt32(int64_t{target} - (int64_t{target} - from) * left / std::max(1, total));
+}
+}  // namespace
+
 void Game_Map::StartViewTransition(int32_t x, int32_t y, int32_t newZoom, int32_t frames) {
-  const int32_t d = std::max(1, viewTotalFrames), e = viewFramesLeft;
-  zoomFrom = zoomTarget - e * (zoomTarget - zoomFrom) / d;
+  // The effect command gives any number: the centre stays within twice the
+  // largest screen and the zoom within a hundred times, where the drawing's
+  // products of the two stay in range.
+  constexpr int32_t kViewLimit = 1 << 15, kMaxZoom = 10000;
+  x = std::clamp(x, -kViewLimit, kViewLimit);
+  y = std::clamp(y, -kViewLimit, kViewLimit);
+  newZoom = std::clamp(newZoom, 1, kMaxZoom);
+  const int32_t d = viewTotalFrames, e = viewFramesLeft;
+  zoomFrom = GlidePoint(zoomTarget, zoomFrom, e, d);
   if (zoomFrom == 100) {
     viewFromX = x;
     viewFromY = y;
   } else {
-    viewFromX = viewTargetX - e * (viewTargetX - viewFromX) / d;
-    viewFromY = viewTargetY - e * (viewTargetY - viewFromY) / d;
+    viewFromX = GlidePoint(viewTargetX, viewFromX, e, d);
+    viewFromY = GlidePoint(viewTargetY, viewFromY, e, d);
   }
   viewTargetX = x;
   viewTargetY = y;
@@ -132,10 +149,9 @@ void Game_Map::StartViewTransition(int32_t x, int32_t y, int32_t newZoom, int32_
 void Game_Map::UpdateViewTransition() {
   if (viewFramesLeft > 0) {
     if (--viewFramesLeft == 0) zoomFrom = zoomTarget;
-    const int32_t total = std::max(1, viewTotalFrames);
-    viewX = viewTargetX - (viewTargetX - viewFromX) * viewFramesLeft / total;
-    viewY = viewTargetY - (viewTargetY - viewFromY) * viewFramesLeft / total;
-    zoom = zoomTarget - (zoomTarget - zoomFrom) * viewFramesLeft / total;
+    viewX = GlidePoint(viewTargetX, viewFromX, viewFramesLeft, viewTotalFrames);
+    viewY = GlidePoint(viewTargetY, viewFromY, viewFramesLeft, viewTotalFrames);
+    zoom = GlidePoint(zoomTarget, zoomFrom, viewFramesLeft, viewTotalFrames);
   } else {
     viewX = viewTargetX;
     viewY = viewTargetY;

@@ -22,10 +22,10 @@ class LiveMapWorld : public MapWorldAccess {
   int32_t HalfTileX(int32_t characterId) override { return Read(characterId, &Game_Character::x); }
   int32_t HalfTileY(int32_t characterId) override { return Read(characterId, &Game_Character::y); }
   void SetHalfTileX(int32_t characterId, int32_t value) override {
-    if (Game_Character* c = Find(characterId)) c->x = value;
+    if (Game_Character* c = Find(characterId)) c->x = BoundedHalfTile(value);
   }
   void SetHalfTileY(int32_t characterId, int32_t value) override {
-    if (Game_Character* c = Find(characterId)) c->SetCellY(value);
+    if (Game_Character* c = Find(characterId)) c->SetCellY(BoundedHalfTile(value));
   }
   int32_t Height(int32_t characterId) override { return Read(characterId, &Game_Character::height); }
   void SetHeight(int32_t characterId, int32_t value) override {

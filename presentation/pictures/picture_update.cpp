@@ -9,6 +9,7 @@
 #include "presentation/pictures/picture_movie.h"
 #include "services/debug_text.h"
 #include "services/game_globals.h"
+#include "services/saturating_math.h"
 
 namespace {
 
@@ -48,52 +49,59 @@ void RunQueued(Game_Picture& p, const std::vector<int32_t>& q, const std::string
 void CountDownEffects(Game_Picture& p) {
   for (int32_t* remaining : {&p.flashRemaining, &p.pulseRemaining, &p.toneRemaining, &p.shiftRemaining})
     if (*remaining > 0) --*remaining;
-  if (p.shakeCount > 0 && --p.shakeTimer <= 0) {
+  if (p.shakeCount > 0 && (p.shakeTimer = SaturatingSubtract(p.shakeTimer, 1)) <= 0) {
     if (p.shakeCount < kEndlessShake)
       --p.shakeCount;
     else
-      p.shakeCount += (p.shakeCount % 2 == 0) ? 1 : -1;
-    p.shakeTimer = 2 * p.shakePeriod;
+      p.shakeCount = SaturatingAdd(p.shakeCount, (p.shakeCount % 2 == 0) ? 1 : -1);
+    p.shakeTimer = SaturatingMultiply(2, p.shakePeriod);
   }
   if (p.pointZoomRemaining > 0 && --p.pointZoomRemaining <= 0) p.pointZoomFrom = p.pointZoom;
   if (p.blinkPeriod > 0) {
-    if (p.blinkMode == 0) p.blinkPhase = (p.blinkPhase + 1) % (2 * p.blinkPeriod);
-    if (p.blinkMode == 1) p.blinkPhase = (p.blinkPhase + 1) % p.blinkPeriod;
+    if (p.blinkMode == 0)
+      p.blinkPhase = static_cast<int32_t>((int64_t{p.blinkPhase} + 1) % (int64_t{2} * p.blinkPeriod));
+    if (p.blinkMode == 1) p.blinkPhase = static_cast<int32_t>((int64_t{p.blinkPhase} + 1) % p.blinkPeriod);
   }
-  if (p.wavePeriod > 0 && --p.waveTimer <= -p.waveC) p.waveTimer = 2 * p.wavePeriod;
+  // The wave's and the pattern's values come from the command or a save
+  // unchecked: their sums are saturated instead of overflowing.
+  if (p.wavePeriod > 0) {
+    p.waveTimer = SaturatingSubtract(p.waveTimer, 1);
+    if (int64_t{p.waveTimer} <= -int64_t{p.waveC}) p.waveTimer = SaturatingMultiply(2, p.wavePeriod);
+  }
   if (p.patternAnimInterval > 0 && --p.patternAnimTimer == 0) {
-    const int32_t d = p.patternAnimEnd - p.patternAnimStart;
-    const int32_t s = d / std::max(std::abs(d), 1);
+    const int64_t d = int64_t{p.patternAnimEnd} - p.patternAnimStart;
+    const int32_t s = d > 0 ? 1 : d < 0 ? -1 : 0;
     switch (p.patternAnimMode) {
       case 0:
         if (p.patternAnimCurrent == p.patternAnimEnd) {
           p.patternAnimInterval = 0;
         } else {
           p.patternAnimTimer = p.patternAnimInterval;
-          p.patternAnimCurrent += s;
+          p.patternAnimCurrent = SaturatingAdd(p.patternAnimCurrent, s);
           p.pattern = p.patternAnimCurrent;
         }
         break;
       case 1:
         p.patternAnimTimer = p.patternAnimInterval;
-        p.patternAnimCurrent = p.patternAnimCurrent == p.patternAnimEnd ? p.patternAnimStart : p.patternAnimCurrent + s;
+        p.patternAnimCurrent =
+            p.patternAnimCurrent == p.patternAnimEnd ? p.patternAnimStart : SaturatingAdd(p.patternAnimCurrent, s);
         break;
       case 2:
         p.patternAnimTimer = p.patternAnimInterval;
         if (p.patternAnimCurrent == p.patternAnimEnd) {
           p.patternAnimMode = -2;
-          p.patternAnimCurrent -= s;
+          p.patternAnimCurrent = SaturatingSubtract(p.patternAnimCurrent, s);
         } else {
-          p.patternAnimCurrent += s;
+          p.patternAnimCurrent = SaturatingAdd(p.patternAnimCurrent, s);
         }
         break;
       case -2:
         p.patternAnimTimer = p.patternAnimInterval;
         if (p.patternAnimCurrent == p.patternAnimStart) {
           p.patternAnimMode = 2;
-          p.patternAnimCurrent += s;
+          p.patternAnimCurrent = SaturatingAdd(p.patternAnimCurrent, s);
         } else {
-          p.patternAnimCurrent -= s;
+          p.patternAnimCurrent = SaturatingSubtract(p.patternAnimCurrent, s);
         }
         break;
       default: break;

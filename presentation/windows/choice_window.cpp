@@ -33,10 +33,6 @@ constexpr int32_t kSysCursorBlend = 22;
 constexpr int32_t kSysMarginX = kSysChoiceWindowSetting26, kSysMarginY = kSysChoiceWindowSetting27;
 constexpr int32_t kSkinCells = 3;
 constexpr size_t kNineCells = 9;
-// The database's frame count is not bounded by the editor: a count of a
-// million built nine million cell handles at every title start. A thousand
-// frames (83 seconds of animation) is far past any real cursor.
-constexpr int32_t kMaxCursorFrames = 1000;
 // The cursor's alpha runs 255 .. 185 .. 255 as the phase goes round.
 constexpr int32_t kBlinkStep = 3, kBlinkPeriod = 140, kBlinkMiddle = 70, kBlinkFloor = 185;
 // The frame fades in by 64 per frame and out by 60.
@@ -60,7 +56,16 @@ constexpr int32_t kOldFrameVersion = 228;
 // above and below.
 constexpr int32_t kRowOverhangX = 4, kRowOverhangY = 3;
 
-int32_t ChoiceSys(int32_t n) { return g_SystemState.Value(n); }
+// The place and the margins of the window are any number a game writes to
+// their system variables; beyond a million pixels the window is off any
+// screen, and the sums of the layout stay in range.
+constexpr int32_t kMarginLimit = 1 << 20;
+int32_t ChoiceSys(int32_t n) {
+  const int32_t value = g_SystemState.Value(n);
+  if (n == kSysMarginX || n == kSysMarginY || n == kSysChoiceX || n == kSysChoiceY)
+    return std::clamp(value, -kMarginLimit, kMarginLimit);
+  return value;
+}
 
 // Row and frame offsets of editor versions before 230, by tile size.
 struct OldLayout {

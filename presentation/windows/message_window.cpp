@@ -60,7 +60,8 @@ void MessageWindow::LoadCursorImage() {
   placed = delayFrames = 0;
   using namespace window_images;
   const std::string file = g_SystemDatabase.GetString(kType, kWaitCursorRow, kFileField);
-  cursorFrameCount = std::max(1, g_SystemDatabase.GetNumber(kType, kWaitCursorRow, kFrameCountField));
+  cursorFrameCount =
+      std::clamp(g_SystemDatabase.GetNumber(kType, kWaitCursorRow, kFrameCountField), 1, kMaxCursorFrames);
   cursorGraphic = LoadDividedGraphic(1, 1, nullptr, false, file);
   cursorLoaded = cursorGraphic != Platform::kNoHandle;
   textBlock.coloursDirty = true;

@@ -7,6 +7,7 @@
 #include "mapworld/map/world_settings.h"
 #include "presentation/presentation_access.h"
 #include "presentation/text/text_expansion.h"
+#include "presentation/windows/window_images.h"
 #include "tests/presentation/windows_fixture.h"
 
 namespace windowtest {
@@ -150,6 +151,20 @@ TEST_F(MessageWindowTest, WaitCursorAnimatesAndSitsAtTheDefaultPlace) {
   }
   DrawFrame();
   ExpectGolden("message_cursor", 148, 220, 24, 20);
+}
+
+// A database frame count near the largest number: its ticks (count x 5)
+// overflowed every frame; it is bounded as the choice cursor's is.
+TEST_F(MessageWindowTest, AHugeCursorFrameCountIsBounded) {
+  MakeSystemDatabase("Cursor.png", INT32_MAX);
+  message_->LoadCursorImage();
+  EXPECT_EQ(message_->cursorFrameCount, window_images::kMaxCursorFrames);
+  ShowRevealed("Hi");
+  for (int i = 0; i < 3; ++i) {
+    Step();
+    DrawFrame();
+  }
+  EXPECT_GE(message_->cursorTick, 0);
 }
 
 TEST_F(MessageWindowTest, CursorBelowTheScreenIsHeldAtItsLowestPlace) {
