@@ -165,12 +165,19 @@ TEST_F(DownloadTest, ZipArchivesUnpackBelowTheDestinationOnly) {
                        {"ok/../../evil.txt", "x"},
                        {"evil-link", "/etc", true},
                        {"fine.txt", "fine"},
+                       // Control characters have no place in a file name.
+                       {std::string("tab\tname.txt"), "x"},
+                       {std::string("del\x7Fname.txt"), "x"},
+                       {std::string("sub/bell\x07.txt"), "x"},
                    }));
   RunDownload(server.Url("/files/bad.zip"), "Bad/", 0, DownloadMode::ZipToo);
   // Mended: refused entries made the job fail; the rest is unpacked.
   EXPECT_EQ(Status(), DownloadStatusCode::Failed);
   EXPECT_EQ(FileText("Bad/fine.txt"), "fine");
   EXPECT_FALSE(Exists("Bad/evil-link"));
+  EXPECT_FALSE(Exists("Bad/tab\tname.txt"));
+  EXPECT_FALSE(Exists("Bad/del\x7Fname.txt"));
+  EXPECT_FALSE(Exists("Bad/sub/bell\x07.txt"));
   EXPECT_FALSE(fs::exists("/tmp/" + outsideName));
   EXPECT_TRUE(FilesOutside().empty());
 
