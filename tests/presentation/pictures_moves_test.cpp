@@ -178,7 +178,9 @@ TEST_F(PictureMoveTest, FourCornerMovesKeepTheirShapeAndOpacityStart) {
   const int32_t opacityFrom = p.opacityFrom;
   p.Move(0, 0, kPictureKeepValue, 255, kPictureKeepBlend, 10, kPictureKeepValue, kPictureKeepValue,
          kPictureKeepValue, kPictureKeepTint, 0, true);
-  EXPECT_EQ(p.cornerXFrom[0], 34);
+  // Six frames of ten: every corner 60% of its way, on both axes.
+  EXPECT_EQ(p.cornerXFrom, (std::array<double, 4>{34, 54, 34, 54}));
+  EXPECT_EQ(p.cornerYFrom, (std::array<double, 4>{25, 25, 35, 35}));
   EXPECT_EQ(p.cornerX[0], 34);
   EXPECT_EQ(p.opacityFrom, opacityFrom);
 }
