@@ -538,6 +538,26 @@ TEST_F(VariablePlusTest, AnimationPatternByLayoutMovingAndStanding) {
   }
 }
 
+// An event none of whose pages holds shows nothing: its pattern and its
+// motion read 0, whatever its character keeps from before.
+TEST_F(VariablePlusTest, AnEventWithoutAPageReadsNoPatternAndNoMotion) {
+  MapData map = maptest::BlankMap(kMapW, kMapH);
+  map.events.push_back(maptest::Event(kCommandEventId, 2, 2, {maptest::Page("A.png", EventTrigger::ActionKey)}));
+  EventPage page = maptest::Page("B.png", EventTrigger::ActionKey);
+  page.conditionOps[0] = 0x21;  // in use, equal: self variable 0 == 1, never here
+  page.conditionVariables[0] = 1100000;
+  page.conditionValues[0] = 1;
+  map.events.push_back(maptest::Event(kOtherCommandEventId, 6, 2, {page}));
+  Enter(map, maptest::Tiles({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  Game_Event* e = g_Map.FindEvent(kOtherCommandEventId);
+  ASSERT_NE(e, nullptr);
+  ASSERT_EQ(e->activePage, -1);
+  ASSERT_NE(e->pattern, 0);  // tells "no pattern" from the kept one
+  EXPECT_EQ(Read(PlusFlags(1), kOtherCommandEventId, 16, 99), 0);
+  e->MoveByPixels(4, 0);
+  EXPECT_EQ(Read(PlusFlags(1), kOtherCommandEventId, 17, 99), 0);
+}
+
 TEST_F(VariablePlusTest, AssignmentsClampAndSkip) {
   struct Case {
     int32_t op, start, expected;
