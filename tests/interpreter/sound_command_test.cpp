@@ -15,6 +15,7 @@ namespace {
 
 using gamefiles::CommandListBuilder;
 using sound_rows::kBgm;
+using sound_rows::kBgs;
 using sound_rows::kSe;
 
 constexpr int32_t kOpLoad = 1, kOpRelease = 2, kOpReleaseUnused = 3;
@@ -104,6 +105,19 @@ TEST_F(SoundCommandTest, LoadsAndReleases) {
   EXPECT_TRUE(g_SoundManager.rowHandles[kSe].empty());
 }
 
+// A file played through a slot and then released from it is read afresh
+// when played again, also from the first slot: the released sound is gone.
+TEST_F(SoundCommandTest, AFileReleasedFromItsSlotPlaysAgain) {
+  Run({Options(0, kBgs, 0, kFromFile), 0, 0}, {"m.wav"});
+  ASSERT_EQ(g_SystemState.bgsId, kSlotBase);
+  ASSERT_EQ(Platform::GetSoundLengthMs(g_SoundManager.bgs.currentHandle), 2000);
+  Run({Options(0, kBgs, 65535), 0, 0});  // stops
+  Run({Options(kOpRelease, kBgs, kSlotBase), 0, 0});
+  Run({Options(0, kBgs, 0, kFromFile), 0, 0}, {"m.wav"});
+  EXPECT_NE(g_SoundManager.bgs.currentHandle, 0);
+  EXPECT_EQ(Platform::GetSoundLengthMs(g_SoundManager.bgs.currentHandle), 2000);
+}
+
 TEST_F(SoundCommandTest, EffectTagComesFromTheEighthArgument) {
   Run({Options(0, kSe, 0), 0, 0, 0, 0, 0});  // 7 arguments: tag 0
   Run({Options(0, kSe, 0), 3, 0, 0, 0, 0, 9});  // 8 arguments: tag 9, delay 3
@@ -135,7 +149,7 @@ TEST_F(SoundCommandTest, FileFormPlaysTheSlotWithItsSettings) {
 // Variable operation plus reads the lengths of the playing music and
 // background sound (game items 5 and 6), 0 while nothing plays.
 TEST_F(SoundCommandTest, TheLengthsOfThePlayingSoundsAreRead) {
-  constexpr int32_t kBgs = 1, kGameCategory = 3 << 12;
+  constexpr int32_t kGameCategory = 3 << 12;
   Put("Data/bgs.wav", soundfiles::WaveFile(soundfiles::Tone(22050, 1, 220, 0.5)));
   auto read = [](int32_t item) {
     SetVar(1, -77);
