@@ -95,6 +95,24 @@ TEST_F(PictureDrawTest, BoxFollowsTheMapAndTheChange) {
   EXPECT_DOUBLE_EQ(Picture(1)->drawnRight - Picture(1)->drawnLeft, 16 * 1.5);
 }
 
+// On a scrolled map a picture shown to follow it appears where the show put
+// it on the screen, the first time and when it is shown again while it
+// already follows the map.
+TEST_F(PictureDrawTest, ShowsThatFollowTheMapLandWhereGivenOnAScrolledMap) {
+  g_Map.scrollX = 32 * 4;
+  g_Map.scrollY = 8 * 4;
+  for (int32_t x : {100, 60}) {
+    SCOPED_TRACE(x);
+    Show(1, "cells.png", ShowArgs{.divisionsX = 2, .divisionsY = 2, .x = x, .y = 50, .flags = kPictureFlagFollowsMap});
+    Step();
+    DrawBands();
+    EXPECT_EQ(Picture(1)->x, x + 32);
+    EXPECT_EQ(Picture(1)->drawnLeft, x);
+    EXPECT_EQ(Picture(1)->drawnTop, 50);
+  }
+  g_Map.scrollX = g_Map.scrollY = 0;
+}
+
 TEST_F(PictureDrawTest, FadingOutPassesTheFadedOpacityAndStandsStill) {
   Show(1, "cells.png", ShowArgs{.divisionsX = 2, .divisionsY = 2, .x = 10, .y = 10, .opacity = 200});
   Picture(1)->Move(50, 10, kPictureKeepValue, kPictureKeepValue, kPictureKeepBlend, 30, kPictureKeepValue,
