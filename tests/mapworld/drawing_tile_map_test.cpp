@@ -137,6 +137,27 @@ TEST_F(TileMapTest, AutotileQuartersComeFromTheirVariantRowsAndAnimateEveryTwent
   EXPECT_TRUE(golden::MatchesGolden("autotile_quarters"));
 }
 
+// The query the variable operation asks (the cell of the sheet a quarter is
+// drawn from, counted from 1 along the rows) names the cell drawn, in every
+// quarter and animation frame: rows and columns as the test above sees them.
+TEST_F(TileMapTest, AutotilePieceQueryNamesTheCellEachQuarterIsDrawnFrom) {
+  Set(0, 1, 1, 201234);
+  TileMapRenderer r;
+  constexpr int32_t kColumns = 2 * 2;  // two frames of two halves
+  auto cell = [](int32_t row, int32_t column) { return row * kColumns + column + 1; };
+  for (int32_t frame : {0, 20}) {
+    SCOPED_TRACE(frame);
+    view_.frameCounter = frame;
+    DrawAll(r);
+    const int32_t f = frame / 20;
+    constexpr int32_t kPiece = 3;
+    EXPECT_EQ(r.DecodeAutotilePiece(kPiece, 5, 201234, 2, 2, true), cell(2 * 1, 2 * f));
+    EXPECT_EQ(r.DecodeAutotilePiece(kPiece, 5, 201234, 3, 2, true), cell(2 * 2, 2 * f + 1));
+    EXPECT_EQ(r.DecodeAutotilePiece(kPiece, 5, 201234, 2, 3, true), cell(2 * 3 + 1, 2 * f));
+    EXPECT_EQ(r.DecodeAutotilePiece(kPiece, 5, 201234, 3, 3, true), cell(2 * 4 + 1, 2 * f + 1));
+  }
+}
+
 TEST_F(TileMapTest, QuartersOfASheetNotAWholeNumberOfTilesWideComeFromItsOwnRows) {
   // The cache cuts every half tile of a row, so a left-over half column
   // lengthens each row of cells; the quarters must still come from their
