@@ -120,6 +120,25 @@ TEST_F(TextDrawTest, FontSizesGrowTheGlyphsAndAlignSmallerTextToTheLineBottom) {
   EXPECT_GT(by2 - by1, 2 * (sy2 - sy1) - 2);
 }
 
+// A line as tall as the screen: the small character after the tall one
+// stands on the line's bottom, inside the screen, and is drawn as it is
+// drawn alone there.
+TEST_F(TextDrawTest, SmallTextAfterATallCharacterOnItsLineIsDrawn) {
+  TextBlock block = Block(Marker(DisplayCode::FontSize, 64) + "H" + Marker(DisplayCode::FontSize, 12) + "H");
+  DrawWhole(block);
+  ASSERT_EQ(block.lineHeights.at(0), 64);
+  const int bigW = Width("H", 64);
+  const int together = CountLit(bigW, 0, kScreenW, kScreenH);
+  ClearScreen();
+  TextBlock small = Block(Marker(DisplayCode::FontSize, 12) + "H");
+  small.originX = static_cast<float>(bigW);
+  small.originY = 64 - 12;
+  DrawWhole(small);
+  const int alone = CountLit(bigW, 0, kScreenW, kScreenH);
+  EXPECT_GT(alone, 10);
+  EXPECT_EQ(together, alone);
+}
+
 TEST_F(TextDrawTest, CentredAndRightAlignedLinesShareTheWidestLine) {
   for (int32_t align : {1, 2}) {
     ClearScreen();
