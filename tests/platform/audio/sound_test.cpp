@@ -201,6 +201,39 @@ TEST_F(AudioTest, VolumeScalesTheSamplesAlongTheCurve) {
   EXPECT_LT(Rms(Render(0.3), 2000), 1.0);
 }
 
+// A file of more than two channels plays its first two, sample for sample:
+// the first two channels here alternate in step at the highest frequency
+// (a sample out of step would flip the sign), the others hold loud
+// constants that must not be heard.
+TEST_F(AudioTest, FilesOfMoreChannelsPlayTheirFirstTwoInStep) {
+  Pcm16 pcm;
+  pcm.rate = kRate;
+  pcm.channels = 4;
+  for (int f = 0; f < kRate / 2; ++f) {
+    const int16_t v = f % 2 ? -7000 : 7000;
+    pcm.samples.insert(pcm.samples.end(), {v, v, 20000, -20000});
+  }
+  for (int mode : {0, 2}) {
+    SCOPED_TRACE(mode);
+    Platform::SetSoundLoadMode(mode);
+    const Platform::Handle h = Make(soundfiles::WaveFile(pcm));
+    ASSERT_GT(h, 0);
+    Platform::Headless::TakeRenderedAudio();
+    Platform::StartSound(h, 1, 1);
+    Platform::Headless::AdvanceMicroseconds(300000);
+    const std::vector<int16_t> stereo = Platform::Headless::TakeRenderedAudio();
+    ASSERT_GT(stereo.size(), 2u * 4000);
+    int inStep = 0, loud = 0;
+    for (size_t i = 2 * 1000; i < 2 * 4000; i += 2) {
+      inStep += stereo[i] == stereo[i + 1];
+      loud += std::abs(stereo[i]) > 3000;
+    }
+    EXPECT_EQ(inStep, 3000);
+    EXPECT_EQ(loud, 3000);
+    Platform::ReleaseHandle(h);
+  }
+}
+
 TEST_F(AudioTest, FrequencyChangesThePitch) {
   const Platform::Handle h = Make(soundfiles::WaveFile(soundfiles::Tone(kRate, 1, 440, 5.0)));
   Platform::StartSound(h, 1, 1);
