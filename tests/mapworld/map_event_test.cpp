@@ -220,6 +220,26 @@ TEST_F(MapEventTest, TheActionKeyReachesAcrossACounter) {
   EXPECT_EQ(EventById(1).startRequested, 0);
 }
 
+// An event standing on the counter itself is the one the action key starts:
+// the reach across the counter is only for a counter with nobody on it.
+TEST_F(MapEventTest, AnEventOnTheCounterTakesTheActionKeyAlone) {
+  MapData map = maptest::BlankMap(20, 15);
+  maptest::SetTile(map, 0, 5, 5, maptest::Tile(1));
+  map.events.push_back(
+      maptest::Event(1, 5, 5, {maptest::Page("Clerk.png", EventTrigger::ActionKey, kPageShiftUpHalfTile)}));
+  // The bell stands on the counter's lower row (half a tile up from the row
+  // below), right in front of the player.
+  map.events.push_back(
+      maptest::Event(2, 5, 6, {maptest::Page("Bell.png", EventTrigger::ActionKey, kPageShiftUpHalfTile)}));
+  Enter(map, maptest::Tiles({0, kTileCounter | kTileWall}));
+  ASSERT_EQ(EventById(2).y, 11);
+  PlacePlayer(10, 12, kDirUp);
+  PressDecide();
+  g_Player.Update(true, false);
+  EXPECT_EQ(EventById(2).startRequested, 1);
+  EXPECT_EQ(EventById(1).startRequested, 0);
+}
+
 TEST_F(MapEventTest, TheActionKeyStartsTheEventListInTheForegroundContext) {
   EventPage page = maptest::Page("Sign.png", EventTrigger::ActionKey);
   page.commands = {maptest::Line({101, 1}), maptest::Line({101, 2}), maptest::Line({-1})};
