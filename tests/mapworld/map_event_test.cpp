@@ -37,6 +37,23 @@ class MapEventTest : public MapWorldTest {
   }
 };
 
+// Events are found by their id whatever its size: small ids through the
+// index, larger ones from the event list itself.
+TEST_F(MapEventTest, EventsOfEveryIdAreFound) {
+  const int32_t ids[] = {0, 3, 65535, 65536, 70000};
+  std::vector<MapEventDefinition> events;
+  for (size_t i = 0; i < std::size(ids); ++i)
+    events.push_back(maptest::Event(ids[i], static_cast<int32_t>(i), 1, {maptest::Page("", EventTrigger::ActionKey)}));
+  EnterWithEvents(events);
+  for (size_t i = 0; i < std::size(ids); ++i) {
+    const Game_Event* e = g_Map.FindEvent(ids[i]);
+    ASSERT_NE(e, nullptr) << ids[i];
+    EXPECT_EQ(e->id, ids[i]);
+    EXPECT_EQ(e->x, 2 * static_cast<int32_t>(i)) << ids[i];
+  }
+  for (int32_t missing : {-1, 4, 65537, 69999}) EXPECT_EQ(g_Map.FindEvent(missing), nullptr) << missing;
+}
+
 TEST_F(MapEventTest, TheLastPageWhoseConditionsHoldIsShown) {
   EnterWithEvents({maptest::Event(
       3, 4, 4,
