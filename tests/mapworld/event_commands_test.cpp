@@ -133,9 +133,11 @@ TEST_F(EventCommandsTest, AMoveRouteWithItsWaitHoldsTheListUntilTheRouteEnds) {
     ContextFrame();
     ++frames;
   }
+  EXPECT_EQ(Self(kCommandEventId, 0), 1) << "the list goes on once the route ended";
   EXPECT_EQ(mover.x, 14);
   EXPECT_EQ(mover.forcedRoute, 0);
   EXPECT_GE(frames, 16);  // two slides of 8 frames
+  EXPECT_LE(frames, 16 + 2);
   // Erased meanwhile: the wait ends when the character no longer exists.
   g_Variables.SetNumber(1000000 + kCommandEventId * 10, 0);
   MoveRoute far = Route({MoveCommand{1, {}, ""}, MoveCommand{47, {500}, ""}}, kRouteWaitForCompletion);
