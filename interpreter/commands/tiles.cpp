@@ -13,6 +13,7 @@
 #include "mapworld/game_map.h"
 #include "mapworld/map/world_settings.h"
 #include "presentation/system_state.h"
+#include "services/saturating_math.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ void RecomputeAutotiles(std::vector<int32_t>& layer, int32_t w, int32_t h, int32
 }
 
 bool ExecRewriteTiles(EventContext& context, const EventCommandLine& line) {
-  const int32_t layerNumber = ArgValue(context, line, 1) - 1;
+  const int32_t layerNumber = SaturatingSubtract(ArgValue(context, line, 1), 1);
   const int32_t x = ArgValue(context, line, 2);
   const int32_t y = ArgValue(context, line, 3);
   int32_t width = ArgValue(context, line, 4);

@@ -99,12 +99,12 @@ void Game_Map::StartShake(int32_t power, int32_t speed, int32_t axis, int32_t fr
   if (axis == 0) {
     shakeAmplitudeY = amplitude;
     shakeSpeedY = rate;
-    shakeFramesY = frames + 1;
+    shakeFramesY = SaturatingAdd(frames, 1);
     shakeSignY = 1;
   } else if (axis == 1) {
     shakeAmplitudeX = amplitude;
     shakeSpeedX = rate;
-    shakeFramesX = frames + 1;
+    shakeFramesX = SaturatingAdd(frames, 1);
     shakeSignX = 1;
   }
 }
