@@ -25,11 +25,11 @@ class StringOperationTest : public InterpreterTest {
     InterpreterTest::SetUp();
     LoadCommonEventFile(std::vector<CommonEvent>(3, MakeCommonEvent({})));
   }
-  void Run(std::vector<int32_t> args, std::vector<std::string> strings = {}) {
+  void Run(std::vector<int32_t> args, std::vector<std::string> strings = {}, int32_t commonEventId = -1) {
     args.insert(args.begin(), EventCommandCode::StringOperation);
     auto lines = CommandListBuilder().Add(0, args, strings).Build();
     EventContext context;
-    context.Start(lines, -1, -1);
+    context.Start(lines, -1, commonEventId);
     RunFrames(context, 1);
   }
   static std::string Str(int32_t i) { return g_Variables.GetString(kStr0 + i); }
@@ -223,6 +223,20 @@ TEST_F(StringOperationTest, AppendGrowsTheTargetInPlace) {
   SetVar(0, 7);
   Run({kStr0, Op(1), 0}, {"<\\v[0]>"});
   EXPECT_EQ(Str(0), "abab<7>");
+}
+
+// A common event appending to its own self texts (the "this common event"
+// ids) reaches the running common event's slots, as setting them does.
+TEST_F(StringOperationTest, AppendToThisCommonEventsSelfTextReachesItsSlot) {
+  constexpr int32_t kThisCommonText5 = 1600005, kCommon2Text5 = 15000205;
+  g_Variables.SetString(kCommon2Text5, nullptr, "ab");
+  Run({kThisCommonText5, Op(1), 0}, {"cd"}, 2);
+  EXPECT_EQ(g_Variables.GetString(kCommon2Text5), "abcd");
+  SetStr(1, "ef");
+  Run({kThisCommonText5, Op(15) | kSourceStringId, kStr0 + 1}, {}, 2);
+  EXPECT_EQ(g_Variables.GetString(kCommon2Text5), "abcdef");
+  // Another common event's slot is left alone.
+  EXPECT_EQ(g_Variables.GetString(15000105), "");
 }
 
 TEST_F(StringOperationTest, ReplaceAllGoesOnAfterTheInsertedText) {
