@@ -304,6 +304,25 @@ TEST_F(Variables, EveryRangeReadsAndWritesText) {
                                                     "graphic -7 p.png", "graphics changed"}));
 }
 
+// Appending takes the target's own text, whatever its id's last digits: a
+// string variable numbered like a common event's text slot (5 to 9) is not
+// one, and the common events' texts stay as they were.
+TEST_F(Variables, AppendingExtendsOnlyTheTargetText) {
+  const std::vector<std::string> common0 = {"c5", "c6", "c7", "c8", "c9"};
+  g_Variables.commonSelfStrings[0] = common0;
+  const int32_t ids[] = {3000004, 3000005, 3000009, 3000015, 15000207, 15000105, 1000000001, 1300000001};
+  for (int32_t id : ids) {
+    SCOPED_TRACE(id);
+    g_Variables.SetString(id, nullptr, "ab");
+    g_Variables.AppendString(id, nullptr, "cd");
+    EXPECT_EQ(g_Variables.GetString(id), "abcd");
+    if (id != 15000105) EXPECT_EQ(g_Variables.commonSelfStrings[0], common0);
+  }
+  // Common event 1's text 5 is its own slot, apart from common event 0's.
+  EXPECT_EQ(g_Variables.commonSelfStrings[1][0], "abcd");
+  EXPECT_TRUE(RecordedErrorReports().empty());
+}
+
 TEST_F(Variables, AttributeDirectionAndExtraGraphicWrites) {
   struct Case {
     int32_t characterId;
