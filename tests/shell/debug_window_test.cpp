@@ -139,6 +139,13 @@ TEST_F(DebugWindowTest, ARefreshReadsWhatWasAddedAndShowsTheWholeTextsTail) {
       ASSERT_EQ(TheDebugWindow().Lines().size(), 1u);
       EXPECT_EQ(TheDebugWindow().Lines()[0], expected) << i;
     }
+    // An empty append marks the window for a refresh that finds nothing new:
+    // it reads next to nothing and shows the same tail.
+    const std::vector<std::string> shown = TheDebugWindow().Lines();
+    AppendDebugText("");
+    RefreshDebugWindow();
+    EXPECT_LE(LastDebugTailScanBytes(), 2u);
+    EXPECT_EQ(TheDebugWindow().Lines(), shown);
     // Emptied and filled again elsewhere: the text is read once more.
     g_DebugText = "fresh";
     RefreshDebugWindow();
