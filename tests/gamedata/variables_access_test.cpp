@@ -321,6 +321,19 @@ TEST_F(Variables, AppendingExtendsOnlyTheTargetText) {
   // Common event 1's text 5 is its own slot, apart from common event 0's.
   EXPECT_EQ(g_Variables.commonSelfStrings[1][0], "abcd");
   EXPECT_TRUE(RecordedErrorReports().empty());
+  // The text grows where it is, a common event's as a string variable's (a
+  // text appended to itself is not copied for every append).
+  const std::pair<int32_t, std::string*> slots[] = {{3000005, &g_Variables.stringVariables[5]},
+                                                    {15000207, &g_Variables.commonSelfStrings[2][2]}};
+  for (const auto& [id, stored] : slots) {
+    SCOPED_TRACE(id);
+    g_Variables.SetString(id, nullptr, std::string(1000, 'a'));
+    stored->reserve(4000);
+    const char* before = stored->data();
+    g_Variables.AppendString(id, nullptr, "tail");
+    EXPECT_EQ(stored->data(), before);
+    EXPECT_EQ(g_Variables.GetString(id), std::string(1000, 'a') + "tail");
+  }
 }
 
 TEST_F(Variables, AttributeDirectionAndExtraGraphicWrites) {
