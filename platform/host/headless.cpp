@@ -1,5 +1,7 @@
 #include "platform/host/headless.h"
 
+#include <utility>
+
 #include "platform/host/frame_capture.h"
 #include "platform/host/host_state.h"
 #include "platform/window.h"
@@ -23,6 +25,8 @@ void SetFrameHistoryLimit(int frames) {
   s.frameHistoryLimit = frames < 0 ? 0 : static_cast<size_t>(frames);
   while (s.frames.size() > s.frameHistoryLimit) s.frames.pop_front();
 }
+
+void SetPresentObserver(std::function<void()> observer) { State().presentObserver = std::move(observer); }
 
 int KeptFrameCount() { return static_cast<int>(State().frames.size()); }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,10 @@ struct Frame {
 bool GetFrame(int back, Frame* frame);
 // Writes a kept frame as an opaque PNG.
 bool WriteFramePng(int back, const std::string& utf8Path);
+// Called after every frame presented headless, once the frame is kept (the
+// benchmarks time the program's own frame loop from one present to the
+// next). Reset forgets it; an empty function removes it.
+void SetPresentObserver(std::function<void()> observer);
 
 // ---- Virtual clock ----
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,7 @@ struct HostState {
   size_t frameHistoryLimit = 4;
   std::deque<CapturedFrame> frames;
   CapturedFrame lastFrame;  // kept for the final screenshot in window mode
+  std::function<void()> presentObserver;  // headless: called after each presented frame
 
   // Scripted input (headless).
   std::vector<ScriptEvent> script;

@@ -183,6 +183,7 @@ int PresentFrame() {
   }
   if (s.frameLimit > 0 && s.presentedFrames >= s.frameLimit) Host::RequestClose();
   if (Host::IsMainThread()) Host::ApplyDueScriptEvents();
+  if (s.headless && s.presentObserver) s.presentObserver();
   return 0;
 }
 
