@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -221,16 +222,22 @@ std::string WriteHeavyGame() {
   return folder;
 }
 
+// The time of one memcpy of the frame's bytes: the fastest of ten batches
+// (a shared machine's load shows in single batches).
 double MemcpySeconds(int w, int h) {
   std::vector<uint32_t> a(static_cast<size_t>(w) * h, 0x12345678u), b(a.size());
-  constexpr int kRuns = 200;
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < kRuns; ++i) {
-    std::memcpy(b.data(), a.data(), a.size() * 4);
-    benchmark::DoNotOptimize(b.data());
-    benchmark::ClobberMemory();
+  constexpr int kBatches = 10, kRuns = 20;
+  double fastest = 1e9;
+  for (int batch = 0; batch < kBatches; ++batch) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kRuns; ++i) {
+      std::memcpy(b.data(), a.data(), a.size() * 4);
+      benchmark::DoNotOptimize(b.data());
+      benchmark::ClobberMemory();
+    }
+    fastest = std::min(fastest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kRuns);
   }
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kRuns;
+  return fastest;
 }
 
 void BM_HeavyGameFrame(benchmark::State& state) {

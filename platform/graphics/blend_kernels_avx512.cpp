@@ -114,6 +114,8 @@ AVX512_FN void BlendRowGeneral(uint32_t* dst, const uint32_t* src, const uint8_t
   // The same where the mask covers a whole step of an unscaled opaque source
   // (most of a transition's shape).
   const bool replaceCovered = kOver && kMasked && !kScaled && b.opaqueSource;
+  // Opaque source pixels stay opaque (see the opaque steps below).
+  const bool keepsAlpha = kOver && !kMasked && b.factor[3] == 255;
   int i = 0;
   for (; i + 32 <= n; i += 32) {
     // An uncovered step is left before its source is read.
@@ -138,6 +140,18 @@ AVX512_FN void BlendRowGeneral(uint32_t* dst, const uint32_t* src, const uint8_t
     __m512i s0 = _mm512_or_si512(_mm512_loadu_si512(src + i), alphaIn);
     __m512i s1 = _mm512_or_si512(_mm512_loadu_si512(src + i + 16), alphaIn);
     if (_mm512_test_epi32_mask(s0, s0) == 0 && _mm512_test_epi32_mask(s1, s1) == 0) continue;
+    if constexpr (kOver && !kMasked) {
+      // A step of opaque pixels kept at full alpha (the opacity 255; a tint
+      // scales the colours alone) leaves nothing of the target: over adds
+      // it times 255 - 255. A map's ground tiles are such steps whole, under
+      // a tone as well, and storing them skips the target's read and blend.
+      const __m512i both = _mm512_and_si512(s0, s1);
+      if (keepsAlpha && _mm512_cmpge_epu32_mask(both, _mm512_set1_epi32(int(0xFF000000u))) == 0xFFFF) {
+        _mm512_storeu_si512(dst + i, ScaledSource<kScaled, false>(s0, s0, factor));
+        _mm512_storeu_si512(dst + i + 16, ScaledSource<kScaled, false>(s1, s1, factor));
+        continue;
+      }
+    }
     __m512i m0 = s0, m1 = s1;
     if constexpr (kMasked) {
       m0 = SpreadMask(mask + i);
@@ -181,8 +195,7 @@ AVX512_FN void BlendRow(uint32_t* dst, const uint32_t* src, const uint8_t* mask,
   // The copy and the plain add are bound by memory: the AVX2 rows serve.
   if (!b.scaled && !mask && (!over || b.opaqueSource))
     return BlendAvx2::kKernels.blendRow(dst, src, mask, n, b);
-  // The plain over without the AVX2 rows' check for opaque runs: in 512-bit
-  // lanes blending them costs less than the check.
+  // The plain over: opaque steps stored, the rest blended in 512-bit lanes.
   if (!b.scaled && !mask) return BlendRowGeneral<true, false, false>(dst, src, mask, n, b);
   if (over) {
     if (!mask) return BlendRowGeneral<true, true, false>(dst, src, mask, n, b);

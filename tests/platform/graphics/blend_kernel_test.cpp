@@ -147,6 +147,40 @@ TEST(BlendKernelTest, BlendRowsMatchTheScalarReference) {
   }
 }
 
+// Rows of a map's ground: long runs of opaque pixels (whole vector steps of
+// them) broken now and then by a translucent or transparent pixel, drawn
+// over plain or tinted, at full opacity and below it.
+TEST(BlendKernelTest, OverOfOpaqueRunsMatchesTheScalarReference) {
+  std::mt19937 rng(5120);
+  const BlendKernels& scalar = BlendKernelsFor(SimdLevel::kScalar);
+  for (SimdLevel level : VectorLevels()) {
+    const BlendKernels& fast = BlendKernelsFor(level);
+    for (int trial = 0; trial < 2000; ++trial) {
+      const int n = 1 + int(rng() % 130);
+      RowBlend b;
+      b.scaled = rng() % 2;
+      if (b.scaled)
+        for (int c = 0; c < 3; ++c) b.factor[c] = uint8_t(rng() % 256);
+      b.factor[3] = rng() % 3 == 0 ? uint8_t(rng() % 256) : 255;
+      if (b.factor[3] < 255) b.scaled = true;
+      std::vector<uint32_t> src(size_t(n) + 1);
+      for (uint32_t& p : src) p = 0xFF000000u | (rng() & 0xFFFFFFu);
+      const int breaks = int(rng() % 3);
+      for (int k = 0; k < breaks; ++k) {
+        const uint32_t a = rng() % 3 == 0 ? 0 : rng() % 255;
+        uint32_t p = a << 24;
+        for (int c = 0; c < 24; c += 8) p |= (rng() % (a + 1)) << c;
+        src[rng() % size_t(n)] = p;
+      }
+      std::vector<uint32_t> expected = RandomPixels(rng, size_t(n) + 1), got = expected;
+      scalar.blendRow(expected.data(), src.data(), nullptr, n, b);
+      fast.blendRow(got.data(), src.data(), nullptr, n, b);
+      ASSERT_EQ(got, expected) << Platform::Internal::SimdLevelName(level) << " trial " << trial << " n " << n
+                               << " scaled " << b.scaled << " opacity " << int(b.factor[3]);
+    }
+  }
+}
+
 TEST(BlendKernelTest, FetchesMatchTheScalarReference) {
   std::mt19937 rng(5113);
   const BlendKernels& scalar = BlendKernelsFor(SimdLevel::kScalar);
