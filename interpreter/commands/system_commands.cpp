@@ -117,6 +117,13 @@ void ApplyMapSetting(const std::string& text) {
   after(',', true);
   const int32_t period = LeadingInteger(rest);
   if (n <= 0) return;
+  // Mended: the lists grew to whatever number the line named, so
+  // "x.png=>2000000000" ended the game out of memory. No map cell names an
+  // entry past the last base tile: such a line changes nothing.
+  if (n >= kLastObjectTileEntry) {
+    ReportInTestPlay("[MapSetting Error] Tile number out of range", text);
+    return;
+  }
   const size_t k = static_cast<size_t>(n) + 1;
   if (k >= g_ObjectTileSettings.size()) g_ObjectTileSettings.resize(k + 1);
   ObjectTileSetting& setting = g_ObjectTileSettings[k];

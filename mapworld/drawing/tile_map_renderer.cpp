@@ -34,6 +34,8 @@ constexpr int32_t kMaxRangeWidth = 150, kMaxColumns = 149;
 constexpr int32_t kObjectRowsAbove = 10;      // object tiles may reach down from rows above the screen
 constexpr int32_t kFullAutotile = 104444;     // all four quarters of the plain variant: nothing of its own
 constexpr int32_t kObjectTileEntryOffset = 33; // entry of base tile v is v + 33
+static_assert(kLastObjectTileEntry == kAutotileUnit - 1 + kObjectTileEntryOffset,
+              "the last object-tile entry is that of the last base tile");
 constexpr int32_t kCellSizeUnit = 10000;
 constexpr int32_t kDamagedMapExitCode = 1;  // a negative tile value ends the game
 

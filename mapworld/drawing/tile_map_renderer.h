@@ -31,6 +31,9 @@ struct ObjectTileSetting {
   int32_t period = 1;                // map frames per animation step, at least 1
 };
 extern std::vector<ObjectTileSetting> g_ObjectTileSettings;
+// The last entry a map cell can name: base tile 99999, tile-flag index
+// 100031 (autotiles name entries up to 21474). Entries past it are never read.
+inline constexpr int32_t kLastObjectTileEntry = 100032;
 
 class TileMapRenderer;
 // The renderer that last drew the map (null before the first draw).

@@ -18,6 +18,7 @@
 #include "gamedata/map_data.h"
 #include "gamedata/saves/save_manager.h"
 #include "interpreter/downloader.h"
+#include "mapworld/drawing/tile_map_renderer.h"
 #include "platform/graphics.h"
 #include "interpreter/commands/common_events.h"
 #include "presentation/graphic_cache.h"
@@ -260,6 +261,20 @@ TEST_F(HostileGameTest, NothingOutsideTheGameFolderIsReadCreatedOrChanged) {
          RunLine({EventCommandCode::DbCsv, 0, 0, 0, kWriteCsv, 1}, {"lnk/deep/x.csv"});
          EXPECT_FALSE(g_SaveManager.SaveGame(1, "lnk/deep/Save"));
          EXPECT_EQ(OutsideEntries("elsewhere"), std::vector<std::string>{});
+       }},
+      {"a map setting for tile 2,000,000,000",
+       [&] {
+         constexpr int32_t kMapSetting = 20;
+         g_ObjectTileSettings.clear();
+         ClearRecordedErrorReports();
+         RunLine({EventCommandCode::SystemCommand, kMapSetting}, {"x.png=>2000000000,0,0"});
+         EXPECT_TRUE(g_ObjectTileSettings.empty());
+         EXPECT_EQ(RecordedErrorReports().size(), 1u);  // told in test play
+         // The last tile a map cell can name still gets its setting.
+         RunLine({EventCommandCode::SystemCommand, kMapSetting}, {"x.png=>100031,0,0"});
+         ASSERT_EQ(g_ObjectTileSettings.size(), size_t{kLastObjectTileEntry} + 1);
+         EXPECT_EQ(g_ObjectTileSettings.back().imageFile, "x.png");
+         g_ObjectTileSettings.clear();
        }},
       {"game titles . and .. and control bytes",
        [&] {
