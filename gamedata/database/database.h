@@ -145,8 +145,9 @@ class Database {
   std::string DataName(int32_t type, int32_t data, int32_t depth = 0) const;
 
   // Grows or shrinks a type to n rows; new rows take the fields' initial
-  // numbers. Reports a missing type.
-  void ResizeType(int32_t type, int32_t n);
+  // numbers. Reports a missing type, and growth that would take the rows of
+  // the database past their budget (nothing changes); false then.
+  bool ResizeType(int32_t type, int32_t n);
 
   // The name of this database in diagnostics.
   std::string DisplayName() const;

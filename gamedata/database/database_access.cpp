@@ -4,6 +4,7 @@
 #include "gamedata/data_file.h"
 #include "gamedata/database/database.h"
 #include "services/error_report.h"
+#include "services/resource_budgets.h"
 
 namespace {
 
@@ -214,16 +215,28 @@ bool Database::SetString(int32_t type, int32_t data, int32_t field, const std::s
 
 // ---- Row structure ----
 
-void Database::ResizeType(int32_t type, int32_t n) {
+bool Database::ResizeType(int32_t type, int32_t n) {
   if (type < 0 || type >= TypeCount()) {
     ShowErrorBox(true,
                  FormatText(TranslateText("このDBにタイプ%dは存在しません、対象DBを間違えていないかご確認下さい"), type),
                  DescribeErrorLocation(), "");
-    return;
+    return false;
   }
   if (n < 0) n = 0;
   DatabaseTypeValues& values = types[static_cast<size_t>(type)];
   const int32_t old = static_cast<int32_t>(values.data.size());
+  if (n > old) {
+    // Mended: a CSV import at a data index near 2^31 grew the type to that
+    // many rows and ended the game out of memory. The rows of one database
+    // stay within the budget its files are loaded under.
+    int64_t total = 0;
+    for (const DatabaseTypeValues& t : types) total += static_cast<int64_t>(t.data.size());
+    if (total - old + n > Budgets().databaseRows) {
+      ShowErrorBox(true, TranslateText("DB操作：データ数が上限を超えるため、データを増やせませんでした"),
+                   FormatText(TranslateText("タイプ%d データ数%d"), type, n), DescribeErrorLocation());
+      return false;
+    }
+  }
   DatabaseTypeDef* def = type < static_cast<int32_t>(typeDefs.size()) ? &typeDefs[static_cast<size_t>(type)] : nullptr;
   if (old < n) {
     values.data.resize(static_cast<size_t>(n));
@@ -247,4 +260,5 @@ void Database::ResizeType(int32_t type, int32_t n) {
       SetNumber(type, row, static_cast<int32_t>(i), initial);
     }
   }
+  return true;
 }

@@ -2,6 +2,7 @@
 // CSV export and import of data rows, and inserting, removing and copying
 // rows of the changeable database.
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "catalogue/catalog_format.h"
@@ -423,7 +424,12 @@ bool ExecDbCsv(EventContext& context, const EventCommandLine& line) {
   } else if (Field(flags, 12, 4) == kImport) {
     if (int64_t{a.data} + count >= rows) {
       const int32_t n = db->ImportCsv(name, a.type, a.data, count, false);
-      if (int64_t{a.data} + n >= rows && n > 0) db->ResizeType(a.type, a.data + n);
+      // Past the row budget the growth is refused with a report and the
+      // import stores nothing (a data index near 2^31 used to wrap here).
+      const int64_t grown = int64_t{a.data} + n;
+      if (grown >= rows && n > 0 &&
+          !db->ResizeType(a.type, static_cast<int32_t>(std::min<int64_t>(grown, INT32_MAX))))
+        return true;
     }
     db->ImportCsv(name, a.type, a.data, count, true);
   }

@@ -12,11 +12,16 @@
 #include "gamedata/common_event.h"
 #include "gamedata/data_file.h"
 #include "gamedata/map_data.h"
+#include "gamedata/runtime_state.h"
 #include "gamedata/variables/variables.h"
+#include "interpreter/command_dispatch.h"
+#include "interpreter/event_context.h"
 #include "platform/files.h"
+#include "shell/errors/error_box.h"
 #include "services/resource_budgets.h"
 #include "tests/gamedata/database_fixture.h"
 #include "tests/support/archive_writer.h"
+#include "tests/support/command_list_builder.h"
 
 namespace {
 
@@ -117,6 +122,28 @@ TEST_F(ResourceBudgetsTest, EachReaderRefusesWhatItsBudgetDoesNotCover) {
          Database loaded;
          loaded.kind = DatabaseKind::User;
          return loaded.Load("Data/", kUserDatabaseStem);
+       }},
+      {"a CSV import growing a type past the row budget",
+       [](ResourceBudgets& b) { b.databaseRows = 6; },
+       [](ResourceBudgetsTest& t) {
+         DatabaseTest::EmptyAll();
+         FillSampleDatabase(g_UserDatabase);  // five rows, three of them items
+         const std::string csv = "price,name,weight\r\n1,\"a\",2\r\n3,\"b\",4\r\n";
+         t.Put("rows.csv", std::vector<uint8_t>(csv.begin(), csv.end()));
+       },
+       [] {
+         // The CSV command reads two rows into items 4 and 5: six items.
+         constexpr int32_t kImportIntoUserDatabase = 2 << 8;
+         auto lines = gamefiles::CommandListBuilder()
+                          .Add(0, {EventCommandCode::DbCsv, 0, 4, 0, kImportIntoUserDatabase, 2}, {"rows.csv"})
+                          .Build();
+         g_RuntimeState.sceneState = SceneState::Running;
+         SetErrorBoxShowsReports(true);  // the refusal is reported, not waited on
+         EventContext context;
+         context.Start(lines, -1, -1);
+         context.RunFrame();
+         SetErrorBoxShowsReports(false);
+         return g_UserDatabase.DataCount(0) == 6 && g_UserDatabase.GetNumber(0, 5, 0) == 3;
        }},
       {"a map without tiles declaring more cells than the budget",
        [](ResourceBudgets& b) { b.mapCells = 100; },

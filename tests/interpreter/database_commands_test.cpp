@@ -175,6 +175,22 @@ TEST_F(DatabaseCommandTest, CsvExportAndImportRoundTrip) {
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(folder_).parent_path() / "x.csv"));
 }
 
+// A CSV import at a data index near 2^31 would grow the type to that many
+// rows: refused with a report under the row budget, and nothing is stored.
+TEST_F(DatabaseCommandTest, ACsvImportNearTheLargestDataIndexGrowsNothing) {
+  Run({251, kItems, 0, 0, Flags(0, 0, kUser, 1), 2}, {"csv/two.csv"});
+  ASSERT_EQ(Errors(), 0u);
+  for (const int32_t data : {2147483000, 2147483646, 2147483647}) {
+    SCOPED_TRACE(data);
+    ClearRecordedErrorReports();
+    SetVar(0, data);  // indices from 1,000,000 on come from variables
+    Run({251, kItems, 2000000, 0, Flags(0, 0, kChangeable, 0), 2}, {"csv/two.csv"});
+    EXPECT_EQ(g_ChangeableDatabase.DataCount(kItems), 3);
+    ASSERT_EQ(Errors(), 1u);
+    EXPECT_EQ(RecordedErrorReports()[0].line1, "DB操作：データ数が上限を超えるため、データを増やせませんでした");
+  }
+}
+
 TEST_F(DatabaseCommandTest, RowsAreInsertedRemovedAndCopied) {
   // Insert 2 rows before row 1 of the changeable items, then remove them.
   Run({252, kItems, 1, 0, Flags(0, 0, kChangeable, 0), 2});
