@@ -95,8 +95,8 @@ int32_t SoundManager::RunSoundCommand(SoundRequest request) {
     if (lines.size() > 3) request.loopStartMs = LeadingInteger(lines[3]);
   }
   // Every spelling of one file shares its cached sound.
-  const std::string key = FileCacheKey(g_DataFolder + name);
-  if (request.startPositionMs != 0) ForgetCached(key);
+  const std::string key = SoundCacheKey(name);
+  if (request.startPositionMs != 0 && !key.empty()) ForgetCached(key);
   LoadSoundFile(kind, slot, name);
   auto& cache = CacheOf(kind);
   const int32_t handle = cache.count(key) ? cache[key] : 0;
@@ -155,10 +155,17 @@ int32_t SoundManager::RunSoundCommand(SoundRequest request) {
 
 void SoundManager::LoadSoundFile(int32_t kind, int32_t slot, const std::string& name) {
   const std::string key = g_DataFolder + name;
-  const std::string cacheKey = FileCacheKey(key);
+  const std::string cacheKey = SoundCacheKey(name);
   if (kind == kBgm && slot >= 0) {
     if (static_cast<size_t>(slot) >= bgmMidiFlags.size()) bgmMidiFlags.resize(static_cast<size_t>(slot) + 1, 0);
     bgmMidiFlags[static_cast<size_t>(slot)] = IsMidiName(name) ? 1 : 0;
+  }
+  // A name that leaves the data folder reads as a missing file: the report
+  // tells nothing of what is there.
+  if (cacheKey.empty()) {
+    ShowErrorBox(true, TranslateText("音声ファイル読み込みエラー"),
+                 FormatCatalogText(TranslateText("ｻｳﾝﾄﾞ:ﾌｧｲﾙ「%s」が見つかりません\n"), key.c_str()), "");
+    return;
   }
   auto& cache = CacheOf(kind);
   if (cache.count(cacheKey)) return;
@@ -189,7 +196,7 @@ void SoundManager::LoadSoundFile(int32_t kind, int32_t slot, const std::string& 
 void SoundManager::AdoptFileSound(int32_t kind, int32_t row, const std::string& name) {
   if (kind < kBgm || kind > kSe) return;
   auto& cache = CacheOf(kind);
-  auto it = cache.find(FileCacheKey(g_DataFolder + name));
+  auto it = cache.find(SoundCacheKey(name));
   if (it != cache.end()) rowHandles[kind][row] = it->second;
 }
 

@@ -157,7 +157,7 @@ bool SoundManager::ReleaseSystemSound(int32_t kind, int32_t row) {
   baseFrequency.erase(handle);
   if (row >= SlotBase(kind)) {
     auto& cache = CacheOf(kind);
-    auto it = cache.find(FileCacheKey(g_DataFolder + RowFile(kind, row)));
+    auto it = cache.find(SoundCacheKey(RowFile(kind, row)));
     if (it != cache.end()) {
       if (it->second != handle) HaltAndRelease(it->second);
       cache.erase(it);

@@ -9,7 +9,9 @@
 #include "platform/files.h"
 #include "presentation/system_state.h"
 #include "services/error_report.h"
+#include "services/game_globals.h"
 #include "services/game_ini.h"
+#include "services/path_utils.h"
 #include "services/resource_budgets.h"
 
 namespace sound_rows {
@@ -87,6 +89,13 @@ void SetSettingsTempo(int32_t kind, int32_t tempo) {
 int32_t SlotBase(int32_t kind) { return kind >= 0 && kind < kKinds ? g_RuntimeState.firstSpareSoundRow[kind] : -11; }
 
 int32_t& SlotCounter(int32_t kind) { return g_RuntimeState.spareSoundRowsInUse[kind]; }
+
+std::string SoundCacheKey(const std::string& name) {
+  // Mended: the key was looked up first, so "../../../x/s.wav" or an
+  // absolute name had the folder outside listed for the case of its name.
+  if (!ResolveGameFileName(name, g_DataFolder, nullptr)) return std::string();
+  return FileCacheKey(g_DataFolder + name);
+}
 
 bool ReadSoundFile(const std::string& path, std::vector<uint8_t>* bytes) {
   const Platform::Handle file = Platform::OpenReadFile(path);

@@ -65,6 +65,12 @@ int32_t& SlotCounter(int32_t kind);
 // the file's name, as refused effects are.
 void StartLoopedSound(int32_t handle, int32_t fromStart, const std::string& name);
 
+// The cache key of a sound the game names (relative to the data folder):
+// every spelling of one file gets the key of that file. Empty when the name
+// leaves the data folder (a climb, an absolute path, a link out): such a
+// name is refused before anything is looked up.
+std::string SoundCacheKey(const std::string& name);
+
 // Reads a whole game file (archives included); false when it cannot be opened.
 bool ReadSoundFile(const std::string& path, std::vector<uint8_t>* bytes);
 

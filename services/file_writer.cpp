@@ -51,16 +51,36 @@ bool MayReplace(const std::string& path) {
   return S_ISREG(st.st_mode);
 }
 
+// The name of the attempt-th temporary file of target.
+std::string TemporaryName(const std::string& target, int attempt) {
+  return target + ".writing" + (attempt == 0 ? std::string() : std::to_string(attempt));
+}
+
 // Makes a new temporary file beside target. O_EXCL with O_NOFOLLOW: an
 // existing name (a planted link above all) is never opened, only skipped.
 int CreateTemporary(const std::string& target, std::string* name) {
   for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
-    *name = target + ".writing" + (attempt == 0 ? std::string() : std::to_string(attempt));
+    *name = TemporaryName(target, attempt);
     const int fd = ::open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kNewFileMode);
     if (fd >= 0) return fd;
     if (errno != EEXIST) return -1;
   }
   return -1;
+}
+
+// Mended: a write killed half way (kill -9, the file-size limit) left its
+// temporary file, the next write took the next name, and they piled up.
+// Every write removes the temporary files of its target that a writer
+// could have left: regular files of this user under the writer's names.
+// A link or anything else at such a name is left alone (and skipped by
+// CreateTemporary).
+void RemoveStaleTemporaries(const std::string& target) {
+  for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+    const std::string name = TemporaryName(target, attempt);
+    struct stat st;
+    if (::lstat(name.c_str(), &st) != 0) continue;
+    if (S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) ::unlink(name.c_str());
+  }
 }
 
 // Writes every byte; 0 or the errno of the failure.
@@ -105,6 +125,7 @@ FileWriteResult WriteWholeFileAtomically(const std::string& path, const uint8_t*
   // then shows as a failed write.
   if (space >= 0 && static_cast<uint64_t>(space) < length) return FileWriteResult::NoSpace;
 
+  RemoveStaleTemporaries(target);
   std::string temporary;
   const int fd = CreateTemporary(target, &temporary);
   if (fd < 0) return FileWriteResult::CannotOpen;

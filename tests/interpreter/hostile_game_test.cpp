@@ -4,6 +4,8 @@
 // takes, and checks that nothing outside the game folder was read, created
 // or changed.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -113,6 +115,28 @@ class HostileGameTest : public InterpreterTest {
   std::string outside_, sibling_;
 };
 
+// Tells whether a folder was opened or listed while it was watched (a
+// lookup in any letter case lists the folder).
+class FolderWatch {
+ public:
+  explicit FolderWatch(const std::string& folder) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ >= 0) inotify_add_watch(fd_, folder.c_str(), IN_OPEN | IN_ACCESS);
+  }
+  ~FolderWatch() {
+    if (fd_ >= 0) close(fd_);
+  }
+  FolderWatch(const FolderWatch&) = delete;
+  FolderWatch& operator=(const FolderWatch&) = delete;
+  bool Working() const { return fd_ >= 0; }
+  bool Touched() const {
+    alignas(inotify_event) char buffer[4096];
+    return read(fd_, buffer, sizeof buffer) > 0;
+  }
+
+ private:
+  int fd_;
+};
+
 struct Row {
   const char* attack;
   std::function<void()> run;  // plants, runs and checks
@@ -128,6 +152,23 @@ TEST_F(HostileGameTest, NothingOutsideTheGameFolderIsReadCreatedOrChanged) {
          WriteGameIni(0, 0);
          EXPECT_EQ(OutsideText("bashrc"), "user's shell settings\n");
          EXPECT_TRUE(Exists("Game.ini"));
+       }},
+      {"temporary files of writes killed half way pile up",
+       [&] {
+         // What two killed writes left, and a link the game ships at the
+         // next name: the leftovers go, the link stays as it was.
+         fs::remove(folder_ + "/Game.ini.writing");  // the link an earlier row planted
+         Put("Game.ini.writing", std::vector<uint8_t>{'h', 'a', 'l', 'f'});
+         Put("Game.ini.writing1", std::vector<uint8_t>{'h'});
+         PutOutside("kept.txt", "user's file");
+         PlantLink("Game.ini.writing2", "kept.txt");
+         WriteGameIni(0, 0);
+         EXPECT_TRUE(Exists("Game.ini"));
+         EXPECT_FALSE(Exists("Game.ini.writing"));
+         EXPECT_FALSE(Exists("Game.ini.writing1"));
+         EXPECT_TRUE(fs::is_symlink(folder_ + "/Game.ini.writing2"));
+         EXPECT_EQ(OutsideText("kept.txt"), "user's file");
+         fs::remove(folder_ + "/Game.ini.writing2");
        }},
       {"dangling link Game_ErrorLog.txt -> outside",
        [&] {
@@ -187,6 +228,17 @@ TEST_F(HostileGameTest, NothingOutsideTheGameFolderIsReadCreatedOrChanged) {
          ASSERT_NE(at, std::string::npos);
          missingReport.replace(at, 8, "tone.wav");
          EXPECT_EQ(existingReport, missingReport);
+         // The outside folder is not even looked into: not for a climbing
+         // name, nor an absolute one, in another letter case.
+         const FolderWatch watch(outside_);
+         ASSERT_TRUE(watch.Working());
+         for (const std::string& name : {"../../" + sibling_ + "/TONE.WAV", outside_ + "/TONE.WAV"}) {
+           SCOPED_TRACE(name);
+           g_SoundManager.LoadSoundFile(2, -1, name);
+           g_SoundManager.AdoptFileSound(2, 0, name);
+           EXPECT_TRUE(g_SeFileCache.empty());
+           EXPECT_FALSE(watch.Touched());
+         }
        }},
       {"map file name ../../../victim/thesis.txt from the System database",
        [&] {
