@@ -21,23 +21,50 @@ constexpr int32_t kValueWatchNoticeMilliseconds = 400;
 
 }  // namespace
 
-void PrecompileCommonEvents() {
+namespace {
+
+// Whether the last run over every common event was undone by the value-watch
+// rule: the events then stay in their plain form, and so do those an import
+// adds later (as a run over all of them would leave them).
+bool g_valueWatchUndid = false;
+
+// Prepares the common events from index first on. In test play a line of
+// the value-watch rule undoes this run: the events it prepared are restored
+// to their form before it.
+void PrepareFrom(size_t first) {
   const bool testPlay = g_TestPlay != 0;
   // The value-watch rule can undo the whole run; it applies in test play
   // only, so only then is the list kept.
   std::vector<std::vector<EventCommandLine>> before;
   if (testPlay)
-    for (const CommonEvent& event : g_CommonEvents) before.push_back(event.commands);
-  for (size_t i = 0; i < g_CommonEvents.size(); ++i) {
-    if (i % kEventsPerMessagePump == 0) Platform::PumpMessages();
+    for (size_t i = first; i < g_CommonEvents.size(); ++i) before.push_back(g_CommonEvents[i].commands);
+  for (size_t i = first; i < g_CommonEvents.size(); ++i) {
+    if ((i - first) % kEventsPerMessagePump == 0) Platform::PumpMessages();
     std::vector<EventCommandLine>& lines = g_CommonEvents[i].commands;
     ReturnToPlainForm(lines);
     if (!PrepareCommandList(lines, static_cast<int32_t>(i), testPlay)) {
-      for (size_t j = 0; j < before.size() && j < g_CommonEvents.size(); ++j) g_CommonEvents[j].commands = before[j];
+      for (size_t j = 0; j < before.size() && first + j < g_CommonEvents.size(); ++j)
+        g_CommonEvents[first + j].commands = before[j];
+      g_valueWatchUndid = true;
       Platform::SetWindowTitle(TranslateText("* ValWatch機能が使われているためコモンイベント高速化「オフ」で起動します。"));
       Platform::PumpMessages();
       Platform::WaitMilliseconds(kValueWatchNoticeMilliseconds);
       return;
     }
   }
+}
+
+}  // namespace
+
+void PrecompileCommonEvents() {
+  g_valueWatchUndid = false;
+  PrepareFrom(0);
+}
+
+void PrecompileAddedCommonEvents(size_t first) {
+  // Mended: every import prepared every common event again, so thousands of
+  // imports of large files took minutes in one frame. The events before
+  // first are prepared already and do not change when events are added.
+  if (g_valueWatchUndid || first >= g_CommonEvents.size()) return;
+  PrepareFrom(first);
 }

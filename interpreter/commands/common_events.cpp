@@ -26,6 +26,19 @@ std::map<std::string, int32_t> g_ImportedCommonFiles;
 
 namespace {
 
+// Each imported ".common" file by the key of the file itself (FileCacheKey
+// of its resolved path) to the index of its first event. Mended: imports
+// were known by the spelling of the name alone, so "Data/x.common",
+// "data\X.COMMON" and every other spelling appended the same events again.
+std::map<std::string, int32_t> g_importedCommonFileKeys;
+
+// The key of a readable ".common" name (see IsReadableCommonFileName).
+std::string CommonFileKey(const std::string& name) {
+  std::string path;
+  if (!ResolveGameFileName(name, GetExeFolder(), &path)) return std::string();
+  return FileCacheKey(path);
+}
+
 // Targets of the call and reserve commands: map events below 500,000, then
 // common events by number, then common events relative to the caller's.
 constexpr int32_t kCommonEventTargetBase = 500000;
@@ -187,6 +200,7 @@ int32_t AppendCommonFile(const std::string& name) {
   g_Variables.commonSelfStrings.resize(g_CommonEvents.size(), std::vector<std::string>(kCommonSelfStringSlots));
   Game_Variables::NoteSlotsChanged();
   g_ImportedCommonFiles[name] = first;
+  g_importedCommonFileKeys[CommonFileKey(name)] = first;
   for (int32_t i = first; i < CommonEventCount(); ++i)
     g_CommonEventIndexByName[g_CommonEvents[static_cast<size_t>(i)].name] = i;
   return first;
@@ -200,8 +214,10 @@ int32_t ImportCommonFile(const std::string& name) {
       ShowErrorBox(true, TranslateText("【テストプレイ専用エラー】"), name, DescribeErrorLocation());
     return -1;
   }
+  if (const auto known = g_importedCommonFileKeys.find(CommonFileKey(name)); known != g_importedCommonFileKeys.end())
+    return known->second;
   const int32_t first = AppendCommonFile(name);
-  if (first >= 0) PrecompileCommonEvents();
+  if (first >= 0) PrecompileAddedCommonEvents(static_cast<size_t>(first));
   return first;
 }
 
@@ -254,6 +270,7 @@ bool ExecReserveEvent(EventContext& context, const EventCommandLine& line) {
 void RebuildCommonEventNames() {
   g_CommonEventIndexByName.clear();
   g_ImportedCommonFiles.clear();
+  g_importedCommonFileKeys.clear();
   for (int32_t i = 0; i < CommonEventCount(); ++i) {
     const std::string& name = g_CommonEvents[static_cast<size_t>(i)].name;
     if (!name.empty()) g_CommonEventIndexByName[name] = i;

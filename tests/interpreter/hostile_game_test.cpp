@@ -23,6 +23,7 @@
 #include "mapworld/drawing/tile_map_renderer.h"
 #include "platform/graphics.h"
 #include "interpreter/commands/common_events.h"
+#include "interpreter/event_context.h"
 #include "presentation/graphic_cache.h"
 #include "presentation/sound_manager.h"
 #include "services/error_report.h"
@@ -327,6 +328,40 @@ TEST_F(HostileGameTest, NothingOutsideTheGameFolderIsReadCreatedOrChanged) {
          ASSERT_EQ(g_ObjectTileSettings.size(), size_t{kLastObjectTileEntry} + 1);
          EXPECT_EQ(g_ObjectTileSettings.back().imageFile, "x.png");
          g_ObjectTileSettings.clear();
+       }},
+      {"one .common file imported under many spellings",
+       [&] {
+         // The game's own events are prepared; a line of event 0 carries a
+         // mark that preparing it again would clear.
+         PrecompileCommonEvents();
+         RebuildCommonEventNames();
+         const size_t own = g_CommonEvents.size();
+         ASSERT_FALSE(g_CommonEvents[0].commands.empty());
+         g_CommonEvents[0].commands[0].targets = {-7};
+         CommonEvent imported = MakeCommonEvent(CommandListBuilder()
+                                                    .Add(0, {EventCommandCode::Comment}, {"a"})
+                                                    .Add(0, {EventCommandCode::Comment}, {"b"})
+                                                    .Build());
+         imported.name = "Imported";
+         Put("Data/extra.common", gamefiles::MakeCommonImport({gamefiles::StoredCommonEvent{imported}}, true));
+         constexpr int32_t kCallByName = EventCommandCode::CallCommonEventByName;
+         for (const char* spelling : {"Data/extra.common", "data/EXTRA.common", "DATA\\Extra.Common",
+                                      "Data\\extra.COMMON"}) {
+           SCOPED_TRACE(spelling);
+           EventContext& context = ForegroundContext();
+           context.Reset(false);
+           context.isForeground = 1;
+           context.StartOwnCopy(CommandListBuilder().Add(0, {kCallByName, 0, 0}, {spelling}).Build(), -1, -1);
+           RunFrames(context, 1);
+           EXPECT_EQ(g_CommonEvents.size(), own + 1);
+         }
+         // Only the added event was prepared: its comments are one run now,
+         // and the mark on the game's own event is still there.
+         EXPECT_EQ(g_CommonEvents[own].commands[0].targets, std::vector<int32_t>{1});
+         EXPECT_EQ(g_CommonEvents[0].commands[0].targets, std::vector<int32_t>{-7});
+         ForegroundContext() = EventContext();
+         g_CommonEvents.resize(own);
+         RebuildCommonEventNames();
        }},
       {"game titles . and .. and control bytes",
        [&] {
