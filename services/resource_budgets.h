@@ -25,6 +25,10 @@ struct ResourceBudgets {
   int64_t mapCells = int64_t{10000} * 10000;
   // Bytes of one string variable.
   int64_t stringBytes = int64_t{64} << 20;
+  // Bytes of all the strings held at once: string variables, common-event
+  // self strings and database string cells (room for three databases loaded
+  // whole at the file budget and as much again for the game's own texts).
+  int64_t stringTotalBytes = int64_t{512} << 20;
   // Pixels the graphic cache and the picture image cache hold decoded at
   // once (a map's tile sets, characters, layers and windows, the pictures'
   // images and movies): 256 M pixels, 1 GiB.

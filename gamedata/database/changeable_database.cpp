@@ -6,6 +6,7 @@
 #include "gamedata/basic_game_data.h"
 #include "gamedata/data_file.h"
 #include "gamedata/database/database.h"
+#include "gamedata/string_budget.h"
 #include "gamedata/saves/save_buffer.h"
 #include "gamedata/saves/save_file.h"
 #include "services/crt_random.h"
@@ -166,6 +167,12 @@ bool CopyChangeableDbData(int32_t type, int32_t target, int32_t source) {
   if (target >= db.DataCount(type)) db.ResizeType(type, target + 1);
   std::vector<DatabaseData>& rows = db.types[static_cast<size_t>(type)].data;
   if (target == source) return true;
+  // The copy holds the source's texts once more: within the total budget of
+  // the strings, or not at all.
+  size_t held = 0, copied = 0;
+  for (const std::string& s : rows[static_cast<size_t>(target)].strings) held += s.size();
+  for (const std::string& s : rows[static_cast<size_t>(source)].strings) copied += s.size();
+  if (!MayHoldStringBytes(held, copied)) return false;
   rows[static_cast<size_t>(target)].numbers = rows[static_cast<size_t>(source)].numbers;
   rows[static_cast<size_t>(target)].strings = rows[static_cast<size_t>(source)].strings;
   Database::NoteStructureChanged();

@@ -3,6 +3,7 @@
 #include "catalogue/text_catalogue.h"
 #include "gamedata/data_file.h"
 #include "gamedata/database/database.h"
+#include "gamedata/string_budget.h"
 #include "services/error_report.h"
 #include "services/resource_budgets.h"
 
@@ -209,6 +210,9 @@ bool Database::SetString(int32_t type, int32_t data, int32_t field, const std::s
   std::vector<std::string>& strings = values.data[static_cast<size_t>(data)].strings;
   const size_t cell = static_cast<size_t>(slot - 2000);
   if (cell >= strings.size()) return false;
+  // Past the total budget of the strings the write is refused, and reported
+  // there: the caller has nothing more to tell.
+  if (!MayHoldStringBytes(strings[cell].size(), text.size())) return true;
   strings[cell] = text;
   return true;
 }

@@ -7,6 +7,7 @@
 #include "gamedata/data_file.h"
 #include "gamedata/database/database.h"
 #include "gamedata/event_page.h"
+#include "gamedata/string_budget.h"
 #include "gamedata/variables/character_access.h"
 #include "gamedata/variables/variables.h"
 #include "services/error_report.h"
@@ -347,6 +348,10 @@ void Game_Variables::SetString(int32_t id, Database* override, std::string text)
   selectedMapId = -1;
   // A string appended to itself doubles each time: past the budget it is
   // cut (at a character boundary) instead of taking the machine's memory.
+  // Mended: the cap held one string at a time, so 40 variables of the
+  // largest size took the memory all the same; string variables, common
+  // self strings and database cells also keep to one total budget, past
+  // which a store is refused with a report (MayHoldStringBytes).
   if (static_cast<int64_t>(text.size()) > Budgets().stringBytes) {
     size_t cut = static_cast<size_t>(Budgets().stringBytes);
     while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
@@ -367,7 +372,8 @@ void Game_Variables::SetString(int32_t id, Database* override, std::string text)
       if (commonSelfStrings.size() <= c) commonSelfStrings.resize(c + 1);
       auto& strings = commonSelfStrings[c];
       if (strings.size() < static_cast<size_t>(slot - 4)) strings.resize(static_cast<size_t>(slot - 4));
-      strings[static_cast<size_t>(slot - 5)] = std::move(text);
+      std::string& stored = strings[static_cast<size_t>(slot - 5)];
+      if (MayHoldStringBytes(stored.size(), text.size())) stored = std::move(text);
     } else {
       ShowErrorBox(true, TranslateText("文字列をコモンセルフの整数域に代入しようとしました"), DescribeErrorLocation(),
                    FormatText(TranslateText("格納先 %d"), id));
@@ -377,7 +383,7 @@ void Game_Variables::SetString(int32_t id, Database* override, std::string text)
   if (id >= 3000000 && id <= 3999999) {
     const size_t index = static_cast<size_t>(id % 1000000);
     if (stringVariables.size() <= index) stringVariables.resize(index + 1);
-    stringVariables[index] = std::move(text);
+    if (MayHoldStringBytes(stringVariables[index].size(), text.size())) stringVariables[index] = std::move(text);
     return;
   }
   if (id >= 9900000 && id <= 9999999) {

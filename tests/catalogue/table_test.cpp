@@ -49,8 +49,9 @@ bool IsValidUtf8(std::string_view s) {
 TEST(CatalogueTable, HoldsEveryEntryOnceWithValidText) {
   // The table's entries, the three labels of the debug window, the
   // missing-sound-font notice, the notice of a save file kept unread and
-  // the refusal of a save the format cannot hold.
-  EXPECT_EQ(kEntryCount, 734u);
+  // the refusal of a save the format cannot hold, the refusals of the row
+  // and string budgets.
+  EXPECT_EQ(kEntryCount, 738u);
   EXPECT_EQ(CatalogueEntryCount(), kEntryCount);
   std::set<std::string_view> keys;
   for (size_t i = 0; i < kEntryCount; ++i) {

@@ -11,6 +11,7 @@
 #include "gamedata/archive/archive_reader.h"
 #include "gamedata/common_event.h"
 #include "gamedata/data_file.h"
+#include "gamedata/database/changeable_database.h"
 #include "gamedata/map_data.h"
 #include "gamedata/runtime_state.h"
 #include "gamedata/variables/variables.h"
@@ -144,6 +145,28 @@ TEST_F(ResourceBudgetsTest, EachReaderRefusesWhatItsBudgetDoesNotCover) {
          context.RunFrame();
          SetErrorBoxShowsReports(false);
          return g_UserDatabase.DataCount(0) == 6 && g_UserDatabase.GetNumber(0, 5, 0) == 3;
+       }},
+      {"strings of every store past the total string budget",
+       [](ResourceBudgets& b) { b.stringTotalBytes = 100; },
+       [](ResourceBudgetsTest&) {
+         DatabaseTest::EmptyAll();
+         FillSampleDatabase(g_UserDatabase);
+         FillSampleDatabase(g_ChangeableDatabase);
+         g_Variables.Reset();
+       },
+       [] {
+         // 40 bytes each in a string variable, a common self string and a
+         // database cell, then a row of 40 more copied: 160 bytes in all.
+         const std::string text(40, 'x');
+         SetErrorBoxShowsReports(true);  // the refusal is reported, not waited on
+         g_Variables.SetString(3000000, nullptr, text);
+         g_Variables.SetString(15000005, nullptr, text);
+         g_UserDatabase.SetString(0, 0, 1, text);
+         g_ChangeableDatabase.SetString(0, 0, 1, text);
+         const bool copied = CopyChangeableDbData(0, 1, 0);
+         SetErrorBoxShowsReports(false);
+         return copied && g_Variables.GetString(3000000) == text && g_Variables.GetString(15000005) == text &&
+                g_UserDatabase.GetString(0, 0, 1) == text && g_ChangeableDatabase.GetString(0, 1, 1) == text;
        }},
       {"a map without tiles declaring more cells than the budget",
        [](ResourceBudgets& b) { b.mapCells = 100; },
