@@ -321,6 +321,26 @@ std::string Game_Variables::GetString(int32_t id, Database* override) {
   return kErrorText;
 }
 
+namespace {
+
+// A string appended to itself doubles each time: past the budget of one
+// string it is cut (at a character boundary) instead of taking the
+// machine's memory. Mended: that cap held one string at a time, so 40
+// variables of the largest size took the memory all the same; string
+// variables, common self strings and database cells also keep to one total
+// budget, past which a store is refused with a report (MayHoldStringBytes).
+void CutToStringBudget(std::string& text) {
+  if (static_cast<int64_t>(text.size()) <= Budgets().stringBytes) return;
+  size_t cut = static_cast<size_t>(Budgets().stringBytes);
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  text.resize(cut);
+  if (g_TestPlay)
+    ShowErrorBox(true, TranslateText("【テストプレイ専用エラー】"),
+                 FormatText("string too long: cut to %lld bytes", static_cast<long long>(cut)), DescribeErrorLocation());
+}
+
+}  // namespace
+
 void Game_Variables::AppendString(int32_t id, Database* override, std::string_view tail) {
   std::string* stored = nullptr;
   if (id >= 15000000 && id <= 15999999 && id % 100 >= 5 && id % 100 <= 9) {
@@ -331,35 +351,24 @@ void Game_Variables::AppendString(int32_t id, Database* override, std::string_vi
     const size_t index = static_cast<size_t>(id % 1000000);
     if (index < stringVariables.size()) stored = &stringVariables[index];
   }
-  std::string text;
   if (stored) {
-    // The stored text is taken over, not copied; SetString puts it back
-    // through the budget.
-    text = std::move(*stored);
-    stored->clear();
-  } else {
-    text = GetString(id, override);
+    // The text grows where it is, within both string budgets: what the
+    // total one refuses leaves the text as it was.
+    const size_t before = stored->size();
+    stored->append(tail);
+    CutToStringBudget(*stored);
+    if (!MayHoldStringBytes(before, stored->size())) stored->resize(before);
+    selectedMapId = -1;
+    return;
   }
+  std::string text = GetString(id, override);
   text.append(tail);
   SetString(id, override, std::move(text));
 }
 
 void Game_Variables::SetString(int32_t id, Database* override, std::string text) {
   selectedMapId = -1;
-  // A string appended to itself doubles each time: past the budget it is
-  // cut (at a character boundary) instead of taking the machine's memory.
-  // Mended: the cap held one string at a time, so 40 variables of the
-  // largest size took the memory all the same; string variables, common
-  // self strings and database cells also keep to one total budget, past
-  // which a store is refused with a report (MayHoldStringBytes).
-  if (static_cast<int64_t>(text.size()) > Budgets().stringBytes) {
-    size_t cut = static_cast<size_t>(Budgets().stringBytes);
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-    text.resize(cut);
-    if (g_TestPlay)
-      ShowErrorBox(true, TranslateText("【テストプレイ専用エラー】"),
-                   FormatText("string too long: cut to %lld bytes", static_cast<long long>(cut)), DescribeErrorLocation());
-  }
+  CutToStringBudget(text);
   if (id >= 1500000 && id <= 1599999) {
     ShowErrorBox(true, TranslateText("格納先IDが1500000～1600000[旧ｺﾓﾝｲﾍﾞﾝﾄｾﾙﾌ変数指定]です､格納できません"),
                  DescribeErrorLocation(), "");

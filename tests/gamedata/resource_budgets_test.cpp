@@ -168,6 +168,25 @@ TEST_F(ResourceBudgetsTest, EachReaderRefusesWhatItsBudgetDoesNotCover) {
          return copied && g_Variables.GetString(3000000) == text && g_Variables.GetString(15000005) == text &&
                 g_UserDatabase.GetString(0, 0, 1) == text && g_ChangeableDatabase.GetString(0, 1, 1) == text;
        }},
+      {"a string variable appended to past the total string budget",
+       [](ResourceBudgets& b) { b.stringTotalBytes = 100; },
+       [](ResourceBudgetsTest&) {
+         // No string of an earlier row is held.
+         DatabaseTest::EmptyAll();
+         g_Variables.stringVariables.clear();
+         g_Variables.commonSelfStrings.clear();
+         Game_Variables::NoteSlotsChanged();
+       },
+       [] {
+         SetErrorBoxShowsReports(true);
+         g_Variables.SetString(3000000, nullptr, std::string(60, 'x'));
+         g_Variables.AppendString(3000000, nullptr, std::string(60, 'y'));
+         SetErrorBoxShowsReports(false);
+         const std::string text = g_Variables.GetString(3000000);
+         // Refused, the text stays as it was: never lost.
+         EXPECT_TRUE(text.size() == 120 || text == std::string(60, 'x')) << text;
+         return text == std::string(60, 'x') + std::string(60, 'y');
+       }},
       {"a map without tiles declaring more cells than the budget",
        [](ResourceBudgets& b) { b.mapCells = 100; },
        [](ResourceBudgetsTest& t) {
