@@ -50,6 +50,7 @@ TEST_F(AudioTest, DecodesWaveAndOggAndRefusesOtherBytes) {
     EXPECT_EQ(Platform::IsSoundPlaying(h), -1);
     EXPECT_FALSE(Platform::HaltSound(h));
     EXPECT_FALSE(Platform::StartSound(h, 1, 1));
+    EXPECT_FALSE(Platform::SetLoopStartMs(100, h));
   }
 }
 
