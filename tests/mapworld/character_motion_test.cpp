@@ -287,6 +287,25 @@ TEST_F(CharacterMotionTest, PixelMovesPushTheCameraPastTheViewCentre) {
   EXPECT_EQ(g_Map.scrollX, 64);
 }
 
+// The camera offsets move the point past which the player pushes the view:
+// 32 pixels lower (system variable 132) puts it at 256 pixels from the top
+// of a 480-pixel view instead of 224.
+TEST_F(CharacterMotionTest, PixelMovesDownPushTheCameraPastTheOffsetCentre) {
+  Enter(maptest::BlankMap(60, 40));
+  g_SystemState.Value(world::kSysCameraOffsetY) = 32;
+  PlacePlayer(10, 13);  // 208 pixels from the top
+  g_Map.scrollY = 0;
+  struct Step {
+    int32_t y, scrollY;
+  } steps[] = {{14, 0}, {15, 0}, {16, 0}, {17, 64}, {18, 128}};
+  for (const Step& s : steps) {
+    g_Player.MoveByPixels(0, 16);
+    EXPECT_EQ(g_Player.y, s.y);
+    EXPECT_EQ(g_Map.scrollY, s.scrollY) << "at " << s.y * 16 << " pixels";
+  }
+  g_SystemState.Value(world::kSysCameraOffsetY) = 0;
+}
+
 TEST_F(CharacterMotionTest, PixelMovesStopAtBlockedCells) {
   MapData map = maptest::BlankMap(20, 15);
   maptest::SetTile(map, 0, 1, 2, maptest::Tile(1));  // a wall left of the walker
