@@ -42,6 +42,9 @@ constexpr int32_t kCommonEventCurrentMapVersion = 317;
 // System variable that shows the text-input state.
 constexpr size_t kSysTextInputState = 39;
 
+// After the orderly shutdown: destructors leave the game and the platform alone.
+bool g_contextsReleasedForExit = false;
+
 // Never freed: contexts embedded in globals are destroyed at exit after any
 // function-local static would be.
 std::vector<EventContext**>& WatchedPointers() {
@@ -117,7 +120,11 @@ EventContext& EventContext::operator=(EventContext&& other) noexcept {
 }
 
 EventContext::~EventContext() {
-  ReleaseOwnedTextEntry();
+  // Mended: the contexts inside globals are destroyed at process exit, and
+  // one with an open text entry wrote the game's variables after they were
+  // freed, and asked the platform after it had shut down (a crash when
+  // quitting during a name entry). The orderly shutdown releases the entries.
+  if (!g_contextsReleasedForExit) ReleaseOwnedTextEntry();
   // Mended: the running-context pointer and the waiters outlived their
   // context and were read after it was gone.
   ForgetContext(this);
@@ -151,6 +158,15 @@ void EventContext::ReleaseOwnedTextEntry() {
   textInputHandle = 0;
   SetString(textInputTargetId, textInputText);
 }
+
+void EventContext::ReleaseTextEntryForExit() {
+  if (ownsTextEntry_ && textInputHandle != 0) Platform::DestroyTextEntry(textInputHandle);
+  ownsTextEntry_ = false;
+  textInputHandle = 0;
+  for (EventContext& child : children) child.ReleaseTextEntryForExit();
+}
+
+void SetContextsReleasedForExit(bool released) { g_contextsReleasedForExit = released; }
 
 const std::vector<EventCommandLine>& EventContext::Lines() const {
   return commandList ? *commandList : EmptyLines();

@@ -184,6 +184,10 @@ class EventContext : public EventContextFields {
   // The platform text entry opened by this context is released with it.
   void TakeTextEntryOwnership() { ownsTextEntry_ = true; }
   bool OwnsTextEntry() const { return ownsTextEntry_; }
+  // The orderly shutdown: the entries this context and its callees own are
+  // destroyed while the platform still runs, and forgotten without storing
+  // anything (the game ends; its saves were written before).
+  void ReleaseTextEntryForExit();
 
  private:
   void FixAfterCopy(const EventContext& other);
@@ -219,6 +223,12 @@ extern std::set<int32_t> g_ValWatchSet;
 
 // The foreground context (embedded at the start of g_SystemState).
 EventContext& ForegroundContext();
+
+// Set by the orderly shutdown once it has released every context's text
+// entry: a context destroyed after that (the ones inside globals go at
+// process exit, after or among the game data and the platform they would
+// reach) neither stores its input nor asks the platform. A new run clears it.
+void SetContextsReleasedForExit(bool released);
 
 // A pointer held outside the interpreter (a window's waiting context, the
 // downloader's waiter) is registered here: it is set to null when its

@@ -112,3 +112,7 @@ void InstallSaveParts() {
 }
 
 void ReleaseRetiredContexts() { g_retiredContexts.clear(); }
+
+void ReleaseRetiredTextEntriesForExit() {
+  for (EventContext& context : g_retiredContexts) context.ReleaseTextEntryForExit();
+}

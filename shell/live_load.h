@@ -7,3 +7,6 @@
 void InstallSaveParts();
 // Frees the contexts a load retired (the frame step, once no line runs).
 void ReleaseRetiredContexts();
+// The orderly shutdown: their text entries go while the platform runs (the
+// contexts stay: one may be running the line that ended the game).
+void ReleaseRetiredTextEntriesForExit();

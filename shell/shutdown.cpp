@@ -1,7 +1,9 @@
 // The orderly end of the process and the rebuilding of graphics after the
 // graphics device was reset.
 #include "gamedata/saves/save_manager.h"
+#include "gamedata/runtime_state.h"
 #include "interpreter/event_context.h"
+#include "mapworld/game_map.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/sound.h"
@@ -22,11 +24,26 @@
 #include "shell/data_location.h"
 #include "shell/debug/debug_window.h"
 #include "shell/game_main.h"
+#include "shell/live_load.h"
 #include "shell/shell_internal.h"
 
 namespace {
 bool g_shuttingDown = false;
 bool g_savesFlushed = false;
+
+// Every context's open text entry goes while the platform still runs; the
+// contexts themselves are destroyed at process exit, and from then on they
+// leave the game data and the platform alone.
+void ReleaseTextEntriesForExit() {
+  ForegroundContext().ReleaseTextEntryForExit();
+  for (ParallelCommonEvent& slot : g_ParallelCommonEvents)
+    for (EventContext& context : slot.contexts) context.ReleaseTextEntryForExit();
+  for (Game_Event& event : g_Map.events)
+    for (EventContext& context : event.parallelContexts) context.ReleaseTextEntryForExit();
+  ReleaseRetiredTextEntriesForExit();
+  g_RuntimeState.textEntryOpen = 0;
+  SetContextsReleasedForExit(true);
+}
 }  // namespace
 
 bool ShutdownInProgress() { return g_shuttingDown; }
@@ -36,6 +53,7 @@ int32_t ShutdownExitCode() { return FatalShutdownRequested() ? FatalShutdownExit
 void ResetShutdownState() {
   g_shuttingDown = false;
   g_savesFlushed = false;
+  SetContextsReleasedForExit(false);
 }
 
 void ShutdownGame() {
@@ -48,6 +66,7 @@ void ShutdownGame() {
     g_savesFlushed = true;
     FlushPendingSaves();
   }
+  ReleaseTextEntriesForExit();
   CloseDebugWindow();
   Downloader::Abort();
   ReleasePreloadedArchives();

@@ -1,6 +1,9 @@
-// The demo game as a new player meets it: the generator's usage, and the
-// sign that saves the journey and says so when the next start loads it.
+// The demo game as a new player meets it: the generator's usage, the sign
+// that saves the journey and says so when the next start loads it, and
+// quitting while the name entry is open.
 #include <gtest/gtest.h>
+
+#include <signal.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -55,6 +58,53 @@ TEST_F(DemoScenario, TheSignSavesAndTheNextStartLoadsAndSaysSo) {
   ASSERT_EQ(loaded.exitCode, 0) << loaded;
   EXPECT_TRUE(ScreenshotMatchesGolden("demo_loaded", 48, 300));
   EXPECT_FALSE(Exists("Game_ErrorLog.txt")) << ErrorLog();
+}
+
+// The demo's input up to its name entry: the two title messages; the entry
+// opens at frame 141 and stays open, since nobody types.
+constexpr char kUpToTheNameEntry[] = "90 tap Z\n140 tap Z\n";
+constexpr int kInTheEntry = 160;
+// A frame limit the runs below never reach: they end by what they test.
+constexpr int kNoFrameLimit = 1000000;
+// The screenshot Print Screen takes at frame 160 (named by the virtual
+// clock's local time).
+constexpr char kScreenshotInTheEntry[] = "ScreenShot_2020_0101_09_00_02.png";
+
+// Quitting during the name entry ends in order, with exit code 0, by each
+// of the player's ways. Mended: the contexts inside the program's globals
+// are destroyed at process exit, and the one with the open entry stored its
+// text into the variables after they were freed and asked the platform
+// after it had shut down: a segmentation fault (exit 139).
+TEST_F(DemoScenario, QuittingDuringTheNameEntryEndsInOrder) {
+  ASSERT_EQ(MakeDemo("."), 0) << ReadFile("generator-err.txt");
+  struct Way {
+    const char* name;
+    std::string script;
+    int frames;
+    bool interrupt;
+  };
+  for (const Way& way : {
+           Way{"frame limit", "", kInTheEntry, false},
+           Way{"window close request", "160 close\n", kNoFrameLimit, false},
+           // Print Screen writes a screenshot: the sign for Ctrl+C that
+           // the game stands in the entry.
+           Way{"Ctrl+C", "160 key PrintScreen down\n+2 key PrintScreen up\n", kNoFrameLimit, true},
+       }) {
+    SCOPED_TRACE(way.name);
+    WriteInput(kUpToTheNameEntry + way.script);
+    if (way.interrupt) SignalOnceFileExists(SIGINT, kScreenshotInTheEntry);
+    const scenario::RunResult run = Run(way.frames);
+    EXPECT_EQ(run.exitCode, 0) << run;
+    EXPECT_EQ(run.signal, 0) << run;
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.signalSent, way.interrupt);
+    // The orderly shutdown wrote Game.ini.
+    EXPECT_NE(GameIni().find("Start=0"), std::string::npos);
+    // The entry was open (the screenshot key's notice covers the last
+    // frame; the game's own screenshot shows the moment before it).
+    const std::string shown = way.interrupt ? kScreenshotInTheEntry : "screenshot.png";
+    EXPECT_TRUE(ImageMatchesGolden(shown, "demo_name_entry", 48, 60));
+  }
 }
 
 }  // namespace

@@ -13,10 +13,12 @@
 #include "gamedata/variables/variables.h"
 #include "interpreter/command_dispatch.h"
 #include "interpreter/commands/common_events.h"
+#include "interpreter/event_context.h"
 #include "mapworld/game_map.h"
 #include "mapworld/map_scene.h"
 #include "platform/graphics.h"
 #include "platform/sound.h"
+#include "platform/text_entry.h"
 #include "platform/window.h"
 #include "presentation/graphic_cache.h"
 #include "presentation/picture_list.h"
@@ -248,6 +250,47 @@ TEST_F(RunningGameTest, TestPlayReloadKeepsTheImportedCommonEventsCallableByName
   EXPECT_EQ(g_ImportedCommonFiles["Data/extra.common"], 2);
   EXPECT_EQ(g_Variables.GetNumber(15000100), 1);  // the new event ran
   EXPECT_EQ(g_Variables.GetNumber(kCounter), 2);  // and its call found the imported event
+}
+
+// Quitting while a text entry is open: the orderly shutdown destroys the
+// platform entry, and the contexts, destroyed afterwards (at process exit,
+// among and after the game data and the platform), store nothing.
+// Mended: they stored their text into freed variables, a crash at exit.
+TEST_F(RunningGameTest, QuittingDuringATextEntryReleasesItBeforeThePlatformEnds) {
+  constexpr int32_t kString0 = 3000000;
+  constexpr int32_t kTypedIntoString0 = 3 | 0x1000;  // source: the player's typing; Escape allowed
+  constexpr int32_t kSysTextInputState = 39;
+  struct Case {
+    const char* what;
+    uint8_t trigger;  // CommonEventTrigger while variable 0 equals 0
+  };
+  for (const Case& c : {Case{"foreground (automatic common event)", 0x21},
+                        Case{"parallel common event", 0x22}}) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(folder_ + "Data");
+    shellgame::GameSpec game;
+    game.extraSystemTypes = {{12, gamefiles::TextColoursType()}};  // the entry's colours
+    game.commonEvents[0].event.trigger = c.trigger;
+    EventCommandLine input;
+    input.args = {EventCommandCode::StringOperation, kString0, kTypedIntoString0, 10};
+    game.commonEvents[0].event.commands = {input, EventCommandLine{}};
+    ASSERT_TRUE(Write(game));
+    Platform::Headless::Reset();  // the frame count starts again
+    ASSERT_EQ(Run(60), 0);
+    // The entry was open when the game ended, and is gone with it.
+    EXPECT_EQ(g_SystemState.variables.values[kSysTextInputState], 1);
+    EXPECT_EQ(Platform::CountTextEntries(), 0);
+    EXPECT_FALSE(ForegroundContext().OwnsTextEntry());
+    for (const ParallelCommonEvent& slot : g_ParallelCommonEvents)
+      for (const EventContext& context : slot.contexts) EXPECT_FALSE(context.OwnsTextEntry());
+
+    // The contexts go as at process exit: the variables stay as they are.
+    g_Variables.SetString(kString0, nullptr, "kept");
+    g_SystemState.foregroundContext = EventContext();
+    g_ParallelCommonEvents.clear();
+    EXPECT_EQ(g_Variables.GetString(kString0), "kept");
+    EXPECT_EQ(g_SystemState.variables.values[kSysTextInputState], 1);
+  }
 }
 
 TEST_F(RunningGameTest, TitleBarShowsTheDrawTimeMapPicturesAndParallelCommonEvents) {
