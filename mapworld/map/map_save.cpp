@@ -2,6 +2,7 @@
 // map part, their readers for every format version, and their owners.
 #include "mapworld/map/map_save.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -413,12 +414,18 @@ bool ReadPlayerPart(Game_Character& player, std::vector<Game_Character>& followe
   if (!ReadCharacterSaveData(player, in)) return false;
   const int32_t count = in.ReadInt32();
   if (in.overrun() || !in.CountFits(count, kMinCharacterRecordBytes)) return false;
-  std::vector<Game_Character> read;
-  read.reserve(static_cast<size_t>(count));
+  // Mended: the list took the stored count, while the player's update moves
+  // five followers every frame (a save holding fewer wrote past the list).
+  // The player always has five: records past them are read and dropped, and
+  // followers past a shorter count keep their state.
+  std::vector<Game_Character> read = followers;
+  read.resize(std::min(read.size(), static_cast<size_t>(kFollowerCount)));
+  while (read.size() < static_cast<size_t>(kFollowerCount))
+    read.push_back(FreshFollower(static_cast<int32_t>(read.size())));
   for (int32_t i = 0; i < count; ++i) {
-    const size_t index = static_cast<size_t>(i);
-    read.push_back(index < followers.size() ? followers[index] : FreshFollower(i));
-    if (!ReadCharacterSaveData(read.back(), in)) return false;
+    Game_Character dropped;
+    Game_Character& follower = i < kFollowerCount ? read[static_cast<size_t>(i)] : dropped;
+    if (!ReadCharacterSaveData(follower, in)) return false;
   }
   followers = std::move(read);
   followMode = in.ReadByte();

@@ -257,11 +257,13 @@ TEST_F(MapSaveTest, CountsPastTheBytesLeftAreRefusedBeforeAnyAllocation) {
   }
 }
 
-TEST_F(MapSaveTest, PlayerPartReplacesTheFollowersAndHistoriesWhole) {
+// The followers are read into the player's five (a part holding another
+// count: LiveLoadTest), the histories replaced whole.
+TEST_F(MapSaveTest, PlayerPartReadsTheFollowersAndReplacesTheHistoriesWhole) {
   savefiles::PlayerPart part;
   part.player = FullRecord();
   part.player.id = kPlayerCharacterId;
-  part.followers.resize(3);
+  ASSERT_EQ(part.followers.size(), 5u);
   part.followers[2].graphic = "f3.png";
   part.followMode = 1;
   part.stepRecorded = 1;
@@ -274,7 +276,7 @@ TEST_F(MapSaveTest, PlayerPartReplacesTheFollowersAndHistoriesWhole) {
   g_Player.stepHistory = {8, 8, 8, 8, 8};
   ASSERT_TRUE(ReadLivePlayerSaveData(g_Player, in));
   EXPECT_EQ(in.position, static_cast<int32_t>(w.bytes.size()));
-  ASSERT_EQ(g_Player.followers.size(), 3u);
+  ASSERT_EQ(g_Player.followers.size(), 5u);
   EXPECT_EQ(g_Player.followers[2].graphicFile, "f3.png");
   EXPECT_EQ(g_Player.stepHistory, (std::vector<int32_t>{2, 4}));
   EXPECT_EQ(g_Player.pixelHistoryY, (std::vector<int32_t>{2}));

@@ -8,6 +8,7 @@
 #include "interpreter/command_dispatch.h"
 #include "tests/scenario/scenario_harness.h"
 #include "tests/support/image_writer.h"
+#include "tests/support/save_writer.h"
 
 namespace {
 
@@ -126,6 +127,55 @@ TEST_F(SaveScenario, AGameSavedMidToneWithAFilteredPictureComesBackAsItWas) {
   const scenario::RunResult second = Run(1 + kFramesAfter);
   ASSERT_EQ(second.exitCode, 0) << second;
   EXPECT_TRUE(ScreenshotMatchesGolden("save_mid_tone_filtered", 0, 0));
+  EXPECT_FALSE(Exists("Game_ErrorLog.txt")) << ErrorLog();
+}
+
+// A save whose player part holds one follower instead of five, loaded at
+// the start: the game goes on from the loaded place. Mended: the follower
+// list took the stored count and the next frame's follower update wrote
+// past it (exit 139).
+TEST_F(SaveScenario, ASaveHoldingOneFollowerLoadsAndTheGameRunsOn) {
+  shellgame::GameSpec game = scenario::BasicGameRunningOnce({Line(0, {Code::SaveLoad, 1, 1})});
+  ASSERT_TRUE(WriteGame(game));
+  gamefiles::ByteWriter parts;
+  parts.utf8 = true;
+  savefiles::MapPart map;
+  map.width = scenario::kMapWidth;
+  map.height = scenario::kMapHeight;
+  map.omitLayers = true;  // the layers come from the map file
+  map.tilesetImage = "MapChip/Tiles.png";
+  savefiles::WriteMapPart(parts, map, 143);
+  savefiles::SystemStatePart system;
+  // As a new game has them: no message window settings, choice sounds, fog
+  // or panorama; the fog opaque.
+  for (int32_t none : {1, 2, 3, 4, 17, 18, 19, 61, 66}) system.values[static_cast<size_t>(none)] = -1;
+  system.values[65] = 255;
+  savefiles::WriteSystemStatePart(parts, system, 143);
+  savefiles::VariablesPart variables;
+  variables.sets = {{1}};  // the start event has run
+  savefiles::WriteVariablesPart(parts, variables, 143);
+  savefiles::PlayerPart player;
+  player.player.x = 2 * 4;  // half tiles: the hero at tile (4, 3)
+  player.player.y = 2 * 3;
+  player.player.graphic = "CharaChip/Hero.png";
+  player.followers.resize(1);
+  savefiles::WritePlayerPart(parts, player, 143);
+  savefiles::WritePicturePart(parts, {}, 143);
+  DatabaseTypeValues changeable;  // the basic game's one changeable type: a number field, no rows
+  changeable.fieldSlots = {1000};
+  changeable.data.clear();
+  savefiles::WriteDatabasePart(parts, {changeable});
+  savefiles::WriteReplayPart(parts, 0, {});
+  savefiles::SaveFileSpec file;
+  file.title = "Scenario";
+  file.parts = parts.bytes;
+  const std::vector<uint8_t> bytes = savefiles::MakeSaveFile(file);
+  ASSERT_TRUE(WriteFile("Save/SaveData01.sav", std::string(bytes.begin(), bytes.end())));
+
+  const scenario::RunResult run = Run(60);
+  ASSERT_EQ(run.exitCode, 0) << run;
+  EXPECT_EQ(run.signal, 0) << run;
+  EXPECT_TRUE(ScreenshotMatchesGolden("save_one_follower_loaded", 0, 0));
   EXPECT_FALSE(Exists("Game_ErrorLog.txt")) << ErrorLog();
 }
 

@@ -4,6 +4,7 @@
 // place, saving again gives the same bytes, and the next frames run on it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -41,6 +42,35 @@ class LiveLoadTest : public ShellRunTest {
   std::vector<uint8_t> Payload(const std::string& relative) const {
     std::ifstream in(folder_ + relative, std::ios::binary);
     return savefiles::PlainPayload(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}));
+  }
+  // A save file of the running game's title with the given map and player
+  // parts (the other parts as a fresh game has them), written to `name`.
+  void WriteSaveFile(const std::string& name, const savefiles::MapPart& map, const savefiles::PlayerPart& player) {
+    gamefiles::ByteWriter w;
+    w.utf8 = true;
+    savefiles::WriteMapPart(w, map, 143);
+    savefiles::WriteSystemStatePart(w, savefiles::SystemStatePart{}, 143);
+    savefiles::WriteVariablesPart(w, savefiles::VariablesPart{}, 143);
+    savefiles::WritePlayerPart(w, player, 143);
+    savefiles::WritePicturePart(w, {}, 143);
+    savefiles::WriteDatabasePart(w, g_ChangeableDatabase.types);
+    savefiles::WriteReplayPart(w, 0, {});
+    savefiles::SaveFileSpec recipe;
+    recipe.title = g_BasicGameData.GameTitle();
+    recipe.parts = w.bytes;
+    const std::vector<uint8_t> file = savefiles::MakeSaveFile(recipe);
+    std::filesystem::create_directories(std::filesystem::path(folder_ + name).parent_path());
+    std::ofstream(folder_ + name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    Platform::InvalidateFolderCache();
+  }
+  // The map part of the basic game's one map (20 x 15, the layers stored).
+  static savefiles::MapPart BasicMapPart() {
+    savefiles::MapPart map;
+    map.width = 20;
+    map.height = 15;
+    map.layers = {std::vector<int32_t>(300, 1), std::vector<int32_t>(300, 100000), std::vector<int32_t>(300, 100000)};
+    return map;
   }
   // The platform again after the run that loaded the game ended.
   static void RestartPlatform(const std::string& script = "") {
@@ -171,6 +201,48 @@ TEST_F(LiveLoadTest, FilesOfEveryKnownFormatVersionLoadIntoTheRunningGame) {
     EXPECT_EQ(g_Player.x, 8);
     EXPECT_EQ(g_SystemState.transitionFrames, version >= 100 ? 31 : 20);
     EXPECT_EQ(g_PictureList.pictures.size(), 1u);
+  }
+}
+
+// Mended: a save whose player part holds other than five followers made
+// the list that long, and the next frame's follower update, which moves
+// five, wrote past it. The player keeps five followers: the stored ones are
+// read, records past five are read and dropped (the parts after them still
+// read), and the next frames run.
+TEST_F(LiveLoadTest, SavesHoldingOtherThanFiveFollowersLoadFiveAndTheGameRunsOn) {
+  ASSERT_TRUE(shellgame::WriteGame(folder_ + "Data/", shellgame::GameSpec()));
+  ASSERT_EQ(Run(30), 0);
+  for (int32_t stored : {0, 1, 4, 6}) {
+    SCOPED_TRACE(stored);
+    RestartPlatform();
+    g_Map.Setup(0);
+    savefiles::PlayerPart player;
+    player.player.x = 8;
+    player.player.y = 6;
+    player.followers.assign(static_cast<size_t>(stored), savefiles::CharacterRecord());
+    for (int32_t i = 0; i < stored; ++i) {
+      player.followers[static_cast<size_t>(i)].x = 20 + i;
+      player.followers[static_cast<size_t>(i)].y = 6;
+    }
+    player.followMode = 1;
+    savefiles::MapPart map = BasicMapPart();
+    map.scrollX = 64;
+    WriteSaveFile("Save/Followers.sav", map, player);
+    ClearRecordedErrorReports();
+    ASSERT_TRUE(g_SaveManager.LoadSaveFile(0, true, false, "Save/Followers.sav"));
+    EXPECT_EQ(RecordedErrorReports().size(), 0u);
+    ASSERT_EQ(g_Player.followers.size(), 5u);
+    for (int32_t i = 0; i < std::min(stored, 5); ++i) EXPECT_EQ(g_Player.followers[static_cast<size_t>(i)].x, 20 + i);
+    EXPECT_EQ(g_Player.followMode, 1);
+    EXPECT_EQ(g_Map.scrollX, 64);
+
+    RestartPlatform("3 close\n");
+    const int32_t framesBefore = g_SystemState.FrameCounter();
+    MapScene scene;
+    scene.RunFrameLoop();
+    EXPECT_GT(g_SystemState.FrameCounter(), framesBefore);
+    EXPECT_FALSE(FatalShutdownRequested());
+    EXPECT_EQ(g_Player.followers.size(), 5u);
   }
 }
 
