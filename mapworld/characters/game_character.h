@@ -73,7 +73,9 @@ class Game_Character {
   int32_t waitFrames = 0;
   int32_t savedDirection = 0;
   MoveRoute route = DefaultRoute(), savedRoute = DefaultRoute();
-  int16_t routeIndex = 0, savedRouteIndex = 0;
+  // 32 bits: a route holds up to 65,536 commands (a 16-bit index wrapped
+  // negative past 32,767 and the route runner read before the list).
+  int32_t routeIndex = 0, savedRouteIndex = 0;
   uint8_t walkAnim = 1;
   uint8_t stepAnim = 0;
   uint8_t fixedDirection = 0;

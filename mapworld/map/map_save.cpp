@@ -37,6 +37,21 @@ auto ViewFields(Map& m) {
                     &m.viewTotalFrames, &m.viewFramesLeft, &m.viewX,       &m.viewY,     &m.zoom};
 }
 
+// A route index in the save's 16-bit field: an index past 32,767 (a route
+// holds up to 65,536 commands) is stored as 32,767, which still lies inside
+// the route, so the file reads back.
+int16_t StoredRouteIndex(int32_t index) { return static_cast<int16_t>(std::clamp(index, 0, 32767)); }
+
+// A stored route index is damaged when it lies outside its route (0 to the
+// command count, the count meaning the route has ended). A saved route that
+// was cleared keeps the index it last had (the runtime leaves it so when a
+// forced route ends), which nothing reads until a new route is saved.
+bool RouteIndexFits(int32_t index, const MoveRoute& route, bool staleWhenEmpty) {
+  if (index < 0) return false;
+  if (staleWhenEmpty && route.commands.empty()) return true;
+  return index <= static_cast<int32_t>(route.commands.size());
+}
+
 void PutRoute(SaveBuffer& out, const MoveRoute& route) {
   std::vector<uint8_t> bytes;
   route.AppendStored(bytes);
@@ -248,7 +263,8 @@ void WriteCharacterSaveData(const Game_Character& c, SaveBuffer& out) {
   out.PutByte(c.passThrough);
   PutRoute(out, c.route);
   PutRoute(out, c.savedRoute);
-  for (int16_t v : {c.moveType, c.moveSpeed, c.moveFrequency, c.animSpeed, c.routeIndex, c.savedRouteIndex})
+  for (int16_t v : {c.moveType, c.moveSpeed, c.moveFrequency, c.animSpeed, StoredRouteIndex(c.routeIndex),
+                    StoredRouteIndex(c.savedRouteIndex)})
     out.PutInt16(v);
   out.PutByte(c.fixedDirection);
   out.PutByte(c.drawAbove);
@@ -297,8 +313,17 @@ bool ReadCharacterSaveData(Game_Character& c, SaveBuffer& in) {
   }
   c.route = std::move(route);
   c.savedRoute = std::move(savedRoute);
-  for (int16_t* v : {&c.moveType, &c.moveSpeed, &c.moveFrequency, &c.animSpeed, &c.routeIndex, &c.savedRouteIndex})
-    *v = in.ReadInt16();
+  for (int16_t* v : {&c.moveType, &c.moveSpeed, &c.moveFrequency, &c.animSpeed}) *v = in.ReadInt16();
+  const int32_t routeIndex = in.ReadInt16(), savedRouteIndex = in.ReadInt16();
+  if (in.overrun()) return false;
+  // Mended: an index outside its route (a negative one, or one past the
+  // end) made the route runner read outside the list.
+  if (!RouteIndexFits(routeIndex, c.route, false) || !RouteIndexFits(savedRouteIndex, c.savedRoute, true)) {
+    in.SetOverrun();
+    return false;
+  }
+  c.routeIndex = routeIndex;
+  c.savedRouteIndex = savedRouteIndex;
   c.fixedDirection = in.ReadByte();
   c.drawAbove = in.ReadByte();
   c.turnedForEvent = in.ReadByte();

@@ -177,7 +177,9 @@ void RunInstant(Game_Character& c, uint8_t code, const std::vector<int32_t>& arg
 void RunRoute(Game_Character& c, Game_Event* custom) {
   const bool goOnWhileMoving = !custom && world::SystemValue(world::kSysRoutesRunWhileMoving) != 0;
   if (!goOnWhileMoving && (c.jumpFramesLeft > 0 || c.IsMoving())) return;
-  while (c.waitFrames <= 0 && c.routeIndex <= static_cast<int32_t>(c.route.commands.size())) {
+  // An index outside the route (0 to the count) runs nothing: the list is
+  // never read outside its commands.
+  while (c.waitFrames <= 0 && c.routeIndex >= 0 && c.routeIndex <= static_cast<int32_t>(c.route.commands.size())) {
     const int32_t count = static_cast<int32_t>(c.route.commands.size());
     if (c.routeIndex == count) {
       if (c.route.routeOptions & kRouteRepeat) {

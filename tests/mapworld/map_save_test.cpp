@@ -45,7 +45,7 @@ savefiles::CharacterRecord FullRecord() {
   c.moveFrequency = 1;
   c.animSpeed = 4;
   c.routeIndex = 1;
-  c.savedRouteIndex = 3;
+  c.savedRouteIndex = 1;  // inside the saved route of one command
   c.fixedDirection = 1;
   c.drawAbove = 1;
   c.turnedForEvent = 1;
@@ -84,7 +84,8 @@ TEST_F(MapSaveTest, CharacterRecordReadsEveryFieldAndWritesTheSameBytes) {
   EXPECT_EQ(c.opacity, 128);
   EXPECT_EQ(c.route.commands.size(), 2u);
   EXPECT_EQ(c.route.commands[1].text, "wait");
-  EXPECT_EQ(c.savedRouteIndex, 3);
+  EXPECT_EQ(c.routeIndex, 1);
+  EXPECT_EQ(c.savedRouteIndex, 1);
   EXPECT_EQ(c.reservedInts, (std::vector<int32_t>{4, 5, 6}));
   EXPECT_EQ(c.walkAnim, 0);
   EXPECT_EQ(c.blinkColor, 0x112233);
@@ -259,6 +260,59 @@ TEST_F(MapSaveTest, CountsPastTheBytesLeftAreRefusedBeforeAnyAllocation) {
 
 // The followers are read into the player's five (a part holding another
 // count: LiveLoadTest), the histories replaced whole.
+// A stored route index outside its route is damaged data: the record is
+// refused (the route runner would read outside the list). A saved route
+// that was cleared keeps its last index, as the runtime leaves it.
+TEST_F(MapSaveTest, RouteIndicesOutsideTheirRoutesAreRefused) {
+  struct Case {
+    int16_t routeIndex, savedRouteIndex;
+    size_t savedCommands;
+    bool reads;
+  };
+  // FullRecord's route holds 2 commands.
+  for (const Case& k : {Case{0, 0, 1, true}, Case{2, 1, 1, true}, Case{-1, 0, 1, false}, Case{3, 0, 1, false},
+                        Case{1, -1, 1, false}, Case{1, 2, 1, false}, Case{1, 7, 0, true}, Case{1, -1, 0, false}}) {
+    SCOPED_TRACE(testing::Message() << k.routeIndex << " " << k.savedRouteIndex << " " << k.savedCommands);
+    savefiles::CharacterRecord record = FullRecord();
+    record.routeIndex = k.routeIndex;
+    record.savedRouteIndex = k.savedRouteIndex;
+    record.savedRoute.commands.resize(k.savedCommands);
+    gamefiles::ByteWriter w;
+    w.utf8 = true;
+    savefiles::WriteCharacterRecord(w, record, 143);
+    SaveBuffer in = BufferOf(w, 143);
+    Game_Character c;
+    EXPECT_EQ(ReadCharacterSaveData(c, in), k.reads);
+    EXPECT_EQ(in.overrun(), !k.reads);
+    if (k.reads) {
+      EXPECT_EQ(c.routeIndex, k.routeIndex);
+      EXPECT_EQ(c.savedRouteIndex, k.savedRouteIndex);
+    }
+  }
+}
+
+// The save keeps its 16-bit index field: a longer route's index past 32,767
+// is stored as 32,767, inside the route, and reads back.
+TEST_F(MapSaveTest, AnIndexPastTheSixteenBitFieldIsStoredClampedAndReadsBack) {
+  Game_Character c;
+  c.route.commands.assign(40000, MoveCommand{});
+  c.routeIndex = 39000;
+  SaveBuffer out;
+  out.StartPass(true);
+  WriteCharacterSaveData(c, out);
+  out.data.assign(static_cast<size_t>(out.position), 0);
+  out.StartPass(false);
+  WriteCharacterSaveData(c, out);
+  SaveBuffer in;
+  in.Reset(out.data);
+  in.version = 143;
+  in.textIsUtf8 = 1;
+  Game_Character back;
+  ASSERT_TRUE(ReadCharacterSaveData(back, in));
+  EXPECT_EQ(back.route.commands.size(), 40000u);
+  EXPECT_EQ(back.routeIndex, 32767);
+}
+
 TEST_F(MapSaveTest, PlayerPartReadsTheFollowersAndReplacesTheHistoriesWhole) {
   savefiles::PlayerPart part;
   part.player = FullRecord();

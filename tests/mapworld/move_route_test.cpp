@@ -230,4 +230,20 @@ TEST_F(MoveRouteTest, MovingTowardACharacterOnAMapWithoutEventsIsDoneAtOnce) {
   }
 }
 
+// A route holds up to 65,536 commands. Mended: the 16-bit index wrapped to
+// -32,768 after command 32,767 and the runner read before the list. Each
+// command adds 1 to a self variable, so the frame ran every command once.
+TEST_F(MoveRouteTest, RoutesPastThirtyTwoThousandCommandsRunEveryCommand) {
+  for (int32_t length : {32767, 32768, 65536}) {
+    SCOPED_TRACE(length);
+    g_Variables.SetNumber(1000000 + 10 * event().id, 0);
+    event().savedRoute.commands.clear();
+    Force(Route(std::vector<MoveCommand>(static_cast<size_t>(length), Cmd(MoveCommandCode::AddToVariable, {1100000, 1})),
+                kRouteRepeat));
+    event().RunMoveRoute();
+    EXPECT_EQ(SelfVariable(0), length);
+    EXPECT_EQ(event().routeIndex, 0) << "repeated from the start";
+  }
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "interpreter/command_dispatch.h"
+#include "mapworld/routes/move_command_codes.h"
 #include "tests/scenario/scenario_harness.h"
 #include "tests/support/image_writer.h"
 #include "tests/support/save_writer.h"
@@ -130,35 +131,21 @@ TEST_F(SaveScenario, AGameSavedMidToneWithAFilteredPictureComesBackAsItWas) {
   EXPECT_FALSE(Exists("Game_ErrorLog.txt")) << ErrorLog();
 }
 
-// A save whose player part holds one follower instead of five, loaded at
-// the start: the game goes on from the loaded place. Mended: the follower
-// list took the stored count and the next frame's follower update wrote
-// past it (exit 139).
-TEST_F(SaveScenario, ASaveHoldingOneFollowerLoadsAndTheGameRunsOn) {
-  shellgame::GameSpec game = scenario::BasicGameRunningOnce({Line(0, {Code::SaveLoad, 1, 1})});
-  ASSERT_TRUE(WriteGame(game));
+// A save of the basic game with the given map and player parts, the other
+// parts as a new game has them (the start event marked as run).
+std::string BasicGameSave(const savefiles::MapPart& map, const savefiles::PlayerPart& player) {
   gamefiles::ByteWriter parts;
   parts.utf8 = true;
-  savefiles::MapPart map;
-  map.width = scenario::kMapWidth;
-  map.height = scenario::kMapHeight;
-  map.omitLayers = true;  // the layers come from the map file
-  map.tilesetImage = "MapChip/Tiles.png";
   savefiles::WriteMapPart(parts, map, 143);
   savefiles::SystemStatePart system;
-  // As a new game has them: no message window settings, choice sounds, fog
-  // or panorama; the fog opaque.
+  // No message window settings, choice sounds, fog or panorama; the fog
+  // opaque.
   for (int32_t none : {1, 2, 3, 4, 17, 18, 19, 61, 66}) system.values[static_cast<size_t>(none)] = -1;
   system.values[65] = 255;
   savefiles::WriteSystemStatePart(parts, system, 143);
   savefiles::VariablesPart variables;
   variables.sets = {{1}};  // the start event has run
   savefiles::WriteVariablesPart(parts, variables, 143);
-  savefiles::PlayerPart player;
-  player.player.x = 2 * 4;  // half tiles: the hero at tile (4, 3)
-  player.player.y = 2 * 3;
-  player.player.graphic = "CharaChip/Hero.png";
-  player.followers.resize(1);
   savefiles::WritePlayerPart(parts, player, 143);
   savefiles::WritePicturePart(parts, {}, 143);
   DatabaseTypeValues changeable;  // the basic game's one changeable type: a number field, no rows
@@ -170,13 +157,67 @@ TEST_F(SaveScenario, ASaveHoldingOneFollowerLoadsAndTheGameRunsOn) {
   file.title = "Scenario";
   file.parts = parts.bytes;
   const std::vector<uint8_t> bytes = savefiles::MakeSaveFile(file);
-  ASSERT_TRUE(WriteFile("Save/SaveData01.sav", std::string(bytes.begin(), bytes.end())));
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// The basic game's one map, its layers taken from the map file.
+savefiles::MapPart BasicMapPart() {
+  savefiles::MapPart map;
+  map.width = scenario::kMapWidth;
+  map.height = scenario::kMapHeight;
+  map.omitLayers = true;
+  map.tilesetImage = "MapChip/Tiles.png";
+  return map;
+}
+
+// The hero at tile (4, 3).
+savefiles::PlayerPart HeroAtFourThree() {
+  savefiles::PlayerPart player;
+  player.player.x = 2 * 4;  // half tiles
+  player.player.y = 2 * 3;
+  player.player.graphic = "CharaChip/Hero.png";
+  return player;
+}
+
+// A save whose player part holds one follower instead of five, loaded at
+// the start: the game goes on from the loaded place. Mended: the follower
+// list took the stored count and the next frame's follower update wrote
+// past it (exit 139).
+TEST_F(SaveScenario, ASaveHoldingOneFollowerLoadsAndTheGameRunsOn) {
+  ASSERT_TRUE(WriteGame(scenario::BasicGameRunningOnce({Line(0, {Code::SaveLoad, 1, 1})})));
+  savefiles::PlayerPart player = HeroAtFourThree();
+  player.followers.resize(1);
+  ASSERT_TRUE(WriteFile("Save/SaveData01.sav", BasicGameSave(BasicMapPart(), player)));
 
   const scenario::RunResult run = Run(60);
   ASSERT_EQ(run.exitCode, 0) << run;
   EXPECT_EQ(run.signal, 0) << run;
   EXPECT_TRUE(ScreenshotMatchesGolden("save_one_follower_loaded", 0, 0));
   EXPECT_FALSE(Exists("Game_ErrorLog.txt")) << ErrorLog();
+}
+
+// A save whose player's route index lies outside its route (a negative
+// index, one past the end) is damaged: it is set aside as .broken and the
+// game goes on unloaded. Mended: the route runner read outside the list.
+TEST_F(SaveScenario, ASaveWhoseRouteIndexLiesOutsideTheRouteIsSetAsideAsDamaged) {
+  for (int16_t index : {int16_t{-1}, int16_t{3}}) {
+    SCOPED_TRACE(index);
+    ASSERT_TRUE(WriteGame(scenario::BasicGameRunningOnce({Line(0, {Code::SaveLoad, 1, 1})})));
+    std::filesystem::remove(folder_ + "Save/SaveData01.sav.broken");
+    savefiles::PlayerPart player = HeroAtFourThree();
+    player.player.route.routeOptions = kRouteRepeat;
+    player.player.route.commands.assign(2, MoveCommand{static_cast<uint8_t>(MoveCommandCode::FaceDown), {}, ""});
+    player.player.forcedRoute = 1;
+    player.player.routeIndex = index;  // the route holds 2 commands
+    ASSERT_TRUE(WriteFile("Save/SaveData01.sav", BasicGameSave(BasicMapPart(), player)));
+
+    const scenario::RunResult run = Run(60);
+    ASSERT_EQ(run.exitCode, 0) << run;
+    EXPECT_EQ(run.signal, 0) << run;
+    EXPECT_TRUE(Exists("Save/SaveData01.sav.broken"));
+    EXPECT_FALSE(Exists("Save/SaveData01.sav"));
+    EXPECT_NE(ErrorLog().find("broken"), std::string::npos) << ErrorLog();
+  }
 }
 
 }  // namespace
