@@ -101,7 +101,12 @@ void PerformReload(MapScene& scene) {
   PrecompileCommonEvents();
   if (g_Map.tileLayersNeedReload) g_Map.ReloadTileLayers(g_Map.mapId);
   ForegroundContext().Reset(true);
+  // The events select their pages for the loaded variables but keep the
+  // looks the save gave them (a page chosen anew used to put its own
+  // graphic, opacity and movement settings over the loaded ones).
+  g_ReloadingMapState = 1;
   g_Map.Update();
+  g_ReloadingMapState = 0;
   if (g_ClearScreenRequest) {
     Platform::ClearWholeTarget();
     Platform::PresentFrame();

@@ -246,6 +246,59 @@ TEST_F(LiveLoadTest, SavesHoldingOtherThanFiveFollowersLoadFiveAndTheGameRunsOn)
   }
 }
 
+// The frame after a load selects the events' pages for the loaded
+// variables but keeps the looks the save gave them. Mended: the reload's
+// map update applied a newly chosen page's look over the loaded one (an
+// opacity a route had set to 77 came back as the page's 200).
+TEST_F(LiveLoadTest, TheReloadFrameKeepsTheLoadedLookOfAnEventWhosePageIsChosenAnew) {
+  constexpr int32_t kVariable0 = 2000000;
+  constexpr uint8_t kWhenEqual = 0x21;
+  shellgame::GameSpec game;
+  MapEventDefinition event;
+  event.id = 0;
+  event.name = "Lamp";
+  event.x = 3;
+  event.y = 3;
+  event.pages.assign(2, EventPage());
+  event.pages[0].opacity = 255;
+  event.pages[1].opacity = 200;  // while variable 0 is 1
+  event.pages[1].conditionOps[0] = kWhenEqual;
+  event.pages[1].conditionVariables[0] = kVariable0;
+  event.pages[1].conditionValues[0] = 1;
+  event.pageCount = 2;
+  game.maps[0].data.events = {event};
+  game.normalVariables = 10;
+  ASSERT_TRUE(shellgame::WriteGame(folder_ + "Data/", game));
+  ASSERT_EQ(Run(30), 0);
+  RestartPlatform();
+  g_Map.Setup(0);
+  ASSERT_EQ(g_Map.events.size(), 1u);
+
+  // Saved on page 1, its opacity set to 77 as a route's opacity command does.
+  g_Variables.SetNumber(kVariable0, 1);
+  ASSERT_EQ(g_Variables.GetNumber(kVariable0), 1);
+  g_Map.eventsDirty = 1;
+  g_Map.Update();
+  ASSERT_EQ(g_Map.events[0].activePage, 1);
+  g_Map.events[0].opacity = 77;
+  ASSERT_TRUE(g_SaveManager.SaveGame(1, "Save/SaveData"));
+  // The game moves on to page 0.
+  g_Variables.SetNumber(kVariable0, 0);
+  g_Map.eventsDirty = 1;
+  g_Map.Update();
+  ASSERT_EQ(g_Map.events[0].opacity, 255);
+
+  ASSERT_TRUE(g_SaveManager.LoadSaveFile(1, true, false, "Save/SaveData"));
+  EXPECT_EQ(g_Map.events[0].opacity, 77);
+  RestartPlatform("2 close\n");
+  MapScene scene;
+  scene.RunFrameLoop();
+  EXPECT_EQ(g_RuntimeState.reloadPending, 0);
+  EXPECT_EQ(g_Map.events[0].activePage, 1);
+  EXPECT_EQ(g_Map.events[0].opacity, 77);
+  EXPECT_EQ(g_ReloadingMapState, 0) << "only for the reload's map update";
+}
+
 // A picture saved with filters comes back with them applied, in their
 // order, to its own copy of the image just loaded (the loaded picture used
 // to keep the records and show the image unfiltered); the cached image
