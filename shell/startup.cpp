@@ -8,6 +8,7 @@
 #include "gamedata/archive/archive_reader.h"
 #include "gamedata/basic_game_data.h"
 #include "gamedata/database/database.h"
+#include "gamedata/format_settings.h"
 #include "interpreter/event_context.h"
 #include "mapworld/map_scene.h"
 #include "platform/files.h"
@@ -122,6 +123,10 @@ int GameMain(const std::vector<std::string>& arguments) {
   Platform::SetHardwareRendering(true);
   // 9-10: folders.
   g_ExeFolder = GetExeFolder();
+  // The format settings beside Game.ini name the archive key strings and the
+  // key-container layout, so they are read before the data location (which
+  // probes archives and containers) is decided.
+  LoadFormatSettings(g_ExeFolder);
   if (!PlaceDataFolderInGameFolder(g_ExeFolder)) return -1;
   g_GameDataPath = g_ExeFolder + g_DataFolder;
   if (g_TestPlay && !Platform::ResolveExistingPath(g_ExeFolder + "Game_PosErrorStop.txt").empty())
