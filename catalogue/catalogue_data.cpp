@@ -401,6 +401,8 @@ const CatalogueEntry kEntries[] = {
     {",", nullptr},
     {"ファイル %s が改竄されたか、破損している可能性があります。\nファイル名を変更しました。",
      "The file %s may have been altered or damaged.\nIt has been renamed."},
+    {"ファイル %s は大きすぎるため読み込めません。",
+     "The file %s is too large to read."},
     {"読み込みエラー",
      "Read error"},
     {"変換しようとしたチップ番号 [%d]",

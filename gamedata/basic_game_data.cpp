@@ -131,6 +131,11 @@ BasicDataLoadResult BasicGameData::LoadWithResult(const std::string& path, bool 
     }
     return BasicDataLoadResult::Missing;
   }
+  if (read == FileReadResult::TooLarge) {
+    buffer.Release();
+    ReportTooLargeDataFile(path);
+    return BasicDataLoadResult::TooLarge;
+  }
   BasicDataLoadResult result =
       read == FileReadResult::Ok ? Parse(buffer, reportProblems, exeVersion) : BasicDataLoadResult::Damaged;
   buffer.Release();

@@ -6,7 +6,7 @@
 #include <vector>
 
 // How loading Game.dat ended.
-enum class BasicDataLoadResult { Ok, Missing, BadEndByte, Damaged };
+enum class BasicDataLoadResult { Ok, Missing, BadEndByte, Damaged, TooLarge };
 
 class BasicGameData {
  public:

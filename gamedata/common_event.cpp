@@ -183,6 +183,11 @@ CommonEventLoadResult LoadCommonEventsWithResult(const std::string& dataFolder, 
                          TranslateText("読み込みエラー"), false);
     return CommonEventLoadResult::Missing;
   }
+  if (read == FileReadResult::TooLarge) {
+    buffer.Release();
+    ReportTooLargeDataFile(path);
+    return CommonEventLoadResult::TooLarge;
+  }
   CommonEventLoadResult result =
       read == FileReadResult::Ok ? ParseCommonEvents(buffer, path) : CommonEventLoadResult::Damaged;
   buffer.Release();

@@ -59,7 +59,7 @@ extern std::deque<CommonEvent> g_CommonEvents;
 // Grows or shrinks g_CommonEvents to count and numbers every event by index.
 void ResizeCommonEventList(int32_t count);
 
-enum class CommonEventLoadResult { Ok, Missing, BadFormat, BadEndByte, DamagedEvent, Damaged };
+enum class CommonEventLoadResult { Ok, Missing, BadFormat, BadEndByte, DamagedEvent, Damaged, TooLarge };
 
 // Loads dataFolder + fileName (callers pass "BasicData/CommonEvent.dat").
 // 1 on success, 0 on failure, with the failure's message box; a damaged file

@@ -95,7 +95,7 @@ std::string DataFileBuffer::ReadText() {
 
 // ---- Whole-file read ----
 
-FileReadResult ReadWholeDataFile(const std::string& utf8Path, DataFileBuffer& buffer) {
+FileReadResult ReadWholeDataFile(const std::string& utf8Path, DataFileBuffer& buffer, int64_t maxBytes) {
   buffer.Reset({});
   buffer.textIsUtf8 = 0;
   Platform::Handle file = Platform::OpenReadFile(utf8Path);
@@ -105,9 +105,10 @@ FileReadResult ReadWholeDataFile(const std::string& utf8Path, DataFileBuffer& bu
     Platform::ReleaseHandle(file);
     return FileReadResult::Missing;
   }
-  if (size > kMaxDataFileSize || size > Budgets().fileBytes) {
+  if (maxBytes < 0) maxBytes = Budgets().fileBytes;
+  if (size > kMaxDataFileSize || size > maxBytes) {
     Platform::ReleaseHandle(file);
-    return FileReadResult::Damaged;
+    return FileReadResult::TooLarge;
   }
   std::vector<uint8_t> bytes(static_cast<size_t>(size), 0);
   int64_t got = size > 0 ? Platform::ReadFileBytes(bytes.data(), size, file) : 0;

@@ -63,14 +63,17 @@ void GrowTo(std::vector<T>& v, int32_t count) {
   if (v.size() < static_cast<size_t>(count)) v.resize(static_cast<size_t>(count));
 }
 
-// How reading a whole file into a buffer went.
-enum class FileReadResult { Ok, Missing, Damaged };
+// How reading a whole file into a buffer went. TooLarge: the file is larger
+// than its budget; that says nothing about its content (it is not damage).
+enum class FileReadResult { Ok, Missing, Damaged, TooLarge };
 
 // Opens the game file (through the platform's game-file layer, archives
 // included), reads it whole into `buffer` (zero-filled, position 0, not
 // damaged, not UTF-8) and releases the file handle at once. A short read is
-// Damaged; a file that cannot be opened or sized is Missing.
-FileReadResult ReadWholeDataFile(const std::string& utf8Path, DataFileBuffer& buffer);
+// Damaged; a file that cannot be opened or sized is Missing; a file larger
+// than maxBytes (negative: the file budget, Budgets().fileBytes) is
+// TooLarge and not read.
+FileReadResult ReadWholeDataFile(const std::string& utf8Path, DataFileBuffer& buffer, int64_t maxBytes = -1);
 
 // The three forms of a data-file header.
 enum class HeaderForm { Plain, Extended, Scrambled };

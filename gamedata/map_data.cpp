@@ -21,6 +21,13 @@ void ShowCorruptMapBox(const std::string& displayName) {
                  displayName.c_str()),
       TranslateText("マップ移動エラー"), false);
 }
+
+// A map past the cell budget, the machine's memory or the map file budget:
+// not damage, so not the corrupt-map box.
+void ShowTooLargeMapBox(const std::string& displayName) {
+  ShowLoaderMessageBox(FormatText(TranslateText("ファイル %s は大きすぎるため読み込めません。"), displayName.c_str()),
+                       TranslateText("マップ移動エラー"), false);
+}
 }  // namespace
 
 MapHeader::MapHeader() : name(TranslateText("なし")) {}
@@ -77,6 +84,15 @@ bool MapData::ResizeLayers() {
   return ok;
 }
 
+int64_t MapData::FileBudget() {
+  // The stored tiles of the largest map the cell budget allows, and the
+  // file budget for the rest (header and events).
+  constexpr int64_t kStoredBytesPerCell = 3 * sizeof(int32_t);
+  const ResourceBudgets& budgets = Budgets();
+  if (budgets.mapCells > (INT64_MAX - budgets.fileBytes) / kStoredBytesPerCell) return INT64_MAX;
+  return budgets.fileBytes + budgets.mapCells * kStoredBytesPerCell;
+}
+
 int32_t MapData::FindEventIndex(int32_t eventId) const {
   for (size_t i = 0; i < events.size(); ++i) {
     if (events[i].id == eventId) return static_cast<int32_t>(i);
@@ -117,7 +133,7 @@ MapLoadResult MapData::Parse(DataFileBuffer& buffer, const std::string& displayN
     if (!buffer.Need(values * 4)) return MapLoadResult::Damaged;
   }
   if (!ResizeLayers()) {
-    ShowCorruptMapBox(displayName);
+    ShowTooLargeMapBox(displayName);
     return MapLoadResult::TooLarge;
   }
   if (tilesStored) {
@@ -171,11 +187,18 @@ MapLoadResult MapData::LoadWithResult(const std::string& gameDataPath, const std
   }
   std::string path = gameDataPath + fileName;
   DataFileBuffer& buffer = g_DataFileBuffer;
-  FileReadResult read = ReadWholeDataFile(path, buffer);
+  FileReadResult read = ReadWholeDataFile(path, buffer, FileBudget());
   if (read == FileReadResult::Missing) {
     ShowLoaderMessageBox(FormatText(TranslateText("マップファイル %s がありません"), path.c_str()),
                          TranslateText("読み込みエラー"), true);
     return MapLoadResult::Missing;
+  }
+  if (read == FileReadResult::TooLarge) {
+    // Like a map past the cell budget: reported, the map reset, the file
+    // kept under its name (it was renamed ".broken" as damaged).
+    *this = MapData();
+    ShowTooLargeMapBox(fileName);
+    return MapLoadResult::TooLarge;
   }
   MapLoadResult result = MapLoadResult::Damaged;
   if (read == FileReadResult::Ok) result = Parse(buffer, fileName);

@@ -36,8 +36,9 @@ struct MapEventDefinition {
   void CopyFrom(const MapEventDefinition& other) { *this = other; }
 };
 
-// How loading a map ended. TooLarge: a map without stored tiles whose size
-// needs more memory than the machine has (reported like a bad format).
+// How loading a map ended. TooLarge: a map file larger than the map file
+// budget, or a map whose size is past the cell budget or needs more memory
+// than the machine has (reported as too large; the file keeps its name).
 enum class MapLoadResult { Ok, NoFileName, Missing, BadFormat, TooLarge, Damaged };
 
 class MapData {
@@ -74,6 +75,11 @@ class MapData {
   }
   int32_t FindEventIndex(int32_t eventId) const;
 
+  // Largest map file read: it follows the map-cell budget (the three stored
+  // layers of the largest map allowed) plus the file budget for the rest,
+  // so a large map within the cell budget is never refused for its size.
+  static int64_t FileBudget();
+
   // Loads gameDataPath + fileName. Reports a failure with its message box
   // (a damaged file takes the damaged-file path: renamed, reported, shutdown
   // requested). A missing file leaves the map as it was; other failures leave
@@ -82,7 +88,7 @@ class MapData {
   MapLoadResult LoadWithResult(const std::string& gameDataPath, const std::string& fileName);
 
   // Parses a whole map file held in `buffer` (position 0). No message for
-  // Damaged: the caller reports it. BadFormat and TooLarge show the
-  // corrupt-map box naming displayName.
+  // Damaged: the caller reports it. BadFormat shows the corrupt-map box
+  // naming displayName, TooLarge the too-large box.
   MapLoadResult Parse(DataFileBuffer& buffer, const std::string& displayName);
 };

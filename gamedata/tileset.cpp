@@ -103,6 +103,11 @@ TilesetLoadResult LoadTilesetsWithResult(std::vector<Tileset>& list, const std::
   DataFileBuffer& buffer = g_DataFileBuffer;
   FileReadResult read = ReadWholeDataFile(path, buffer);
   if (read == FileReadResult::Missing) return TilesetLoadResult::Missing;
+  if (read == FileReadResult::TooLarge) {
+    buffer.Release();
+    ReportTooLargeDataFile(path);
+    return TilesetLoadResult::TooLarge;
+  }
   TilesetLoadResult result =
       read == FileReadResult::Ok ? ParseTilesets(buffer, list) : TilesetLoadResult::Damaged;
   buffer.Release();

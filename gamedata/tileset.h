@@ -28,7 +28,7 @@ extern int32_t g_TilesetFormat;
 std::vector<Tileset> InitTilesetList();
 
 // How loading the tile sets ended.
-enum class TilesetLoadResult { Ok, Missing, BadFormat, BadEndByte, Damaged };
+enum class TilesetLoadResult { Ok, Missing, BadFormat, BadEndByte, Damaged, TooLarge };
 
 // Loads gameDataPath + "BasicData/TileSetData.dat" into `list`. 1 on success,
 // 0 on failure (a damaged file takes the damaged-file path).

@@ -53,11 +53,9 @@ void ClearFatalShutdownRequest() {
 
 const std::string& LastBrokenFileName() { return g_lastBrokenName; }
 
-void ReportDamagedDataFile(const std::string& utf8Path) {
-  g_lastBrokenName = RenameToBroken(utf8Path);
-  const char* format =
-      TranslateText("ファイル %s が改竄されたか、破損している可能性があります。\nファイル名を変更しました。");
-  std::string text = FormatCatalogText(format, utf8Path.c_str());
+namespace {
+// Reports a data file that ends the game, then asks for the shutdown.
+void ReportFatalDataFile(const std::string& text) {
   bool visible = ErrorBoxShowsReports();
   ShowErrorBox(true, text, "", "");
   if (!visible) {
@@ -65,6 +63,19 @@ void ReportDamagedDataFile(const std::string& utf8Path) {
     Platform::ShowMessageBox(wide, TranslateTextW("エラー"));
   }
   RequestFatalShutdown(1);
+}
+}  // namespace
+
+void ReportDamagedDataFile(const std::string& utf8Path) {
+  g_lastBrokenName = RenameToBroken(utf8Path);
+  const char* format =
+      TranslateText("ファイル %s が改竄されたか、破損している可能性があります。\nファイル名を変更しました。");
+  ReportFatalDataFile(FormatCatalogText(format, utf8Path.c_str()));
+}
+
+void ReportTooLargeDataFile(const std::string& utf8Path) {
+  g_lastBrokenName.clear();
+  ReportFatalDataFile(FormatCatalogText(TranslateText("ファイル %s は大きすぎるため読み込めません。"), utf8Path.c_str()));
 }
 
 void SetShutdownFunction(ShutdownFunction function) { g_shutdown = function; }

@@ -30,5 +30,11 @@ void SetShutdownFunction(ShutdownFunction function);
 // opened with.
 void ReportDamagedDataFile(const std::string& utf8Path);
 
+// A data file larger than its size budget: that is no sign of damage, so
+// the file keeps its name. Reports that the file is too large to read
+// through the error box (and a message box while the error box does not
+// show reports) and asks for the shutdown with exit code 1.
+void ReportTooLargeDataFile(const std::string& utf8Path);
+
 // The name the damaged file got, empty when it was not renamed (tests).
 const std::string& LastBrokenFileName();

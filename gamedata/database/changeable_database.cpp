@@ -99,6 +99,10 @@ bool ReadCurrentDefinitions(Database& db) {
     g_DatabaseFormat = formatBefore;
   }
   buffer.Release();
+  if (read == FileReadResult::TooLarge) {
+    ReportUnreadableDataFile(FormatText(TranslateText("ファイル %s は大きすぎるため読み込めません。"), path.c_str()));
+    return false;
+  }
   if (!ok) {
     ReportUnreadableDataFile(FormatText(
         TranslateText("データベースファイル\n%sが\n破損しているか、バージョンが古い可能性があります。"),

@@ -256,6 +256,12 @@ bool Database::Load(const std::string& dataFolder, const std::string& stem) {
     ReportDamagedDataFile(path);
     return false;
   };
+  auto tooLarge = [&](const std::string& path) {
+    buffer.Release();
+    ReportTooLargeDataFile(path);
+    return false;
+  };
+  if (read == FileReadResult::TooLarge) return tooLarge(datPath);
   if (read != FileReadResult::Ok) return damaged(datPath);
   DataFileHeaderInfo info;
   std::vector<uint8_t> extra;
@@ -303,6 +309,7 @@ bool Database::Load(const std::string& dataFolder, const std::string& stem) {
     ShowMissingDatabaseFile(projectPath);
     return false;
   }
+  if (read == FileReadResult::TooLarge) return tooLarge(projectPath);
   if (read != FileReadResult::Ok) return damaged(projectPath);
   // The texts of the definitions are in the form of the values file's texts.
   buffer.textIsUtf8 = textIsUtf8;

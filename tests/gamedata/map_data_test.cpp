@@ -269,8 +269,8 @@ TEST_F(MapFiles, LargeMapsLoad) {
   EXPECT_EQ(BoxCount(), 0u);
 }
 
-// A map without stored tiles whose size no memory can hold is refused with
-// the corrupt-map box; it is not damaged data, so it keeps its name.
+// A map without stored tiles whose size no memory can hold is refused as
+// too large (it is not damaged data), and keeps its name.
 TEST_F(MapFiles, MapsBeyondMemoryAreRefusedAndKeepTheirName) {
   EXPECT_EQ(MapData::MaxCellsFor(0), MapData::kAlwaysAffordableCells);
   EXPECT_EQ(MapData::MaxCellsFor(uint64_t{24} << 30), int64_t{1} << 30);
@@ -282,8 +282,7 @@ TEST_F(MapFiles, MapsBeyondMemoryAreRefusedAndKeepTheirName) {
   gamefiles::MapFileOptions o;
   o.omitTiles = true;
   EXPECT_FALSE(LoadBytes(gamefiles::MakeMapFile(m, o), "MapData/Huge.mps"));
-  ExpectLastBox(FormatText(TranslateText("エラー：マップデータ %s が破損しているか、\r\nマップファイル形式ではありません。"),
-                           "MapData/Huge.mps"),
+  ExpectLastBox(FormatText(TranslateText("ファイル %s は大きすぎるため読み込めません。"), "MapData/Huge.mps"),
                 TranslateText("マップ移動エラー"));
   EXPECT_FALSE(FatalShutdownRequested());
   EXPECT_TRUE(Exists("Data/MapData/Huge.mps"));

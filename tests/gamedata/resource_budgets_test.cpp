@@ -8,12 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/text_catalogue.h"
 #include "gamedata/archive/archive_reader.h"
+#include "gamedata/basic_game_data.h"
 #include "gamedata/common_event.h"
 #include "gamedata/data_file.h"
 #include "gamedata/database/changeable_database.h"
 #include "gamedata/map_data.h"
 #include "gamedata/runtime_state.h"
+#include "gamedata/tileset.h"
 #include "gamedata/variables/variables.h"
 #include "interpreter/command_dispatch.h"
 #include "interpreter/event_context.h"
@@ -217,6 +220,106 @@ TEST_F(ResourceBudgetsTest, EachReaderRefusesWhatItsBudgetDoesNotCover) {
     EXPECT_TRUE(row.read());
     CloseIdleArchives(true);
     ClearFatalShutdownRequest();
+  }
+}
+
+// A file past its size budget says nothing about its content: it is
+// reported as too large and keeps its name (it was renamed ".broken" and
+// reported as altered or damaged).
+TEST_F(ResourceBudgetsTest, DataFilesPastTheFileBudgetAreTooLargeNotDamaged) {
+  struct Row {
+    const char* path;
+    std::function<std::vector<uint8_t>()> make;
+    std::function<bool()> load;  // true when the loader took the file
+  };
+  const std::vector<Row> rows = {
+      {"Data/BasicData/Game.dat", [] { return gamefiles::MakeGameDat(gamefiles::DefaultGameDat(), {}); },
+       [] {
+         BasicGameData data;
+         return data.Load("Data/BasicData/Game.dat", true, 10000) != 0;
+       }},
+      {"Data/BasicData/CommonEvent.dat",
+       [] { return gamefiles::MakeCommonEventFile(std::vector<gamefiles::StoredCommonEvent>(2), {}); },
+       [] { return LoadCommonEvents("Data/", "BasicData/CommonEvent.dat") != 0; }},
+      {"Data/BasicData/TileSetData.dat", [] { return gamefiles::MakeTilesetFile({Tileset{}}, 2, {}); },
+       [] {
+         std::vector<Tileset> list;
+         return LoadTilesets(list, "Data/") != 0;
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.path);
+    const std::vector<uint8_t> bytes = row.make();
+    Put(row.path, bytes);
+    ResourceBudgets lowered;
+    lowered.fileBytes = 16;
+    SetBudgetsForTesting(lowered);
+    ClearRecordedErrorReports();
+    ClearFatalShutdownRequest();
+    EXPECT_FALSE(row.load());
+    EXPECT_TRUE(Exists(row.path));
+    EXPECT_FALSE(Exists(std::string(row.path) + ".broken"));
+    EXPECT_EQ(ReadFile(row.path), bytes);
+    ASSERT_EQ(RecordedErrorReports().size(), 1u);
+    EXPECT_EQ(RecordedErrorReports()[0].line1,
+              FormatText(TranslateText("ファイル %s は大きすぎるため読み込めません。"), row.path));
+    EXPECT_TRUE(FatalShutdownRequested());
+    EXPECT_EQ(FatalShutdownExitCode(), 1);
+    ResetBudgets();
+    ClearFatalShutdownRequest();
+    EXPECT_TRUE(row.load());
+  }
+}
+
+// A large map inside the cell budget is valid game data: the map file
+// budget follows the cell budget (it was the file budget, so a 2,400 x 2,400
+// map of 69 MB was refused, renamed ".broken" and reported as damaged under
+// the default budgets). Past its budget a map is reported as too large, the
+// game goes on with an empty map as after a map past the cell budget, and
+// the file keeps its name.
+TEST_F(ResourceBudgetsTest, MapFilesFollowTheCellBudgetAndAreNeverRenamedForTheirSize) {
+  MapData large;
+  large.header.width = 40;
+  large.header.height = 40;
+  ASSERT_TRUE(large.ResizeLayers());
+  large.layers[1][40 * 40 - 1] = 77;
+  const std::vector<uint8_t> bytes = gamefiles::MakeMapFile(large, {});
+  Put("Data/MapData/Large.mps", bytes);
+  const std::string tooLarge = FormatText(TranslateText("ファイル %s は大きすぎるため読み込めません。"), "MapData/Large.mps");
+  struct Row {
+    const char* label;
+    int64_t mapCells;
+    MapLoadResult expected;
+  };
+  // The file budget is lowered below the stored tiles (19,200 bytes); the
+  // cell budget decides.
+  const Row rows[] = {
+      {"cells within the budget", 40 * 40, MapLoadResult::Ok},
+      {"the file past the map file budget", 1000, MapLoadResult::TooLarge},
+      {"the file within it, the cells past the budget", 40 * 40 - 1, MapLoadResult::TooLarge},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    ResourceBudgets lowered;
+    lowered.fileBytes = 4096;
+    lowered.mapCells = row.mapCells;
+    SetBudgetsForTesting(lowered);
+    ASSERT_GT(static_cast<int64_t>(bytes.size()), lowered.fileBytes);
+    Platform::ClearRecordedMessageBoxes();
+    MapData map;
+    ASSERT_EQ(map.LoadWithResult("Data/", "MapData/Large.mps"), row.expected);
+    if (row.expected == MapLoadResult::Ok) {
+      EXPECT_EQ(map.Tile(1, 39, 39), 77);
+      EXPECT_TRUE(Platform::RecordedMessageBoxes().empty());
+    } else {
+      ASSERT_EQ(Platform::RecordedMessageBoxes().size(), 1u);
+      EXPECT_EQ(Platform::RecordedMessageBoxes()[0].text, Utf8ToWide(tooLarge));
+      EXPECT_EQ(map.header.width, 20);  // the empty default map
+    }
+    EXPECT_TRUE(RecordedErrorReports().empty());
+    EXPECT_FALSE(FatalShutdownRequested());
+    EXPECT_EQ(ReadFile("Data/MapData/Large.mps"), bytes);
+    EXPECT_FALSE(Exists("Data/MapData/Large.mps.broken"));
   }
 }
 
