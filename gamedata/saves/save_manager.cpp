@@ -15,6 +15,7 @@
 #include "services/file_writer.h"
 #include "services/game_globals.h"
 #include "services/path_utils.h"
+#include "services/resource_budgets.h"
 #include "services/text/escaped_text.h"
 #include "services/text/text_encoding.h"
 #include "services/text/text_utils.h"
@@ -93,12 +94,14 @@ void MakeSaveFolders(const std::string& path) {
   MakeFoldersForPath(path.substr(myGames.size()), myGames);
 }
 
-// The whole file as bytes, or false when it cannot be opened or read.
-bool ReadWholeSaveFile(const std::string& path, std::vector<uint8_t>* bytes) {
+// The whole file as bytes (Ok), or why it could not be read. Save files
+// share the file budget with the data files; the writer never writes a
+// larger one.
+FileReadResult ReadWholeSaveFile(const std::string& path, std::vector<uint8_t>* bytes) {
   DataFileBuffer file;
-  if (ReadWholeDataFile(path, file) != FileReadResult::Ok) return false;
-  *bytes = std::move(file.data);
-  return true;
+  const FileReadResult read = ReadWholeDataFile(path, file);
+  if (read == FileReadResult::Ok) *bytes = std::move(file.data);
+  return read;
 }
 
 // A report that must reach the player even while the error box is silent.
@@ -171,7 +174,15 @@ bool SaveManager::WriteSaveFile(SaveWriteMode mode, const std::string& path) {
   int32_t measured = 0;
   for (int pass = 0; pass < 2; ++pass) {
     buffer.StartPass(pass == 0);
-    if (pass == 1) buffer.data.assign(static_cast<size_t>(measured) + kWriteSlack, 0);
+    if (pass == 1) {
+      // Mended: a save past the file budget was written but could never be
+      // read back (the reader refused it as if it were missing).
+      if (measured < 0 || measured > Budgets().fileBytes) {
+        buffer.RefuseWrite("file of " + std::to_string(static_cast<uint32_t>(measured)) + " bytes");
+        break;
+      }
+      buffer.data.assign(static_cast<size_t>(measured) + kWriteSlack, 0);
+    }
     buffer.position = kSaveHeaderSize;
     buffer.PutByte(kSaveStartMarker);
     WriteSaveHeader(buffer);
@@ -278,8 +289,14 @@ bool SaveManager::LoadSaveFile(int32_t slot, bool intoLiveGame, bool replayMode,
   SaveBuffer buffer;
   ActiveSaveBuffer active(buffer);
   std::vector<uint8_t> bytes;
-  if (!ReadWholeSaveFile(path, &bytes)) {
+  const FileReadResult read = ReadWholeSaveFile(path, &bytes);
+  if (read != FileReadResult::Ok) {
     missing[key] = 1;
+    // A file too large to read is there: say so (once; it then counts as
+    // missing like a file that cannot be read).
+    if (read == FileReadResult::TooLarge)
+      ShowErrorBox(true, FormatCatalogText(TranslateText("ファイル %s は大きすぎるため読み込めません。"), path.c_str()), "",
+                   "");
     return false;
   }
   missing[key] = 0;

@@ -2,6 +2,7 @@
 // the running game, refused and damaged files, the end checks.
 #include "gamedata/runtime_state.h"
 #include "services/path_utils.h"
+#include "services/resource_budgets.h"
 #include "tests/gamedata/save_fixture.h"
 
 namespace {
@@ -506,6 +507,62 @@ TEST_F(SaveManagerTest, APartTheFormatCannotHoldRefusesTheSaveAndKeepsTheOldFile
   // the file as it is.
   RegisterSavePart(SavePartId::Pictures, good);
   EXPECT_TRUE(g_SaveManager.LoadSaveFile(2, false, false, "Save/SaveData"));
+}
+
+}  // namespace
+
+namespace {
+
+// Mended: a save larger than the file budget was written but never read
+// back (the reader refused it as if it were missing). The writer refuses it
+// with the save failure's report and the old file stays; every save it
+// writes reads back.
+TEST_F(SaveManagerTest, ASaveLargerThanTheReaderTakesIsRefusedWhenWritten) {
+  FillLiveGame();
+  ASSERT_TRUE(g_SaveManager.SaveGame(2, "Save/SaveData"));
+  const std::vector<uint8_t> before = ReadFile("Save/SaveData02.sav");
+  ResourceBudgets lowered;
+  lowered.fileBytes = static_cast<int64_t>(before.size()) + 1000;
+  SetBudgetsForTesting(lowered);
+  struct Row {
+    const char* label;
+    size_t textBytes;
+    bool written;
+  };
+  const Row rows[] = {{"a little larger", 500, true}, {"past the budget", 3000, false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    g_Variables.stringVariables = {std::string(row.textBytes, 's')};
+    const std::vector<uint8_t> old = ReadFile("Save/SaveData02.sav");
+    ClearRecordedErrorReports();
+    EXPECT_EQ(g_SaveManager.SaveGame(2, "Save/SaveData"), row.written);
+    EXPECT_EQ(ReportsWith("保存形式の上限"), row.written ? 0u : 1u);
+    const std::vector<uint8_t> after = ReadFile("Save/SaveData02.sav");
+    EXPECT_LE(static_cast<int64_t>(after.size()), lowered.fileBytes);
+    if (!row.written) EXPECT_EQ(after, old);
+    g_SaveManager.Clear();
+    EXPECT_TRUE(g_SaveManager.LoadSaveFile(2, false, false, "Save/SaveData"));
+  }
+  ResetBudgets();
+}
+
+// A save file past the budget (made by other means) is not taken for a
+// missing one in silence: it is reported as too large and kept.
+TEST_F(SaveManagerTest, ASaveFilePastTheBudgetIsReportedTooLarge) {
+  FillLiveGame();
+  ASSERT_TRUE(g_SaveManager.SaveGame(4, "Save/SaveData"));
+  const std::vector<uint8_t> bytes = ReadFile("Save/SaveData04.sav");
+  ResourceBudgets lowered;
+  lowered.fileBytes = static_cast<int64_t>(bytes.size()) - 1;
+  SetBudgetsForTesting(lowered);
+  g_SaveManager.Clear();
+  ClearRecordedErrorReports();
+  EXPECT_FALSE(g_SaveManager.LoadSaveFile(4, false, false, "Save/SaveData"));
+  EXPECT_EQ(ReportsWith("SaveData04.sav"), 1u);
+  EXPECT_EQ(ReportsWith("大きすぎるため読み込めません"), 1u);
+  EXPECT_EQ(ReadFile("Save/SaveData04.sav"), bytes);
+  EXPECT_FALSE(Exists("Save/SaveData04.sav.broken"));
+  ResetBudgets();
 }
 
 }  // namespace
