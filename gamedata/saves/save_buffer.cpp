@@ -6,6 +6,7 @@
 #include "services/text/control_codes.h"
 #include "services/text/escaped_text.h"
 #include "services/text/text_encoding.h"
+#include "services/text/text_utils.h"
 
 SaveBuffer* g_SaveBuffer = nullptr;
 
@@ -45,8 +46,9 @@ void SaveBuffer::PutInt32(int32_t value) {
 }
 
 void SaveBuffer::PutText(const std::string& text, int32_t maxBytes) {
-  size_t length = text.size();
-  if (maxBytes >= 0 && length > static_cast<size_t>(maxBytes)) length = static_cast<size_t>(maxBytes);
+  // Mended: the cut split a character whose first bytes then loaded back
+  // as text that is not UTF-8.
+  const size_t length = maxBytes >= 0 ? Utf8CutLength(text, static_cast<size_t>(maxBytes)) : text.size();
   PutInt32(static_cast<int32_t>(length + 1));
   PutBytes(text.data(), length);
   PutByte(0);

@@ -53,7 +53,8 @@ class SaveBuffer : public ByteReader {
   void PutBytes(const void* bytes, size_t count);
   void PutBytes(const std::vector<uint8_t>& bytes) { PutBytes(bytes.data(), bytes.size()); }
   // int32 (byte length + 1), the bytes, a zero byte. Texts longer than
-  // maxBytes are cut to maxBytes (negative: no limit).
+  // maxBytes are cut to at most maxBytes at a character boundary (negative:
+  // no limit).
   void PutText(const std::string& text, int32_t maxBytes = -1);
   // int16 (byte length + 1), the bytes, a zero byte. A text the 16-bit
   // length cannot hold (32,767 bytes or more) refuses the save: a wrapped

@@ -331,8 +331,7 @@ namespace {
 // budget, past which a store is refused with a report (MayHoldStringBytes).
 void CutToStringBudget(std::string& text) {
   if (static_cast<int64_t>(text.size()) <= Budgets().stringBytes) return;
-  size_t cut = static_cast<size_t>(Budgets().stringBytes);
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  const size_t cut = Utf8CutLength(text, static_cast<size_t>(Budgets().stringBytes));
   text.resize(cut);
   if (g_TestPlay)
     ShowErrorBox(true, TranslateText("【テストプレイ専用エラー】"),

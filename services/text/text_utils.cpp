@@ -81,3 +81,13 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
   }
   return text;
 }
+
+size_t Utf8CutLength(const std::string& text, size_t maxBytes) {
+  if (text.size() <= maxBytes) return text.size();
+  const auto continues = [&](size_t i) { return (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80; };
+  // text[cut] is the first byte left out; while it continues a character,
+  // that character began before the cut (at most three bytes before).
+  size_t cut = maxBytes;
+  for (int back = 0; back < 3 && cut > 0 && continues(cut); ++back) --cut;
+  return continues(cut) ? maxBytes : cut;
+}

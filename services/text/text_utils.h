@@ -20,6 +20,12 @@ std::string UrlEncode(const std::string& text);
 // the same thread.
 const char* IntToText(int32_t value);
 
+// The length of text cut to at most maxBytes bytes without splitting a UTF-8
+// character: a character that the cut would split is left out whole. Bytes
+// that are not UTF-8 (more than three continuation bytes in a row) are cut
+// at maxBytes.
+size_t Utf8CutLength(const std::string& text, size_t maxBytes);
+
 // Every occurrence of from replaced by to, searching on after each inserted
 // replacement; an empty from leaves the text unchanged.
 std::string ReplaceAll(std::string text, const std::string& from, const std::string& to);

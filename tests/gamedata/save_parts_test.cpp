@@ -167,6 +167,38 @@ TEST_F(SaveVariablesTest, LongStringsAreCutAtThirtyTwoThousandBytes) {
   EXPECT_EQ(restored.commonSelfStrings[0][0], std::string(32000, 'c'));
 }
 
+// Mended: the cut at 32,000 bytes could split a character, and the text
+// loaded back was not UTF-8. A character the cut would split is left out
+// whole, in string variables and common-event strings alike.
+TEST_F(SaveVariablesTest, TheCutNeverSplitsACharacter) {
+  const std::string kana = "\xE3\x81\x82";          // 3 bytes
+  const std::string emoji = "\xF0\x9F\x98\x80";    // 4 bytes
+  struct Case {
+    std::string text;
+    std::string saved;
+  };
+  const Case cases[] = {
+      {std::string(31997, 'a') + kana + "b", std::string(31997, 'a') + kana},  // ends at 32,000
+      {std::string(31998, 'a') + kana, std::string(31998, 'a')},
+      {std::string(31999, 'a') + kana, std::string(31999, 'a')},
+      {std::string(31997, 'a') + emoji, std::string(31997, 'a')},
+      {std::string(31999, 'a') + emoji, std::string(31999, 'a')},
+      {std::string(31996, 'a') + emoji + "c", std::string(31996, 'a') + emoji},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.saved.size());
+    g_Variables.stringVariables = {c.text};
+    g_Variables.commonSelfStrings[0][0] = c.text;
+    std::vector<uint8_t> bytes = TwoPass([](SaveBuffer& b) { g_Variables.WriteSaveData(b); });
+    Game_Variables restored;
+    SaveBuffer in = ReaderOf(bytes);
+    ASSERT_TRUE(restored.ReadSaveData(in, false));
+    EXPECT_EQ(restored.stringVariables[0], c.saved);
+    EXPECT_EQ(restored.commonSelfStrings[0][0], c.saved);
+    EXPECT_TRUE(IsValidUtf8(restored.stringVariables[0].c_str()));
+  }
+}
+
 TEST_F(SaveVariablesTest, ReadingAdaptsToTheCurrentStore) {
   savefiles::VariablesPart part;
   part.sets = {std::vector<int32_t>(5, 4)};  // one set of 5 values
