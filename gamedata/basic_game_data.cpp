@@ -35,6 +35,31 @@ void BasicGameData::SetDefaults(int32_t exeVersion, bool translateTitle) {
 }
 
 BasicDataLoadResult BasicGameData::Parse(DataFileBuffer& buffer, bool reportProblems, int32_t exeVersion) {
+  const BasicDataLoadResult result = ParseSettings(buffer, reportProblems, exeVersion);
+  // Mended: a file with a wrong closing byte (or one that failed after its
+  // settings were stored) was used without the clamps, and could ask for a
+  // screen of 16,384 x 16,384; the clamps hold whatever the file says.
+  ClampSettings();
+  if (result == BasicDataLoadResult::Ok && isUtf8 != 1 && DataVersion() >= 10000) DataVersion() = 229;
+  return result;
+}
+
+void BasicGameData::ClampSettings() {
+  for (size_t i = 1; i <= 14; ++i) {
+    if (shortSettings[i] < 1) shortSettings[i] = 1;
+  }
+  int16_t& width = shortSettings[16];
+  int16_t& height = shortSettings[17];
+  width = width < 150 ? 150 : width > 1920 ? 1920 : width;
+  height = height < 100 ? 100 : height > 1440 ? 1440 : height;
+  if (!IsSupportedTileSize(byteSettings[0])) byteSettings[0] = 32;
+  if (byteSettings[21] == 0) {
+    width = static_cast<int16_t>(20 * byteSettings[0]);
+    height = static_cast<int16_t>(15 * byteSettings[0]);
+  }
+}
+
+BasicDataLoadResult BasicGameData::ParseSettings(DataFileBuffer& buffer, bool reportProblems, int32_t exeVersion) {
   if (buffer.Size() < 10) return BasicDataLoadResult::Damaged;
   uint8_t* d = buffer.data.data();
   bool utf8 = d[9] == 'U';
@@ -101,20 +126,6 @@ BasicDataLoadResult BasicGameData::Parse(DataFileBuffer& buffer, bool reportProb
     return BasicDataLoadResult::Damaged;
   uint8_t endByte = d[endOffset];
   if (endByte != 0xC2 && endByte != 0xC3) return BasicDataLoadResult::BadEndByte;
-
-  for (size_t i = 1; i <= 14; ++i) {
-    if (shortSettings[i] < 1) shortSettings[i] = 1;
-  }
-  int16_t& width = shortSettings[16];
-  int16_t& height = shortSettings[17];
-  width = width < 150 ? 150 : width > 1920 ? 1920 : width;
-  height = height < 100 ? 100 : height > 1440 ? 1440 : height;
-  if (!IsSupportedTileSize(byteSettings[0])) byteSettings[0] = 32;
-  if (byteSettings[21] == 0) {
-    width = static_cast<int16_t>(20 * byteSettings[0]);
-    height = static_cast<int16_t>(15 * byteSettings[0]);
-  }
-  if (!utf8 && DataVersion() >= 10000) DataVersion() = 229;
   return BasicDataLoadResult::Ok;
 }
 

@@ -31,7 +31,9 @@ class BasicGameData {
   // the runner's version (major x 100 + minor) the warning compares with.
   int Load(const std::string& path, bool reportProblems, int32_t exeVersion);
   BasicDataLoadResult LoadWithResult(const std::string& path, bool reportProblems, int32_t exeVersion);
-  // Parses a whole Game.dat held in `buffer`; no message for Damaged.
+  // Parses a whole Game.dat held in `buffer`; no message for Damaged. The
+  // settings that size the screen and divide are clamped whatever the
+  // result (a file that fails keeps what it stored so far).
   BasicDataLoadResult Parse(class DataFileBuffer& buffer, bool reportProblems, int32_t exeVersion);
 
   // Named settings.
@@ -66,6 +68,12 @@ class BasicGameData {
   int16_t WindowMagnificationPermille() const { return shortSettings[22]; }
   // Empty before Game.dat is read (the save and file paths ask for it early).
   std::string GameTitle() const { return strings.empty() ? std::string() : strings[0]; }
+
+ private:
+  BasicDataLoadResult ParseSettings(class DataFileBuffer& buffer, bool reportProblems, int32_t exeVersion);
+  // The tile size, the screen size and the divisors of shorts 1..14 within
+  // their ranges.
+  void ClampSettings();
 };
 
 extern BasicGameData g_BasicGameData;

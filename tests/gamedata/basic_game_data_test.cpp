@@ -209,18 +209,44 @@ TEST_F(BasicGameDataTest, MissingFileBoxOnlyWhenReporting) {
   EXPECT_FALSE(FatalShutdownRequested());
 }
 
-TEST_F(BasicGameDataTest, WrongClosingByteIsReportedWithoutFixUps) {
-  auto contents = Sample();
-  contents.endByte = 0xC4;
-  contents.byteSettings[21] = 0;
-  contents.shortSettings[16] = 5000;
-  ASSERT_EQ(LoadFile(gamefiles::MakeGameDat(contents, {})), 0);
-  EXPECT_EQ(data.ScreenWidth(), 5000);  // read, not fixed up
-  ASSERT_EQ(RecordedErrorReports().size(), 1u);
-  EXPECT_EQ(RecordedErrorReports()[0].line1,
-            TranslateText("基本情報データ Game.dat が破損しているか、この実行ファイルが古くて読み込めません"));
-  EXPECT_FALSE(FatalShutdownRequested());
-  EXPECT_TRUE(Exists(kPath));
+// Mended: a file with a wrong closing byte was used without the size
+// clamps (a damaged file could ask for a screen of 16,384 x 16,384). It is
+// reported, and the settings it stored are clamped as a good file's are.
+TEST_F(BasicGameDataTest, WrongClosingByteIsReportedAndItsSettingsClamped) {
+  struct Case {
+    uint8_t endByte, tile, byte21;
+    int16_t w, h, divisor;
+    int16_t expectW, expectH;
+    uint8_t expectTile;
+  };
+  const Case cases[] = {
+      {0xC4, 16, 1, 16384, 16384, 0, 1920, 1440, 16},
+      {0x00, 16, 1, 10, -5, -7, 150, 100, 16},
+      {0xC4, 16, 0, 5000, 5000, 0, 320, 240, 16},
+      {0xFF, 99, 0, 16384, 16384, 0, 640, 480, 32},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.endByte));
+    ClearRecordedErrorReports();
+    auto contents = Sample();
+    contents.endByte = c.endByte;
+    contents.byteSettings[0] = c.tile;
+    contents.byteSettings[21] = c.byte21;
+    contents.shortSettings[16] = c.w;
+    contents.shortSettings[17] = c.h;
+    contents.shortSettings[3] = c.divisor;
+    data = BasicGameData();
+    ASSERT_EQ(LoadFile(gamefiles::MakeGameDat(contents, {})), 0);
+    EXPECT_EQ(data.ScreenWidth(), c.expectW);
+    EXPECT_EQ(data.ScreenHeight(), c.expectH);
+    EXPECT_EQ(data.TileSize(), c.expectTile);
+    EXPECT_GE(data.shortSettings[3], 1);
+    ASSERT_EQ(RecordedErrorReports().size(), 1u);
+    EXPECT_EQ(RecordedErrorReports()[0].line1,
+              TranslateText("基本情報データ Game.dat が破損しているか、この実行ファイルが古くて読み込めません"));
+    EXPECT_FALSE(FatalShutdownRequested());
+    EXPECT_TRUE(Exists(kPath));
+  }
 }
 
 // Game.dat has no check byte: a file that does not parse is reported and
