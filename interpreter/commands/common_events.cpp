@@ -174,20 +174,12 @@ bool ExecCallCommonEvent(EventContext& context, const EventCommandLine& line) {
   return true;
 }
 
-// A ".common" name from game data or variables: only relative names that
-// stay inside the data folder are read (from the archives or the folder);
-// the name used to reach any file the process could open.
-bool IsReadableCommonFileName(const std::string& name) {
-  if (!ResolveGameFileName(name, GetExeFolder(), nullptr)) return false;
-  std::string folded = name;
-  std::replace(folded.begin(), folded.end(), '\\', '/');
-  if (folded.size() <= g_DataFolder.size()) return false;
-  for (size_t i = 0; i < g_DataFolder.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(folded[i]) != lower(g_DataFolder[i])) return false;
-  }
-  return true;
-}
+// A ".common" name from game data or variables, relative to the game
+// folder: read (from the archives or the folder) when the one path rule
+// keeps it inside the game folder; the name used to reach any file the
+// process could open. Mended: names outside the data folder but inside the
+// game folder were refused too.
+bool IsReadableCommonFileName(const std::string& name) { return ResolveGameFileName(name, GetExeFolder(), nullptr); }
 
 // Appends the common events of a ".common" file and registers them; the
 // first new index, or -1 when the file cannot be read.

@@ -211,24 +211,61 @@ TEST_F(CommonEventCallTest, PageCallsAndReservations) {
   EXPECT_EQ(pageWorld_.requests, std::vector<std::string>{"7"});
 }
 
-TEST_F(CommonEventCallTest, CommonFilesAreImportedOnceFromBelowTheDataFolder) {
+// Names are relative to the game folder and pass the one path rule: a file
+// anywhere inside the game folder is imported (once), one outside it never
+// is. Mended: files inside the game folder but outside Data/ were refused.
+TEST_F(CommonEventCallTest, CommonFilesAreImportedOnceFromInsideTheGameFolder) {
+  LoadCommonEventFile({MakeCommonEvent(CommandListBuilder().Add(0, {kRecord}).Build())});
+  RebuildCommonEventNames();
+  g_TestPlay = 0;
+  CommonEvent imported = MakeCommonEvent(CommandListBuilder().Add(0, {kRecord}).Build());
+  imported.name = "取込";
+  const std::vector<uint8_t> file = gamefiles::MakeCommonImport({gamefiles::StoredCommonEvent{imported}}, true);
+  Put("Data/extra.common", file);
+  std::filesystem::create_directories(folder_ + "/Extra");
+  Put("Extra/inside.common", file);
+  // A sibling of the game folder, beside it in the temporary folder.
+  const std::filesystem::path game(folder_);
+  const std::string sibling = game.filename().string() + "-outside.common";
+  ASSERT_TRUE(gamefiles::WriteFileBytes((game.parent_path() / sibling).string(), file));
+  struct Case {
+    std::string name;
+    bool imported;
+  };
+  const Case cases[] = {
+      {"Data/extra.common", true},
+      {"Extra/inside.common", true},
+      {"../" + sibling, false},
+      {(game.parent_path() / sibling).string(), false},
+      {"Data/../../" + sibling, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t before = g_CommonEvents.size();
+    g_records.clear();
+    g_Variables.SetString(3000000, nullptr, c.name);
+    RunForeground(CommandListBuilder().Add(0, {300, 0, 1 << 8}, {"\\s[0]"}).Build());
+    EXPECT_EQ(g_records.size(), c.imported ? 1u : 0u);
+    if (c.imported) EXPECT_EQ(g_records[0].commonEvent, static_cast<int32_t>(g_CommonEvents.size()) - 1);
+    EXPECT_EQ(g_CommonEvents.size(), before + (c.imported ? 1u : 0u));
+  }
+  std::filesystem::remove(game.parent_path() / sibling);
+}
+
+TEST_F(CommonEventCallTest, ACommonFileIsImportedOnceAndNeverFromAParallelEvent) {
   LoadCommonEventFile({MakeCommonEvent(CommandListBuilder().Add(0, {kRecord}).Build())});
   RebuildCommonEventNames();
   g_TestPlay = 0;
   CommonEvent imported = MakeCommonEvent(CommandListBuilder().Add(0, {kRecord}).Build());
   imported.name = "取込";
   Put("Data/extra.common", gamefiles::MakeCommonImport({gamefiles::StoredCommonEvent{imported}}, true));
-  Put("outside.common", gamefiles::MakeCommonImport({gamefiles::StoredCommonEvent{imported}}, true));
   const std::vector<EventCommandLine>* firstLines = &g_CommonEvents[0].commands;
   g_Variables.SetString(3000000, nullptr, "Data/extra.common");
-  g_Variables.SetString(3000001, nullptr, "../outside.common");
   RunForeground(CommandListBuilder()
                     .Add(0, {300, 0, 1 << 8}, {"\\s[0]"})
                     .Add(0, {300, 0, 0}, {"Data/extra.common"})
-                    .Add(0, {300, 0, 0}, {"outside.common"})
-                    .Add(0, {300, 0, 1 << 8}, {"\\s[1]"})
                     .Build());
-  ASSERT_EQ(g_CommonEvents.size(), 2u);  // imported once; the names outside the data folder are not read
+  ASSERT_EQ(g_CommonEvents.size(), 2u);  // imported once
   EXPECT_EQ(&g_CommonEvents[0].commands, firstLines);  // running lists stay where they are
   ASSERT_EQ(g_records.size(), 2u);
   EXPECT_EQ(g_records[0].commonEvent, 1);
