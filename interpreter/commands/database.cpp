@@ -415,10 +415,11 @@ bool ExecDbCsv(EventContext& context, const EventCommandLine& line) {
     count = std::min(count, rows - a.data);
     if (count <= 0) return true;
     // The folders go where the resolver puts the file: the game's "My Games"
-    // folder for a marked name, else the current (game) folder.
-    const bool myGames = ExpandMyGamesPath(name, title, 4) == "1";
-    MakeFoldersForPath(ExpandMyGamesPath(name, title, 2),
-                       myGames ? ExpandMyGamesPath(name, title, 1) : Platform::ReadCurrentFolder());
+    // folder for a marked name (made on its first write, as the other
+    // writers make it; the export wrote nothing before it existed), else
+    // the current (game) folder.
+    if (resolved.myGames) MakeFoldersForPath(resolved.base.substr(1), "/");
+    MakeFoldersForPath(resolved.relative, resolved.base);
     // The CSV name goes to the one path resolver as the game gave it.
     db->ExportCsv(name, a.type, a.data, count);
   } else if (Field(flags, 12, 4) == kImport) {

@@ -8,7 +8,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "gamedata/basic_game_data.h"
 #include "gamedata/database/database.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/interpreter/interpreter_fixture.h"
 
 namespace {
@@ -189,6 +191,38 @@ TEST_F(DatabaseCommandTest, ACsvImportNearTheLargestDataIndexGrowsNothing) {
     ASSERT_EQ(Errors(), 1u);
     EXPECT_EQ(RecordedErrorReports()[0].line1, "DB操作：データ数が上限を超えるため、データを増やせませんでした");
   }
+}
+
+// Mended: an export to "<<MYGAMES>>" wrote nothing until the game's folder
+// under the documents base existed; it is made on the first write, as the
+// other writers make it, with the folders of the name below it.
+TEST_F(DatabaseCommandTest, CsvExportToMyGamesMakesTheGamesFolder) {
+  const std::string home = folder_ + "-home";
+  ScopedEnvironment homeSetting("HOME", home);
+  ScopedEnvironment config("XDG_CONFIG_HOME", home + "/config");
+  if (g_BasicGameData.strings.empty()) g_BasicGameData.strings.resize(1);
+  g_BasicGameData.strings[0] = "Quest";
+  const std::string base = home + "/Documents/My Games/Quest/";
+  struct Case {
+    const char* name;
+    const char* file;  // below the game's documents folder
+  };
+  const Case cases[] = {{"<<MYGAMES>>items.csv", "items.csv"}, {"<<MYGAMES>>Exports\\Day1/items.csv", "Exports/Day1/items.csv"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::error_code ec;
+    std::filesystem::remove_all(home, ec);
+    std::filesystem::create_directories(home + "/Documents");
+    Run({251, kItems, 0, 0, Flags(0, 0, kUser, 1), 2}, {c.name});
+    EXPECT_EQ(Errors(), 0u);
+    std::ifstream in(base + c.file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("\r\n"), std::string::npos) << text.str();
+    EXPECT_FALSE(std::filesystem::exists(folder_ + "/items.csv"));
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(home, ec);
 }
 
 TEST_F(DatabaseCommandTest, RowsAreInsertedRemovedAndCopied) {
