@@ -87,13 +87,29 @@ void BuildSchemeKeyString(int scheme, const std::string& containerKey, ArchiveKe
 }
 
 bool PlaceDataFolderInGameFolder(const std::string& exeFolder) {
-  if (g_DataFolder.empty() || g_DataFolder[0] != '/') return true;
   namespace fs = std::filesystem;
+  // The folder as the player means it: "\" as a separator (Windows habit),
+  // and "Data/", "./Data" or "Data/../Data" all name Data/. Taken as given,
+  // a trailing separator looked for the archive "Data/.zarn", and a ".."
+  // passed this check but failed every later read under the path rule.
+  std::string given = g_DataFolder;
+  std::replace(given.begin(), given.end(), '\\', '/');
+  while (given.size() > 1 && given.back() == '/') given.pop_back();
+  if (given.empty()) return true;
+  const fs::path normal = fs::path(given).lexically_normal();
+  std::string text;
   std::error_code error;
-  const fs::path base = fs::weakly_canonical(fs::path(exeFolder), error);
-  const fs::path data = error ? fs::path() : fs::weakly_canonical(fs::path(g_DataFolder), error);
-  const fs::path relative = error ? fs::path() : data.lexically_relative(base);
-  const std::string text = relative.generic_string();
+  if (normal.is_absolute()) {
+    // An absolute folder becomes the same folder relative to the game folder.
+    const fs::path base = fs::weakly_canonical(fs::path(exeFolder), error);
+    const fs::path data = error ? fs::path() : fs::weakly_canonical(normal, error);
+    text = error ? std::string() : data.lexically_relative(base).generic_string();
+  } else {
+    text = normal.generic_string();
+  }
+  while (!text.empty() && text.back() == '/') text.pop_back();
+  // The game folder itself ("." or an absolute path naming it) stays "./",
+  // as it always was.
   if (error || text.empty() || text == ".." || text.rfind("../", 0) == 0) {
     std::fprintf(stderr, "runner: the data folder %s is outside the game folder %s; start the runner in the game's folder\n",
                  g_DataFolder.c_str(), exeFolder.c_str());

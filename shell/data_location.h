@@ -31,10 +31,13 @@ extern std::vector<std::string> g_PreloadedArchives;
 // shows the "Error!" message box, asks for the orderly shutdown with exit
 // code 1 and returns false. *outcome (when given) gets Folder or the key
 // scheme of the archives.
-// A data folder given as an absolute path ("-f /games/x/Data") becomes the
-// same folder relative to the executable's folder. A folder outside it ends
-// the start with the folder-not-found box (a game reads and writes only
-// inside its own folder), and false.
+// The data folder of the command line as the player means it: "\" and
+// repeated or trailing separators, "." and ".." segments are taken apart
+// ("Data/", "./Data" and "Data/../Data" are Data/), and an absolute path
+// ("-f /games/x/Data") becomes the same folder relative to the executable's
+// folder; the game folder itself is "./". A folder outside it ends the start
+// with the folder-not-found box and a line on standard error (a game reads
+// and writes only inside its own folder), and false.
 bool PlaceDataFolderInGameFolder(const std::string& exeFolder);
 
 bool LocateGameData(const std::string& exeFolder, ArchiveKeyBuffer* key, ArchiveProbeResult* outcome);

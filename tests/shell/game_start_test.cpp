@@ -8,6 +8,7 @@
 
 #include "catalogue/text_catalogue.h"
 #include "gamedata/basic_game_data.h"
+#include "gamedata/data_probe.h"
 #include "gamedata/runtime_state.h"
 #include "gamedata/saves/save_manager.h"
 #include "gamedata/variables/runtime_access.h"
@@ -22,9 +23,11 @@
 #include "presentation/system_state.h"
 #include "services/game_ini.h"
 #include "shell/boot_screen.h"
+#include "shell/data_location.h"
 #include "shell/debug/debug_window.h"
 #include "shell/shell_internal.h"
 #include "tests/shell/shell_run_fixture.h"
+#include "tests/support/archive_writer.h"
 
 namespace {
 
@@ -79,6 +82,68 @@ TEST_F(GameStartTest, DataFolderArgumentsAreTakenAsGiven) {
   EXPECT_EQ(g_DataFolder, "My Data/");
   EXPECT_EQ(g_GameDataPath, folder_ + "My Data/");
   EXPECT_EQ(g_TitleStartCount, 1);
+}
+
+// The folder as the player means it: separators doubled or at the end, "."
+// and ".." segments and "\\" name the same folder. Mended: "Data/" looked
+// for the archive "Data/.zarn", and "Other/../Other" passed the folder
+// check and then found no file.
+TEST_F(GameStartTest, DataFolderArgumentsAreTakenAsThePlayerMeansThem) {
+  shellgame::GameSpec setup;
+  ASSERT_TRUE(shellgame::WriteGame(folder_ + "Other/", setup));
+  for (const char* given : {"Other/", "Other//", "./Other", "Other/../Other", "Sub/../Other/", "Other\\", "Other/."}) {
+    SCOPED_TRACE(given);
+    Platform::ClearRecordedMessageBoxes();
+    EXPECT_EQ(Run(30, {"-f", given}), 0);
+    EXPECT_EQ(g_DataFolder, "Other/");
+    EXPECT_EQ(g_GameDataPath, folder_ + "Other/");
+    EXPECT_EQ(g_TitleStartCount, 1);
+    EXPECT_TRUE(BoxCaptions().empty());
+  }
+}
+
+// An archive-only game named with a trailing separator finds its archive.
+TEST_F(GameStartTest, AnArchiveOnlyGameNamedWithATrailingSeparatorStarts) {
+  shellgame::GameSpec setup;
+  ASSERT_TRUE(Write(setup));
+  std::vector<archivefiles::Member> members;
+  for (const auto& item : std::filesystem::recursive_directory_iterator(folder_ + "Data/")) {
+    if (!item.is_regular_file()) continue;
+    archivefiles::Member m;
+    m.path = std::filesystem::relative(item.path(), folder_ + "Data/").generic_string();
+    std::ifstream in(item.path(), std::ios::binary);
+    m.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    members.push_back(std::move(m));
+  }
+  ArchiveKeyBuffer key{};
+  BuildSchemeKeyString(kProbeKeySchemeA, "", &key);
+  archivefiles::ArchiveOptions options;
+  options.keyString = key.data();
+  ASSERT_TRUE(archivefiles::WriteFile(folder_ + "Data.zarn", archivefiles::BuildArchive(members, options)));
+  std::filesystem::remove_all(folder_ + "Data");
+  EXPECT_EQ(Run(30, {"-f", "Data/"}), 0);
+  EXPECT_EQ(g_DataFolder, "Data/");
+  EXPECT_EQ(g_TitleStartCount, 1);
+  EXPECT_TRUE(BoxCaptions().empty());
+}
+
+// A folder that climbs out of the game folder ends the start with the
+// folder-not-found box and a clear line.
+TEST_F(GameStartTest, RelativeDataFoldersOutsideTheGameFolderEndTheStart) {
+  shellgame::GameSpec setup;
+  ASSERT_TRUE(shellgame::WriteGame(folder_ + "Other/", setup));
+  for (const char* given : {"..", "Other/../..", "../Other", "Other/../../Other"}) {
+    SCOPED_TRACE(given);
+    Platform::ClearRecordedMessageBoxes();
+    testing::internal::CaptureStderr();
+    const int code = Run(30, {"-f", given});
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(g_TitleStartCount, 0);
+    EXPECT_EQ(BoxCaptions(), std::vector<std::u16string>{u"Error!"});
+    EXPECT_NE(err.find("is outside the game folder"), std::string::npos) << err;
+  }
+  EXPECT_FALSE(Exists("Game.ini"));
 }
 
 // A data folder outside the game folder would let the game read and write
