@@ -145,6 +145,10 @@ void DrawFrame(MapScene& scene) {
     Platform::SetBlendMode(Platform::kBlendNone, 255);
     DrawTransition();
     ForegroundContext().DrawTextInput();
+    // An entry opened by a parallel map event is drawn too: it takes the
+    // player's keys like any other, and left undrawn the player typed blind.
+    for (Game_Event& event : g_Map.events)
+      if (!event.parallelContexts.empty()) event.parallelContexts.front().DrawTextInput();
     for (ParallelCommonEvent& slot : g_ParallelCommonEvents)
       if (!slot.contexts.empty()) slot.contexts.front().DrawTextInput();
   } else {

@@ -8,6 +8,8 @@
 
 #include "gamedata/common_event.h"
 #include "gamedata/database/database.h"
+#include "gamedata/event_page.h"
+#include "gamedata/map_data.h"
 #include "gamedata/runtime_state.h"
 #include "gamedata/saves/input_replay.h"
 #include "gamedata/variables/variables.h"
@@ -290,6 +292,56 @@ TEST_F(RunningGameTest, QuittingDuringATextEntryReleasesItBeforeThePlatformEnds)
     g_ParallelCommonEvents.clear();
     EXPECT_EQ(g_Variables.GetString(kString0), "kept");
     EXPECT_EQ(g_SystemState.variables.values[kSysTextInputState], 1);
+  }
+}
+
+// The open text entry is drawn whoever opened it: the foreground, a
+// parallel common event or a parallel map event. Mended: an entry opened by
+// a parallel map event took the player's keys but was never drawn.
+TEST_F(RunningGameTest, TheOpenTextEntryIsDrawnWhicheverContextOpenedIt) {
+  constexpr int32_t kString0 = 3000000;
+  constexpr int32_t kTypedIntoString0 = 3;  // source: the player's typing
+  constexpr int32_t kSysTextInputState = 39;
+  constexpr uint8_t kNoCommonEvent = 0;
+  enum class Opener { ForegroundCommonEvent, ParallelCommonEvent, ParallelMapEvent };
+  struct Case {
+    const char* what;
+    Opener opener;
+  };
+  EventCommandLine input;
+  input.args = {EventCommandCode::StringOperation, kString0, kTypedIntoString0, 10};
+  for (const Case& c : {Case{"foreground (automatic common event)", Opener::ForegroundCommonEvent},
+                        Case{"parallel common event", Opener::ParallelCommonEvent},
+                        Case{"parallel map event", Opener::ParallelMapEvent}}) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(folder_ + "Data");
+    shellgame::GameSpec game;
+    game.extraSystemTypes = {{12, gamefiles::TextColoursType()}};  // the entry's colours
+    game.commonEvents[0].event.trigger = kNoCommonEvent;
+    if (c.opener == Opener::ParallelMapEvent) {
+      MapEventDefinition event;
+      event.id = 0;
+      event.name = "Name entry";
+      event.x = event.y = 5;
+      event.pages[0].trigger = static_cast<uint8_t>(EventTrigger::Parallel);
+      event.pages[0].commands = {input, EventCommandLine{}};
+      game.maps[0].data.events.push_back(event);
+    } else {
+      // CommonEventTrigger while variable 0 equals 0: automatic or parallel.
+      game.commonEvents[0].event.trigger = c.opener == Opener::ForegroundCommonEvent ? 0x21 : 0x22;
+      game.commonEvents[0].event.commands = {input, EventCommandLine{}};
+    }
+    ASSERT_TRUE(Write(game));
+    Platform::Headless::Reset();
+    ASSERT_EQ(Run(40, {}, "10 type WMW\n"), 0);
+    ASSERT_EQ(g_SystemState.variables.values[kSysTextInputState], 1);  // open to the end
+    Platform::Headless::Frame frame;
+    ASSERT_TRUE(Platform::Headless::GetFrame(0, &frame));
+    // The map is empty (black); the typed text is drawn in the entry's grey.
+    int lit = 0;
+    for (uint32_t pixel : frame.pixels)
+      if ((pixel & 0xFFFFFFu) != 0) ++lit;
+    EXPECT_GT(lit, 20);
   }
 }
 
