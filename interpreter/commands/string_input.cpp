@@ -160,7 +160,10 @@ bool ServeTextInput(EventContext& context) {
   const int state = Platform::TextEntryState(context.textInputHandle);
   if (!escapeEnds && !autoEnter && state == Platform::kTextEntryEditing) return true;
   g_RuntimeState.textEntryOpen = 0;
-  const bool cancelled = escapeEnds || state == Platform::kTextEntryCancelled ||
+  // Escape pressed in the frame the entry ends cancels it, also on an entry
+  // that Escape alone cannot end (Enter and Escape in one frame used to
+  // count as confirmed there).
+  const bool cancelled = escape || state == Platform::kTextEntryCancelled ||
                          (!autoEnter && state != Platform::kTextEntryConfirmed);
   if (cancelled) {
     CloseTextInput(context);

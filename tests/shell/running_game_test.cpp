@@ -1,6 +1,7 @@
 // The runner's frames while a game runs: the player's own buttons steering a
 // replay, a fatal error raised during a frame, the test-play reload of the
-// edited data, and what the title bar is given to show.
+// edited data, the text entry drawn and ended by the player's keys, and what
+// the title bar is given to show.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -310,6 +311,7 @@ TEST_F(RunningGameTest, TheOpenTextEntryIsDrawnWhicheverContextOpenedIt) {
   };
   EventCommandLine input;
   input.args = {EventCommandCode::StringOperation, kString0, kTypedIntoString0, 10};
+  std::vector<uint32_t> foregroundFrame;
   for (const Case& c : {Case{"foreground (automatic common event)", Opener::ForegroundCommonEvent},
                         Case{"parallel common event", Opener::ParallelCommonEvent},
                         Case{"parallel map event", Opener::ParallelMapEvent}}) {
@@ -333,15 +335,62 @@ TEST_F(RunningGameTest, TheOpenTextEntryIsDrawnWhicheverContextOpenedIt) {
     }
     ASSERT_TRUE(Write(game));
     Platform::Headless::Reset();
-    ASSERT_EQ(Run(40, {}, "10 type WMW\n"), 0);
+    ASSERT_EQ(Run(60, {}, "45 type WMW\n"), 0);
     ASSERT_EQ(g_SystemState.variables.values[kSysTextInputState], 1);  // open to the end
     Platform::Headless::Frame frame;
     ASSERT_TRUE(Platform::Headless::GetFrame(0, &frame));
-    // The map is empty (black); the typed text is drawn in the entry's grey.
+    // The map is empty (black): what is lit is the entry, the typed text
+    // with its caret (the caret alone lights a few dozen pixels), the same
+    // whoever opened it.
     int lit = 0;
     for (uint32_t pixel : frame.pixels)
       if ((pixel & 0xFFFFFFu) != 0) ++lit;
-    EXPECT_GT(lit, 20);
+    EXPECT_GT(lit, 200);
+    if (c.opener == Opener::ForegroundCommonEvent) {
+      foregroundFrame = frame.pixels;
+    } else {
+      EXPECT_TRUE(frame.pixels == foregroundFrame);
+    }
+  }
+}
+
+// How the player's keys end a text entry that Escape alone cannot end: Enter
+// confirms what was typed; Escape alone leaves it open; Escape pressed in
+// the frame that Enter confirms it cancels it. Mended: that last counted as
+// confirmed.
+TEST_F(RunningGameTest, EscapeInTheFrameAnEntryIsConfirmedCancelsIt) {
+  constexpr int32_t kString0 = 3000000;
+  constexpr int32_t kTypedIntoString0 = 3;  // source: the player's typing; Escape not allowed
+  constexpr int32_t kSysTextInputState = 39;
+  constexpr int32_t kOpen = 1, kConfirmed = 0, kCancelled = -1;
+  struct Case {
+    const char* what;
+    const char* keys;  // the script's lines after the typing
+    int32_t state;
+    const char* stored;
+  };
+  const Case cases[] = {
+      {"Enter", "55 tap enter\n", kConfirmed, "AB"},
+      {"Escape", "55 tap escape\n", kOpen, ""},
+      {"Enter and Escape in one frame", "55 tap enter\n55 tap escape\n", kCancelled, ""},
+      {"Escape and Enter in one frame", "55 tap escape\n55 tap enter\n", kCancelled, ""},
+  };
+  EventCommandLine input;
+  input.args = {EventCommandCode::StringOperation, kString0, kTypedIntoString0, 10};
+  EventCommandLine wait;  // the automatic event opens no second entry
+  wait.args = {EventCommandCode::Wait, 1000};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(folder_ + "Data");
+    shellgame::GameSpec game;
+    game.extraSystemTypes = {{12, gamefiles::TextColoursType()}};  // the entry's colours
+    game.commonEvents[0].event.trigger = 0x21;  // automatic while variable 0 equals 0
+    game.commonEvents[0].event.commands = {input, wait, EventCommandLine{}};
+    ASSERT_TRUE(Write(game));
+    Platform::Headless::Reset();
+    ASSERT_EQ(Run(70, {}, std::string("45 type AB\n") + c.keys), 0);
+    EXPECT_EQ(g_SystemState.variables.values[kSysTextInputState], c.state);
+    EXPECT_EQ(g_Variables.GetString(kString0), c.stored);
   }
 }
 
