@@ -180,9 +180,12 @@ TEST_F(MapCommandsTest, RewritesAreCutAtTheEdgeAndRefusedOutsideTheMap) {
   EXPECT_EQ(Cell(1, kMapW - 1, kMapH - 1), 1);
   EXPECT_EQ(Cell(1, kMapW - 3, kMapH - 1), MapData::kEmptyTile);
   const auto before = g_Map.mapData.layers;
-  RunOne({242, 2, kMapW, 0, 2, 2, 40});    // x outside
-  RunOne({242, 2, -1, 0, 2, 2, 40});       // negative x
-  RunOne({242, 4, 0, 0, 2, 2, 40});        // layer 4
+  // The tile of the first rewrite, so that only the place refuses these.
+  RunOne({242, 2, kMapW, 0, 2, 2, 1100002});  // x outside
+  RunOne({242, 2, -1, 0, 2, 2, 1100002});     // negative x
+  RunOne({242, 2, 0, -1, 2, 2, 1100002});     // negative y
+  RunOne({242, 2, 0, kMapH, 2, 2, 1100002});  // y outside
+  RunOne({242, 4, 0, 0, 2, 2, 1100002});      // layer 4
   RunOne({242, 2, 0, 0, 2, 2, 1000});      // tile beyond the flags
   EXPECT_EQ(g_Map.mapData.layers, before);
 }
