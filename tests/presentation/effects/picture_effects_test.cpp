@@ -89,6 +89,32 @@ TEST_F(PictureEffectsTest, DrawOrderKeyAndPatternAnimation) {
   EXPECT_EQ(shown, (std::vector<uint32_t>{kRed, kGreen, kGreen, kBlue, kBlue, 0xFF808080u}));
 }
 
+// A pattern animation whose last cell is below its first counts down: once
+// (it stays on the last cell) and looping (back to the first).
+TEST_F(PictureEffectsTest, PatternAnimationCountsDownToALowerLastCell) {
+  struct Case {
+    const char* what;
+    int32_t code, first, last;
+    std::vector<uint32_t> shown;  // after each of four frames
+  };
+  const Case cases[] = {
+      {"once, 4 down to 1", E::PatternAnimOnce, 4, 1, {kBlue, kGreen, kRed, kRed}},
+      {"looping, 3 down to 1", E::PatternAnimLoop, 3, 1, {kGreen, kRed, kBlue, kGreen}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ShowCells(1, 0, c.first);
+    Effect(1, 1, c.code, c.first, c.last, 0, 1);
+    std::vector<uint32_t> shown;
+    for (int i = 0; i < 4; ++i) {
+      Step();
+      DrawBands();
+      shown.push_back(Pixel(4, 4));
+    }
+    EXPECT_EQ(shown, c.shown);
+  }
+}
+
 TEST_F(PictureEffectsTest, GoldenFilters) {
   // Hue, HSB, blur, invert and levels on one picture each.
   for (int32_t n = 1; n <= 5; ++n) ShowCells(n, (n - 1) * 34);
