@@ -112,7 +112,17 @@ TEST_F(SoundManagerTest, VolumeVariablesFadeTheMusicToTheirLevel) {
   EXPECT_EQ(g_SoundManager.bgm.fadeRemaining, 3);
   EXPECT_EQ(g_SoundManager.bgm.rampStart, 100);
   EXPECT_EQ(g_SoundManager.bgm.level, 40);
-  Frames(5);
+  // The fade glides from the old level (100) down to the new (79 and 59 on
+  // the way): quieter frame by frame, never quieter than the end.
+  const std::vector<int16_t> glide = Frames(5);
+  const size_t perFrame = kRate / 60;
+  double before = ExpectedRms(0.5, 250) * 1.05;
+  for (size_t frame = 0; frame < 4; ++frame) {
+    const double heard = Rms(std::vector<int16_t>(glide.begin() + perFrame * frame, glide.begin() + perFrame * (frame + 1)));
+    EXPECT_LT(heard, before) << frame;
+    EXPECT_GT(heard, ExpectedRms(0.5, 100) * 1.2) << frame;
+    before = heard;
+  }
   EXPECT_NEAR(Rms(Frames(5)), ExpectedRms(0.5, 100), ExpectedRms(0.5, 100) * 0.03);
   g_Variables.SetSystemVariable(100, 50);  // the master volume: at once
   EXPECT_EQ(g_SoundManager.bgm.level, 20);
