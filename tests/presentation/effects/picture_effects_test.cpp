@@ -90,8 +90,9 @@ TEST_F(PictureEffectsTest, DrawOrderKeyAndPatternAnimation) {
 }
 
 // A pattern animation whose last cell is below its first counts down: once
-// (it stays on the last cell) and looping (back to the first).
-TEST_F(PictureEffectsTest, PatternAnimationCountsDownToALowerLastCell) {
+// (it stays on the last cell), looping (back to the first) and there and
+// back; one whose first cell is its last stays on it.
+TEST_F(PictureEffectsTest, PatternAnimationsCountTowardTheirLastCellEitherWay) {
   struct Case {
     const char* what;
     int32_t code, first, last;
@@ -100,6 +101,9 @@ TEST_F(PictureEffectsTest, PatternAnimationCountsDownToALowerLastCell) {
   const Case cases[] = {
       {"once, 4 down to 1", E::PatternAnimOnce, 4, 1, {kBlue, kGreen, kRed, kRed}},
       {"looping, 3 down to 1", E::PatternAnimLoop, 3, 1, {kGreen, kRed, kBlue, kGreen}},
+      {"there and back, 3 down to 1", E::PatternAnimRoundTrip, 3, 1, {kGreen, kRed, kGreen, kBlue}},
+      {"there and back, 2 to 2", E::PatternAnimRoundTrip, 2, 2, {kGreen, kGreen, kGreen, kGreen}},
+      {"looping, 2 to 2", E::PatternAnimLoop, 2, 2, {kGreen, kGreen, kGreen, kGreen}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
