@@ -74,24 +74,10 @@ MessageBoxResult ShowMessageBox(const std::u16string& text, const std::u16string
                  ButtonsText(buttons), AnswerText(answer), text8.c_str());
     return answer;
   }
-  static const char* const kOk[] = {"OK"};
-  static const char* const kOkCancel[] = {"OK", "Cancel"};
-  static const char* const kYesNo[] = {"Yes", "No"};
-  const char* const* labels = kOk;
-  int count = 1;
-  MessageBoxResult second = MessageBoxResult::Ok;
-  if (buttons == MessageBoxButtons::OkCancel) {
-    labels = kOkCancel;
-    count = 2;
-    second = MessageBoxResult::Cancel;
-  } else if (buttons == MessageBoxButtons::YesNo) {
-    labels = kYesNo;
-    count = 2;
-    second = MessageBoxResult::No;
-  }
+  const Host::MessageBoxButtonLayout layout = Host::ButtonLayoutOf(buttons);
   std::string failure;
-  const int pressed = Host::Sdl::ShowMessageBoxUtf8(text8, caption8, labels, count, &failure);
-  if (pressed >= 0) return pressed == 1 ? second : first;
+  const int pressed = Host::Sdl::ShowMessageBoxUtf8(text8, caption8, layout.labels, layout.count, &failure);
+  if (pressed >= 0) return layout.answers[pressed == 1 ? 1 : 0];
   // Where SDL cannot open its box (an X server without the core fonts, some
   // minimal desktops) the box's text would vanish and the caller would go on
   // with an answer nobody gave: both go to standard error, whatever the kind.

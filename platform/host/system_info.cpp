@@ -158,4 +158,13 @@ std::string ToCrLf(const std::string& text) {
   return out;
 }
 
+MessageBoxButtonLayout ButtonLayoutOf(MessageBoxButtons buttons) {
+  static const char* const kOk[] = {"OK"};
+  static const char* const kOkCancel[] = {"OK", "Cancel"};
+  static const char* const kYesNo[] = {"Yes", "No"};
+  if (buttons == MessageBoxButtons::OkCancel) return {kOkCancel, 2, {MessageBoxResult::Ok, MessageBoxResult::Cancel}};
+  if (buttons == MessageBoxButtons::YesNo) return {kYesNo, 2, {MessageBoxResult::Yes, MessageBoxResult::No}};
+  return {kOk, 1, {MessageBoxResult::Ok, MessageBoxResult::Ok}};
+}
+
 }  // namespace Platform::Host

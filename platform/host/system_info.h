@@ -37,4 +37,14 @@ LocalTime AddMicroseconds(const LocalTime& base, int64_t microseconds);
 // Converts "\n" line ends (not already preceded by "\r") to "\r\n".
 std::string ToCrLf(const std::string& text);
 
+// The buttons a message box of the given kind shows, left to right (the
+// first answers the return key, the last the escape key and the window's
+// close), with the answer each gives.
+struct MessageBoxButtonLayout {
+  const char* const* labels;
+  int count;
+  MessageBoxResult answers[2];
+};
+MessageBoxButtonLayout ButtonLayoutOf(MessageBoxButtons buttons);
+
 }  // namespace Platform::Host

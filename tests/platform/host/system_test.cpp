@@ -100,6 +100,31 @@ TEST_F(SystemTest, BoxesThatCannotShowGoToStandardErrorWithTheAnswerTaken) {
   }
 }
 
+// The buttons a shown box offers, and what each answers: a question is
+// asked with Yes and No, a confirmation with OK and Cancel, a notice with OK
+// alone.
+TEST(SystemInfo, MessageBoxesOfferTheButtonsOfTheirKind) {
+  struct Case {
+    MessageBoxButtons buttons;
+    std::vector<std::string> labels;
+    std::vector<MessageBoxResult> answers;
+  };
+  const Case cases[] = {
+      {MessageBoxButtons::Ok, {"OK"}, {MessageBoxResult::Ok}},
+      {MessageBoxButtons::OkCancel, {"OK", "Cancel"}, {MessageBoxResult::Ok, MessageBoxResult::Cancel}},
+      {MessageBoxButtons::YesNo, {"Yes", "No"}, {MessageBoxResult::Yes, MessageBoxResult::No}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.labels.back());
+    const Host::MessageBoxButtonLayout layout = Host::ButtonLayoutOf(c.buttons);
+    ASSERT_EQ(layout.count, static_cast<int>(c.labels.size()));
+    for (int i = 0; i < layout.count; ++i) {
+      EXPECT_EQ(layout.labels[i], c.labels[static_cast<size_t>(i)]);
+      EXPECT_EQ(layout.answers[i], c.answers[static_cast<size_t>(i)]);
+    }
+  }
+}
+
 TEST_F(SystemTest, ClipboardKeepsWideTextInHeadlessRuns) {
   EXPECT_EQ(Platform::GetClipboardTextW(), u"");
   EXPECT_TRUE(Platform::SetClipboardTextW(u"テキスト😀"));
