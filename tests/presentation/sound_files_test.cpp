@@ -109,6 +109,27 @@ TEST_F(SoundFilesTest, TheMusicPlayingChangesInPlace) {
   EXPECT_NEAR(g_SoundManager.BgmPositionMs(), 2050, 20);
 }
 
+// The background sound playing changes in place too: its new volume fades
+// in over the request's frames, its new tempo at once.
+TEST_F(SoundFilesTest, TheBackgroundSoundPlayingChangesInPlace) {
+  const int32_t slot = g_SoundManager.RunSoundCommand(Request(kBgs, "b.wav"));
+  g_SoundManager.Play(kBgs, slot, 0, 0, -1);
+  Frames(10);
+  const int32_t handle = g_SoundManager.bgs.currentHandle;
+  SoundRequest again = Request(kBgs, "b.wav", 4);
+  again.volume = 50;
+  again.tempo = 50;
+  EXPECT_EQ(g_SoundManager.RunSoundCommand(again), kSoundRequestDone);
+  EXPECT_EQ(g_SoundManager.bgs.currentHandle, handle);
+  EXPECT_EQ(g_SoundManager.bgs.fadeRemaining, 5);  // as the music's: one frame more
+  EXPECT_EQ(g_SoundManager.bgs.rampStart, 100);
+  EXPECT_EQ(g_SoundManager.bgs.level, 50);
+  Frames(8);
+  const std::vector<int16_t> heard = Frames(20);
+  EXPECT_NEAR(Rms(heard), ExpectedRms(0.5, 125), ExpectedRms(0.5, 125) * 0.03);
+  EXPECT_NEAR(Hz(heard, 1000), 300.0, 5.0);
+}
+
 // Mended: with nothing loaded (handle 0) and no music playing (handle 0), a
 // request counted as "the music already playing" and never started.
 TEST_F(SoundFilesTest, AFileThatDidNotLoadIsNotTakenForTheMusicPlaying) {
