@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/host/keymap.h"
+#include "platform/host/system_info.h"
 #include "platform/host/text_entry_input.h"
 
 namespace Platform::Host::Sdl {
@@ -743,8 +744,7 @@ int ShowMessageBoxUtf8(const std::string& text, const std::string& caption,
     if (failure->empty()) *failure = "no reason given";
     return -1;
   }
-  // Closed without a button: the escape button's answer.
-  return pressed < 0 ? count - 1 : pressed;
+  return PressedButton(pressed, count);
 }
 
 }  // namespace Platform::Host::Sdl

@@ -167,4 +167,6 @@ MessageBoxButtonLayout ButtonLayoutOf(MessageBoxButtons buttons) {
   return {kOk, 1, {MessageBoxResult::Ok, MessageBoxResult::Ok}};
 }
 
+int PressedButton(int result, int count) { return result < 0 ? count - 1 : result; }
+
 }  // namespace Platform::Host

@@ -47,4 +47,9 @@ struct MessageBoxButtonLayout {
 };
 MessageBoxButtonLayout ButtonLayoutOf(MessageBoxButtons buttons);
 
+// The button a shown box's result stands for, of count buttons: a box
+// closed without a button (result -1) answers as its escape button, the
+// last.
+int PressedButton(int result, int count);
+
 }  // namespace Platform::Host

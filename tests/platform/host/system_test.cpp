@@ -123,6 +123,11 @@ TEST(SystemInfo, MessageBoxesOfferTheButtonsOfTheirKind) {
       EXPECT_EQ(layout.answers[i], c.answers[static_cast<size_t>(i)]);
     }
   }
+  // A box closed without a button answers as its last (escape) button;
+  // each button pressed answers as itself.
+  const int pressed[][3] = {{-1, 1, 0}, {-1, 2, 1}, {0, 1, 0}, {0, 2, 0}, {1, 2, 1}};
+  for (const auto& [result, count, button] : pressed)
+    EXPECT_EQ(Host::PressedButton(result, count), button) << result << " of " << count;
 }
 
 TEST_F(SystemTest, ClipboardKeepsWideTextInHeadlessRuns) {
