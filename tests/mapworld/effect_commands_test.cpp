@@ -156,6 +156,35 @@ TEST_F(EffectCommandsTest, CharacterEffects) {
   EXPECT_EQ(e.passThrough, 1);
 }
 
+// A character shake of an even number of swings ends after them like an
+// odd one; one of 100000 swings or more never ends.
+TEST_F(EffectCommandsTest, ACharacterShakeEndsAfterItsSwingsUnlessEndless) {
+  Game_Event& e = *g_Map.FindEvent(kOtherCommandEventId);
+  struct Case {
+    int32_t swings;
+    bool endless;
+  };
+  for (const Case c : {Case{2, false}, Case{3, false}, Case{100000, true}}) {
+    SCOPED_TRACE(c.swings);
+    // 4 pixels across, period 2: each swing takes 4 frames.
+    RunOne({290, Effect(1, 1), 2, kOtherCommandEventId, 0, 4, 0, c.swings});
+    bool moved = false;
+    for (int frame = 0; frame < 4 * 3 + 8; ++frame) {
+      ContextFrame();
+      moved = moved || e.shakeOffsetX != 0;
+    }
+    EXPECT_TRUE(moved);
+    // Two swings' frames later.
+    bool movedLater = false;
+    for (int frame = 0; frame < 8; ++frame) {
+      ContextFrame();
+      movedLater = movedLater || e.shakeOffsetX != 0;
+    }
+    EXPECT_EQ(movedLater, c.endless);
+    if (!c.endless) EXPECT_EQ(e.shakePhases, 0);
+  }
+}
+
 TEST_F(EffectCommandsTest, ScreenTargetSetsEffectsAndTheViewGlide) {
   RunOne({290, Effect(2, 12), 6, 0, 0, 30, 40, 50});
   EXPECT_EQ(g_SystemState.effectActive, 1);
