@@ -123,9 +123,10 @@ void WarnFewerEvents() {
                TranslateText("このままイベントを起動させると、IDズレや強制終了エラーが発生する可能性があります"));
 }
 
-// The events: a snapshot's list is replaced whole; the running map keeps
-// the events its file set up, and records past them are read and dropped
-// (they used to become events without pages).
+// The events: a snapshot's list is replaced whole. The running map keeps
+// the events its file set up; a save holding more (the map was edited down
+// since) extends the list with events without pages that take the surplus
+// records, as the warning tells the player, instead of losing them.
 bool ReadEvents(MapSaveState& map, SaveBuffer& in, int32_t count) {
   std::vector<Game_Character> events(static_cast<size_t>(count));
   for (Game_Character& event : events) {
@@ -137,13 +138,17 @@ bool ReadEvents(MapSaveState& map, SaveBuffer& in, int32_t count) {
 bool ReadEvents(Game_Map& map, SaveBuffer& in, int32_t count) {
   if (static_cast<size_t>(count) > map.events.size()) WarnFewerEvents();
   for (int32_t i = 0; i < count; ++i) {
-    const size_t index = static_cast<size_t>(i);
-    if (index < map.events.size()) {
-      if (!ReadCharacterSaveData(map.events[index], in)) return false;
-    } else {
-      Game_Character dropped;
-      if (!ReadCharacterSaveData(dropped, in)) return false;
+    // Grown one record at a time: the list never holds more events than
+    // the records the file really carries. The new event has no page (a
+    // definition's default page would be chosen at the next refresh and
+    // put its look over the loaded one).
+    if (static_cast<size_t>(i) == map.events.size()) {
+      Game_Event& added = map.events.emplace_back();
+      added.eventMapId = map.mapId;
+      added.definition.pageCount = 0;
+      added.definition.pages.clear();
     }
+    if (!ReadCharacterSaveData(map.events[static_cast<size_t>(i)], in)) return false;
   }
   return true;
 }
@@ -344,9 +349,10 @@ bool ReadCharacterSaveData(Game_Character& c, SaveBuffer& in) {
   std::vector<std::string> overlays(static_cast<size_t>(overlayCount));
   for (std::string& overlay : overlays) overlay = in.ReadSavedPlainText(true);
   if (in.overrun()) return false;
-  while (!overlays.empty() && overlays.back().empty()) overlays.pop_back();
-  c.overlays = std::move(overlays);
-  c.overlaysChanged = 1;
+  // Each name goes to its slot through the character's own overlay rule, as
+  // a command sets it: an erased event takes none (a direct assignment used
+  // to hand them to it) and names past the last slot land on it.
+  for (size_t i = 0; i < overlays.size(); ++i) c.SetOverlayGraphic(overlays[i], static_cast<int32_t>(i + 1));
   c.effectValue = in.ReadInt32();
   c.effectFlag = in.ReadByte();
   c.offsetX = in.ReadInt32();

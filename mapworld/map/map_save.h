@@ -52,8 +52,8 @@ void WriteMapSaveData(const MapSaveState& map, SaveBuffer& out);
 // Reads the part into a snapshot's map state (lists replaced whole).
 bool ReadMapSaveData(MapSaveState& map, SaveBuffer& in);
 // Reads the part into the running map: the saved map is set up from its
-// file first. Records of events the map no longer has are read and
-// dropped, with a warning.
+// file first. Records of events the map no longer has extend its list
+// with events without pages, with a warning.
 bool ReadLiveMapSaveData(Game_Map& map, SaveBuffer& in);
 
 // The player part: the player's record, the followers, the follow mode

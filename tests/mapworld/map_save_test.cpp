@@ -161,9 +161,10 @@ TEST_F(MapSaveTest, OldTileFlagsGetTheirSixteenInsertedEntries) {
   }
 }
 
-// Mended: a map edited down to fewer events was given the missing events
-// as events without pages; the surplus records are now read and dropped.
-TEST_F(MapSaveTest, LiveLoadIntoAMapWithFewerEventsDropsTheSurplusRecords) {
+// A map edited down to fewer events than a save holds takes the surplus
+// records as events without pages, with one warning. Mended: the surplus
+// records were read and dropped, losing those events' saved state.
+TEST_F(MapSaveTest, LiveLoadIntoAMapWithFewerEventsExtendsItsEventList) {
   UseMapSettings({{}});
   MapData map = BlankMap(10, 8);
   map.events = {Event(0, 1, 1, {Page("a.png", EventTrigger::ActionKey)}),
@@ -178,6 +179,7 @@ TEST_F(MapSaveTest, LiveLoadIntoAMapWithFewerEventsDropsTheSurplusRecords) {
     e.id = i;
     e.x = 2 * i + 4;
     e.y = 6;
+    e.graphic = "e" + std::to_string(i) + ".png";
     part.events.push_back(e);
   }
   part.savedInts = {31, 32};
@@ -188,13 +190,76 @@ TEST_F(MapSaveTest, LiveLoadIntoAMapWithFewerEventsDropsTheSurplusRecords) {
   ClearRecordedErrorReports();
   ASSERT_TRUE(ReadLiveMapSaveData(g_Map, in));
   EXPECT_EQ(in.position, static_cast<int32_t>(w.bytes.size()));
-  ASSERT_EQ(g_Map.events.size(), 2u);
-  EXPECT_EQ(g_Map.events[1].x, 6);
+  ASSERT_EQ(g_Map.events.size(), 4u);
+  for (size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(g_Map.events[i].id, static_cast<int32_t>(i));
+    EXPECT_EQ(g_Map.events[i].x, static_cast<int32_t>(2 * i + 4));
+    EXPECT_EQ(g_Map.events[i].graphicFile, "e" + std::to_string(i) + ".png");
+  }
+  EXPECT_TRUE(g_Map.events[3].definition.pages.empty());
   EXPECT_EQ(g_Map.savedInts, (std::vector<int32_t>{31, 32}));
   ASSERT_EQ(RecordedErrorReports().size(), 1u);
   EXPECT_NE(RecordedErrorReports()[0].line1.find("イベント数"), std::string::npos);
   // The layers come from the map file at the next frame step.
   EXPECT_EQ(g_Map.tileLayersNeedReload, 1);
+
+  // The events without pages keep their loaded state through the next
+  // frames (no page is chosen for them) and start nothing.
+  g_Map.eventsDirty = 1;
+  for (int32_t frame = 0; frame < 3; ++frame) g_Map.Update();
+  ASSERT_EQ(g_Map.events.size(), 4u);
+  EXPECT_EQ(g_Map.events[3].x, 10);
+  EXPECT_EQ(g_Map.events[3].graphicFile, "e3.png");
+  EXPECT_EQ(g_Map.events[3].startRequested, 0);
+  EXPECT_EQ(RecordedErrorReports().size(), 1u);
+}
+
+// Saved overlay names are set slot by slot as the overlay command sets
+// them. Mended: they were assigned whole, so an erased event received them
+// and a record could hold more than the five slots.
+TEST_F(MapSaveTest, SavedOverlayNamesAreSetAsTheOverlayCommandSetsThem) {
+  struct Case {
+    uint8_t erased;
+    std::vector<std::string> stored, loaded;
+  };
+  const std::vector<Case> cases = {
+      {0, {"a.png", "", "c.png"}, {"a.png", "", "c.png"}},
+      {0, {"a.png", "", ""}, {"a.png"}},
+      {1, {"a.png", "b.png"}, {}},
+      {0, {"1.png", "2.png", "3.png", "4.png", "5.png", "6.png", "7.png"},
+       {"1.png", "2.png", "3.png", "4.png", "7.png"}},
+  };
+  UseMapSettings({{}});
+  MapData map = BlankMap(10, 8);
+  for (int32_t i = 0; i < static_cast<int32_t>(cases.size()); ++i)
+    map.events.push_back(Event(i, i, 1, {Page("", EventTrigger::ActionKey)}));
+  SetupMap(map, 0);
+  savefiles::MapPart part;
+  part.width = 10;
+  part.height = 8;
+  part.omitLayers = true;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    savefiles::CharacterRecord e;
+    e.id = static_cast<int32_t>(i);
+    e.x = 2 * static_cast<int32_t>(i);
+    e.y = 2;
+    e.erased = cases[i].erased;
+    e.overlays = cases[i].stored;
+    part.events.push_back(e);
+  }
+  gamefiles::ByteWriter w;
+  w.utf8 = true;
+  savefiles::WriteMapPart(w, part, 143);
+  SaveBuffer in = BufferOf(w, 143);
+  ASSERT_TRUE(ReadLiveMapSaveData(g_Map, in));
+  ASSERT_EQ(g_Map.events.size(), cases.size());
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(g_Map.events[i].erased, cases[i].erased);
+    EXPECT_EQ(g_Map.events[i].overlays, cases[i].loaded);
+    if (!cases[i].loaded.empty()) EXPECT_EQ(g_Map.events[i].overlaysChanged, 1);
+  }
 }
 
 TEST_F(MapSaveTest, MapPartRoundTripsThroughTheSnapshotState) {

@@ -246,6 +246,62 @@ TEST_F(LiveLoadTest, SavesHoldingOtherThanFiveFollowersLoadFiveAndTheGameRunsOn)
   }
 }
 
+// A save holding more events than the edited map keeps them all: the
+// surplus records become events without pages, the player is warned once,
+// and the frames after the load run with them as loaded. Mended: the
+// surplus records were dropped.
+TEST_F(LiveLoadTest, ASaveWithMoreEventsThanTheEditedMapLoadsThemAllAndTheGameRunsOn) {
+  shellgame::GameSpec game;
+  MapEventDefinition event;
+  event.id = 0;
+  event.x = 3;
+  event.y = 3;
+  event.pageCount = 1;
+  game.maps[0].data.events = {event};
+  ASSERT_TRUE(shellgame::WriteGame(folder_ + "Data/", game));
+  ASSERT_EQ(Run(30), 0);
+  RestartPlatform();
+  g_Map.Setup(0);
+  ASSERT_EQ(g_Map.events.size(), 1u);
+  savefiles::MapPart map = BasicMapPart();
+  for (int32_t i = 0; i < 3; ++i) {
+    savefiles::CharacterRecord record;
+    record.id = i;
+    record.x = 4 + 2 * i;
+    record.y = 6;
+    record.opacity = static_cast<int16_t>(100 + i);
+    map.events.push_back(record);
+  }
+  savefiles::PlayerPart player;
+  player.player.x = 8;
+  player.player.y = 10;
+  WriteSaveFile("Save/Edited.sav", map, player);
+  const auto warnings = [] {
+    return std::count_if(RecordedErrorReports().begin(), RecordedErrorReports().end(),
+                         [](const auto& report) { return report.line1.find("fewer events") != std::string::npos; });
+  };
+  ClearRecordedErrorReports();
+  ASSERT_TRUE(g_SaveManager.LoadSaveFile(0, true, false, "Save/Edited.sav"));
+  EXPECT_EQ(RecordedErrorReports().size(), 1u);
+  EXPECT_EQ(warnings(), 1);
+  ASSERT_EQ(g_Map.events.size(), 3u);
+
+  RestartPlatform("3 close\n");
+  const int32_t framesBefore = g_SystemState.FrameCounter();
+  MapScene scene;
+  scene.RunFrameLoop();
+  EXPECT_GT(g_SystemState.FrameCounter(), framesBefore);
+  EXPECT_FALSE(FatalShutdownRequested());
+  ASSERT_EQ(g_Map.events.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(g_Map.events[i].id, static_cast<int32_t>(i));
+    EXPECT_EQ(g_Map.events[i].x, static_cast<int32_t>(4 + 2 * i));
+    EXPECT_EQ(g_Map.events[i].opacity, 100 + static_cast<int32_t>(i));
+  }
+  EXPECT_EQ(warnings(), 1);
+}
+
 // The frame after a load selects the events' pages for the loaded
 // variables but keeps the looks the save gave them. Mended: the reload's
 // map update applied a newly chosen page's look over the loaded one (an
