@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_baseline.h"
 #include "platform/graphics.h"
 #include "platform/graphics/blend_kernels.h"
 #include "platform/graphics/surface.h"
@@ -18,24 +19,6 @@
 #include "services/game_globals.h"
 
 namespace {
-
-// The fastest of several batches, so that a batch slowed by other work on
-// the machine does not flatter the ratios.
-double EffectsMemcpySeconds(int w, int h) {
-  std::vector<uint32_t> a(static_cast<size_t>(w) * h, 0x12345678u), b(a.size());
-  constexpr int kBatches = 5, kRuns = 40;
-  double best = 1e9;
-  for (int batch = 0; batch < kBatches; ++batch) {
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kRuns; ++i) {
-      std::memcpy(b.data(), a.data(), a.size() * 4);
-      benchmark::DoNotOptimize(b.data());
-      benchmark::ClobberMemory();
-    }
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kRuns);
-  }
-  return best;
-}
 
 // A frame-sized image of coloured noise (opaque).
 Platform::Handle NoiseFrame(int w, int h, uint32_t seed) {
@@ -63,7 +46,7 @@ void ChooseKernels(benchmark::State& state) {
 template <typename Frame>
 void Time(benchmark::State& state, int w, int h, Frame frame) {
   ChooseKernels(state);
-  const double copy = EffectsMemcpySeconds(w, h);
+  const double copy = FastestFrameMemcpySeconds(w, h, 5, 40);
   int64_t frames = 0;
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_baseline.h"
 #include "gamedata/common_event.h"
 #include "interpreter/command_dispatch.h"
 #include "mapworld/game_map.h"
@@ -222,24 +223,6 @@ std::string WriteHeavyGame() {
   return folder;
 }
 
-// The time of one memcpy of the frame's bytes: the fastest of ten batches
-// (a shared machine's load shows in single batches).
-double MemcpySeconds(int w, int h) {
-  std::vector<uint32_t> a(static_cast<size_t>(w) * h, 0x12345678u), b(a.size());
-  constexpr int kBatches = 10, kRuns = 20;
-  double fastest = 1e9;
-  for (int batch = 0; batch < kBatches; ++batch) {
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kRuns; ++i) {
-      std::memcpy(b.data(), a.data(), a.size() * 4);
-      benchmark::DoNotOptimize(b.data());
-      benchmark::ClobberMemory();
-    }
-    fastest = std::min(fastest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kRuns);
-  }
-  return fastest;
-}
-
 void BM_HeavyGameFrame(benchmark::State& state) {
   static const std::string folder = WriteHeavyGame();
   setenv("RUNNER_HEADLESS", "1", 1);
@@ -256,7 +239,7 @@ void BM_HeavyGameFrame(benchmark::State& state) {
   Platform::InvalidateFolderCache();
   Platform::Headless::SetFrameHistoryLimit(0);
 
-  const double copy = MemcpySeconds(kWidth, kHeight);
+  const double copy = FastestFrameMemcpySeconds(kWidth, kHeight);
   int64_t presented = 0, firstStep = 0, lastStep = 0;
   bool finished = false;
   std::chrono::steady_clock::time_point start, end;

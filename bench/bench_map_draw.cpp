@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "bench/bench_baseline.h"
 #include "gamedata/basic_game_data.h"
 #include "interpreter/event_context.h"
 #include "mapworld/game_map.h"
@@ -131,18 +132,6 @@ void BuildHeavyMap(int w, int h) {
   g_FogFileChanged = 1;
 }
 
-double MemcpySeconds(int w, int h) {
-  std::vector<uint32_t> a(static_cast<size_t>(w) * h, 0x12345678u), b(a.size());
-  constexpr int kRuns = 200;
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < kRuns; ++i) {
-    std::memcpy(b.data(), a.data(), a.size() * 4);
-    benchmark::DoNotOptimize(b.data());
-    benchmark::ClobberMemory();
-  }
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kRuns;
-}
-
 // The 100 pictures of the heavy frame, spread over the screen.
 constexpr int32_t kHeavyPictures = 100;
 void ShowHeavyPictures(int w, int h) {
@@ -188,7 +177,7 @@ void RunHeavyFrame(benchmark::State& state, bool pictures) {
   MapScene scene;
   scene.ResetSprites();
   scene.Draw();  // loads every image once
-  const double copy = MemcpySeconds(w, h);
+  const double copy = FastestFrameMemcpySeconds(w, h, 1, 200);
   int64_t frames = 0;
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {

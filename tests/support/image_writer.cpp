@@ -95,6 +95,19 @@ void Repeat(BitWriter* w, int64_t count) {
   }
 }
 
+// The file of an 8-bit RGBA image around its zlib stream.
+std::vector<uint8_t> RgbaPngFile(int width, int height, const std::vector<uint8_t>& z) {
+  std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  std::vector<uint8_t> ihdr;
+  PutBig32(&ihdr, static_cast<uint32_t>(width));
+  PutBig32(&ihdr, static_cast<uint32_t>(height));
+  ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA
+  Chunk(&out, "IHDR", ihdr);
+  Chunk(&out, "IDAT", z);
+  Chunk(&out, "IEND", {});
+  return out;
+}
+
 }  // namespace
 
 std::vector<uint8_t> SolidPng(int width, int height, uint32_t argb) {
@@ -138,15 +151,7 @@ std::vector<uint8_t> SolidPng(int width, int height, uint32_t argb) {
   z.insert(z.end(), w.bytes.begin(), w.bytes.end());
   PutBig32(&z, (b << 16) | a);
 
-  std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  std::vector<uint8_t> ihdr;
-  PutBig32(&ihdr, static_cast<uint32_t>(width));
-  PutBig32(&ihdr, static_cast<uint32_t>(height));
-  ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA
-  Chunk(&out, "IHDR", ihdr);
-  Chunk(&out, "IDAT", z);
-  Chunk(&out, "IEND", {});
-  return out;
+  return RgbaPngFile(width, height, z);
 }
 
 std::vector<uint8_t> Png(int width, int height, const std::vector<uint32_t>& argb) {
@@ -183,15 +188,7 @@ std::vector<uint8_t> Png(int width, int height, const std::vector<uint32_t>& arg
   }
   PutBig32(&z, (b << 16) | a);
 
-  std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  std::vector<uint8_t> ihdr;
-  PutBig32(&ihdr, static_cast<uint32_t>(width));
-  PutBig32(&ihdr, static_cast<uint32_t>(height));
-  ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA
-  Chunk(&out, "IHDR", ihdr);
-  Chunk(&out, "IDAT", z);
-  Chunk(&out, "IEND", {});
-  return out;
+  return RgbaPngFile(width, height, z);
 }
 
 std::vector<uint8_t> CellSheet(int columns, int rows, int cellW, int cellH,
