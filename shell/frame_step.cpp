@@ -172,7 +172,8 @@ void MapScene::StepFrame() {
     if (g_RuntimeState.sceneState == SceneState::Quit) return;
   }
   int32_t& counter = g_SystemState.FrameCounter();
-  counter = (counter + 1) % kFrameCounterWrap;
+  // Widened: a loaded or written counter at the largest number overflowed.
+  counter = static_cast<int32_t>((int64_t{counter} + 1) % kFrameCounterWrap);
   if (g_TileRendererReloadRequested) {
     g_TileRendererReloadRequested = 0;
     ReloadTileRenderer();

@@ -8,6 +8,7 @@
 #include "mapworld/map/game_map.h"
 #include "mapworld/map/world_settings.h"
 #include "services/game_globals.h"
+#include "services/saturating_math.h"
 
 Game_Player g_Player;
 
@@ -131,8 +132,12 @@ void Game_Player::PushCamera(int32_t oldPixelX, int32_t oldPixelY) {
     while (sx < 0) sx += g_Map.Width() * tile * 4;
   if (g_Map.loopY && g_Map.Height() > 0)
     while (sy < 0) sy += g_Map.Height() * tile * 4;
-  const int32_t limitX = 2 * (world::ViewWidth() + 2 * world::SystemValue(world::kSysCameraOffsetX) - tile);
-  const int32_t limitY = 2 * (world::ViewHeight() + 2 * world::SystemValue(world::kSysCameraOffsetY) - tile);
+  // Widened: the camera offsets are system variables a game or a save can
+  // set to any number.
+  const int32_t limitX =
+      ClampToInt32(2 * (int64_t{world::ViewWidth()} + 2 * int64_t{world::SystemValue(world::kSysCameraOffsetX)} - tile));
+  const int32_t limitY = ClampToInt32(
+      2 * (int64_t{world::ViewHeight()} + 2 * int64_t{world::SystemValue(world::kSysCameraOffsetY)} - tile));
   if (pixelY > oldPixelY && sy > limitY) g_Map.ScrollDown(pixelY - oldPixelY);
   if (pixelX < oldPixelX && sx < limitX) g_Map.ScrollLeft(oldPixelX - pixelX);
   if (pixelX > oldPixelX && sx > limitX) g_Map.ScrollRight(pixelX - oldPixelX);

@@ -105,6 +105,10 @@ class Game_Map {
   void StartScroll(int32_t dx, int32_t dy, int32_t speedCode);
   void StartShake(int32_t power, int32_t speed, int32_t axis, int32_t frames);
   void UpdateShake();
+  // The effect command gives any number: the centre stays within twice the
+  // largest screen and the zoom within a hundred times, where the drawing's
+  // products of the two stay in range.
+  static constexpr int32_t kViewLimit = 1 << 15, kMaxZoom = 10000;
   void StartViewTransition(int32_t x, int32_t y, int32_t newZoom, int32_t frames);
 
   // ---- Tiles (map/passability.cpp) ----

@@ -87,6 +87,8 @@ void RestoreGraphic(Game_Character& c, const std::string& file) {
 // Drawn positions of saved cells and offsets, computed as the 32-bit
 // arithmetic of the characters wraps (a damaged record's numbers must not
 // overflow a signed multiplication).
+constexpr int32_t kMaxSavedTileGraphic = 1 << 20;
+
 int32_t WrappedPixels(int32_t halfTiles) {
   return static_cast<int32_t>(static_cast<uint32_t>(halfTiles) * static_cast<uint32_t>(g_TileSize) * 2u);
 }
@@ -212,8 +214,11 @@ bool ReadMapPart(Map& map, SaveBuffer& in) {
   const int32_t mapId = in.ReadInt32();
   if (in.overrun()) return false;
   EnterSavedMap(map, mapId);
-  map.scrollX = in.ReadInt32();
-  map.scrollY = in.ReadInt32();
+  // Bounded as far as a character can stand: a damaged scroll overflowed
+  // the screen positions drawn from it.
+  const int32_t scrollLimit = HalfTileToPixels(kHalfTileLimit);
+  map.scrollX = std::clamp(in.ReadInt32(), -scrollLimit, scrollLimit);
+  map.scrollY = std::clamp(in.ReadInt32(), -scrollLimit, scrollLimit);
   if (in.overrun()) return false;
   if (version >= kV105 && !ReadLayers(map.mapData, map.tileLayersNeedReload, in, ZeroOmittedLayers(map))) return false;
   map.tilesetImage = in.ReadSavedPlainText();
@@ -229,6 +234,11 @@ bool ReadMapPart(Map& map, SaveBuffer& in) {
   if (version >= kV114) {
     for (int32_t* field : ViewFields(map)) *field = in.ReadInt32();
     if (in.overrun()) return false;
+    // Within the bounds the view command keeps: a damaged centre or zoom
+    // overflowed the tile drawing's range of every frame.
+    for (int32_t* centre : {&map.viewTargetX, &map.viewFromX, &map.viewTargetY, &map.viewFromY, &map.viewX, &map.viewY})
+      *centre = std::clamp(*centre, -Game_Map::kViewLimit, Game_Map::kViewLimit);
+    for (int32_t* zoom : {&map.zoomTarget, &map.zoomFrom, &map.zoom}) *zoom = std::clamp(*zoom, 1, Game_Map::kMaxZoom);
   }
   if (!ReadIntList(in, map.savedInts)) return false;
   if (version < kV115) TakeTilesetFlags(map);
@@ -295,15 +305,19 @@ void WriteCharacterSaveData(const Game_Character& c, SaveBuffer& out) {
 bool ReadCharacterSaveData(Game_Character& c, SaveBuffer& in) {
   const int16_t version = in.version;
   c.id = in.ReadInt32();
-  c.x = in.ReadInt32();
-  const int32_t y = in.ReadInt32();
-  c.height = in.ReadInt32();
+  // Cells within the bounds the movement commands keep: a damaged record's
+  // far cells overflowed the pixel arithmetic of every frame.
+  c.x = BoundedHalfTile(in.ReadInt32());
+  const int32_t y = BoundedHalfTile(in.ReadInt32());
+  c.height = BoundedHalfTile(in.ReadInt32());
   c.erased = in.ReadByte();
   if (in.overrun()) return false;
   c.y = y;
   c.pixelX = WrappedPixels(c.x);
   c.pixelY = WrappedPixels(c.y);
-  c.tileGraphic = in.ReadInt32();
+  // Far past the chips of any tile set image: a damaged number overflowed
+  // the chip's place on the image.
+  c.tileGraphic = std::clamp(in.ReadInt32(), -1, kMaxSavedTileGraphic);
   const std::string graphic = in.ReadSavedPlainText(true);
   if (in.overrun()) return false;
   RestoreGraphic(c, graphic);
@@ -355,8 +369,8 @@ bool ReadCharacterSaveData(Game_Character& c, SaveBuffer& in) {
   for (size_t i = 0; i < overlays.size(); ++i) c.SetOverlayGraphic(overlays[i], static_cast<int32_t>(i + 1));
   c.effectValue = in.ReadInt32();
   c.effectFlag = in.ReadByte();
-  c.offsetX = in.ReadInt32();
-  c.offsetY = in.ReadInt32();
+  c.offsetX = BoundedHalfTile(in.ReadInt32());
+  c.offsetY = BoundedHalfTile(in.ReadInt32());
   c.standAnimation = in.ReadInt32();
   const uint32_t packed = static_cast<uint32_t>(in.ReadInt32());
   if (in.overrun()) return false;

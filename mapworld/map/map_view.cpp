@@ -124,10 +124,6 @@ int32_t GlidePoint(int32_t target, int32_t from, int32_t left, int32_t total) {
 }  // namespace
 
 void Game_Map::StartViewTransition(int32_t x, int32_t y, int32_t newZoom, int32_t frames) {
-  // The effect command gives any number: the centre stays within twice the
-  // largest screen and the zoom within a hundred times, where the drawing's
-  // products of the two stay in range.
-  constexpr int32_t kViewLimit = 1 << 15, kMaxZoom = 10000;
   x = std::clamp(x, -kViewLimit, kViewLimit);
   y = std::clamp(y, -kViewLimit, kViewLimit);
   newZoom = std::clamp(newZoom, 1, kMaxZoom);

@@ -41,8 +41,8 @@ void Game_SystemState::UpdateTone() {
   if (effectActive == 1) {
     // The effect timers count frames, not the frame ratio.
     for (ScreenEffectStage& stage : effectStages) {
-      stage.filterRemaining = std::max(stage.filterRemaining - 1, 0);
-      stage.blurRemaining = std::max(stage.blurRemaining - 1, 0);
+      stage.filterRemaining = std::max(stage.filterRemaining, 1) - 1;  // a saved count may be INT32_MIN
+      stage.blurRemaining = std::max(stage.blurRemaining, 1) - 1;
     }
   }
   ClearScreenshotTakenFlags();

@@ -244,7 +244,9 @@ bool ReadPictureSaveData(Game_Picture& p, SaveBuffer& in, bool reload) {
   p.pattern = in.ReadInt32();
   p.opacity = in.ReadInt32();
   p.blendMode = in.ReadInt32();
-  p.remainingFrames = in.ReadInt32();
+  // A damaged count below "no movement" (-1) overflowed the countdown of
+  // every frame.
+  p.remainingFrames = std::max(in.ReadInt32(), -1);
   p.totalFrames = in.ReadInt32();
   p.zoomX = in.ReadInt32();
   p.zoomY = in.ReadInt32();

@@ -68,7 +68,7 @@ void CountDownEffects(Game_Picture& p) {
     p.waveTimer = SaturatingSubtract(p.waveTimer, 1);
     if (int64_t{p.waveTimer} <= -int64_t{p.waveC}) p.waveTimer = SaturatingMultiply(2, p.wavePeriod);
   }
-  if (p.patternAnimInterval > 0 && --p.patternAnimTimer == 0) {
+  if (p.patternAnimInterval > 0 && (p.patternAnimTimer = SaturatingSubtract(p.patternAnimTimer, 1)) == 0) {
     const int64_t d = int64_t{p.patternAnimEnd} - p.patternAnimStart;
     const int32_t s = d > 0 ? 1 : d < 0 ? -1 : 0;
     switch (p.patternAnimMode) {

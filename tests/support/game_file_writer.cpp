@@ -7,12 +7,14 @@
 namespace gamefiles {
 
 void ByteWriter::I16(int16_t v) {
+  if (listNumbers) numberFields.emplace_back(bytes.size(), 2);
   uint16_t u = static_cast<uint16_t>(v);
   bytes.push_back(static_cast<uint8_t>(u));
   bytes.push_back(static_cast<uint8_t>(u >> 8));
 }
 
 void ByteWriter::I32(int32_t v) {
+  if (listNumbers) numberFields.emplace_back(bytes.size(), 4);
   uint32_t u = static_cast<uint32_t>(v);
   for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(u >> (8 * i)));
 }

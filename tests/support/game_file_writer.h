@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gamedata/basic_game_data.h"
@@ -25,6 +26,11 @@ class ByteWriter {
   std::vector<uint8_t> bytes;
   bool utf8 = false;          // texts as UTF-8 as they stand
   std::string localeName;     // code page of non-UTF-8 texts; empty: the current locale
+  // When set, every int16 and int32 written (counts and text lengths
+  // included) is listed by offset and width, so that a test can change a
+  // part's numbers field by field.
+  bool listNumbers = false;
+  std::vector<std::pair<size_t, size_t>> numberFields;  // offset, bytes
 
   void U8(uint8_t v) { bytes.push_back(v); }
   void I8(int8_t v) { bytes.push_back(static_cast<uint8_t>(v)); }
