@@ -280,21 +280,38 @@ void Game_Variables::SetNumber(int32_t id, int32_t value, Database* override) {
 
 // ---- Strings ----
 
+namespace {
+
+// A common self string (slots 5..9) or a string variable: the texts the
+// variables hold themselves.
+bool IsStoredStringId(int32_t id) {
+  return (id >= 15000000 && id <= 15999999 && id % 100 >= 5 && id % 100 <= 9) || (id >= 3000000 && id <= 3999999);
+}
+
+// The text such an id names where it exists already; null where the lists
+// do not reach it yet.
+std::string* StoredString(Game_Variables& v, int32_t id) {
+  if (id >= 15000000) {
+    const size_t c = static_cast<size_t>((id % 1000000) / 100);
+    const size_t slot = static_cast<size_t>(id % 100 - 5);
+    return c < v.commonSelfStrings.size() && slot < v.commonSelfStrings[c].size() ? &v.commonSelfStrings[c][slot]
+                                                                                    : nullptr;
+  }
+  const size_t index = static_cast<size_t>(id % 1000000);
+  return index < v.stringVariables.size() ? &v.stringVariables[index] : nullptr;
+}
+
+}  // namespace
+
 std::string Game_Variables::GetString(int32_t id, Database* override) {
   if (id >= 1500000 && id <= 1599999) {
     ReportOldCommonSelf();
     return kErrorText;
   }
   if (id >= 0 && id <= 999999) return kErrorText;
-  if (id >= 15000000 && id <= 15999999 && id % 100 >= 5 && id % 100 <= 9) {
-    const size_t c = static_cast<size_t>((id % 1000000) / 100);
-    const size_t slot = static_cast<size_t>(id % 100 - 5);
-    if (c < commonSelfStrings.size() && slot < commonSelfStrings[c].size()) return commonSelfStrings[c][slot];
-    return {};
-  }
-  if (id >= 3000000 && id <= 3999999) {
-    const size_t index = static_cast<size_t>(id % 1000000);
-    return index < stringVariables.size() ? stringVariables[index] : std::string();
+  if (IsStoredStringId(id)) {
+    const std::string* stored = StoredString(*this, id);
+    return stored ? *stored : std::string();
   }
   if (id >= 9900000 && id <= 9999999) return GetSystemString(id % 100000);
   if (id >= 1000000000 && id <= 1099999999) {
@@ -341,16 +358,7 @@ void CutToStringBudget(std::string& text) {
 }  // namespace
 
 void Game_Variables::AppendString(int32_t id, Database* override, std::string_view tail) {
-  std::string* stored = nullptr;
-  if (id >= 15000000 && id <= 15999999 && id % 100 >= 5 && id % 100 <= 9) {
-    const size_t c = static_cast<size_t>((id % 1000000) / 100);
-    const size_t slot = static_cast<size_t>(id % 100 - 5);
-    if (c < commonSelfStrings.size() && slot < commonSelfStrings[c].size()) stored = &commonSelfStrings[c][slot];
-  } else if (id >= 3000000 && id <= 3999999) {
-    const size_t index = static_cast<size_t>(id % 1000000);
-    if (index < stringVariables.size()) stored = &stringVariables[index];
-  }
-  if (stored) {
+  if (std::string* stored = IsStoredStringId(id) ? StoredString(*this, id) : nullptr) {
     // The text grows where it is, within both string budgets: what the
     // total one refuses leaves the text as it was.
     const size_t before = stored->size();
