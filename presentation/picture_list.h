@@ -19,7 +19,8 @@ class Game_PictureList {
   std::array<int32_t, 31> bucketBounds{};
   int32_t lastFoundIndex = 0;
 
-  // Destroys every record; alsoImages also empties the picture image cache.
+  // Destroys every record (the live list gives its filter copies back);
+  // alsoImages also empties the picture image cache.
   void Clear(bool alsoImages);
   void RebuildIndex();
   // Position of the first record whose number is not below the number (the

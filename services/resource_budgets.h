@@ -31,7 +31,8 @@ struct ResourceBudgets {
   int64_t stringTotalBytes = int64_t{512} << 20;
   // Pixels the graphic cache and the picture image cache hold decoded at
   // once (a map's tile sets, characters, layers and windows, the pictures'
-  // images and movies): 256 M pixels, 1 GiB.
+  // images and movies, the copies filtered pictures make of their images):
+  // 256 M pixels, 1 GiB.
   int64_t decodedImagePixels = int64_t{256} << 20;
   // Bytes of 16-bit PCM of one sound decoded whole (about 12 minutes of
   // stereo at 44.1 kHz; longer music is streamed), which also bounds the

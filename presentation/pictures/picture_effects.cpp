@@ -11,6 +11,7 @@
 #include "mapworld/game_map.h"
 #include "platform/graphics.h"
 #include "presentation/picture_list.h"
+#include "presentation/pictures/picture_image_cache.h"
 #include "presentation/pictures/picture_movie.h"
 #include "presentation/system_state.h"
 #include "services/game_globals.h"
@@ -182,7 +183,9 @@ void Game_Picture::ApplyEffect(int32_t type, int32_t p1, int32_t p2, int32_t p3,
     case E::FilterBlur:
     case E::FilterInvert:
     case E::FilterLevels: {
-      if (isText || shape >= 0 || isMovie == 1) break;
+      // An erased picture shows nothing until a show, which drops filters:
+      // a copy made for it would only hold pixels.
+      if (isText || shape >= 0 || isMovie == 1 || erased) break;
       filters.push_back({type - E::FilterHue, p1, p2, p3, f});
       const std::vector<int32_t> record = filters.back();
       ApplyFilter(record);
@@ -203,28 +206,29 @@ void Game_Picture::ApplyEffect(int32_t type, int32_t p1, int32_t p2, int32_t p3,
   }
 }
 
-void Game_Picture::MakeFilterCopy() {
-  if (filterCopy != -1) return;
+bool Game_Picture::MakeFilterCopy() {
+  if (filterCopy != -1) return true;
   const int32_t columns = isWindow ? kWindowSkinCells : divisionsX;
   const int32_t rows = isWindow ? kWindowSkinCells : divisionsY;
   // Every rendering mode draws the copy into a target of its own: the copy's
   // cells are then the picture's own, and the cells of the shared cache
-  // entry (kept in originalCells) are never released with it.
-  const Platform::Handle copy = Platform::CreateRenderTarget(imageWidth, imageHeight, true);
-  if (copy != Platform::kNoHandle) {
-    const Platform::Handle target = Platform::GetDrawTarget();
-    int mode = 0, parameter = 0;
-    Platform::GetBlendMode(&mode, &parameter);
-    const bool masked = Platform::IsMaskLayerEnabled();
-    Platform::EnableMaskLayer(false);
-    Platform::SetDrawTarget(copy);
-    Platform::SetBlendMode(Platform::kBlendNone, 255);
-    Platform::SetDrawTint(255, 255, 255);
-    Platform::DrawImage(0, 0, graphicHandle, true);
-    Platform::SetDrawTarget(target);
-    Platform::SetBlendMode(mode, parameter);
-    Platform::EnableMaskLayer(masked);
-  }
+  // entry (kept in originalCells) are never released with it. The copy is
+  // as large as the image, so it counts in the budget the images share: a
+  // hundred filtered pictures of one large image are a hundred copies.
+  const Platform::Handle copy = CreatePictureImageCopy(imageWidth, imageHeight, fileName);
+  if (copy == Platform::kNoHandle) return false;
+  const Platform::Handle target = Platform::GetDrawTarget();
+  int mode = 0, parameter = 0;
+  Platform::GetBlendMode(&mode, &parameter);
+  const bool masked = Platform::IsMaskLayerEnabled();
+  Platform::EnableMaskLayer(false);
+  Platform::SetDrawTarget(copy);
+  Platform::SetBlendMode(Platform::kBlendNone, 255);
+  Platform::SetDrawTint(255, 255, 255);
+  Platform::DrawImage(0, 0, graphicHandle, true);
+  Platform::SetDrawTarget(target);
+  Platform::SetBlendMode(mode, parameter);
+  Platform::EnableMaskLayer(masked);
   filterCopy = copy;
   originalGraphic = graphicHandle;
   originalCells = patternCells;
@@ -234,11 +238,15 @@ void Game_Picture::MakeFilterCopy() {
     patternCells.push_back(Platform::CreateSubImage(0, 0, imageWidth, imageHeight, graphicHandle));
   else
     AppendGridCells(*this, columns, rows);
+  return true;
 }
 
-void Game_Picture::ApplyFilter(const std::vector<int32_t>& record) {
-  if (shape >= 0 || isText || record.size() < 5) return;
-  MakeFilterCopy();
+bool Game_Picture::ApplyFilter(const std::vector<int32_t>& record) {
+  if (shape >= 0 || isText || record.size() < 5) return true;
+  if (!MakeFilterCopy()) {
+    filters.clear();
+    return false;
+  }
   const int32_t g = graphicHandle;
   const int32_t p1 = record[1], p2 = record[2], p3 = record[3], p4 = record[4];
   switch (static_cast<PictureFilterKind>(record[0])) {
@@ -266,12 +274,18 @@ void Game_Picture::ApplyFilter(const std::vector<int32_t>& record) {
       break;
     default: break;
   }
+  return true;
+}
+
+void Game_Picture::ApplyFilters(std::vector<std::vector<int32_t>> records) {
+  for (const std::vector<int32_t>& record : records)
+    if (!ApplyFilter(record)) return;
 }
 
 void Game_Picture::DropFilterCopy() {
   if (filterCopy == -1) return;
   for (int32_t cell : patternCells) Platform::ReleaseHandle(cell);
-  Platform::ReleaseHandle(filterCopy);
+  ReleasePictureImageCopy(filterCopy);
   graphicHandle = originalGraphic;
   patternCells = originalCells;
   filterCopy = -1;
@@ -310,8 +324,7 @@ void FillCopy(Game_Picture& p, int32_t number) {
     p.graphicHandle = p.originalGraphic;
     p.patternCells = p.originalCells;
     p.filterCopy = -1;
-    const auto records = p.filters;
-    for (const std::vector<int32_t>& record : records) p.ApplyFilter(record);
+    p.ApplyFilters(p.filters);
   }
   p.creatorMapId = g_Map.mapId;
   p.creatorEventId = g_CurrentEventId;

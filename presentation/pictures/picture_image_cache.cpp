@@ -151,6 +151,32 @@ void PictureImageCache::Clear() {
   entries.clear();
   decodedFiles.clear();
   decodedPixels = 0;
+  for (const auto& [copy, pixels] : pictureCopies) decodedPixels += pixels;
+}
+
+int32_t CreatePictureImageCopy(int32_t width, int32_t height, const std::string& sourceName) {
+  const int64_t pixels = int64_t{std::max(width, 0)} * std::max(height, 0);
+  if (!RoomForPixels(pixels)) {
+    std::string path;
+    if (!ResolvePictureSourcePath(sourceName, &path)) path = sourceName;
+    ReportOverBudget(path.substr(0, kReportedPathBytes));
+    return Platform::kNoHandle;
+  }
+  const Platform::Handle copy = Platform::CreateRenderTarget(width, height, true);
+  if (copy == Platform::kNoHandle) return copy;
+  g_PictureImageCache.pictureCopies[copy] = pixels;
+  g_PictureImageCache.decodedPixels += pixels;
+  return copy;
+}
+
+void ReleasePictureImageCopy(int32_t copy) {
+  PictureImageCache& cache = g_PictureImageCache;
+  const auto counted = cache.pictureCopies.find(copy);
+  if (counted != cache.pictureCopies.end()) {
+    cache.decodedPixels -= counted->second;
+    cache.pictureCopies.erase(counted);
+  }
+  Platform::ReleaseHandle(copy);
 }
 
 bool CheckPictureFile(const std::string& name) {
@@ -302,7 +328,7 @@ void ReloadPicture(Game_Picture& p) {
   const bool filtered = p.filterCopy != -1;
   if (filtered) {
     for (int32_t cell : p.patternCells) Platform::ReleaseHandle(cell);
-    Platform::ReleaseHandle(p.filterCopy);
+    ReleasePictureImageCopy(p.filterCopy);
     p.filterCopy = -1;
     p.originalGraphic = -1;
     p.originalCells.clear();
@@ -329,10 +355,7 @@ void ReloadPicture(Game_Picture& p) {
     p.movieChanged = 1;
     HoldReloadedPictureMovie(p);
   }
-  if (filtered) {
-    const auto records = p.filters;
-    for (const std::vector<int32_t>& record : records) p.ApplyFilter(record);
-  }
+  if (filtered) p.ApplyFilters(p.filters);
 }
 
 }  // namespace

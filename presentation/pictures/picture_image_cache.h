@@ -52,8 +52,14 @@ struct PictureImageCache {
   // each made one 50 KB image of 4096 x 4096 take gigabytes. Movies are not
   // shared: each entry plays its own.
   std::map<std::string, PictureDecodedFile> decodedFiles;
-  // Pixels of the graphics the cache owns (decoded files and movies); they
-  // count against the decoded-pixel budget with the graphic cache's.
+  // The pictures' own full-size copies of their images (a filter's copy),
+  // by handle, with their pixels. Each belongs to its picture, not to the
+  // cache: Clear leaves them, and the picture gives its copy back through
+  // ReleasePictureImageCopy.
+  std::map<int32_t, int64_t> pictureCopies;
+  // Pixels of the graphics the cache owns (decoded files and movies) and of
+  // the pictures' copies; they count against the decoded-pixel budget with
+  // the graphic cache's.
   int64_t decodedPixels = 0;
 
   int32_t Find(const std::string& name, int32_t divisionsX, int32_t divisionsY) const;
@@ -61,7 +67,8 @@ struct PictureImageCache {
   // shows it.
   void ReleaseEntry(const PictureImageEntry& entry);
   // Releases every image and empties the cache; the candidates of this
-  // frame stay (their pass then finds nothing of them to release).
+  // frame stay (their pass then finds nothing of them to release), and so
+  // do the pictures' copies.
   void Clear();
 };
 extern PictureImageCache g_PictureImageCache;
@@ -72,6 +79,16 @@ extern std::map<std::string, int32_t> g_KnownPictureFiles;
 // True when the source needs no file or its file can be opened; reports a
 // missing file.
 bool CheckPictureFile(const std::string& name);
+
+// A picture's own full-size copy of an image of width x height (a render
+// target with alpha), counted in the decoded-pixel budget until it is given
+// back. Past the budget, once the images no picture shows are released,
+// the copy is refused with the over-budget report naming the picture's
+// source: kNoHandle, and the game goes on.
+int32_t CreatePictureImageCopy(int32_t width, int32_t height, const std::string& sourceName);
+// Releases a copy made by CreatePictureImageCopy and gives its pixels back
+// to the budget.
+void ReleasePictureImageCopy(int32_t copy);
 
 // How a picture names an image for MarkPictureImageForRelease.
 enum PictureImageReleaseMode : int32_t {

@@ -17,6 +17,10 @@ constexpr int32_t kBuckets = 32;
 }
 
 void Game_PictureList::Clear(bool alsoImages) {
+  // The live pictures own their filter copies (a snapshot's records only
+  // repeat the handle numbers of the live ones they were taken from).
+  if (this == &g_PictureList)
+    for (Game_Picture& p : pictures) p.DropFilterCopy();
   pictures.clear();
   indexedCount = 0;
   bucketBounds.fill(0);

@@ -177,10 +177,16 @@ struct Game_Picture {
   // ratio).
   void ApplyEffect(int32_t type, int32_t p1, int32_t p2, int32_t p3, int32_t frames);
   // Applies one filter record [kind, p1, p2, p3, p4] to the picture's own
-  // copy of its image, making the copy first.
-  void ApplyFilter(const std::vector<int32_t>& record);
+  // copy of its image, making the copy first. A copy past the decoded-pixel
+  // budget is refused (reported): the picture then shows its image without
+  // filters, its records forgotten, and this answers false.
+  bool ApplyFilter(const std::vector<int32_t>& record);
+  // Applies the records in order (taken by value: a refused copy empties
+  // filters), none after a refused copy.
+  void ApplyFilters(std::vector<std::vector<int32_t>> records);
   // The private copy of the image that filters change (nothing when made).
-  void MakeFilterCopy();
+  // False when the budget refuses it: the picture keeps its image.
+  bool MakeFilterCopy();
   // Gives the filter copy and its cells up (the unfiltered image again) and
   // forgets the filters; without a copy this does nothing.
   void DropFilterCopy();

@@ -146,8 +146,7 @@ bool ReadFilters(Game_Picture& p, SaveBuffer& in) {
 // command made it.
 void ReapplyFilters(Game_Picture& p) {
   if (p.graphicHandle == 0 || p.graphicHandle == -1 || p.filters.empty()) return;
-  const std::vector<std::vector<int32_t>> records = p.filters;
-  for (const std::vector<int32_t>& record : records) p.ApplyFilter(record);
+  p.ApplyFilters(p.filters);
 }
 
 // The snapshot's picture list.
@@ -240,7 +239,9 @@ bool ReadPictureSaveData(Game_Picture& p, SaveBuffer& in, bool reload) {
   p.divisionsX = in.ReadInt32();
   p.divisionsY = in.ReadInt32();
   if (in.overrun()) return false;
-  if (reload) ReloadLook(p);
+  // An erased record is dropped after the read: its image and filter copy
+  // would stay loaded with no picture to release them.
+  if (reload && p.erased == 0) ReloadLook(p);
   p.pattern = in.ReadInt32();
   p.opacity = in.ReadInt32();
   p.blendMode = in.ReadInt32();

@@ -9,6 +9,7 @@
 #include "platform/graphics.h"
 #include "presentation/graphic_cache.h"
 #include "presentation/picture_list.h"
+#include "presentation/pictures/picture_effects.h"
 #include "services/resource_budgets.h"
 #include "tests/presentation/sound_test_fixture.h"
 #include "tests/support/image_writer.h"
@@ -85,6 +86,21 @@ TEST_F(CacheBudgetsTest, EachCacheRefusesWhatItsBudgetDoesNotCover) {
          ShowPicture(1, "B.png");
          ShowPicture(2, "C.png");
          return g_PictureList.Find(1)->erased == 0 && g_PictureList.Find(2)->erased == 0;
+       },
+       "画像読み込みエラー　読み込んだ画像の合計が上限を超えました"},
+      {"a picture's filter copy past the decoded pixels the images and the other copies hold",
+       [](ResourceBudgets& b) { b.decodedImagePixels = 1000; },
+       [](CacheBudgetsTest& t) {
+         ClearGraphicCache();
+         g_PictureList.Clear(true);
+         t.Put("Data/A.png", imagefiles::CellSheet(1, 1, 20, 20, {0xFF102030u}));
+       },
+       [] {
+         // One decode of A.png for both pictures; each filter copies it.
+         ShowPicture(1, "A.png");
+         ShowPicture(2, "A.png");
+         ApplyPictureRangeEffect(1, 2, PictureEffect::FilterInvert, 0, 0, 0, 0);
+         return g_PictureList.Find(1)->filterCopy != -1 && g_PictureList.Find(2)->filterCopy != -1;
        },
        "画像読み込みエラー　読み込んだ画像の合計が上限を超えました"},
       {"an effect whose header states more decoded sound than one sound may take",

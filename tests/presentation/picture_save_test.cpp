@@ -6,6 +6,7 @@
 
 #include "gamedata/saves/save_buffer.h"
 #include "presentation/pictures/picture_save.h"
+#include "services/resource_budgets.h"
 #include "tests/presentation/pictures_fixture.h"
 #include "tests/support/save_writer.h"
 
@@ -139,6 +140,53 @@ TEST_F(PictureSaveTest, TheDrawOrderIsRebuiltByTheLoadItself) {
   EXPECT_EQ(g_PictureDrawOrderInUse, 1);
   EXPECT_EQ(g_PictureOrderDirty, 0);
   EXPECT_EQ(g_PictureDrawOrder, (std::vector<int32_t>{2, 3, 1}));
+}
+
+// A load makes the saved filters' copies within the decoded-pixel budget: a
+// record the load drops (erased) loads no image and no copy, and a copy
+// past the budget is refused once however many filters the picture has, the
+// picture showing its image unfiltered.
+TEST_F(PictureSaveTest, ALoadMakesFilterCopiesWithinTheBudget) {
+  constexpr int64_t kImagePixels = 20 * 20;
+  constexpr uint32_t kCyan = 0xFF00FFFFu;
+  const std::vector<int32_t> invert = {3, 0, 0, 0, 0}, hue = {0, 90, 0, 0, 0};
+  PutSheet("kept.png", 1, 1, 20, 20, {kRed});
+  PutSheet("gone.png", 1, 1, 20, 20, {kGreen});
+  std::vector<savefiles::PictureRecord> records(3);
+  records[0].number = 1;
+  records[0].name = "gone.png";
+  records[0].erased = 1;
+  records[0].filters = {invert};
+  records[1].number = 2;
+  records[1].name = "kept.png";
+  records[1].filters = {invert};
+  records[2].number = 3;
+  records[2].name = "kept.png";
+  records[2].x = 40;
+  records[2].filters = {invert, hue, invert};
+  gamefiles::ByteWriter w;
+  w.utf8 = true;
+  savefiles::WritePicturePart(w, records, 143);
+  // Room for one image and one copy.
+  ResourceBudgets lowered;
+  lowered.decodedImagePixels = 2 * kImagePixels;
+  SetBudgetsForTesting(lowered);
+  const int64_t before = Platform::CountImagePixels();
+  SaveBuffer in = BufferOf(w.bytes, 143);
+  const bool read = ReadPictureListSaveData(g_PictureList, in, true);
+  ResetBudgets();
+  ASSERT_TRUE(read);
+  EXPECT_EQ(Numbers(), (std::vector<int32_t>{2, 3}));
+  EXPECT_NE(Picture(2)->filterCopy, -1);
+  EXPECT_EQ(Picture(3)->filterCopy, -1);
+  EXPECT_TRUE(Picture(3)->filters.empty());
+  ASSERT_EQ(ReportCount(), 1u);
+  EXPECT_EQ(LastReport().line1, "画像読み込みエラー　読み込んだ画像の合計が上限を超えました");
+  EXPECT_EQ(g_PictureImageCache.decodedPixels, 2 * kImagePixels);
+  EXPECT_EQ(Platform::CountImagePixels() - before, 2 * kImagePixels);
+  DrawBands();
+  EXPECT_EQ(Pixel(5, 5), kCyan);
+  EXPECT_EQ(Pixel(45, 5), kRed);
 }
 
 // Every count is checked against the bytes left before anything is sized

@@ -1,9 +1,11 @@
 // What the pictures' images may hold: one decode per image file however a
 // game names it (spellings, divisions, shows of one picture within a frame),
 // and the pictures counted in the decoded-pixel budget they share with the
-// graphic cache, images no picture shows any more being released first.
+// graphic cache, images no picture shows any more being released first;
+// the filter copies pictures make of their images count there too.
 #include <functional>
 
+#include "presentation/pictures/picture_effects.h"
 #include "services/resource_budgets.h"
 #include "tests/presentation/pictures_fixture.h"
 
@@ -141,6 +143,137 @@ TEST_F(PictureBudgetTest, PicturesAndTheGraphicCacheShareTheDecodedPixelBudget) 
   Show(2, "b.png");
   EXPECT_EQ(Picture(2)->erased, 0);
   EXPECT_EQ(ReportCount(), 2u);
+}
+
+// A hundred pictures of one large image, each filtered: every filter copy
+// is as large as the image (16 MB here, 64 MB for 4096 x 4096), and the
+// copies were counted nowhere (a hundred times the image). They count with
+// the decode now; past the budget a copy is refused with the report, the
+// picture showing its image unfiltered, and the game goes on.
+TEST_F(PictureBudgetTest, FilterCopiesOfManyPicturesOfOneLargeImageStayWithinTheBudget) {
+  constexpr int kSide = 2048;
+  constexpr int64_t kImagePixels = int64_t{kSide} * kSide;
+  constexpr int32_t kPictures = 100, kStrip = 3;
+  constexpr uint32_t kCyan = 0xFF00FFFFu;  // red inverted
+  // Room for the decode and three copies: the test holds little memory.
+  LowerImageBudget(4 * kImagePixels);
+  Put("Data/big.png", imagefiles::SolidPng(kSide, kSide, kRed));
+  const int64_t before = Platform::CountImagePixels();
+  // Picture n is seen in the strip of kStrip columns before picture n + 1.
+  for (int32_t n = 1; n <= kPictures; ++n) Show(n, "big.png", ShowArgs{.x = (n - 1) * kStrip});
+  ClearRecordedErrorReports();
+  // One picture at a time, so that a copy past the budget stops the test
+  // before the next one.
+  for (int32_t n = 1; n <= kPictures; ++n) {
+    ApplyPictureRangeEffect(n, n, PictureEffect::FilterInvert, 0, 0, 0, 0);
+    ASSERT_LE(Platform::CountImagePixels() - before, Budgets().decodedImagePixels) << n;
+  }
+  EXPECT_EQ(Platform::CountImagePixels() - before, 4 * kImagePixels);
+  EXPECT_EQ(g_PictureImageCache.decodedPixels, 4 * kImagePixels);
+  ASSERT_EQ(ReportCount(), static_cast<size_t>(kPictures - 3));
+  EXPECT_EQ(LastReport().line1, kOverBudget);
+  EXPECT_NE(LastReport().line2.find("big.png"), std::string::npos);
+  Step();
+  DrawBands();
+  for (int32_t n = 1; n <= kPictures; ++n) {
+    const bool filtered = n <= 3;
+    ASSERT_NE(Picture(n), nullptr) << n;
+    EXPECT_EQ(Picture(n)->erased, 0) << n;
+    EXPECT_EQ(Picture(n)->filterCopy != -1, filtered) << n;
+    EXPECT_EQ(Picture(n)->filters.size(), filtered ? 1u : 0u) << n;
+    EXPECT_EQ(Pixel((n - 1) * kStrip + 1, 10), filtered ? kCyan : kRed) << n;
+  }
+}
+
+struct CopyReleaseRow {
+  const char* way;
+  std::function<void()> release;  // picture 1 gives its filter copy up
+};
+
+// Every way a picture gives its filter copy up gives the copy's pixels back
+// to the budget: another picture's filter refused before is taken after.
+TEST_F(PictureBudgetTest, AReleasedFilterCopyGivesItsPixelsBack) {
+  constexpr int64_t kImagePixels = 20 * 20;
+  constexpr uint32_t kCyan = 0xFF00FFFFu;
+  const auto invert = [](int32_t n) { ApplyPictureRangeEffect(n, n, PictureEffect::FilterInvert, 0, 0, 0, 0); };
+  const std::vector<CopyReleaseRow> rows = {
+      {"the clear-filters effect",
+       [] { ApplyPictureRangeEffect(1, 1, PictureEffect::ClearFilters, 0, 0, 0, 0); }},
+      {"an erase at once", [] { Picture(1)->Erase(0, 0, kPictureNeutralTint); }},
+      {"the end of a fade-out",
+       [] {
+         Picture(1)->Erase(2, 0, kPictureNeutralTint);
+         Step();
+         Step();
+       }},
+      {"a show of a text on the number",
+       [] {
+         ShowTextPictureRange(1, 1, "x", 0, 0, 1, 255, 0, 0, 100, 100, 0, 0, kPictureNeutralTint, 0, false);
+       }},
+      {"a move of another picture onto the number", [] { CopyPictureToRange(1, 1, 3, true); }},
+  };
+  PutSheet("a.png", 1, 1, 20, 20, {kRed});
+  PutSheet("small.png", 1, 1, 2, 2, {kGreen});
+  for (const CopyReleaseRow& row : rows) {
+    SCOPED_TRACE(row.way);
+    ResetPictures();
+    // The decode, one copy and the small image.
+    LowerImageBudget(2 * kImagePixels + 4);
+    const int64_t before = Platform::CountImagePixels();
+    Show(1, "a.png");
+    Show(2, "a.png", ShowArgs{.x = 40});
+    Show(3, "small.png", ShowArgs{.x = 80});
+    ClearRecordedErrorReports();
+    invert(1);
+    ASSERT_NE(Picture(1)->filterCopy, -1);
+    EXPECT_EQ(g_PictureImageCache.decodedPixels, 2 * kImagePixels + 4);
+    invert(2);
+    EXPECT_EQ(Picture(2)->filterCopy, -1);
+    EXPECT_TRUE(Picture(2)->filters.empty());
+    ASSERT_EQ(ReportCount(), 1u);
+    EXPECT_EQ(LastReport().line1, kOverBudget);
+    row.release();
+    EXPECT_EQ(g_PictureImageCache.decodedPixels, kImagePixels + 4);
+    invert(2);
+    EXPECT_NE(Picture(2)->filterCopy, -1);
+    EXPECT_EQ(ReportCount(), 1u);
+    EXPECT_EQ(g_PictureImageCache.decodedPixels, 2 * kImagePixels + 4);
+    EXPECT_EQ(Platform::CountImagePixels() - before, g_PictureImageCache.decodedPixels);
+    Step();
+    DrawBands();
+    EXPECT_EQ(Pixel(45, 5), kCyan);
+  }
+  // A graphics rebuild makes the copy again in place of the old one, and a
+  // cleared list (a load, the title) gives every copy back.
+  const int64_t held = g_PictureImageCache.decodedPixels;
+  const int64_t live = Platform::CountImagePixels();
+  ReloadPictureGraphics(1);
+  EXPECT_NE(Picture(2)->filterCopy, -1);
+  EXPECT_EQ(g_PictureImageCache.decodedPixels, held);
+  EXPECT_EQ(Platform::CountImagePixels(), live);
+  g_PictureList.Clear(true);
+  EXPECT_EQ(g_PictureImageCache.decodedPixels, 0);
+  EXPECT_EQ(live - Platform::CountImagePixels(), held);
+}
+
+// An erased picture waiting for a delayed show takes no filter copy: the
+// show drops filters, and a copy made meanwhile only held pixels (and was
+// lost with the record if no show came).
+TEST_F(PictureBudgetTest, AnErasedPictureTakesNoFilterCopy) {
+  PutSheet("a.png", 1, 1, 20, 20, {kRed});
+  Show(1, "a.png");
+  Picture(1)->Erase(0, 0, kPictureNeutralTint);
+  Show(1, "a.png", ShowArgs{.delay = 5});
+  ASSERT_NE(Picture(1), nullptr);
+  ASSERT_EQ(Picture(1)->erased, 1);
+  const int64_t held = g_PictureImageCache.decodedPixels;
+  ApplyPictureRangeEffect(1, 1, PictureEffect::FilterInvert, 0, 0, 0, 0);
+  EXPECT_EQ(Picture(1)->filterCopy, -1);
+  EXPECT_EQ(g_PictureImageCache.decodedPixels, held);
+  for (int i = 0; i < 6; ++i) Step();
+  EXPECT_EQ(Picture(1)->erased, 0);
+  DrawBands();
+  EXPECT_EQ(Pixel(5, 5), kRed);
 }
 
 }  // namespace
