@@ -131,8 +131,11 @@ int64_t MovieStream::FramePts() {
   int64_t pts = s_->pending->best_effort_timestamp;
   if (pts == AV_NOPTS_VALUE) pts = s_->pending->pts;
   if (pts == AV_NOPTS_VALUE) return lastPts_ + frameDurationUs_;
-  return SaturatingSub(av_rescale_q(pts, s_->timeBase, kMicroseconds),
-                       av_rescale_q(s_->startPts, s_->timeBase, kMicroseconds));
+  // A frame is due at the first whole microsecond at or after its start (a
+  // frame of 1/30 s starts at 33,333.3 us: at 33,333 the one before it
+  // still shows).
+  const auto up = static_cast<AVRounding>(AV_ROUND_UP | AV_ROUND_PASS_MINMAX);
+  return av_rescale_q_rnd(SaturatingSub(pts, s_->startPts), s_->timeBase, kMicroseconds, up);
 }
 
 bool MovieStream::DecodeNext() {
@@ -178,7 +181,11 @@ bool MovieStream::DecodeNext() {
 }
 
 void MovieStream::SeekBefore(int64_t positionUs) {
-  const int64_t target = SaturatingAdd(av_rescale_q(positionUs, kMicroseconds, s_->timeBase), s_->startPts);
+  // The last tick at or before the position: where the ticks are whole
+  // frames (AVI, Ogg), the nearest one was the next frame's from half a
+  // frame on, and a keyframe there took the place of the frame before it.
+  const auto down = static_cast<AVRounding>(AV_ROUND_DOWN | AV_ROUND_PASS_MINMAX);
+  const int64_t target = SaturatingAdd(av_rescale_q_rnd(positionUs, kMicroseconds, s_->timeBase, down), s_->startPts);
   if (av_seek_frame(s_->format, s_->streamIndex, target, AVSEEK_FLAG_BACKWARD) < 0 &&
       av_seek_frame(s_->format, s_->streamIndex, s_->startPts, AVSEEK_FLAG_BACKWARD) < 0 &&
       av_seek_frame(s_->format, -1, 0, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_BYTE) < 0) {

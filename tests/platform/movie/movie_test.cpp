@@ -27,6 +27,8 @@ using moviefiles::Format;
 // solid colours within a few levels.
 constexpr uint32_t kRed = 0xFFE02020u, kGreen = 0xFF20E020u, kBlue = 0xFF2020E0u, kGrey = 0xFF808080u;
 constexpr int kTolerance = 12;
+// The four colours in turn, frame after frame.
+constexpr uint32_t kCycle[] = {kRed, kGreen, kBlue, kGrey};
 
 std::vector<uint8_t> FourColours(Format format, int fps) {
   moviefiles::MovieSpec recipe;
@@ -34,6 +36,19 @@ std::vector<uint8_t> FourColours(Format format, int fps) {
   recipe.framesPerSecond = fps;
   recipe.keyframeInterval = 2;
   recipe.frameColors = {kRed & 0xFFFFFF, kGreen & 0xFFFFFF, kBlue & 0xFFFFFF, kGrey & 0xFFFFFF};
+  return moviefiles::SolidColorMovie(recipe);
+}
+
+// Forty frames of 100 ms in the four colours in turn, a keyframe every other
+// frame, with a tone as their sound (PCM in AVI): four seconds, several
+// times the reader's buffer.
+std::vector<uint8_t> FortyFrames(Format format) {
+  moviefiles::MovieSpec recipe;
+  recipe.format = format;
+  recipe.framesPerSecond = 10;
+  recipe.keyframeInterval = 2;
+  for (int i = 0; i < 40; ++i) recipe.frameColors.push_back(kCycle[i % 4] & 0xFFFFFF);
+  recipe.toneHz = 440;
   return moviefiles::SolidColorMovie(recipe);
 }
 
@@ -128,13 +143,7 @@ TEST_F(MovieTest, SeekSpeedAndHalt) {
 // Four seconds of PCM sound make the file several times the reader's buffer:
 // seeks then reach the file itself, not only the bytes in hand.
 TEST_F(MovieTest, MoviesLargerThanTheReadBufferSeekBothWays) {
-  moviefiles::MovieSpec recipe;
-  recipe.framesPerSecond = 10;
-  recipe.keyframeInterval = 2;
-  const uint32_t colours[] = {kRed, kGreen, kBlue, kGrey};
-  for (int i = 0; i < 40; ++i) recipe.frameColors.push_back(colours[i % 4] & 0xFFFFFF);
-  recipe.toneHz = 440;
-  std::vector<uint8_t> bytes = moviefiles::SolidColorMovie(recipe);
+  std::vector<uint8_t> bytes = FortyFrames(Format::Mpeg4Avi);
   ASSERT_GT(bytes.size(), 256u * 1024);
   const Platform::Handle movie = Load("long.avi", std::move(bytes));
   ASSERT_NE(movie, Platform::kNoHandle) << Platform::LastImageError();
@@ -147,6 +156,58 @@ TEST_F(MovieTest, MoviesLargerThanTheReadBufferSeekBothWays) {
     ASSERT_EQ(Platform::SeekMovieTo(movie, seek.ms), 0) << seek.ms;
     EXPECT_EQ(Platform::GetMoviePositionMs(movie), seek.ms);
     EXPECT_TRUE(Near(Shown(movie), seek.colour, kTolerance)) << "at " << seek.ms << " ms";
+  }
+}
+
+// The frame shown is the last one that starts at or before the position,
+// also where the position is sought: a movie sought to a time and moved on
+// by one clock step, drawn only after it (the frame drawn before lies ahead,
+// so the new position is sought). The seek aimed at the nearest tick, and
+// where ticks are whole frames (AVI, Ogg) a position in the second half of
+// a frame before a keyframe landed on that keyframe: from 2400 ms one step
+// of 150 ms showed frame 26 at 2550 ms, while steps of 50 ms were right.
+TEST_F(MovieTest, AfterAClockStepTheFrameShownIsTheLastThatStartedByThen) {
+  const struct {
+    Format format;
+    const char* name;
+  } movies[] = {{Format::Mpeg4Avi, "forty.avi"}, {Format::OggTheora, "forty.ogv"}};
+  for (const auto& m : movies) {
+    SCOPED_TRACE(m.name);
+    const Platform::Handle movie = Load(m.name, FortyFrames(m.format));
+    ASSERT_NE(movie, Platform::kNoHandle) << Platform::LastImageError();
+    for (int32_t fromMs : {2400, 1130}) {
+      for (int32_t stepMs : {50, 100, 150, 250, 350, 1250}) {
+        ASSERT_EQ(Platform::SeekMovieTo(movie, 3950), 0);
+        ASSERT_TRUE(Near(Shown(movie), kGrey, kTolerance));
+        Platform::SeekMovieTo(movie, fromMs);
+        Platform::StartMovie(movie);
+        Advance(stepMs);
+        Platform::HaltMovie(movie);
+        const int32_t at = fromMs + stepMs;
+        ASSERT_EQ(Platform::GetMoviePositionMs(movie), at);
+        EXPECT_TRUE(Near(Shown(movie), kCycle[at / 100 % 4], kTolerance))
+            << "frame " << at / 100 << " at " << fromMs << " + " << stepMs << " ms";
+      }
+    }
+  }
+}
+
+// A frame that starts between two microseconds (frame 1 of 30 per second at
+// 33,333.3 us) shows from the first whole microsecond after its start: at
+// 33,333 us the first frame still shows.
+TEST_F(MovieTest, AFrameStartingBetweenMicrosecondsShowsFromTheNextOne) {
+  const Platform::Handle movie = Load("thirty.avi", FourColours(Format::Mpeg4Avi, 30));
+  ASSERT_NE(movie, Platform::kNoHandle) << Platform::LastImageError();
+  ASSERT_EQ(Platform::StartMovie(movie), 0);
+  const struct {
+    int64_t stepUs;
+    uint32_t colour;
+  } steps[] = {{33'333, kRed}, {1, kGreen}, {33'332, kGreen}, {1, kBlue}, {33'333, kGrey}};
+  int64_t at = 0;
+  for (const auto& step : steps) {
+    Platform::Headless::AdvanceMicroseconds(step.stepUs);
+    at += step.stepUs;
+    EXPECT_TRUE(Near(Shown(movie), step.colour, kTolerance)) << "at " << at << " us";
   }
 }
 
