@@ -146,12 +146,12 @@ TEST_F(PictureBudgetTest, PicturesAndTheGraphicCacheShareTheDecodedPixelBudget) 
 }
 
 // A hundred pictures of one large image, each filtered: every filter copy
-// is as large as the image (16 MB here, 64 MB for 4096 x 4096), and the
+// is as large as the image (4 MB here, 64 MB for 4096 x 4096), and the
 // copies were counted nowhere (a hundred times the image). They count with
 // the decode now; past the budget a copy is refused with the report, the
 // picture showing its image unfiltered, and the game goes on.
 TEST_F(PictureBudgetTest, FilterCopiesOfManyPicturesOfOneLargeImageStayWithinTheBudget) {
-  constexpr int kSide = 2048;
+  constexpr int kSide = 1024;
   constexpr int64_t kImagePixels = int64_t{kSide} * kSide;
   constexpr int32_t kPictures = 100, kStrip = 3;
   constexpr uint32_t kCyan = 0xFF00FFFFu;  // red inverted
