@@ -9,6 +9,7 @@
 
 #include "interpreter/command_dispatch.h"
 #include "tests/scenario/scenario_harness.h"
+#include "tests/support/real_window.h"
 
 namespace {
 
@@ -69,13 +70,13 @@ TEST_F(RunawayFrameScenario, TheFrameBoundOfARunEndsTheRunawayFrameInOrder) {
 // In a real window (the window's own message handling took SIGTERM and
 // waited for a message pump that never came).
 TEST_F(RunawayFrameScenario, SigtermEndsTheRunawayFrameOfAWindowInOrder) {
-  if (!std::getenv("RUNNER_TEST_WINDOW")) GTEST_SKIP() << "set RUNNER_TEST_WINDOW=1 with a display";
   ASSERT_TRUE(WriteGame(RunawayGame()));
   SignalOnceFileExists(SIGTERM, "a.txt");
   const char* source = std::getenv("RUNNER_SOURCE_DIR");
   const std::string leaks = std::string(source ? source : ".") + "/tests/scenario/window_leaks.supp";
-  const scenario::RunResult run =
-      Run(100000, {}, {{"RUNNER_HEADLESS", "0"}, {"LSAN_OPTIONS", "suppressions=" + leaks}}, 60);
+  std::vector<std::pair<std::string, std::string>> env = real_window::Settings();
+  env.insert(env.end(), {{"RUNNER_HEADLESS", "0"}, {"LSAN_OPTIONS", "suppressions=" + leaks}});
+  const scenario::RunResult run = Run(100000, {}, env, 60);
   ASSERT_TRUE(run.signalSent) << run;
   ASSERT_FALSE(run.timedOut) << run;
   ExpectOrderlyEnd(run);

@@ -1,12 +1,13 @@
 // Test play as an author runs it: the variable and picture views over the
-// game, opened by their keys; and the game in a real window (with
-// RUNNER_TEST_WINDOW=1 and a display).
+// game, opened by their keys; and the game in a real window (through SDL's
+// off-screen video driver, tests/support/real_window.h).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 #include "interpreter/command_dispatch.h"
 #include "tests/scenario/scenario_harness.h"
+#include "tests/support/real_window.h"
 
 namespace {
 
@@ -58,7 +59,6 @@ INSTANTIATE_TEST_SUITE_P(Views, DebugViewScenario,
 class WindowScenario : public scenario::ScenarioTest {};
 
 TEST_F(WindowScenario, TheWindowShowsTheFrameAHeadlessRunDraws) {
-  if (!std::getenv("RUNNER_TEST_WINDOW")) GTEST_SKIP() << "set RUNNER_TEST_WINDOW=1 with a display";
   shellgame::GameSpec game = scenario::BasicGame();
   MapData& map = game.maps[0].data;
   for (int x = 0; x < scenario::kMapWidth; ++x) {
@@ -78,10 +78,11 @@ TEST_F(WindowScenario, TheWindowShowsTheFrameAHeadlessRunDraws) {
   WriteInput(keys);
   const char* source = std::getenv("RUNNER_SOURCE_DIR");
   const std::string leaks = std::string(source ? source : ".") + "/tests/scenario/window_leaks.supp";
-  const scenario::RunResult windowed = Run(90, {},
-                                           {{"RUNNER_HEADLESS", "0"},
-                                            {"RUNNER_WINDOW_CAPTURE", folder_ + "window.png"},
-                                            {"LSAN_OPTIONS", "suppressions=" + leaks}});
+  std::vector<std::pair<std::string, std::string>> env = real_window::Settings();
+  env.insert(env.end(), {{"RUNNER_HEADLESS", "0"},
+                         {"RUNNER_WINDOW_CAPTURE", folder_ + "window.png"},
+                         {"LSAN_OPTIONS", "suppressions=" + leaks}});
+  const scenario::RunResult windowed = Run(90, {}, env);
   ASSERT_EQ(windowed.exitCode, 0) << windowed;
   EXPECT_TRUE(ScreenshotMatchesGolden("window_frame"));
   EXPECT_TRUE(ImageMatchesGolden("window.png", "window_frame"));

@@ -2,15 +2,13 @@
 // the tick count that seeds it.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <cstdint>
-#include <cstdlib>
 #include <fstream>
 
 #include "platform/host/headless.h"
 #include "platform/timing.h"
 #include "services/game_random.h"
+#include "tests/support/real_window.h"
 
 namespace {
 
@@ -68,19 +66,15 @@ TEST(GameRandom, HeadlessSeedsFromTheVirtualClock) {
 // which /proc/uptime also gives. A count from the program's start would be
 // the same small number in every run.
 TEST(GameRandom, WindowModeSeedsFromTheMachinesTickCount) {
-  if (!std::getenv("RUNNER_TEST_WINDOW")) GTEST_SKIP() << "set RUNNER_TEST_WINDOW=1 with a display";
-  unsetenv("RUNNER_HEADLESS");
+  real_window::Use();
   Platform::Headless::Reset();
-  if (Platform::Headless::IsActive()) {
-    setenv("RUNNER_HEADLESS", "1", 1);
-    Platform::Headless::Reset();
-    GTEST_SKIP() << "no display";
-  }
+  const bool windowed = !Platform::Headless::IsActive();
   double uptimeSeconds = 0;
   std::ifstream("/proc/uptime") >> uptimeSeconds;
   const uint32_t seed = GameRandom(RandomMode::Set, 0);
-  setenv("RUNNER_HEADLESS", "1", 1);
+  real_window::Leave();
   Platform::Headless::Reset();
+  ASSERT_TRUE(windowed) << "the window could not open";
   ASSERT_GT(uptimeSeconds, 0.0);
   const uint32_t expected = static_cast<uint32_t>(static_cast<uint64_t>(uptimeSeconds * 1000.0));
   // Within two seconds of the uptime (modulo the 32-bit wrap).

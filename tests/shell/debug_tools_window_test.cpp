@@ -1,7 +1,7 @@
-// The debug window and the debug views in a real window (RUNNER_TEST_WINDOW=1
-// with a display, for instance under xvfb-run). Each test writes a PNG of
-// what the window showed into RUNNER_SHOT_DIR (default: the test folder) for
-// a person to look at, and checks the pixels that must be there.
+// The debug window and the debug views in a real window (through SDL's
+// off-screen video driver, tests/support/real_window.h). Each test writes a
+// PNG of what the window showed into RUNNER_SHOT_DIR (default: the test
+// folder) for a person to look at, and checks the pixels that must be there.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -23,6 +23,7 @@
 #include "services/game_globals.h"
 #include "shell/debug/debug_views.h"
 #include "shell/debug/debug_window.h"
+#include "tests/support/real_window.h"
 
 namespace {
 
@@ -51,14 +52,13 @@ void PressDecideAfterAFewPolls(int32_t poll) {
 class DebugToolsWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::getenv("RUNNER_TEST_WINDOW")) GTEST_SKIP() << "set RUNNER_TEST_WINDOW=1 with a display";
-    unsetenv("RUNNER_HEADLESS");
+    real_window::Use();
     capture_ = ShotPath(std::string("debug_") +
                         ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".png");
     setenv("RUNNER_WINDOW_CAPTURE", capture_.c_str(), 1);
     Platform::ToolWindowTest::Reset();
     Platform::Headless::Reset();
-    if (Platform::Headless::IsActive()) GTEST_SKIP() << "no display";
+    ASSERT_FALSE(Platform::Headless::IsActive()) << "the window could not open";
     ASSERT_EQ(Platform::SetScreenMode(640, 480, 32, 60), 0);
     ASSERT_EQ(Platform::StartUp(), 0);
     g_ScreenWidth = 640;
@@ -84,7 +84,7 @@ class DebugToolsWindowTest : public ::testing::Test {
     Platform::ToolWindowTest::Reset();
     Platform::Headless::Reset();
     unsetenv("RUNNER_WINDOW_CAPTURE");
-    setenv("RUNNER_HEADLESS", "1", 1);
+    real_window::Leave();
   }
 
   // A stand-in game screen: sky, ground and a few boxes.

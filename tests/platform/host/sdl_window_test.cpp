@@ -1,63 +1,20 @@
-// Checks of the real window. They need a display and run only when
-// RUNNER_TEST_WINDOW=1 is set (for instance under xvfb-run).
+// Checks of the real window: what a player sees of the presented screen.
+// They run through SDL's off-screen video driver (sdl_window_support.h).
 #include <SDL.h>
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "platform/host/sdl_backend.h"
 #include "platform/input.h"
 #include "platform/timing.h"
 #include "platform/window.h"
-#include "tests/platform/host/host_test_support.h"
+#include "tests/platform/host/sdl_window_support.h"
 
 namespace {
 
-namespace Headless = Platform::Headless;
 namespace Host = Platform::Host;
 
-class SdlWindowTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!std::getenv("RUNNER_TEST_WINDOW")) GTEST_SKIP() << "set RUNNER_TEST_WINDOW=1 with a display";
-    host_test::ClearRunnerEnvironment();
-    unsetenv("RUNNER_HEADLESS");
-    Headless::Reset();
-    if (Headless::IsActive()) GTEST_SKIP() << "no display";
-    Host::Sdl::SetWindowCapture(true);
-  }
-  void TearDown() override {
-    Headless::Reset();
-    host_test::ClearRunnerEnvironment();
-  }
-
-  // Presents until the window shows the given client size (window changes
-  // are asynchronous), then returns the capture.
-  Host::CapturedFrame PresentAt(int width, int height) {
-    Host::CapturedFrame shot;
-    for (int tries = 0; tries < 100; ++tries) {
-      Platform::PumpMessages();
-      Platform::PresentFrame();
-      if (Host::Sdl::GetWindowCapture(&shot) && shot.width == width && shot.height == height) {
-        // Let the window settle at its new size before looking.
-        for (int settle = 0; settle < 3; ++settle) {
-          Platform::WaitMilliseconds(10);
-          Platform::PresentFrame();
-        }
-        Host::Sdl::GetWindowCapture(&shot);
-        return shot;
-      }
-      Platform::WaitMilliseconds(10);
-    }
-    ADD_FAILURE() << "window never reached " << width << "x" << height << " (last " << shot.width
-                  << "x" << shot.height << ")";
-    return shot;
-  }
-
-  static uint32_t At(const Host::CapturedFrame& f, int x, int y) {
-    return f.pixels[static_cast<size_t>(y) * f.width + x] & 0xFFFFFF;
-  }
-};
+using SdlWindowTest = host_test::SdlWindowFixture;
 
 // Left half red, right half blue.
 void DrawHalves() {
@@ -123,9 +80,9 @@ TEST_F(SdlWindowTest, OtherAspectIsLetterboxedAndTheMouseMapsBack) {
   EXPECT_EQ(y, 20);
 }
 
-// Full screen where no window manager resizes the window (xvfb-run has
-// none): the window covers its display, so the frame laid out for the
-// screen is seen whole, not an enlarged corner of it.
+// Full screen where no window manager resizes the window (the off-screen
+// driver and xvfb-run have none): the window covers its display, so the
+// frame laid out for the screen is seen whole, not an enlarged corner of it.
 TEST_F(SdlWindowTest, FullScreenCoversTheDisplayWithoutAWindowManager) {
   ASSERT_EQ(Platform::SetScreenMode(64, 48, 32, 60), 0);
   Platform::SetScalingFilter(1, 0);

@@ -1,8 +1,7 @@
 // The tool window: headless state and recorded presents, injected events,
-// and (with RUNNER_TEST_WINDOW=1 and a display) a real second window.
+// and a real second window (through the off-screen video driver).
 #include <SDL.h>
 
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/graphics.h"
@@ -11,6 +10,7 @@
 #include "platform/tool_window.h"
 #include "platform/window.h"
 #include "tests/platform/host/host_test_support.h"
+#include "tests/platform/host/sdl_window_support.h"
 
 namespace {
 
@@ -158,22 +158,19 @@ TEST_F(ToolWindowTest, MainWindowRectFollowsScreenSizeAndScale) {
   EXPECT_EQ(b, 50 + 480);
 }
 
-// ---- A real window (RUNNER_TEST_WINDOW=1 and a display) ----
+// ---- A real window (sdl_window_support.h) ----
 
 class ToolWindowSdlTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::getenv("RUNNER_TEST_WINDOW")) GTEST_SKIP() << "set RUNNER_TEST_WINDOW=1 with a display";
-    host_test::ClearRunnerEnvironment();
-    unsetenv("RUNNER_HEADLESS");
+    host_test::UseRealWindow();
     ToolTest::Reset();
     Platform::Headless::Reset();
-    if (Platform::Headless::IsActive()) GTEST_SKIP() << "no display";
+    ASSERT_FALSE(Platform::Headless::IsActive()) << "the window could not open";
   }
   void TearDown() override {
     ToolTest::Reset();
-    Platform::Headless::Reset();
-    host_test::ClearRunnerEnvironment();
+    host_test::LeaveRealWindow();
   }
 };
 
