@@ -140,4 +140,143 @@ TEST(DrawOrder, ScrolledHalfATileTheRowsMoveWithTheirPhase) {
   EXPECT_GT(IndexOf(ids, 1), IndexOf(ids, kDrawRowBase - 0));
 }
 
+// With room above the screen (zoom range or object-tile mode) and the map
+// scrolled, a character standing on map row R (its feet on the row's bottom
+// edge) is drawn before row R's pass-1 tiles, and one a bucket lower after
+// them, for rows above the screen top as for rows on it. Scrolls of a tile
+// or more, partial tiles at several phases, other tile sizes, and a looping
+// map whose negative rows wrap to the bottom.
+TEST(DrawOrder, ScrolledWithRoomAboveEachRowComesBetweenTheCharactersStandingOnItAndBelowIt) {
+  struct Case {
+    const char* what;
+    int32_t tile;
+    int32_t zoomRange, objectTileMode;
+    int32_t startRow, mapHeight;
+    bool loopY;
+    int32_t scroll;
+    std::vector<int32_t> rows;  // map rows whose bottom edge is checked (may be negative on a loop)
+  };
+  const Case cases[] = {
+      {"zoom range, two tiles", 32, 1, 0, -3, 40, false, 64, {0, 1, 3}},
+      {"zoom range, visible range starting on screen", 32, 1, 0, 2, 40, false, 64, {0, 1, 2}},
+      {"zoom range, two and a half tiles", 32, 1, 0, -3, 40, false, 80, {0, 1, 2, 4}},
+      {"object tiles, three tiles and an eighth", 32, 0, 1, -2, 30, false, 100, {1, 2, 3, 5}},
+      {"object tiles, five tiles and three quarters", 32, 0, 1, -3, 30, false, 184, {3, 4, 5, 6, 8}},
+      {"zoom range, one tile on a loop", 32, 1, 0, -3, 40, true, 32, {-2, -1, 0, 2}},
+      {"object tiles, scrolled two tiles back on a loop", 32, 0, 1, -3, 10, true, -64, {-6, -5, -4}},
+      {"16-pixel tiles, two tiles and a quarter", 16, 1, 0, -3, 40, false, 36, {0, 1, 3}},
+      {"48-pixel tiles, two tiles and a sixth", 48, 0, 1, -2, 40, false, 104, {0, 1, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DrawOrder order(c.tile);
+    DrawOrderFrame f = Frame640(c.mapHeight);
+    f.tileSize = c.tile;
+    f.zoomRange = c.zoomRange;
+    f.objectTileMode = c.objectTileMode;
+    f.startRow = c.startRow;
+    f.loopY = c.loopY;
+    // Per checked row: one character standing on it (feet on its bottom edge,
+    // screen y = (R + 1) x tile - scroll) and one a bucket lower.
+    std::vector<DrawOrderEntry> entries;
+    for (size_t k = 0; k < c.rows.size(); ++k) {
+      const int32_t feet = (c.rows[k] + 1) * c.tile - c.scroll;
+      entries.push_back({static_cast<int32_t>(2 * k), 1, feet, 48});
+      entries.push_back({static_cast<int32_t>(2 * k + 1), 1, feet + order.unit, 48});
+    }
+    order.Build(f, entries);
+    ASSERT_GT(order.offset, 0);
+    const std::vector<int32_t> ids = Drain(order, c.scroll);
+    for (size_t k = 0; k < c.rows.size(); ++k) {
+      const int32_t row = c.loopY ? (c.rows[k] + c.mapHeight) % c.mapHeight : c.rows[k];
+      SCOPED_TRACE(row);
+      const size_t marker = IndexOf(ids, kDrawRowBase - row);
+      if (marker == ids.size()) {
+        ADD_FAILURE() << "the row is not drawn";
+        continue;
+      }
+      EXPECT_LT(IndexOf(ids, static_cast<int32_t>(2 * k)), marker) << "standing on the row: under its tiles";
+      EXPECT_GT(IndexOf(ids, static_cast<int32_t>(2 * k + 1)), marker) << "a bucket lower: over them";
+    }
+  }
+}
+
+
+// The pass-1 rows of a frame, in order: one per tile row from the row that
+// ends at the top of the screen (or of the room above it) down to the end of
+// the order's buckets, map height + 1 tiles below the top and two tiles more
+// on a map no taller than the screen (15 rows here); rows above the map draw
+// nothing unless the map loops.
+TEST(DrawOrder, EachFrameHandsOutEveryRowDownToTheEndOfTheBuckets) {
+  auto range = [](int32_t first, int32_t last) {
+    std::vector<int32_t> rows;
+    for (int32_t r = first; r <= last; ++r) rows.push_back(r);
+    return rows;
+  };
+  auto join = [](std::vector<int32_t> a, const std::vector<int32_t>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  struct Case {
+    const char* what;
+    int32_t mapHeight;
+    bool loopY;
+    int32_t zoomRange, startRow, scroll;
+    std::vector<int32_t> rows;
+  };
+  const Case cases[] = {
+      {"taller than the screen", 20, false, 0, -1, 0, join({kDrawNoRow}, range(0, 20))},
+      {"one row taller than the screen", 16, false, 0, -1, 0, join({kDrawNoRow}, range(0, 16))},
+      {"as tall as the screen, looping", 15, true, 0, -1, 0, join({14}, range(0, 17))},
+      {"shorter than the screen, looping", 10, true, 0, -1, 0, join({9}, range(0, 12))},
+      {"scrolled half a tile", 20, false, 0, -1, 16, range(0, 20)},
+      {"zoom range with two rows of room above", 12, false, 1, -2, 0,
+       join({kDrawNoRow, kDrawNoRow, kDrawNoRow}, range(0, 14))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DrawOrder order(32);
+    DrawOrderFrame f = Frame640(c.mapHeight);
+    f.loopY = c.loopY;
+    f.zoomRange = c.zoomRange;
+    f.startRow = c.startRow;
+    order.Build(f, {{kDrawPlayer, 1, 100, 48, true, true}});
+    EXPECT_EQ(RowsOf(Drain(order, c.scroll)), c.rows);
+  }
+}
+
+// Characters are kept while their feet lie within the visible rows plus two
+// and their sprite's height in rows; in object-tile mode the rows follow the
+// zoom (plus 2 at 100%, 4 at 50%). The first bucket past that is the last
+// kept; one pixel further down the character is left out.
+TEST(DrawOrder, CharactersAreKeptDownToTheLastVisibleRowsPlusTheirHeight) {
+  const struct {
+    const char* what;
+    int32_t tile, objectTileMode, zoom, rows;
+  } cases[] = {
+      {"plain", 32, 0, 100, 480 / 32 + 2 + 48 / 32},                   // 18
+      {"48-pixel tiles", 48, 0, 100, 480 / 48 + 2 + 48 / 48},          // 13
+      {"object tiles", 32, 1, 100, 480 / 32 + 2 + 48 / 32},            // 18
+      {"object tiles at 50%", 32, 1, 50, 480 * 2 / 32 + 4 + 48 / 32},  // 35
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DrawOrder order(c.tile);
+    DrawOrderFrame f = Frame640(400);
+    f.tileSize = c.tile;
+    f.objectTileMode = c.objectTileMode;
+    f.zoom = c.zoom;
+    const int32_t lastKeptY = c.rows * c.tile + order.unit - 1;
+    order.Build(f, {{1, 1, lastKeptY - 40, 48}, {2, 1, lastKeptY, 48}, {3, 1, lastKeptY + 1, 48},
+                    {4, 2, lastKeptY, 48, false, false, true}, {5, 2, lastKeptY + 1, 48, false, false, true}});
+    const std::vector<int32_t> ids = Drain(order, 0);
+    EXPECT_LT(IndexOf(ids, 1), ids.size());
+    EXPECT_LT(IndexOf(ids, 2), ids.size()) << "in the last kept bucket";
+    EXPECT_EQ(IndexOf(ids, 3), ids.size()) << "one pixel further down";
+    EXPECT_LT(IndexOf(ids, 4), ids.size()) << "drawn above, in the last kept bucket";
+    EXPECT_EQ(IndexOf(ids, 5), ids.size()) << "drawn above, one pixel further down";
+  }
+}
+
+
 }  // namespace
