@@ -48,9 +48,9 @@ int ResolveCodePage(int codePage) {
   return g_UiLanguage == 0 ? 932 : 1252;
 }
 
-int LocaleCodePage(const std::string& localeName) { return ResolveCodePage(CodePageOfLocale(localeName)); }
-
 }  // namespace
+
+int GameTextCodePage(const std::string& localeName) { return ResolveCodePage(CodePageOfLocale(localeName)); }
 
 int CodePageOfLocale(const std::string& localeName) {
   size_t dot = localeName.find('.');
@@ -90,7 +90,7 @@ std::string GameTextToUtf8(const std::string& text, int32_t* outLength, const st
     if (outLength) *outLength = 0;
     return std::string();
   }
-  int cp = LocaleCodePage(localeName);
+  int cp = GameTextCodePage(localeName);
   const std::string& slot = ring.Put(Platform::Utf16ToCodePage(Platform::CodePageToUtf16(input, cp), 65001));
   if (outLength) *outLength = static_cast<int32_t>(slot.size());
   return slot;
@@ -98,7 +98,7 @@ std::string GameTextToUtf8(const std::string& text, int32_t* outLength, const st
 
 const char* Utf8ToGameText(const std::string& text, const std::string& localeName) {
   thread_local Ring<std::string> ring;
-  int cp = LocaleCodePage(localeName);
+  int cp = GameTextCodePage(localeName);
   std::u16string wide = Platform::CodePageToUtf16(CutAtZero(text), 65001);
   return ring.Put(Platform::Utf16ToCodePage(wide, cp)).c_str();
 }
@@ -108,12 +108,12 @@ const char* WideToCodePage(const std::u16string& text, const std::string& locale
   std::u16string input = CutAtZero(text);
   // A leading byte-order signature is dropped unless it is all there is.
   if (input.size() >= 2 && (input[0] == 0xFEFF || input[0] == 0xFFFE)) input.erase(0, 1);
-  return ring.Put(Platform::Utf16ToCodePage(input, LocaleCodePage(localeName))).c_str();
+  return ring.Put(Platform::Utf16ToCodePage(input, GameTextCodePage(localeName))).c_str();
 }
 
 const char16_t* CodePageToWide(const std::string& text, const std::string& localeName) {
   thread_local Ring<std::u16string> ring;
-  return ring.Put(Platform::CodePageToUtf16(CutAtZero(text), LocaleCodePage(localeName))).c_str();
+  return ring.Put(Platform::CodePageToUtf16(CutAtZero(text), GameTextCodePage(localeName))).c_str();
 }
 
 bool IsValidUtf8(const char* text) {

@@ -11,6 +11,9 @@ extern int g_LocaleIndex;
 
 // Code page of a locale name ("jpn_jpn.932" -> 932; 0 when there is none).
 int CodePageOfLocale(const std::string& localeName);
+// The code page the game's text is held in under a locale: the locale's own,
+// else the interface language's (932 Japanese, 1252 any other).
+int GameTextCodePage(const std::string& localeName);
 // The locale name of g_LocaleIndex (valid indexes only; else index 0's).
 std::string CurrentLocaleName();
 

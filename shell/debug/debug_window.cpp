@@ -24,11 +24,6 @@ namespace {
 constexpr size_t kTailBytes = 2000;
 constexpr const char* kLogFileName = "DebugLog.txt";
 
-int GameCodePage() {
-  const int cp = CodePageOfLocale(CurrentLocaleName());
-  return cp > 0 ? cp : 932;
-}
-
 // Each literal-backslash marker (0x01 0x02 0x01) becomes one "\".
 std::string WithBackslashesRestored(const std::string& text) {
   std::string out;
@@ -383,7 +378,8 @@ void RefreshDebugWindow() {
   // up to half a second for a long text without line breaks).
   const size_t length = DebugTextLengthBeforeZero();
   const size_t cut = length > kTailBytes ? length - kTailBytes : 0;
-  const size_t start = TailStart(g_DebugText, length, DebugTextCharacterStartAtOrBefore(cut), GameCodePage());
+  const size_t start = TailStart(g_DebugText, length, DebugTextCharacterStartAtOrBefore(cut),
+                                 GameTextCodePage(locale));
   NoteDebugTextCharacterStart(start);
   const std::string tail = WithBackslashesRestored(g_DebugText.substr(start, length - start));
   TheDebugWindow().SetText(GameTextToUtf8(tail, nullptr, locale));

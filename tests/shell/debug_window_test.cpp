@@ -45,6 +45,7 @@ class DebugWindowTest : public ShellRunTest {
   }
   void TearDown() override {
     CloseDebugWindow();
+    g_LocaleIndex = 0;
     ToolTest::Reset();
     g_DebugText.clear();
     g_DebugWindowDirty = 0;
@@ -80,6 +81,9 @@ TEST(DebugTextTailTest, KeepsTheLastTwoThousandBytesOnACharacterBoundary) {
       {"UTF-8 cut inside a character", "\xe3\x81\x82" + a1999, 65001, a1999},
       {"stops at a zero byte", std::string("ab\0cd", 5), 932, "ab"},
       {"backslash markers restored", "C:\x01\x02\x01x \x01\x02\x01", 932, "C:\\x \\"},
+      // Only the whole three-byte marker stands for a backslash.
+      {"a lone marker byte stays", "a\x01" "bc", 932, "a\x01" "bc"},
+      {"a marker cut short at the end stays", "x\x01\x02", 932, "x\x01\x02"},
   };
   for (const Case& c : cases) EXPECT_EQ(DebugTextTail(c.text, c.codePage), c.expected) << c.what;
 }
@@ -247,6 +251,40 @@ TEST_F(DebugWindowTest, RefreshConvertsFromTheGameCodePage) {
   RefreshDebugWindow();
   ASSERT_GE(TheDebugWindow().Lines().size(), 1u);
   EXPECT_EQ(TheDebugWindow().Lines()[0], "エラー");
+}
+
+// The window shows the last 2000 bytes from the first character that begins
+// there, read in the code page the game's text is held in: the locale's, or
+// with a locale that names none, the interface language's (Japanese 932,
+// else 1252). The text is one byte longer than the tail: the cut falls after
+// the first byte, inside the first character when it is double-byte.
+TEST_F(DebugWindowTest, TheTailStartsOnACharacterOfTheGamesCodePage) {
+  const std::string a1999(1999, 'a');
+  const struct {
+    const char* what;
+    int locale, uiLanguage;
+    std::string text, firstLine;
+  } cases[] = {
+      {"Japanese", 1, 0, "あ" + a1999, a1999},
+      {"Korean", 2, 1, "가" + a1999, a1999},
+      {"traditional Chinese", 3, 1, "一" + a1999, a1999},
+      {"simplified Chinese", 4, 1, "啊" + a1999, a1999},
+      {"western: every byte a character", 5, 1, "éb" + a1999, "b" + a1999},
+      {"no code page, Japanese interface", 7, 0, "あ" + a1999, a1999},
+      {"no code page, other interface: every byte a character", 7, 1, "éb" + a1999, "b" + a1999},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_LocaleIndex = c.locale;
+    g_UiLanguage = c.uiLanguage;
+    OpenDebugWindow();
+    AppendDebugText(c.text);
+    ASSERT_EQ(g_DebugText.size(), 2001u);
+    RefreshDebugWindow();
+    ASSERT_EQ(TheDebugWindow().Lines().size(), 1u);
+    EXPECT_EQ(TheDebugWindow().Lines()[0], c.firstLine);
+    CloseDebugWindow();
+  }
 }
 
 TEST_F(DebugWindowTest, WheelAndScrollBarsMoveTheViewWithinTheText) {
