@@ -1,6 +1,6 @@
 // Showing pictures: sources through the image cache and their shared cells,
 // the division rules, cut prefixes, shape keywords, screenshots, delayed
-// shows and their frame, fades, anchors, moves and erases.
+// shows and their frame, relative shows, fades, anchors, moves and erases.
 #include "tests/presentation/pictures_fixture.h"
 
 #include <functional>
@@ -328,6 +328,218 @@ TEST_F(PictureShowTest, FadeInMoveAndAnchorConversion) {
   Picture(1)->Move(5, 0, kPictureKeepValue, kPictureKeepValue, kPictureKeepBlend, 0, kPictureKeepValue,
                    kPictureKeepValue, kPictureKeepValue, kPictureKeepTint, 0, true);
   EXPECT_EQ(Picture(1)->x, 65);
+}
+
+// Where a show with the relative flag lands: its position is an offset from
+// the position the picture shows in this frame (at rest, or as far as a
+// running move gets), whatever the picture becomes (image, window shape or
+// text); without the flag it is where the show says. A picture number that
+// showed nothing takes the offset as its position.
+TEST_F(PictureShowTest, ARelativeShowLandsItsOffsetAwayFromWhereThePictureIsNow) {
+  PutSheet("a.png", 1, 1, 8, 8, {kRed});
+  PutSheet("b.png", 1, 1, 6, 4, {kBlue});
+  using Op = std::function<void(int32_t x, int32_t y, bool relative)>;
+  const struct {
+    const char* kind;
+    Op op;
+  } kinds[] = {
+      {"image", [](int32_t x, int32_t y, bool r) { Show(1, "b.png", ShowArgs{.x = x, .y = y, .relative = r}); }},
+      {"window shape",
+       [](int32_t x, int32_t y, bool r) {
+         Show(1, "<SQUARE>", ShowArgs{.divisionsX = 10, .divisionsY = 6, .x = x, .y = y, .relative = r}, true);
+       }},
+      {"text",
+       [](int32_t x, int32_t y, bool r) {
+         ShowTextPictureRange(1, 1, "Hi", x, y, 1, 255, 0, 0, 100, 100, 0, 0, kPictureNeutralTint, 0, r);
+       }},
+  };
+  // How the picture stands when the show is given, and where it is then.
+  const struct {
+    const char* before;
+    std::function<void()> prepare;
+    int32_t nowX, nowY;
+  } states[] = {
+      {"resting", [] { Show(1, "a.png", ShowArgs{.x = 100, .y = 50}); }, 100, 50},
+      {"resting left of and above the screen", [] { Show(1, "a.png", ShowArgs{.x = -40, .y = -10}); }, -40, -10},
+      // Four of ten frames of a move from (20, 30) to (120, 80) drawn: the
+      // show's frame is the fifth, at (70, 55).
+      {"moving",
+       [] {
+         Show(1, "a.png", ShowArgs{.x = 20, .y = 30});
+         Step();
+         Picture(1)->Move(120, 80, kPictureKeepValue, kPictureKeepValue, kPictureKeepBlend, 10, kPictureKeepValue,
+                          kPictureKeepValue, kPictureKeepValue, kPictureKeepTint, 0, false);
+         for (int i = 0; i < 4; ++i) {
+           Step();
+           DrawBands();
+         }
+       },
+       70, 55},
+      {"showing nothing", [] {}, 0, 0},
+  };
+  const struct {
+    int32_t x, y;
+  } offsets[] = {{10, -20}, {-30, 15}, {0, 7}};
+  for (const auto& kind : kinds) {
+    for (const auto& state : states) {
+      for (const auto& offset : offsets) {
+        for (const bool relative : {false, true}) {
+          SCOPED_TRACE(std::string(kind.kind) + ", " + state.before + ", " + std::to_string(offset.x) + ", " +
+                       std::to_string(offset.y) + (relative ? ", relative" : ""));
+          ResetPictures();
+          state.prepare();
+          kind.op(offset.x, offset.y, relative);
+          const double x = offset.x + (relative ? state.nowX : 0), y = offset.y + (relative ? state.nowY : 0);
+          ASSERT_NE(Picture(1), nullptr);
+          EXPECT_EQ(Picture(1)->x, x);
+          EXPECT_EQ(Picture(1)->y, y);
+          // A show of no frames is drawn there in the frame it is given.
+          Step();
+          DrawBands();
+          EXPECT_EQ(Picture(1)->drawnLeft, x);
+          EXPECT_EQ(Picture(1)->drawnTop, y);
+        }
+      }
+    }
+  }
+  EXPECT_EQ(ReportCount(), 0u);
+}
+
+// Four-corner shows with the relative flag add each corner's offset to that
+// corner as shown in this frame (at rest, moving, or the box of a plain
+// picture); without the flag the corners are where the show puts them, and
+// a picture number that showed nothing takes the offsets as its corners.
+TEST_F(PictureShowTest, ARelativeFourCornerShowAddsItsOffsetsToTheCornersShownNow) {
+  PutSheet("a.png", 1, 1, 8, 8, {kRed});
+  PutSheet("b.png", 1, 1, 6, 4, {kBlue});
+  using Corners = std::array<double, 4>;
+  const std::array<int32_t, 8> kStart = {10, 10, 30, 10, 10, 20, 30, 20};
+  const struct {
+    const char* before;
+    std::function<void()> prepare;
+    Corners nowX, nowY;
+  } states[] = {
+      {"four corners at rest",
+       [&] {
+         ShowTransformedPictureRange(1, 1, "a.png", 1, 1, kStart, 1, 255, 0, 0, kPictureKeepValue, kPictureKeepValue,
+                                     kPictureKeepValue, 0, kPictureNeutralTint, 0, false);
+         Step();
+         DrawBands();
+       },
+       {10, 30, 10, 30}, {10, 10, 20, 20}},
+      // Four of ten frames of a move by (100, 40) drawn: the show's frame is
+      // the fifth, halfway.
+      {"four corners moving",
+       [&] {
+         ShowTransformedPictureRange(1, 1, "a.png", 1, 1, kStart, 1, 255, 0, 0, kPictureKeepValue, kPictureKeepValue,
+                                     kPictureKeepValue, 0, kPictureNeutralTint, 0, false);
+         Step();
+         Picture(1)->MoveTransformed({110, 50, 130, 50, 110, 60, 130, 60}, kPictureKeepValue, kPictureKeepValue,
+                                     kPictureKeepBlend, 10, kPictureKeepValue, kPictureKeepValue, kPictureKeepValue,
+                                     kPictureKeepTint, 0, false);
+         for (int i = 0; i < 4; ++i) {
+           Step();
+           DrawBands();
+         }
+       },
+       {60, 80, 60, 80}, {30, 30, 40, 40}},
+      {"a plain picture at rest",
+       [] {
+         Show(1, "a.png", ShowArgs{.x = 100, .y = 50});
+         Step();
+         DrawBands();
+       },
+       {100, 108, 100, 108}, {50, 50, 58, 58}},
+      {"showing nothing", [] {}, {0, 0, 0, 0}, {0, 0, 0, 0}},
+  };
+  const std::array<int32_t, 8> offsets[] = {{5, -3, 7, -3, 5, 9, 7, 9}, {-5, 10, 15, -20, 0, 3, -8, -8}};
+  for (const auto& state : states) {
+    for (const auto& offset : offsets) {
+      for (const bool relative : {false, true}) {
+        SCOPED_TRACE(std::string(state.before) + ", offsets from " + std::to_string(offset[0]) +
+                     (relative ? ", relative" : ""));
+        ResetPictures();
+        state.prepare();
+        ShowTransformedPictureRange(1, 1, "b.png", 1, 1, offset, 1, 255, 0, 0, kPictureKeepValue, kPictureKeepValue,
+                                    kPictureKeepValue, 0, kPictureNeutralTint, 0, relative);
+        Corners x{}, y{};
+        for (size_t i = 0; i < 4; ++i) {
+          x[i] = offset[2 * i] + (relative ? state.nowX[i] : 0);
+          y[i] = offset[2 * i + 1] + (relative ? state.nowY[i] : 0);
+        }
+        ASSERT_NE(Picture(1), nullptr);
+        EXPECT_EQ(Picture(1)->cornerX, x);
+        EXPECT_EQ(Picture(1)->cornerY, y);
+        Step();
+        DrawBands();
+        EXPECT_EQ(Picture(1)->drawnCornerX, x);
+        EXPECT_EQ(Picture(1)->drawnCornerY, y);
+      }
+    }
+  }
+  EXPECT_EQ(ReportCount(), 0u);
+}
+
+// A plain show of the file a four-corner picture shows keeps it on four
+// corners: with the relative flag every corner moves by the offset, without
+// it the quadrilateral moves so that its centre (whole pixels) is on the
+// position given; either way it keeps its shape.
+TEST_F(PictureShowTest, APlainShowOfTheSameFileMovesTheFourCornersShownNow) {
+  PutSheet("a.png", 1, 1, 8, 8, {kRed});
+  // A quadrilateral whose corners' mean is (21.25, 15.5): its centre is
+  // taken as (21, 15).
+  const std::array<int32_t, 8> kStart = {10, 10, 30, 8, 12, 20, 33, 24};
+  const struct {
+    const char* before;
+    int32_t movedFrames;  // of a move by (100, 40) over ten
+    double dx, dy;        // how far the corners are moved now
+    int32_t centreX, centreY;
+  } states[] = {
+      {"at rest", 0, 0, 0, 21, 15},
+      {"moving", 4, 50, 20, 71, 35},
+  };
+  const struct {
+    int32_t x, y;
+  } positions[] = {{10, -20}, {-30, 15}, {200, 100}};
+  for (const auto& state : states) {
+    for (const auto& position : positions) {
+      for (const bool relative : {false, true}) {
+        SCOPED_TRACE(std::string(state.before) + ", " + std::to_string(position.x) + ", " +
+                     std::to_string(position.y) + (relative ? ", relative" : ""));
+        ResetPictures();
+        ShowTransformedPictureRange(1, 1, "a.png", 1, 1, kStart, 1, 255, 0, 0, kPictureKeepValue, kPictureKeepValue,
+                                    kPictureKeepValue, 0, kPictureNeutralTint, 0, false);
+        Step();
+        if (state.movedFrames > 0) {
+          std::array<int32_t, 8> target = kStart;
+          for (size_t i = 0; i < 8; ++i) target[i] += i % 2 == 0 ? 100 : 40;
+          Picture(1)->MoveTransformed(target, kPictureKeepValue, kPictureKeepValue, kPictureKeepBlend, 10,
+                                      kPictureKeepValue, kPictureKeepValue, kPictureKeepValue, kPictureKeepTint, 0,
+                                      false);
+          for (int i = 0; i < state.movedFrames; ++i) {
+            Step();
+            DrawBands();
+          }
+        }
+        Show(1, "a.png", ShowArgs{.x = position.x, .y = position.y, .relative = relative});
+        ASSERT_EQ(Picture(1)->isTransformed, 1);
+        const double shiftX = relative ? position.x : position.x - state.centreX;
+        const double shiftY = relative ? position.y : position.y - state.centreY;
+        std::array<double, 4> x{}, y{};
+        for (size_t i = 0; i < 4; ++i) {
+          x[i] = kStart[2 * i] + state.dx + shiftX;
+          y[i] = kStart[2 * i + 1] + state.dy + shiftY;
+        }
+        EXPECT_EQ(Picture(1)->cornerX, x);
+        EXPECT_EQ(Picture(1)->cornerY, y);
+        Step();
+        DrawBands();
+        EXPECT_EQ(Picture(1)->drawnCornerX, x);
+        EXPECT_EQ(Picture(1)->drawnCornerY, y);
+      }
+    }
+  }
+  EXPECT_EQ(ReportCount(), 0u);
 }
 
 TEST_F(PictureShowTest, PatternErrorLeavesTheChangeUnstarted) {

@@ -110,6 +110,119 @@ TEST_F(TextInlineTest, IconsTurnWithTheTextAboutItsCorner) {
   EXPECT_TRUE(Filled(left, top, right + 1, bottom + 1, kRed));
 }
 
+// Where icons land: on the bottom of their line as high as it is so far,
+// after what comes before them on the line, shifted by the line's
+// alignment, at their size times the text's scale (doubled with the double
+// text scale); a turned text carries them about the block's corner to the
+// spot turned from that one. Two lines, the second centred under the first:
+//   line 0: a blue 20 x 4 icon, then a red 8 x 8 one;
+//   line 1: a green 6 x 6 icon.
+TEST_F(TextInlineTest, IconsLandOnTheirLineAndTurnAboutTheCornerAtEveryScale) {
+  constexpr int kW = 320, kH = 240;
+  Platform::Internal::ResizeBackBuffer(kW, kH);
+  g_ScreenWidth = kW;
+  g_ScreenHeight = kH;
+  PutIcon(1, 20, 4, kBlue);
+  PutIcon(2, 8, 8, kRed);
+  PutIcon(3, 6, 6, kGreen);
+  const std::string text = Marker(DisplayCode::AlignCenter) + Marker(DisplayCode::Icon, 1) +
+                           Marker(DisplayCode::Icon, 2) + "\n" + Marker(DisplayCode::Icon, 3);
+  // Boxes [x1, x2) x [y1, y2) on the screen.
+  struct Box {
+    int x1, y1, x2, y2;
+    bool operator==(const Box&) const = default;
+  };
+  const auto found = [&](uint32_t rgb) {
+    Box b{kW, kH, -1, -1};
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x)
+        if (Pixel(x, y) == rgb)
+          b = {std::min(b.x1, x), std::min(b.y1, y), std::max(b.x2, x + 1), std::max(b.y2, y + 1)};
+    return b;
+  };
+  const struct {
+    const char* name;
+    int32_t textScale;
+    double zoomX, zoomY;
+    int quarterTurns;  // clockwise
+    int ox, oy;
+  } cases[] = {
+      {"upright", 100, 1, 1, 0, 160, 120},
+      {"upright, zoomed", 100, 2, 3, 0, 160, 120},
+      {"upright, double text scale", 200, 1, 1, 0, 160, 120},
+      {"upright, double text scale, zoomed", 200, 2, 1, 0, 160, 120},
+      {"half turn", 100, 1, 1, 2, 160, 120},
+      {"half turn, zoomed", 100, 2, 3, 2, 160, 120},
+      {"half turn, double text scale", 200, 1, 1, 2, 160, 120},
+      {"half turn, double text scale, zoomed", 200, 2, 1, 2, 160, 120},
+      {"quarter turn", 100, 1, 1, 1, 160, 120},
+      {"quarter turn, zoomed", 100, 2, 3, 1, 160, 120},
+      {"quarter turn, double text scale", 200, 1, 1, 1, 160, 120},
+      {"three quarters, double text scale, zoomed", 200, 2, 1, 3, 160, 120},
+      // Upright they would lie below and right of the screen: turned, the
+      // icons are on it and drawn.
+      {"half turn from the bottom right corner", 100, 1, 1, 2, kW - 2, kH - 2},
+      {"half turn from the bottom right corner, double text scale", 200, 1, 1, 2, kW - 2, kH - 2},
+      // A text that starts above the screen shows its second line.
+      {"upright from above the screen", 100, 2, 3, 0, 40, -40},
+      {"upright from above the screen, double text scale", 200, 1, 2, 0, 40, -20},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_BasicGameData.byteSettings[14] = c.textScale == 200 ? 2 : 0;  // rendering setting: double text scale
+    SelectDefaultFonts();
+    ASSERT_EQ(g_TextScale, c.textScale);
+    Platform::SetBlendMode(0, 255);
+    Platform::DrawRect(0, 0, kW, kH, 0x000000, true);
+    Platform::SetBlendMode(Platform::kBlendAlpha, 255);
+    TextBlock block = Block(text);
+    block.originX = static_cast<float>(c.ox);
+    block.originY = static_cast<float>(c.oy);
+    const double angle = c.quarterTurns * kPi / 2;
+    DrawTextBlock(block, false, angle, c.zoomX, c.zoomY);
+    block.progress = 1000.0;
+    DrawTextBlock(block, true, angle, c.zoomX, c.zoomY);
+    ASSERT_EQ(block.lineTops.size(), 2u);
+
+    // Upright boxes relative to the corner. An icon stands on the bottom of
+    // its line as high as the line is so far: the first line has no text
+    // before its icons (each is as high as the tallest icon yet), the
+    // second starts kFontSize high at its laid-out top.
+    const double k = c.textScale / 100.0, zx = c.zoomX, zy = c.zoomY;
+    const auto upright = [&](double left, double lineBottom, double w, double h) {
+      const double bottom = zy * lineBottom;
+      return std::array<double, 4>{zx * left, bottom - zy * k * h, zx * (left + k * w), bottom};
+    };
+    const double bottom1 = block.lineTops[1] + kFontSize;
+    const std::array<double, 4> expectedUpright[] = {
+        upright(0, 4, 20, 4), upright(k * 20, 8, 8, 8), upright(k * (28 - 6) / 2, bottom1, 6, 6)};
+    const uint32_t colours[] = {kBlue, kRed, kGreen};
+    int onScreen = 0;
+    for (size_t i = 0; i < 3; ++i) {
+      const auto& [l, t, r, b] = expectedUpright[i];
+      // Turned clockwise about the corner: (x, y) goes to (-y, x).
+      Box e{};
+      switch (c.quarterTurns) {
+        case 0: e = {int(l), int(t), int(r), int(b)}; break;
+        case 1: e = {int(-b), int(l), int(-t), int(r)}; break;
+        case 2: e = {int(-r), int(-b), int(-l), int(-t)}; break;
+        case 3: e = {int(t), int(-r), int(b), int(-l)}; break;
+      }
+      e = {std::clamp(e.x1 + c.ox, 0, kW), std::clamp(e.y1 + c.oy, 0, kH), std::clamp(e.x2 + c.ox, 0, kW),
+           std::clamp(e.y2 + c.oy, 0, kH)};
+      if (e.x1 < e.x2 && e.y1 < e.y2)
+        ++onScreen;
+      else
+        e = {kW, kH, -1, -1};  // nothing of it
+      const Box got = found(colours[i]);
+      EXPECT_EQ(got, e) << "icon " << i << ": expected " << e.x1 << "," << e.y1 << " - " << e.x2 << "," << e.y2
+                        << ", drawn " << got.x1 << "," << got.y1 << " - " << got.x2 << "," << got.y2;
+    }
+    EXPECT_GE(onScreen, 1);
+  }
+  EXPECT_TRUE(RecordedErrorReports().empty());
+}
+
 TEST_F(TextInlineTest, ImagesDrawWholeOrByTag) {
   struct Case {
     std::string name;
