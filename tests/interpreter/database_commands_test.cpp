@@ -1,7 +1,8 @@
 // Database commands through event lists: cell writes and reads by numbers
 // and by names with every operator, names and counts, the resets (a whole
 // type beyond the loaded list refused), CSV export and import round trips
-// through the path resolver, and inserting, removing and copying rows.
+// through the path resolver, inserting, removing and copying rows, and
+// commands naming no database.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -247,6 +248,85 @@ TEST_F(DatabaseCommandTest, RowsAreInsertedRemovedAndCopied) {
   ASSERT_EQ(Errors(), 2u);
   EXPECT_EQ(RecordedErrorReports()[0].line1, "DB操作：データの挿入/抜き取り　CDB以外のデータベース操作はできません");
   EXPECT_EQ(g_UserDatabase.DataCount(kItems), 3);
+}
+
+// Every cell of a database, row by row, to compare before and after.
+std::vector<std::pair<std::vector<int32_t>, std::vector<std::string>>> Contents(const Database& db) {
+  std::vector<std::pair<std::vector<int32_t>, std::vector<std::string>>> rows;
+  for (const DatabaseTypeValues& type : db.types)
+    for (const DatabaseData& row : type.data) rows.emplace_back(row.numbers, row.strings);
+  return rows;
+}
+
+// A database command whose selector (flag bits 8..11) names none of the three
+// databases changes no database and no variable, and the event goes on.
+TEST_F(DatabaseCommandTest, ACommandForNoDatabaseChangesNothingAndTheEventGoesOn) {
+  constexpr int32_t kCsv = 251, kRows = 252;
+  Run({251, kItems, 0, 0, Flags(0, 0, kUser, 1), 3}, {"csv/all.csv"});  // a file for the imports
+  ASSERT_EQ(Errors(), 0u);
+  g_ChangeableDatabase.SetNumber(kItems, 1, kPrice, 99);  // not its initial value, for the resets
+  g_ChangeableDatabase.SetString(kItems, 0, kName, "changed");
+  const char* kCsvRefused = "DB操作：CSV読み書き　データベース指定がおかしいです";
+  const char* kRowsRefused = "DB操作：データの挿入/抜き取り　CDB以外のデータベース操作はできません";
+  struct Case {
+    const char* what;
+    int32_t code, type, data, field, flags, arg5;
+    std::vector<std::string> strings;
+    const char* report;  // nullptr: none
+  } cases[] = {
+      {"write a number", 250, kItems, 1, kPrice, Flags(kDirect, 0, 0, kWrite), kVar0 + 4, {}, nullptr},
+      {"add to a number", 250, kItems, 2, kWeight, Flags(kDirect, 1, 0, kWrite), kVar0 + 4, {}, nullptr},
+      {"write a text", 250, kItems, 0, kName, Flags(kText, 0, 0, kWrite), 0, {"new"}, nullptr},
+      {"write by names", 250, 0, 0, 0, Flags(kDirect, 0, 0, kWrite, 7), kVar0 + 4, {"", "Items", "盾", "重さ"}, nullptr},
+      {"reset a row", 250, kItems, 1, -2, Flags(kDirect, 0, 0, kWrite), 0, {}, nullptr},
+      {"reset a type", 250, kItems, -2, 0, Flags(kDirect, 0, 0, kWrite), 0, {}, nullptr},
+      {"read a number", 250, kItems, 1, kPrice, Flags(kDirect, 0, 0, kRead), kVar0 + 6, {}, nullptr},
+      {"read a text", 250, kItems, 0, kName, Flags(kDirect, 0, 0, kRead), kStr0 + 2, {}, nullptr},
+      {"read by names", 250, 0, 0, 0, Flags(kDirect, 0, 0, kRead, 7), kVar0 + 6, {"", "Items", "盾", "重さ"}, nullptr},
+      {"read the type name", 250, kItems, -3, -3, Flags(kDirect, 0, 0, kRead), kStr0 + 2, {}, nullptr},
+      {"read a row name", 250, kItems, 1, -3, Flags(kDirect, 0, 0, kRead), kStr0 + 2, {}, nullptr},
+      {"read a field name", 250, kItems, -3, kWeight, Flags(kDirect, 0, 0, kRead), kStr0 + 2, {}, nullptr},
+      {"read the row count", 250, kItems, -1, 0, Flags(kDirect, 0, 0, kRead), kVar0 + 6, {}, nullptr},
+      {"read the field count", 250, kItems, 0, -1, Flags(kDirect, 0, 0, kRead), kVar0 + 6, {}, nullptr},
+      {"export CSV", kCsv, kItems, 0, 0, Flags(0, 0, 0, 1), 3, {"csv/none.csv"}, kCsvRefused},
+      {"import CSV", kCsv, kItems, 0, 0, Flags(0, 0, 0, 0), 3, {"csv/all.csv"}, kCsvRefused},
+      {"insert rows", kRows, kItems, 1, 0, Flags(0, 0, 0, 0), 2, {}, kRowsRefused},
+      {"remove rows", kRows, kItems, 0, 0, Flags(0, 0, 0, 1), 2, {}, kRowsRefused},
+      {"copy a row", kRows, kItems, 4, 0, Flags(0, 0, 0, 2), 0, {}, kRowsRefused},
+  };
+  SetVar(4, 77);
+  SetVar(6, -5);
+  SetStr(2, "kept");
+  const auto changeable = Contents(g_ChangeableDatabase), user = Contents(g_UserDatabase),
+             system = Contents(g_SystemDatabase);
+  for (const Case& c : cases) {
+    for (int32_t which : {3, 7, 15}) {
+      SCOPED_TRACE(testing::Message() << c.what << ", database " << which);
+      ClearRecordedErrorReports();
+      SetVar(9, 0);
+      auto lines = CommandListBuilder()
+                       .Add(0, {c.code, c.type, c.data, c.field, c.flags | which << 8, c.arg5}, c.strings)
+                       .Add(0, {121, kVar0 + 9, 1, 0, 0})
+                       .Build();
+      EventContext context;
+      context.Start(lines, -1, 0);
+      RunFrames(context, 1);
+      EXPECT_EQ(Var(9), 1);  // the next line ran
+      EXPECT_TRUE(Contents(g_ChangeableDatabase) == changeable);
+      EXPECT_TRUE(Contents(g_UserDatabase) == user);
+      EXPECT_TRUE(Contents(g_SystemDatabase) == system);
+      EXPECT_EQ(Var(4), 77);
+      EXPECT_EQ(Var(6), -5);
+      EXPECT_EQ(Str(2), "kept");
+      EXPECT_FALSE(std::filesystem::exists(folder_ + "/csv/none.csv"));
+      if (c.report) {
+        ASSERT_EQ(Errors(), 1u);
+        EXPECT_EQ(RecordedErrorReports()[0].line1, c.report);
+      } else {
+        EXPECT_EQ(Errors(), 0u);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Measuring, rasterising, edges and mask transforms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -83,6 +84,53 @@ TEST(FontMeasure, BoldIsWiderAndDarker) {
   ScopedFont bold("ＭＳ Ｐゴシック", 24, kFontStyleAntialias, -1, 9);
   EXPECT_GT(MeasureTextWidth("Bold text", bold.handle), MeasureTextWidth("Bold text", normal.handle));
   EXPECT_GT(Sum(Render(bold.handle, "Bold").body), Sum(Render(normal.handle, "Bold").body) * 11 / 10);
+}
+
+// Columns from the leftmost to the rightmost one with any coverage.
+int InkWidth(const LineMask& mask) {
+  int first = mask.width, last = -1;
+  for (int y = 0; y < mask.height; ++y)
+    for (int x = 0; x < mask.width; ++x)
+      if (mask.BodyAt(x, y) != 0) {
+        first = std::min(first, x);
+        last = std::max(last, x);
+      }
+  return last < first ? 0 : last - first + 1;
+}
+
+// A bold thickness (7 and above) widens every glyph by a stroke of
+// size * (thickness - 6) / 40 pixels, at least one, and moves the pen on by
+// as much; up to 6 the glyphs are the plain ones, and 10 draws as 9.
+TEST(FontMeasure, BoldStrokeGrowsWithSizeAndThickness) {
+  struct Case {
+    int size, thickness;
+    int extra;  // pixels each glyph gains over thickness 0
+  } cases[] = {
+      {12, 6, 0},  {12, 7, 1},  {12, 9, 1},  {12, 10, 1},  // the stroke never thinner than a pixel
+      {40, 6, 0},  {40, 7, 1},  {40, 8, 2},  {40, 9, 3},   {40, 10, 3},
+      {80, 6, 0},  {80, 7, 2},  {80, 9, 6},  {80, 10, 6},
+      {120, 7, 3}, {120, 8, 6}, {120, 9, 9}, {120, 10, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "size " << c.size << " thickness " << c.thickness);
+    for (int style : {kFontStyleNormal, kFontStyleAntialias}) {
+      SCOPED_TRACE(style);
+      ScopedFont plain("ＭＳ ゴシック", c.size, style, -1, 0);
+      ScopedFont bold("ＭＳ ゴシック", c.size, style, -1, c.thickness);
+      for (const char* ch : {"H", "i", "漢"}) {
+        SCOPED_TRACE(ch);
+        EXPECT_EQ(MeasureTextWidth(ch, bold.handle) - MeasureTextWidth(ch, plain.handle), c.extra);
+      }
+      // Upright stems widen by the stroke (slanting ones, meeting at sharp
+      // corners, reach further).
+      for (const char* ch : {"H", "i", "l"}) {
+        SCOPED_TRACE(ch);
+        EXPECT_EQ(InkWidth(Render(bold.handle, ch)) - InkWidth(Render(plain.handle, ch)), c.extra);
+      }
+      // Each glyph of a line moves the pen on by the stroke.
+      EXPECT_EQ(MeasureTextWidth("Hi漢字", bold.handle) - MeasureTextWidth("Hi漢字", plain.handle), 4 * c.extra);
+    }
+  }
 }
 
 TEST(FontHandles, InvalidHandlesAreRefused) {
