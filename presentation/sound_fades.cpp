@@ -33,6 +33,21 @@ constexpr double kMidiFadeSteps = 127.0;
 constexpr int32_t kVolumeWriteFadeFrames = 3;
 constexpr size_t kLoopTagScanBytes = 1000;
 
+// A fade's remaining frames can exceed its total, and go below 0, for the
+// one frame that a fade given below -1 frames runs (remaining = total =
+// frames + 1, total read as at least 1): the shares of the levels then lie
+// outside 0..1. Levels worked out from them in floating point are kept
+// within the sound levels' bounds, MIDI volumes within what bounded levels
+// give.
+int32_t BoundedLevel(double level) {
+  return static_cast<int32_t>(
+      std::clamp(level, -static_cast<double>(kSoundLevelLimit), static_cast<double>(kSoundLevelLimit)));
+}
+int32_t BoundedMidiVolume(double volume) {
+  constexpr double kLimit = static_cast<double>(kSoundLevelLimit) * 2;
+  return static_cast<int32_t>(std::clamp(volume, -kLimit, kLimit));
+}
+
 int32_t AdjustMidiVolume(int32_t v) {
   if (g_DataVersion <= kOldVolumeDataVersion) return v <= 0 ? v / 2 : v;
   if (v < -kMidiLevelOffset) return v - (v + kMidiLevelOffset) / 2;
@@ -41,8 +56,8 @@ int32_t AdjustMidiVolume(int32_t v) {
 
 // MIDI fade-out of the previous music over the fade.
 int32_t MidiFadeOutVolume(int32_t previousLevel, int32_t remaining, int32_t total) {
-  return AdjustMidiVolume(static_cast<int32_t>((previousLevel - kMidiLevelOffset) * kMidiStepsPerPercent -
-                                               (int64_t{total} - remaining) * kMidiFadeSteps / total));
+  const double fallen = static_cast<double>(int64_t{total} - remaining) * kMidiFadeSteps / total;
+  return AdjustMidiVolume(BoundedMidiVolume((previousLevel - kMidiLevelOffset) * kMidiStepsPerPercent - fallen));
 }
 
 int32_t NextRemaining(int32_t remaining) { return remaining <= 0 ? -1 : std::max(remaining - g_FrameRatio, 0); }
@@ -57,7 +72,7 @@ void SoundManager::Update() {
 }
 
 void SoundManager::FadeOutPrevious(const LoopChannel& channel, int32_t rem, int32_t tot) const {
-  ApplyLevel(channel.previousHandle, static_cast<int32_t>(static_cast<double>(rem) / tot * channel.previousLevel));
+  ApplyLevel(channel.previousHandle, BoundedLevel(static_cast<double>(rem) / tot * channel.previousLevel));
 }
 
 void SoundManager::EndFadeFrame(int32_t kind, int32_t rem) {
@@ -73,7 +88,7 @@ void SoundManager::UpdateBgm() {
   if (bgm.fadeRemaining == -1) return;
   const int32_t rem = bgm.fadeRemaining;
   const int32_t tot = std::max(bgm.fadeTotal, 1);
-  const double risen = static_cast<double>(tot - rem) / tot;
+  const double risen = static_cast<double>(int64_t{tot} - rem) / tot;
   auto fadeOutWave = [&] { FadeOutPrevious(bgm, rem, tot); };
   auto fadeOutMidi = [&] {
     MidiPlayer::SetMasterVolume(MidiFadeOutVolume(bgm.previousLevel, rem, tot));
@@ -105,7 +120,7 @@ void SoundManager::UpdateBgm() {
         g_RuntimeState.midiPausedSilent = 0;
         MidiPlayer::Restart();
       }
-      const int32_t v = static_cast<int32_t>(
+      const int32_t v = BoundedMidiVolume(
           (risen * bgm.level + static_cast<double>(int64_t{rem} * bgm.rampStart / tot) - kMidiLevelOffset) *
           kMidiStepsPerPercent);
       MidiPlayer::SetMasterVolume(AdjustMidiVolume(v));

@@ -429,4 +429,40 @@ TEST_F(SoundManagerTest, MidiMusicPlaysThroughTheSynthesizer) {
   unsetenv("RUNNER_SOUNDFONT");
 }
 
+// A fade given far below zero (fade remaining = total = frames + 1) runs
+// one frame whose shares of the levels lie outside 0..1: music and
+// background sounds, wave and MIDI, starting and stopping, each end that
+// frame at a bounded level and the fade is over. Mended: the shares were
+// worked out in 32 bits (the sanitizer build stopped) and the levels cast
+// from doubles beyond the int range.
+TEST_F(SoundManagerTest, FadesFarBelowZeroEndAfterOneFrameAtBoundedLevels) {
+  std::vector<soundfiles::MidiNote> notes{{0, 69, 110, 0, 1920}};
+  PutSound("song.mid", soundfiles::MidiFile(notes, 500000, 73));
+  PutSound("m.wav", ToneWave(440, 5.0));
+  MakeSoundRows({{"m.wav", 100, 0, 0}, {"song.mid", 100, 0, 0}}, {{"m.wav", 100, 0, 0}}, {});
+  unsetenv("RUNNER_SOUNDFONT");
+  Platform::CloseMidiSynth();
+  ASSERT_EQ(MidiPlayer::LoadDll(), 0) << "the General MIDI sound font is installed by scripts/install-deps";
+  struct Case {
+    const char* what;
+    int32_t kind, row;
+  };
+  for (const Case& c : {Case{"wave music", kBgm, 0}, Case{"MIDI music", kBgm, 1}, Case{"background sound", kBgs, 0}}) {
+    for (const int32_t fade : {INT32_MIN, INT32_MIN + 1, -2}) {
+      SCOPED_TRACE(testing::Message() << c.what << ", fade " << fade);
+      const SoundManager::LoopChannel& channel = c.kind == kBgm ? g_SoundManager.bgm : g_SoundManager.bgs;
+      g_SoundManager.Play(c.kind, c.row, fade, 0, -1);
+      Frames(1);
+      EXPECT_EQ(channel.fadeRemaining, -1);
+      EXPECT_EQ(channel.level, 100);
+      g_SoundManager.Play(c.kind, -1, fade, 0, -1);
+      Frames(1);
+      EXPECT_EQ(channel.fadeRemaining, -1);
+      EXPECT_EQ(channel.level, 0);
+      Frames(60);  // the MIDI release tail
+    }
+  }
+  Platform::CloseMidiSynth();
+}
+
 }  // namespace

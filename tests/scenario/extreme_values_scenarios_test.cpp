@@ -32,6 +32,8 @@ constexpr int32_t kCharacterShake = 1, kViewGlide = 0;
 constexpr int32_t kPictureZoomWave = 7, kPatternOnce = 8, kPatternLoop = 9, kPatternRoundTrip = 10;
 // The sound command: play (0) background music (kind 0) by file name (source 2).
 constexpr int32_t kPlayMusicFile = 2 << 24;
+// Play background music number 65,535, which stops the music.
+constexpr int32_t kStopMusic = 0xFFFF << 8;
 constexpr int32_t kHalfTileTransfer = 1;
 
 EventCommandLine AssignConstant(int32_t id, int32_t value) {
@@ -103,6 +105,12 @@ const ExtremeCase kCases[] = {
      {Line(0, {Code::Sound, kPlayMusicFile, kMax, 0, 0, kMax, kMin}, {"BGM/tone.wav"}),
       Line(0, {Code::Wait, 5}),
       Line(0, {Code::Sound, kPlayMusicFile, kMinusOne, 0, 0, kMin, kMax}, {"BGM/tone.wav"})}},
+    // A fade below -1 frames leaves the fade more frames than its total for
+    // a frame: the music rising and the music stopped while it plays.
+    {"music_fades_far_below_zero",
+     {Line(0, {Code::Sound, kPlayMusicFile, kMin, 0, 0, 100, 100}, {"BGM/tone.wav"}),
+      Line(0, {Code::Wait, 5}),
+      Line(0, {Code::Sound, kStopMusic, INT32_MIN})}},
     {"music_speed_while_playing",
      {Line(0, {Code::Sound, kPlayMusicFile, 0, 0, 0, 100, 100}, {"BGM/tone.wav"}),
       Line(0, {Code::Wait, 5}),
