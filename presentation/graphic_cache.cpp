@@ -58,7 +58,11 @@ Platform::Handle DecodeImage(const std::vector<uint8_t>& bytes) {
   return Platform::CreateImageFromMemory(bytes.data(), bytes.size(), nullptr, 0, true, false);
 }
 
-// Appends the whole image and its cells, row by row.
+// Appends the whole image and its cells, row by row. Cells of no pixels
+// (divisions past the image's size, or no image) draw nothing and are not
+// made: a cell asked for past the list is no image either. Mended: an
+// object tile's frame count of 2,147,483,647 (the system command's map
+// setting) made as many cells and ended the game out of memory.
 void AppendCells(Platform::Handle whole, int32_t xDivisions, int32_t yDivisions,
                  std::vector<Platform::Handle>* list) {
   list->push_back(whole);
@@ -66,11 +70,10 @@ void AppendCells(Platform::Handle whole, int32_t xDivisions, int32_t yDivisions,
   if (whole != Platform::kNoHandle) Platform::GetImageSize(whole, &width, &height);
   const int32_t cellW = xDivisions > 0 ? width / xDivisions : 0;
   const int32_t cellH = yDivisions > 0 ? height / yDivisions : 0;
+  if (cellW <= 0 || cellH <= 0) return;
   for (int32_t r = 0; r < yDivisions; ++r)
     for (int32_t c = 0; c < xDivisions; ++c)
-      list->push_back(whole == Platform::kNoHandle
-                          ? Platform::kNoHandle
-                          : Platform::CreateSubImage(c * cellW, r * cellH, cellW, cellH, whole));
+      list->push_back(Platform::CreateSubImage(c * cellW, r * cellH, cellW, cellH, whole));
 }
 
 bool HasMovieExtension(const std::string& name) {

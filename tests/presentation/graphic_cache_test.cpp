@@ -84,6 +84,33 @@ TEST_F(GraphicCacheTest, DivisionCountsLeaveTheRemainderOutAndNarrowImagesGetNoC
   EXPECT_NE(FindGraphicEntry("case.png"), FindGraphicEntry("CASE.png"));
 }
 
+// Divisions past the image's size give cells of no pixels: none are made,
+// whatever the count (a cell past the list is no image, as one of no pixels
+// draws nothing). Mended: an object tile's frame count of 2,147,483,647
+// made as many cells and ended the game out of memory.
+TEST_F(GraphicCacheTest, DivisionsPastTheImageMakeNoCells) {
+  PutSheet("Sixteen.png", 1, 1, 16, 16);
+  struct Row {
+    int32_t x, y;
+    int32_t handles;  // the whole image and the cells
+  };
+  const Row rows[] = {{16, 16, 257}, {17, 1, 1}, {1, 100000, 1}, {100000, 1, 1}, {1, INT32_MAX, 1},
+                      {INT32_MAX, INT32_MAX, 1}, {INT32_MIN, 2, 1}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.x << " x " << row.y);
+    ClearGraphicCache();
+    ASSERT_TRUE(LoadGraphic(row.x, row.y, 0, "Sixteen.png"));
+    const int32_t e = FindGraphicEntry("Sixteen.png");
+    ASSERT_EQ(GraphicCacheHandleCount(e), row.handles);
+    EXPECT_EQ(Width(GraphicCacheHandle(e, 0)), 16);
+    EXPECT_EQ(GraphicCacheHandle(e, row.handles), Platform::kNoHandle);
+    std::vector<Platform::Handle> cells;
+    const Platform::Handle whole = LoadDividedGraphic(row.x, row.y, &cells, false, "Sixteen.png");
+    ASSERT_EQ(cells.size(), static_cast<size_t>(row.handles));
+    EXPECT_EQ(cells[0], whole);
+  }
+}
+
 TEST_F(GraphicCacheTest, AMissingImageIsReportedOnceAndNeverStandsInForAnother) {
   PutSheet("First.png", 1, 1, 4, 4);
   ASSERT_TRUE(LoadGraphic(1, 1, 0, "First.png"));
