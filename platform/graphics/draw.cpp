@@ -2,6 +2,7 @@
 // blend modes, parameter, tint, sampling and the mask layer, and the image
 // draws (plain, stretched, region, rotated, quad, tiled).
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -52,10 +53,14 @@ pixman_op_t PixmanOp(int mode) {
 uint16_t Wide(uint32_t v) { return uint16_t(v * 257); }
 
 // Clips the destination rectangle to the target and moves the source and
-// mask points along. False when nothing is left.
+// mask points along. False when nothing is left. The destination may lie
+// anywhere an int holds: a rectangle wholly off the target is left before
+// any point moves (moving one by INT32_MIN overflowed).
 bool ClipToTarget(pixman_image_t* target, int* sx, int* sy, int* mx, int* my, int* dx, int* dy,
                   int* w, int* h) {
   int tw = pixman_image_get_width(target), th = pixman_image_get_height(target);
+  if (*w <= 0 || *h <= 0 || *dx >= tw || *dy >= th || int64_t{*dx} + *w <= 0 || int64_t{*dy} + *h <= 0)
+    return false;
   if (*dx < 0) {
     *w += *dx;
     *sx -= *dx;
@@ -574,8 +579,11 @@ bool DrawMapped(const ImageObject& image, int ux, int uy, int uw, int uh, bool t
   return true;
 }
 
-// First pixel whose centre is at or after the edge e.
-int PixelEdge(double e) { return int(std::ceil(e - 0.5)); }
+// First pixel whose centre is at or after the edge e; an edge past what an
+// int holds is off every target, and is kept at the int's end.
+int PixelEdge(double e) {
+  return int(std::clamp(std::ceil(e - 0.5), double(INT_MIN), double(INT_MAX)));
+}
 
 // Stretches a source rectangle onto a destination rectangle (either may be
 // mirrored by giving x2 < x1 or y2 < y1).
@@ -598,7 +606,8 @@ bool DrawStretchedRect(Handle handle, double x1, double y1, double x2, double y2
     syScale = -syScale;
   }
   int cx1 = std::max(ux, 0), cy1 = std::max(uy, 0);
-  int cx2 = std::min(ux + uw, region.width), cy2 = std::min(uy + uh, region.height);
+  int cx2 = int(std::min<int64_t>(int64_t{ux} + uw, region.width));
+  int cy2 = int(std::min<int64_t>(int64_t{uy} + uh, region.height));
   if (cx1 >= cx2 || cy1 >= cy2) return false;
   double nx1 = x1 + (cx1 - ux) * sxScale, nx2 = x1 + (cx2 - ux) * sxScale;
   double ny1 = y1 + (cy1 - uy) * syScale, ny2 = y1 + (cy2 - uy) * syScale;

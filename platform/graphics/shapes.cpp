@@ -17,7 +17,23 @@ namespace {
 
 uint32_t Opaque(uint32_t color) { return (color & 0xFFFFFFu) | 0xFF000000u; }
 
+bool TargetSize(int* w, int* h) {
+  pixman_image_t* target = DrawTargetPixels();
+  if (!target) return false;
+  *w = pixman_image_get_width(target);
+  *h = pixman_image_get_height(target);
+  return true;
+}
+
+// The box is clipped to the target first: its corners may lie anywhere an
+// int holds, farther apart than an int holds.
 void FillBox(int x1, int y1, int x2, int y2, uint32_t color) {
+  int tw, th;
+  if (!TargetSize(&tw, &th)) return;
+  x1 = std::max(x1, 0);
+  y1 = std::max(y1, 0);
+  x2 = std::min(x2, tw);
+  y2 = std::min(y2, th);
   if (x1 >= x2 || y1 >= y2) return;
   CompositeColor(color, nullptr, 0, 0, x1, y1, x2 - x1, y2 - y1);
 }
@@ -30,14 +46,6 @@ void DrawCoverage(pixman_image_t* mask, int bx, int by, uint32_t color) {
   pixman_image_unref(mask);
 }
 
-bool TargetSize(int* w, int* h) {
-  pixman_image_t* target = DrawTargetPixels();
-  if (!target) return false;
-  *w = pixman_image_get_width(target);
-  *h = pixman_image_get_height(target);
-  return true;
-}
-
 // A one-pixel line from (x1, y1) up to but not including (x2, y2).
 void ThinLine(int x1, int y1, int x2, int y2, uint32_t color) {
   int tw, th;
@@ -46,7 +54,8 @@ void ThinLine(int x1, int y1, int x2, int y2, uint32_t color) {
   int64_t dx = std::llabs(int64_t(x2) - x1), dy = -std::llabs(int64_t(y2) - y1);
   // Only the part of the line inside the target is rasterised.
   int bx1 = std::max(std::min(x1, x2), 0), by1 = std::max(std::min(y1, y2), 0);
-  int bx2 = std::min(std::max(x1, x2) + 1, tw), by2 = std::min(std::max(y1, y2) + 1, th);
+  int bx2 = int(std::min<int64_t>(int64_t{std::max(x1, x2)} + 1, tw));
+  int by2 = int(std::min<int64_t>(int64_t{std::max(y1, y2)} + 1, th));
   if (bx1 >= bx2 || by1 >= by2) return;
   if (std::max(dx, -dy) > 4 * int64_t(tw + th) + 1000000) return;  // absurd lengths
   pixman_image_t* mask = pixman_image_create_bits(PIXMAN_a8, bx2 - bx1, by2 - by1, nullptr, 0);
@@ -78,7 +87,7 @@ void DrawRect(int x1, int y1, int x2, int y2, uint32_t color, bool filled) {
   if (x2 < x1) std::swap(x1, x2);
   if (y2 < y1) std::swap(y1, y2);
   color = Opaque(color);
-  if (filled || x2 - x1 <= 2 || y2 - y1 <= 2) {
+  if (filled || int64_t{x2} - x1 <= 2 || int64_t{y2} - y1 <= 2) {
     FillBox(x1, y1, x2, y2, color);
     return;
   }

@@ -1,5 +1,6 @@
 // Blend modes, tint, sampling and the geometry of the image draws.
 #include <cmath>
+#include <functional>
 
 #include "graphics_test_util.h"
 
@@ -302,6 +303,56 @@ TEST_F(GraphicsTest, DrawsClipAtTheTargetEdges) {
   EXPECT_TRUE(DrawImageStretched(-100000, -100000, 100000, 100000, img, false));
   EXPECT_EQ(Back(8, 8), kWhite);
   EXPECT_FALSE(DrawImageRotated(0, 0, 0, 0, NAN, 1, 0, img, false));
+}
+
+// Positions anywhere an int holds, as the games' numbers reach the draws:
+// every image and shape draw with its corners at the extremes. Wholly off
+// the target they draw nothing; in the sanitizer build an overflow on the
+// way stops the test. Mended: the clip moved the source point by INT32_MIN.
+TEST_F(GraphicsTest, DrawsAtTheExtremesOfAnIntStayOffTheTarget) {
+  Handle img = SolidImage(8, 8, kWhite);
+  const int extremes[] = {INT32_MIN, INT32_MIN + 1, -1000000, 1000000, INT32_MAX - 1, INT32_MAX};
+  using Draw = std::function<void(int, int)>;
+  const std::pair<const char*, Draw> draws[] = {
+      {"image", [&](int x, int y) { DrawImage(x, y, img, true); }},
+      {"stretched", [&](int x, int y) { DrawImageStretched(x, y, x, y, img, true); }},
+      {"region", [&](int x, int y) { DrawImageRegion(x, y, 0, 0, 8, 8, img, true); }},
+      {"region stretched", [&](int x, int y) { DrawImageRegionStretched(x, y, x, y, 0, 0, 8, 8, img, true); }},
+      {"tiled", [&](int x, int y) { DrawImageTiled(x, y, x, y, x, y, 1.0, 0.0, img, true); }},
+      {"filled rectangle", [&](int x, int y) { DrawRect(x, y, x, y, kWhite, true); }},
+      {"rectangle", [&](int x, int y) { DrawRect(x, y, x, y, kWhite, false); }},
+      {"line", [&](int x, int y) { DrawLineSegment(x, y, x, y, kWhite, 3); }},
+      {"thin line", [&](int x, int y) { DrawLineSegment(x, y, x, y, kWhite, 1); }},
+      {"triangle", [&](int x, int y) { DrawTri(x, y, x, y, x, y, kWhite, true); }},
+      {"triangle outline", [&](int x, int y) { DrawTri(x, y, x, y, x, y, kWhite, false); }},
+      {"ellipse", [&](int x, int y) { DrawEllipse(x, y, 2, 2, kWhite, true); }},
+      {"ellipse outline", [&](int x, int y) { DrawEllipse(x, y, 2, 2, kWhite, false, 2); }},
+  };
+  for (const auto& [name, draw] : draws) {
+    for (int x : extremes) {
+      for (int y : extremes) {
+        SCOPED_TRACE(testing::Message() << name << " at " << x << ", " << y);
+        draw(x, y);
+        for (int py = 0; py < 16; ++py)
+          for (int px = 0; px < 16; ++px) ASSERT_EQ(Back(px, py), kBlack) << px << ", " << py;
+      }
+    }
+  }
+  // Corners at opposite extremes span the target; radii and sizes at the
+  // extremes reach past it.
+  DrawImageStretched(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, img, false);
+  DrawImageRegion(INT32_MIN, INT32_MAX, INT32_MAX, INT32_MIN, INT32_MAX, INT32_MAX, img, false);
+  DrawImageRegionStretched(INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MIN, INT32_MAX, INT32_MAX,
+                           INT32_MIN, img, false);
+  DrawLineSegment(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, kWhite, 1);
+  DrawLineSegment(INT32_MIN, INT32_MAX, INT32_MAX, INT32_MIN, kWhite, INT32_MAX);
+  DrawTri(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MIN, 0, INT32_MAX, kWhite, false);
+  DrawEllipse(8, 8, INT32_MAX, INT32_MAX, kWhite, false, INT32_MAX);
+  DrawEllipse(INT32_MIN, INT32_MAX, INT32_MAX, INT32_MIN, kWhite, true);
+  DrawRect(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, kWhite, false);
+  EXPECT_EQ(Back(8, 8), kWhite);
+  DrawRect(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, kWhite, true);
+  EXPECT_EQ(Back(8, 8), kWhite);
 }
 
 TEST_F(GraphicsTest, BlendStateIsReported) {
