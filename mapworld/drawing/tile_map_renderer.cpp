@@ -10,6 +10,7 @@
 #include "presentation/graphic_cache.h"
 #include "services/error_report.h"
 #include "services/fatal_error.h"
+#include "services/saturating_math.h"
 
 VisibleTileRange g_VisibleTileRange;
 uint8_t g_TileRendererReloadRequest = 0;
@@ -382,8 +383,12 @@ void TileMapRenderer::DrawObjectCell(const TileMapView& view, int32_t pass, int3
     const int32_t frame = (view.frameCounter / std::max(setting.period, 1)) % static_cast<int32_t>(cells.size());
     const int32_t handle = cells[static_cast<size_t>(frame)];
     const int32_t s = std::max(view.pixelScale, 1);
+    // The offsets are any int the system command's map setting was given:
+    // the places are worked out past the int range, where the tile is off
+    // the screen.
     if (s == 1 && view.zoom == 100) {
-      Platform::DrawImage(setting.offsetX + x, setting.offsetY + y, handle, true);
+      Platform::DrawImage(ClampToInt32(int64_t{setting.offsetX} + x), ClampToInt32(int64_t{setting.offsetY} + y),
+                          handle, true);
       continue;
     }
     const int32_t w = setting.cellSize / kCellSizeUnit, h = setting.cellSize % kCellSizeUnit;
@@ -391,8 +396,9 @@ void TileMapRenderer::DrawObjectCell(const TileMapView& view, int32_t pass, int3
     const double cx = static_cast<double>(view.zoomCenterX) * s, cy = static_cast<double>(view.zoomCenterY) * s;
     auto zx = [&](double px) { return px + (px - cx) * k; };
     auto zy = [&](double py) { return py + (py - cy) * k; };
-    Platform::DrawImageStretchedF(zx(x * s + setting.offsetX), zy(y * s + setting.offsetY),
-                                  zx((x + w) * s + setting.offsetX), zy((y + h) * s + setting.offsetY), handle, true);
+    const double ox = setting.offsetX, oy = setting.offsetY;
+    Platform::DrawImageStretchedF(zx(double(x) * s + ox), zy(double(y) * s + oy), zx(double(x + w) * s + ox),
+                                  zy(double(y + h) * s + oy), handle, true);
   }
 }
 

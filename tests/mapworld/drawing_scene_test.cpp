@@ -141,6 +141,37 @@ TEST_F(MapSceneTest, ObjectTilesAreImagesOfTheirOwnWithOffsetAndAnimation) {
   g_ObjectTileSettings.clear();
 }
 
+// The system command's map setting takes any int as an object tile's
+// offset: at the extremes the tile lies far off the screen, drawn plain and
+// zoomed. Mended: the offset was added to the cell's place in 32 bits.
+TEST_F(MapSceneTest, ObjectTilesOffsetByTheExtremesOfAnIntDrawNothing) {
+  Put("Data/Tree.png", imagefiles::CellSheet(1, 1, kTile, kTile, {0xFF11AA22u}));
+  MapData map = BlankMap(4, 3);
+  for (int x = 0; x < 4; ++x)
+    for (int y = 0; y < 3; ++y) SetTile(map, 0, x, y, 0);
+  Enter(map, Sheet({0}));
+  g_ObjectTileSettings.assign(40, ObjectTileSetting());
+  ObjectTileSetting& tree = g_ObjectTileSettings[0 + 33];  // base tile 0
+  tree.imageFile = "Tree.png";
+  g_SystemState.Value(mapdraw::kSysObjectTileMode) = 1;
+  MapScene scene;
+  for (const int32_t zoom : {100, 150}) {
+    for (const int32_t x : {INT32_MIN, INT32_MAX}) {
+      for (const int32_t y : {INT32_MIN, INT32_MAX}) {
+        SCOPED_TRACE(testing::Message() << "zoom " << zoom << ", offset " << x << ", " << y);
+        g_Map.zoom = zoom;
+        tree.offsetX = x;
+        tree.offsetY = y;
+        drawtest::MapDrawTest::Clear();
+        scene.Draw();
+        for (int py = 0; py < 3 * kTile; py += 4)
+          for (int px = 0; px < 4 * kTile; px += 4) ASSERT_EQ(At(px, py), kBlack) << px << ", " << py;
+      }
+    }
+  }
+  g_ObjectTileSettings.clear();
+}
+
 TEST_F(MapSceneTest, ObjectTileSettingsShortenedAfterTheLoadDrawNothingOfTheLostEntries) {
   // The system command's reset leaves fewer settings than the renderer
   // loaded images for: the draw must bound its entry by both lists.
