@@ -28,6 +28,7 @@
 #include "presentation/system_state.h"
 #include "services/error_report.h"
 #include "services/game_globals.h"
+#include "services/saturating_math.h"
 
 namespace {
 
@@ -383,8 +384,9 @@ bool ExecVariableOperationPlus(EventContext& context, const EventCommandLine& li
       // tags and flags now read 0 there and tile indices -1.
       p.inside = x >= 0 && y >= 0 && x <= limitX && y <= limitY;
       if (!p.inside) ReportOutside(x, y, limitX, limitY);
-      p.x = p.half ? x : 2 * x;
-      p.y = p.half ? y : 2 * y;
+      // Any int names a tile: one far outside stays outside in half tiles.
+      p.x = p.half ? x : SaturatingMultiply(x, 2);
+      p.y = p.half ? y : SaturatingMultiply(y, 2);
       v = PositionValue(p, Field(flags, 16, 8));
       break;
     }
