@@ -137,7 +137,7 @@ void Game_Picture::Move(int32_t px, int32_t py, int32_t newPattern, int32_t newO
   } else if (!MovePatternFits(*this)) {
     return;
   }
-  remainingFrames = totalFrames = frames;
+  StartChange(frames);
 }
 
 void Game_Picture::MoveTransformed(const std::array<int32_t, 8>& c, int32_t newPattern, int32_t newOpacity,
@@ -184,7 +184,7 @@ void Game_Picture::MoveTransformed(const std::array<int32_t, 8>& c, int32_t newP
   }
   SetMoveTargets(*this, newPattern, newOpacity, blend, newZoomX, newZoomY, newAngle, tint);
   if (!MovePatternFits(*this)) return;
-  remainingFrames = totalFrames = frames;
+  StartChange(frames);
   isTransformed = 1;
 }
 
@@ -194,7 +194,7 @@ void Game_Picture::Erase(int32_t frames, int32_t delay, int32_t tint) {
     return;
   }
   if (erasePending) return;
-  remainingFrames = totalFrames = frames;
+  StartChange(frames);
   tintFromR = tintR, tintFromG = tintG, tintFromB = tintB;
   if (!(tint & kPictureKeepTint)) PictureTintOffsets(tint, &tintR, &tintG, &tintB);
   erasePending = 1;

@@ -168,6 +168,13 @@ struct Game_Picture {
                        int32_t blendMode, int32_t frames, int32_t zoomX, int32_t zoomY, int32_t angle, int32_t tint,
                        int32_t delay, bool relative);
   void Erase(int32_t frames, int32_t delay, int32_t tint);
+  // Starts a change or fade-out over the frames a command gave: any number
+  // at or below 0 takes effect at once, so the count starts no lower than
+  // idle (-1), from where it is counted down without overflowing.
+  void StartChange(int32_t frames) {
+    remainingFrames = frames < -1 ? -1 : frames;
+    totalFrames = frames;
+  }
 
   // Attaches the image of a source name split into cells, through the image
   // cache. False (the picture unchanged) when it cannot be loaded.

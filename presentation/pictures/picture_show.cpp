@@ -329,7 +329,7 @@ void Game_Picture::Show(int32_t dx, int32_t dy, int32_t px, int32_t py, int32_t 
   previousCellWidth = cellWidth;
   previousCellHeight = cellHeight;
   if (!PatternFits(*this)) return;
-  remainingFrames = totalFrames = frames;
+  StartChange(frames);
   effectOffsetX = effectOffsetY = 0;
 }
 
@@ -383,7 +383,7 @@ void Game_Picture::ShowText(int32_t px, int32_t py, int32_t newPattern, int32_t 
   zoomYFrom = zoomY;
   FreshStartTint(*this, tint);
   previousAnchor = anchor;
-  remainingFrames = totalFrames = frames;
+  StartChange(frames);
   textBlock.originX = static_cast<float>(xFrom);
   textBlock.originY = static_cast<float>(yFrom);
   textBlock.speed = textBlock.baseSpeed = g_SystemState.Value(kSysPictureTextSpeed);
@@ -454,5 +454,5 @@ void Game_Picture::ShowTransformed(int32_t dx, int32_t dy, const std::array<int3
   if (!PatternFits(*this)) return;
   isTransformed = 1;
   effectOffsetX = effectOffsetY = 0;
-  remainingFrames = totalFrames = frames;
+  StartChange(frames);
 }

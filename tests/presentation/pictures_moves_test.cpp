@@ -2,6 +2,7 @@
 // chosen frames, a move given while another runs (it starts from what the
 // picture shows, so nothing jumps), moves of no frames, moves of
 // four-corner pictures, and text pictures revealed part of the way.
+#include <array>
 #include <functional>
 
 #include "gamedata/database/database.h"
@@ -157,6 +158,48 @@ TEST_F(PictureMoveTest, MoveOfNoFramesLandsAtOnce) {
   EXPECT_EQ(Picture(1)->drawnLeft, 40);
   Frame();
   EXPECT_EQ(Picture(1)->drawnLeft, 60);
+}
+
+// Frames at or below 0 take effect at once, however far below: each
+// change lands in its first frame and the count stays idle from there on.
+// Mended: the count started at the number given and the frames after
+// counted it down past INT32_MIN.
+TEST_F(PictureMoveTest, ChangesOfFramesFarBelowZeroLandAtOnce) {
+  const std::array<int32_t, 8> corners{0, 0, 8, 0, 8, 6, 0, 6};
+  struct Case {
+    const char* change;
+    std::function<void(int32_t frames)> give;
+    bool erased;
+  };
+  const Case cases[] = {
+      {"show", [](int32_t f) { ShowArgs a = At(40, 30); a.frames = f; Show(1, "quad.png", a); }, false},
+      {"move", [](int32_t f) { MoveTo(1, 40, 30, f); }, false},
+      {"move of the corners",
+       [&](int32_t f) {
+         Picture(1)->MoveTransformed(corners, kPictureKeepValue, kPictureKeepValue, kPictureKeepBlend, f,
+                                     kPictureKeepValue, kPictureKeepValue, kPictureKeepValue, kPictureKeepTint, 0,
+                                     false);
+       },
+       false},
+      {"erase", [](int32_t f) { Picture(1)->Erase(f, 0, kPictureKeepTint); }, true},
+  };
+  for (const Case& c : cases) {
+    for (const int32_t frames : {INT32_MIN, INT32_MIN + 1, -2, -1}) {
+      SCOPED_TRACE(testing::Message() << c.change << " over " << frames << " frames");
+      ResetPictures();
+      Show(1, "quad.png", At(0, 0));
+      Step();
+      c.give(frames);
+      for (int i = 0; i < 3; ++i) Frame();
+      if (c.erased) {
+        EXPECT_EQ(Picture(1), nullptr);
+        continue;
+      }
+      ASSERT_NE(Picture(1), nullptr);
+      EXPECT_EQ(Picture(1)->remainingFrames, -1);
+      if (c.change != std::string("move of the corners")) EXPECT_EQ(Picture(1)->drawnLeft, 40);
+    }
+  }
 }
 
 TEST_F(PictureMoveTest, FourCornerMovesKeepTheirShapeAndOpacityStart) {
