@@ -227,8 +227,8 @@ void Game_Map::Update() {
   }
   UpdateShake();
   const int32_t tileSetting = g_TileSize;
-  shakeOffsetX = tileSetting * shakeAccumulatorX / 2048;
-  shakeOffsetY = tileSetting * shakeAccumulatorY / 2048;
+  shakeOffsetX = static_cast<int32_t>(int64_t{tileSetting} * shakeAccumulatorX / 2048);
+  shakeOffsetY = static_cast<int32_t>(int64_t{tileSetting} * shakeAccumulatorY / 2048);
   UpdateViewTransition();
   UpdateEvents();
   if (g_LoadedThisFrame) return;

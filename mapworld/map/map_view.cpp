@@ -31,9 +31,13 @@ int32_t ScrollSpeedFor(int32_t code, int32_t distance, double length) {
 
 void ShakeAxis(int32_t amplitude, int32_t speed, int32_t& frames, int32_t& acc, int32_t& sign) {
   if (frames <= 0 && acc == 0) return;
+  // The strongest, fastest shake (2^15 by 2^15) steps past what an int
+  // holds: the swing is kept within it, and the side it is on is compared,
+  // not multiplied.
   const int64_t step = int64_t{speed} * amplitude * sign * 64 / std::max(1, g_FrameRatio) / 10;
-  if (frames > 1 || (step + acc) * acc > 0)
-    acc = static_cast<int32_t>(acc + step);
+  const int64_t next = acc + step;
+  if (frames > 1 || (next > 0 && acc > 0) || (next < 0 && acc < 0))
+    acc = ClampToInt32(next);
   else
     acc = 0;
   if (acc > amplitude * 128) sign = -1;

@@ -80,6 +80,27 @@ TEST_F(MapViewTest, TheShakeSwingsAndEndsOnTheWayThroughZero) {
   EXPECT_EQ(g_Map.shakeFramesY, kEndlessShakeFrames + 1);
 }
 
+// The shake command's strongest, fastest shake (power and speed 15, each a
+// four-bit field) steps 2^15 x 2^15 x 64 / 10 a frame: the swing stays within
+// an int, turning at each end, and ends on the way through zero. Mended: the
+// swing wrapped, its offset overflowed and its end test multiplied past 64
+// bits.
+TEST_F(MapViewTest, TheStrongestFastestShakeSwingsWithinAnInt) {
+  for (const int32_t axis : {0, 1}) {
+    SCOPED_TRACE(axis == 0 ? "vertical" : "horizontal");
+    g_Map.StartShake(15, 15, axis, 6);
+    const int32_t& accumulator = axis == 0 ? g_Map.shakeAccumulatorY : g_Map.shakeAccumulatorX;
+    const int32_t& offset = axis == 0 ? g_Map.shakeOffsetY : g_Map.shakeOffsetX;
+    std::vector<int32_t> swings;
+    for (int f = 0; f < 8; ++f) {
+      g_Map.Update();
+      swings.push_back(accumulator);
+      EXPECT_EQ(offset, static_cast<int32_t>(int64_t{g_TileSize} * accumulator / 2048));
+    }
+    EXPECT_EQ(swings, (std::vector<int32_t>{INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN, 0, 0}));
+  }
+}
+
 TEST_F(MapViewTest, AViewTransitionGlidesPositionAndZoom) {
   g_Map.StartViewTransition(100, 50, 200, 4);
   // From zoom 100 the position starts at the new target.
