@@ -112,6 +112,24 @@ VariableIdRange ClassifyVariableId(int32_t id) {
   return R::Unassigned;
 }
 
+int32_t LastIdHoldingNothing(int32_t id) {
+  // The unassigned gaps, in id order.
+  struct Gap {
+    int32_t first, last;
+  };
+  static constexpr Gap kGaps[] = {{1700000, 1999999},         {4000000, 7999999},       {9200000, 9899999},
+                                  {10000000, 14999999},       {16000000, 999999999},    {1200000000, 1299999999},
+                                  {1400000000, INT32_MAX}};
+  if (id < 1000000) return 999999;
+  for (const Gap& gap : kGaps) {
+    if (id >= gap.first && id <= gap.last) return gap.last;
+  }
+  DatabaseCellId cell;
+  if (DecodeDatabaseId(id, &cell) && cell.type >= cell.database->TypeCount())
+    return id - id % 1000000 + 999999;
+  return id - 1;
+}
+
 bool IsNumericVariableId(int32_t id) {
   if (id >= 3000000 && id <= 3999999) return false;
   if (id >= 1600005 && id <= 1600009) return false;

@@ -83,6 +83,13 @@ void SetLiveSystemRecord(SystemVariableRecord* record);
 // cells that are missing or not number fields).
 bool IsNumericVariableId(int32_t id);
 
+// The last id of the run of ids from id on that no store holds: literals
+// (to 999,999), the unassigned gaps between the ranges (the last to
+// INT32_MAX) and the cells of a database type the database lacks (to the
+// type's last cell). id - 1 when a store holds id. A range of targets
+// passes over such a run at once.
+int32_t LastIdHoldingNothing(int32_t id);
+
 // Map ids are rows of the System database's map list, which value ids
 // address as rows 0..9999: no map of a higher id has self variables.
 inline constexpr int32_t kMaxMapCount = 10000;

@@ -38,6 +38,10 @@ constexpr int CalcShift = 12;
 constexpr int32_t kDatabaseTarget = 1100000000;
 constexpr int64_t kDatabaseTypeStride = 1000000;
 constexpr int64_t kDatabaseDataStride = 100;
+// Repeats of the database form with the range flag, whose count is the
+// type argument: the 100 that the types a database id names (0..99) give.
+// A value id there (a million and more) repeated one cell for minutes.
+constexpr int64_t kDatabaseFormRepeats = 100;
 
 uint32_t DrawRandom() { return GameRandom(RandomMode::Next); }
 
@@ -105,8 +109,24 @@ bool ExecVariableOperation(EventContext& context, const EventCommandLine& line) 
   const int32_t count = Flag(flags, Range) ? RangeCount(Arg(line, 5)) : 0;
   const int32_t assign = Field(flags, AssignShift, 4);
   const int32_t calc = Field(flags, CalcShift, 4);
-  for (int32_t offset = 0; offset <= count; ++offset) {
-    const int32_t baseId = databaseForm ? DatabaseTargetId(context, line) : WrapAdd(Arg(line, 1), offset);
+  // The targets: the ids first..first + count, which end at INT32_MAX; the
+  // database form repeats its one cell count + 1 times, at most
+  // kDatabaseFormRepeats times.
+  const int64_t first = databaseForm ? 0 : Arg(line, 1);
+  const int64_t last = databaseForm ? std::min<int64_t>(count, kDatabaseFormRepeats - 1)
+                                    : std::min<int64_t>(first + count, INT32_MAX);
+  // A range passes over the ids no store holds; a single target and an
+  // indirect one are processed (the indirect one reports and ends there).
+  const bool skipsEmptyIds = count > 0 && !databaseForm && !Flag(flags, TargetIndirect);
+  for (int64_t at = first; at <= last; ++at) {
+    const int32_t baseId = databaseForm ? DatabaseTargetId(context, line) : static_cast<int32_t>(at);
+    if (skipsEmptyIds) {
+      const int32_t lastEmpty = LastIdHoldingNothing(baseId);
+      if (lastEmpty >= baseId) {
+        at = lastEmpty;
+        continue;
+      }
+    }
     const int32_t id = Flag(flags, TargetIndirect) ? context.GetNumber(baseId) : baseId;
     if (!IsNumericVariableId(id)) {
       if (count == 0) {

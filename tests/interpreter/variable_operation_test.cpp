@@ -235,6 +235,69 @@ TEST_F(VariableOperationTest, RangeWritesEveryTargetAndSkipsTexts) {
   EXPECT_TRUE(RecordedErrorReports().empty());
 }
 
+// A range reaches every id up to its last, INT32_MAX at most, and passes
+// over the ids no store holds at once: the literals, the gaps between the
+// ranges and the types a database lacks (the User database has types 0..2).
+// Mended: a count of 2,147,483,647 ran the line for minutes, reporting each
+// id past the System database, and overflowed its last offset.
+TEST_F(VariableOperationTest, RangeReachesItsLastIdPastIdsNoStoreHolds) {
+  struct Reach {
+    int32_t first, count;
+    Database* database;  // the cell (type, data, field) it reaches; null: normal variable 1
+    int32_t type, data, field;
+  };
+  const Reach cases[] = {
+      {1999998, 3, nullptr, 0, 0, 0},                          // a gap, then variables 0 and 1
+      {16000000, 984000002, &g_UserDatabase, 0, 0, 2},         // the widest gap
+      {1003000000, 97000000, &g_ChangeableDatabase, 0, 0, 0},  // User types 3..99
+      {1323999900, INT32_MAX, &g_SystemDatabase, 23, 9999, 0}, // the last type grows to the row
+  };
+  for (const Reach& c : cases) {
+    SCOPED_TRACE(c.first);
+    ClearRecordedErrorReports();
+    SetVar(1, 0);
+    if (c.database) c.database->SetNumber(c.type, c.data, c.field, 0);
+    Run({c.first, 6, 0, Flags(VariableAssignOp::Set, VariableCalcOp::Add) | kRange, c.count});
+    if (c.database) {
+      EXPECT_EQ(c.database->GetNumber(c.type, c.data, c.field), 6);
+    } else {
+      EXPECT_EQ(Var(1), 6);
+    }
+  }
+  // Below the variables and past the System database no id holds a value:
+  // nothing is reported.
+  ClearRecordedErrorReports();
+  for (const int32_t first : {INT32_MIN, 1400000000}) {
+    Run({first, 6, 0, Flags(VariableAssignOp::Set, VariableCalcOp::Add) | kRange, INT32_MAX});
+  }
+  EXPECT_TRUE(RecordedErrorReports().empty());
+  // An indirect target is read also where no store holds one: its value 0
+  // is reported and ends the command.
+  SetVar(0, 0);
+  Run({1999999, 6, 0, Flags(VariableAssignOp::Set, VariableCalcOp::Add, kConsts | kTargetIndirect) | kRange, 5});
+  ASSERT_EQ(RecordedErrorReports().size(), 1u);
+  EXPECT_EQ(RecordedErrorReports()[0].line1, "変数操作エラーD：999999以下の場所に格納しようとしました > 0");
+  EXPECT_EQ(Var(0), 0);
+}
+
+// The database form names one cell; with the range flag its count (the type
+// argument) repeats it, at most 100 times: every type a database id names.
+// Mended: a type from a variable (2,000,000 and more) repeated it for
+// minutes.
+TEST_F(VariableOperationTest, DatabaseFormRangeRepeatsItsCell) {
+  struct Repeat {
+    int32_t typeArgument, type, repeats;
+  };
+  SetVar(5, 0);
+  const Repeat cases[] = {{2, 2, 3}, {0, 0, 1}, {kVar0 + 5, 0, 100}};
+  for (const Repeat& c : cases) {
+    SCOPED_TRACE(c.typeArgument);
+    g_ChangeableDatabase.SetNumber(c.type, 0, 0, 10);
+    Run({1100000000, 1, 0, Flags(VariableAssignOp::Add, VariableCalcOp::Add) | kRange, c.typeArgument, 0, 0});
+    EXPECT_EQ(g_ChangeableDatabase.GetNumber(c.type, 0, 0), 10 + c.repeats);
+  }
+}
+
 TEST_F(VariableOperationTest, DatabaseTargetForm) {
   SetVar(1, 1);  // the data number comes from a variable
   Run({1100000000, 77, 0, Flags(VariableAssignOp::Set, VariableCalcOp::Add), 0, kVar0 + 1, 2});
