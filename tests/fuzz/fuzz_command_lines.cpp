@@ -30,6 +30,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -712,8 +713,48 @@ void RemoveFoldersOfEndedRuns(const fs::path& base) {
 
 }  // namespace
 
+// The seeds and, with RUNNER_FUZZ_VARIANTS=n, n variants of them made from
+// a fixed random sequence (bytes and bits changed, pieces of other seeds put
+// in, bytes cut out). The runner's coverage varies a little from run to run,
+// so libFuzzer's mutations, which follow it, would too: the repeatable stage
+// of scripts/test runs these variants instead.
+std::vector<std::vector<uint8_t>> SeedsAndVariants() {
+  std::vector<std::vector<uint8_t>> inputs = Seeds();
+  const char* asked = std::getenv("RUNNER_FUZZ_VARIANTS");
+  const size_t count = asked ? std::strtoul(asked, nullptr, 10) : 0;
+  const size_t seeds = inputs.size();
+  std::mt19937 random(1);
+  auto below = [&random](size_t n) { return static_cast<size_t>(random() % n); };
+  for (size_t i = 0; i < count; ++i) {
+    std::vector<uint8_t> variant = inputs[below(seeds)];
+    for (size_t edits = 1 + below(4); edits > 0; --edits) {
+      const size_t kind = below(4);
+      if (kind == 0 && !variant.empty()) {
+        variant[below(variant.size())] = static_cast<uint8_t>(random());
+      } else if (kind == 1 && !variant.empty()) {
+        variant[below(variant.size())] ^= static_cast<uint8_t>(1u << below(8));
+      } else if (kind == 2) {
+        const std::vector<uint8_t>& other = inputs[below(seeds)];
+        if (other.empty()) continue;
+        const size_t from = below(other.size());
+        const size_t length = 1 + below(std::min<size_t>(other.size() - from, 32));
+        const size_t at = below(variant.size() + 1);
+        variant.insert(variant.begin() + static_cast<ptrdiff_t>(at), other.begin() + static_cast<ptrdiff_t>(from),
+                       other.begin() + static_cast<ptrdiff_t>(from + length));
+      } else if (kind == 3 && variant.size() > 1) {
+        const size_t from = below(variant.size());
+        const size_t length = std::min(variant.size() - from, 1 + below(8));
+        variant.erase(variant.begin() + static_cast<ptrdiff_t>(from),
+                      variant.begin() + static_cast<ptrdiff_t>(from + length));
+      }
+    }
+    inputs.push_back(std::move(variant));
+  }
+  return inputs;
+}
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  WriteSeedsIfAsked(Seeds());
+  WriteSeedsIfAsked(SeedsAndVariants());
   AnchorArtifactNames(argc, argv);
   setenv("RUNNER_HEADLESS", "1", 1);
   setenv("RUNNER_MEMORY_MB", "512", 1);
