@@ -16,13 +16,11 @@
 #include "mapworld/game_map.h"
 #include "mapworld/map_scene.h"
 #include "platform/graphics.h"
-#include "platform/window.h"
 #include "presentation/effects/screen_transition.h"
 #include "presentation/picture_list.h"
 #include "presentation/pictures/picture_effects.h"
 #include "presentation/sound_manager.h"
 #include "presentation/system_state.h"
-#include "shell/errors/error_box.h"
 #include "tests/platform/graphics/graphics_test_util.h"
 #include "tests/shell/shell_run_fixture.h"
 #include "tests/support/image_writer.h"
@@ -71,16 +69,6 @@ class LiveLoadTest : public ShellRunTest {
     map.height = 15;
     map.layers = {std::vector<int32_t>(300, 1), std::vector<int32_t>(300, 100000), std::vector<int32_t>(300, 100000)};
     return map;
-  }
-  // The platform again after the run that loaded the game ended.
-  static void RestartPlatform(const std::string& script = "") {
-    Platform::Headless::Reset();
-    EXPECT_TRUE(Platform::Headless::LoadInputScript(script).empty());
-    EXPECT_EQ(Platform::SetScreenMode(g_ScreenWidth, g_ScreenHeight, 32, 60), 0);
-    EXPECT_EQ(Platform::StartUp(), 0);
-    SetErrorBoxInputFunction([] { return ErrorBoxInput{false, true, true}; });
-    ClearFatalShutdownRequest();
-    g_RuntimeState.sceneState = SceneState::Running;
   }
 };
 

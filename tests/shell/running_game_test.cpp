@@ -64,13 +64,7 @@ class RunningGameTest : public ShellRunTest {
   // headless platform, with the game state the run left and the script's
   // input. Returns the frame steps it took.
   int32_t RunFrameLoopAgain(const std::string& script) {
-    Platform::Headless::Reset();
-    EXPECT_TRUE(Platform::Headless::LoadInputScript(script).empty());
-    EXPECT_EQ(Platform::SetScreenMode(g_ScreenWidth, g_ScreenHeight, 32, 60), 0);
-    EXPECT_EQ(Platform::StartUp(), 0);
-    SetErrorBoxInputFunction(PressAtOnce);
-    ClearFatalShutdownRequest();
-    g_RuntimeState.sceneState = SceneState::Running;
+    RestartPlatform(script);
     const int32_t stepsBefore = g_SystemState.FrameCounter();
     MapScene scene;
     scene.RunFrameLoop();

@@ -17,6 +17,7 @@
 #include "platform/files.h"
 #include "platform/host/headless.h"
 #include "platform/system.h"
+#include "platform/window.h"
 #include "services/error_report.h"
 #include "services/fatal_error.h"
 #include "services/game_globals.h"
@@ -71,6 +72,19 @@ class ShellRunTest : public ::testing::Test {
     for (std::string& a : args) argv.push_back(a.data());
     Platform::InvalidateFolderCache();
     return GameMainEntry(static_cast<int>(argv.size()), argv.data());
+  }
+
+  // The platform again after a run ended (its window closed), ready for
+  // frames that run in the test itself: the input script given, the screen
+  // of the game's size, error boxes answered and the scene running.
+  static void RestartPlatform(const std::string& script = "") {
+    Platform::Headless::Reset();
+    EXPECT_TRUE(Platform::Headless::LoadInputScript(script).empty());
+    EXPECT_EQ(Platform::SetScreenMode(g_ScreenWidth, g_ScreenHeight, 32, 60), 0);
+    EXPECT_EQ(Platform::StartUp(), 0);
+    SetErrorBoxInputFunction([] { return ErrorBoxInput{false, true, true}; });
+    ClearFatalShutdownRequest();
+    g_RuntimeState.sceneState = SceneState::Running;
   }
 
   std::string ReadFile(const std::string& relative) const {

@@ -17,11 +17,8 @@
 #include "gamedata/saves/save_manager.h"
 #include "mapworld/game_map.h"
 #include "mapworld/map_scene.h"
-#include "platform/graphics.h"
-#include "platform/window.h"
 #include "presentation/picture_list.h"
 #include "presentation/system_state.h"
-#include "shell/errors/error_box.h"
 #include "tests/shell/shell_run_fixture.h"
 #include "tests/support/save_writer.h"
 
@@ -120,15 +117,6 @@ class SaveExtremeValuesTest : public ShellRunTest, public ::testing::WithParamIn
     g_PictureDrawOrder.clear();
     g_PictureDrawOrderInUse = 0;
     ShellRunTest::TearDown();
-  }
-  static void RestartPlatform(const std::string& script) {
-    Platform::Headless::Reset();
-    EXPECT_TRUE(Platform::Headless::LoadInputScript(script).empty());
-    EXPECT_EQ(Platform::SetScreenMode(g_ScreenWidth, g_ScreenHeight, 32, 60), 0);
-    EXPECT_EQ(Platform::StartUp(), 0);
-    SetErrorBoxInputFunction([] { return ErrorBoxInput{false, true, true}; });
-    ClearFatalShutdownRequest();
-    g_RuntimeState.sceneState = SceneState::Running;
   }
 };
 
