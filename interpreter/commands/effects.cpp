@@ -96,8 +96,7 @@ void CharacterEffect(EventContext& context, const EventCommandLine& line, int32_
       break;
     case CharOp::OpacityGlide:
       // The new glide starts from the value reached so far.
-      c.tweenValue = static_cast<int32_t>(c.tweenTarget - (int64_t{c.tweenTarget} - c.tweenValue) * c.tweenLeft /
-                                                              std::max(1, c.tweenTotal));
+      c.tweenValue = c.OpacityGlide();
       c.tweenTarget = a5;
       c.tweenLeft = c.tweenTotal = n;
       break;

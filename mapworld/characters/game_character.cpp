@@ -36,6 +36,13 @@ int32_t LoopDifference(int32_t a, int32_t b, bool loops, int32_t period) {
   return result;
 }
 
+int32_t Game_Character::OpacityGlide() const {
+  // The difference is below 2^32 and the frames left at most 2^31, so the
+  // product, and the target less it, stay within 64 bits.
+  const int64_t covered = (int64_t{tweenTarget} - tweenValue) * tweenLeft / std::max(tweenTotal, 1);
+  return ClampToInt32(tweenTarget - covered);
+}
+
 MoveRoute Game_Character::DefaultRoute() {
   MoveRoute r;
   r.moveType = 0;

@@ -134,6 +134,11 @@ class Game_Character {
   void ApplyMovementSettings();
   bool HasGraphic() const { return !graphicFile.empty() || tileGraphic != -1; }
   bool IsJumping() const { return jumpFramesLeft > 0; }
+  // The opacity the effect command's glide adds now: from tweenValue to
+  // tweenTarget over tweenTotal frames, tweenLeft of them to go. The
+  // command takes any target and frame count, so it is worked out wide and
+  // clamped to the 32-bit range.
+  int32_t OpacityGlide() const;
   // The character has stood long enough for its next move of its own:
   // frequency squared times 20 frames. Counted in 64 bits: move routes set
   // any 16-bit frequency, and 32767 squared times 20 overflowed into a

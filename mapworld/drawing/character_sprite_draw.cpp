@@ -9,6 +9,7 @@
 #include "platform/graphics.h"
 #include "presentation/graphic_cache.h"
 #include "services/game_globals.h"
+#include "services/saturating_math.h"
 
 namespace {
 
@@ -68,8 +69,7 @@ void CharacterSprite::Draw() {
   screenX = c.ScreenX(true) + g_Map.shakeOffsetX;
   screenY = c.ScreenY(true).first + g_Map.shakeOffsetY;
   orderY = c.DrawOrderY() + g_Map.shakeOffsetY;
-  opacity = std::min<int32_t>(c.opacity, kFullOpacity - mapdraw::SoftModeFlag()) +
-            (c.tweenTarget - (c.tweenTarget - c.tweenValue) * c.tweenLeft / std::max(c.tweenTotal, 1));
+  opacity = SaturatingAdd(std::min<int32_t>(c.opacity, kFullOpacity - mapdraw::SoftModeFlag()), c.OpacityGlide());
   // A negative sum is as invisible as 0 (it used to reach the blend clamp).
   if (opacity <= 0) return;
   const bool bush = InBush();

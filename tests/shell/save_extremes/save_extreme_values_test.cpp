@@ -182,6 +182,6 @@ std::string PartName(const ::testing::TestParamInfo<Part>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Parts, SaveExtremeValuesTest,
-                         ::testing::Values(Part::Map, Part::SystemState, Part::Pictures), PartName);
+                         ::testing::Values(Part::Map, Part::SystemState, Part::Player, Part::Pictures), PartName);
 
 }  // namespace
