@@ -101,7 +101,7 @@ void CharacterEffect(EventContext& context, const EventCommandLine& line, int32_
       c.tweenLeft = c.tweenTotal = n;
       break;
     case CharOp::Cell: c.effectValue = a5; break;
-    case CharOp::Height: c.height = a5; break;
+    case CharOp::Height: c.SetHeight(a5); break;
     case CharOp::MovePixels: c.MoveByPixels(a5, a6); break;
     case CharOp::StandAnimation: c.standAnimation = std::clamp(raw5, 0, 1); break;
     case CharOp::Direction:

@@ -120,23 +120,33 @@ void Game_Character::UpdateStopAnimation() {
 }
 
 void Game_Character::MoveByPixels(int32_t dx, int32_t dy) {
-  pixelSumX += dx;
-  pixelSumY += dy;
+  // The sums give the frame's direction of movement: a game may move by any
+  // number, so they keep their sign at the ends of the range.
+  pixelSumX = SaturatingAdd(pixelSumX, dx);
+  pixelSumY = SaturatingAdd(pixelSumY, dy);
   const int32_t savedStep = step;
   step = 1;
   const int32_t half = g_TileSize / 2;
   const int32_t oldPixelX = pixelX, oldPixelY = pixelY;
   // One axis of the movement: `forward` and `back` the directions of the
   // axis, `across` the direction whose row or column the offset of the
-  // other axis reaches into.
-  auto axis = [&](int32_t amount, int32_t& cell, int32_t& offset, int32_t& pixel, int32_t otherOffset, bool horizontal) {
+  // other axis reaches into, `size` the map's tiles along the axis.
+  auto axis = [&](int32_t amount, int32_t& cell, int32_t& offset, int32_t& pixel, int32_t otherOffset, bool horizontal,
+                  bool loops, int32_t size) {
     const int32_t forward = horizontal ? kDirRight : kDirDown, back = horizontal ? kDirLeft : kDirUp;
     const int32_t across = horizontal ? kDirDown : kDirRight;
+    // The bound of the half-tile positions ends the move as a wall does.
     auto blocked = [&](int32_t d, int32_t nextCell) {
-      if (!CanMove(x, y, d)) return true;
+      if (nextCell < -kHalfTileLimit || nextCell > kHalfTileLimit || !CanMove(x, y, d)) return true;
       if (otherOffset < 1) return false;
       return horizontal ? !CanMove(nextCell, y, across) : !CanMove(x, nextCell, across);
     };
+    // A move longer than a lap of a looping axis goes one lap and the rest:
+    // the map repeats every lap, so where one lap is open all are, and the
+    // move ends on the same place of the map. (A move by millions of pixels
+    // stepped across every cell on the way.)
+    const int64_t lap = int64_t{size} * 2 * half, length = std::abs(int64_t{amount});
+    if (loops && lap > 0 && length > lap) amount = static_cast<int32_t>((amount > 0 ? 1 : -1) * (lap + length % lap));
     if (amount > 0) {
       while (amount > 0) {
         if (blocked(forward, cell + 1)) {
@@ -144,7 +154,8 @@ void Game_Character::MoveByPixels(int32_t dx, int32_t dy) {
           offset = 0;
           return;
         }
-        if (offset + amount < half) {
+        // Wide: a saved offset may lie anywhere within the bound of positions.
+        if (int64_t{offset} + amount < half) {
           offset += amount;
           pixel += amount * 4;
           return;
@@ -162,7 +173,7 @@ void Game_Character::MoveByPixels(int32_t dx, int32_t dy) {
           offset += m;
           return;
         }
-        if (offset + amount >= 0) {
+        if (int64_t{offset} + amount >= 0) {
           offset += amount;
           pixel += amount * 4;
           return;
@@ -174,9 +185,9 @@ void Game_Character::MoveByPixels(int32_t dx, int32_t dy) {
       }
     }
   };
-  if (dx != 0) axis(dx, x, offsetX, pixelX, offsetY, true);
+  if (dx != 0) axis(dx, x, offsetX, pixelX, offsetY, true, g_Map.loopX, g_Map.Width());
   if (dy != 0) {
-    axis(dy, y, offsetY, pixelY, offsetX, false);
+    axis(dy, y, offsetY, pixelY, offsetX, false, g_Map.loopY, g_Map.Height());
     g_Map.NoteEventRowChange(*this);
   }
   step = savedStep;
@@ -190,8 +201,7 @@ void Game_Character::MoveByPixels(int32_t dx, int32_t dy) {
     while (sx < 0) sx += g_Map.Width() * tile;
   if (g_Map.loopY && g_Map.Height() > 0)
     while (sy < 0) sy += g_Map.Height() * tile;
-  const int32_t limitX = 2 * (world::ViewWidth() + 2 * world::SystemValue(world::kSysCameraOffsetX) - tile);
-  const int32_t limitY = 2 * (world::ViewHeight() + 2 * world::SystemValue(world::kSysCameraOffsetY) - tile);
+  const int32_t limitX = world::CameraPushX(), limitY = world::CameraPushY();
   if (pixelY > oldPixelY && 4 * sy > limitY) g_Map.ScrollDown(pixelY - oldPixelY);
   if (pixelX < oldPixelX && 4 * sx < limitX) g_Map.ScrollLeft(oldPixelX - pixelX);
   if (pixelX > oldPixelX && 4 * sx > limitX) g_Map.ScrollRight(pixelX - oldPixelX);

@@ -36,6 +36,8 @@ int32_t LoopDifference(int32_t a, int32_t b, bool loops, int32_t period) {
   return result;
 }
 
+void Game_Character::SetHeight(int32_t pixels) { height = std::clamp(pixels, -kHalfTileLimit, kHalfTileLimit); }
+
 int32_t Game_Character::OpacityGlide() const {
   // The difference is below 2^32 and the frames left at most 2^31, so the
   // product, and the target less it, stay within 64 bits.

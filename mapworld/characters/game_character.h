@@ -181,6 +181,11 @@ class Game_Character {
   // Every write of the half-tile row goes through here: the map keeps its
   // events filed by row for the collision test.
   void SetCellY(int32_t newY);
+  // Every write of the height (pixels) goes through here: the effect
+  // command, move routes and the height attribute give any number, kept
+  // within the bound of the positions, as it is subtracted from the drawn
+  // row every frame (the largest numbers overflowed it).
+  void SetHeight(int32_t pixels);
 
   // ---- Per frame (character_update.cpp) ----
   void Update();

@@ -8,7 +8,6 @@
 #include "mapworld/map/game_map.h"
 #include "mapworld/map/world_settings.h"
 #include "services/game_globals.h"
-#include "services/saturating_math.h"
 
 Game_Player g_Player;
 
@@ -132,12 +131,7 @@ void Game_Player::PushCamera(int32_t oldPixelX, int32_t oldPixelY) {
     while (sx < 0) sx += g_Map.Width() * tile * 4;
   if (g_Map.loopY && g_Map.Height() > 0)
     while (sy < 0) sy += g_Map.Height() * tile * 4;
-  // Widened: the camera offsets are system variables a game or a save can
-  // set to any number.
-  const int32_t limitX =
-      ClampToInt32(2 * (int64_t{world::ViewWidth()} + 2 * int64_t{world::SystemValue(world::kSysCameraOffsetX)} - tile));
-  const int32_t limitY = ClampToInt32(
-      2 * (int64_t{world::ViewHeight()} + 2 * int64_t{world::SystemValue(world::kSysCameraOffsetY)} - tile));
+  const int32_t limitX = world::CameraPushX(), limitY = world::CameraPushY();
   if (pixelY > oldPixelY && sy > limitY) g_Map.ScrollDown(pixelY - oldPixelY);
   if (pixelX < oldPixelX && sx < limitX) g_Map.ScrollLeft(oldPixelX - pixelX);
   if (pixelX > oldPixelX && sx > limitX) g_Map.ScrollRight(pixelX - oldPixelX);

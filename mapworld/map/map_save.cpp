@@ -305,11 +305,11 @@ void WriteCharacterSaveData(const Game_Character& c, SaveBuffer& out) {
 bool ReadCharacterSaveData(Game_Character& c, SaveBuffer& in) {
   const int16_t version = in.version;
   c.id = in.ReadInt32();
-  // Cells within the bounds the movement commands keep: a damaged record's
-  // far cells overflowed the pixel arithmetic of every frame.
+  // Cells and the height within the bounds the commands keep: a damaged
+  // record's far cells overflowed the pixel arithmetic of every frame.
   c.x = BoundedHalfTile(in.ReadInt32());
   const int32_t y = BoundedHalfTile(in.ReadInt32());
-  c.height = BoundedHalfTile(in.ReadInt32());
+  c.SetHeight(in.ReadInt32());
   c.erased = in.ReadByte();
   if (in.overrun()) return false;
   c.y = y;

@@ -29,7 +29,7 @@ class LiveMapWorld : public MapWorldAccess {
   }
   int32_t Height(int32_t characterId) override { return Read(characterId, &Game_Character::height); }
   void SetHeight(int32_t characterId, int32_t value) override {
-    if (Game_Character* c = Find(characterId)) c->height = value;
+    if (Game_Character* c = Find(characterId)) c->SetHeight(value);
   }
   bool ExtraGraphic(int32_t characterId, uint8_t* value) override {
     Game_Character* c = Find(characterId);

@@ -9,6 +9,7 @@
 #include "interpreter/event_context.h"
 #include "presentation/system_state.h"
 #include "services/game_globals.h"
+#include "services/saturating_math.h"
 
 namespace world {
 
@@ -65,6 +66,15 @@ bool AutoMoveDuringEvents() { return g_SystemState.autoMoveDuringEvents != 0; }
 
 int32_t ViewWidth() { return g_ScreenWidth / std::max(1, g_ScreenScale); }
 int32_t ViewHeight() { return g_ScreenHeight / std::max(1, g_ScreenScale); }
+
+namespace {
+int32_t CameraPush(int32_t view, int32_t offset) {
+  return ClampToInt32(2 * (int64_t{view} + 2 * int64_t{offset} - g_TileSize));
+}
+}  // namespace
+
+int32_t CameraPushX() { return CameraPush(ViewWidth(), SystemValue(kSysCameraOffsetX)); }
+int32_t CameraPushY() { return CameraPush(ViewHeight(), SystemValue(kSysCameraOffsetY)); }
 
 bool ForegroundBusy() { return !ForegroundContext().IsIdle(); }
 

@@ -54,6 +54,12 @@ bool AutoMoveDuringEvents();
 // The view in game pixels (screen size over the pixel scale).
 int32_t ViewWidth();
 int32_t ViewHeight();
+// Past these the player's moves push the camera: quarter pixels from the
+// view's left (top) edge, the middle of the view moved by the camera
+// offsets, less half a tile. Worked out wide and clamped: a save may hold
+// any number in the offsets.
+int32_t CameraPushX();
+int32_t CameraPushY();
 
 // The foreground interpreter runs a command list.
 bool ForegroundBusy();

@@ -168,7 +168,7 @@ void RunInstant(Game_Character& c, uint8_t code, const std::vector<int32_t>& arg
       if (g_DataVersion >= kPatternShownVersion) c.pattern = p;
       return;
     }
-    case C::SetHeight: c.height = val(0); return;
+    case C::SetHeight: c.SetHeight(val(0)); return;
     default: return;
   }
 }

@@ -306,6 +306,32 @@ TEST_F(CharacterMotionTest, PixelMovesDownPushTheCameraPastTheOffsetCentre) {
   g_SystemState.Value(world::kSysCameraOffsetY) = 0;
 }
 
+// A save may hold any number in the camera offsets (the variable writes keep
+// them within 99,999): the point past which the player pushes lies at the
+// end of the view's range, so the camera follows every move (far left or
+// up) or none (far right or down).
+TEST_F(CharacterMotionTest, CameraOffsetsAtTheEndsOfTheRangePushAtOnceOrNever) {
+  Enter(maptest::BlankMap(60, 40));
+  struct Case {
+    int32_t offset;
+    int32_t scrollAfterFirst, scrollAfterSecond;
+  } cases[] = {{0, 0, 64}, {INT32_MIN, 64, 128}, {INT32_MAX, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.offset);
+    g_SystemState.Value(world::kSysCameraOffsetX) = c.offset;
+    g_SystemState.Value(world::kSysCameraOffsetY) = c.offset;
+    PlacePlayer(18, 13);  // 288 pixels from the left, 208 from the top
+    g_Map.scrollX = g_Map.scrollY = 0;
+    g_Player.MoveByPixels(16, 16);
+    EXPECT_EQ(g_Map.scrollX, c.scrollAfterFirst);
+    EXPECT_EQ(g_Map.scrollY, c.scrollAfterFirst);
+    g_Player.MoveByPixels(16, 16);
+    EXPECT_EQ(g_Map.scrollX, c.scrollAfterSecond);
+    EXPECT_EQ(g_Map.scrollY, c.scrollAfterSecond);
+  }
+  g_SystemState.Value(world::kSysCameraOffsetX) = g_SystemState.Value(world::kSysCameraOffsetY) = 0;
+}
+
 TEST_F(CharacterMotionTest, PixelMovesStopAtBlockedCells) {
   MapData map = maptest::BlankMap(20, 15);
   maptest::SetTile(map, 0, 1, 2, maptest::Tile(1));  // a wall left of the walker
