@@ -110,7 +110,15 @@ void Patch(std::vector<uint8_t>& bytes, size_t at, size_t width, int64_t value) 
   for (size_t i = 0; i < width; ++i) bytes[at + i] = static_cast<uint8_t>(u >> (8 * i));
 }
 
-class SaveExtremeValuesTest : public ShellRunTest, public ::testing::WithParamInterface<Part> {
+// A part's numbers, or every `slices`-th of them from `slice` on: the
+// characters' part (the player and five followers) is long enough to run
+// in two halves side by side.
+struct Table {
+  Part part;
+  size_t slice = 0, slices = 1;
+};
+
+class SaveExtremeValuesTest : public ShellRunTest, public ::testing::WithParamInterface<Table> {
  protected:
   void TearDown() override {
     g_PictureList = Game_PictureList();
@@ -125,7 +133,8 @@ TEST_P(SaveExtremeValuesTest, EveryNumberAtItsExtremesLoadsOrIsRefusedAndTheFram
   ASSERT_EQ(Run(30), 0);
   RestartPlatform("");
   g_Map.Setup(0);
-  const WrittenParts normal = WriteParts(GetParam());
+  const Table table = GetParam();
+  const WrittenParts normal = WriteParts(table.part);
   ASSERT_FALSE(normal.fields.empty());
   savefiles::SaveFileSpec recipe;
   recipe.title = g_BasicGameData.GameTitle();
@@ -153,7 +162,8 @@ TEST_P(SaveExtremeValuesTest, EveryNumberAtItsExtremesLoadsOrIsRefusedAndTheFram
   Platform::InvalidateFolderCache();
   ASSERT_TRUE(g_SaveManager.LoadSaveFile(0, true, false, name));
 
-  for (const auto& [at, width] : normal.fields) {
+  for (size_t field = table.slice; field < normal.fields.size(); field += table.slices) {
+    const auto& [at, width] = normal.fields[field];
     const std::vector<int64_t> values = width == 4 ? std::vector<int64_t>{INT32_MIN, -1, 0, INT32_MAX}
                                                    : std::vector<int64_t>{INT16_MIN, -1, 0, INT16_MAX};
     for (int64_t value : values) {
@@ -171,17 +181,21 @@ TEST_P(SaveExtremeValuesTest, EveryNumberAtItsExtremesLoadsOrIsRefusedAndTheFram
   }
 }
 
-std::string PartName(const ::testing::TestParamInfo<Part>& info) {
-  switch (info.param) {
-    case Part::Map: return "MapWorld";
-    case Part::SystemState: return "SystemState";
-    case Part::Player: return "Characters";
-    case Part::Pictures: return "Pictures";
+std::string PartName(const ::testing::TestParamInfo<Table>& info) {
+  std::string name;
+  switch (info.param.part) {
+    case Part::Map: name = "MapWorld"; break;
+    case Part::SystemState: name = "SystemState"; break;
+    case Part::Player: name = "Characters"; break;
+    case Part::Pictures: name = "Pictures"; break;
   }
-  return "";
+  if (info.param.slices > 1) name += std::to_string(info.param.slice + 1);
+  return name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Parts, SaveExtremeValuesTest,
-                         ::testing::Values(Part::Map, Part::SystemState, Part::Player, Part::Pictures), PartName);
+                         ::testing::Values(Table{Part::Map}, Table{Part::SystemState}, Table{Part::Player, 0, 2},
+                                           Table{Part::Player, 1, 2}, Table{Part::Pictures}),
+                         PartName);
 
 }  // namespace
