@@ -61,6 +61,11 @@ WrittenParts WriteParts(Part tested) {
     event.route.commands[0].args = {1, 2};
     event.reservedInts = {1};
     event.overlays = {"o.png"};
+    // Drawn (a tile: the shape names are no character sheets), with an
+    // opacity glide under way, so that each number of the glide at an
+    // extreme meets the others in the drawing's arithmetic.
+    event.tileGraphic = 1;
+    event.tween = {100, 10, 5};
     map.events = {event};
     map.savedInts = {4};
     savefiles::WriteMapPart(w, map, kVersion);
@@ -81,6 +86,8 @@ WrittenParts WriteParts(Part tested) {
     player.player.x = 1;
     player.player.y = 1;
     player.player.graphic = "<SQUARE>";
+    player.player.tileGraphic = 1;  // drawn and gliding, as the event
+    player.player.tween = {100, 10, 5};
     player.followers[0].graphic = "<SQUARE>";
     player.stepHistory = {2, 4};
     player.pixelHistory = {{1, 2}};
