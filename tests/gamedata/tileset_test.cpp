@@ -194,12 +194,27 @@ TEST_F(Tilesets, CheckByteMismatchAndTruncationTakeTheFatalPath) {
   EXPECT_FALSE(Exists(kPath));
 
   std::vector<uint8_t> whole = gamefiles::MakeTilesetFile({Stored(0, 64)}, 2, {});
-  for (size_t cut = 0; cut < whole.size(); cut += 5) {
+  // Every fifth length, and the file short of only its end byte.
+  std::vector<size_t> cuts;
+  for (size_t cut = 0; cut < whole.size(); cut += 5) cuts.push_back(cut);
+  cuts.push_back(whole.size() - 1);
+  for (const size_t cut : cuts) {
     ClearFatalShutdownRequest();
     std::filesystem::remove(folder_ + "/" + kPath + ".broken");
     EXPECT_EQ(LoadBytes(std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut))), 0);
     EXPECT_TRUE(FatalShutdownRequested()) << cut;
   }
+}
+
+// A tileset whose flag count is below zero fails the load even where the
+// byte after the count happens to be the end byte.
+TEST_F(Tilesets, ANegativeCountTakesTheFatalPath) {
+  std::vector<uint8_t> bytes = gamefiles::MakeTilesetFile({Stored(0, 64)}, 4, {});
+  const size_t countAt = bytes.size() - 1 - 64 * 4 - 4;
+  for (size_t i = 0; i < 4; ++i) bytes[countAt + i] = 0xFF;  // -1
+  bytes[countAt + 4] = 0xCF;
+  EXPECT_EQ(LoadBytes(bytes), 0);
+  EXPECT_TRUE(FatalShutdownRequested());
 }
 
 TEST_F(Tilesets, ChipNumbersConvertByTheTable) {

@@ -247,6 +247,12 @@ TEST_F(StringOperationTest, ReplaceAllGoesOnAfterTheInsertedText) {
   SetStr(0, "a\\b");
   Run({kStr0, Op(9), 0}, {"\\\\", "/"});
   EXPECT_EQ(Str(0), "a/b");
+  // An empty search text is found nowhere: the text stays as it is.
+  for (const char* repl : {"x", ""}) {
+    SetStr(0, "abc");
+    Run({kStr0, Op(9), 0}, {"", repl});
+    EXPECT_EQ(Str(0), "abc") << repl;
+  }
 }
 
 TEST_F(StringOperationTest, SourcesAndTargets) {
