@@ -1,6 +1,8 @@
 // Drawing pictures: golden frames of every source kind (image cells, a cut,
 // a window skin, shapes, a text, the screenshots), zoom, opacity, blend,
 // tints, map following, and the recorded box.
+#include <set>
+
 #include "tests/presentation/pictures_fixture.h"
 
 namespace picturetest {
@@ -122,6 +124,40 @@ TEST_F(PictureDrawTest, FadingOutPassesTheFadedOpacityAndStandsStill) {
   DrawBands();
   EXPECT_EQ(Picture(1)->lastDrawnOpacity, 200 * 20 / 30);
   EXPECT_EQ(Picture(1)->drawnLeft, 50);
+}
+
+// A picture shown while the picture setting asks for nearest-pixel sampling
+// is enlarged into sharp blocks whatever the game's sampling; the others
+// follow the game's sampling, also when drawn after a sharp one.
+TEST_F(PictureDrawTest, PicturesShownForNearestSamplingStaySharpWhenEnlarged) {
+  Put("Data/two.png", imagefiles::CellSheet(2, 1, 1, 1, {kRed, kBlue}));
+  // The colours along the middle row of a picture enlarged tenfold at y.
+  auto coloursAt = [](int y) {
+    std::set<uint32_t> colours;
+    for (int x = 0; x < 20; ++x) colours.insert(Pixel(x, y + 5));
+    return colours;
+  };
+  const std::set<uint32_t> sharp = {kRed, kBlue};
+  for (const int32_t gameSampling : {0, 1}) {
+    SCOPED_TRACE(gameSampling);
+    ResetPictures();
+    g_SamplingMode = gameSampling;
+    g_SystemState.variables.values[kSysPictureSetting] = 1;
+    Show(1, "two.png", ShowArgs{.x = 0, .y = 0, .zoomX = 1000, .zoomY = 1000});
+    g_SystemState.variables.values[kSysPictureSetting] = 0;
+    Show(2, "two.png", ShowArgs{.x = 0, .y = 20, .zoomX = 1000, .zoomY = 1000});
+    Step();
+    Platform::SetSamplingMode(g_SamplingMode);  // as the frame sets it before the pictures
+    DrawBands();
+    EXPECT_EQ(coloursAt(0), sharp);
+    if (gameSampling == 0) {
+      EXPECT_EQ(coloursAt(20), sharp);
+    } else {
+      EXPECT_GT(coloursAt(20).size(), 2u);  // blended between the two pixels
+    }
+  }
+  g_SamplingMode = 0;
+  Platform::SetSamplingMode(0);
 }
 
 }  // namespace
