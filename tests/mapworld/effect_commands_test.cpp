@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "gamedata/database/database.h"
+#include "mapworld/map/world_settings.h"
 #include "presentation/effects/mask_screen.h"
 #include "presentation/effects/screen_transition.h"
 #include "presentation/picture_list.h"
@@ -97,6 +98,27 @@ TEST_F(EffectCommandsTest, TransitionSettingsAndAHoldingTransitionMakesEventsWai
   EXPECT_EQ(g_RuntimeState.transitionActive, 0);
   ContextFrame();
   EXPECT_EQ(Mark(), 1);
+}
+
+// A transition that makes events wait holds the player too, for as long as
+// it runs; one that lets events go on lets the player walk.
+TEST_F(EffectCommandsTest, OnlyAHoldingTransitionHoldsThePlayer) {
+  for (const int32_t hold : {1, 0}) {
+    SCOPED_TRACE(hold);
+    RunOne({160, -1, 7 | hold << 16, 6});
+    Run(CommandListBuilder().Add(0, {161}).Add(0, {162}));
+    ContextFrame();
+    ASSERT_EQ(g_RuntimeState.transitionActive, 1);
+    int frames = 0;
+    for (; frames < 20 && g_RuntimeState.transitionActive; ++frames) {
+      EXPECT_EQ(world::PresentationHoldsPlayer(), hold == 1) << "frame " << frames;
+      StepTransitionCountdown();
+      DrawTransition();
+    }
+    EXPECT_EQ(g_RuntimeState.transitionActive, 0);
+    EXPECT_GT(frames, 3);
+    EXPECT_FALSE(world::PresentationHoldsPlayer());
+  }
 }
 
 TEST_F(EffectCommandsTest, CaptureWaitsForTheMessageWindowAndRunWaitsForARunningTransition) {
