@@ -13,3 +13,13 @@ inline int32_t ClampToInt32(int64_t value) {
 inline int32_t SaturatingAdd(int32_t a, int32_t b) { return ClampToInt32(int64_t{a} + b); }
 inline int32_t SaturatingSubtract(int32_t a, int32_t b) { return ClampToInt32(int64_t{a} - b); }
 inline int32_t SaturatingMultiply(int32_t a, int32_t b) { return ClampToInt32(int64_t{a} * b); }
+
+// A double's whole part (toward zero, as a cast takes it) clamped to the
+// 32-bit range; NaN gives 0. A cast of a double outside the range is
+// undefined.
+inline int32_t TruncateToInt32(double value) {
+  if (!(value == value)) return 0;
+  if (value <= static_cast<double>(INT32_MIN)) return INT32_MIN;
+  if (value >= static_cast<double>(INT32_MAX)) return INT32_MAX;
+  return static_cast<int32_t>(value);
+}

@@ -11,6 +11,7 @@
 #include "platform/text.h"
 #include "presentation/system_state.h"
 #include "presentation/text/font_cache.h"
+#include "services/saturating_math.h"
 #include "presentation/text/text_block.h"
 #include "presentation/text/text_walk.h"
 #include "services/error_report.h"
@@ -145,11 +146,16 @@ void LayOutCharacter(Walk& w, const std::string& c) {
     const int32_t px = PixelScale();
     bool visible = true;
     if (w.angle == 0.0) {
-      const int32_t y = static_cast<int32_t>(b.originY) +
-                        static_cast<int32_t>(w.scaleY * (b.penY + w.lineMax - b.fontSize));
-      const int32_t x = static_cast<int32_t>(b.originX) + w.AlignOffset() + static_cast<int32_t>(w.scaleX * b.penX);
-      const int32_t top = -(px * (2 * g_TileSize + static_cast<int32_t>(b.fontSize * w.scaleY)));
-      const int32_t left = -((2 * g_TileSize + static_cast<int32_t>(b.fontSize * w.scaleX)) * px);
+      // Pens and scales far out (a text placed or scaled beyond the int
+      // range) stand at the range's ends, off the screen.
+      const int32_t y = SaturatingAdd(TruncateToInt32(b.originY),
+                                      TruncateToInt32(w.scaleY * (b.penY + w.lineMax - b.fontSize)));
+      const int32_t x = SaturatingAdd(SaturatingAdd(TruncateToInt32(b.originX), w.AlignOffset()),
+                                      TruncateToInt32(w.scaleX * b.penX));
+      const int32_t top =
+          ClampToInt32(-(int64_t{px} * (int64_t{2} * g_TileSize + TruncateToInt32(b.fontSize * w.scaleY))));
+      const int32_t left =
+          ClampToInt32(-((int64_t{2} * g_TileSize + TruncateToInt32(b.fontSize * w.scaleX)) * px));
       visible = y > top && y < (g_ScreenHeight / px) * px && x > left && x < (g_ScreenWidth / px) * px;
     }
     if (visible) {
