@@ -489,4 +489,47 @@ TEST_F(Variables, EveryMessageKeyIsInTheCatalogue) {
     EXPECT_TRUE(IsCatalogueKey(key)) << key;
 }
 
+// The id space's ranges, each by its first and last id and the ids either
+// side of it.
+TEST(VariableIdRanges, EveryRangeFromItsFirstToItsLastId) {
+  using R = VariableIdRange;
+  const struct {
+    int32_t first, last;
+    R range;
+  } ranges[] = {
+      {INT32_MIN, 999999, R::Literal},
+      {1000000, 1099999, R::MapSelfVariable},
+      {1100000, 1199999, R::ThisEventSelfVariable},
+      {1200000, 1499999, R::MapSelfVariable},
+      {1500000, 1599999, R::OldCommonSelfVariable},
+      {1600000, 1699999, R::ThisCommonSelfVariable},
+      {1700000, 1999999, R::Unassigned},
+      {2000000, 2099999, R::NormalVariable},
+      {2100000, 2999999, R::SpareVariable},
+      {3000000, 3999999, R::StringVariable},
+      {4000000, 7999999, R::Unassigned},
+      {8000000, 8999999, R::RandomNumber},
+      {9000000, 9099999, R::SystemVariable},
+      {9100000, 9179999, R::EventAttribute},
+      {9180000, 9189999, R::PartyAttribute},
+      {9190000, 9199999, R::ThisEventAttribute},
+      {9200000, 9899999, R::Unassigned},
+      {9900000, 9999999, R::SystemString},
+      {10000000, 14999999, R::Unassigned},
+      {15000000, 15999999, R::CommonSelfVariable},
+      {16000000, 999999999, R::Unassigned},
+      {1000000000, 1099999999, R::UserDbCell},
+      {1100000000, 1199999999, R::ChangeableDbCell},
+      {1200000000, 1299999999, R::Unassigned},
+      {1300000000, 1399999999, R::SystemDbCell},
+      {1400000000, INT32_MAX, R::Unassigned},
+  };
+  for (const auto& r : ranges) {
+    const auto middle = static_cast<int32_t>((int64_t{r.first} + r.last) / 2);
+    for (const int32_t id : {r.first, middle, r.last}) {
+      EXPECT_EQ(ClassifyVariableId(id), r.range) << id;
+    }
+  }
+}
+
 }  // namespace
