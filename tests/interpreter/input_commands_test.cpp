@@ -248,6 +248,17 @@ TEST_F(InputCommandTest, InputControlSwitchesGroupsKeysMouseAndPad) {
   EXPECT_EQ(g_Input.mouseInput, 0);
   Key(kZ, true);
   EXPECT_EQ(ReadNow(KeyFlags(kKeyboard)), 0);
+  Key(kZ, false);
+  // Every device at once: all keys, the mouse and the pads off, then on.
+  for (const uint8_t on : {0, 1}) {
+    SCOPED_TRACE(on);
+    auto all = CommandListBuilder().Add(0, {126, (1 << 28) | (on ? 0 : 0x100) | 3}).Build();
+    context.Start(all, -1, 0);
+    RunFrames(context, 1);
+    for (size_t k = 0; k < 256; ++k) EXPECT_EQ(g_Input.keyEnabled[k], on) << k;
+    EXPECT_EQ(g_Input.mouseInput, on);
+    EXPECT_EQ(g_Input.padInput, on);
+  }
 }
 
 }  // namespace

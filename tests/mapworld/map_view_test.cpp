@@ -53,6 +53,14 @@ TEST_F(MapViewTest, ScriptedScrollsMoveBySpeedCode) {
   g_Map.loopY = 1;
   EXPECT_EQ(g_Map.ScrollUp(g_Map.scrollY + 8), 0);
   EXPECT_EQ(g_Map.scrollY, 40 * 32 * 4 - 8);
+  // Past the left edge of a map looping sideways the view comes in from its
+  // right edge, a map's width (60 tiles of 32 pixels, in quarter pixels) on.
+  g_Map.loopX = 1;
+  g_Map.scrollX = 0;
+  g_Map.ScrollLeft(8);
+  EXPECT_EQ(g_Map.scrollX, 60 * 32 * 4 - 8);
+  g_Map.ScrollLeft(60 * 32 * 4);
+  EXPECT_EQ(g_Map.scrollX, 60 * 32 * 4 - 8);
 }
 
 TEST_F(MapViewTest, TheShakeSwingsAndEndsOnTheWayThroughZero) {
