@@ -2,6 +2,7 @@
 // pattern, blends, the bush halves, colour effects, overlays, tile graphics,
 // and a failed image that no longer hides the character for good.
 #include "mapworld/drawing/character_sprite.h"
+#include "services/game_ini.h"
 
 #include "tests/mapworld/drawing_fixture.h"
 
@@ -98,6 +99,15 @@ TEST_F(SpriteTest, BlendsAndOpacity) {
   DrawPlayer(sprite);
   EXPECT_TRUE(gfxtest::Near(At(kTile + 4, 20), 0xFF000000u | (((body & 0xFEFEFE) >> 1) + ((ground & 0xFEFEFE) >> 1)), 2));
   EXPECT_TRUE(golden::MatchesGolden("sprite_half_opacity", 0));
+  // In the soft mode a character's full opacity is one below the top: the
+  // ground shows through by a trace.
+  const int32_t softMode = g_GameIni.softModeFlag;
+  g_GameIni.softModeFlag = 1;
+  g_Player.opacity = 255;
+  DrawPlayer(sprite);
+  EXPECT_NE(At(kTile + 4, 20), body);
+  EXPECT_TRUE(gfxtest::Near(At(kTile + 4, 20), body, 2));
+  g_GameIni.softModeFlag = softMode;
 }
 
 TEST_F(SpriteTest, InABushTheLowerHalfTileShowsAThirdOfTheOpacity) {
