@@ -113,6 +113,11 @@ void InstallSaveParts() {
 
 void ReleaseRetiredContexts() { g_retiredContexts.clear(); }
 
-void ReleaseRetiredTextEntriesForExit() {
+void ReleaseEveryTextEntryForExit() {
+  ForegroundContext().ReleaseTextEntryForExit();
+  for (ParallelCommonEvent& slot : g_ParallelCommonEvents)
+    for (EventContext& context : slot.contexts) context.ReleaseTextEntryForExit();
+  for (Game_Event& event : g_Map.events)
+    for (EventContext& context : event.parallelContexts) context.ReleaseTextEntryForExit();
   for (EventContext& context : g_retiredContexts) context.ReleaseTextEntryForExit();
 }

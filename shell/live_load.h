@@ -7,6 +7,7 @@
 void InstallSaveParts();
 // Frees the contexts a load retired (the frame step, once no line runs).
 void ReleaseRetiredContexts();
-// The orderly shutdown: their text entries go while the platform runs (the
-// contexts stay: one may be running the line that ended the game).
-void ReleaseRetiredTextEntriesForExit();
+// The orderly shutdown: the text entry of every context (the foreground's,
+// the parallel ones' and those a load retired) goes while the platform runs;
+// the contexts stay: one may be running the line that ended the game.
+void ReleaseEveryTextEntryForExit();

@@ -35,12 +35,7 @@ bool g_savesFlushed = false;
 // contexts themselves are destroyed at process exit, and from then on they
 // leave the game data and the platform alone.
 void ReleaseTextEntriesForExit() {
-  ForegroundContext().ReleaseTextEntryForExit();
-  for (ParallelCommonEvent& slot : g_ParallelCommonEvents)
-    for (EventContext& context : slot.contexts) context.ReleaseTextEntryForExit();
-  for (Game_Event& event : g_Map.events)
-    for (EventContext& context : event.parallelContexts) context.ReleaseTextEntryForExit();
-  ReleaseRetiredTextEntriesForExit();
+  ReleaseEveryTextEntryForExit();
   g_RuntimeState.textEntryOpen = 0;
   SetContextsReleasedForExit(true);
 }

@@ -551,12 +551,7 @@ void KeepStartedGame() {
 // What an input opened goes (text entries, sounds, pictures, windows), then
 // the started game comes back.
 void RestoreStartedGame(MapScene& scene) {
-  ForegroundContext().ReleaseTextEntryForExit();
-  for (ParallelCommonEvent& slot : g_ParallelCommonEvents)
-    for (EventContext& context : slot.contexts) context.ReleaseTextEntryForExit();
-  for (Game_Event& event : g_Map.events)
-    for (EventContext& context : event.parallelContexts) context.ReleaseTextEntryForExit();
-  ReleaseRetiredTextEntriesForExit();
+  ReleaseEveryTextEntryForExit();
   for (int32_t kind = 0; kind < 3; ++kind) g_SoundManager.Play(kind, -1, 0, 0, -1);
   Platform::ReleaseAllSounds();
   g_MusicFileCache.clear();
