@@ -250,6 +250,7 @@ TEST_F(VariableOperationTest, RangeReachesItsLastIdPastIdsNoStoreHolds) {
       {1999998, 3, nullptr, 0, 0, 0},                          // a gap, then variables 0 and 1
       {16000000, 984000002, &g_UserDatabase, 0, 0, 2},         // the widest gap
       {1003000000, 97000000, &g_ChangeableDatabase, 0, 0, 0},  // User types 3..99
+      {1003000500, 96999500, &g_ChangeableDatabase, 0, 0, 0},  // from within type 3
       {1323999900, INT32_MAX, &g_SystemDatabase, 23, 9999, 0}, // the last type grows to the row
   };
   for (const Reach& c : cases) {

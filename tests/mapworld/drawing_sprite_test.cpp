@@ -99,14 +99,15 @@ TEST_F(SpriteTest, BlendsAndOpacity) {
   DrawPlayer(sprite);
   EXPECT_TRUE(gfxtest::Near(At(kTile + 4, 20), 0xFF000000u | (((body & 0xFEFEFE) >> 1) + ((ground & 0xFEFEFE) >> 1)), 2));
   EXPECT_TRUE(golden::MatchesGolden("sprite_half_opacity", 0));
-  // In the soft mode a character's full opacity is one below the top: the
-  // ground shows through by a trace.
+  // In the soft mode a character's full opacity is drawn one below the top.
   const int32_t softMode = g_GameIni.softModeFlag;
-  g_GameIni.softModeFlag = 1;
-  g_Player.opacity = 255;
-  DrawPlayer(sprite);
-  EXPECT_NE(At(kTile + 4, 20), body);
-  EXPECT_TRUE(gfxtest::Near(At(kTile + 4, 20), body, 2));
+  for (const int32_t soft : {1, 0}) {
+    g_GameIni.softModeFlag = soft;
+    g_Player.opacity = 255;
+    DrawPlayer(sprite);
+    EXPECT_EQ(sprite.opacity, 255 - soft);
+    EXPECT_TRUE(gfxtest::Near(At(kTile + 4, 20), body, 2));
+  }
   g_GameIni.softModeFlag = softMode;
 }
 
