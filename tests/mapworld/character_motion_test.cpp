@@ -287,6 +287,29 @@ TEST_F(CharacterMotionTest, PixelMovesPushTheCameraPastTheViewCentre) {
   EXPECT_EQ(g_Map.scrollX, 64);
 }
 
+// A move back by exactly the pixels moved into a half tile ends on that half
+// tile, at its start.
+TEST_F(CharacterMotionTest, APixelMoveBackToTheStartOfAHalfTileStaysOnIt) {
+  Enter(maptest::BlankMap(60, 40));
+  PlacePlayer(18, 10);
+  const int32_t startX = g_Player.pixelX, startY = g_Player.pixelY;
+  for (const bool horizontal : {true, false}) {
+    SCOPED_TRACE(horizontal);
+    auto move = [&](int32_t d) { horizontal ? g_Player.MoveByPixels(d, 0) : g_Player.MoveByPixels(0, d); };
+    int32_t& cell = horizontal ? g_Player.x : g_Player.y;
+    int32_t& offset = horizontal ? g_Player.offsetX : g_Player.offsetY;
+    const int32_t startCell = cell;
+    move(5);
+    EXPECT_EQ(cell, startCell);
+    EXPECT_EQ(offset, 5);
+    move(-5);
+    EXPECT_EQ(cell, startCell);
+    EXPECT_EQ(offset, 0);
+    EXPECT_EQ(g_Player.pixelX, startX);
+    EXPECT_EQ(g_Player.pixelY, startY);
+  }
+}
+
 // The camera offsets move the point past which the player pushes the view:
 // 32 pixels lower (system variable 132) puts it at 256 pixels from the top
 // of a 480-pixel view instead of 224.

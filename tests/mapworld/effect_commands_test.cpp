@@ -165,6 +165,11 @@ TEST_F(EffectCommandsTest, CharacterEffects) {
   EXPECT_EQ(e.tweenValue, 50);
   EXPECT_EQ(e.tweenTarget, -50);
   EXPECT_EQ(e.tweenTotal, 8);
+  // And so does one issued a frame into that glide: 50 toward -50, an
+  // eighth of the way (truncated toward the target).
+  RunOne({290, Effect(1, 4), 4, kOtherCommandEventId, 0, 0});
+  EXPECT_EQ(e.tweenValue, 37);
+  EXPECT_EQ(e.tweenTarget, 0);
   // Directions 5 and 10 change nothing; speeds clamp; step from the raw value.
   e.direction = 2;
   RunOne({290, Effect(1, 9), 0, kOtherCommandEventId, 0, 5});
