@@ -110,6 +110,8 @@ void RestartMidi();
 void SetMidiTempo(float factor);
 // Master volume: 0 full, lower values quieter, -127 and below silent.
 void SetMidiVolume(int32_t volume);
+// The master volume last set (0 until one is).
+int32_t MidiVolume();
 // The play position in ms and whether anything plays.
 int32_t MidiPositionMs();
 bool IsMidiPlaying();

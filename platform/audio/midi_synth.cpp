@@ -67,6 +67,7 @@ struct Synth {
   const ListEntry* playing = nullptr;
   int32_t keyShift = 0;
   double tempo = 1.0;
+  int32_t volume = 0;  // the master volume last set
 };
 
 Synth& TheSynth() {
@@ -332,10 +333,16 @@ void SetMidiTempo(float factor) {
 void SetMidiVolume(int32_t volume) {
   Scope scope;
   Audio::Synth& s = TheSynth();
+  s.volume = volume;
   if (!s.voice) return;
   const double gain =
       volume <= Audio::kSilentVolume ? 0.0 : std::pow(10.0, std::min(volume, 0) * Audio::kDecibelsPerStep / 20.0);
   s.voice->SetGain(gain);
+}
+
+int32_t MidiVolume() {
+  Scope scope;
+  return TheSynth().volume;
 }
 
 int32_t MidiPositionMs() {

@@ -409,8 +409,23 @@ TEST_F(SoundManagerTest, MidiMusicPlaysThroughTheSynthesizer) {
   EXPECT_GT(Rms(Frames(40), 2000), 300.0);
   EXPECT_EQ(g_SoundManager.BgmLengthMs(), 4000);
   EXPECT_NEAR(g_SoundManager.BgmPositionMs(), 40 * 1000 / 60, 60);
+  // A stop over ten frames turns the synthesizer down from the level the
+  // music plays at by an even share of its range (127 steps over the fade's
+  // eleven updates, 10 frames left down to 0; below -110 the steps are
+  // halved), and ends the music.
+  const int32_t playing = Platform::MidiVolume();
   g_SoundManager.Play(kBgm, -1, 10, 0, -1);
-  Frames(12);
+  std::vector<int32_t> volumes;
+  for (int frame = 0; frame < 12; ++frame) {
+    Frames(1);
+    volumes.push_back(Platform::MidiVolume());
+  }
+  EXPECT_EQ(volumes[0], playing);
+  for (size_t i = 1; i < volumes.size() && volumes[i] >= -110; ++i) {
+    EXPECT_GE(volumes[i - 1] - volumes[i], 11) << i;
+    EXPECT_LE(volumes[i - 1] - volumes[i], 12) << i;
+  }
+  EXPECT_LE(volumes.back(), playing - 110);
   Frames(60);  // the release tail
   EXPECT_LT(Rms(Frames(10)), 1.0);
   Platform::CloseMidiSynth();
