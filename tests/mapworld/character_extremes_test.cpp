@@ -192,6 +192,22 @@ TEST_F(CharacterExtremesTest, APixelMoveOfAnyLengthOnALoopingMapEndsWhereTheMapR
     EXPECT_EQ(((event.x % 8) + 8) % 8, c.cellInLap);
     EXPECT_EQ(event.offsetX, c.offset);
   }
+  // A move shorter than a lap goes just that far.
+  EnterMap(true);
+  if (HasFatalFailure()) return;
+  PlacePlayer(0, 4);
+  g_Player.followers[0].SetPosition(0, 4, true);
+  const Game_Character& event = *FindCharacter(kOtherCommandEventId);
+  const int32_t pixelX = event.pixelX;
+  g_Variables.SetNumber(kValueVariable, 20);
+  EventContext& context = ForegroundContext();
+  context.Reset(true);
+  const std::vector<int32_t> move = {kEffect, Effect(kMovePixels), 0, kOtherCommandEventId, 0, kValueVariable, 0};
+  context.StartOwnCopy(gamefiles::CommandListBuilder().Add(0, move).Build(), kCommandEventId, -1);
+  context.RunFrame();
+  EXPECT_EQ(event.x, 4 + 20 / 8);
+  EXPECT_EQ(event.offsetX, 20 % 8);
+  EXPECT_EQ(event.pixelX - pixelX, 20 * 4);
 }
 
 // A save may hold pixel offsets anywhere within the bound of the positions
