@@ -36,13 +36,9 @@ constexpr size_t kLoopTagScanBytes = 1000;
 // A fade's remaining frames can exceed its total, and go below 0, for the
 // one frame that a fade given below -1 frames runs (remaining = total =
 // frames + 1, total read as at least 1): the shares of the levels then lie
-// outside 0..1. Levels worked out from them in floating point are kept
-// within the sound levels' bounds, MIDI volumes within what bounded levels
-// give.
-int32_t BoundedLevel(double level) {
-  return static_cast<int32_t>(
-      std::clamp(level, -static_cast<double>(kSoundLevelLimit), static_cast<double>(kSoundLevelLimit)));
-}
+// outside 0..1. Levels worked out from them are kept within the sound
+// levels' bounds (BoundedSoundLevel), MIDI volumes within what bounded
+// levels give.
 int32_t BoundedMidiVolume(double volume) {
   constexpr double kLimit = static_cast<double>(kSoundLevelLimit) * 2;
   return static_cast<int32_t>(std::clamp(volume, -kLimit, kLimit));
@@ -72,7 +68,9 @@ void SoundManager::Update() {
 }
 
 void SoundManager::FadeOutPrevious(const LoopChannel& channel, int32_t rem, int32_t tot) const {
-  ApplyLevel(channel.previousHandle, BoundedLevel(static_cast<double>(rem) / tot * channel.previousLevel));
+  // Below 2^62 in size: the share is below 2^31, the level an int.
+  ApplyLevel(channel.previousHandle,
+             BoundedSoundLevel(static_cast<int64_t>(static_cast<double>(rem) / tot * channel.previousLevel)));
 }
 
 void SoundManager::EndFadeFrame(int32_t kind, int32_t rem) {
