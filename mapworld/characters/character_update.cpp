@@ -166,7 +166,9 @@ void Game_Character::MoveByPixels(int32_t dx, int32_t dy) {
         amount -= half;
       }
     } else {
-      while (amount < 0) {
+      // A crossing that goes past the pixels asked for leaves the rest above
+      // zero; the next round keeps it as the offset into the half tile reached.
+      while (amount != 0) {
         if (blocked(back, cell - 1)) {
           const int32_t m = std::max(amount, -offset);
           pixel += m * 4;

@@ -310,6 +310,33 @@ TEST_F(CharacterMotionTest, APixelMoveBackToTheStartOfAHalfTileStaysOnIt) {
   }
 }
 
+// A move back goes exactly its pixels back, across as many half tiles as it
+// reaches, and keeps the rest of the last crossing as the offset into the
+// half tile it ends on (16 pixels to a half tile here).
+TEST_F(CharacterMotionTest, APixelMoveBackGoesExactlyItsPixels) {
+  struct Case {
+    int32_t into, back;
+  } cases[] = {{0, 1}, {0, 15}, {0, 16}, {0, 17}, {0, 40}, {3, 5}, {3, 3}, {3, 20}, {15, 31}, {15, 16}};
+  for (const bool horizontal : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << (horizontal ? "x" : "y") << " into " << c.into << " back " << c.back);
+      Enter(maptest::BlankMap(60, 40));
+      PlacePlayer(18, 10);
+      auto move = [&](int32_t d) { horizontal ? g_Player.MoveByPixels(d, 0) : g_Player.MoveByPixels(0, d); };
+      const int32_t& cell = horizontal ? g_Player.x : g_Player.y;
+      const int32_t& offset = horizontal ? g_Player.offsetX : g_Player.offsetY;
+      const int32_t& pixel = horizontal ? g_Player.pixelX : g_Player.pixelY;
+      const int32_t start = cell * 16;
+      move(c.into);
+      move(-c.back);
+      EXPECT_EQ(cell * 16 + offset, start + c.into - c.back);
+      EXPECT_GE(offset, 0);
+      EXPECT_LT(offset, 16);
+      EXPECT_EQ(pixel, HalfTileToPixels(cell) + offset * 4);
+    }
+  }
+}
+
 // The camera offsets move the point past which the player pushes the view:
 // 32 pixels lower (system variable 132) puts it at 256 pixels from the top
 // of a 480-pixel view instead of 224.
