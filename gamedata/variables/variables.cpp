@@ -2,6 +2,8 @@
 // test and the number slots that precompiled common events keep.
 #include "gamedata/variables/variables.h"
 
+#include <algorithm>
+
 #include "gamedata/common_event.h"
 #include "gamedata/database/database.h"
 
@@ -83,47 +85,55 @@ void SetLiveSystemRecord(SystemVariableRecord* record) {
   g_Variables.systemState = &LiveSystemRecord();
 }
 
-VariableIdRange ClassifyVariableId(int32_t id) {
-  using R = VariableIdRange;
-  if (id < 1000000) return R::Literal;
-  if (id >= 1100000 && id <= 1199999) return R::ThisEventSelfVariable;
-  if (id <= 1499999) return R::MapSelfVariable;
-  if (id <= 1599999) return R::OldCommonSelfVariable;
-  if (id <= 1699999) return R::ThisCommonSelfVariable;
-  if (id <= 1999999) return R::Unassigned;
-  if (id <= 2099999) return R::NormalVariable;
-  if (id <= 2999999) return R::SpareVariable;
-  if (id <= 3999999) return R::StringVariable;
-  if (id <= 7999999) return R::Unassigned;
-  if (id <= 8999999) return R::RandomNumber;
-  if (id <= 9099999) return R::SystemVariable;
-  if (id <= 9179999) return R::EventAttribute;
-  if (id <= 9189999) return R::PartyAttribute;
-  if (id <= 9199999) return R::ThisEventAttribute;
-  if (id <= 9899999) return R::Unassigned;
-  if (id <= 9999999) return R::SystemString;
-  if (id <= 14999999) return R::Unassigned;
-  if (id <= 15999999) return R::CommonSelfVariable;
-  if (id <= 999999999) return R::Unassigned;
-  if (id <= 1099999999) return R::UserDbCell;
-  if (id <= 1199999999) return R::ChangeableDbCell;
-  if (id <= 1299999999) return R::Unassigned;
-  if (id <= 1399999999) return R::SystemDbCell;
-  return R::Unassigned;
+namespace {
+
+// The id space in id order: each range ends at `last` and starts after the
+// one before it.
+struct IdRangeEnd {
+  int32_t last;
+  VariableIdRange range;
+};
+constexpr IdRangeEnd kIdRanges[] = {
+    {999999, VariableIdRange::Literal},
+    {1099999, VariableIdRange::MapSelfVariable},
+    {1199999, VariableIdRange::ThisEventSelfVariable},
+    {1499999, VariableIdRange::MapSelfVariable},
+    {1599999, VariableIdRange::OldCommonSelfVariable},
+    {1699999, VariableIdRange::ThisCommonSelfVariable},
+    {1999999, VariableIdRange::Unassigned},
+    {2099999, VariableIdRange::NormalVariable},
+    {2999999, VariableIdRange::SpareVariable},
+    {3999999, VariableIdRange::StringVariable},
+    {7999999, VariableIdRange::Unassigned},
+    {8999999, VariableIdRange::RandomNumber},
+    {9099999, VariableIdRange::SystemVariable},
+    {9179999, VariableIdRange::EventAttribute},
+    {9189999, VariableIdRange::PartyAttribute},
+    {9199999, VariableIdRange::ThisEventAttribute},
+    {9899999, VariableIdRange::Unassigned},
+    {9999999, VariableIdRange::SystemString},
+    {14999999, VariableIdRange::Unassigned},
+    {15999999, VariableIdRange::CommonSelfVariable},
+    {999999999, VariableIdRange::Unassigned},
+    {1099999999, VariableIdRange::UserDbCell},
+    {1199999999, VariableIdRange::ChangeableDbCell},
+    {1299999999, VariableIdRange::Unassigned},
+    {1399999999, VariableIdRange::SystemDbCell},
+    {INT32_MAX, VariableIdRange::Unassigned},
+};
+
+const IdRangeEnd& IdRangeOf(int32_t id) {
+  return *std::lower_bound(std::begin(kIdRanges), std::end(kIdRanges), id,
+                           [](const IdRangeEnd& r, int32_t v) { return r.last < v; });
 }
 
+}  // namespace
+
+VariableIdRange ClassifyVariableId(int32_t id) { return IdRangeOf(id).range; }
+
 int32_t LastIdHoldingNothing(int32_t id) {
-  // The unassigned gaps, in id order.
-  struct Gap {
-    int32_t first, last;
-  };
-  static constexpr Gap kGaps[] = {{1700000, 1999999},         {4000000, 7999999},       {9200000, 9899999},
-                                  {10000000, 14999999},       {16000000, 999999999},    {1200000000, 1299999999},
-                                  {1400000000, INT32_MAX}};
-  if (id < 1000000) return 999999;
-  for (const Gap& gap : kGaps) {
-    if (id >= gap.first && id <= gap.last) return gap.last;
-  }
+  const IdRangeEnd& r = IdRangeOf(id);
+  if (r.range == VariableIdRange::Literal || r.range == VariableIdRange::Unassigned) return r.last;
   DatabaseCellId cell;
   if (DecodeDatabaseId(id, &cell) && cell.type >= cell.database->TypeCount())
     return id - id % 1000000 + 999999;
