@@ -321,6 +321,9 @@ TEST_F(DataLocationTest, ProbeClassifiesFilesAndFolders) {
       {"unknown", withScheme(1, 0), kProbeUnknownFormat},
       {"version 7", [&] { auto b = withScheme(0, 0); b[2] = 7; return b; }(), kProbeOldFormat},
       {"text", Bytes("hello, this is text"), kProbeNotArchive},
+      // A header whose mark is wrong in one of its two letters is no archive.
+      {"mark DY", [&] { auto b = withScheme(0, 0); b[1] = 'Y'; return b; }(), kProbeNotArchive},
+      {"mark QX", [&] { auto b = withScheme(0, 0); b[0] = 'Q'; return b; }(), kProbeNotArchive},
       {"63 bytes of an archive header", [&] { auto b = withScheme(0, 0); b.pop_back(); return b; }(), kProbeNotArchive},
       {"empty", {}, kProbeNotArchive},
   };
