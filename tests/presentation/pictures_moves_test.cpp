@@ -91,7 +91,7 @@ TEST_F(PictureMoveTest, GoldenChangesHalfway) {
 TEST_F(PictureMoveTest, MoveGivenMidMoveStartsFromWhatIsShown) {
   Show(1, "quad.png", At(0, 10));
   Step();
-  Picture(1)->Move(100, 10, kPictureKeepValue, 55, kPictureKeepBlend, 10, 200, 200, 900, 0x646400, 0, false);
+  Picture(1)->Move(100, 10, kPictureKeepValue, 55, kPictureKeepBlend, 10, 200, 300, 900, 0x646400, 0, false);
   std::vector<double> lefts;
   std::vector<int32_t> opacities;
   for (int i = 0; i < 5; ++i) {
@@ -109,6 +109,7 @@ TEST_F(PictureMoveTest, MoveGivenMidMoveStartsFromWhatIsShown) {
   EXPECT_EQ(Picture(1)->opacityFrom, 135);
   EXPECT_EQ(Picture(1)->angleFrom, 900 * 6 / 10);
   EXPECT_DOUBLE_EQ(Picture(1)->zoomXFrom, 160);
+  EXPECT_DOUBLE_EQ(Picture(1)->zoomYFrom, 220);
   EXPECT_EQ(Picture(1)->tintFromB, -254 + 254 * 4 / 10);
   lefts.clear();
   for (int i = 0; i < 10; ++i) {
