@@ -152,6 +152,13 @@ TEST_F(InputTest, PadButtonReadsWithMemory) {
   Script({"pad 1 button 2 up"});
   Poll();
   EXPECT_EQ(ReadPadButtonCode(false, false, last, 0), 0);
+  // Button 15 is the last the search sees, button 16 is past it.
+  Script({"pad 1 button 15 down"});
+  Poll();
+  EXPECT_EQ(ReadPadButtonCode(false, false, last, 0), 315);
+  Script({"pad 1 button 15 up", "pad 1 button 16 down"});
+  Poll();
+  EXPECT_EQ(ReadPadButtonCode(false, false, last, 0), 0);
 }
 
 }  // namespace

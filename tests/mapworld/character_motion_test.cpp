@@ -399,4 +399,38 @@ TEST_F(CharacterMotionTest, PixelMovesStopAtBlockedCells) {
   EXPECT_EQ(walker.pixelX, HalfTileToPixels(4));
 }
 
+// A step keeps the pixel offset the character holds, except that a step
+// right or down onto a cell from which the way on (right, or down) is
+// blocked drops that axis's offset. A wall tile at tile (3, 3) blocks a
+// step right from half tiles 4..7 x 5..6 and a step down from 5..7 x 4..6.
+TEST_F(CharacterMotionTest, AStepDropsItsOffsetOnlyWhereTheWayOnIsBlocked) {
+  MapData map = maptest::BlankMap(20, 15);
+  maptest::SetTile(map, 0, 3, 3, maptest::Tile(1));
+  Enter(map, maptest::Tiles({0, kTileWall}));
+  struct Case {
+    int32_t x, y, direction;
+    bool blockedOn;  // the way on from the cell reached
+  } cases[] = {
+      {3, 5, kDirRight, true},     {3, 9, kDirRight, false},     {6, 3, kDirDown, true},
+      {10, 3, kDirDown, false},    {3, 6, kDirUpRight, true},    {2, 10, kDirUpRight, false},
+      {5, 3, kDirDownRight, true}, {10, 4, kDirDownRight, false}, {8, 3, kDirDownLeft, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " towards " << c.direction);
+    Game_Character walker = Walker(c.x, c.y);
+    walker.offsetX = 4;
+    walker.offsetY = 6;
+    walker.Move(c.direction, true);
+    ASSERT_EQ(walker.x, c.x + DirectionDX(c.direction, 1));
+    ASSERT_EQ(walker.y, c.y + DirectionDY(c.direction, 1));
+    const bool right = c.direction == kDirRight || c.direction == kDirUpRight || c.direction == kDirDownRight;
+    const bool down = c.direction == kDirDown || c.direction == kDirDownLeft || c.direction == kDirDownRight;
+    const bool rightBlocked = right && c.blockedOn && !walker.CanMove(walker.x, walker.y, kDirRight);
+    const bool downBlocked = down && c.blockedOn && !walker.CanMove(walker.x, walker.y, kDirDown);
+    EXPECT_TRUE(rightBlocked || downBlocked || !c.blockedOn) << "the fixture blocks the way on";
+    EXPECT_EQ(walker.offsetX, rightBlocked ? 0 : 4);
+    EXPECT_EQ(walker.offsetY, downBlocked ? 0 : 6);
+  }
+}
+
 }  // namespace
