@@ -76,6 +76,19 @@ TEST(SmfTimingTest, LengthAndPositionsFollowTheTempoMap) {
   cut[21] = 200;  // longer than what is there
   ASSERT_TRUE(timing.Read(cut.data(), cut.size()));
   EXPECT_EQ(timing.totalTicks(), 0);
+
+  // A time of more than four bytes is damage too: the track counts up to
+  // the note before it.
+  std::vector<uint8_t> longTime = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0, 'M', 'T', 'r', 'k', 0, 0, 0, 0};
+  const std::vector<uint8_t> longEvents = {
+      0x00, 0x90, 60, 100,                            // note on
+      0x83, 0x60, 0x80, 60, 0,                        // at 480: note off
+      0x80, 0x80, 0x80, 0x80, 0x01, 0x90, 60, 100,    // a five-byte time
+      0x00, 0xFF, 0x2F, 0x00};
+  longTime.insert(longTime.end(), longEvents.begin(), longEvents.end());
+  longTime[21] = static_cast<uint8_t>(longEvents.size());
+  ASSERT_TRUE(timing.Read(longTime.data(), longTime.size()));
+  EXPECT_EQ(timing.totalTicks(), 480);
 }
 
 // Format 1, as sequencers write it: a tempo track first (120 bpm, then 60 bpm
