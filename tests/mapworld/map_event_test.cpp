@@ -218,6 +218,34 @@ TEST_F(MapEventTest, TriggersRequestStarts) {
   EXPECT_EQ(EventById(4).startRequested, 1);
 }
 
+// A page's option bytes 1 and 2 widen the half tiles from which the player
+// reaches the event, sideways and up and down; a page stored with fewer than
+// three option bytes keeps 0 for the ones it lacks. The player stands at
+// (10, 11) facing up, so the cell in front is (10, 10).
+TEST_F(MapEventTest, APagesTouchReachWidensWhereThePlayerStartsIt) {
+  struct Case {
+    int32_t tileX, tileY;
+    std::vector<uint8_t> options;
+    bool starts;
+  } cases[] = {
+      {7, 5, {0, 3, 0}, true},  {7, 5, {0, 2, 0}, false}, {7, 5, {0, 3}, true}, {7, 3, {0, 3}, false}, {7, 5, {0}, false},
+      {5, 3, {0, 0, 4}, true},  {5, 3, {0, 0, 3}, false}, {3, 5, {0, 3, 0}, true}, {3, 5, {0, 2, 9}, false},
+      {7, 3, {0, 3, 4}, true},  {7, 3, {0, 3, 3}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "tile " << c.tileX << "," << c.tileY << " options "
+                                    << testing::PrintToString(c.options));
+    EventPage page = maptest::Page("Talk.png", EventTrigger::ActionKey);
+    page.options = c.options;
+    EnterWithEvents({maptest::Event(1, c.tileX, c.tileY, {page})});
+    PlacePlayer(10, 11, kDirUp);
+    PressDecide();
+    g_Player.Update(true, false);
+    ReleaseDecide();
+    EXPECT_EQ(EventById(1).startRequested, c.starts ? 1 : 0);
+  }
+}
+
 TEST_F(MapEventTest, TheActionKeyReachesAcrossACounter) {
   MapData map = maptest::BlankMap(20, 15);
   maptest::SetTile(map, 0, 5, 5, maptest::Tile(1));
