@@ -94,6 +94,32 @@ TEST_F(PlayerTest, FollowersTrailThePlayersPixelMovesThreePerSpacingApart) {
   }
 }
 
+// In the follow mode that repeats the latest move, every follower takes the
+// player's step as the player takes it, and repeats the newest pixel move
+// once the history holds more than one.
+TEST_F(PlayerTest, InTheRepeatModeFollowersTakeThePlayersLatestMove) {
+  PlacePlayer(10, 10);
+  g_Player.GatherFollowers();
+  g_Player.followMode = 1;
+  WalkTo(kDirRight, 12, 10);
+  for (int f = 0; f < 20; ++f) Frame();
+  for (const Game_Character& f : g_Player.followers) {
+    EXPECT_EQ(f.x, 12);
+    EXPECT_EQ(f.y, 10);
+  }
+  // Steps record no pixel moves: the first pixel move finds the history
+  // holding one and the followers stand; from the second on they repeat it.
+  ASSERT_TRUE(g_Player.pixelHistoryX.empty());
+  std::vector<int32_t> followerX;
+  for (int move = 0; move < 3; ++move) {
+    g_Player.MoveByPixels(16, 0);
+    Frame();
+    followerX.push_back(g_Player.followers[4].x);
+  }
+  EXPECT_EQ(g_Player.x, 15);
+  EXPECT_EQ(followerX, (std::vector<int32_t>{12, 13, 14}));
+}
+
 TEST_F(PlayerTest, FollowerSlotsChooseTheExtraGraphic) {
   g_Variables.SetNumber(9000036, 12);
   g_Variables.SetNumber(9000087, -1);
