@@ -227,13 +227,12 @@ std::vector<double> RecordOf(const Game_Picture& p) {
   return record;
 }
 
-// An operation given with a delay runs, when the delay is over, as the same
-// operation given then with no delay: every argument kept, the relative
-// flag too.
+// An operation given with a delay (of one frame or more) runs, when the
+// delay is over, as the same operation given then with no delay: every
+// argument kept, the relative flag too.
 TEST_F(PictureShowTest, AQueuedOperationRunsAsTheSameOperationGivenWhenItFallsDue) {
   PutSheet("a.png", 2, 1, 8, 8, {kRed, kGreen});
   PutSheet("b.png", 1, 1, 6, 6, {kBlue});
-  constexpr int32_t kDelay = 3;
   using Op = std::function<void(int32_t delay, bool relative)>;
   const std::array<int32_t, 8> corners = {4, 6, 30, 8, 5, 40, 28, 44};
   const struct {
@@ -262,31 +261,33 @@ TEST_F(PictureShowTest, AQueuedOperationRunsAsTheSameOperationGivenWhenItFallsDu
        }},
       {"erase", [](int32_t d, bool) { Picture(1)->Erase(4, d, 0x646464); }},
   };
-  for (const auto& row : rows) {
-    for (const bool relative : {false, true}) {
-      SCOPED_TRACE(std::string(row.kind) + (relative ? ", relative" : ""));
-      // The same picture mid-move either way; the operation is given at
-      // once in the frame the queued one falls due, or queued before.
-      const auto run = [&](bool queued) {
-        ResetPictures();
-        Show(1, "a.png", ShowArgs{.divisionsX = 2, .x = 20, .y = 30, .frames = 10});
-        Picture(1)->Move(60, 50, kPictureKeepValue, kPictureKeepValue, kPictureKeepBlend, 10, kPictureKeepValue,
-                         kPictureKeepValue, kPictureKeepValue, kPictureKeepTint, 0, false);
-        if (queued) row.op(kDelay, relative);
-        for (int32_t frame = 0; frame < kDelay; ++frame) {
-          Step();
-          DrawBands();
-        }
-        if (!queued) row.op(0, relative);
-        for (int32_t frame = 0; frame < 2; ++frame) {
-          Step();
-          DrawBands();
-        }
-        EXPECT_TRUE(Picture(1)->queuedOps.empty());
-        return RecordOf(*Picture(1));
-      };
-      const std::vector<double> given = run(false);
-      EXPECT_EQ(run(true), given);
+  for (const int32_t delay : {1, 3}) {
+    for (const auto& row : rows) {
+      for (const bool relative : {false, true}) {
+        SCOPED_TRACE(std::string(row.kind) + (relative ? ", relative" : "") + ", delay " + std::to_string(delay));
+        // The same picture mid-move either way; the operation is given at
+        // once in the frame the queued one falls due, or queued before.
+        const auto run = [&](bool queued) {
+          ResetPictures();
+          Show(1, "a.png", ShowArgs{.divisionsX = 2, .x = 20, .y = 30, .frames = 10});
+          Picture(1)->Move(60, 50, kPictureKeepValue, kPictureKeepValue, kPictureKeepBlend, 10, kPictureKeepValue,
+                           kPictureKeepValue, kPictureKeepValue, kPictureKeepTint, 0, false);
+          if (queued) row.op(delay, relative);
+          for (int32_t frame = 0; frame < delay; ++frame) {
+            Step();
+            DrawBands();
+          }
+          if (!queued) row.op(0, relative);
+          for (int32_t frame = 0; frame < 2; ++frame) {
+            Step();
+            DrawBands();
+          }
+          EXPECT_TRUE(Picture(1)->queuedOps.empty());
+          return RecordOf(*Picture(1));
+        };
+        const std::vector<double> given = run(false);
+        EXPECT_EQ(run(true), given);
+      }
     }
   }
   EXPECT_EQ(ReportCount(), 0u);
