@@ -233,6 +233,27 @@ TEST_F(GraphicsTest, TiffDecodesFromMemory) {
   std::string header = TempDir::Read(path).substr(0, 16);
   EXPECT_EQ(FromBytes(header), kNoHandle);
   EXPECT_NE(LastImageError().find("TIFF"), std::string::npos) << LastImageError();
+
+  // With a straight alpha sample: partly covered pixels keep their colour.
+  std::string alphaPath = dir.File("alpha.tif");
+  tif = TIFFOpen(alphaPath.c_str(), "w");
+  ASSERT_NE(tif, nullptr);
+  const uint16_t extra[1] = {EXTRASAMPLE_UNASSALPHA};
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 2);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 2);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 4);
+  TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, extra);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 2);
+  uint8_t alphaRows[2][8] = {{255, 0, 0, 255, 200, 100, 50, 128}, {0, 0, 255, 0, 240, 16, 8, 64}};
+  TIFFWriteScanline(tif, alphaRows[0], 0, 0);
+  TIFFWriteScanline(tif, alphaRows[1], 1, 0);
+  TIFFClose(tif);
+  Handle withAlpha = FromBytes(TempDir::Read(alphaPath));
+  ASSERT_NE(withAlpha, kNoHandle) << LastImageError();
+  ExpectPixels(withAlpha, 2, {kRed, 0x80C86432u, 0x00000000u, 0x40F01008u}, 3);
 }
 
 TEST_F(GraphicsTest, DamagedImagesAreRefusedWithAReason) {
