@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 
 #include "gamedata/common_event.h"
@@ -131,6 +132,46 @@ TEST_F(RunningGameTest, TitleStartForgetsTheSoundsKeptByFileName) {
   ASSERT_GE(g_SoundManager.RunSoundCommand(request), 0);
   ASSERT_EQ(g_MusicFileCache.count(g_DataFolder + "BGM/tune.wav"), 1u);
   EXPECT_EQ(Platform::GetSoundLengthMs(g_MusicFileCache[g_DataFolder + "BGM/tune.wav"]), 500);
+}
+
+// Music started by file name plays again after the frame step's reload: the
+// file and its settings go into the first spare row of the music list, which
+// becomes the music's number.
+TEST_F(RunningGameTest, AReloadPlaysMusicStartedByFileNameAgainFromTheFirstSpareRow) {
+  // A music list of one row: file, volume, speed, loop start.
+  shellgame::GameSpec game;
+  gamefiles::SimpleType music{"Music", {2000, 1000, 1001, 1002}, {}, {}, {}, {}, {}, 0};
+  music.numbers.push_back({100, 100, 0});
+  music.strings.push_back({"BGM/other.wav"});
+  game.soundTypes.push_back(music);
+  ASSERT_TRUE(Write(game));
+  std::filesystem::create_directories(folder_ + "Data/BGM");
+  for (const char* name : {"BGM/other.wav", "BGM/tune.wav"})
+    ASSERT_TRUE(soundfiles::WriteBytes(folder_ + "Data/" + name,
+                                       soundfiles::WaveFile(soundfiles::Tone(22050, 1, 440, 3.0))));
+  ASSERT_EQ(Run(30), 0);
+  const int32_t firstSpare = g_RuntimeState.firstSpareSoundRow[0];
+  ASSERT_GE(firstSpare, 0);
+  // The sound command loads a file into the next spare row and plays it.
+  SoundRequest request;
+  request.kind = static_cast<int32_t>(SoundKind::Bgm);
+  request.fileName = "BGM/other.wav";
+  ASSERT_EQ(g_SoundManager.RunSoundCommand(request), firstSpare);
+  request.fileName = "BGM/tune.wav\n70\n120\n250";
+  const int32_t slot = g_SoundManager.RunSoundCommand(request);
+  ASSERT_EQ(slot, firstSpare + 1);
+  g_SoundManager.Play(request.kind, slot, 0, 0, -1);
+  ASSERT_EQ(g_SystemState.bgmId, slot);
+  const std::array<int32_t, 3> settings = g_SystemState.bgmSettings;
+
+  g_RuntimeState.reloadPending = 1;
+  RunFrameLoopAgain("10 close\n");
+  EXPECT_EQ(g_SystemState.bgmId, firstSpare);
+  EXPECT_EQ(g_SystemDatabase.GetString(1, firstSpare, 0), "BGM/tune.wav");
+  for (int32_t field = 1; field <= 3; ++field)
+    EXPECT_EQ(g_SystemDatabase.GetNumber(1, firstSpare, field), settings[static_cast<size_t>(field - 1)]) << field;
+  EXPECT_EQ(g_SystemDatabase.GetNumber(1, firstSpare, 2), 120);
+  EXPECT_EQ(Platform::IsSoundPlaying(g_SoundManager.bgm.currentHandle), 1);
 }
 
 TEST_F(RunningGameTest, AFatalErrorDuringAFrameEndsTheGameAtTheEndOfThatFrame) {
