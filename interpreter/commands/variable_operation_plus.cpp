@@ -61,6 +61,8 @@ constexpr int32_t kFirstAutotileIndex = 1, kLastAutotileIndex = 31;
 constexpr int32_t kMiB = 1024 * 1024;
 // The foreground event's common-event ids are told apart from map events'.
 constexpr int32_t kCommonEventMark = 500000;
+// The pad the game reads is the first one (pads count from 1).
+constexpr int32_t kFirstPad = 1;
 // The test-play option that silences the position report.
 constexpr int32_t kStopPositionErrors = 1;
 
@@ -349,7 +351,7 @@ int32_t GameValue(const EventContext& context, int32_t item) {
     case 24: return LanguageCode();
     case 25: return g_Map.mapData.header.tilesetId;
     case 26: return static_cast<int32_t>(g_Map.events.size());
-    case 27: return Platform::IsXInputPad(0);
+    case 27: return Platform::IsXInputPad(kFirstPad);
     default: return 0;
   }
 }

@@ -167,6 +167,45 @@ TEST_F(InputCommandTest, MousePadHatSticksAndTouch) {
   EXPECT_EQ(ReadNow(KeyFlags(kTouch, 3), 0, true), 7);
 }
 
+// Variable operation plus reads the mouse and the pad kind as the frame's
+// input poll left them: the buttons 2 in the frame of the press, 1 while
+// held; the position in game pixels and its change since the last frame.
+TEST_F(InputCommandTest, VariablePlusReadsTheMouseAndThePadKind) {
+  constexpr int32_t kGameCategory = 3 << 12;
+  constexpr int32_t kLeft = 7, kRight = 8, kMiddle = 9, kMoveX = 11, kMoveY = 12, kX = 20, kY = 21, kPadKind = 27;
+  const std::vector<int32_t> items{kLeft, kRight, kMiddle, kX, kY, kMoveX, kMoveY, kPadKind};
+  // One frame: the poll, then one line per item into variables 1, 2, ...
+  auto frame = [&]() {
+    CommandListBuilder list;
+    for (size_t i = 0; i < items.size(); ++i) {
+      SetVar(static_cast<int32_t>(i + 1), -77);
+      list.Add(0, {EventCommandCode::VariableOperationPlus, kVar0 + static_cast<int32_t>(i + 1), kGameCategory, items[i]});
+    }
+    lines_ = list.Build();
+    context_.Start(lines_, -1, 0);
+    Platform::PumpMessages();
+    g_Input.Poll();
+    RunFrames(context_, 1);
+    std::vector<int32_t> read;
+    for (size_t i = 0; i < items.size(); ++i) read.push_back(Var(static_cast<int32_t>(i + 1)));
+    return read;
+  };
+  using Row = std::vector<int32_t>;
+  Platform::Headless::InjectMouse(100, 50, Platform::kMouseLeft);
+  EXPECT_EQ(frame(), (Row{2, 0, 0, 100, 50, 100, 50, -1}));  // no pad: -1
+  Platform::Headless::InjectMouse(130, 40, Platform::kMouseLeft | Platform::kMouseMiddle);
+  EXPECT_EQ(frame(), (Row{1, 0, 2, 130, 40, 30, -10, -1}));
+  Platform::Headless::InjectMouse(130, 40, Platform::kMouseRight);
+  EXPECT_EQ(frame(), (Row{0, 2, 0, 130, 40, 0, 0, -1}));
+  EXPECT_EQ(frame(), (Row{0, 1, 0, 130, 40, 0, 0, -1}));
+  // The first pad: 1 for an XInput pad, 0 for another kind.
+  Script({"pad 1 connect xinput 2"});
+  EXPECT_EQ(frame().back(), 1);
+  Platform::Headless::Reset();
+  Script({"pad 1 connect dinput 1"});
+  EXPECT_EQ(frame().back(), 0);
+}
+
 TEST_F(InputCommandTest, AutoInputActsInTheNextPollOnly) {
   auto lines = CommandListBuilder()
                    .Add(0, {125, 0x01 | 0x80})
