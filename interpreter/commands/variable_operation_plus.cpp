@@ -256,8 +256,8 @@ void ReportOutside(int32_t x, int32_t y, int32_t limitX, int32_t limitY) {
 // ---- Category 3: the game and its devices ----
 
 int32_t SoundPosition(int32_t kind) {
-  const SoundManager::LoopChannel& channel = kind == 0 ? g_SoundManager.bgm : g_SoundManager.bgs;
-  if (channel.currentHandle == 0) return 0;
+  // Music through the MIDI library has no sound handle: ask the library
+  // first.
   if (kind == 0 && g_SoundManager.currentBgmIsMidi) {
     uint8_t record[64] = {};
     MidiPlayer::GetPlayerStatus(record);
@@ -265,12 +265,12 @@ int32_t SoundPosition(int32_t kind) {
     std::memcpy(&v, record + 8, sizeof v);
     return v;
   }
+  const SoundManager::LoopChannel& channel = kind == 0 ? g_SoundManager.bgm : g_SoundManager.bgs;
+  if (channel.currentHandle == 0) return 0;
   return Platform::GetSoundPositionMs(channel.currentHandle);
 }
 
 int32_t SoundLength(int32_t kind) {
-  const SoundManager::LoopChannel& channel = kind == 0 ? g_SoundManager.bgm : g_SoundManager.bgs;
-  if (channel.currentHandle == 0) return 0;
   if (kind == 0 && g_SoundManager.currentBgmIsMidi) {
     uint8_t record[64] = {};
     MidiPlayer::GetSmfInformation(record, g_SoundManager.midiListIdPlaying);
@@ -278,6 +278,8 @@ int32_t SoundLength(int32_t kind) {
     std::memcpy(&v, record + 4, sizeof v);
     return v;
   }
+  const SoundManager::LoopChannel& channel = kind == 0 ? g_SoundManager.bgm : g_SoundManager.bgs;
+  if (channel.currentHandle == 0) return 0;
   return Platform::GetSoundLengthMs(channel.currentHandle);
 }
 

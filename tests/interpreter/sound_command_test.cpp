@@ -1,10 +1,12 @@
 // The sound command: play, load and release by number, by a variable and by
-// file name (with "INITIALIZE"), the optional arguments, the lengths that
-// variable operation plus reads of what plays; the synthesized
-// speech command's report.
+// file name (with "INITIALIZE"), the optional arguments, the numbers,
+// positions and lengths that variable operation plus reads of what plays;
+// the synthesized speech command's report.
 #include <gtest/gtest.h>
 
+#include "platform/host/headless.h"
 #include "platform/sound.h"
+#include "presentation/midi_player.h"
 #include "presentation/sound_manager.h"
 #include "presentation/sound_rows.h"
 #include "services/game_ini.h"
@@ -170,6 +172,71 @@ TEST_F(SoundCommandTest, TheLengthsOfThePlayingSoundsAreRead) {
   Run({Options(0, kBgm, 65535), 0, 0});  // the music stops
   EXPECT_EQ(read(5), 0);
   EXPECT_EQ(read(6), 500);
+}
+
+// Variable operation plus reads the numbers of the playing music and
+// background sound (game items 1 and 2; -1 when not below the list's size)
+// and their play positions (items 3 and 4; 0 while nothing plays), also of
+// music played through the MIDI library, with its length (item 5).
+TEST_F(SoundCommandTest, TheNumbersAndPositionsOfThePlayingSoundsAreRead) {
+  constexpr int32_t kGameCategory = 3 << 12;
+  auto read = [](int32_t item) {
+    SetVar(1, -77);
+    auto lines = CommandListBuilder().Add(0, {EventCommandCode::VariableOperationPlus, kVar0 + 1, kGameCategory, item}).Build();
+    EventContext context;
+    context.Start(lines, -1, 0);
+    RunFrames(context, 1);
+    return Var(1);
+  };
+  // Plays the sounds on for `ms` of mixed audio.
+  auto play = [](int32_t ms) {
+    Platform::Headless::AdvanceMicroseconds(int64_t{ms} * 1000);
+    Platform::Headless::TakeRenderedAudio();
+  };
+  Platform::Headless::KeepRenderedAudio(true);
+  for (int32_t item : {1, 2}) EXPECT_EQ(read(item), -1) << item;
+  for (int32_t item : {3, 4}) EXPECT_EQ(read(item), 0) << item;
+  Run({Options(0, kBgm, 1), 0, 0});
+  play(300);
+  EXPECT_EQ(read(1), 1);
+  EXPECT_EQ(read(2), -1);
+  EXPECT_NEAR(read(3), 300, 30);
+  EXPECT_EQ(read(4), 0);
+  Run({Options(0, kBgs, 0), 0, 0});
+  play(200);
+  EXPECT_EQ(read(2), 0);
+  EXPECT_NEAR(read(3), 500, 30);
+  EXPECT_NEAR(read(4), 200, 30);
+  // A number at or past the size of the list (as a save of a larger list
+  // may hold) reads -1.
+  const int32_t rows = g_SystemDatabase.DataCount(1);
+  g_SystemState.bgmId = rows - 1;
+  EXPECT_EQ(read(1), rows - 1);
+  g_SystemState.bgmId = rows;
+  EXPECT_EQ(read(1), -1);
+  Run({Options(0, kBgm, 65535), 0, 0});
+  Run({Options(0, kBgs, 65535), 0, 0});
+  for (int32_t item : {3, 4}) EXPECT_EQ(read(item), 0) << item;
+
+  // Music through the MIDI library: eight beats at 120 per minute.
+  std::vector<soundfiles::MidiNote> notes;
+  for (int beat = 0; beat < 8; ++beat) notes.push_back({0, 69, 110, beat * 480, 480});
+  Put("Data/song.mid", soundfiles::MidiFile(notes, 500000, 73));
+  unsetenv("RUNNER_SOUNDFONT");
+  Platform::CloseMidiSynth();
+  ASSERT_EQ(MidiPlayer::LoadDll(), 0) << "the General MIDI sound font is installed by scripts/install-deps";
+  g_MidiAvailable = 1;
+  Run({Options(0, kBgm, 0, kFromFile), 0, 0}, {"song.mid"});
+  ASSERT_EQ(g_SoundManager.currentBgmIsMidi, 1);
+  play(500);
+  EXPECT_NEAR(read(3), 500, 60);
+  EXPECT_EQ(read(5), 4000);
+  Run({Options(0, kBgm, 65535), 0, 0});
+  EXPECT_EQ(read(3), 0);
+  EXPECT_EQ(read(5), 0);
+  Platform::StopMidi();
+  Platform::CloseMidiSynth();
+  Platform::Headless::KeepRenderedAudio(false);
 }
 
 TEST_F(SoundCommandTest, SynthesizedSpeechReportsOnEveryRunAndTheEventGoesOn) {
