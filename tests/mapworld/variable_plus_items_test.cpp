@@ -1,12 +1,15 @@
 // Variable operation plus on a writer-made map: the character items that
 // come from an event's page and look, where a character stands on the
 // screen, tile tags and passage bits of a position, the event under the
-// mouse and the game items of the running event and the map.
+// mouse, the cells of a character's sprite and the game items of the
+// running event and the map.
 #include <gtest/gtest.h>
 
 #include "platform/host/headless.h"
 #include "platform/input.h"
 #include "platform/window.h"
+#include "mapworld/drawing/character_sprite.h"
+#include "tests/mapworld/drawing_fixture.h"
 #include "tests/mapworld/map_fixture.h"
 #include "tests/support/command_list_builder.h"
 
@@ -269,6 +272,70 @@ TEST_F(VariablePlusItemsTest, TheRunningLineAndTheTileset) {
   g_Map.mapData = loaded;
   g_Map.EnterLoadedMap(0);
   EXPECT_EQ(Read(ItemFlags(3), 25), 1);
+}
+
+// Items 18 to 22 read the character's sprite, loaded first: the cells
+// across by the graphic's layout and the game's pattern setting (1 for a
+// tile graphic), 4 rows (1 for a tile), the cell shown, and the pixel
+// offsets.
+class VariablePlusSpriteTest : public drawtest::MapDrawTest {
+ protected:
+  void SetUp() override {
+    MapDrawTest::SetUp();
+    InstallInterpreter();
+    MapData map = maptest::BlankMap(4, 3);
+    map.events.push_back(maptest::Event(kCommandEventId, 3, 2, {maptest::Page("", EventTrigger::ActionKey)}));
+    Enter(map, Sheet({0}));
+    for (const char* name : {"HeroT.png", "HeroTX.png", "Hero$.png"}) PutSheet(name, 0xFF002000u);
+    g_Player.graphicFile = "Hero.png";
+    PlacePlayer(2, 2);
+  }
+  static int32_t Read(int32_t item) {
+    const int32_t selfVariable0 = 1000000 + kCommandEventId * 10;
+    g_Variables.SetNumber(selfVariable0, -77);
+    EventContext& context = ForegroundContext();
+    context.Reset(true);
+    context.StartOwnCopy(CommandListBuilder().Add(0, {124, 1100000, ItemFlags(1), kPlayerCharacterId, item}).Build(),
+                         kCommandEventId, -1);
+    g_StepCounter = 0;
+    context.RunFrame();
+    return g_Variables.GetNumber(selfVariable0);
+  }
+};
+
+TEST_F(VariablePlusSpriteTest, CellsOfTheSpriteByLayoutAndTileGraphics) {
+  for (int32_t item : {18, 19, 20, 21, 22}) EXPECT_EQ(Read(item), 0) << "no sprite, item " << item;
+  CharacterSprite sprite(&g_Player);
+  struct Case {
+    const char* file;
+    uint8_t patterns;
+    int32_t columns;
+  } cases[] = {{"Hero.png", 3, 3}, {"Hero.png", 5, 5}, {"HeroT.png", 3, 4}, {"HeroTX.png", 3, 6}, {"Hero$.png", 3, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    g_BasicGameData.byteSettings[7] = c.patterns;
+    g_Player.SetGraphic(c.file);  // loaded by the read itself
+    EXPECT_EQ(Read(18), c.columns);
+    EXPECT_EQ(Read(19), 4);
+  }
+  // The cell the sprite showed when last drawn: the plain sheet of three
+  // patterns facing left (row 1) on pattern 2 is cell 1 x 3 + 2 + 1.
+  g_BasicGameData.byteSettings[7] = 3;
+  g_Player.SetGraphic("Hero.png");
+  g_Player.direction = kDirLeft;
+  g_Player.pattern = 2;
+  sprite.Draw();
+  EXPECT_EQ(Read(20), 6);
+  // A tile graphic: one cell across and down.
+  g_Player.SetGraphic("");
+  g_Player.tileGraphic = 5;
+  EXPECT_EQ(Read(18), 1);
+  EXPECT_EQ(Read(19), 1);
+  EXPECT_EQ(Read(20), 6);
+  // Pixel movement leaves offsets from the half-tile position.
+  g_Player.MoveByPixels(5, 3);
+  EXPECT_EQ(Read(21), 5);
+  EXPECT_EQ(Read(22), 3);
 }
 
 }  // namespace
