@@ -117,7 +117,7 @@ TEST_F(VariablePlusItemsTest, AnErasedEventAnswersNoneInNewerData) {
   g_BasicGameData.DataVersion() = 320;
   struct Case {
     int32_t item, expected;
-  } older[] = {{12, 0}, {13, -1}, {16, 0}, {20, 0}};
+  } older[] = {{12, 0}, {13, -1}, {14, 0}, {15, 0}, {16, 0}, {20, 0}};
   for (const Case& c : older) EXPECT_EQ(Character(kPagedEvent, c.item), c.expected) << c.item;
 }
 
@@ -133,6 +133,20 @@ TEST_F(VariablePlusItemsTest, WhereThePlayerStandsAndMoves) {
   EXPECT_EQ(Character(kPlayerCharacterId, 9), 6);
   PlacePlayer(8, 11);
   EXPECT_EQ(Character(kPlayerCharacterId, 9), 9);
+  // On a looping map the screen position wraps into the map's span: 400
+  // pixels left of the view is 1280 - 400 = 880 (within the half span
+  // beyond the view), 136 pixels above it 960 - 136 = 824.
+  PlacePlayer(2, 2);
+  g_Player.SetHeight(0);
+  g_Map.scrollX = (2 * 16 + 16 + 400) * 4;
+  g_Map.scrollY = (2 * 16 + 32 + 136) * 4;
+  EXPECT_EQ(Character(kPlayerCharacterId, 6), -400);
+  EXPECT_EQ(Character(kPlayerCharacterId, 7), -136);
+  g_Map.loopX = g_Map.loopY = 1;
+  EXPECT_EQ(Character(kPlayerCharacterId, 6), 880);
+  EXPECT_EQ(Character(kPlayerCharacterId, 7), 824);
+  g_Map.loopX = g_Map.loopY = 0;
+  g_Map.scrollX = g_Map.scrollY = 0;
   // Moving: a step in progress, or pixel movement.
   PlacePlayer(10, 10, kDirRight);
   EXPECT_EQ(Character(kPlayerCharacterId, 17), 0);
