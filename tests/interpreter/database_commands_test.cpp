@@ -122,6 +122,65 @@ TEST_F(DatabaseCommandTest, ReadsByNumberAndByName) {
   EXPECT_EQ(Var(8), 4);
 }
 
+// Refused cell writes and reads: each reports its message and leaves the
+// cell and the target as they were; value kinds without a meaning do nothing.
+TEST_F(DatabaseCommandTest, RefusedWritesAndReadsReportAndChangeNothing) {
+  struct Case {
+    const char* what;
+    int32_t type, data, field, flags, arg5;
+    std::vector<std::string> strings;
+    const char* report;  // nullptr: none
+    const char* line2;   // nullptr: not checked
+  } cases[] = {
+      {"missing data name", kItems, 0, kPrice, Flags(kDirect, 0, kUser, kWrite, 2), kVar0 + 4, {"", "", "Nope", ""},
+       "【DB操作】 タイプ0  には以下のデータ名は存在しません", "Nope"},
+      {"data name of a type beyond the list", 40, 0, kPrice, Flags(kDirect, 0, kUser, kWrite, 2), kVar0 + 4,
+       {"", "", "盾", ""}, "【DB操作】 タイプ40  には以下のデータ名は存在しません", "盾"},
+      {"missing field name", kItems, 1, 0, Flags(kDirect, 0, kUser, kWrite, 4), kVar0 + 4, {"", "", "", "Nope"},
+       "【DB操作】 タイプ0 データ1 には以下の項目名は存在しません", "Nope"},
+      {"indirect text into a number cell", kItems, 1, kPrice, Flags(kIndirect, 0, kUser, kWrite), kVar0 + 5, {},
+       "DB書込 ERROR3.5：変数を格納すべき場所に文字列を代入しようとしました", nullptr},
+      {"indirect number into a text cell", kItems, 0, kName, Flags(kIndirect, 0, kUser, kWrite), kVar0 + 7, {},
+       "DB書込 ERROR4：文字列を格納すべき場所に変数を代入しようとしました", nullptr},
+      {"kind 3 into a number cell", kItems, 1, kPrice, Flags(3, 0, kUser, kWrite), kVar0 + 4, {}, nullptr, nullptr},
+      {"kind 3 into a text cell", kItems, 0, kName, Flags(3, 0, kUser, kWrite), kStr0 + 1, {"x"}, nullptr, nullptr},
+      {"number cell into a text target", kItems, 1, kPrice, Flags(kDirect, 0, kUser, kRead), kStr0 + 2, {},
+       "DB読込 ERROR6：文字列を格納すべき場所に変数を代入しようとしました", nullptr},
+      {"row number by name into a text target", 0, 0, -3, Flags(kDirect, 0, kUser, kRead, 2), kStr0 + 2,
+       {"", "Items", "盾", ""}, "DB書込 ERROR3.5：変数を格納すべき場所に文字列を代入しようとしました", nullptr},
+      {"type name into a number target", kItems, -3, -3, Flags(kDirect, 0, kUser, kRead), kVar0 + 6, {},
+       "DB読込 ERROR7：変数を格納すべき場所に文字列を代入しようとしました (タイプ名を2000006に)", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearRecordedErrorReports();
+    g_UserDatabase.SetNumber(kItems, 1, kPrice, 20);
+    g_UserDatabase.SetString(kItems, 0, kName, "Herb");
+    SetVar(4, 77);
+    SetVar(5, kStr0 + 1);  // names a text
+    SetVar(7, kVar0 + 4);  // names a number
+    SetVar(6, -5);
+    SetStr(1, "Potion");
+    SetStr(2, "kept");
+    Run({250, c.type, c.data, c.field, c.flags, c.arg5}, c.strings);
+    EXPECT_EQ(g_UserDatabase.GetNumber(kItems, 1, kPrice), 20);
+    EXPECT_EQ(g_UserDatabase.GetString(kItems, 0, kName), "Herb");
+    EXPECT_EQ(Var(6), -5);
+    EXPECT_EQ(Str(2), "kept");
+    if (!c.report) {
+      EXPECT_EQ(Errors(), 0u);
+      continue;
+    }
+    ASSERT_EQ(Errors(), 1u);
+    EXPECT_EQ(RecordedErrorReports()[0].line1, c.report);
+    if (c.line2) EXPECT_EQ(RecordedErrorReports()[0].line2, c.line2);
+  }
+  // The indirect forms that name the right kind write.
+  SetVar(5, kStr0 + 1);
+  Run({250, kItems, 0, kName, Flags(kIndirect, 1, kUser, kWrite), kVar0 + 5});
+  EXPECT_EQ(g_UserDatabase.GetString(kItems, 0, kName), "HerbPotion");
+}
+
 TEST_F(DatabaseCommandTest, FieldNamesNumberTheirPlaceholders) {
   g_UserDatabase.typeDefs[kItems].fieldNames[kWeight] = "HP\\d[1]";
   Run({250, kItems, -3, kWeight, Flags(kDirect, 0, kUser, kRead), 3000004});

@@ -147,6 +147,29 @@ TEST_F(DownloadTest, TextsArriveConvertedAndExpandedAndPostSendsItsContent) {
   EXPECT_EQ(g_Variables.GetString(kStr5), "GET||ZARN RPG EDITOR|*/*||");
 }
 
+TEST_F(DownloadTest, TheQueryIsEncodedOnRequestAndACommonEventsOwnSlotIsMadeAbsolute) {
+  test_support::LocalHttpServer server(served_, false);
+  ASSERT_TRUE(server.Running());
+  // Option 0x4: the text after the first "?" is percent-encoded, the "?" stays.
+  RunDownload(server.Url("/echo?a=b c&d=e/f"), "T/", kNoFile, kStr5, 0x4);
+  EXPECT_EQ(g_Variables.GetString(kStr5), "GET||ZARN RPG EDITOR|*/*|a=b+c&d=e%2Ff|");
+  RunDownload(server.Url("/echo?a=b/c"), "T/", kNoFile, kStr5, 0);
+  EXPECT_EQ(g_Variables.GetString(kStr5), "GET||ZARN RPG EDITOR|*/*|a=b/c|");
+  // Slot 5 of "this common event" in common event 2: its absolute id.
+  constexpr int32_t kThisCommonSlot5 = 1600005, kCommon2Slot5 = 15000000 + 2 * 100 + 5;
+  g_Variables.SetString(kCommon2Slot5, nullptr, "old");
+  auto lines = CommandListBuilder()
+                   .Add(0, {EventCommandCode::Download, kNoFile, kThisCommonSlot5, 0}, {server.Url("/files/hello.txt"), "T/"})
+                   .Build();
+  context_ = EventContext();
+  context_.Start(lines, -1, 2);
+  RunFrames(context_, 1);
+  FinishJob();
+  EXPECT_EQ(g_Variables.GetString(kCommon2Slot5), "hello world");
+  EXPECT_EQ(g_Variables.GetString(15000000 + 1 * 100 + 5), "");
+  EXPECT_TRUE(RecordedErrorReports().empty());
+}
+
 TEST_F(DownloadTest, ZipArchivesUnpackBelowTheDestinationOnly) {
   test_support::LocalHttpServer server(served_, true);
   ASSERT_TRUE(server.Running());

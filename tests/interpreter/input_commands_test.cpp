@@ -5,6 +5,7 @@
 // confirming an open name entry), and input groups and keys switched off.
 #include <gtest/gtest.h>
 
+#include "gamedata/variables/variables.h"
 #include "input/input_manager.h"
 #include "platform/host/headless.h"
 #include "platform/host/text_entry_input.h"
@@ -204,6 +205,187 @@ TEST_F(InputCommandTest, VariablePlusReadsTheMouseAndThePadKind) {
   Platform::Headless::Reset();
   Script({"pad 1 connect dinput 1"});
   EXPECT_EQ(frame().back(), 0);
+}
+
+TEST_F(InputCommandTest, StickAndTriggerReadsBySubCode) {
+  // Every axis its own value, so that a sub-code reading the wrong axis shows;
+  // the pad's axes are taken as they are (setting 146 off: Rx and Ry are the
+  // right stick, and such a pad has no triggers).
+  int32_t& padAxesSetting = LiveSystemRecord().values[146];
+  const int32_t keptSetting = padAxesSetting;
+  padAxesSetting = 0;
+  Script({"pad 1 connect dinput 1", "pad 1 axis x 700", "pad 1 axis y -800", "pad 1 axis z 300", "pad 1 axis rx 400",
+          "pad 1 axis ry -500", "pad 1 axis rz 600"});
+  struct Row {
+    int32_t sub, expected;
+  } rows[] = {
+      {1, -800}, {2, 700},  {3, 3111}, {4, 1063}, {5, -500}, {6, 400},  {7, 3086}, {8, 640},
+      {9, -1},   {10, -1},  {11, 300}, {12, 400}, {13, -500}, {14, 600}, {0, 0},    {15, 0},
+  };
+  for (const Row& r : rows) EXPECT_EQ(ReadNow(KeyFlags(kSticks, r.sub)), r.expected) << "sub-code " << r.sub;
+  // A pad that reports its triggers: 0..255 read as 0..1000.
+  Script({"pad 1 connect xinput", "pad 1 trigger left 51", "pad 1 trigger right 255"});
+  EXPECT_EQ(ReadNow(KeyFlags(kSticks, 9)), 200);
+  EXPECT_EQ(ReadNow(KeyFlags(kSticks, 10)), 1000);
+  padAxesSetting = keptSetting;
+}
+
+TEST_F(InputCommandTest, HatReadsBySubCode) {
+  struct Row {
+    int32_t hat, sub, expected;
+  } rows[] = {
+      // Four ways from the snapped hat; a hat between the sectors gives 0.
+      {0, 1, 8}, {9000, 1, 6}, {18000, 1, 2}, {27000, 1, 4}, {1000, 1, 0},
+      // Exactly eight ways.
+      {0, 2, 8}, {4500, 2, 9}, {9000, 2, 6}, {13500, 2, 3}, {18000, 2, 2}, {22500, 2, 1}, {27000, 2, 4},
+      {31500, 2, 7}, {1000, 2, 0},
+      // One direction each, sector ends included.
+      {4500, 3, 8}, {31500, 3, 8}, {4501, 3, 0}, {31499, 3, 0},
+      {13500, 4, 2}, {22500, 4, 2}, {13499, 4, 0}, {22501, 4, 0},
+      {22500, 5, 4}, {31500, 5, 4}, {22499, 5, 0}, {31501, 5, 0},
+      {4500, 6, 6}, {13500, 6, 6}, {4499, 6, 0}, {13501, 6, 0},
+      // Vertical: down before up; horizontal: left before right.
+      {18000, 7, 2}, {0, 7, 8}, {9000, 7, 0},
+      {27000, 8, 4}, {9000, 8, 6}, {0, 8, 0}, {31500, 8, 4}, {13500, 8, 6},
+      // Sub-codes without a meaning, and a centred hat.
+      {0, 0, 0}, {0, 9, 0}, {-1, 2, 0}, {-1, 3, 0},
+  };
+  for (const Row& r : rows) {
+    g_Input = InputManager();
+    Script({"pad 1 connect dinput 1", "pad 1 hat " + std::to_string(r.hat)});
+    EXPECT_EQ(ReadNow(KeyFlags(kHat, r.sub)), r.expected) << "hat " << r.hat << " sub-code " << r.sub;
+  }
+}
+
+TEST_F(InputCommandTest, MouseButtonsInOrderWheelAndSubCodes) {
+  struct Row {
+    int buttons;
+    int32_t accept, expected;
+  } rows[] = {
+      {Platform::kMouseRight, 0x70, 21},
+      {Platform::kMouseMiddle, 0x70, 22},
+      {Platform::kMouseLeft | Platform::kMouseRight, 0x20, 21},
+      {Platform::kMouseRight | Platform::kMouseMiddle, 0x60, 21},
+      {Platform::kMouseRight, 0x50, 0},
+      {Platform::kMouseMiddle, 0x30, 0},
+      {0, 0x70, 0},
+  };
+  for (const Row& r : rows) {
+    Platform::Headless::InjectMouse(10, 20, r.buttons);
+    EXPECT_EQ(ReadNow(KeyFlags(kMouse, 0, r.accept)), r.expected) << r.buttons << " " << r.accept;
+  }
+  Script({"wheel 3"});
+  EXPECT_EQ(ReadNow(KeyFlags(kMouse, 3)), 3);
+  EXPECT_EQ(ReadNow(KeyFlags(kMouse, 4)), 0);
+}
+
+TEST_F(InputCommandTest, MouseWaitAnswersAPressNotAHold) {
+  Platform::Headless::InjectMouse(10, 20, Platform::kMouseRight);
+  Platform::PumpMessages();
+  g_Input.Poll();
+  auto lines = CommandListBuilder().Add(0, {123, 2000001, KeyFlags(kMouse, 0, 0x70) | kWait}).Build();
+  EventContext context;
+  SetVar(1, 5);
+  context.Start(lines, -1, 0);
+  for (int i = 0; i < 3; ++i) Frame(context);
+  EXPECT_EQ(context.waitKey, 1);
+  EXPECT_EQ(Var(1), 5);
+  Platform::Headless::InjectMouse(10, 20, 0);
+  Frame(context);
+  Platform::Headless::InjectMouse(10, 20, Platform::kMouseMiddle);
+  Frame(context);
+  EXPECT_EQ(Var(1), 22);
+  EXPECT_EQ(context.waitKey, 0);
+}
+
+TEST_F(InputCommandTest, ImmediateDirectionReadsBySubCode) {
+  constexpr int kDown = 208, kLeft = 203, kRight = 205;
+  struct Row {
+    std::vector<int> keys;
+    int32_t sub, expected;
+  } rows[] = {
+      {{kLeft}, 5, 4},  {{kLeft}, 6, 0},        {{kLeft}, 8, 4},         {{kLeft}, 2, 4},  {{kLeft}, 1, 4},
+      {{kRight}, 6, 6}, {{kRight}, 5, 0},       {{kRight}, 8, 6},        {{kRight}, 2, 6}, {{kUp, kRight}, 2, 9},
+      {{kUp, kRight}, 8, 6}, {{kUp, kRight}, 7, 8}, {{kDown, kLeft}, 2, 1}, {{kDown, kLeft}, 4, 2},
+      {{kDown, kLeft}, 8, 4}, {{kDown}, 2, 2},  {{kLeft}, 0, 0},         {{kLeft}, 9, 0},  {{}, 8, 0},
+  };
+  for (const Row& r : rows) {
+    Platform::Headless::Reset();
+    g_Input = InputManager();
+    for (int k : r.keys) Key(k, true);
+    EXPECT_EQ(ReadNow(KeyFlags(kBasic, r.sub)), r.expected) << "sub-code " << r.sub << " keys " << r.keys.size();
+  }
+}
+
+TEST_F(InputCommandTest, DirectionWaitsAnswerAFreshPress) {
+  constexpr int kDown = 208, kLeft = 203, kRight = 205;
+  struct Row {
+    std::vector<int> keys;
+    int32_t sub, expected;
+  } rows[] = {
+      {{kLeft}, 5, 4}, {{kRight}, 6, 6}, {{kRight}, 8, 6}, {{kLeft}, 8, 4}, {{kDown, kLeft}, 2, 1}, {{kUp}, 2, 8},
+      {{kDown}, 7, 2},
+  };
+  for (const Row& r : rows) {
+    Platform::Headless::Reset();
+    g_Input = InputManager();
+    auto lines = CommandListBuilder().Add(0, {123, 2000001, KeyFlags(kBasic, r.sub) | kWait}).Build();
+    EventContext context;
+    SetVar(1, 0);
+    context.Start(lines, -1, 0);
+    Frame(context);
+    EXPECT_EQ(context.waitKey, 1);
+    for (int k : r.keys) Key(k, true);
+    Frame(context);
+    EXPECT_EQ(Var(1), r.expected) << "sub-code " << r.sub;
+    EXPECT_EQ(context.waitKey, 0) << "sub-code " << r.sub;
+  }
+  // The other side's press does not end a one-direction wait.
+  Platform::Headless::Reset();
+  g_Input = InputManager();
+  auto lines = CommandListBuilder().Add(0, {123, 2000001, KeyFlags(kBasic, 6) | kWait}).Build();
+  EventContext context;
+  SetVar(1, 0);
+  context.Start(lines, -1, 0);
+  Frame(context);
+  Key(kLeft, true);
+  Frame(context);
+  EXPECT_EQ(Var(1), 0);
+  EXPECT_EQ(context.waitKey, 1);
+}
+
+TEST_F(InputCommandTest, HeldDirectionAnswersOnItsRepeatUnlessDecideHoldsItBack) {
+  constexpr int kLeft = 203;
+  // Setting 3: bit 0 holds the directions back while decide is held, but
+  // decide's own repeat does not answer (only the value 1 lets it).
+  g_SystemState.variables.values[59] = 3;
+  Key(kEnter, true);
+  Key(kLeft, true);
+  Platform::PumpMessages();
+  g_Input.Poll();
+  auto lines = CommandListBuilder().Add(0, {123, 2000001, KeyFlags(kBasic, 5, 0x10) | kWait}).Build();
+  EventContext context;
+  SetVar(1, 0);
+  context.Start(lines, -1, 0);
+  for (int i = 0; i < 60; ++i) Frame(context);
+  EXPECT_EQ(Var(1), 0);
+  EXPECT_EQ(context.waitKey, 1);
+  Key(kEnter, false);
+  for (int i = 0; i < 60 && context.waitKey != 0; ++i) Frame(context);
+  EXPECT_EQ(Var(1), 4);  // left still held: its repeat answers
+}
+
+TEST_F(InputCommandTest, TouchYIsScaledAndClampedAndOtherSubCodesGiveMinusOne) {
+  g_ScreenScale = 2;
+  Script({"touch 5 -40 2000"});
+  EXPECT_EQ(ReadNow(KeyFlags(kTouch, 1), 0, true), 0);
+  EXPECT_EQ(ReadNow(KeyFlags(kTouch, 2), 0, true), 240);
+  Script({"touch 5 90 77"});
+  EXPECT_EQ(ReadNow(KeyFlags(kTouch, 1), 0, true), 45);
+  EXPECT_EQ(ReadNow(KeyFlags(kTouch, 2), 0, true), 38);
+  EXPECT_EQ(ReadNow(KeyFlags(kTouch, 4), 0, true), -1);
+  EXPECT_EQ(ReadNow(KeyFlags(kTouch, 0), 0, true), -1);
+  EXPECT_EQ(ReadNow(KeyFlags(kTouch, 2), 1, true), -1);  // no second touch
 }
 
 TEST_F(InputCommandTest, AutoInputActsInTheNextPollOnly) {

@@ -295,6 +295,9 @@ std::vector<Shape> Shapes() {
         .Add(0, DbOp(2, 1, 0, 0, 2, 0, 5))          // a read into a literal stays plain
         .Add(0, DbOp(1, 1, 14, 3, 0, 0, kVar0 + 7))  // system read
         .Add(0, DbOp(2, 1, 0, 1, 1, 0, kStr0 + 1))  // a text field stays plain
+        .Add(0, VarOp(kVar0 + 8, 20000, 0, 0, 0))
+        .Add(0, DbOp(0, 0, 0, kVar0 + 8, 0, 0, kVar0 + 1))  // a row beyond the addressable ones
+        .Add(0, DbOp(2, 1, 0, kVar0 + 8, 0, 1, kVar0 + 2))
         .Add(0, If1(kUserCell + 100, 0, kChangeableCell + 200, false))
         .Add(0, {C::BranchCase, 1})
         .Add(1, VarOp(kVar0 + 8, 1, 0, 0, 0))

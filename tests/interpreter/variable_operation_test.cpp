@@ -134,6 +134,15 @@ TEST_F(VariableOperationTest, RealOperatorTable) {
       {0, A::Set, K::BitAnd, 12, 10, 8},
       {0, A::Angle, K::Add, 0, 10, 900},
       {0, A::Sine, K::Divide, 1801, 2, 999},       // sin(90.05 degrees) x 1000 from x = 900.5
+      {0, A::Set, K::Subtract, 7, 2, 5},
+      {0, A::Set, K::Subtract, -3, 2, -5},
+      {10, A::Add, K::Subtract, 2, 7, 5},
+      {0, A::Cosine, K::Add, 0, 0, 1000},
+      {0, A::Cosine, K::Add, 1800, 0, -1000},
+      {0, A::Cosine, K::Divide, 3601, 2, -999},    // cos(180.05 degrees) x 1000 from x = 1800.5
+      // Assignment codes 12..15 store nothing.
+      {10, 12, K::Divide, 5, 2, 10},
+      {10, 15, K::Add, 5, 0, 10},
   };
   for (const Case& c : cases)
     EXPECT_EQ(Compute(c.t, c.assign, c.calc, c.a, c.b, kConsts | kReal), c.expected)

@@ -183,6 +183,34 @@ TEST_F(EffectCommandsTest, CharacterEffects) {
   EXPECT_EQ(e.passThrough, 1);
 }
 
+// The graphic and overlay forms: a map event first takes the page whose
+// conditions hold now; the player takes only the graphic.
+TEST_F(EffectCommandsTest, GraphicAndOverlayFormsRefreshAMapEventsPageFirst) {
+  constexpr int32_t kPaged = 7;
+  MapData map = maptest::BlankMap(20, 15);
+  map.events.push_back(maptest::Event(kCommandEventId, 2, 2, {maptest::Page("A.png", EventTrigger::ActionKey)}));
+  EventPage second = maptest::Page("P2.png", EventTrigger::ActionKey);
+  second.route.moveSpeed = 5;
+  second.conditionOps[0] = 0x21;           // in use, equal
+  second.conditionVariables[0] = 1000001;  // this event's self variable 1
+  second.conditionValues[0] = 1;
+  map.events.push_back(maptest::Event(kPaged, 8, 2, {maptest::Page("P1.png", EventTrigger::ActionKey), second}));
+  Enter(map, maptest::Tiles({0}));
+  Game_Event& e = *g_Map.FindEvent(kPaged);
+  ASSERT_EQ(e.moveSpeed, 3);
+  g_Variables.SetNumber(1000000 + kPaged * 10 + 1, 1);
+  RunOne({290, Effect(1, 50), 0, kPaged}, {"G.png"});
+  EXPECT_EQ(e.graphicFile, "G.png");
+  EXPECT_EQ(e.moveSpeed, 5);  // the second page's settings came with it
+  RunOne({290, Effect(1, 51), 0, kPaged, 0, 2}, {"O.png"});
+  EXPECT_EQ(e.overlays, (std::vector<std::string>{"", "O.png"}));
+  EXPECT_EQ(e.graphicFile, "G.png");
+  // The player: the graphic, no overlay change.
+  RunOne({290, Effect(1, 50), 0, -2}, {"Hero.png"});
+  EXPECT_EQ(g_Player.graphicFile, "Hero.png");
+  EXPECT_TRUE(g_Player.overlays.empty());
+}
+
 // A character shake of an even number of swings ends after them like an
 // odd one; one of 100000 swings or more never ends.
 TEST_F(EffectCommandsTest, ACharacterShakeEndsAfterItsSwingsUnlessEndless) {
@@ -262,6 +290,25 @@ TEST_F(EffectCommandsTest, MaskTargetFillsStampsAndSwitchesUse) {
   EXPECT_EQ(use, (std::vector<int32_t>{0, 0, 0, 0}));
   EXPECT_EQ(g_MaskScreen.recordedOps.size(), 1u);
   EXPECT_EQ(g_MaskScreen.recordedOps[0].modeOrValue, 0);
+}
+
+// Stamps of a mask image: mode 0 or 1 by the sub-operation, the position in
+// window pixels; a missing file is reported and the stamp still recorded for
+// a rebuild.
+TEST_F(EffectCommandsTest, MaskStampsRecordTheirModeAndPlace) {
+  g_ScreenScale = 2;
+  RunOne({290, Effect(3, 5), 0, 0, 0, 10, 20, 0}, {"m.png"});
+  RunOne({290, Effect(3, 6), 0, 0, 0, 30, 40, 0}, {"n.png"});
+  g_ScreenScale = 1;
+  ASSERT_EQ(g_MaskScreen.recordedOps.size(), 3u);  // the creating fill, then the stamps
+  EXPECT_EQ(g_MaskScreen.recordedOps[1].x, 20);
+  EXPECT_EQ(g_MaskScreen.recordedOps[1].y, 40);
+  EXPECT_EQ(g_MaskScreen.recordedOps[1].modeOrValue, 0);
+  EXPECT_EQ(g_MaskScreen.recordedOps[1].fileName, "m.png");
+  EXPECT_EQ(g_MaskScreen.recordedOps[2].x, 60);
+  EXPECT_EQ(g_MaskScreen.recordedOps[2].modeOrValue, 1);
+  EXPECT_EQ(g_MaskScreen.recordedOps[2].fileName, "n.png");
+  EXPECT_EQ(ErrorCount(), 2u);
 }
 
 TEST_F(EffectCommandsTest, PictureTargetAppliesEffectsInNumberOrder) {
