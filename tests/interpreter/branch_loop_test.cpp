@@ -322,6 +322,22 @@ TEST_F(BranchLoopTest, StrayLoopLinesKeepTheStacksTogether) {
   EXPECT_EQ(Var(1), 1);
 }
 
+// A case line not taken whose indent no later line has (a damaged list):
+// the list ends there and the case's body does not run.
+TEST_F(BranchLoopTest, ACaseNotTakenWithoutALaterLineOfItsIndentEndsTheList) {
+  SetVar(1, 5);
+  auto lines = CommandListBuilder()
+                   .Add(0, AddTo(2, 1))
+                   .Add(1, If(1, CompareOp::Equal, 0))
+                   .Add(1, {C::BranchCase, 1})
+                   .Add(2, AddTo(2, 10))
+                   .Add(2, AddTo(2, 100))
+                   .Build();
+  ASSERT_NE(lines.back().indent, 1);
+  RunList(lines);
+  EXPECT_EQ(Var(2), 1);
+}
+
 TEST_F(BranchLoopTest, ChoiceCaseMatchesTheWrittenResult) {
   auto lines = CommandListBuilder()
                    .Add(0, {C::ChoiceCase, 3})

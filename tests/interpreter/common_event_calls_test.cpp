@@ -111,6 +111,26 @@ TEST_F(CommonEventCallTest, ArgumentsAndReturnValues) {
   EXPECT_TRUE(RecordedErrorReports().empty());
 }
 
+// A return value aimed at "this event's" self variable from a caller that
+// is no map event is reported once, at the call, and stored nowhere.
+TEST_F(CommonEventCallTest, AReturnIntoThisEventsSelfVariableNeedsAMapEvent) {
+  CommonEvent numberResult = MakeCommonEvent(CommandListBuilder().Add(0, {kSetSlot, 3, 42}).Build());
+  numberResult.returnSlot = 3;
+  LoadCommonEventFile({MakeCommonEvent({}), numberResult});
+  const int32_t withReturn = 1 << 24;
+  const auto before = g_Variables.variableSets;
+  RunForeground(CommandListBuilder().Add(0, {210, 500001, withReturn, 1100003}).Build(), -1, 0);
+  EXPECT_EQ(ReportLines(),
+            std::vector<std::string>{"マップEvのセルフ変数に格納しようとしましたが、呼出元マップEvがありませんでした => 1100003"});
+  EXPECT_TRUE(g_Variables.variableSets == before);
+  EXPECT_TRUE(ForegroundContext().children.empty());
+  // From map event 7 it is that event's self variable 3.
+  ClearRecordedErrorReports();
+  RunForeground(CommandListBuilder().Add(0, {210, 500001, withReturn, 1100003}).Build(), 7, -1);
+  EXPECT_EQ(g_Variables.GetNumber(1000073), 42);
+  EXPECT_TRUE(RecordedErrorReports().empty());
+}
+
 TEST_F(CommonEventCallTest, TargetsRelativeToTheCaller) {
   std::vector<CommonEvent> events(12, MakeCommonEvent(CommandListBuilder().Add(0, {kRecord}).Build()));
   LoadCommonEventFile(events);

@@ -240,12 +240,16 @@ TEST_F(EventContextTest, WatchedValuesAreLoggedWhileTheDebugWindowIsOpen) {
   c.SetNumber(2000005, 7);
   c.SetNumber(2000006, 8);
   c.SetString(3000001, "hi");
+  c.AppendString(3000001, " there");  // the watch line shows the whole new text
+  c.AppendString(3000002, "x");       // not watched
   g_ValWatchSet.clear();
   g_DebugWindowOpen = 0;
   // The debug text is in the game's code page: "行" is 0x8D 0x73 there.
   EXPECT_EQ(g_DebugText,
             "# ValWatch=>  2000005 = 7\r\n     -->[MapEv4/9\x8D" "s]\r\n"
-            "# ValWatch=>  3000001 = hi\r\n     -->[MapEv4/9\x8D" "s]\r\n");
+            "# ValWatch=>  3000001 = hi\r\n     -->[MapEv4/9\x8D" "s]\r\n"
+            "# ValWatch=>  3000001 = hi there\r\n     -->[MapEv4/9\x8D" "s]\r\n");
+  EXPECT_EQ(g_Variables.GetString(3000001), "hi there");
 }
 
 }  // namespace

@@ -152,6 +152,53 @@ TEST_F(MessageCommandTest, MessageWithChoicesResumesWithTheChosenRow) {
   EXPECT_EQ(g_RuntimeState.pendingChoiceText, "");
 }
 
+// The stop command run by another event ends a foreground event that waits
+// on a message with choices: both windows close, the branch results below
+// the waiting line's indent are forgotten, and nothing of the list runs on.
+TEST_F(MessageCommandTest, AStopRequestClosesTheWindowsOfAWaitingMessageAndChoice) {
+  MessageWindow* const savedMessage = g_MessageWindow;
+  ChoiceWindow* const savedChoice = g_ChoiceWindow;
+  g_MessageWindow = &messageWindow_;
+  g_ChoiceWindow = &choiceWindow_;
+  SetVar(1, 0);
+  CommandListBuilder b;
+  // The branch leaves its result in slot 0; the jump to the label inside
+  // its case keeps it there while the message waits.
+  b.Add(0, {111, 1, kVar0 + 1, 0, 0x10 | 2})  // variable 1 == 0: holds
+      .Add(0, {213}, {"in"})
+      .Add(0, {401, 1})
+      .Add(1, {212}, {"in"})
+      .Add(1, {101}, {"Which?"})
+      .Add(1, {102, ChoiceWord(2, 3)}, {"Yes", "No"});
+  b.Add(1, {402, 2}).Add(2, {kLog, 10});
+  b.Add(1, {499});
+  b.Add(1, {kLog, 99});
+  b.Add(0, {499});
+  EventContext& foreground = ForegroundContext();
+  foreground.Reset(true);
+  foreground.StartOwnCopy(b.Build(), -1, -1);
+  RunFrames(foreground, 2);
+  ASSERT_EQ(foreground.waitMessage, 1);
+  ASSERT_EQ(foreground.branchResult[0], 1);
+  ASSERT_EQ(g_RuntimeState.pendingChoiceText, "Yes\nNo\n");
+  EventContext other;
+  other.StartOwnCopy(CommandListBuilder().Add(0, {EventCommandCode::StopForegroundEvent}).Build(), -1, -1);
+  RunFrames(other, 1);
+  RunFrames(foreground, 1);
+  EXPECT_TRUE(foreground.IsIdle());
+  EXPECT_EQ(foreground.waitMessage, 0);
+  EXPECT_EQ(foreground.branchResult[0], kNoBranchResult);
+  EXPECT_EQ(g_RuntimeState.pendingMessageText, "");
+  EXPECT_EQ(g_RuntimeState.pendingChoiceText, "");
+  EXPECT_EQ(g_RuntimeState.messageWaiter, nullptr);
+  EXPECT_EQ(g_RuntimeState.choiceWaiter, nullptr);
+  RunFrames(foreground, 2);
+  EXPECT_TRUE(g_log.empty());
+  foreground.Reset(true);
+  g_MessageWindow = savedMessage;
+  g_ChoiceWindow = savedChoice;
+}
+
 TEST_F(MessageCommandTest, ChoiceWithoutVisibleRowsTakesTheCancelValueAtOnce) {
   SetVar(1, 0);
   CommandListBuilder b;

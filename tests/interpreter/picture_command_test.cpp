@@ -142,6 +142,25 @@ TEST_F(PictureCommandTest, ZoomModesAndTintFromValues) {
   EXPECT_EQ(Picture(2).zoomY, 100);
 }
 
+// The four-corner form: corner 1 from x and y, corners 2..4 as x, y pairs
+// from args[20..25], each read as a value; a move with it takes new corners.
+TEST_F(PictureCommandTest, TheFourCornerFormPlacesEveryCorner) {
+  constexpr int32_t kCorners = 1 << 26;
+  auto show = ShowLine(kShow | kCorners, 7, 1, 2);
+  show.resize(20, 0);
+  show.insert(show.end(), {30, 2000004, 5, 60, 70, 80});
+  auto move = ShowLine(kMove | kCorners, 7, 11, 12);
+  move.resize(20, 0);
+  move.insert(move.end(), {13, 14, 15, 16, 17, 18});
+  RunCommonEvent(CommandListBuilder().Add(0, show, {"Picture/a.png"}), 1, [] { SetVar(4, 44); });
+  Game_Picture& p = Picture(7);
+  EXPECT_EQ(p.cornerX, (std::array<double, 4>{1, 30, 5, 70}));
+  EXPECT_EQ(p.cornerY, (std::array<double, 4>{2, 44, 60, 80}));
+  RunCommonEvent(CommandListBuilder().Add(0, move), 1);
+  EXPECT_EQ(Picture(7).cornerX, (std::array<double, 4>{11, 13, 15, 17}));
+  EXPECT_EQ(Picture(7).cornerY, (std::array<double, 4>{12, 14, 16, 18}));
+}
+
 TEST_F(PictureCommandTest, MovesStampTheMoverAndDelayedOperationsRunOnTheirFrame) {
   g_Map.mapId = 4;
   const std::vector<int32_t> move = {EventCommandCode::Picture, kMove | kRelative | kRange, 1, 0, 0, 0, kPictureKeepValue,

@@ -221,6 +221,34 @@ std::vector<Shape> Shapes() {
     shapes.push_back({"branches", b.Build(), {}});
   }
   {
+    // Case lines out of the editor's layout stay plain; so does an operation
+    // on a variable that has no storage.
+    CommandListBuilder b;
+    b.Add(0, {C::VariableBranch, 2, kVar0 + 1, -13, kConstantRight | 2, kVar0 + 2, -6, kConstantRight | 2})
+        .Add(0, {C::BranchCase, 2})
+        .Add(1, VarOp(kVar0 + 5, 2, 0, 0, 0))
+        .Add(0, {C::BranchCase, 1})
+        .Add(1, VarOp(kVar0 + 5, 1, 0, 0, 0))
+        .Add(0, {C::BranchEnd})
+        .Add(0, {C::VariableBranch, 2, kVar0 + 1, 0, kConstantRight | 2, kVar0 + 2, -6, kConstantRight | 2})
+        .Add(0, {C::BranchCase, 1})
+        .Add(1, VarOp(kVar0 + 6, 1, 0, 0, 0))
+        .Add(0, {C::BranchElse, 0})
+        .Add(1, VarOp(kVar0 + 6, 9, 0, 0, 0))
+        .Add(0, {C::BranchCase, 2})
+        .Add(1, VarOp(kVar0 + 6, 2, 0, 0, 0))
+        .Add(0, {C::BranchEnd})
+        .Add(0, If1(kVar0 + 1, 2, 0))
+        .Add(0, {C::BranchCase, 1})
+        .Add(1, VarOp(kVar0 + 7, 1, 0, 0, 0))
+        .Add(0, {C::BranchElse, 3})
+        .Add(1, VarOp(kVar0 + 7, 5, 0, 0, 0))
+        .Add(0, {C::BranchEnd})
+        .Add(0, VarOp(kVar0 + 8, kVar0 + 90000, 0, 0, 0))
+        .Add(0, VarOp(kVar0 + 3, 1, 0, 1, 0));
+    shapes.push_back({"case layouts and missing storage", b.Build(), {}});
+  }
+  {
     CommandListBuilder b;
     b.Add(0, VarOp(kSelf0 + 90, 0, 0, 0, 0))
         .Add(0, {C::Loop})

@@ -3,6 +3,7 @@
 // that ends the frame, and values written to and read from a save file.
 #include <gtest/gtest.h>
 
+#include "gamedata/saves/input_replay.h"
 #include "presentation/effects/screen_transition.h"
 #include "tests/gamedata/save_fixture.h"
 #include "tests/interpreter/interpreter_fixture.h"
@@ -84,6 +85,31 @@ TEST_F(SaveLoadCommandsTest, ALoadReplacesTheGameAndEndsTheFrame) {
   EXPECT_EQ(g_LoadedThisFrame, 1);
   EXPECT_TRUE(ForegroundContext().IsIdle());
   EXPECT_NE(Var(5), 77);
+}
+
+// The replay form reads the save for its key-input replay only: the live
+// game stays, the replay starts from the title, and only a save that was
+// read marks the frame as loaded.
+TEST_F(SaveLoadCommandsTest, AReplayLoadLeavesTheLiveGameAndMarksTheFrameOnlyWhenRead) {
+  constexpr int32_t kReplayLoad = 2;
+  g_FakeLive.mapId = 4;
+  RunLines(CommandListBuilder().Add(0, {220, kSave, 1}));
+  g_FakeLive.mapId = 8;
+  g_LoadedThisFrame = 0;
+  RunLines(CommandListBuilder().Add(0, {220, kReplayLoad, 6}));  // no such save
+  EXPECT_EQ(g_LoadedThisFrame, 0);
+  EXPECT_EQ(g_ReplayActive, 0);
+  RunLines(CommandListBuilder().Add(0, {220, kReplayLoad, 1}));
+  EXPECT_EQ(g_LoadedThisFrame, 1);
+  EXPECT_EQ(g_FakeLive.mapId, 8);
+  EXPECT_EQ(g_FakeLive.prepareCalls, 0);
+  EXPECT_EQ(g_ReplayActive, 1);
+  EXPECT_EQ(g_RuntimeState.sceneState, SceneState::ReturnToTitle);
+  g_LoadedThisFrame = 0;
+  g_ReplayActive = 0;
+  g_ReplayEnded = 0;
+  g_InputReplay = InputReplay();
+  g_RuntimeState = RuntimeState();
 }
 
 TEST_F(SaveLoadCommandsTest, ALoadInAParallelContextIsRefused) {

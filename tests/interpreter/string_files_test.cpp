@@ -10,6 +10,7 @@
 
 #include "gamedata/basic_game_data.h"
 #include "interpreter/commands/common_events.h"
+#include "presentation/picture_list.h"
 #include "services/path_utils.h"
 #include "services/resource_budgets.h"
 #include "tests/interpreter/interpreter_fixture.h"
@@ -262,7 +263,19 @@ TEST_F(StringFilesTest, KeywordQueries) {
   g_CommonEvents[0].name = g_CommonEvents[2].name = "Twin";
   g_CommonEvents[1].name = "Second";
   RebuildCommonEventNames();
+  for (int32_t n : {3, 4}) {
+    g_PictureList.pictures.emplace_back();
+    g_PictureList.pictures.back().number = n;
+  }
+  g_PictureList.pictures[0].fileName = "Pic/a.png";
+  g_PictureList.pictures[1].isText = 1;
+  g_PictureList.pictures[1].fileName = "unused.png";
+  g_PictureList.pictures[1].textBlock.sourceText = "Hello";
+  g_PictureList.RebuildIndex();
   const std::pair<std::string, std::string> cases[] = {
+      {"<<GET_FILENAME_FROM_PICTURE>>3", "Pic/a.png"},
+      {"<<GET_FILENAME_FROM_PICTURE>>4", "Hello"},
+      {"<<GET_FILENAME_FROM_PICTURE>>9", "<<NotFound>>"},
       {"<<GET_FILE_EXIST>>Q/file.txt", "1"},
       {"<<GET_FILE_EXIST>>Q/f*.txt", "1"},
       {"<<GET_FILE_EXIST>>Q/none.txt", "0"},
@@ -289,6 +302,7 @@ TEST_F(StringFilesTest, KeywordQueries) {
     Run(kReadFile, query);
     EXPECT_EQ(Str0(), answer) << query;
   }
+  g_PictureList.Clear(true);
 }
 
 // Every file operation refuses paths that leave the game folder; refused

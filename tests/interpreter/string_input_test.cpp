@@ -316,4 +316,42 @@ TEST_F(TextInputDrawingTest, TheStyleSettingSelectsThePlatformStyle) {
   }
 }
 
+// Dark text (brightness 70 or less) gets a contrast edge of its own colour
+// lightened by 70 in every channel instead of black.
+TEST_F(TextInputDrawingTest, DarkTextIsEdgedInALighterColour) {
+  struct Case {
+    int32_t grey;  // the text colour, r = g = b
+    int edge;      // the expected edge's red
+  } cases[] = {{20, 90}, {70, 140}, {71, 0}};
+  LoadCommonEventFile({MakeCommonEvent(InputLines(0))});
+  SetLiveSystemRecord(&g_SystemState.variables);
+  g_BasicGameData.byteSettings[14] = 1;  // plain text: exact colours
+  g_Variables.SetNumber(9000042, 2);     // edged
+  const auto callerLines = CommandListBuilder().Add(0, {EventCommandCode::CallCommonEvent, 500000, 0}).Build();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.grey);
+    for (int32_t field = 0; field < 3; ++field) g_SystemDatabase.SetNumber(12, 10, field, c.grey);
+    EventContext caller;
+    caller.Start(callerLines, -1, -1);
+    RunFrames(caller, 1);
+    ASSERT_EQ(caller.children.size(), 1u);
+    TypeIntoTextEntry("WMW");
+    Draw(caller);
+    int edge = 0, text = 0, other = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const int r = Red(x, y);
+        if (r == c.edge) ++edge;
+        else if (r == c.grey) ++text;
+        else if (r != kGrey && r != 255) ++other;  // 255: the caret
+      }
+    EXPECT_GT(text, 20);
+    EXPECT_GT(edge, 20);
+    EXPECT_EQ(other, 0);
+    PressTextEntryKey(kEnter);
+    RunFrames(caller, 1);
+    EXPECT_TRUE(caller.children.empty());
+  }
+}
+
 }  // namespace

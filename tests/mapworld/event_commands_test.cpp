@@ -104,6 +104,25 @@ TEST_F(EventCommandsTest, ErasingThisEventStopsItAndFades) {
   EXPECT_EQ(Self(kCommandEventId, 0), 1);
 }
 
+// A map event whose list runs on after the map changed under it erases
+// nothing when it erases itself: the event of that id on the new map stays.
+TEST_F(EventCommandsTest, ErasingThisEventAfterTheMapChangedOnlyStopsTheList) {
+  maptest::UseMapSettings({maptest::MapSettings{}, maptest::MapSettings{}});
+  MapData map = maptest::BlankMap(20, 15);
+  map.events.push_back(maptest::Event(kCommandEventId, 2, 2, {maptest::Page("A.png", EventTrigger::ActionKey)}));
+  gamefiles::CommandListBuilder list;
+  list.Add(0, {180, 1}).Add(0, {173, -1, 0}).Add(0, {173, -1, 0});
+  EventContext& context = Run(list);
+  ContextFrame();
+  ASSERT_FALSE(context.IsIdle());
+  SetupMap(map, 1);
+  for (int f = 0; f < 3; ++f) ContextFrame();
+  EXPECT_TRUE(context.IsIdle());
+  Game_Event& e = *g_Map.FindEvent(kCommandEventId);
+  EXPECT_EQ(e.erased, 0);
+  EXPECT_EQ(e.eraseFrames, -1);  // no erase begun
+}
+
 TEST_F(EventCommandsTest, ACommonEventCannotEraseItself) {
   gamefiles::CommandListBuilder list;
   list.Add(0, {173, -1, 0}).Add(0, {180, 0});
