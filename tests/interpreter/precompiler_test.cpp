@@ -246,12 +246,17 @@ std::vector<Shape> Shapes() {
         .Add(0, {C::BranchEnd})
         .Add(0, VarOp(kVar0 + 8, kVar0 + 90000, 0, 0, 0))
         .Add(0, VarOp(kVar0 + 3, 1, 0, 1, 0))
+        .Add(0, DbOp(3, 0, 0, 1, 0, 0, kVar0 + 1))  // no database: stays plain
         // A branch whose end line never comes.
         .Add(0, If1(kVar0 + 1, 2, 0))
         .Add(0, {C::BranchCase, 1})
         .Add(1, VarOp(kVar0 + 4, 1, 0, 0, 0))
         .Add(0, {C::BranchElse, 0})
-        .Add(1, VarOp(kVar0 + 4, 2, 0, 0, 0));
+        .Add(1, VarOp(kVar0 + 4, 2, 0, 0, 0))
+        // A case line no later line of its indent follows.
+        .Add(1, If1(kVar0 + 1, 2, 0))
+        .Add(1, {C::BranchCase, 1})
+        .Add(2, VarOp(kVar0 + 6, 7, 0, 0, 0));
     shapes.push_back({"case layouts and missing storage", b.Build(), {}});
   }
   {
