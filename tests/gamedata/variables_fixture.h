@@ -126,7 +126,21 @@ class FakeRuntime : public RuntimeAccess {
   int32_t asked = 0;
   std::string clipboard, startupClipboard;
   int32_t pads = 0, padType = 0;
+  int32_t windowActive = 1, hardware = 1, exeVersion = 0;
+  double windowScale = 1.0;
+  std::string proxyHost, proxyPort, dataFolder, lastError, callTrace;
   int32_t TileSize() override { return tileSize; }
+  std::string DataFolder() override { return dataFolder; }
+  int32_t ExeVersion() override { return exeVersion; }
+  std::string ProxyHost() override { return proxyHost; }
+  void SetProxyHost(const std::string& v) override { proxyHost = v; }
+  std::string ProxyPort() override { return proxyPort; }
+  void SetProxyPort(const std::string& v) override { proxyPort = v; }
+  int32_t WindowActive() override { return windowActive; }
+  int32_t HardwareRendering() override { return hardware; }
+  double WindowScale() override { return windowScale; }
+  std::string CallTrace() override { return callTrace; }
+  std::string LastErrorText() override { return lastError; }
   int32_t ScreenScale() override { return scale; }
   int32_t ScreenWidth() override { return width; }
   int32_t ScreenHeight() override { return height; }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "catalogue/text_catalogue.h"
 #include "catalogue/ui_language.h"
 #include "tests/gamedata/variables_fixture.h"
@@ -245,6 +247,169 @@ TEST_F(SystemValues, ClipboardFollowsPermissionAndTheOneQuestion) {
   runtime_.testPlay = 1;
   EXPECT_EQ(g_Variables.GetString(9900057), "out");
   EXPECT_EQ(runtime_.asked, 2);
+}
+
+TEST_F(SystemValues, LiveReadsReportTheRunningProgram) {
+  g_BasicGameData.byteSettings[0] = 0xF0;
+  struct Case {
+    int32_t index;
+    std::function<void()> setUp;
+    int32_t read;
+  };
+  const Case cases[] = {
+      {75, [&] { presentation_.clockMode = 1; }, 1},
+      {84, [&] { runtime_.width = 800, runtime_.height = 600; }, 2},
+      {84, [&] { runtime_.width = 640, runtime_.height = 480; }, 1},
+      {84, [&] { runtime_.width = 320, runtime_.height = 240; }, 0},
+      {84, [&] { runtime_.width = 800, runtime_.height = 480; }, -1},
+      {84, [&] { runtime_.width = 640, runtime_.height = 600; }, -1},
+      {85, [&] { runtime_.hardware = 1; }, 0},
+      {85, [&] { runtime_.hardware = 0; }, 1},
+      {85, [&] { runtime_.hardware = 2; }, 1},
+      {98, [&] { presentation_.speeds[0] = 70, presentation_.speeds[1] = 130; }, 130},
+      {96, [&] { presentation_.speeds[0] = 70, presentation_.speeds[1] = 130; }, 70},
+      {111, [&] { runtime_.windowActive = 1; }, 1},
+      {111, [&] { runtime_.windowActive = 0; }, 0},
+      {112, [&] { runtime_.testPlay = 1; }, 1},
+      {115, [&] { runtime_.exeVersion = 356; }, 356},
+      {116, [&] { runtime_.width = 1280, runtime_.height = 960, runtime_.scale = 2; }, 640},
+      {117, [&] { runtime_.width = 1280, runtime_.height = 960, runtime_.scale = 2; }, 480},
+      {117, [&] { runtime_.width = 640, runtime_.height = 480, runtime_.scale = 0; }, 480},
+      {118, [] {}, -16},
+      {119, [&] { runtime_.scale = 3; }, 3},
+      {120, [&] { runtime_.lastReset = 2; }, 2},
+      {136, [&] { runtime_.windowScale = 1.5; }, 1500},
+      {137, [&] { runtime_.windowScale = 1.5; }, 150},
+      {137, [&] { runtime_.windowScale = 2.0 - 1e-6; }, 200},
+      {141, [] { g_UiLanguage = 1; }, 1},
+      {148, [&] { runtime_.iniScale = 25; }, 25},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    c.setUp();
+    EXPECT_EQ(g_Variables.GetNumber(9000000 + c.index), c.read);
+  }
+  g_UiLanguage = 0;
+  g_BasicGameData.byteSettings.clear();
+  EXPECT_EQ(g_Variables.GetNumber(9000118), 0);
+}
+
+TEST_F(SystemValues, LiveWritesChangeTheRunningProgramFromAnyStore) {
+  Game_Variables snapshot;
+  SystemVariableRecord snapshotRecord;
+  snapshot.systemState = &snapshotRecord;
+  struct Case {
+    int32_t index, write, read;
+  };
+  // Each value is written through the snapshot's store and read back
+  // through the live one: both see the running program's value.
+  const Case cases[] = {
+      {21, 7, 7},   {21, -4, -4}, {22, 2, 2},     {22, 9, 3},       {22, -1, 0},      {23, 12, 12},
+      {23, -5, 0},  {75, 1, 1},   {75, 0, 0},     {146, 5, 1},      {146, -2, 0},     {146, 1, 1},
+      {148, 40, 40}, {148, 9000, 5000}, {148, -9, -1}, {120, 7, 2}, {120, -3, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.index) + " " + std::to_string(c.write));
+    snapshot.SetSystemVariable(c.index, c.write);
+    EXPECT_EQ(g_Variables.GetNumber(9000000 + c.index), c.read);
+    EXPECT_EQ(snapshot.GetSystemVariable(c.index), c.read);
+  }
+  // They live in the live record, not in the snapshot's.
+  EXPECT_EQ(record_.values[21], -4);
+  EXPECT_EQ(record_.values[146], 1);
+  EXPECT_EQ(snapshotRecord.values[21], 0);
+  EXPECT_EQ(snapshotRecord.values[146], 1);
+  // The play-time milliseconds are stored and read back (capped at 1999).
+  g_Variables.SetNumber(9000030, 640);
+  EXPECT_EQ(record_.values[30], 640);
+  EXPECT_EQ(g_Variables.GetNumber(9000030), 640);
+  g_Variables.SetNumber(9000030, 5000);
+  EXPECT_EQ(g_Variables.GetNumber(9000030), 1999);
+}
+
+TEST_F(SystemValues, CursorShowsWhateverTheFlagWhileTheWindowIsInactive) {
+  runtime_.windowActive = 0;
+  g_Variables.SetNumber(9000074, 0);
+  EXPECT_EQ(runtime_.calls, (std::vector<std::string>{"cursor on"}));
+  EXPECT_EQ(g_Variables.GetNumber(9000074), 0);
+  runtime_.windowActive = 1;
+  g_Variables.SetNumber(9000074, 0);
+  EXPECT_EQ(runtime_.calls.back(), "cursor off");
+}
+
+TEST_F(SystemValues, ViewPositionOnAVerticallyLoopingMap) {
+  world_.loopY = true;
+  world_.height = 30;
+  struct Case {
+    int32_t write, scroll, read;
+  };
+  // t = 16, h = 30: writes clamp to -121 .. 361, reads fold into -119.5 .. 360.
+  const Case cases[] = {
+      {100000, 4 * 361, -119}, {360, 4 * 360, 360},   {361, 4 * 361, -119}, {-1000, 4 * -121, -121},
+      {-121, 4 * -121, -121},  {-120, 4 * -120, -120}, {50, 4 * 50, 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.write);
+    g_Variables.SetNumber(9000105, c.write);
+    EXPECT_EQ(world_.scrollY, c.scroll);
+    EXPECT_EQ(g_Variables.GetNumber(9000105), c.read);
+  }
+  world_.scrollY = 4 * 400;
+  EXPECT_EQ(g_Variables.GetNumber(9000105), 400 - 480);
+  world_.scrollY = 4 * 1400;
+  EXPECT_EQ(g_Variables.GetNumber(9000105), -40);
+}
+
+TEST_F(SystemValues, LiveSystemStringsReadAndWriteTheirSources) {
+  runtime_.dataFolder = "Data/";
+  runtime_.lastError = "the error";
+  runtime_.callTrace = "[1] common 3";
+  record_.bgmFile = "theme.mid";
+  record_.bgsFile = "rain.ogg";
+  record_.panoramaFile = "far.png";
+  Game_Variables snapshot;
+  SystemVariableRecord snapshotRecord;
+  snapshot.systemState = &snapshotRecord;
+  struct Case {
+    int32_t index;
+    const char* write;  // nullptr: read only
+    std::string read;
+  };
+  const Case cases[] = {
+      {20, "proxy.example", "proxy.example"}, {21, "8080", "8080"}, {27, "second", "second"},
+      {26, "first", "first"},                 {30, nullptr, "far.png"}, {33, nullptr, "theme.mid"},
+      {34, nullptr, "rain.ogg"},              {33, "x.mid", "theme.mid"}, {52, nullptr, "Data/"},
+      {52, "other", "Data/"},                 {54, nullptr, "the error"}, {55, nullptr, "[1] common 3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    if (c.write) snapshot.SetString(9900000 + c.index, nullptr, c.write);
+    EXPECT_EQ(snapshot.GetString(9900000 + c.index), c.read);
+    EXPECT_EQ(g_Variables.GetString(9900000 + c.index), c.read);
+  }
+  EXPECT_EQ(runtime_.proxyHost, "proxy.example");
+  EXPECT_EQ(runtime_.proxyPort, "8080");
+  EXPECT_EQ(record_.messageTextSettings[0], "first");
+  EXPECT_EQ(record_.messageTextSettings[1], "second");
+  EXPECT_EQ(snapshotRecord.messageTextSettings[1], "");
+}
+
+TEST_F(SystemValues, FontFaceStringsUseTheirSlots) {
+  const std::pair<int32_t, size_t> slots[] = {{62, 0}, {63, 1}, {64, 2}, {65, 3}, {67, 4}};
+  for (const auto& [index, slot] : slots) {
+    SCOPED_TRACE(index);
+    record_.faceFound[slot] = -1;
+    EXPECT_EQ(g_Variables.GetString(9900000 + index), "<<NotFound>>");
+    record_.faceFound[slot] = 1;
+    record_.faceNames[slot] = "Face " + std::to_string(slot);
+    EXPECT_EQ(g_Variables.GetString(9900000 + index), "Face " + std::to_string(slot));
+    g_Variables.SetString(9900000 + index, nullptr, "New" + std::to_string(index));
+    EXPECT_EQ(presentation_.calls.back(), "face " + std::to_string(slot) + " New" + std::to_string(index));
+  }
+  EXPECT_EQ(presentation_.calls.size(), 5u);
+  EXPECT_EQ(g_Variables.GetString(9900066), "");
+  g_Variables.SetString(9900066, nullptr, "ignored");
+  EXPECT_EQ(presentation_.calls.size(), 5u);
 }
 
 }  // namespace
