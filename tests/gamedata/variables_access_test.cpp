@@ -186,6 +186,7 @@ TEST_F(Variables, EveryRangeWritesANumber) {
       {15000106, 44, 0, {{TranslateText("整数をコモンセルフの文字列域に代入しようとしました"), location, "15000106"}}},
       {15000904, 44, 0, {}},   // a missing common event: silently nothing
       {9100070, 6, 6, {}},     // stored as 12 half tiles
+      {9100071, -3, -3, {}},   // stored as -6 half tiles
       {9100074, 30, 30, {}},
       {9100077, 25, 25, {}},   // moved by 15
       {9180023, -9, -9, {}},   // follower 2 half-tile Y
@@ -212,6 +213,7 @@ TEST_F(Variables, EveryRangeWritesANumber) {
     if (c.readBack != -999) EXPECT_EQ(g_Variables.GetNumber(c.id), c.readBack);
   }
   EXPECT_EQ(world_.characters[7].halfX, 12);
+  EXPECT_EQ(world_.characters[7].halfY, -6);
   EXPECT_EQ(world_.characters[-4].halfY, -9);
   EXPECT_EQ(world_.calls, (std::vector<std::string>{"move 7 15 0"}));
   EXPECT_EQ(g_Variables.commonSelfNumbers[1][4], 44);
