@@ -299,4 +299,34 @@ TEST_F(SystemStateSaveTest, InputSwitchesTravelAsExactInverses) {
   for (size_t k = 0; k < 256; ++k) EXPECT_EQ(g_Input.keyEnabled[k], before.keyEnabled[k]);
 }
 
+// A part of any format version cut anywhere before its end fails and stops
+// inside the bytes it has; whole, it reads to its end.
+TEST_F(SystemStateSaveTest, APartOfAnyVersionCutAnywhereFails) {
+  const int16_t versions[] = {96,  97,  98,  100, 101, 102, 103, 104, 106, 108, 109, 110, 119, 121, 122, 124,
+                              126, 128, 129, 130, 131, 132, 134, 136, 137, 138, 141, 142, 143};
+  for (const int16_t version : versions) {
+    SCOPED_TRACE(version);
+    gamefiles::ByteWriter w;
+    w.utf8 = true;
+    savefiles::WriteSystemStatePart(w, FullPart(), version);
+    {
+      SaveBuffer in = BufferOf(w, version);
+      Game_SystemState s;
+      ASSERT_TRUE(ReadSystemStateSaveData(s, in, false));
+      EXPECT_EQ(in.position, static_cast<int32_t>(w.bytes.size()));
+    }
+    for (size_t length = 0; length < w.bytes.size(); ++length) {
+      gamefiles::ByteWriter cut;
+      cut.bytes.assign(w.bytes.begin(), w.bytes.begin() + static_cast<std::ptrdiff_t>(length));
+      SaveBuffer in = BufferOf(cut, version);
+      Game_SystemState s;
+      const bool read = ReadSystemStateSaveData(s, in, false);
+      EXPECT_FALSE(read) << "cut at " << length;
+      EXPECT_TRUE(in.overrun()) << "cut at " << length;
+      EXPECT_LE(in.position, static_cast<int32_t>(length));
+      if (read) break;
+    }
+  }
+}
+
 }  // namespace
