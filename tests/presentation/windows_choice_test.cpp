@@ -241,6 +241,78 @@ TEST_F(ChoiceWindowTest, OldDataPlacesTheRowsByTileSize) {
   EXPECT_EQ(choice_->width, choice_->textBlock.lineWidths[0] + 26);
 }
 
+// Below data version 230 the frame and the row rectangle (the cursor and
+// the mouse's reach) sit at offsets fixed by the tile size; other tile
+// sizes take those of 32; the frame's bottom changes at version 228.
+TEST_F(ChoiceWindowTest, OldDataFramesAndRowsFollowTheTileSize) {
+  struct Case {
+    int32_t tileSize, version;
+    int32_t rowLeft, rowRight, rowTop, rowBottom;  // from x, x + width, y + l, y + l + h
+    int32_t frameLeft, frameRight, frameBottom;    // from x, x + width, y + height
+  };
+  const Case cases[] = {
+      {16, 229, 6, -15, 7, 9, -1, -8, -10},  {32, 229, 10, -9, 12, 15, 0, 3, 2},
+      {40, 229, 16, -3, 16, 19, 0, 13, 8},   {40, 228, 16, -3, 16, 19, 0, 13, 8},
+      {40, 227, 16, -3, 16, 19, 0, 13, 2},   {48, 229, 15, 2, 19, 22, 0, 16, 12},
+      {24, 229, 10, -9, 12, 15, 0, 3, 2},
+  };
+  g_SystemState.Value(kSysMouse) = 1;
+  g_SystemState.Value(3) = 150;  // the window's centre
+  g_SystemState.Value(4) = 100;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.tileSize) + " " + std::to_string(c.version));
+    g_BasicGameData.DataVersion() = c.version;
+    g_TileSize = c.tileSize;
+    SetMouse(0, 0);
+    OpenReady({"First row", "Second"});
+    Steps(4);
+    DrawFrame();
+    const int32_t x = choice_->x, y = choice_->y, w = choice_->width, h = choice_->height;
+    const Box drawn = Drawn();
+    EXPECT_EQ(drawn.x1, x + c.frameLeft);
+    EXPECT_EQ(drawn.y1, y);
+    EXPECT_EQ(drawn.x2, x + w + c.frameRight);
+    EXPECT_EQ(drawn.y2, y + h + c.frameBottom);
+    // The mouse selects the first row only strictly inside its rectangle;
+    // before each probe it rests on the second row alone.
+    const TextBlock& b = choice_->textBlock;
+    const int32_t left = x + c.rowLeft, right = x + w + c.rowRight;
+    const int32_t top = y + b.lineTops[0] + c.rowTop, bottom = y + b.lineTops[0] + b.lineHeights[0] + c.rowBottom;
+    const int32_t secondBottom = y + b.lineTops[1] + b.lineHeights[1] + c.rowBottom;
+    const int32_t midX = (left + right) / 2, midY = (top + bottom) / 2;
+    struct Probe {
+      int32_t px, py;
+      bool inside;
+    };
+    const Probe probes[] = {{left + 1, midY, true},   {left, midY, false},      {right - 1, midY, true},
+                            {right, midY, false},     {midX, top + 1, true},    {midX, top, false},
+                            {midX, bottom - 1, true}, {midX, bottom, false}};
+    for (const Probe& p : probes) {
+      SCOPED_TRACE(std::to_string(p.px) + "," + std::to_string(p.py));
+      SetMouse(midX, secondBottom - 1);
+      Step();
+      ASSERT_EQ(choice_->selectedRow, 1);
+      SetMouse(p.px, p.py);
+      Step();
+      EXPECT_EQ(choice_->selectedRow == 0, p.inside);
+    }
+    choice_->Close();
+    Step();
+  }
+}
+
+// Rows that all lay out empty leave no line: the choice closes as it opens
+// and gives the cancel result.
+TEST_F(ChoiceWindowTest, RowsThatLayOutNoLineCloseAtOnceWithTheCancelResult) {
+  ShowChoices({"", "", ""}, 3);
+  Step();
+  EXPECT_FALSE(choice_->active);
+  EXPECT_EQ(Result(), 5);
+  EXPECT_EQ(waiter_.waitMessage, 0);
+  EXPECT_EQ(g_RuntimeState.choiceCursorRow, 3);
+  EXPECT_TRUE(g_RuntimeState.pendingChoiceText.empty());
+}
+
 // A row whose text breaks lays out as two lines, but only the rows have
 // heights: the window used to read the height of its last line past the end
 // of the list. It now ends at the last line that has a height.
