@@ -498,6 +498,38 @@ TEST(ArchiveNames, FourByteUnitsThatAreNoCharacterDecodeAsReplacement) {
   }
 }
 
+// The Chinese and Korean code pages take 0x81..0xFE as lead bytes: the
+// byte after one is never uppercased; single-byte code pages have none.
+TEST(ArchiveNames, LeadBytesOfEveryDoubleByteCodePage) {
+  for (uint32_t cp : {936u, 949u, 950u}) {
+    SCOPED_TRACE(cp);
+    EXPECT_EQ(archive::UppercaseArchiveName("\x81" "ab", cp), "\x81" "aB");
+    EXPECT_EQ(archive::UppercaseArchiveName("\xFE" "ab", cp), "\xFE" "aB");
+    EXPECT_EQ(archive::UppercaseArchiveName("\xFF" "ab", cp), "\xFF" "AB");
+    EXPECT_EQ(archive::UppercaseArchiveName("\x80" "ab", cp), "\x80" "AB");
+  }
+  EXPECT_EQ(archive::UppercaseArchiveName("\xFE" "ab", 1252), "\xFE" "AB");
+  // Shift-JIS leads stop at 0x9F and start again at 0xE0.
+  EXPECT_EQ(archive::UppercaseArchiveName("\xA0" "ab", 932), "\xA0" "AB");
+  EXPECT_EQ(archive::UppercaseArchiveName("\xE0" "ab", 932), "\xE0" "aB");
+}
+
+// The one-byte platform codes hold Latin-1: other characters become "?".
+// The four-byte codes hold a character beyond U+FFFF in one unit.
+TEST(ArchiveNames, OneByteUnitsHoldLatinOneAndFourByteUnitsWholeCharacters) {
+  for (uint32_t cp : {32764u, 32765u}) {
+    SCOPED_TRACE(cp);
+    EXPECT_EQ(archive::EncodeArchiveText("Caf\xC3\xA9.png", cp), "Caf\xE9.png");
+    EXPECT_EQ(archive::DecodeArchiveText("Caf\xE9.png", cp), "Caf\xC3\xA9.png");
+    EXPECT_EQ(archive::EncodeArchiveText("a\xE3\x83\x9E" "b", cp), "a?b");
+    EXPECT_EQ(archive::DecodeArchiveText(std::string("\xFF\x00", 2), cp), std::string("\xC3\xBF\x00", 3));
+  }
+  const std::string face = "\xF0\x9F\x98\x80";  // U+1F600
+  EXPECT_EQ(archive::EncodeArchiveText(face + "a", 32766), std::string("\x00\xF6\x01\x00" "a\x00\x00\x00", 8));
+  EXPECT_EQ(archive::EncodeArchiveText(face, 32767), std::string("\x00\x01\xF6\x00", 4));
+  EXPECT_EQ(archive::DecodeArchiveText(archive::EncodeArchiveText(face + "a", 32767), 32767), face + "a");
+}
+
 TEST(ArchiveNames, TextRoundTripsThroughEveryCodePage) {
   for (uint32_t cp : {932u, 65001u, 1200u, 1201u, 32766u, 32767u}) {
     std::string text = "Map/マップ01.mps";
