@@ -3,6 +3,7 @@
 // shows and their frame, relative shows, fades, anchors, moves and erases.
 #include "tests/presentation/pictures_fixture.h"
 
+#include <array>
 #include <functional>
 
 #include "gamedata/saves/save_buffer.h"
@@ -329,6 +330,27 @@ TEST_F(PictureShowTest, FadeInMoveAndAnchorConversion) {
   Picture(1)->Move(5, 0, kPictureKeepValue, kPictureKeepValue, kPictureKeepBlend, 0, kPictureKeepValue,
                    kPictureKeepValue, kPictureKeepValue, kPictureKeepTint, 0, true);
   EXPECT_EQ(Picture(1)->x, 65);
+}
+
+// A show that changes the anchor of a shown picture starts from where it is
+// drawn: the start moves by the difference of the two anchor points, each
+// anchor placing its point on the 64 x 33 cell (halves truncated).
+TEST_F(PictureShowTest, EveryAnchorChangeStartsWhereThePictureIsDrawn) {
+  PutSheet("a.png", 1, 1, 64, 33, {kRed});
+  const std::array<std::pair<int32_t, int32_t>, 7> points = {
+      {{0, 0}, {32, 16}, {0, 33}, {64, 0}, {64, 33}, {32, 0}, {32, 33}}};
+  for (int32_t from = 0; from < 7; ++from)
+    for (int32_t to = 0; to < 7; ++to) {
+      SCOPED_TRACE(std::to_string(from) + " to " + std::to_string(to));
+      const int32_t number = 1 + from * 7 + to;
+      Show(number, "a.png", ShowArgs{.x = 100, .y = 100, .anchor = from});
+      Step();
+      Show(number, "a.png", ShowArgs{.x = 100, .y = 100, .anchor = to});
+      const auto [ax, ay] = points[static_cast<size_t>(from)];
+      const auto [bx, by] = points[static_cast<size_t>(to)];
+      EXPECT_EQ(Picture(number)->xFrom, 100 - ax + bx);
+      EXPECT_EQ(Picture(number)->yFrom, 100 - ay + by);
+    }
 }
 
 // Where a show with the relative flag lands: its position is an offset from
