@@ -241,6 +241,27 @@ TEST_F(PictureMoveTest, FourCornerShowConvertsTheStartPositionToItsAnchor) {
   EXPECT_EQ(Picture(1)->x, 40);
 }
 
+// A plain picture taken onto four corners starts from the rectangle it
+// occupies, wherever its anchor puts it (the 16 x 12 cell at (40, 30)).
+TEST_F(PictureMoveTest, FourCornerMoveStartsFromTheRectangleOfEveryAnchor) {
+  const std::array<std::pair<int32_t, int32_t>, 7> offsets = {
+      {{0, 0}, {8, 6}, {0, 12}, {16, 0}, {16, 12}, {8, 0}, {8, 12}}};
+  for (int32_t anchor = 0; anchor < 7; ++anchor) {
+    SCOPED_TRACE(anchor);
+    ShowArgs a = At(40, 30);
+    a.anchor = anchor;
+    Show(1 + anchor, "quad.png", a);
+    Step();
+    Picture(1 + anchor)->MoveTransformed({0, 0, 10, 0, 0, 10, 10, 10}, kPictureKeepValue, kPictureKeepValue,
+                                         kPictureKeepBlend, 10, kPictureKeepValue, kPictureKeepValue,
+                                         kPictureKeepValue, kPictureKeepTint, 0, false);
+    const double left = 40 - offsets[static_cast<size_t>(anchor)].first;
+    const double top = 30 - offsets[static_cast<size_t>(anchor)].second;
+    EXPECT_EQ(Picture(1 + anchor)->cornerXFrom, (std::array<double, 4>{left, left + 16, left, left + 16}));
+    EXPECT_EQ(Picture(1 + anchor)->cornerYFrom, (std::array<double, 4>{top, top, top + 12, top + 12}));
+  }
+}
+
 TEST_F(PictureMoveTest, MoveAndEraseEdgeCases) {
   // One kept zoom keeps both.
   Show(1, "quad.png", At(40, 30));
