@@ -353,6 +353,45 @@ TEST_F(PictureShowTest, EveryAnchorChangeStartsWhereThePictureIsDrawn) {
     }
 }
 
+// A show with the map-following flag gives map coordinates: the map's
+// scroll is added, except to a relative offset from a picture that already
+// follows the map. A show without the flag ends the following; a relative
+// one then takes the scroll off so the picture stays where it was drawn.
+TEST_F(PictureShowTest, MapFollowingShowsAddAndTakeOffTheScroll) {
+  PutSheet("a.png", 1, 1, 8, 8, {kRed});
+  g_Map.scrollX = 4 * 20;
+  g_Map.scrollY = -4 * 10;
+  struct Case {
+    bool followsBefore;
+    int32_t flags;
+    bool relative;
+    double x, y;
+    uint8_t followsAfter;
+  };
+  // Before: at (50, 40) in screen terms, (70, 30) when it follows the map.
+  const Case cases[] = {
+      {false, kPictureFlagFollowsMap, false, 5 + 20, 7 - 10, 1},
+      {false, kPictureFlagFollowsMap, true, 50 + 5 + 20, 40 + 7 - 10, 1},
+      {true, kPictureFlagFollowsMap, false, 5 + 20, 7 - 10, 1},
+      {true, kPictureFlagFollowsMap, true, 70 + 5, 30 + 7, 1},
+      {true, 0, false, 5, 7, 0},
+      {true, 0, true, 70 + 5 - 20, 30 + 7 + 10, 0},
+      {false, 0, true, 50 + 5, 40 + 7, 0},
+  };
+  int32_t number = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(number);
+    Show(number, "a.png", ShowArgs{.x = 50, .y = 40, .flags = c.followsBefore ? kPictureFlagFollowsMap : 0});
+    Step();
+    ASSERT_EQ(Picture(number)->x, c.followsBefore ? 70 : 50);
+    Show(number, "a.png", ShowArgs{.x = 5, .y = 7, .flags = c.flags, .relative = c.relative});
+    EXPECT_EQ(Picture(number)->x, c.x);
+    EXPECT_EQ(Picture(number)->y, c.y);
+    EXPECT_EQ(Picture(number)->followsMap, c.followsAfter);
+    ++number;
+  }
+}
+
 // Where a show with the relative flag lands: its position is an offset from
 // the position the picture shows in this frame (at rest, or as far as a
 // running move gets), whatever the picture becomes (image, window shape or
