@@ -392,6 +392,24 @@ TEST_F(PictureShowTest, MapFollowingShowsAddAndTakeOffTheScroll) {
   }
 }
 
+// A four-corner picture shown again with another file becomes plain and
+// moves on from the centre of the corners it shows now (not truncated).
+TEST_F(PictureShowTest, AFourCornerPictureShownWithAnotherFileContinuesFromItsCornersCentre) {
+  PutSheet("a.png", 1, 1, 8, 8, {kRed});
+  PutSheet("b.png", 1, 1, 6, 4, {kBlue});
+  ShowTransformedPictureRange(1, 1, "a.png", 1, 1, {10, 10, 31, 10, 10, 21, 31, 22}, 1, 255, 0, 0, kPictureKeepValue,
+                              kPictureKeepValue, kPictureKeepValue, 0, kPictureNeutralTint, 0, false);
+  Step();
+  Show(1, "b.png", ShowArgs{.x = 100, .y = 60, .frames = 10});
+  Game_Picture* p = Picture(1);
+  EXPECT_EQ(p->isTransformed, 0);
+  EXPECT_EQ(p->fileName, "b.png");
+  EXPECT_DOUBLE_EQ(p->xFrom, 20.5);
+  EXPECT_DOUBLE_EQ(p->yFrom, 15.75);
+  EXPECT_EQ(p->x, 100);
+  EXPECT_EQ(p->y, 60);
+}
+
 // Where a show with the relative flag lands: its position is an offset from
 // the position the picture shows in this frame (at rest, or as far as a
 // running move gets), whatever the picture becomes (image, window shape or
