@@ -298,4 +298,24 @@ TEST_F(SystemStateTest, SystemVariablesReadTheMessageAndChoiceState) {
   ForegroundContext().Reset(false);
 }
 
+// The mouse switch and the clock mode are kept in the runtime state.
+TEST_F(SystemStateTest, MouseSwitchAndClockModeLiveInTheRuntimeState) {
+  InstallPresentationAccess();
+  Game_Variables store;
+  store.systemState = &g_SystemState.variables;
+  for (int32_t value : {1, 0, 7}) {
+    SCOPED_TRACE(value);
+    store.SetSystemVariable(69, value);
+    EXPECT_EQ(g_RuntimeState.mouseConfineSwitch, value);
+    EXPECT_EQ(g_RuntimeState.titleBarMode, -10);
+    g_RuntimeState.titleBarMode = 0;
+    store.SetSystemVariable(75, value);
+    EXPECT_EQ(g_RuntimeState.clockMode, value);
+    g_RuntimeState.mouseConfineSwitch = value + 40;
+    g_RuntimeState.clockMode = value + 50;
+    EXPECT_EQ(store.GetSystemVariable(69), value + 40);
+    EXPECT_EQ(store.GetSystemVariable(75), value + 50);
+  }
+}
+
 }  // namespace
