@@ -80,6 +80,8 @@ TEST_F(TextFontsTest, DefaultFacesFollowTheLanguageSetting) {
       {-5, "Meiryo"},      // below 1: Japanese
       {6, "Arial"},        // none of the others: the last is taken untested
       {5, "System"},
+      {3, "Microsoft JhengHei"},  // the traditional Chinese faces
+      {4, "Microsoft YaHei"},     // the simplified Chinese faces
       {2, "Malgun Gothic"},
   };
   for (const Case& c : cases) {
