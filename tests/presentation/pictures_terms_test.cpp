@@ -248,5 +248,37 @@ TEST_F(PictureTermsDrawTest, ValuesFromADamagedSaveDrawWithoutOverflowOrEndlessW
   }
 }
 
+// A shake counts down one per period of two times its frames; a count of
+// 100,000 or more alternates between two values and never ends.
+TEST_F(PictureTermsDrawTest, ShakeCountsFallByPeriodAndEndlessCountsAlternate) {
+  struct Case {
+    int32_t count;
+    std::vector<int32_t> afterEachPeriod;
+  };
+  const Case cases[] = {
+      {3, {2, 1, 0, 0}},
+      {100000, {100001, 100000, 100001, 100000}},
+      {100001, {100000, 100001, 100000, 100001}},
+      {99999, {99998, 99997, 99996, 99995}},
+  };
+  int32_t number = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    Show(number, "grey.png");
+    Game_Picture& p = *Picture(number);
+    p.ApplyEffect(3, 10, 4, c.count, 2);  // period 2: four frames a step
+    for (const int32_t expected : c.afterEachPeriod) {
+      for (int frame = 0; frame < 3; ++frame) {
+        const int32_t before = p.shakeCount;
+        Step();
+        ASSERT_EQ(p.shakeCount, before);
+      }
+      Step();
+      EXPECT_EQ(p.shakeCount, expected);
+    }
+    ++number;
+  }
+}
+
 }  // namespace
 }  // namespace picturetest
