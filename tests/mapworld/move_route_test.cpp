@@ -129,6 +129,12 @@ TEST_F(MoveRouteTest, FaceCommandsTurnOnceAndRespectAFixedDirection) {
       {MoveCommandCode::FaceUpLeft, 0, kDirRight, kDirLeft}, {MoveCommandCode::FaceUpLeft, 0, kDirDown, kDirUp},
       {MoveCommandCode::FaceUpLeft, 1, kDirDown, kDirUpLeft}, {MoveCommandCode::FaceDownRight, 0, kDirLeft, kDirRight},
       {MoveCommandCode::TurnRight, 0, kDirDown, kDirLeft},    {MoveCommandCode::TurnLeft, 1, kDirDown, kDirDownRight},
+      {MoveCommandCode::FaceDown, 0, kDirUp, kDirDown},       {MoveCommandCode::FaceLeft, 0, kDirDown, kDirLeft},
+      {MoveCommandCode::FaceRight, 0, kDirDown, kDirRight},   {MoveCommandCode::FaceUp, 1, kDirDown, kDirUp},
+      {MoveCommandCode::FaceDownLeft, 1, kDirUp, kDirDownLeft}, {MoveCommandCode::FaceDownLeft, 0, kDirRight, kDirLeft},
+      {MoveCommandCode::FaceDownLeft, 0, kDirUp, kDirDown},   {MoveCommandCode::FaceUpRight, 1, kDirDown, kDirUpRight},
+      {MoveCommandCode::FaceUpRight, 0, kDirLeft, kDirRight}, {MoveCommandCode::FaceUpRight, 0, kDirDown, kDirUp},
+      {MoveCommandCode::FaceDownRight, 1, kDirUp, kDirDownRight},
   };
   for (const Case& c : cases) {
     event().eightDirectionGraphics = c.eight;
@@ -244,6 +250,278 @@ TEST_F(MoveRouteTest, RoutesPastThirtyTwoThousandCommandsRunEveryCommand) {
     EXPECT_EQ(SelfVariable(0), length);
     EXPECT_EQ(event().routeIndex, 0) << "repeated from the start";
   }
+}
+
+
+TEST_F(MoveRouteTest, FlagAndStepSizeCommandsSetTheirFieldsAndRunOnInTheSameCall) {
+  struct Case {
+    MoveCommandCode code;
+    int32_t Game_Character::*wide;  // the step size
+    uint8_t Game_Character::*flag;
+    int32_t want;
+  } cases[] = {
+      {MoveCommandCode::StepAnimOn, nullptr, &Game_Character::stepAnim, 1},
+      {MoveCommandCode::StepAnimOff, nullptr, &Game_Character::stepAnim, 0},
+      {MoveCommandCode::WalkAnimOn, nullptr, &Game_Character::walkAnim, 1},
+      {MoveCommandCode::WalkAnimOff, nullptr, &Game_Character::walkAnim, 0},
+      {MoveCommandCode::FixDirectionOn, nullptr, &Game_Character::fixedDirection, 1},
+      {MoveCommandCode::FixDirectionOff, nullptr, &Game_Character::fixedDirection, 0},
+      {MoveCommandCode::PassThroughOn, nullptr, &Game_Character::passThrough, 1},
+      {MoveCommandCode::PassThroughOff, nullptr, &Game_Character::passThrough, 0},
+      {MoveCommandCode::DrawAboveOn, nullptr, &Game_Character::drawAbove, 1},
+      {MoveCommandCode::DrawAboveOff, nullptr, &Game_Character::drawAbove, 0},
+      {MoveCommandCode::HalfTileStep, &Game_Character::step, nullptr, 1},
+      {MoveCommandCode::FullTileStep, &Game_Character::step, nullptr, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.code));
+    Game_Event& e = event();
+    // Start from the other value, so that each command must change it.
+    if (c.flag) e.*c.flag = static_cast<uint8_t>(1 - c.want);
+    if (c.wide) e.*c.wide = 3 - c.want;
+    // The no-effect codes in between change nothing and the add after
+    // them runs in the same call: instant commands do not end it.
+    g_Variables.SetNumber(1000000 + 10 * e.id, 0);
+    Force(Route({Cmd(c.code), Cmd(MoveCommandCode::NoEffect42), Cmd(MoveCommandCode::NoEffect43),
+                 Cmd(MoveCommandCode::AddToVariable, {1100000, 1}), Cmd(MoveCommandCode::FaceUp)},
+                0));
+    e.RunMoveRoute();
+    EXPECT_EQ(c.flag ? int32_t{e.*c.flag} : e.*c.wide, c.want);
+    EXPECT_EQ(SelfVariable(0), 1);
+    EXPECT_EQ(e.routeIndex, 5) << "on to the face command, which ends the call";
+  }
+}
+
+TEST_F(MoveRouteTest, RandomFacingsFollowTheDrawAndTheMoveDirectionSetting) {
+  // FaceRandom: r & 7 (eight directions) or r & 3 (four): up, right, left,
+  // down, then the rules of the four diagonal face commands. Without
+  // diagonal graphics those give: facing down -> down, down, up, up.
+  const int16_t eightWay[8] = {kDirUp, kDirRight, kDirLeft, kDirDown, kDirDown, kDirDown, kDirUp, kDirUp};
+  for (const uint8_t setting : {uint8_t{8}, uint8_t{4}, uint8_t{2}}) {
+    g_BasicGameData.byteSettings[2] = setting;
+    bool seen[8] = {};
+    for (uint32_t seed = 1; seed <= 64; ++seed) {
+      SCOPED_TRACE(testing::Message() << "setting " << int{setting} << " seed " << seed);
+      GameRandom(RandomMode::Set, seed);
+      const uint32_t r = GameRandom(RandomMode::Next);
+      GameRandom(RandomMode::Set, seed);
+      event().direction = kDirDown;
+      event().eightDirectionGraphics = 0;
+      event().stopCount = 9;
+      Force(Route({Cmd(MoveCommandCode::FaceRandom)}, 0));
+      event().RunMoveRoute();
+      EXPECT_EQ(event().routeIndex, 1);
+      if (setting == 2) {
+        EXPECT_EQ(event().direction, kDirDown);
+        EXPECT_EQ(event().stopCount, 9);
+        continue;
+      }
+      const uint32_t pick = r & (setting == 8 ? 7u : 3u);
+      seen[pick] = true;
+      EXPECT_EQ(event().direction, eightWay[pick]);
+      EXPECT_EQ(event().stopCount, 0);
+    }
+    if (setting != 2)
+      for (uint32_t i = 0; i < setting; ++i) EXPECT_TRUE(seen[i]) << "draw " << i << " never came";
+  }
+  // TurnRandomSide: bit 0 of the draw set turns left, clear turns right.
+  for (uint32_t seed = 1; seed <= 8; ++seed) {
+    GameRandom(RandomMode::Set, seed);
+    const uint32_t r = GameRandom(RandomMode::Next);
+    GameRandom(RandomMode::Set, seed);
+    event().direction = kDirDown;
+    event().eightDirectionGraphics = 0;
+    Force(Route({Cmd(MoveCommandCode::TurnRandomSide)}, 0));
+    event().RunMoveRoute();
+    EXPECT_EQ(event().direction, (r & 1) ? kDirRight : kDirLeft) << "seed " << seed;
+  }
+}
+
+TEST_F(MoveRouteTest, FacingCommandsTowardAndAwayFromThePlayer) {
+  struct Case {
+    MoveCommandCode code;
+    int32_t playerX, playerY;
+    int16_t want;
+  } cases[] = {
+      {MoveCommandCode::FaceTowardPlayer, 10, 6, kDirRight}, {MoveCommandCode::FaceTowardPlayer, 0, 1, kDirUp},
+      {MoveCommandCode::FaceAwayFromPlayer, 10, 6, kDirLeft}, {MoveCommandCode::FaceAwayFromPlayer, 0, 1, kDirDown},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(c.code) << " player " << c.playerX << "," << c.playerY);
+    PlacePlayer(c.playerX, c.playerY);
+    event().direction = kDirDown;
+    if (c.want == kDirDown) event().direction = kDirLeft;
+    Force(Route({Cmd(c.code), Cmd(MoveCommandCode::FaceLeft)}, 0));
+    event().RunMoveRoute();
+    EXPECT_EQ(event().direction, c.want);
+    EXPECT_EQ(event().routeIndex, 1);
+  }
+}
+
+// The move commands that seek or flee the player, the random step and the
+// forward and backward steps, in both interpreters: the forced route's and
+// the event's own custom route. The map has a wall tile at (5, 3): half-tile
+// columns 10 and 11, rows 6 and 7 (a character covers columns x and x + 1
+// and stands on row y + 1).
+class RouteStepTest : public MoveRouteTest {
+ protected:
+  void SetUp() override {
+    MoveRouteTest::SetUp();
+    MapData map = maptest::BlankMap(20, 15);
+    maptest::SetTile(map, 0, 5, 3, 1);
+    map.events.push_back(maptest::Event(1, 0, 3, {maptest::Page("E.png", EventTrigger::ActionKey)}));
+    Enter(map, maptest::Tiles({0, kTileWall}));
+  }
+  // Runs the one command from the event's half-tile position (x, y) facing
+  // `facing`, through the forced route or the custom route.
+  void RunOneStep(MoveCommandCode code, bool custom, int32_t x, int32_t y, int16_t facing) {
+    Game_Event& e = event();
+    e.SetPosition(x, y, true);
+    e.direction = facing;
+    e.eightDirectionGraphics = 1;
+    if (custom) {
+      e.route = Route({Cmd(code), Cmd(MoveCommandCode::FaceUp)}, 0);
+      e.routeIndex = 0;
+      e.RunCustomRoute();
+    } else {
+      e.savedRoute.commands.clear();
+      Force(Route({Cmd(code), Cmd(MoveCommandCode::FaceUp)}, 0));
+      e.RunMoveRoute();
+    }
+  }
+  // The first draw of the game's random numbers from `seed`.
+  static uint32_t FirstDraw(uint32_t seed) {
+    GameRandom(RandomMode::Set, seed);
+    const uint32_t r = GameRandom(RandomMode::Next);
+    GameRandom(RandomMode::Set, seed);
+    return r;
+  }
+};
+
+TEST_F(RouteStepTest, StepsTowardAndAwayFromThePlayerTakeTheLongerAxisOrTheDiagonal) {
+  using M = MoveCommandCode;
+  struct Case {
+    const char* what;
+    M code;
+    uint8_t directions;  // the move-direction setting
+    int16_t version;
+    int32_t x, y, playerX, playerY;
+    int32_t wantX, wantY;
+    int16_t wantFacing;
+  } cases[] = {
+      {"toward, four ways: across first", M::MoveTowardPlayer, 4, 300, 8, 10, 14, 11, 9, 10, kDirRight},
+      {"toward, four ways: down first", M::MoveTowardPlayer, 4, 300, 8, 10, 9, 16, 8, 11, kDirDown},
+      {"toward, four ways: up first", M::MoveTowardPlayer, 4, 300, 8, 10, 7, 2, 8, 9, kDirUp},
+      {"toward, four ways: the wall turns it down", M::MoveTowardPlayer, 4, 300, 8, 5, 14, 8, 8, 6, kDirDown},
+      {"toward, eight ways: diagonal", M::MoveTowardPlayer, 8, 300, 8, 10, 14, 11, 9, 11, kDirDownRight},
+      {"away, eight ways: diagonal", M::MoveAwayFromPlayer, 8, 300, 8, 10, 10, 12, 7, 9, kDirUpLeft},
+      {"away, eight ways: three to one is still diagonal", M::MoveAwayFromPlayer, 8, 300, 8, 10, 11, 11, 7, 9,
+       kDirUpLeft},
+      {"away, eight ways: four to one is straight", M::MoveAwayFromPlayer, 8, 300, 8, 10, 9, 14, 8, 9, kDirUp},
+      {"away, eight ways: along a row", M::MoveAwayFromPlayer, 8, 300, 8, 10, 4, 10, 9, 10, kDirRight},
+      {"away, eight ways: along a column", M::MoveAwayFromPlayer, 8, 300, 8, 10, 8, 6, 8, 11, kDirDown},
+      {"away, eight ways before version 220: four-way rule", M::MoveAwayFromPlayer, 8, 219, 8, 10, 11, 11, 7, 10,
+       kDirLeft},
+      {"away, four ways: across first", M::MoveAwayFromPlayer, 4, 300, 8, 10, 10, 11, 7, 10, kDirLeft},
+      {"away, four ways: up first", M::MoveAwayFromPlayer, 4, 300, 8, 10, 9, 14, 8, 9, kDirUp},
+      {"away, four ways: the wall turns it up", M::MoveAwayFromPlayer, 4, 300, 12, 5, 14, 6, 12, 4, kDirUp},
+      {"away, four ways: the wall turns it right", M::MoveAwayFromPlayer, 4, 300, 9, 4, 8, 2, 10, 4, kDirRight},
+  };
+  for (const bool custom : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.what << (custom ? " (custom route)" : " (forced route)"));
+      g_BasicGameData.byteSettings[2] = c.directions;
+      g_BasicGameData.DataVersion() = c.version;
+      PlacePlayer(c.playerX, c.playerY);
+      RunOneStep(c.code, custom, c.x, c.y, kDirDown);
+      EXPECT_EQ(event().x, c.wantX);
+      EXPECT_EQ(event().y, c.wantY);
+      EXPECT_EQ(event().direction, c.wantFacing);
+      EXPECT_EQ(event().routeIndex, 1);
+      EXPECT_EQ(event().slideWhileChasing, c.directions == 8 && c.version >= 220 ? 1 : 0);
+      event().slideWhileChasing = 0;
+    }
+  }
+}
+
+TEST_F(RouteStepTest, EqualDistancesInFourWaysLetTheDrawPickTheAxis) {
+  // Toward: bit 0 set adds to the vertical distance (down first), else
+  // across. Away likewise, in the away directions.
+  g_BasicGameData.byteSettings[2] = 4;
+  PlacePlayer(10, 12);
+  bool seen[2] = {};
+  for (uint32_t seed = 1; seed <= 16; ++seed) {
+    for (const bool custom : {false, true}) {
+      for (const MoveCommandCode code : {MoveCommandCode::MoveTowardPlayer, MoveCommandCode::MoveAwayFromPlayer}) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed << " code " << static_cast<int>(code) << " custom "
+                                        << custom);
+        const bool vertical = (FirstDraw(seed) & 1) != 0;
+        seen[vertical ? 1 : 0] = true;
+        RunOneStep(code, custom, 8, 10, kDirLeft);
+        const int32_t sign = code == MoveCommandCode::MoveTowardPlayer ? 1 : -1;
+        EXPECT_EQ(event().x, vertical ? 8 : 8 + sign);
+        EXPECT_EQ(event().y, vertical ? 10 + sign : 10);
+      }
+    }
+  }
+  EXPECT_TRUE(seen[0] && seen[1]);
+}
+
+TEST_F(RouteStepTest, RandomStepsFollowTheDraw) {
+  // Eight ways: r & 7 picks down, left, right, up, then the diagonals; four
+  // ways: r & 3; another setting takes no step.
+  const int32_t dx[8] = {0, -1, 1, 0, -1, 1, -1, 1}, dy[8] = {1, 0, 0, -1, 1, 1, -1, -1};
+  for (const uint8_t setting : {uint8_t{8}, uint8_t{4}, uint8_t{0}}) {
+    g_BasicGameData.byteSettings[2] = setting;
+    bool seen[8] = {};
+    for (uint32_t seed = 1; seed <= 64; ++seed) {
+      for (const bool custom : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "setting " << int{setting} << " seed " << seed << " custom " << custom);
+        const uint32_t pick = FirstDraw(seed) & (setting == 8 ? 7u : 3u);
+        event().fixedDirection = 0;
+        RunOneStep(MoveCommandCode::MoveRandom, custom, 4, 10, kDirDown);
+        if (setting == 0) {
+          EXPECT_EQ(event().x, 4);
+          EXPECT_EQ(event().y, 10);
+          EXPECT_EQ(event().routeIndex, 0) << "no step: the command waits";
+          continue;
+        }
+        seen[pick] = true;
+        EXPECT_EQ(event().x, 4 + dx[pick]);
+        EXPECT_EQ(event().y, 10 + dy[pick]);
+        EXPECT_EQ(event().routeIndex, 1);
+      }
+    }
+    if (setting != 0)
+      for (uint32_t i = 0; i < setting; ++i) EXPECT_TRUE(seen[i]) << "draw " << i << " never came";
+  }
+}
+
+TEST_F(RouteStepTest, ForwardAndBackwardStepsKeepTheFacing) {
+  struct Case {
+    MoveCommandCode code;
+    int16_t facing;
+    int32_t wantX, wantY;
+  } cases[] = {
+      {MoveCommandCode::StepForward, kDirRight, 9, 10},   {MoveCommandCode::StepForward, kDirUpLeft, 7, 9},
+      {MoveCommandCode::StepBackward, kDirRight, 7, 10},  {MoveCommandCode::StepBackward, kDirDown, 8, 9},
+      {MoveCommandCode::StepBackward, kDirUpLeft, 9, 11},
+  };
+  for (const bool custom : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << static_cast<int>(c.code) << " facing " << c.facing << " custom " << custom);
+      event().fixedDirection = 0;
+      RunOneStep(c.code, custom, 8, 10, c.facing);
+      EXPECT_EQ(event().x, c.wantX);
+      EXPECT_EQ(event().y, c.wantY);
+      EXPECT_EQ(event().direction, c.facing);
+      EXPECT_EQ(event().fixedDirection, 0) << "the backward step's hold is let go";
+    }
+  }
+  // Into the wall: no step, the command waits.
+  RunOneStep(MoveCommandCode::StepForward, false, 8, 5, kDirRight);
+  EXPECT_EQ(event().x, 8);
+  EXPECT_EQ(event().routeIndex, 0);
 }
 
 }  // namespace
