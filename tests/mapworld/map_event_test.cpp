@@ -246,6 +246,41 @@ TEST_F(MapEventTest, APagesTouchReachWidensWhereThePlayerStartsIt) {
   }
 }
 
+// On a looping axis the cell in front of the player at the map's edge is
+// the one across it: 40 half tiles across and 30 down on this map. The
+// event stands where it is placed (half tiles).
+TEST_F(MapEventTest, TheActionKeyReachesAcrossALoopingEdge) {
+  struct Case {
+    int32_t loop;
+    int32_t playerX, playerY;
+    int16_t facing;
+    int32_t eventX, eventY;
+    bool starts;
+  } cases[] = {
+      {1, 0, 10, kDirLeft, 38, 10, true},   {0, 0, 10, kDirLeft, 38, 10, false},
+      {1, 38, 10, kDirRight, 0, 10, true},  {0, 38, 10, kDirRight, 0, 10, false},
+      {2, 38, 10, kDirRight, 0, 10, false}, {2, 10, 28, kDirDown, 10, 0, true},
+      {1, 10, 28, kDirDown, 10, 0, false},  {2, 10, 0, kDirUp, 10, 29, true},
+      {3, 10, 0, kDirUp, 10, 27, false},    {3, 0, 0, kDirUpLeft, 38, 29, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "loop " << c.loop << " player " << c.playerX << "," << c.playerY
+                                    << " facing " << c.facing);
+    maptest::MapSettings settings;
+    settings.loop = c.loop;
+    maptest::UseMapSettings({settings});
+    MapData map = maptest::BlankMap(20, 15);
+    map.events = {maptest::Event(1, 0, 0, {maptest::Page("Talk.png", EventTrigger::ActionKey)})};
+    SetupMap(map, 0);
+    EventById(1).SetPosition(c.eventX, c.eventY, true);
+    PlacePlayer(c.playerX, c.playerY, c.facing);
+    PressDecide();
+    g_Player.Update(true, false);
+    ReleaseDecide();
+    EXPECT_EQ(EventById(1).startRequested, c.starts ? 1 : 0);
+  }
+}
+
 TEST_F(MapEventTest, TheActionKeyReachesAcrossACounter) {
   MapData map = maptest::BlankMap(20, 15);
   maptest::SetTile(map, 0, 5, 5, maptest::Tile(1));

@@ -152,6 +152,36 @@ TEST_F(MapViewTest, ThePlayerWrapsAroundALoopingMap) {
   EXPECT_EQ(g_Map.scrollX, 0);
 }
 
+// With the scroll locked the player alone wraps: the camera stays.
+TEST_F(MapViewTest, WithTheScrollLockedOnlyThePlayerWrapsAroundALoopingMap) {
+  maptest::MapSettings settings;
+  settings.loop = 3;
+  maptest::UseMapSettings({settings});
+  SetupMap(maptest::BlankMap(30, 20), 0);
+  g_SystemState.scrollLocked = 1;
+  struct Case {
+    int32_t x, y;
+    int32_t d;
+    int32_t wantX, wantY;
+  } cases[] = {{59, 10, kDirRight, 0, 10}, {0, 10, kDirLeft, 59, 10}, {10, 0, kDirUp, 10, 39}, {10, 39, kDirDown, 10, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "from " << c.x << "," << c.y << " toward " << c.d);
+    PlacePlayer(c.x, c.y);
+    g_Map.scrollX = 100;
+    g_Map.scrollY = 200;
+    g_Input.dir8 = c.d;
+    Frame();
+    g_Input.dir8 = 0;
+    Frames(12);
+    EXPECT_EQ(g_Player.x, c.wantX);
+    EXPECT_EQ(g_Player.y, c.wantY);
+    EXPECT_EQ(g_Player.pixelX, HalfTileToPixels(c.wantX));
+    EXPECT_EQ(g_Player.pixelY, HalfTileToPixels(c.wantY));
+    EXPECT_EQ(g_Map.scrollX, 100);
+    EXPECT_EQ(g_Map.scrollY, 200);
+  }
+}
+
 TEST_F(MapViewTest, TheFrameCounterWraps) {
   g_Map.frameCounter = kFrameCounterPeriod - 1;
   g_Map.Update();

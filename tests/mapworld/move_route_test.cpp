@@ -526,4 +526,46 @@ TEST_F(RouteStepTest, ForwardAndBackwardStepsKeepTheFacing) {
   EXPECT_EQ(event().routeIndex, 0);
 }
 
+
+// On a looping map the distances to the player are the shorter way round:
+// 40 half tiles across and 30 down on this 20 x 15 map.
+TEST_F(RouteStepTest, OnALoopingMapThePlayerIsSoughtTheShortWayRound) {
+  using M = MoveCommandCode;
+  struct Case {
+    const char* what;
+    M code;
+    int32_t loop;
+    int32_t x, y, playerX, playerY;
+    int32_t wantX, wantY;
+    int16_t wantFacing;
+  } cases[] = {
+      {"toward, across the left edge", M::MoveTowardPlayer, 1, 2, 10, 36, 10, 1, 10, kDirLeft},
+      {"toward, not looping", M::MoveTowardPlayer, 0, 2, 10, 36, 10, 3, 10, kDirRight},
+      {"toward, across the right edge", M::MoveTowardPlayer, 1, 36, 10, 2, 10, 37, 10, kDirRight},
+      {"toward, across the top edge", M::MoveTowardPlayer, 2, 8, 2, 8, 27, 8, 1, kDirUp},
+      {"toward, the top edge on a map looping across only", M::MoveTowardPlayer, 1, 8, 2, 8, 27, 8, 3, kDirDown},
+      {"away, across the left edge", M::MoveAwayFromPlayer, 3, 2, 10, 36, 10, 3, 10, kDirRight},
+      {"away, across the bottom edge", M::MoveAwayFromPlayer, 3, 8, 27, 8, 2, 8, 26, kDirUp},
+      {"facing toward, across the left edge", M::FaceTowardPlayer, 1, 2, 10, 36, 10, 2, 10, kDirLeft},
+      {"facing toward, not looping", M::FaceTowardPlayer, 0, 2, 10, 36, 10, 2, 10, kDirRight},
+      {"facing toward, across the right edge", M::FaceTowardPlayer, 1, 36, 10, 2, 10, 36, 10, kDirRight},
+      {"facing toward, across the bottom edge", M::FaceTowardPlayer, 2, 8, 27, 8, 2, 8, 27, kDirDown},
+      {"facing away, across the top edge", M::FaceAwayFromPlayer, 2, 8, 2, 8, 27, 8, 2, kDirDown},
+  };
+  g_BasicGameData.byteSettings[2] = 4;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    maptest::MapSettings settings;
+    settings.loop = c.loop;
+    maptest::UseMapSettings({settings});
+    MapData map = maptest::BlankMap(20, 15);
+    map.events.push_back(maptest::Event(1, 0, 3, {maptest::Page("E.png", EventTrigger::ActionKey)}));
+    SetupMap(map, 0);
+    PlacePlayer(c.playerX, c.playerY);
+    RunOneStep(c.code, false, c.x, c.y, c.wantFacing == kDirDown ? kDirUp : kDirDown);
+    EXPECT_EQ(event().x, c.wantX);
+    EXPECT_EQ(event().y, c.wantY);
+    EXPECT_EQ(event().direction, c.wantFacing);
+  }
+}
 }  // namespace
