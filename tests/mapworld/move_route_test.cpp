@@ -546,6 +546,7 @@ TEST_F(RouteStepTest, OnALoopingMapThePlayerIsSoughtTheShortWayRound) {
       {"toward, the top edge on a map looping across only", M::MoveTowardPlayer, 1, 8, 2, 8, 27, 8, 3, kDirDown},
       {"away, across the left edge", M::MoveAwayFromPlayer, 3, 2, 10, 36, 10, 3, 10, kDirRight},
       {"away, across the bottom edge", M::MoveAwayFromPlayer, 3, 8, 27, 8, 2, 8, 26, kDirUp},
+      {"away, across the top edge looping down only", M::MoveAwayFromPlayer, 2, 8, 2, 8, 27, 8, 3, kDirDown},
       {"facing toward, across the left edge", M::FaceTowardPlayer, 1, 2, 10, 36, 10, 2, 10, kDirLeft},
       {"facing toward, not looping", M::FaceTowardPlayer, 0, 2, 10, 36, 10, 2, 10, kDirRight},
       {"facing toward, across the right edge", M::FaceTowardPlayer, 1, 36, 10, 2, 10, 36, 10, kDirRight},
