@@ -169,6 +169,61 @@ TEST_F(EventCommandsTest, AMoveRouteWithItsWaitHoldsTheListUntilTheRouteEnds) {
   EXPECT_EQ(Self(kCommandEventId, 0), 1);
 }
 
+// Waiting for all moves holds the list while any character, an event, the
+// player or a follower, runs a forced route; a stop request from a parallel
+// list ends the wait and takes every forced route away.
+TEST_F(EventCommandsTest, WaitingForAllMovesHoldsTheListWhileAnyForcedRouteRuns) {
+  for (const int32_t mover : {kOtherCommandEventId, -2, -3}) {
+    for (const bool stop : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "mover " << mover << (stop ? " stopped" : ""));
+      g_Variables.SetNumber(1000000 + kCommandEventId * 10, 0);
+      g_Player.SetPosition(10, 20, true);
+      g_Player.followers[0].SetPosition(10, 22, true);
+      g_Map.FindEvent(kOtherCommandEventId)->SetPosition(12, 4, true);
+      Game_Character& c = mover == -2 ? static_cast<Game_Character&>(g_Player)
+                          : mover == -3 ? g_Player.followers[0]
+                                        : *g_Map.FindEvent(kOtherCommandEventId);
+      const int32_t startX = c.x;
+      // Two steps right, no wait on the move command itself.
+      MoveRoute route = Route({MoveCommand{2, {}, ""}, MoveCommand{2, {}, ""}}, 0);
+      gamefiles::CommandListBuilder list;
+      list.Add(0, {201, mover}).Add(0, {202}).Add(0, CountLine());
+      EventContext& context = ForegroundContext();
+      context.Reset(true);
+      context.StartOwnCopy(WithRoute(list.Build(), 0, route), kCommandEventId, -1);
+      auto frame = [&] {
+        g_Map.Update();
+        g_Player.Update(false, true);
+        context.RunFrame();
+      };
+      frame();
+      frame();
+      ASSERT_EQ(c.forcedRoute, 1);
+      EXPECT_EQ(Self(kCommandEventId, 0), 0);
+      if (stop) {
+        EventContext parallel;
+        parallel.Reset(false);
+        parallel.StartOwnCopy(gamefiles::CommandListBuilder().Add(0, {1002}).Build(), kOtherCommandEventId, -1);
+        parallel.RunFrame();
+        frame();
+        EXPECT_EQ(c.forcedRoute, 0) << "the stop takes the route away";
+        EXPECT_EQ(Self(kCommandEventId, 0), 0) << "the stopped list runs no further";
+        EXPECT_TRUE(context.IsIdle());
+        continue;
+      }
+      int frames = 0;
+      while (Self(kCommandEventId, 0) == 0 && frames < 100) {
+        frame();
+        ++frames;
+      }
+      EXPECT_EQ(Self(kCommandEventId, 0), 1);
+      EXPECT_EQ(c.forcedRoute, 0);
+      EXPECT_EQ(c.x, startX + 2);
+      EXPECT_GE(frames, 6) << "held for the second slide";
+    }
+  }
+}
+
 TEST_F(EventCommandsTest, TheOwnRouteIsSavedOnceAcrossForcedRoutes) {
   g_Player.SetPosition(10, 10, true);
   g_Player.route = Route({MoveCommand{8, {}, ""}, MoveCommand{9, {}, ""}}, kRouteRepeat);
