@@ -222,4 +222,68 @@ TEST_F(MapViewTest, TheVariableStoreReadsTheLiveMapWorld) {
   EXPECT_EQ(g_FogNumberChanged, 1);
 }
 
+
+// Attribute ids reach the characters: the extra-graphic byte, the direction
+// (diagonals only with eight-direction graphics), the graphic file; an event
+// write refreshes the event's page look first. System variables 104 and 105
+// hold the view position, negative across a looping axis only.
+TEST_F(MapViewTest, AttributeAndViewVariablesReachTheLiveMapWorld) {
+  for (const bool eight : {false, true}) {
+    SCOPED_TRACE(eight ? "eight-direction graphics" : "four-direction graphics");
+    g_BasicGameData.byteSettings[1] = eight ? 8 : 4;
+    g_Variables.SetNumber(1000040, 0);
+    maptest::MapSettings settings;
+    settings.loop = 1;
+    maptest::UseMapSettings({settings});
+    EventPage second = maptest::Page("C.png", EventTrigger::ActionKey);
+    second.conditionOps[0] = 0x21;  // this event's self variable 0 == 1
+    second.conditionVariables[0] = 1100000;
+    second.conditionValues[0] = 1;
+    MapData map = maptest::BlankMap(30, 20);
+    map.events.push_back(maptest::Event(4, 3, 5, {maptest::Page("A.png", EventTrigger::ActionKey), second}));
+    g_Player = Game_Player();
+    SetupMap(map, 0);
+    Game_Event& e = *g_Map.FindEvent(4);
+    EXPECT_EQ(g_Variables.GetString(9100049), "A.png");
+    EXPECT_EQ(g_Variables.GetNumber(9100045), 0);
+    g_Variables.SetNumber(9100045, 300);
+    EXPECT_EQ(g_Variables.GetNumber(9100045), 44) << "the low byte";
+    EXPECT_EQ(e.extraGraphic[0], 44);
+    g_Variables.SetNumber(9180005, 258);
+    EXPECT_EQ(g_Player.extraGraphic[0], 2);
+    // Directions: an event's odd direction without diagonals faces down, the
+    // player's faces down below 7 and up from 7.
+    g_Variables.SetNumber(9100046, 7);
+    EXPECT_EQ(e.direction, eight ? kDirUpLeft : kDirDown);
+    g_Variables.SetNumber(9180006, 9);
+    EXPECT_EQ(g_Player.direction, eight ? kDirUpRight : kDirUp);
+    g_Variables.SetNumber(9180006, 6);
+    EXPECT_EQ(g_Player.direction, kDirRight);
+    EXPECT_EQ(g_Variables.GetNumber(9180006), kDirRight);
+    // The condition of the second page holds now; the direction write
+    // refreshes the event's look before it turns the event.
+    g_Variables.SetNumber(1000040, 1);
+    EXPECT_EQ(e.graphicFile, "A.png");
+    g_Variables.SetNumber(9100046, 8);
+    EXPECT_EQ(e.graphicFile, "C.png");
+    EXPECT_EQ(e.direction, kDirUp);
+    // The graphic file by string.
+    g_CharacterGraphicsChanged = 0;
+    g_Variables.SetString(9100049, nullptr, "D.png");
+    EXPECT_EQ(e.graphicFile, "D.png");
+    EXPECT_EQ(g_Variables.GetString(9100049), "D.png");
+    EXPECT_EQ(g_CharacterGraphicsChanged, 1);
+    g_Variables.SetString(9180009, nullptr, "P.png");
+    EXPECT_EQ(g_Player.graphicFile, "P.png");
+    // The view: across (looping) it may stand left of the map; down (not
+    // looping) it stops at 0.
+    g_Variables.SetNumber(9000104, -5);
+    EXPECT_EQ(g_Map.scrollX, -5 * 4);
+    g_Variables.SetNumber(9000105, -5);
+    EXPECT_EQ(g_Map.scrollY, 0);
+    g_Variables.SetNumber(9000105, 30);
+    EXPECT_EQ(g_Variables.GetNumber(9000105), 30);
+  }
+}
+
 }  // namespace
