@@ -569,4 +569,93 @@ TEST_F(RouteStepTest, OnALoopingMapThePlayerIsSoughtTheShortWayRound) {
     EXPECT_EQ(event().direction, c.wantFacing);
   }
 }
+
+// An event-touch event whose own route steps into the player starts; with a
+// touch reach it starts from farther off even while its step is free. The
+// event stands at (10, 10) and steps left, into (9, 10).
+TEST_F(RouteStepTest, AnEventTouchEventStartsWhenItsRouteStepsIntoThePlayer) {
+  struct Case {
+    const char* what;
+    uint8_t reachX, reachY;
+    int32_t playerX, playerY;
+    bool starts;
+  } cases[] = {
+      {"the player in the way", 0, 0, 8, 10, true},
+      {"the player beyond the target", 0, 0, 10, 10, true},
+      {"the player a row below", 0, 0, 8, 11, false},
+      {"the player a row above", 0, 0, 8, 9, false},
+      {"the player two columns off", 0, 0, 6, 10, false},
+      {"across: within the reach", 2, 0, 6, 10, true},
+      {"across: beyond the reach", 2, 0, 5, 10, false},
+      {"across: beyond the reach on the right", 2, 0, 13, 10, false},
+      {"across: within the reach on the right", 2, 0, 12, 10, true},
+      {"down: within the reach", 0, 2, 9, 12, true},
+      {"down: beyond the reach", 0, 2, 9, 13, false},
+      {"up: within the reach", 0, 2, 9, 8, true},
+      {"up: beyond the reach", 0, 2, 9, 7, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EventPage page = maptest::Page("T.png", EventTrigger::EventTouch);
+    page.options = {0, c.reachX, c.reachY};
+    page.route = Route({Cmd(MoveCommandCode::MoveLeft), Cmd(MoveCommandCode::Wait, {100})}, 0);
+    page.route.moveType = static_cast<uint8_t>(MoveType::CustomRoute);
+    page.route.moveFrequency = 0;
+    MapData map = maptest::BlankMap(20, 15);
+    map.events.push_back(maptest::Event(1, 5, 5, {page}));
+    Enter(map);
+    PlacePlayer(c.playerX, c.playerY);
+    Game_Event& e = event();
+    ASSERT_EQ(e.x, 10);
+    bool started = false;
+    for (int f = 0; f < 4 && e.routeIndex == 0; ++f) {
+      g_Map.Update();
+      started = started || e.startRequested;
+    }
+    EXPECT_EQ(started, c.starts);
+  }
+}
+
+// An approaching event far from the player (20 half tiles or more) steps at
+// random; nearer, the draw mod 6 picks: 0..3 toward the player, 4 a random
+// step (by the next draw), 5 forward.
+TEST_F(RouteStepTest, AnApproachingEventStepsAtRandomWhenFarFromThePlayer) {
+  const int32_t dx[8] = {0, -1, 1, 0, -1, 1, -1, 1}, dy[8] = {1, 0, 0, -1, 1, 1, -1, -1};
+  EventPage page = maptest::Page("A.png", EventTrigger::ActionKey);
+  page.route.moveType = static_cast<uint8_t>(MoveType::ApproachPlayer);
+  MapData map = maptest::BlankMap(30, 15);
+  map.events.push_back(maptest::Event(1, 5, 5, {page}));
+  Enter(map);
+  bool seenToward = false;
+  for (const int32_t distance : {19, 20, 30}) {
+    for (uint32_t seed = 1; seed <= 24; ++seed) {
+      SCOPED_TRACE(testing::Message() << "distance " << distance << " seed " << seed);
+      GameRandom(RandomMode::Set, seed);
+      const uint32_t first = GameRandom(RandomMode::Next), second = GameRandom(RandomMode::Next);
+      GameRandom(RandomMode::Set, seed);
+      Game_Event& e = event();
+      e.SetPosition(10, 10, true);
+      e.direction = kDirDown;
+      PlacePlayer(10 + distance, 10);
+      e.UpdateApproachMovement();
+      int32_t wantX = 10, wantY = 10;
+      if (distance >= 20) {
+        wantX += dx[first & 7];
+        wantY += dy[first & 7];
+      } else if (first % 6 <= 3) {
+        wantX += 1;  // toward the player, straight right
+        seenToward = true;
+      } else if (first % 6 == 4) {
+        wantX += dx[second & 7];
+        wantY += dy[second & 7];
+      } else {
+        wantY += 1;  // forward, facing down
+      }
+      EXPECT_EQ(e.x, wantX);
+      EXPECT_EQ(e.y, wantY);
+    }
+  }
+  EXPECT_TRUE(seenToward);
+}
+
 }  // namespace
