@@ -217,6 +217,32 @@ TEST_F(CharacterMotionTest, PatternsCycleAtTheAnimationSpeed) {
   }
 }
 
+TEST_F(CharacterMotionTest, WhileWalkingTheStepAnimationAloneRunsAtThreeQuartersSpeed) {
+  // Animation speed 1 changes the pattern once the timer passes 6: after 7
+  // frames of walking animation, 9 of step animation alone (three quarters
+  // of a frame each), never with neither.
+  struct Case {
+    uint8_t walkAnim, stepAnim;
+    int firstChange;  // 0: none within 40 frames
+  } cases[] = {{1, 0, 7}, {1, 1, 7}, {0, 1, 9}, {0, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "walk " << int{c.walkAnim} << " step " << int{c.stepAnim});
+    Game_Character walker = Walker(4, 4);
+    walker.walkAnim = c.walkAnim;
+    walker.stepAnim = c.stepAnim;
+    walker.animSpeed = 1;
+    const int16_t start = walker.pattern;
+    int firstChange = 0;
+    for (int f = 1; f <= 40 && firstChange == 0; ++f) {
+      if (!walker.IsMoving()) walker.Move(kDirRight, true);
+      ASSERT_TRUE(walker.IsMoving());
+      walker.Update();
+      if (walker.pattern != start) firstChange = f;
+    }
+    EXPECT_EQ(firstChange, c.firstChange);
+  }
+}
+
 TEST_F(CharacterMotionTest, PlacementBeyondTheMapLandsOnACellACharacterCanLeave) {
   // The map is 20 x 15 tiles: 40 x 30 half tiles. A character covers its
   // half-tile column and the next, so on an axis that does not loop the
