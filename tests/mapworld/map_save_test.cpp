@@ -323,6 +323,30 @@ TEST_F(MapSaveTest, CountsPastTheBytesLeftAreRefusedBeforeAnyAllocation) {
   }
 }
 
+// A part that leaves its layers out keeps only their size for the frame
+// step's reload; a size larger than any map can have is a damaged file.
+TEST_F(MapSaveTest, OmittedLayersOfAnImpossibleSizeAreRefused) {
+  struct Case {
+    int32_t width, height;
+    bool reads;
+  } cases[] = {{2, 3, true}, {2048, 2048, true}, {2048, 2049, false}, {65536, 65536, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+    savefiles::MapPart part;
+    part.width = c.width;
+    part.height = c.height;
+    part.omitLayers = true;
+    gamefiles::ByteWriter w;
+    w.utf8 = true;
+    savefiles::WriteMapPart(w, part, 143);
+    SaveBuffer in = BufferOf(w, 143);
+    MapSaveState state;
+    EXPECT_EQ(ReadMapSaveData(state, in), c.reads);
+    EXPECT_EQ(in.overrun(), !c.reads);
+    if (c.reads) EXPECT_EQ(state.tileLayersNeedReload, 1);
+  }
+}
+
 // The followers are read into the player's five (a part holding another
 // count: LiveLoadTest), the histories replaced whole.
 // A stored route index outside its route is damaged data: the record is
