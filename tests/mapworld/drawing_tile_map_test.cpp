@@ -155,6 +155,22 @@ TEST_F(TileMapTest, AutotilePieceQueryNamesTheCellEachQuarterIsDrawnFrom) {
     EXPECT_EQ(r.DecodeAutotilePiece(kPiece, 5, 201234, 3, 2, true), cell(2 * 2, 2 * f + 1));
     EXPECT_EQ(r.DecodeAutotilePiece(kPiece, 5, 201234, 2, 3, true), cell(2 * 3 + 1, 2 * f));
     EXPECT_EQ(r.DecodeAutotilePiece(kPiece, 5, 201234, 3, 3, true), cell(2 * 4 + 1, 2 * f + 1));
+    // The other kinds: the codes plus 1 (each quarter's in quarter mode),
+    // the current frame from 1, the frame count (2), the cell of the whole
+    // tile (none), the frames of a cycle, the flag index; others -1.
+    const struct {
+      int32_t kind;
+      bool quarters;
+      int32_t x, y, want;
+    } kinds[] = {
+        {0, false, 2, 2, 2345}, {0, true, 2, 2, 2},  {0, true, 3, 2, 3},  {0, true, 2, 3, 4},
+        {0, true, 3, 3, 5},     {1, true, 2, 2, f + 1}, {1, false, 3, 3, f + 1}, {2, true, 2, 2, 2},
+        {2, false, 2, 2, 2},    {3, false, 2, 2, -1}, {4, true, 2, 2, 40}, {4, false, 3, 2, 40},
+        {5, true, 2, 2, 5},     {6, true, 2, 2, -1},  {-1, false, 2, 2, -1},
+    };
+    for (const auto& k : kinds)
+      EXPECT_EQ(r.DecodeAutotilePiece(k.kind, 5, 201234, k.x, k.y, k.quarters), k.want)
+          << "kind " << k.kind << (k.quarters ? " quarters" : "") << " at " << k.x << "," << k.y;
   }
 }
 
