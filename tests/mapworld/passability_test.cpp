@@ -110,6 +110,41 @@ TEST_F(PassabilityTest, CharactersBlockByGraphicAndRole) {
   EXPECT_TRUE(IsCellFreeOfEvents(12, 10));
 }
 
+// A tall event (the page flag) blocks its own row and the row above it,
+// seen from the mover's target row: a mover arriving one row above it
+// is blocked too. A tall mover taking full steps is also blocked one row
+// below it. The event stands at (10, 4); every mover steps down.
+TEST_F(PassabilityTest, TallEventsBlockTheRowAboveAndTallFullStepsTheRowBelow) {
+  struct Case {
+    const char* what;
+    bool tallEvent, tallMover;
+    int32_t step, fromY;
+    bool passes;
+  } cases[] = {
+      {"into the event's row", false, false, 1, 3, false},
+      {"a row above a plain event", false, false, 1, 2, true},
+      {"a row above a tall event", true, false, 1, 2, false},
+      {"two rows above a tall event", true, false, 1, 1, true},
+      {"a full step to a row below a tall event", true, false, 2, 3, true},
+      {"a tall full step to a row below a tall event", true, true, 2, 3, false},
+      {"a tall full step to a row below a plain event", false, true, 2, 3, true},
+      {"a tall full step two rows below a tall event", true, true, 2, 4, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MapData map = maptest::BlankMap(10, 8);
+    map.events.push_back(
+        maptest::Event(1, 5, 2, {maptest::Page("Solid.png", EventTrigger::ActionKey, c.tallEvent ? kPageTallCollision : 0)}));
+    Enter(map);
+    ASSERT_EQ(g_Map.events[0].tallCollision, c.tallEvent ? 1 : 0);
+    g_BasicGameData.byteSettings[9] = c.tallMover ? 1 : 0;  // the game's tall-collision setting
+    Game_Character walker = Walker(c.step);
+    ASSERT_EQ(walker.tallCollision, c.tallMover ? 1 : 0);
+    g_BasicGameData.byteSettings[9] = 0;
+    EXPECT_EQ(walker.CanMove(10, c.fromY, kDirDown), c.passes);
+  }
+}
+
 TEST_F(PassabilityTest, CountersTagsAndCellQuestions) {
   EnterWith(kCounterTile);
   EXPECT_TRUE(g_Map.IsCounterAt(10, 6));
