@@ -172,6 +172,9 @@ TEST_F(PassabilityTest, CountersTagsAndCellQuestions) {
       {kQuarterTile, maptest::kEmpty, 10, 6, false},
       {kQuarterTile, maptest::kEmpty, 11, 6, true},
       {kOpenTile, maptest::kEmpty, 20, 6, false},  // outside the map
+      {kAboveTile, maptest::kEmpty, 10, 6, true},  // no layer left below: passable
+      {kSeeLowerTile, maptest::kEmpty, 10, 6, true},
+      {kSeeLowerTile, kWallTile, 10, 6, false},
   };
   for (const Case& c : cells) {
     EnterWith(c.tile0, c.tile1);
