@@ -2,6 +2,8 @@
 // player part, against parts made by the test-side save writer.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "gamedata/saves/save_buffer.h"
 #include "mapworld/map/map_save.h"
 #include "tests/mapworld/map_fixture.h"
@@ -213,6 +215,39 @@ TEST_F(MapSaveTest, LiveLoadIntoAMapWithFewerEventsExtendsItsEventList) {
   EXPECT_EQ(g_Map.events[3].graphicFile, "e3.png");
   EXPECT_EQ(g_Map.events[3].startRequested, 0);
   EXPECT_EQ(RecordedErrorReports().size(), 1u);
+}
+
+// The frame step reloads the layers a save left out from the map file; a
+// map file that cannot be read ends the game.
+TEST_F(MapSaveTest, LayersLeftOutAreReloadedFromTheMapFileOrTheGameEnds) {
+  for (const bool fileThere : {true, false}) {
+    SCOPED_TRACE(fileThere ? "the map file is there" : "the map file is gone");
+    UseMapSettings({{}});
+    MapData map = BlankMap(10, 8);
+    SetTile(map, 0, 3, 4, Tile(5));
+    SetupMap(map, 0);
+    savefiles::MapPart part;
+    part.width = 10;
+    part.height = 8;
+    part.omitLayers = true;
+    gamefiles::ByteWriter w;
+    w.utf8 = true;
+    savefiles::WriteMapPart(w, part, 143);
+    SaveBuffer in = BufferOf(w, 143);
+    ASSERT_TRUE(ReadLiveMapSaveData(g_Map, in));
+    ASSERT_EQ(g_Map.tileLayersNeedReload, 1);
+    EXPECT_EQ(g_Map.mapData.layers[0][static_cast<size_t>(3 * 8 + 4)], 0) << "zeroed until the reload";
+    if (!fileThere) std::filesystem::remove(folder_ + "/Data/MapData/Test.mps");
+    g_RuntimeState.sceneState = SceneState::Running;
+    g_Map.ReloadTileLayers(g_Map.mapId);
+    EXPECT_EQ(g_Map.tileLayersNeedReload, 0);
+    if (fileThere) {
+      EXPECT_EQ(g_Map.mapData.layers[0][static_cast<size_t>(3 * 8 + 4)], Tile(5));
+      EXPECT_EQ(g_RuntimeState.sceneState, SceneState::Running);
+    } else {
+      EXPECT_EQ(g_RuntimeState.sceneState, SceneState::Quit);
+    }
+  }
 }
 
 // Saved overlay names are set slot by slot as the overlay command sets
