@@ -246,6 +246,8 @@ TEST_F(MapSaveTest, LayersLeftOutAreReloadedFromTheMapFileOrTheGameEnds) {
       EXPECT_EQ(g_RuntimeState.sceneState, SceneState::Running);
     } else {
       EXPECT_EQ(g_RuntimeState.sceneState, SceneState::Quit);
+      EXPECT_EQ(g_Map.Width(), 10) << "the map keeps its size and layers";
+      EXPECT_EQ(g_Map.mapData.layers[0].size(), 80u);
     }
   }
 }
