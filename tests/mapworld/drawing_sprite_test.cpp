@@ -69,6 +69,36 @@ TEST_F(SpriteTest, CellByLayoutDirectionAndPattern) {
   }
 }
 
+// The sheets of the standing ("T") and doubled ("TX") layouts hold a
+// standing column, or a second set of patterns, beside the walking ones;
+// with eight-direction graphics every row holds two directions. The sheet
+// is cut into cells one tile wide only by the right column count.
+TEST_F(SpriteTest, StandingAndDoubledSheetsAreCutByTheirLayoutsColumns) {
+  struct Case {
+    const char* file;
+    bool eight;
+    int32_t columns;
+  } cases[] = {{"FourT.png", false, 4}, {"EightT.png", true, 8}, {"FourTX.png", false, 6}, {"EightTX.png", true, 12},
+               {"Eight.png", true, 6}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.file << (c.eight ? " eight directions" : ""));
+    // Up to 48 cells: red in steps of 5.
+    auto colour = [](int32_t k) { return 0xFF000060u | (static_cast<uint32_t>(5 * k) << 16); };
+    std::vector<uint32_t> colours;
+    for (int32_t k = 1; k <= 4 * c.columns; ++k) colours.push_back(colour(k));
+    Put(std::string("Data/") + c.file, imagefiles::CellSheet(c.columns, 4, kTile, 24, colours));
+    g_Player.SetGraphic(c.file);
+    g_Player.eightDirectionGraphics = c.eight ? 1 : 0;
+    g_Player.direction = kDirLeft;
+    g_Player.pattern = 1;
+    CharacterSprite sprite(&g_Player);
+    DrawPlayer(sprite);
+    EXPECT_EQ(sprite.columns, c.columns);
+    EXPECT_EQ(sprite.frameWidth, kTile);
+    EXPECT_EQ(At(kTile + 4, 20), colour(sprite.SelectCell()));
+  }
+}
+
 TEST_F(SpriteTest, EachDirectionRowAndPatternIsDrawn) {
   CharacterSprite sprite(&g_Player);
   const int16_t directions[] = {2, 4, 6, 8};
