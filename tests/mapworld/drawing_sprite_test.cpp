@@ -34,6 +34,11 @@ class SpriteTest : public drawtest::MapDrawTest {
     Platform::SetBlendMode(Platform::kBlendNone, 255);
     Platform::SetDrawTint(255, 255, 255);
   }
+  static uint32_t Subtract(uint32_t a, uint32_t b) {
+    uint32_t out = 0xFF000000u;
+    for (int s = 0; s < 24; s += 8) out |= static_cast<uint32_t>(std::max(0, gfxtest::Channel(a, s) - gfxtest::Channel(b, s))) << s;
+    return out;
+  }
   static uint32_t Add(uint32_t a, uint32_t b) {
     uint32_t out = 0xFF000000u;
     for (int s = 0; s < 24; s += 8) out |= static_cast<uint32_t>(std::min(255, gfxtest::Channel(a, s) + gfxtest::Channel(b, s))) << s;
@@ -121,6 +126,9 @@ TEST_F(SpriteTest, BlendsAndOpacity) {
   g_Player.blendMode = 1;
   DrawPlayer(sprite);
   EXPECT_EQ(At(kTile + 4, 20), Add(ground, body)) << "additive";
+  g_Player.blendMode = 2;
+  DrawPlayer(sprite);
+  EXPECT_EQ(At(kTile + 4, 20), Subtract(ground, body)) << "subtractive";
   g_Player.blendMode = 0;
   g_Player.opacity = 0;
   DrawPlayer(sprite);
