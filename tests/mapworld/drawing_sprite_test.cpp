@@ -180,6 +180,20 @@ TEST_F(SpriteTest, FlashAddsItsColourOnTop) {
   EXPECT_EQ(At(kTile + 4, 20), body & 0xFF00FFFFu);
 }
 
+TEST_F(SpriteTest, AFlashTintsACharacterInABushToo) {
+  g_Map.mapData.layers[0][static_cast<size_t>(1 * 3 + 1)] = 1;  // the feet in a bush
+  CharacterSprite sprite(&g_Player);
+  const uint32_t body = CellColour(g_Player.pattern + 1);
+  g_Player.flashColor = (0 << 16) + (100 << 8) + 100;  // red -100 %: darkened
+  g_Player.flashFrames = 10;
+  g_Player.flashLeft = 10;
+  DrawPlayer(sprite);
+  EXPECT_EQ(At(kTile + 4, 12), body & 0xFF00FFFFu) << "the upper part";
+  g_Player.flashColor = (200 << 16) + (100 << 8) + 100;  // red +100 %
+  DrawPlayer(sprite);
+  EXPECT_EQ(At(kTile + 4, 12), Add(body, body & 0xFFFF0000u));
+}
+
 TEST_F(SpriteTest, OverlaysUseTheSameCellAndAWrongSizeIsReported) {
   std::vector<uint32_t> pixels(48 * 96, 0);
   for (int cy = 0; cy < 4; ++cy)
