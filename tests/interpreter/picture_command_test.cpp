@@ -79,8 +79,11 @@ TEST_F(PictureCommandTest, ShowsSinglesAndRangesInEitherOrder) {
                      .Add(0, ShowLine(kShow | kRange, 12, 0, 0, 10), {"Picture/a.png"})
                      // The range bit on a line too short for the range end: one number.
                      .Add(0, {EventCommandCode::Picture, kShow | kRange, 30, 0, 1, 1, 1, 255, 0, 0, 100, 0, 0},
+                          {"Picture/a.png"})
+                     // ... and one that ends right before it (at the delay).
+                     .Add(0, {EventCommandCode::Picture, kShow | kRange, 40, 0, 1, 1, 1, 255, 0, 0, 100, 0, 0, 0x646464, 0},
                           {"Picture/a.png"}));
-  EXPECT_EQ(Numbers(), (std::vector<int32_t>{5, 10, 11, 12, 30}));
+  EXPECT_EQ(Numbers(), (std::vector<int32_t>{5, 10, 11, 12, 30, 40}));
   EXPECT_EQ(Picture(5).x, 10);
   EXPECT_EQ(Picture(5).y, 20);
   EXPECT_EQ(Picture(5).fileName, "Picture/a.png");
