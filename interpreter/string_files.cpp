@@ -278,14 +278,27 @@ bool StringFileRead(EventContext& context, const EventCommandLine& line, std::st
   return true;
 }
 
+namespace {
+
+void ReportWriteFailed(const std::string& relative) {
+  ShowErrorBox(true, TranslateText("【テキスト出力】 ファイルを出力できませんでした。"),
+               TranslateText("フォルダが存在しないか、アクセス制限されている可能性があります"), relative);
+}
+
+}  // namespace
+
 void StringFileWrite(EventContext& context, const EventCommandLine& line, const std::string& source,
                      const std::string& text) {
   (void)context;
+  // No name: test play says so; in normal play no file of no name can be
+  // opened, which is told as any write that fails.
   if (source.empty()) {
     if (g_TestPlay)
       ShowErrorBox(true,
                    TranslateText("[文字列操作] テスト専用エラー:書き込み先が空欄です。ファイル出力しませんでした。"),
                    "", DescribeErrorLocation());
+    else
+      ReportWriteFailed("");
     return;
   }
   const std::string name = MarkersToEscapeText(source);
@@ -333,8 +346,7 @@ void StringFileWrite(EventContext& context, const EventCommandLine& line, const 
   EventPath made;
   if (!ResolveUnderFolder(path.base, path.relative, &made) ||
       WriteWholeFileAtomically(made.full, out) != FileWriteResult::Ok) {
-    ShowErrorBox(true, TranslateText("【テキスト出力】 ファイルを出力できませんでした。"),
-                 TranslateText("フォルダが存在しないか、アクセス制限されている可能性があります"), path.relative);
+    ReportWriteFailed(path.relative);
   }
 }
 

@@ -124,16 +124,26 @@ TEST_F(StringFilesTest, WriteFileWritesCrLfInTheRightEncoding) {
   EXPECT_EQ(Str0(), "line1\nline2 " + kUtf8A);
 }
 
-// A write without a file name ends there (nothing more is tried or
-// reported); test play says so.
-TEST_F(StringFilesTest, AWriteWithoutANameIsToldInTestPlay) {
+// A write without a file name writes nothing: test play says the name is
+// empty, normal play tells it as a write that failed.
+TEST_F(StringFilesTest, AWriteWithoutANameIsTold) {
   SetStr0("data");
-  ClearRecordedErrorReports();
-  Run(kWriteFile, "");
-  ASSERT_EQ(RecordedErrorReports().size(), 1u);
-  EXPECT_EQ(RecordedErrorReports()[0].line1,
-            "[文字列操作] テスト専用エラー:書き込み先が空欄です。ファイル出力しませんでした。");
-  EXPECT_EQ(Str0(), "data");
+  struct Case {
+    int32_t testPlay;
+    const char* line1;
+  } cases[] = {{1, "[文字列操作] テスト専用エラー:書き込み先が空欄です。ファイル出力しませんでした。"},
+               {0, "【テキスト出力】 ファイルを出力できませんでした。"}};
+  const int32_t kept = g_TestPlay;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.testPlay);
+    g_TestPlay = c.testPlay;
+    ClearRecordedErrorReports();
+    Run(kWriteFile, "");
+    ASSERT_EQ(RecordedErrorReports().size(), 1u);
+    EXPECT_EQ(RecordedErrorReports()[0].line1, c.line1);
+    EXPECT_EQ(Str0(), "data");
+  }
+  g_TestPlay = kept;
 }
 
 TEST_F(StringFilesTest, WriteFileRefusesDataFilesInBasicData) {
