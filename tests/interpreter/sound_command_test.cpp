@@ -30,6 +30,16 @@ int32_t Options(int32_t operation, int32_t kind, int32_t number = 0, int32_t sou
 
 class SoundCommandTest : public InterpreterTest {
  protected:
+  // Variable operation plus's game item `item`, read into variable 1.
+  static int32_t ReadGameItem(int32_t item) {
+    constexpr int32_t kGameCategory = 3 << 12;
+    SetVar(1, -77);
+    auto lines = CommandListBuilder().Add(0, {EventCommandCode::VariableOperationPlus, kVar0 + 1, kGameCategory, item}).Build();
+    EventContext context;
+    context.Start(lines, -1, 0);
+    RunFrames(context, 1);
+    return Var(1);
+  }
   void SetUp() override {
     InterpreterTest::SetUp();
     LoadCommonEventFile(std::vector<CommonEvent>(1, MakeCommonEvent({})));
@@ -151,27 +161,18 @@ TEST_F(SoundCommandTest, FileFormPlaysTheSlotWithItsSettings) {
 // Variable operation plus reads the lengths of the playing music and
 // background sound (game items 5 and 6), 0 while nothing plays.
 TEST_F(SoundCommandTest, TheLengthsOfThePlayingSoundsAreRead) {
-  constexpr int32_t kGameCategory = 3 << 12;
   Put("Data/bgs.wav", soundfiles::WaveFile(soundfiles::Tone(22050, 1, 220, 0.5)));
-  auto read = [](int32_t item) {
-    SetVar(1, -77);
-    auto lines = CommandListBuilder().Add(0, {EventCommandCode::VariableOperationPlus, kVar0 + 1, kGameCategory, item}).Build();
-    EventContext context;
-    context.Start(lines, -1, 0);
-    RunFrames(context, 1);
-    return Var(1);
-  };
-  EXPECT_EQ(read(5), 0);
-  EXPECT_EQ(read(6), 0);
+  EXPECT_EQ(ReadGameItem(5), 0);
+  EXPECT_EQ(ReadGameItem(6), 0);
   Run({Options(0, kBgm, 1), 0, 0});  // m.wav: 2 s
-  EXPECT_EQ(read(5), 2000);
-  EXPECT_EQ(read(6), 0);
+  EXPECT_EQ(ReadGameItem(5), 2000);
+  EXPECT_EQ(ReadGameItem(6), 0);
   Run({Options(0, kBgs, 0, kFromFile), 0, 0}, {"bgs.wav"});
-  EXPECT_EQ(read(5), 2000);
-  EXPECT_EQ(read(6), 500);
+  EXPECT_EQ(ReadGameItem(5), 2000);
+  EXPECT_EQ(ReadGameItem(6), 500);
   Run({Options(0, kBgm, 65535), 0, 0});  // the music stops
-  EXPECT_EQ(read(5), 0);
-  EXPECT_EQ(read(6), 500);
+  EXPECT_EQ(ReadGameItem(5), 0);
+  EXPECT_EQ(ReadGameItem(6), 500);
 }
 
 // Variable operation plus reads the numbers of the playing music and
@@ -179,44 +180,35 @@ TEST_F(SoundCommandTest, TheLengthsOfThePlayingSoundsAreRead) {
 // and their play positions (items 3 and 4; 0 while nothing plays), also of
 // music played through the MIDI library, with its length (item 5).
 TEST_F(SoundCommandTest, TheNumbersAndPositionsOfThePlayingSoundsAreRead) {
-  constexpr int32_t kGameCategory = 3 << 12;
-  auto read = [](int32_t item) {
-    SetVar(1, -77);
-    auto lines = CommandListBuilder().Add(0, {EventCommandCode::VariableOperationPlus, kVar0 + 1, kGameCategory, item}).Build();
-    EventContext context;
-    context.Start(lines, -1, 0);
-    RunFrames(context, 1);
-    return Var(1);
-  };
   // Plays the sounds on for `ms` of mixed audio.
   auto play = [](int32_t ms) {
     Platform::Headless::AdvanceMicroseconds(int64_t{ms} * 1000);
     Platform::Headless::TakeRenderedAudio();
   };
   Platform::Headless::KeepRenderedAudio(true);
-  for (int32_t item : {1, 2}) EXPECT_EQ(read(item), -1) << item;
-  for (int32_t item : {3, 4}) EXPECT_EQ(read(item), 0) << item;
+  for (int32_t item : {1, 2}) EXPECT_EQ(ReadGameItem(item), -1) << item;
+  for (int32_t item : {3, 4}) EXPECT_EQ(ReadGameItem(item), 0) << item;
   Run({Options(0, kBgm, 1), 0, 0});
   play(300);
-  EXPECT_EQ(read(1), 1);
-  EXPECT_EQ(read(2), -1);
-  EXPECT_NEAR(read(3), 300, 30);
-  EXPECT_EQ(read(4), 0);
+  EXPECT_EQ(ReadGameItem(1), 1);
+  EXPECT_EQ(ReadGameItem(2), -1);
+  EXPECT_NEAR(ReadGameItem(3), 300, 30);
+  EXPECT_EQ(ReadGameItem(4), 0);
   Run({Options(0, kBgs, 0), 0, 0});
   play(200);
-  EXPECT_EQ(read(2), 0);
-  EXPECT_NEAR(read(3), 500, 30);
-  EXPECT_NEAR(read(4), 200, 30);
+  EXPECT_EQ(ReadGameItem(2), 0);
+  EXPECT_NEAR(ReadGameItem(3), 500, 30);
+  EXPECT_NEAR(ReadGameItem(4), 200, 30);
   // A number at or past the size of the list (as a save of a larger list
   // may hold) reads -1.
   const int32_t rows = g_SystemDatabase.DataCount(1);
   g_SystemState.bgmId = rows - 1;
-  EXPECT_EQ(read(1), rows - 1);
+  EXPECT_EQ(ReadGameItem(1), rows - 1);
   g_SystemState.bgmId = rows;
-  EXPECT_EQ(read(1), -1);
+  EXPECT_EQ(ReadGameItem(1), -1);
   Run({Options(0, kBgm, 65535), 0, 0});
   Run({Options(0, kBgs, 65535), 0, 0});
-  for (int32_t item : {3, 4}) EXPECT_EQ(read(item), 0) << item;
+  for (int32_t item : {3, 4}) EXPECT_EQ(ReadGameItem(item), 0) << item;
 
   // Music through the MIDI library: eight beats at 120 per minute.
   std::vector<soundfiles::MidiNote> notes;
@@ -229,11 +221,11 @@ TEST_F(SoundCommandTest, TheNumbersAndPositionsOfThePlayingSoundsAreRead) {
   Run({Options(0, kBgm, 0, kFromFile), 0, 0}, {"song.mid"});
   ASSERT_EQ(g_SoundManager.currentBgmIsMidi, 1);
   play(500);
-  EXPECT_NEAR(read(3), 500, 60);
-  EXPECT_EQ(read(5), 4000);
+  EXPECT_NEAR(ReadGameItem(3), 500, 60);
+  EXPECT_EQ(ReadGameItem(5), 4000);
   Run({Options(0, kBgm, 65535), 0, 0});
-  EXPECT_EQ(read(3), 0);
-  EXPECT_EQ(read(5), 0);
+  EXPECT_EQ(ReadGameItem(3), 0);
+  EXPECT_EQ(ReadGameItem(5), 0);
   Platform::StopMidi();
   Platform::CloseMidiSynth();
   Platform::Headless::KeepRenderedAudio(false);
