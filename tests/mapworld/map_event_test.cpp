@@ -281,6 +281,32 @@ TEST_F(MapEventTest, TheActionKeyReachesAcrossALoopingEdge) {
   }
 }
 
+// The vertical touch reach widens where a player-touch event starts as the
+// player tries a step: in data before the touch on arrival every step tries
+// the cell ahead. The player stands at (10, 9); the cell below is row 10,
+// the cell above row 8.
+TEST_F(MapEventTest, APagesVerticalReachWidensWhereAStepTouchesTheEvent) {
+  const int16_t keptVersion = g_BasicGameData.DataVersion();
+  g_BasicGameData.DataVersion() = 300;
+  struct Case {
+    int32_t tileY, direction;
+    uint8_t reachY;
+    bool starts;
+  } cases[] = {{6, kDirDown, 2, true}, {6, kDirDown, 1, false}, {3, kDirUp, 2, true}, {3, kDirUp, 1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "tile row " << c.tileY << " reach " << int{c.reachY});
+    EventPage page = maptest::Page("Touch.png", EventTrigger::PlayerTouch);
+    page.options = {0, 0, c.reachY};
+    EnterWithEvents({maptest::Event(1, 5, c.tileY, {page})});
+    PlacePlayer(10, 9, static_cast<int16_t>(c.direction));
+    g_Input.dir8 = c.direction;
+    g_Player.Update(true, false);
+    g_Input.dir8 = 0;
+    EXPECT_EQ(EventById(1).startRequested, c.starts ? 1 : 0);
+  }
+  g_BasicGameData.DataVersion() = keptVersion;
+}
+
 TEST_F(MapEventTest, TheActionKeyReachesAcrossACounter) {
   MapData map = maptest::BlankMap(20, 15);
   maptest::SetTile(map, 0, 5, 5, maptest::Tile(1));
