@@ -281,24 +281,29 @@ TEST_F(MapEventTest, TheActionKeyReachesAcrossALoopingEdge) {
   }
 }
 
-// The vertical touch reach widens where a player-touch event starts as the
+// A page's touch reach widens where a player-touch event starts as the
 // player tries a step: in data before the touch on arrival every step tries
-// the cell ahead. The player stands at (10, 9); the cell below is row 10,
-// the cell above row 8.
-TEST_F(MapEventTest, APagesVerticalReachWidensWhereAStepTouchesTheEvent) {
+// the cell ahead. From (10, 9) the cell below is row 10 and the cell above
+// row 8; from (10, 10) the cell right is column 11 and the cell left 9.
+TEST_F(MapEventTest, APagesTouchReachWidensWhereAStepTouchesTheEvent) {
   const int16_t keptVersion = g_BasicGameData.DataVersion();
   g_BasicGameData.DataVersion() = 300;
   struct Case {
-    int32_t tileY, direction;
-    uint8_t reachY;
+    int32_t playerY, tileX, tileY, direction;
+    uint8_t reachX, reachY;
     bool starts;
-  } cases[] = {{6, kDirDown, 2, true}, {6, kDirDown, 1, false}, {3, kDirUp, 2, true}, {3, kDirUp, 1, false}};
+  } cases[] = {
+      {9, 5, 6, kDirDown, 0, 2, true},    {9, 5, 6, kDirDown, 0, 1, false},  {9, 5, 3, kDirUp, 0, 2, true},
+      {9, 5, 3, kDirUp, 0, 1, false},     {10, 7, 5, kDirRight, 2, 0, true}, {10, 7, 5, kDirRight, 1, 0, false},
+      {10, 3, 5, kDirLeft, 2, 0, true},   {10, 3, 5, kDirLeft, 1, 0, false},
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "tile row " << c.tileY << " reach " << int{c.reachY});
+    SCOPED_TRACE(testing::Message() << "tile " << c.tileX << "," << c.tileY << " reach " << int{c.reachX} << ","
+                                    << int{c.reachY});
     EventPage page = maptest::Page("Touch.png", EventTrigger::PlayerTouch);
-    page.options = {0, 0, c.reachY};
-    EnterWithEvents({maptest::Event(1, 5, c.tileY, {page})});
-    PlacePlayer(10, 9, static_cast<int16_t>(c.direction));
+    page.options = {0, c.reachX, c.reachY};
+    EnterWithEvents({maptest::Event(1, c.tileX, c.tileY, {page})});
+    PlacePlayer(10, c.playerY, static_cast<int16_t>(c.direction));
     g_Input.dir8 = c.direction;
     g_Player.Update(true, false);
     g_Input.dir8 = 0;
