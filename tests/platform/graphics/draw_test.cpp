@@ -289,6 +289,20 @@ TEST_F(GraphicsTest, TiledDrawRepeatsFromTheOffset) {
   uint32_t doubled[] = {kRed, kRed, kGreen, kGreen, kRed, kRed, kGreen, kGreen};
   for (int x = 0; x < 8; ++x) EXPECT_EQ(Back(x, 2), doubled[x]) << x;
   EXPECT_EQ(Back(0, 3), kBlack);
+  // A 2 x 2 checker turned a quarter about the rectangle's centre (12, 12)
+  // at scale 2: its rows run right to left from the rectangle's right edge,
+  // its columns down from the top edge, two pixels a cell.
+  Handle checker = MakeImage(2, 2, {kRed, kGreen, kBlue, kWhite});
+  ASSERT_TRUE(DrawImageTiled(8, 8, 16, 16, 0, 0, 2.0, std::acos(0.0), checker, false));
+  const uint32_t firstRow[] = {kRed, kRed, kGreen, kGreen, kRed, kRed, kGreen, kGreen};
+  const uint32_t secondRow[] = {kBlue, kBlue, kWhite, kWhite, kBlue, kBlue, kWhite, kWhite};
+  const struct {
+    int x;
+    const uint32_t* down;
+  } columns[] = {{15, firstRow}, {12, secondRow}, {10, firstRow}, {9, secondRow}};
+  for (const auto& column : columns)
+    for (int y = 0; y < 8; ++y)
+      EXPECT_TRUE(Near(Back(column.x, 8 + y), column.down[y], 2)) << column.x << "," << 8 + y;
 }
 
 TEST_F(GraphicsTest, DrawsClipAtTheTargetEdges) {
