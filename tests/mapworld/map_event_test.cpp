@@ -312,6 +312,32 @@ TEST_F(MapEventTest, APagesTouchReachWidensWhereAStepTouchesTheEvent) {
   g_BasicGameData.DataVersion() = keptVersion;
 }
 
+// A pixel move along one axis turns the player that way and touches a
+// player-touch event in the cell it moves toward. The player starts at
+// (10, 10) facing up.
+TEST_F(MapEventTest, APixelMoveAlongOneAxisTurnsThePlayerAndTouchesTheEventAhead) {
+  struct Case {
+    const char* what;
+    int32_t dx, dy;
+    int32_t tileX, tileY, flags;
+    int16_t facing;
+  } cases[] = {
+      {"right", 4, 0, 6, 5, 0, kDirRight},
+      {"left", -4, 0, 4, 5, 0, kDirLeft},
+      {"down", 0, 4, 5, 6, kPageShiftUpHalfTile, kDirDown},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EnterWithEvents({maptest::Event(1, c.tileX, c.tileY, {maptest::Page("Touch.png", EventTrigger::PlayerTouch, c.flags)})});
+    PlacePlayer(10, 10, kDirUp);
+    ASSERT_EQ(EventById(1).startRequested, 0);
+    g_Player.MoveByPixels(c.dx, c.dy);
+    Frame();
+    EXPECT_EQ(g_Player.direction, c.facing);
+    EXPECT_EQ(EventById(1).startRequested, 1);
+  }
+}
+
 TEST_F(MapEventTest, TheActionKeyReachesAcrossACounter) {
   MapData map = maptest::BlankMap(20, 15);
   maptest::SetTile(map, 0, 5, 5, maptest::Tile(1));
