@@ -163,6 +163,7 @@ TEST_F(TextExpansionTest, DatabaseCellsNamesAndASecondPass) {
   EXPECT_EQ(Expand("\\udb[0:1]"), "盾");      // a data name
   EXPECT_EQ(Expand("\\udb[0]"), "Items");     // a type name
   EXPECT_EQ(Expand("\\udb[0] x:2]"), "剣");   // a later colon of the text is the separator
+  EXPECT_EQ(Expand("\\udb[0:1]:1] tail"), "b tail");  // ... the second one too: the cell ends at the "]" after it
   g_Variables.SetNumber(2000004, 8);
   ASSERT_TRUE(g_UserDatabase.SetString(0, 0, 1, "v=\\v[4]\\E"));
   EXPECT_EQ(Expand("\\udb[0:0:1]"), "v=8" + B({1, 2, 5}));  // scanned a second time
