@@ -166,9 +166,7 @@ void Game_Character::MoveByPixels(int32_t dx, int32_t dy) {
         amount -= half;
       }
     } else {
-      // A crossing that goes past the pixels asked for leaves the rest above
-      // zero; the next round keeps it as the offset into the half tile reached.
-      while (amount != 0) {
+      while (amount < 0) {
         if (blocked(back, cell - 1)) {
           const int32_t m = std::max(amount, -offset);
           pixel += m * 4;
@@ -185,6 +183,10 @@ void Game_Character::MoveByPixels(int32_t dx, int32_t dy) {
         pixel -= half * 4;
         amount += half;
       }
+      // A crossing that went past the pixels asked for leaves the rest above
+      // zero: the offset into the half tile reached.
+      offset += amount;
+      pixel += amount * 4;
     }
   };
   if (dx != 0) axis(dx, x, offsetX, pixelX, offsetY, true, g_Map.loopX, g_Map.Width());
