@@ -363,6 +363,42 @@ TEST_F(CharacterMotionTest, APixelMoveBackGoesExactlyItsPixels) {
   }
 }
 
+// The camera follows the player only the way the player moves, and only
+// while the player stands past the push line on that side (304 pixels from
+// the left, 224 from the top of a 640 x 480 view). Moving back toward the
+// line, or toward it from the other side, leaves the view where it is. This
+// holds for a walked half tile and for a pixel move alike.
+TEST_F(CharacterMotionTest, TheCameraFollowsOnlyTheWayThePlayerMovesPastTheLine) {
+  struct Case {
+    const char* what;
+    int16_t direction;
+    int32_t cell, scroll;
+  } cases[] = {
+      {"right, before the line", kDirRight, 20, 640}, {"left, past the line", kDirLeft, 40, 640},
+      {"right, past the line", kDirRight, 40, 704},   {"left, before the line", kDirLeft, 20, 576},
+      {"down, above the line", kDirDown, 20, 640},    {"up, below the line", kDirUp, 30, 640},
+      {"down, below the line", kDirDown, 30, 704},    {"up, above the line", kDirUp, 20, 576},
+  };
+  for (const bool walk : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << (walk ? "walked: " : "pixel move: ") << c.what);
+      const bool horizontal = c.direction == kDirLeft || c.direction == kDirRight;
+      Enter(maptest::BlankMap(60, 40));
+      PlacePlayer(horizontal ? c.cell : 30, horizontal ? 30 : c.cell);
+      g_Map.scrollX = g_Map.scrollY = 640;  // 160 pixels into the map
+      if (walk) {
+        g_Player.Move(c.direction, true);
+        for (int frame = 0; frame < 100 && g_Player.IsMoving(); ++frame) g_Player.Update(false, true);
+        EXPECT_FALSE(g_Player.IsMoving());
+      } else {
+        g_Player.MoveByPixels(DirectionDX(c.direction, 16), DirectionDY(c.direction, 16));
+      }
+      EXPECT_EQ(horizontal ? g_Map.scrollX : g_Map.scrollY, c.scroll);
+      EXPECT_EQ(horizontal ? g_Map.scrollY : g_Map.scrollX, 640) << "the other axis stays";
+    }
+  }
+}
+
 // The camera offsets move the point past which the player pushes the view:
 // 32 pixels lower (system variable 132) puts it at 256 pixels from the top
 // of a 480-pixel view instead of 224.

@@ -216,6 +216,40 @@ TEST_F(MoveRouteTest, AnyFrequencyARouteSetsWaitsItsFrequencySquaredTimesTwentyF
   }
 }
 
+// A character standing a quarter tile (8 pixels of a 32-pixel tile) or more
+// into its half tile counts as one half tile further for the facing and
+// approach commands; less than that counts as where it stands. The event
+// stands one half tile right of (or below) the player, so a player counted
+// one further stands on the event's own cell: no turn and no step.
+TEST_F(MoveRouteTest, AnOffsetOfAQuarterTileCountsOneHalfTileFurther) {
+  for (const bool horizontal : {true, false}) {
+    for (const int32_t offset : {7, 8, 15}) {
+      SCOPED_TRACE(testing::Message() << (horizontal ? "across" : "down") << ", offset " << offset);
+      const bool further = offset >= 8;
+      const int16_t toward = horizontal ? kDirLeft : kDirUp, away = horizontal ? kDirRight : kDirDown;
+      auto setUp = [&] {
+        PlacePlayer(10, 6);
+        (horizontal ? g_Player.offsetX : g_Player.offsetY) = offset;
+        event().SetPosition(horizontal ? 11 : 10, horizontal ? 6 : 7, true);
+        event().direction = kDirUpRight;
+        event().passThrough = 1;  // the player's own cell does not stop the step
+        event().savedRoute.commands.clear();
+      };
+      for (const MoveCommandCode code : {MoveCommandCode::FaceTowardPlayer, MoveCommandCode::FaceAwayFromPlayer}) {
+        setUp();
+        Force(Route({Cmd(code)}, 0));
+        event().RunMoveRoute();
+        const int16_t turned = code == MoveCommandCode::FaceTowardPlayer ? toward : away;
+        EXPECT_EQ(event().direction, further ? int16_t{kDirUpRight} : turned) << static_cast<int>(code);
+      }
+      setUp();
+      Force(Route({Cmd(MoveCommandCode::MoveTowardCharacter, {kPlayerCharacterId})}, 0));
+      event().RunMoveRoute();
+      EXPECT_EQ(horizontal ? event().x : event().y, further ? (horizontal ? 11 : 7) : (horizontal ? 10 : 6));
+    }
+  }
+}
+
 TEST_F(MoveRouteTest, MovingTowardACharacterOnAMapWithoutEventsIsDoneAtOnce) {
   // A follower's route steps toward the player: only on a map that has
   // events, as the target lookup finds no character on an empty map.
