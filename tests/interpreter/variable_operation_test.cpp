@@ -225,6 +225,31 @@ TEST_F(VariableOperationTest, IndirectionErrorsEndTheCommand) {
   }
 }
 
+// 1,000,000, the first variable id, is a place and no error: the command
+// goes on to the range's next target.
+TEST_F(VariableOperationTest, IndirectionToTheFirstIdIsNoError) {
+  struct BoundaryCase {
+    const char* what;
+    int32_t target, flags, watched;
+  } cases[] = {
+      {"left operand", kVar0, Flags(0, 0, kLeftIndirect | kRightConst), 1},
+      {"right operand", kVar0, Flags(0, 0, kRightIndirect), 1},
+      {"target", kVar0 + 4, Flags(0, 0, kConsts | kTargetIndirect), 7},
+  };
+  for (const BoundaryCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearRecordedErrorReports();
+    SetVar(1, -12345);
+    SetVar(4, 1000000);
+    SetVar(5, kVar0 + 7);
+    SetVar(6, kVar0 + 8);  // the range's third target
+    SetVar(7, -12345);
+    Run({c.target, kVar0 + 4, kVar0 + 4, c.flags | kRange, 2});
+    EXPECT_TRUE(RecordedErrorReports().empty());
+    EXPECT_NE(Var(c.watched), -12345) << "the range's next target is written";
+  }
+}
+
 TEST_F(VariableOperationTest, RangeWritesEveryTargetAndSkipsTexts) {
   Run({kVar0 + 5, 4, 0, Flags(VariableAssignOp::Set, VariableCalcOp::Add) | kRange, 2});
   EXPECT_EQ(Var(4), 0);

@@ -216,6 +216,33 @@ TEST_F(MoveRouteTest, AnyFrequencyARouteSetsWaitsItsFrequencySquaredTimesTwentyF
   }
 }
 
+// The eight step commands each move one half tile their way and face it.
+TEST_F(MoveRouteTest, StepCommandsMoveOneHalfTileTheirWay) {
+  using M = MoveCommandCode;
+  struct Case {
+    MoveCommandCode code;
+    int32_t dx, dy;
+    int16_t facing;
+  } cases[] = {
+      {M::MoveDown, 0, 1, kDirDown},          {M::MoveLeft, -1, 0, kDirLeft},
+      {M::MoveRight, 1, 0, kDirRight},        {M::MoveUp, 0, -1, kDirUp},
+      {M::MoveDownLeft, -1, 1, kDirDownLeft}, {M::MoveDownRight, 1, 1, kDirDownRight},
+      {M::MoveUpLeft, -1, -1, kDirUpLeft},    {M::MoveUpRight, 1, -1, kDirUpRight},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.code));
+    event().SetPosition(10, 10, true);
+    event().eightDirectionGraphics = 1;
+    event().direction = kDirDown;
+    event().savedRoute.commands.clear();
+    Force(Route({Cmd(c.code)}, 0));
+    event().RunMoveRoute();
+    EXPECT_EQ(event().x, 10 + c.dx);
+    EXPECT_EQ(event().y, 10 + c.dy);
+    EXPECT_EQ(event().direction, c.facing);
+  }
+}
+
 // A character standing a quarter tile (8 pixels of a 32-pixel tile) or more
 // into its half tile counts as one half tile further for the facing and
 // approach commands; less than that counts as where it stands. The event

@@ -59,6 +59,19 @@ TEST_F(PictureShapeTest, GradientStripsStepFromStartToEndColour) {
   EXPECT_EQ(At(0, 5), kBlack);
 }
 
+// A gradient box larger than the target draws every strip the target
+// shows, up to its last column and row: red 9 to blue 9 over 400 (across)
+// or 200 (down) strips that start before the target.
+TEST_F(PictureShapeTest, AGradientPastTheTargetFillsItToItsEdges) {
+  DrawPictureShape(PictureShape::GradientX, 900009, true, -100, 0, 300, 96, 1);
+  EXPECT_EQ(At(0, 10), 0xFFC0003Fu);    // strip 100
+  EXPECT_EQ(At(127, 10), 0xFF6F0090u);  // strip 227
+  gfxtest::FillBack(kBlack);
+  DrawPictureShape(PictureShape::GradientY, 900009, true, 0, -50, 128, 150, 1);
+  EXPECT_EQ(At(10, 0), 0xFFC0003Fu);    // strip 50
+  EXPECT_EQ(At(10, 95), 0xFF4700B8u);   // strip 145
+}
+
 TEST_F(PictureShapeTest, TrianglePointsItsWay) {
   DrawPictureShape(PictureShape::Triangle, static_cast<int32_t>(PictureTriangleDirection::Down), true, 0, 0, 40, 40,
                    1);

@@ -185,6 +185,41 @@ TEST_F(GraphicsTest, StampedMaskImagesCutAndPaint) {
   EXPECT_EQ(Back(0, 0), kWhite);
 }
 
+// A stamp changes only the pixels its mode names: mode 0 opens the layer
+// under the image's black pixels, mode 1 blocks it under the white ones;
+// every other pixel of the layer keeps what it held.
+TEST_F(GraphicsTest, AStampChangesOnlyThePixelsItsModeNames) {
+  TempDir dir;
+  // 4 x 2: black left half, white right half.
+  Handle mask = LoadMaskImage(dir.Write(
+      "mask.bmp", MakeBmp(4, 2, {kBlack, kBlack, kWhite, kWhite, kBlack, kBlack, kWhite, kWhite}, 24)));
+  ASSERT_NE(mask, kNoHandle) << LastImageError();
+  ASSERT_TRUE(CreateMaskLayer());
+  struct Case {
+    int mode, fill;
+    bool blackOpen, whiteOpen;
+  } cases[] = {{0, 0, true, true}, {0, 1, true, false}, {1, 0, true, false}, {1, 1, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << " over a layer of " << c.fill);
+    ASSERT_TRUE(FillMaskLayer(c.fill));
+    ASSERT_TRUE(StampMask(2, 2, mask, c.mode));
+    EnableMaskLayer(false);
+    FillBack(kBlack);
+    EnableMaskLayer(true);
+    SetBlendMode(1, 255);
+    DrawRect(0, 0, 16, 16, kWhite, true);
+    for (int y : {2, 3}) {
+      EXPECT_EQ(Back(2, y), c.blackOpen ? kWhite : kBlack);
+      EXPECT_EQ(Back(3, y), c.blackOpen ? kWhite : kBlack);
+      EXPECT_EQ(Back(4, y), c.whiteOpen ? kWhite : kBlack);
+      EXPECT_EQ(Back(5, y), c.whiteOpen ? kWhite : kBlack);
+    }
+    EXPECT_EQ(Back(8, 8), c.fill == 0 ? kWhite : kBlack) << "outside the stamp";
+  }
+  EnableMaskLayer(false);
+  DestroyMaskLayer();
+}
+
 TEST_F(GraphicsTest, ShapesTextAndTransformedDrawsHonourTheMask) {
   ASSERT_TRUE(CreateMaskLayer());
   FillMaskLayer(1);
