@@ -161,6 +161,25 @@ TEST_F(ArchiveReaderTest, LoadersReadArchiveMembersLikeLooseFiles) {
   EXPECT_EQ(buffer.data, bytes);
 }
 
+// A release ends the use of the archive it names and no other: the other
+// preloaded archive keeps its use and stays open; a name not open releases
+// nothing.
+TEST_F(ArchiveReaderTest, AReleaseEndsOnlyTheUseOfTheArchiveItNames) {
+  PutArchive("Data.zarn", {{"BasicData/a.dat", Pattern(100, 1), Stage::Stored}});
+  PutArchive("Data/Picture.zarn", {{"b.png", Pattern(100, 2), Stage::Stored}});
+  const std::string data = folder_ + "/Data.zarn", picture = folder_ + "/Data/Picture.zarn";
+  ASSERT_EQ(PreloadArchive(data, 0), 0);
+  ASSERT_EQ(PreloadArchive(picture, 0), 0);
+  ReleaseArchive(folder_ + "/Data/Sound.zarn");
+  ReleaseArchive(picture);
+  EXPECT_EQ(FindOpenArchive(picture), -1);
+  const int index = FindOpenArchive(data);
+  ASSERT_GE(index, 0);
+  EXPECT_EQ(ArchiveUseCount(index), 1);
+  ReleaseArchive(data);
+  EXPECT_EQ(FindOpenArchive(data), -1);
+}
+
 // The loaders' read (open, size query, read) decodes each compressed member
 // once; a size query alone decodes nothing; a stored member never.
 TEST_F(ArchiveReaderTest, EachCompressedMemberIsDecodedOncePerRead) {

@@ -231,6 +231,30 @@ TEST_F(CommonEventCallTest, PageCallsAndReservations) {
   EXPECT_EQ(pageWorld_.requests, std::vector<std::string>{"7"});
 }
 
+// A reserved common event starts when the list ends, the first (0) as any
+// other; a reservation past the last starts nothing. Either way the
+// reservation is dropped.
+TEST_F(CommonEventCallTest, AReservedCommonEventStartsWhenTheListEnds) {
+  LoadCommonEventFile({MakeCommonEvent(CommandListBuilder().Add(0, {kRecord}).Build()),
+                       MakeCommonEvent(CommandListBuilder().Add(0, {kRecord}).Build())});
+  struct Case {
+    int32_t target, started;  // -1: none
+  } cases[] = {{500000, 0}, {500001, 1}, {500002, -1}, {500009, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    g_records.clear();
+    RunForeground(CommandListBuilder().Add(0, {211, c.target}).Build(), 3);
+    if (c.started < 0) {
+      EXPECT_TRUE(g_records.empty());
+    } else {
+      ASSERT_EQ(g_records.size(), 1u);
+      EXPECT_EQ(g_records[0].commonEvent, c.started);
+    }
+    EXPECT_EQ(g_RuntimeState.reservedCommonEvent, -1);
+    EXPECT_TRUE(ForegroundContext().IsIdle());
+  }
+}
+
 // Names are relative to the game folder and pass the one path rule: a file
 // anywhere inside the game folder is imported (once), one outside it never
 // is. Mended: files inside the game folder but outside Data/ were refused.

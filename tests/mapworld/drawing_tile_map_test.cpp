@@ -238,6 +238,16 @@ TEST_F(TileMapTest, DoubledPixelsAndZoomStretchAboutTheCentre) {
   EXPECT_EQ(Back(kTile, kTile), MarkedCellColour(10));
   EXPECT_EQ(Back(3 * kTile - 1, 3 * kTile - 1), MarkedCellColour(10));
   EXPECT_EQ(Back(3 * kTile, kTile), kBlack);
+
+  // Both: the centre is in game pixels, doubled with the rest, so tile
+  // (1, 1) covers 32..96 of the doubled screen.
+  view_.pixelScale = 2;
+  gfxtest::FillBack(kBlack);
+  DrawAll(r);
+  EXPECT_EQ(Back(2 * kTile - 1, 2 * kTile), kBlack);
+  EXPECT_EQ(Back(2 * kTile, 2 * kTile), MarkedCellColour(10));
+  EXPECT_EQ(Back(6 * kTile - 1, 6 * kTile - 1), MarkedCellColour(10));
+  EXPECT_EQ(Back(6 * kTile, 3 * kTile), kBlack);
 }
 
 TEST_F(TileMapTest, DamagedValuesDrawNothingAndNeverReadPastTheImages) {

@@ -197,6 +197,32 @@ TEST_F(SdlWindowTest, SmoothScalingFollowsAResizeToAnotherWholeNumberEnlargement
   }
 }
 
+// Smooth scaling after the screen changes size under the same window scale
+// (2.5 times: enlarged twice, then smoothed): whether its width, its height
+// or both change, the middle of each screen pixel shows its own colour.
+TEST_F(SdlWindowTest, SmoothScalingFollowsAScreenOfAnotherSize) {
+  ASSERT_EQ(Platform::SetScreenMode(32, 24, 32, 60), 0);
+  Platform::SetScalingFilter(0, 0);
+  Platform::SetWindowScale(2.5, -1.0);
+  ASSERT_EQ(Platform::StartUp(), 0);
+  struct Size {
+    int w, h;
+  } sizes[] = {{32, 24}, {40, 24}, {40, 32}, {24, 16}};
+  for (const Size& size : sizes) {
+    SCOPED_TRACE(testing::Message() << size.w << "x" << size.h);
+    ASSERT_EQ(Platform::SetScreenMode(size.w, size.h, 32, 60), 0);
+    host_test::PaintBackBuffer(Checkerboard);
+    const int ww = Enlarged(size.w, 2.5), wh = Enlarged(size.h, 2.5);
+    Host::CapturedFrame f = PresentAt(ww, wh);
+    ASSERT_EQ(f.width, ww);
+    int wrong = 0;
+    for (int sy = 0; sy < size.h; ++sy)
+      for (int sx = 0; sx < size.w; ++sx)
+        wrong += At(f, MiddleOf(sx, size.w, ww), MiddleOf(sy, size.h, wh)) == Checkerboard(sx, sy) ? 0 : 1;
+    EXPECT_EQ(wrong, 0) << "screen pixels not shown in their own colour";
+  }
+}
+
 // A screen size changed while the window is open is shown whole, whether
 // its width, its height or both change.
 TEST_F(SdlWindowTest, AScreenOfAnotherSizeIsShownWhole) {
