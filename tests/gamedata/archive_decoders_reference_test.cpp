@@ -220,6 +220,11 @@ TEST(ArchiveDecodersAgainstPlainSteps, LargeHuffmanMembersWithWrongCodedSizesTra
       std::vector<uint8_t> trailing = coded;
       for (size_t k = 0; k < coded.size(); ++k) trailing.push_back(static_cast<uint8_t>(k * 131 + 7));
       cases.push_back({"trailing bytes", trailing});
+      // No cuts placed: one lane walks the whole data, and past the last
+      // symbol there is more to read.
+      std::vector<uint8_t> trailingUncut = trailing;
+      SetCodedSizeField(&trailingUncut, 0);
+      cases.push_back({"trailing bytes, coded size 0", trailingUncut});
       // The header kept, the coded data replaced by noise: every lane walks
       // codes that mean nothing, and some run out of data.
       std::vector<uint8_t> noise = coded;

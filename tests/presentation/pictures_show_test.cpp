@@ -630,6 +630,17 @@ TEST_F(PictureShowTest, PatternErrorLeavesTheChangeUnstarted) {
   EXPECT_NE(Picture(1)->totalFrames, 30);
 }
 
+// A window picture draws its skin's nine cells whatever its pattern: a
+// pattern past the nine is no error, and its change starts.
+TEST_F(PictureShowTest, AWindowPictureTakesAnyPattern) {
+  PutSheet("skin.png", 3, 3, 4, 4, {kRed, kGreen, kBlue, kYellow, kRed, kGreen, kBlue, kYellow, kRed});
+  Show(1, "skin.png", ShowArgs{.divisionsX = 40, .divisionsY = 30, .pattern = 12, .frames = 30}, true);
+  ASSERT_NE(Picture(1), nullptr);
+  EXPECT_EQ(Picture(1)->patternCells.size(), 9u);
+  EXPECT_EQ(ReportCount(), 0u);
+  EXPECT_EQ(Picture(1)->totalFrames, 30);
+}
+
 TEST_F(PictureShowTest, EraseFadesOutAndTheRecordLeavesTheList) {
   PutSheet("a.png", 1, 1, 4, 4, {kRed});
   Show(1, "a.png");

@@ -62,6 +62,11 @@ TEST(FontFaces, NormalisationFoldsWidthSpacesAndCase) {
   EXPECT_EQ(NormalizeFaceName("ＭＳ Ｐゴシック"), "mspゴシック");
   EXPECT_EQ(NormalizeFaceName("Meiryo\u3000UI"), "meiryoui");
   EXPECT_NE(NormalizeFaceName("MS Gothic"), NormalizeFaceName("MS PGothic"));
+  // Characters at each end of the one- to four-byte forms come back as
+  // they were; broken bytes become U+FFFD.
+  EXPECT_EQ(NormalizeFaceName("\u007f\u0080\u07ff\u0800\uffff\U00010000\U0010ffff"),
+            "\u007f\u0080\u07ff\u0800\uffff\U00010000\U0010ffff");
+  EXPECT_EQ(NormalizeFaceName("a\xE0\x80" "b"), "a\ufffd\ufffdb");
 }
 
 TEST(FontFaces, CountFontsNamedCountsOnlyRealFaces) {
