@@ -177,6 +177,9 @@ class ToolWindowSdlTest : public ::testing::Test {
 TEST_F(ToolWindowSdlTest, SecondWindowShowsPixelsAndTakesItsOwnMouseEvents) {
   ASSERT_EQ(Platform::SetScreenMode(160, 120, 32, 60), 0);
   ASSERT_EQ(Platform::StartUp(), 0);
+  SDL_EventFilter filterBefore = nullptr;
+  void* filterDataBefore = nullptr;
+  const bool filteredBefore = SDL_GetEventFilter(&filterBefore, &filterDataBefore) == SDL_TRUE;
   ASSERT_TRUE(Platform::OpenToolWindow("tool", 80, 60, 300, 20));
   SDL_Window* window = static_cast<SDL_Window*>(Platform::GetToolWindow());
   ASSERT_NE(window, nullptr);
@@ -233,6 +236,20 @@ TEST_F(ToolWindowSdlTest, SecondWindowShowsPixelsAndTakesItsOwnMouseEvents) {
 
   Platform::CloseToolWindow();
   EXPECT_EQ(SDL_GetWindowFromID(windowId), nullptr);
+  // Closed, it hands the events back: the filter there was before is the
+  // one in place again, and a click reaches the game's queue.
+  SDL_EventFilter filterAfter = nullptr;
+  void* filterDataAfter = nullptr;
+  EXPECT_EQ(SDL_GetEventFilter(&filterAfter, &filterDataAfter) == SDL_TRUE, filteredBefore);
+  EXPECT_EQ(filterAfter, filterBefore);
+  EXPECT_EQ(filterDataAfter, filterDataBefore);
+  e = SDL_Event{};
+  e.type = SDL_MOUSEBUTTONDOWN;
+  e.button.windowID = windowId;
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.state = SDL_PRESSED;
+  EXPECT_EQ(SDL_PushEvent(&e), 1) << "the event is queued";
+  SDL_FlushEvent(SDL_MOUSEBUTTONDOWN);
   Platform::ReleaseHandle(image);
 }
 
