@@ -213,6 +213,29 @@ TEST_F(SpriteTest, OverlaysUseTheSameCellAndAWrongSizeIsReported) {
   EXPECT_EQ(g_Player.overlaysChanged, 0);
 }
 
+TEST_F(SpriteTest, AnOverlayDifferingInOneSideOnlyIsDroppedToo) {
+  // The body sheet is 48 x 96: an overlay as wide but shorter, and one as
+  // tall but narrower, are each reported and dropped.
+  const struct {
+    int cellW, cellH;
+  } cases[] = {{16, 20}, {12, 24}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.cellW << " x " << c.cellH);
+    ClearRecordedErrorReports();
+    std::vector<uint32_t> white(12, 0xFFFFFFFFu);
+    Put("Data/Odd.png", imagefiles::CellSheet(3, 4, c.cellW, c.cellH, white));
+    ClearGraphicCache();
+    g_Player.overlays = {"Odd.png"};
+    g_Player.overlaysChanged = 1;
+    CharacterSprite sprite(&g_Player);
+    DrawPlayer(sprite);
+    EXPECT_EQ(g_Player.overlays[0], "");
+    ASSERT_FALSE(RecordedErrorReports().empty());
+    EXPECT_EQ(RecordedErrorReports().back().line2, "Odd.png");
+    EXPECT_EQ(At(kTile + 4, 20), CellColour(g_Player.pattern + 1)) << "the body shows without the overlay";
+  }
+}
+
 TEST_F(SpriteTest, AnOverlayThatFailsToLoadIsDroppedAndTriedAgain) {
   std::vector<uint32_t> white(48 * 96, 0xFFFFFFFFu);
   Put("Data/Hat.png", imagefiles::Png(48, 96, white));
@@ -269,6 +292,34 @@ TEST_F(SpriteTest, AnExtraGraphicWithoutItsDatabaseRowIsNoneAndReportsNothing) {
   EXPECT_EQ(sprite.extraEntry, -1);
   EXPECT_TRUE(RecordedErrorReports().empty());
   EXPECT_EQ(At(kTile + 4, 20), CellColour(g_Player.pattern + 1));
+}
+
+TEST_F(SpriteTest, ZoomedInABushTheLowerHalfTileIsZoomedUnderTheFeet) {
+  PlacePlayer(2, 4);  // feet at (24, 48), the screen's bottom edge
+  g_Map.mapData.layers[0][static_cast<size_t>(1 * 3 + 2)] = 1;  // the feet in a bush
+  CharacterSprite sprite(&g_Player);
+  g_Map.zoom = 150;  // the 16 x 24 cell shows 24 x 36, the half tile 12 high
+  g_Map.viewX = 24;
+  g_Map.viewY = 48;
+  DrawPlayer(sprite);
+  const uint32_t body = CellColour(g_Player.pattern + 1), ground = BaseColour(0);
+  uint32_t third = 0xFF000000u;
+  for (int s = 0; s < 24; s += 8)
+    third |= static_cast<uint32_t>(gfxtest::Channel(ground, s) +
+                                   (gfxtest::Channel(body, s) - gfxtest::Channel(ground, s)) * 85 / 255)
+             << s;
+  for (const int y : {36, 41, 47}) {
+    SCOPED_TRACE(y);
+    EXPECT_TRUE(gfxtest::Near(At(24, y), third, 2)) << "the lower 12 rows at a third";
+  }
+  for (const int y : {12, 24, 35}) {
+    SCOPED_TRACE(y);
+    EXPECT_EQ(At(24, y), body) << "the upper part at full opacity";
+  }
+  EXPECT_EQ(At(24, 11), ground) << "nothing above the zoomed cell";
+  EXPECT_EQ(At(24, 2), ground);
+  EXPECT_EQ(At(24 - 13, 40), ground) << "12 pixels either side of the feet";
+  EXPECT_TRUE(gfxtest::Near(At(24 - 12, 40), third, 2));
 }
 
 TEST_F(SpriteTest, ZoomKeepsTheCentreAndDoublesTheSize) {
