@@ -141,6 +141,37 @@ TEST_F(MapSceneTest, ObjectTilesAreImagesOfTheirOwnWithOffsetAndAnimation) {
   g_ObjectTileSettings.clear();
 }
 
+TEST_F(MapSceneTest, ObjectTilesShakeWithTheGround) {
+  Put("Data/Tree.png", imagefiles::CellSheet(1, 1, kTile, kTile, {0xFF11AA22u}));
+  MapData map = BlankMap(4, 3);
+  for (int x = 0; x < 4; ++x)
+    for (int y = 0; y < 3; ++y) SetTile(map, 0, x, y, maptest::kEmpty);
+  SetTile(map, 0, 1, 1, 0);
+  Enter(map, Sheet({0}));
+  g_ObjectTileSettings.assign(40, ObjectTileSetting());
+  ObjectTileSetting& tree = g_ObjectTileSettings[0 + 33];  // base tile 0
+  tree.imageFile = "Tree.png";
+  tree.offsetY = -8;
+  g_SystemState.Value(mapdraw::kSysObjectTileMode) = 1;
+  MapScene scene;
+  scene.Draw();
+  ASSERT_EQ(At(kTile, kTile - 6), 0xFF11AA22u) << "unshaken: from x 16 to 31";
+  ASSERT_EQ(At(kTile - 1, kTile - 6), kBlack);
+  drawtest::MapDrawTest::Clear();
+  g_Map.StartShake(3, 1, 1, 30);  // sideways
+  for (int f = 0; f < 10 && g_Map.shakeOffsetX < 2; ++f) g_Map.Update();
+  const int32_t dx = g_Map.shakeOffsetX;
+  ASSERT_GE(dx, 2);
+  scene.Draw();
+  // The object tile stands in for its base tile and moves by the shake as
+  // the base tiles do.
+  EXPECT_EQ(At(kTile + dx, kTile - 6), 0xFF11AA22u);
+  EXPECT_EQ(At(kTile + dx - 1, kTile - 6), kBlack);
+  EXPECT_EQ(At(2 * kTile + dx - 1, kTile - 6), 0xFF11AA22u);
+  EXPECT_EQ(At(2 * kTile + dx, kTile - 6), kBlack);
+  g_ObjectTileSettings.clear();
+}
+
 // The system command's map setting takes any int as an object tile's
 // offset: at the extremes the tile lies far off the screen, drawn plain and
 // zoomed. Mended: the offset was added to the cell's place in 32 bits.

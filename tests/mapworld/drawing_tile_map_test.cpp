@@ -285,6 +285,26 @@ TEST_F(TileMapTest, DamagedValuesDrawNothingAndNeverReadPastTheImages) {
   ClearFatalShutdownRequest();
 }
 
+TEST_F(TileMapTest, ABaseSheetOfAnotherWidthIsReportedWithTheWidthItShouldHave) {
+  // Seven columns where a base sheet has eight: 112 pixels, not 128.
+  std::vector<uint32_t> cells;
+  for (int i = 0; i < 14; ++i) cells.push_back(MarkedCellColour(i));
+  Put("Data/Seven.png", imagefiles::CellSheet(7, 2, kTile, kTile, cells));
+  view_.baseImage = "Seven.png";
+  Set(0, 0, 0, 1);
+  TileMapRenderer r;
+  DrawAll(r);
+  size_t reports = 0;
+  for (const ErrorReport& e : RecordedErrorReports()) {
+    if (e.line1.find("基本タイルセット") == std::string::npos) continue;
+    ++reports;
+    EXPECT_EQ(e.line1, "基本タイルセットの横サイズが" + std::to_string(8 * kTile) + "ピクセルになっていません！ => 横" +
+                           std::to_string(7 * kTile) + "ピクセル");
+  }
+  EXPECT_EQ(reports, 1u);
+  EXPECT_EQ(At(0, 0), MarkedCellColour(1)) << "the sheet is still drawn";
+}
+
 // Values that are merely unusual draw nothing and end nothing.
 TEST_F(TileMapTest, UnusualValuesDoNotEndTheGame) {
   Set(0, 0, 0, 3300000);
