@@ -218,6 +218,28 @@ TEST_F(MapEventTest, TriggersRequestStarts) {
   EXPECT_EQ(EventById(4).startRequested, 1);
 }
 
+// A player-touch event the player can walk over starts when a step ends on
+// it, once: standing on afterwards starts it no more.
+TEST_F(MapEventTest, APassablePlayerTouchEventStartsOnArrivalOnly) {
+  EnterWithEvents({maptest::Event(1, 5, 5, {maptest::Page("", EventTrigger::PlayerTouch, kPagePassThrough)})});
+  PlacePlayer(10, 11, kDirUp);  // one step below the event
+  g_Input.dir8 = kDirUp;
+  Frame();
+  g_Input.dir8 = 0;
+  int frames = 0;
+  while (g_Player.IsMoving() && frames < 100) {
+    EXPECT_EQ(EventById(1).startRequested, 0) << "not while the step goes on, frame " << frames;
+    Frame();
+    ++frames;
+  }
+  ASSERT_EQ(g_Player.y, 10);
+  ASSERT_FALSE(g_Player.IsMoving());
+  EXPECT_EQ(EventById(1).startRequested, 1) << "the step ended on the event";
+  EventById(1).startRequested = 0;
+  Frames(5);
+  EXPECT_EQ(EventById(1).startRequested, 0) << "standing on the event";
+}
+
 // A page's option bytes 1 and 2 widen the half tiles from which the player
 // reaches the event, sideways and up and down; a page stored with fewer than
 // three option bytes keeps 0 for the ones it lacks. The player stands at
