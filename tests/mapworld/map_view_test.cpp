@@ -182,6 +182,30 @@ TEST_F(MapViewTest, WithTheScrollLockedOnlyThePlayerWrapsAroundALoopingMap) {
   }
 }
 
+// On a map that does not loop, a player left of (or above) the view that
+// walks further away pulls the camera along by the pixels walked.
+TEST_F(MapViewTest, APlayerOutsideTheViewPullsTheCameraAsItWalksAway) {
+  struct Case {
+    int16_t d;
+    int32_t toX, toY;
+  } cases[] = {{kDirLeft, 19, 10}, {kDirUp, 20, 9}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.d);
+    PlacePlayer(20, 10);
+    const int32_t startX = g_Player.pixelX + 400, startY = g_Player.pixelY + 400;
+    g_Map.scrollX = startX;  // the player 100 pixels left of and above the view
+    g_Map.scrollY = startY;
+    g_Input.dir8 = c.d;
+    Frame();
+    g_Input.dir8 = 0;
+    Frames(12);
+    ASSERT_EQ(g_Player.x, c.toX);
+    ASSERT_EQ(g_Player.y, c.toY);
+    EXPECT_EQ(g_Map.scrollX, startX - (HalfTileToPixels(20) - g_Player.pixelX));
+    EXPECT_EQ(g_Map.scrollY, startY - (HalfTileToPixels(10) - g_Player.pixelY));
+  }
+}
+
 TEST_F(MapViewTest, TheFrameCounterWraps) {
   g_Map.frameCounter = kFrameCounterPeriod - 1;
   g_Map.Update();
