@@ -79,6 +79,26 @@ TEST_F(LayerTest, TheImageWrapsAtItsOffset) {
   EXPECT_TRUE(golden::MatchesGolden("panorama_wrap"));
 }
 
+// Zoomed, an image at rest keeps its quadrants meeting at the zoom centre:
+// no offset of its own is made up.
+TEST_F(LayerTest, AZoomedImageAtRestIsNotShifted) {
+  SetPanoramaFile("Sky.png");
+  panorama.Draw();
+  g_Map.zoom = 200;
+  g_Map.viewX = kScreenW / 2;
+  g_Map.viewY = kScreenH / 2;
+  for (int frame = 0; frame < 2; ++frame) {
+    SCOPED_TRACE(frame);
+    panorama.Draw();
+    EXPECT_EQ(panorama.offsetX, 0);
+    EXPECT_EQ(panorama.offsetY, 0);
+    EXPECT_EQ(At(kScreenW / 2 - 1, kScreenH / 2 - 1), kTopLeft);
+    EXPECT_EQ(At(kScreenW / 2, kScreenH / 2 - 1), kTopRight);
+    EXPECT_EQ(At(kScreenW / 2 - 1, kScreenH / 2), kBottomLeft);
+    EXPECT_EQ(At(kScreenW / 2, kScreenH / 2), kBottomRight);
+  }
+}
+
 TEST_F(LayerTest, SettingsTextsSetOnlyTheLinesTheyHave) {
   g_SystemState.Value(kSysPanoramaSpeedY) = 7;
   SetPanoramaFile("Sky.png\n16");
