@@ -285,6 +285,23 @@ TEST_F(MapSceneTest, ANewGameZoomedOutShowsTheMapToTheScreensCorners) {
     EXPECT_EQ(At(x, y), BaseColour(0)) << x << ", " << y;
 }
 
+// Zoomed out so far that the tiles in view pass the most the renderer
+// draws, the drawn range stays about the view's centre: a 40 x 30 map at
+// 5 % about the screen's centre lies at x 31..62, y 23..46.
+TEST_F(MapSceneTest, ZoomedFarOutTheMapIsDrawnAboutTheViewsCentre) {
+  g_SystemState = Game_SystemState();
+  Enter(BlankMap(40, 30), Sheet({0}));
+  g_Map.StartViewTransition(kScreenW / 2, kScreenH / 2, 5, 0);
+  g_Map.Update();
+  g_Map.scrollX = g_Map.scrollY = 0;
+  MapScene scene;
+  scene.Draw();
+  for (const auto& [x, y] : {std::pair{32, 24}, std::pair{45, 35}, std::pair{61, 45}})
+    EXPECT_EQ(At(x, y), BaseColour(0)) << x << ", " << y;
+  for (const auto& [x, y] : {std::pair{28, 24}, std::pair{32, 20}, std::pair{10, 10}})
+    EXPECT_EQ(At(x, y), kBlack) << x << ", " << y;
+}
+
 TEST_F(MapSceneTest, ZoomedOutALoopingMapShowsACharacterAboveTheScreensTopRow) {
   // The map loops up and down (its row in the map table says so). At 50 %
   // with the zoom range on, the drawn rows start three rows above the
