@@ -97,6 +97,35 @@ TEST_F(InputCommandTest, KeyboardWaitAnswersOnlyAFreshPress) {
   EXPECT_EQ(Var(2), 1);  // the list went on
 }
 
+// A called common event waits on a key when the edited data is read again
+// and its list no longer reaches the waiting line: the wait ends without
+// reading a key, and the caller goes on.
+TEST_F(InputCommandTest, AKeyWaitWhoseLineAReloadRemovedEnds) {
+  auto waiting = CommandListBuilder()
+                     .Add(0, {121, 2000003, 1, 0, 0})
+                     .Add(0, {121, 2000003, 2, 0, 0})
+                     .Add(0, {123, 2000001, KeyFlags(kKeyboard) | kWait})
+                     .Build();
+  LoadCommonEventFile({MakeCommonEvent({}), MakeCommonEvent(waiting)});
+  auto lines = CommandListBuilder().Add(0, {EventCommandCode::CallCommonEvent, 500001, 0}).Add(0, {121, 2000002, 1, 0, 0}).Build();
+  EventContext caller;
+  caller.Start(lines, -1, -1);
+  for (int i = 0; i < 3; ++i) Frame(caller);
+  ASSERT_EQ(caller.children.size(), 1u);
+  ASSERT_EQ(caller.children.front().waitKey, 1);
+  ASSERT_EQ(Var(3), 2);
+
+  LoadCommonEventFile({MakeCommonEvent({}), MakeCommonEvent(CommandListBuilder().Add(0, {121, 2000003, 7, 0, 0}).Build())});
+  ASSERT_LT(g_CommonEvents[1].commands.size(), 3u) << "the waiting line is gone";
+  SetVar(1, 5);
+  Frame(caller);
+  Frame(caller);
+  EXPECT_TRUE(caller.children.empty() || caller.children.front().waitKey == 0);
+  EXPECT_EQ(Var(1), 5) << "no key was read";
+  EXPECT_EQ(Var(2), 1) << "the caller went on";
+  EXPECT_TRUE(caller.IsIdle());
+}
+
 TEST_F(InputCommandTest, ImmediateReadsOfKeysButtonsAndDirections) {
   EXPECT_EQ(ReadNow(KeyFlags(kKeyboard)), 0);
   EXPECT_EQ(ReadNow(KeyFlags(kBasic, 0, 0x70)), 0);
