@@ -309,6 +309,22 @@ TEST_F(DatabaseCommandTest, RowsAreInsertedRemovedAndCopied) {
   EXPECT_EQ(g_UserDatabase.DataCount(kItems), 3);
 }
 
+// Inserting no rows (or fewer) changes nothing, even past the last row,
+// where an insert of rows first grows the type to that row.
+TEST_F(DatabaseCommandTest, InsertingNoRowsChangesNothing) {
+  const int32_t rows = g_ChangeableDatabase.DataCount(kItems);
+  for (const int32_t count : {0, -1}) {
+    for (const int32_t at : {1, rows + 4}) {
+      SCOPED_TRACE(testing::Message() << count << " rows at " << at);
+      Run({252, kItems, at, 0, Flags(0, 0, kChangeable, 0), count});
+      EXPECT_EQ(g_ChangeableDatabase.DataCount(kItems), rows);
+    }
+  }
+  EXPECT_EQ(Errors(), 0u);
+  Run({252, kItems, rows + 4, 0, Flags(0, 0, kChangeable, 0), 1});
+  EXPECT_EQ(g_ChangeableDatabase.DataCount(kItems), rows + 5) << "one row past the grown type";
+}
+
 // Every cell of a database, row by row, to compare before and after.
 std::vector<std::pair<std::vector<int32_t>, std::vector<std::string>>> Contents(const Database& db) {
   std::vector<std::pair<std::vector<int32_t>, std::vector<std::string>>> rows;
