@@ -276,6 +276,13 @@ TEST(ChipNumbers, OldNumberingConvertsBothWays) {
   EXPECT_EQ(ConvertChipNumber(5, -1), 5);
   EXPECT_EQ(ConvertChipNumber(20, 1), 36);
   EXPECT_EQ(ConvertChipNumber(20, 0), 20);
+  // At the edges of the autotile slots the old numbering lacks.
+  EXPECT_EQ(ConvertChipNumber(15, -1), 15);
+  EXPECT_EQ(ConvertChipNumber(16, -1), -1);
+  EXPECT_EQ(ConvertChipNumber(31, -1), -1);
+  EXPECT_EQ(ConvertChipNumber(32, -1), 16);
+  EXPECT_EQ(ConvertChipNumber(15, 1), 15);
+  EXPECT_EQ(ConvertChipNumber(16, 1), 32);
   g_BasicGameData.DataVersion() = 300;
   g_BasicGameData.isUtf8 = 1;
   EXPECT_EQ(ConvertChipNumber(20, -1), 20);
