@@ -360,6 +360,29 @@ TEST_F(MapEventTest, APixelMoveAlongOneAxisTurnsThePlayerAndTouchesTheEventAhead
   }
 }
 
+// While an event runs in the foreground, the player moved by pixels into
+// a player-touch event does not start it; once the event has ended, the
+// same touch does.
+TEST_F(MapEventTest, APixelMoveTouchesNoEventWhileAnEventRuns) {
+  EnterWithEvents({maptest::Event(1, 6, 5, {maptest::Page("Touch.png", EventTrigger::PlayerTouch)})});
+  EventContext& foreground = ForegroundContext();
+  foreground.Reset(true);
+  foreground.StartOwnCopy(gamefiles::CommandListBuilder().Add(0, {180, 30}).Build(), -1, -1);  // waits 30 frames
+  foreground.RunFrame();
+  ASSERT_FALSE(foreground.IsIdle());
+  PlacePlayer(10, 10, kDirUp);
+  g_Player.MoveByPixels(4, 0);
+  Frame();
+  EXPECT_EQ(g_Player.direction, kDirRight) << "the move was made";
+  EXPECT_EQ(EventById(1).startRequested, 0);
+  foreground.Reset(true);
+  ASSERT_TRUE(foreground.IsIdle());
+  PlacePlayer(10, 10, kDirUp);
+  g_Player.MoveByPixels(4, 0);
+  Frame();
+  EXPECT_EQ(EventById(1).startRequested, 1);
+}
+
 TEST_F(MapEventTest, TheActionKeyReachesAcrossACounter) {
   MapData map = maptest::BlankMap(20, 15);
   maptest::SetTile(map, 0, 5, 5, maptest::Tile(1));
