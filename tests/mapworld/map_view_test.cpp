@@ -206,6 +206,25 @@ TEST_F(MapViewTest, APlayerOutsideTheViewPullsTheCameraAsItWalksAway) {
   }
 }
 
+// Centring the view on a cell puts a character standing there at the view's
+// centre (its feet half a tile below), moved by the camera offsets.
+TEST_F(MapViewTest, CentringOnACellPutsItsCharacterAtTheViewsCentre) {
+  const struct {
+    int32_t x, y, offsetX, offsetY;
+  } cases[] = {{40, 30, 0, 0}, {41, 31, 0, 0}, {40, 30, 24, -8}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " offsets " << c.offsetX << "," << c.offsetY);
+    g_SystemState.Value(world::kSysCameraOffsetX) = c.offsetX;
+    g_SystemState.Value(world::kSysCameraOffsetY) = c.offsetY;
+    PlacePlayer(c.x, c.y);
+    CenterViewOnTile(c.x, c.y);
+    EXPECT_EQ(g_Player.ScreenX(true), world::ViewWidth() / 2 + c.offsetX);
+    EXPECT_EQ(g_Player.ScreenY(true).first, world::ViewHeight() / 2 + c.offsetY + g_TileSize / 2);
+  }
+  g_SystemState.Value(world::kSysCameraOffsetX) = 0;
+  g_SystemState.Value(world::kSysCameraOffsetY) = 0;
+}
+
 TEST_F(MapViewTest, TheFrameCounterWraps) {
   g_Map.frameCounter = kFrameCounterPeriod - 1;
   g_Map.Update();
