@@ -108,6 +108,24 @@ TEST_F(CharacterMotionTest, ABlockedDiagonalSlidesOnlyWithASlideFlag) {
   }
 }
 
+// A jump lasts by its straight-line length, whatever its direction.
+TEST_F(CharacterMotionTest, JumpsOfOneLengthLastAlikeInEveryDirection) {
+  const struct {
+    int32_t dx, dy, sameAsDx;
+  } cases[] = {{0, 4, 4}, {0, -4, 4}, {-4, 0, 4}, {3, 4, 5}, {-4, -3, 5}, {0, 2, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy);
+    Game_Character straight = Walker(10, 10);
+    straight.Jump(c.sameAsDx, 0);
+    Game_Character walker = Walker(10, 10);
+    walker.Jump(c.dx, c.dy);
+    ASSERT_EQ(walker.x, 10 + c.dx);
+    ASSERT_EQ(walker.y, 10 + c.dy);
+    EXPECT_EQ(walker.jumpFramesLeft, straight.jumpFramesLeft);
+    EXPECT_EQ(walker.jumpHalf, straight.jumpHalf);
+  }
+}
+
 TEST_F(CharacterMotionTest, AJumpRisesAndLandsOverItsFrames) {
   Game_Character walker = Walker(4, 4);
   walker.Jump(2, 0);
