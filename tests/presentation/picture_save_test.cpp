@@ -113,6 +113,56 @@ TEST_F(PictureSaveTest, AFormat104RecordLeavesTheLaterFieldsAtTheirStartValues) 
   EXPECT_EQ(p.drawOrderKey, fresh.drawOrderKey);
 }
 
+// Each field a later format added is read from the first version that holds
+// it, and a record one version older leaves it at its start value; either
+// way the whole part is read.
+TEST_F(PictureSaveTest, EachLaterFieldIsReadFromTheFirstVersionHoldingIt) {
+  using Record = savefiles::PictureRecord;
+  struct Case {
+    int16_t version;
+    int32_t value;
+    void (*set)(Record&, int32_t);
+    double (*get)(const Game_Picture&);
+  };
+  const Case cases[] = {
+      {105, 0x102030, [](Record& r, int32_t v) { r.effects[0] = v; }, [](const Game_Picture& p) { return double(p.toneTarget); }},
+      {107, 1, [](Record& r, int32_t v) { r.followsMap = uint8_t(v); }, [](const Game_Picture& p) { return double(p.followsMap); }},
+      {114, 77, [](Record& r, int32_t v) { r.cornerX[2] = v; }, [](const Game_Picture& p) { return p.cornerX[2]; }},
+      {115, 33, [](Record& r, int32_t v) { r.blink[1] = v; }, [](const Game_Picture& p) { return double(p.blinkPeriod); }},
+      {116, 44, [](Record& r, int32_t v) { r.wave[3] = v; }, [](const Game_Picture& p) { return double(p.wavePeriod); }},
+      {117, 5, [](Record& r, int32_t v) { r.patternAnim[3] = v; }, [](const Game_Picture& p) { return double(p.patternAnimInterval); }},
+      {118, 6, [](Record& r, int32_t v) { r.shape[1] = v; }, [](const Game_Picture& p) { return double(p.shapeParameter); }},
+      {129, 45, [](Record& r, int32_t v) { r.extra[12] = v; }, [](const Game_Picture& p) { return double(p.extraAngle); }},
+      {135, 150, [](Record& r, int32_t v) { r.movie[4] = v; }, [](const Game_Picture& p) { return double(p.movieSpeed); }},
+      {137, 9, [](Record& r, int32_t v) { r.cut[3] = v; }, [](const Game_Picture& p) { return double(p.cutX); }},
+      {143, 21, [](Record& r, int32_t v) { r.drawOrderKey = v; }, [](const Game_Picture& p) { return double(p.drawOrderKey); }},
+  };
+  for (const Case& c : cases) {
+    // The record with the field set, then another read after it.
+    std::vector<Record> records(2);
+    records[0].number = 4;
+    records[1].number = 5;
+    records[0].name = records[1].name = "a.png";
+    c.set(records[0], c.value);
+    const double start = c.get(Game_Picture());
+    ASSERT_NE(c.value, start) << c.version;
+    for (const int16_t version : {c.version, static_cast<int16_t>(c.version - 1)}) {
+      SCOPED_TRACE(version);
+      gamefiles::ByteWriter w;
+      w.utf8 = true;
+      savefiles::WritePicturePart(w, records, version);
+      SaveBuffer in = BufferOf(w.bytes, version);
+      Game_PictureList list;
+      ASSERT_TRUE(ReadPictureListSaveData(list, in, false));
+      EXPECT_EQ(in.position, static_cast<int32_t>(w.bytes.size()));
+      ASSERT_EQ(list.pictures.size(), 2u);
+      EXPECT_EQ(c.get(list.pictures[0]), version == c.version ? c.value : start);
+      EXPECT_EQ(list.pictures[1].number, 5);
+      EXPECT_EQ(list.pictures[1].fileName, "a.png");
+    }
+  }
+}
+
 // Mended: the draw order of loaded pictures waited for the next picture
 // update, so the first frame after a load drew them by number.
 TEST_F(PictureSaveTest, TheDrawOrderIsRebuiltByTheLoadItself) {

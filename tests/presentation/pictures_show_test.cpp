@@ -303,6 +303,27 @@ TEST_F(PictureShowTest, DelayedShowOfAMissingFileIsReportedAtOnceAndNotQueued) {
   EXPECT_EQ(Picture(1)->fileName, "a.png");
 }
 
+// A show given halfway through a move of ten frames starts its own change
+// from the frame the picture would have shown next (six tenths of the way),
+// in position, both zooms, angle and tint.
+TEST_F(PictureShowTest, AShowGivenMidMoveStartsFromWhatIsShown) {
+  PutSheet("a.png", 1, 1, 4, 4, {kRed});
+  Show(1, "a.png", ShowArgs{.x = 0, .y = 10});
+  Step();
+  Picture(1)->Move(100, 10, kPictureKeepValue, kPictureKeepValue, kPictureKeepBlend, 10, 200, 300, 900, 0x646400, 0,
+                   false);
+  for (int i = 0; i < 5; ++i) Step();
+  Show(1, "a.png", ShowArgs{.x = 0, .y = 10, .frames = 10});
+  const Game_Picture* p = Picture(1);
+  EXPECT_EQ(p->xFrom, 60);
+  EXPECT_DOUBLE_EQ(p->zoomXFrom, 160);
+  EXPECT_DOUBLE_EQ(p->zoomYFrom, 220);
+  EXPECT_EQ(p->angleFrom, 540);
+  EXPECT_EQ(p->tintFromB, -254 + 254 * 4 / 10);
+  EXPECT_DOUBLE_EQ(p->zoomY, 100);
+  EXPECT_EQ(ReportCount(), 0u);
+}
+
 TEST_F(PictureShowTest, FadeInMoveAndAnchorConversion) {
   PutSheet("a.png", 1, 1, 64, 32, {kRed});
   Show(1, "a.png", ShowArgs{.x = 10, .y = 20, .opacity = 200, .frames = 10});

@@ -2,6 +2,7 @@
 // file and the icon file search, cut, cell and animation tags, and the
 // reports of missing files.
 #include <filesystem>
+#include <set>
 
 #include "platform/files.h"
 #include "presentation/graphic_cache.h"
@@ -256,6 +257,47 @@ TEST_F(TextInlineTest, ImagesDrawWholeOrByTag) {
     EXPECT_EQ(block.lineHeights.at(0), c.drawnH);
     EXPECT_EQ(Platform::CountImageHandles(), handles) << "tag sub-images are released";
   }
+  EXPECT_TRUE(RecordedErrorReports().empty());
+}
+
+// The "S" forms of icons and images are enlarged into sharp blocks also
+// where the game samples smoothly; the plain forms follow the game, and the
+// game's sampling is back after a sharp one.
+TEST_F(TextInlineTest, SharpFormsOfIconsAndImagesStaySharpWhenEnlarged) {
+  const std::vector<uint32_t> redBlue = {0xFFFF0000u, 0xFF0000FFu};
+  Put("two.png", imagefiles::CellSheet(2, 1, 1, 1, redBlue));
+  g_IconList.handles.resize(4, 0);
+  g_IconList.handles[3] = gfxtest::MakeImage(2, 1, redBlue);
+  g_IconList.widths[3] = 2;
+  g_IconList.heights[3] = 1;
+  struct Case {
+    const char* name;
+    std::string item;
+    bool sharp;
+  } cases[] = {
+      {"sharp icon", Marker(DisplayCode::IconAlt, 3), true},
+      {"plain icon", Marker(DisplayCode::Icon, 3), false},
+      {"sharp image", MakeMarker(DisplayCode::ImageAlt) + "two.png]", true},
+      {"plain image", Image("two.png"), false},
+  };
+  constexpr int kGameSmooth = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearScreen();
+    Platform::SetSamplingMode(kGameSmooth);
+    g_SamplingMode = kGameSmooth;
+    DrawWhole(Marker(DisplayCode::IconSize, 800) + c.item);
+    // Alone on its line: 16 x 8 pixels from the top.
+    std::set<uint32_t> colours;
+    for (int x = 0; x < 16; ++x) colours.insert(Pixel(x, 4));
+    if (c.sharp) {
+      EXPECT_EQ(colours, (std::set<uint32_t>{kRed, kBlue}));
+    } else {
+      EXPECT_GT(colours.size(), 2u) << "blended between the two pixels";
+    }
+    EXPECT_EQ(Platform::GetSamplingMode(), kGameSmooth);
+  }
+  g_SamplingMode = 0;
   EXPECT_TRUE(RecordedErrorReports().empty());
 }
 

@@ -241,6 +241,30 @@ TEST_F(ChoiceWindowTest, OldDataPlacesTheRowsByTileSize) {
   EXPECT_EQ(choice_->width, choice_->textBlock.lineWidths[0] + 26);
 }
 
+// Data of version 230 on has the margin layout: the area is the rows' own
+// and the text starts at the window's corner, down by the vertical margin;
+// one version older grows the area by 26 and places the text by tile size.
+TEST_F(ChoiceWindowTest, TheMarginLayoutStartsAtDataVersion230) {
+  struct Case {
+    int32_t version;
+    int32_t growth, textX, textY;  // text from x and y
+  };
+  g_TileSize = 32;
+  const int32_t margin = g_SystemState.Value(kSysChoiceWindowSetting27);
+  for (const Case& c : {Case{229, 26, 14, 14}, Case{230, 0, 0, margin}}) {
+    SCOPED_TRACE(c.version);
+    g_BasicGameData.DataVersion() = c.version;
+    OpenReady({"Wide row", "B"});
+    const TextBlock& b = choice_->textBlock;
+    EXPECT_EQ(choice_->width, std::max(b.lineWidths[0], b.lineWidths[1]) + c.growth);
+    EXPECT_EQ(choice_->height, b.lineTops[1] + b.lineHeights[1] + c.growth);
+    EXPECT_FLOAT_EQ(b.originX, static_cast<float>(choice_->x + c.textX));
+    EXPECT_FLOAT_EQ(b.originY, static_cast<float>(choice_->y + c.textY));
+    choice_->Close();
+    Step();
+  }
+}
+
 // Below data version 230 the frame and the row rectangle (the cursor and
 // the mouse's reach) sit at offsets fixed by the tile size; other tile
 // sizes take those of 32; the frame's bottom changes at version 228.
@@ -323,6 +347,24 @@ TEST_F(ChoiceWindowTest, RowThatBreaksEndsTheWindowAtTheLastRowWithAHeight) {
   ASSERT_EQ(b.lineHeights.size(), 2u);
   EXPECT_EQ(choice_->height, b.lineTops[1] + b.lineHeights[1]);
   DrawFrame();  // draws without reading past the lists
+}
+
+// The window images are loaded again when the game reloads or the screen
+// is rebuilt: each load releases the images of the one before.
+TEST_F(ChoiceWindowTest, LoadingTheWindowImagesAgainHoldsNoMoreImages) {
+  const int handles = Platform::CountImageHandles();
+  for (int load = 0; load < 3; ++load) {
+    choice_->LoadImages();
+    message_->LoadCursorImage();
+    EXPECT_EQ(Platform::CountImageHandles(), handles) << load;
+  }
+  EXPECT_TRUE(choice_->windowLoaded);
+  EXPECT_TRUE(choice_->cursorLoaded);
+  EXPECT_TRUE(message_->cursorLoaded);
+  OpenReady({"Row"});
+  Steps(4);
+  DrawFrame();
+  EXPECT_EQ(Pixel(choice_->x - g_SystemState.Value(kSysChoiceWindowSetting26), choice_->y), SkinColour(0));
 }
 
 TEST_F(ChoiceWindowTest, MissingImagesLeaveTheRowsWorking) {
