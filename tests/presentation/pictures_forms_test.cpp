@@ -368,6 +368,38 @@ TEST_F(PictureFormsTest, OldDataTurnsWithOneScale) {
   EXPECT_EQ(Pixel(60 + 7, 40 + 17), kRed);
 }
 
+// Before editor version 230 a turned TopCenter or BottomCenter picture
+// turns about the point half its width right of its position, on the
+// position's row (TopCenter) or its height above (BottomCenter); newer data
+// turns every anchor about the middle of its anchored box.
+TEST_F(PictureFormsTest, OldDataTurnsTopAndBottomCentredPicturesBesideTheirPosition) {
+  const struct {
+    int32_t version, anchor;
+    int32_t centreX, centreY;
+  } cases[] = {{229, 5, 60 + 8, 40}, {229, 6, 60 + 8, 40 - 12}, {330, 5, 60, 40 + 6}, {330, 6, 60, 40 - 6}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.version) + " anchor " + std::to_string(c.anchor));
+    ResetPictures();
+    g_BasicGameData.DataVersion() = static_cast<int16_t>(c.version);
+    ShowArgs a = At(60, 40);
+    a.anchor = c.anchor;
+    a.angle = 1800;
+    Show(1, "quad.png", a);
+    DrawBands();
+    // Half a turn: the 16 x 12 image about the centre, red now bottom right.
+    int left = 1000, top = 1000, right = -1, bottom = -1;
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 130; ++x)
+        if (Pixel(x, y) != kBlack) left = std::min(left, x), top = std::min(top, y), right = std::max(right, x), bottom = std::max(bottom, y);
+    EXPECT_EQ(left, c.centreX - 8);
+    EXPECT_EQ(right, c.centreX + 7);
+    EXPECT_EQ(top, c.centreY - 6);
+    EXPECT_EQ(bottom, c.centreY + 5);
+    EXPECT_EQ(Pixel(c.centreX + 4, c.centreY + 3), kRed);
+    EXPECT_EQ(Pixel(c.centreX - 4, c.centreY - 3), kYellow);
+  }
+}
+
 TEST_F(PictureFormsTest, MapFollowingPicturesWrapOnLoopingMaps) {
   // A looping map of 20 tiles of 16 pixels on a 320-pixel screen.
   g_Map.mapData.header.width = 20;

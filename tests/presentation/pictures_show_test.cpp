@@ -56,13 +56,15 @@ TEST_F(PictureShowTest, DivisionRules) {
     bool erased;
     size_t reports;
     size_t cells;
+    int32_t shownX, shownY;  // the divisions the picture then has
   } cases[] = {
-      {3, 2, false, 0, 6},
-      {0, 4, false, 0, 4},     // raised to 1 x 4 without a report outside test play
-      {100, 100, true, 1, 0},  // 10,000 cells
+      {3, 2, false, 0, 6, 3, 2},
+      {0, 4, false, 0, 4, 1, 4},     // raised to 1 x 4 without a report outside test play
+      {100, 100, true, 1, 0, 0, 0},  // 10,000 cells
       // 65536 x 65536 wrapped to 0 in 32 bits and passed the limit.
-      {65536, 65536, true, 1, 0},
-      {200, 1, false, 1, 1},  // more divisions than pixels: one cell
+      {65536, 65536, true, 1, 0, 0, 0},
+      {200, 1, false, 1, 1, 1, 1},  // more divisions than pixels: one cell
+      {1, 60, false, 1, 1, 1, 1},
   };
   for (const auto& c : cases) {
     ResetPictures();
@@ -72,7 +74,11 @@ TEST_F(PictureShowTest, DivisionRules) {
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->erased, c.erased ? 1 : 0) << c.dx << "x" << c.dy;
     EXPECT_EQ(ReportCount(), c.reports) << c.dx << "x" << c.dy;
-    if (!c.erased) EXPECT_EQ(p->patternCells.size(), c.cells) << c.dx << "x" << c.dy;
+    if (!c.erased) {
+      EXPECT_EQ(p->patternCells.size(), c.cells) << c.dx << "x" << c.dy;
+      EXPECT_EQ(p->divisionsX, c.shownX) << c.dx << "x" << c.dy;
+      EXPECT_EQ(p->divisionsY, c.shownY) << c.dx << "x" << c.dy;
+    }
     Step();
     EXPECT_EQ(Picture(1) == nullptr, c.erased) << "an erased picture leaves the list at the next update";
   }
