@@ -254,6 +254,31 @@ TEST(FontRaster, EdgeSurroundsTheGlyphsWithinItsWidth) {
   }
 }
 
+// The edge of a glyph is its coverage spread over a disc: each edge pixel
+// takes the most coverage among the body pixels at most sqrt(w (w + 1))
+// away, alike above, below and to either side.
+TEST(FontRaster, EdgeSpreadsTheCoverageOverADiscOfItsWidth) {
+  for (int width : {1, 3, 4, 5, 8}) {
+    SCOPED_TRACE(width);
+    ScopedFont font("MS Gothic", 24, kFontStyleAntialias8x8Edge, width);
+    const LineMask mask = Render(font.handle, "g");
+    ASSERT_FALSE(mask.edge.empty());
+    const int reach = width * (width + 1);
+    for (int y = 0; y < mask.height; ++y) {
+      for (int x = 0; x < mask.width; ++x) {
+        uint8_t spread = 0;
+        for (int dy = -width; dy <= width; ++dy)
+          for (int dx = -width; dx <= width; ++dx) {
+            const int sx = x + dx, sy = y + dy;
+            if (dx * dx + dy * dy <= reach && sx >= 0 && sy >= 0 && sx < mask.width && sy < mask.height)
+              spread = std::max(spread, mask.BodyAt(sx, sy));
+          }
+        ASSERT_EQ(mask.EdgeAt(x, y), spread) << x << "," << y;
+      }
+    }
+  }
+}
+
 TEST(FontRaster, ItalicLeansRight) {
   ScopedFont upright("MS Gothic", 32, kFontStyleNormal, -1, 5, false);
   ScopedFont italic("MS Gothic", 32, kFontStyleNormal, -1, 5, true);
