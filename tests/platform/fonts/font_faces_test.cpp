@@ -218,6 +218,21 @@ TEST_F(PrivateFontFiles, AddedFileIsFoundByEachOfItsFamilyNames) {
   }
 }
 
+// An added file answers to its own names only: other faces, installed,
+// mapped from a Windows name or nowhere at all, are found as before.
+TEST_F(PrivateFontFiles, AddedFileAnswersToItsOwnNamesOnly) {
+  const std::string path = WriteRenamed("Own.ttf", "Runner Own Face");
+  ASSERT_TRUE(AddFontFile(path));
+  EXPECT_EQ(CountFontsNamed("No Such Face Anywhere", -1), 0);
+  for (const char* asked : {"DejaVu Sans Mono", "No Such Face Anywhere", "MS Mincho"}) {
+    SCOPED_TRACE(asked);
+    const Handle font = MakeFont(asked, 20, 5, kFontStyleAntialias);
+    ASSERT_GT(font, 0);
+    EXPECT_NE(LookupFont(font)->source().path, path);
+    ReleaseHandle(font);
+  }
+}
+
 TEST_F(PrivateFontFiles, PrivateFamilyComesBeforeTheWindowsMapping) {
   std::string path = WriteRenamed("Shadow.ttf", "MS Gothic");
   Handle mapped = MakeFont("MS Gothic", 20, 5, kFontStyleAntialias);

@@ -191,6 +191,10 @@ TEST_F(PictureEffectsTest, BlurFilterStrengthClampsOnlyItsFirstFactor) {
 }
 
 TEST_F(PictureEffectsTest, CopiesAndMovesOverRanges) {
+  // With no picture shown at all: nothing to copy or move.
+  Effect(10, 12, E::CopyPictures, 5);
+  Effect(10, 12, E::MovePictures, 5);
+  EXPECT_TRUE(Numbers().empty());
   ShowCells(5, 0, 2);
   for (int32_t n : {10, 11, 12}) ShowCells(n, 0, 4);
   CopyPictureToRange(10, 12, 5, false);
