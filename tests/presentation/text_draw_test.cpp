@@ -120,6 +120,23 @@ TEST_F(TextDrawTest, FontSizesGrowTheGlyphsAndAlignSmallerTextToTheLineBottom) {
   EXPECT_GT(by2 - by1, 2 * (sy2 - sy1) - 2);
 }
 
+// "\f[+n]" and "\f[-n]" change the font size by n from the size before.
+TEST_F(TextDrawTest, FontSizeChangesAddToTheSizeBefore) {
+  const struct {
+    int32_t change, size;
+  } cases[] = {{12, 32}, {-8, 12}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    ClearScreen();
+    TextBlock block =
+        Block(Marker(DisplayCode::FontSize, 20) + "H" + Marker(DisplayCode::FontSizeDelta, 5000 + c.change) + "H");
+    DrawWhole(block);
+    ASSERT_EQ(block.lineHeights.size(), 1u);
+    EXPECT_EQ(block.lineHeights[0], std::max(20, c.size));
+    EXPECT_EQ(block.penX, Width("H", 20) + Width("H", c.size));
+  }
+}
+
 // A line as tall as the screen: the small character after the tall one
 // stands on the line's bottom, inside the screen, and is drawn as it is
 // drawn alone there.
