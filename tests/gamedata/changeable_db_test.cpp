@@ -55,6 +55,15 @@ TEST_F(ChangeableDbTest, ResetRestoresOneRowAndReportsBadNumbers) {
   EXPECT_TRUE(RecordedErrorReports()[1].flushSaves);
 }
 
+TEST_F(ChangeableDbTest, ResetGivesInitialsOnlyToFieldsWithinTheRowsCellCount) {
+  // The slot of neither kind holds no cell, so the row has two cells: the
+  // number field after that slot lies beyond them and is only cleared.
+  gamefiles::AddSimpleType(g_ChangeableDatabase, {"Odd", {1000, 3000, 1001}, {{4, 5}}, {}, {}, {}, {6, 7, 8}, 0});
+  ResetChangeableDbType(3, 0);
+  EXPECT_EQ(g_ChangeableDatabase.types[3].data[0].numbers, (std::vector<int32_t>{6, 0}));
+  EXPECT_EQ(ReportCount(), 0u);
+}
+
 TEST_F(ChangeableDbTest, InsertAddsRowsWithinTheLimit) {
   MakeRows(4);
   ASSERT_TRUE(InsertChangeableDbData(0, 1, 2));

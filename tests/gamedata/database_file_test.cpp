@@ -378,6 +378,31 @@ TEST_F(DatabaseFiles, ADefinitionsFileWithFewerTypesThanItsValuesFile) {
   EXPECT_EQ(ReportCount(), 0u);
 }
 
+TEST_F(DatabaseFiles, TypesDefinedWithoutValuesNameTheirRowsFromTheDefinitions) {
+  Database user;
+  FillSampleDatabase(user);
+  // Two more types in the definitions file only; their stored name sources
+  // (the first string) go unwritten with their values.
+  gamefiles::AddSimpleType(user, {"Late", {2000}, {}, {{"v0"}, {"v1"}}, {}, {"l0", "l1"}, {}, 1});
+  gamefiles::AddSimpleType(user, {"Later", {2000}, {}, {{"w0"}}, {}, {"m0"}, {}, 1});
+  user.types.resize(3);
+  PutDatabase(kUserDatabaseStem, user);
+  ASSERT_TRUE(g_UserDatabase.Load(DataFolder(), kUserDatabaseStem));
+  ASSERT_EQ(g_UserDatabase.TypeCount(), 3);
+  ASSERT_EQ(g_UserDatabase.typeDefs.size(), 5u);
+  const std::string noData = TranslateText("×NoData");
+  struct Case {
+    int32_t type, data;
+    std::string name;
+  };
+  const Case cases[] = {
+      {3, 0, "l0"}, {3, 1, "l1"}, {3, 2, noData}, {4, 0, "m0"}, {4, 1, noData}, {2, 0, "d0"}, {0, 1, "盾"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(g_UserDatabase.DataName(c.type, c.data), c.name) << c.type << "/" << c.data;
+  EXPECT_EQ(g_UserDatabase.TypeName(3), "Late");
+  EXPECT_EQ(ReportCount(), 0u);
+}
+
 TEST_F(DatabaseFiles, SystemDatabaseWithoutSoundTypesReportsEachMissingType) {
   Database system, other;
   gamefiles::AddSimpleType(system, {"only", {1000}, {{1}}, {}, {}, {}, {}, 0});

@@ -373,6 +373,23 @@ TEST_F(MapFiles, EveryTruncationIsDamaged) {
   }
 }
 
+TEST_F(MapFiles, TheLastEventsSmallestPagesEndTheFile) {
+  // Pages with nothing but their end line are the smallest stored pages:
+  // the file holds just the last event's later pages, and they load.
+  MapData m = SampleMap();
+  m.events.resize(1);
+  EventPage smallest;
+  smallest.commands.resize(1);
+  m.events[0].pages = {SamplePage(0), smallest, smallest};
+  m.events[0].pageCount = 3;
+  ASSERT_TRUE(LoadBytes(gamefiles::MakeMapFile(m, {})));
+  EXPECT_FALSE(FatalShutdownRequested());
+  ASSERT_EQ(map.events.size(), 1u);
+  ASSERT_EQ(map.events[0].pages.size(), 3u);
+  ExpectSamplePage(map.events[0].pages[0], 0);
+  EXPECT_EQ(map.events[0].pages[2].commandCount, 1);
+}
+
 TEST_F(MapFiles, PageWithoutCommandLinesIsDamaged) {
   MapData m = SampleMap();
   m.events.resize(1);
