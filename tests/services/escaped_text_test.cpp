@@ -29,6 +29,9 @@ TEST(EscapedText, ConversionKeepsMarkersBetweenConvertedWords) {
 TEST(EscapedText, LengthByteOfSixteenMakesTheTextPlain) {
   std::string text = std::string("\x93\xfa") + "\x01\x10" + "A";
   EXPECT_EQ(EscapedGameTextToUtf8(text, kJapanese), std::string("日\x01\x10") + "A");
+  // What follows such a length byte is text too, not a marker's operands.
+  std::string after = std::string("\x01\x10") + "\x8c\xea";
+  EXPECT_EQ(EscapedGameTextToUtf8(after, kJapanese), std::string("\x01\x10") + "語");
   // A marker that runs past the end keeps what there is.
   std::string cut = std::string("a") + "\x01\x05\x02";
   EXPECT_EQ(EscapedGameTextToUtf8(cut, kJapanese), cut);
@@ -133,6 +136,7 @@ TEST(EscapedText, CutTextToWidth) {
       {"\xef\xbd\xa1\xef\xbe\x9f" "x", 2, true, "\xef\xbd\xa1\xef\xbe\x9f.."},  // U+FF61, U+FF9F one each
       {"\xef\xbd\xa0" "a", 1, true, ".."},   // U+FF60 two cells
       {"a\xe6\x97", 3, false, "a\xe6\x97"},  // a cut sequence takes what remains
+      {"\xe0\xa4\x95\xe0\xa4\x95", 2, false, "\xe0\xa4\x95"},  // U+0915: the lowest three-byte lead
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text + " / " + std::to_string(c.width));
