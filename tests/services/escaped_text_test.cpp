@@ -135,6 +135,7 @@ TEST(EscapedText, CutTextToWidth) {
       {"a\r\nb", 2, true, "a\r\nb"},     // line breaks take no cell
       {"\xef\xbd\xa1\xef\xbe\x9f" "x", 2, true, "\xef\xbd\xa1\xef\xbe\x9f.."},  // U+FF61, U+FF9F one each
       {"\xef\xbd\xa0" "a", 1, true, ".."},   // U+FF60 two cells
+      {"\xe3\xbd\xa1" "a", 2, true, "\xe3\xbd\xa1.."},  // U+3F61: the half-width bytes after another lead
       {"a\xe6\x97", 3, false, "a\xe6\x97"},  // a cut sequence takes what remains
       {"\xe0\xa4\x95\xe0\xa4\x95", 2, false, "\xe0\xa4\x95"},  // U+0915: the lowest three-byte lead
   };

@@ -1,9 +1,11 @@
 // The one file writer: a failure of any step leaves the old file whole and
 // is reported; the temporary file and the target never go through a link.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -138,6 +140,17 @@ TEST_F(FileWriterTest, APlantedLinkAtTheTargetIsRefused) {
   EXPECT_FALSE(fs::exists(root_ + "/outside/new.txt"));
   EXPECT_TRUE(fs::is_symlink(linked));
   EXPECT_TRUE(fs::is_symlink(dangling));
+}
+
+TEST_F(FileWriterTest, AppendingRefusesAPipeEvenWithAReader) {
+  const std::string pipe = root_ + "/game/Game_ErrorLog.txt";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_EQ(AppendToFile(pipe, reinterpret_cast<const uint8_t*>("x"), 1), FileWriteResult::CannotOpen);
+  char got = 0;
+  EXPECT_LE(::read(reader, &got, 1), 0);  // nothing came through
+  ::close(reader);
 }
 
 TEST_F(FileWriterTest, AppendsGrowTheFileAndRemovingTakesALinkNotItsTarget) {
