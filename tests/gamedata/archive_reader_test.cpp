@@ -153,6 +153,29 @@ TEST_F(ArchiveReaderTest, EveryFormReadsBackByteExact) {
   }
 }
 
+// A file's key takes the names of the folders that hold it, up to but not
+// including the root, whatever name the root's own entry carries.
+TEST_F(ArchiveReaderTest, TheRootsOwnNameTakesNoPartInTheFileKeys) {
+  const std::vector<Member> members = {{"Top.txt", Pattern(300, 6), Stage::Stored},
+                                       {"BasicData/Inner.dat", Pattern(400, 7), Stage::LzHuffman}};
+  ArchiveOptions options;
+  options.rootName = "ROOTNAME";
+  for (bool preload : {false, true}) {
+    SCOPED_TRACE(preload);
+    CloseIdleArchives(true);
+    PutArchive("Data.zarn", members, options);
+    if (preload) {
+      ASSERT_EQ(PreloadArchive(folder_ + "/Data.zarn", 0), 0);
+    }
+    for (const Member& m : members) {
+      bool ok = false;
+      EXPECT_EQ(ReadThroughPlatform("Data/" + m.path, &ok), m.bytes) << m.path;
+      EXPECT_TRUE(ok) << m.path;
+    }
+    if (preload) ReleaseArchive(folder_ + "/Data.zarn");
+  }
+}
+
 TEST_F(ArchiveReaderTest, LoadersReadArchiveMembersLikeLooseFiles) {
   std::vector<uint8_t> bytes = Pattern(4321, 3);
   PutArchive("Data.zarn", {{"BasicData/Game.dat", bytes, Stage::LzHuffman}});

@@ -236,6 +236,7 @@ std::vector<uint8_t> BuildArchive(const std::vector<Member>& members, const Arch
   const uint32_t cp = options.codePage;
   Node root;
   root.folder = true;
+  root.name = options.rootName;
   for (const Member& m : members) {
     std::vector<std::string> parts = SplitPath(m.path);
     Node* folder = &root;

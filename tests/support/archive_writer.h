@@ -34,6 +34,7 @@ struct ArchiveOptions {
   uint32_t codePage = 932;
   uint16_t keyScheme = 0;  // the high 16 bits of the flags
   uint16_t version = archive::kVersion;
+  std::string rootName = {};  // the root folder's own entry name (UTF-8); the packer leaves it empty
 };
 
 // The whole archive file. Folders are listed in the order their first member
