@@ -41,6 +41,9 @@ TEST(PresentMath, IntegerPrescaleIsTheLargestFittingMultiple) {
   EXPECT_EQ(IntegerPrescale({0, 0, 300, 200}, 640, 480), 1);  // smaller than the screen
   EXPECT_EQ(IntegerPrescale({0, 0, 1280, 900}, 640, 480), 1);
   EXPECT_EQ(IntegerPrescale({0, 0, 100, 100}, 0, 0), 1);
+  // A flat screen whose rectangle is one pixel short of twice its width
+  // while the height rounds up to twice its own: the width decides.
+  EXPECT_EQ(IntegerPrescale(ComputePresentRect(1279, 600, 640, 240), 640, 240), 1);
 }
 
 TEST(PresentMath, WindowPositionsMapToScreenPixels) {
