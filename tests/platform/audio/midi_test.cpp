@@ -173,6 +173,26 @@ TEST_F(MidiTest, RendersTheFileWithKeyShiftVolumePauseAndTempo) {
   EXPECT_LT(Rms(Render(0.5)), 1.0);
 }
 
+// Volume steps below 0 are equal steps of decibels, 60 dB over the 127 steps
+// down to silence.
+TEST_F(MidiTest, EachVolumeStepDownTakesAnEqualShareOfSixtyDecibels) {
+  ASSERT_TRUE(Platform::OpenMidiSynth()) << "the General MIDI sound font is installed by scripts/install-deps";
+  const std::vector<uint8_t> file = HeldA();
+  ASSERT_TRUE(Platform::AddMidiListEntry(1, file.data(), static_cast<int64_t>(file.size())));
+  ASSERT_TRUE(Platform::PlayMidi(1, 0, 0));
+  Render(0.5);
+  const double full = Rms(Render(1.0));
+  ASSERT_GT(full, 300.0);
+  for (int32_t steps : {20, 40}) {
+    SCOPED_TRACE(steps);
+    Platform::SetMidiVolume(-steps);
+    const double lowered = Rms(Render(1.0));
+    const double expected = std::pow(10.0, -steps * 60.0 / 127.0 / 20.0);
+    EXPECT_NEAR(lowered / full, expected, expected * 0.2);
+  }
+  Platform::StopMidi();
+}
+
 // General MIDI music plays about as loud as sampled music: a piano tune of
 // melody and bass at ordinary velocities (the kind of piece games ship)
 // peaks within a few decibels of a sampled track mastered to -6 dBFS. It
