@@ -96,6 +96,31 @@ TEST(GameFiles, ReadSeekTellAndEnd) {
   EXPECT_TRUE(ReleaseHandle(h));
 }
 
+TEST(GameFiles, FilesOpenAtOnceEachReadTheirOwnBytes) {
+  TempFolder dir;
+  const std::string names[] = {"one.txt", "two.txt", "three.txt"};
+  std::vector<Handle> handles;
+  for (const std::string& name : names) {
+    dir.Write(name, name + " bytes");
+    handles.push_back(OpenReadFile(dir / name));
+    ASSERT_GT(handles.back(), 0) << name;
+  }
+  // Read in turns, the last opened first.
+  for (size_t k = 3; k-- > 0;) {
+    char buf[32] = {};
+    const int64_t got = ReadFileBytes(buf, sizeof buf, handles[k]);
+    EXPECT_EQ(std::string(buf, static_cast<size_t>(std::max<int64_t>(got, 0))), names[k] + " bytes") << names[k];
+  }
+  // Releasing one leaves the others readable.
+  EXPECT_TRUE(ReleaseHandle(handles[0]));
+  EXPECT_TRUE(SeekFile(handles[1], 0, 0));
+  char c = 0;
+  EXPECT_EQ(ReadFileBytes(&c, 1, handles[1]), 1);
+  EXPECT_EQ(c, 't');
+  EXPECT_TRUE(ReleaseHandle(handles[1]));
+  EXPECT_TRUE(ReleaseHandle(handles[2]));
+}
+
 TEST(GameFiles, HandlesAreReleasedOnceAndThenDead) {
   TempFolder dir;
   dir.Write("a.txt", "abc");
