@@ -345,6 +345,8 @@ TEST(LocalTimeShift, CrossesDaysMonthsYearsBothWays) {
       // 2023-03-01 00:00:00 - 1 day -> 2023-02-28, Tuesday.
       {{2023, 3, 1, 0, 0, 0, 0, 3}, -86400, 2023, 2, 28, 0, 0, 0, 2},
       {{2020, 1, 1, 9, 0, 0, 0, 3}, 0, 2020, 1, 1, 9, 0, 0, 3},
+      // 2024-03-02 23:59:59 (a Saturday) + 1 s -> 2024-03-03, Sunday: weekday 0.
+      {{2024, 3, 2, 23, 59, 59, 0, 6}, 1, 2024, 3, 3, 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
     const Platform::LocalTime t = Platform::ShiftLocalTime(c.from, c.seconds);
