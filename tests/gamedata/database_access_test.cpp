@@ -214,6 +214,19 @@ TEST_F(DatabaseAccess, DataNamesFollowTheirSources) {
   EXPECT_EQ(g_UserDatabase.FieldName(-1, 0), noData);
 }
 
+// A number slot whose cell lies past the row's number cells (slot codes
+// with a gap) names no cell: writes change nothing and reads give 0.
+TEST_F(DatabaseAccess, ASlotPastTheRowsNumberCellsNamesNoCell) {
+  Database db;
+  gamefiles::AddSimpleType(db, {"Gap", {1000, 1002}, {{4, 5}}, {}, {}, {}, {}, 0});
+  ASSERT_EQ(db.types[0].data[0].numbers.size(), 2u);
+  EXPECT_FALSE(db.SetNumber(0, 0, 1, 99));
+  EXPECT_EQ(db.GetNumber(0, 0, 1), 0);
+  EXPECT_EQ(db.types[0].data[0].numbers, (std::vector<int32_t>{4, 5}));
+  EXPECT_TRUE(db.SetNumber(0, 0, 0, 7));
+  EXPECT_EQ(db.GetNumber(0, 0, 0), 7);
+}
+
 TEST_F(DatabaseAccess, UnlinkedSourcesGiveEmptyNames) {
   Database db;
   gamefiles::AddSimpleType(db, {"U", {2000}, {}, {{""}}, {}, {"a"}, {}, 30000});

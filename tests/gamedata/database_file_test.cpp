@@ -282,6 +282,18 @@ TEST_F(DatabaseFiles, HugeCountsAreDamagedWithoutHugeAllocations) {
   EXPECT_FALSE(loaded.Load(DataFolder(), kUserDatabaseStem));
   EXPECT_TRUE(FatalShutdownRequested());
 
+  // Nor fewer types than none.
+  ClearFatalShutdownRequest();
+  gamefiles::ByteWriter negative;
+  negative.U8(0xC1);
+  negative.I32(-1);
+  negative.U8(0xC1);
+  Put("Data/BasicData/DataBase.dat", gamefiles::AssembleDataFile({}, 'M', negative.bytes));
+  Database loadedNegative;
+  EXPECT_FALSE(loadedNegative.Load(DataFolder(), kUserDatabaseStem));
+  EXPECT_TRUE(FatalShutdownRequested());
+  EXPECT_EQ(loadedNegative.TypeCount(), 0);
+
   // A type without cells cannot claim millions of rows.
   ClearFatalShutdownRequest();
   gamefiles::ByteWriter rows;
