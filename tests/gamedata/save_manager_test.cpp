@@ -183,6 +183,31 @@ TEST_F(SaveManagerTest, FilesOfOtherGamesAndNewerFormatsAreMovedAside) {
   }
 }
 
+// A file that ends right after its title, before the format version, is not
+// loaded; being of no other game and not known to be damaged, it keeps its
+// name and shows nothing.
+TEST_F(SaveManagerTest, AFileEndingBeforeItsVersionIsLeftAsItIs) {
+  for (const std::string& title : {kSaveTestTitle, std::string("別のゲーム")}) {
+    SCOPED_TRACE(title);
+    savefiles::SaveFileSpec layout;
+    layout.title = title;
+    const std::vector<uint8_t> whole = MakeFile(SampleVariables(), SampleDatabaseTypes(), layout);
+    std::vector<uint8_t> plain = whole;
+    OpenSaveFile(plain);
+    ASSERT_GT(plain.size(), static_cast<size_t>(kSaveHeaderSize) + 3);
+    const size_t titleLength = plain[kSaveHeaderSize + 1] | (plain[kSaveHeaderSize + 2] << 8);
+    const std::vector<uint8_t> cut(whole.begin(), whole.begin() + kSaveHeaderSize + 3 + static_cast<std::ptrdiff_t>(titleLength));
+    Put("Save/SaveData06.sav", cut);
+    ClearRecordedErrorReports();
+    SaveManager manager;
+    EXPECT_FALSE(manager.LoadSaveFile(6, false, false, "Save/SaveData"));
+    EXPECT_EQ(ReadFile("Save/SaveData06.sav"), cut);
+    EXPECT_FALSE(Exists("Save/SaveData06.sav.anotherGame"));
+    EXPECT_FALSE(Exists("Save/SaveData06.sav.broken"));
+    EXPECT_TRUE(RecordedErrorReports().empty());
+  }
+}
+
 // A save file written with the map, system-state, player and picture parts
 // cannot be read while this build has no reader for one of them. It is
 // refused and reported, but never renamed and never overwritten: a build
