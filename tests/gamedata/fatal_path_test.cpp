@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "catalogue/text_catalogue.h"
 #include "shell/errors/error_box.h"
 #include "tests/gamedata/gamedata_fixture.h"
@@ -30,6 +33,21 @@ TEST_F(FatalPath, RenamesWithoutReplacingAndAppendsOneXPerTakenName) {
   EXPECT_EQ(b.data, std::vector<uint8_t>{2});
   ASSERT_EQ(ReadWholeDataFile("Data/BasicData/A.dat.brokenx", b), FileReadResult::Ok);
   EXPECT_EQ(b.data, std::vector<uint8_t>{3});
+}
+
+// A name that climbs out of the game folder never renames the file it
+// reaches.
+TEST_F(FatalPath, AFileOutsideTheGameFolderIsNeverRenamed) {
+  const std::string outsideName = std::filesystem::path(folder_).filename().string() + "-outside";
+  const std::filesystem::path outside = std::filesystem::path(folder_).parent_path() / outsideName;
+  std::filesystem::create_directories(outside);
+  const std::filesystem::path victim = outside / "thesis.dat";
+  { std::ofstream(victim) << "user's file"; }
+  ReportDamagedDataFile("../" + outsideName + "/thesis.dat");
+  EXPECT_EQ(LastBrokenFileName(), "");
+  EXPECT_TRUE(std::filesystem::exists(victim));
+  EXPECT_FALSE(std::filesystem::exists(outside / "thesis.dat.broken"));
+  std::filesystem::remove_all(outside);
 }
 
 TEST_F(FatalPath, ReportsThroughTheErrorBoxAndAMessageBoxWhileTheBoxIsSilent) {
