@@ -91,6 +91,20 @@ TEST_F(InputTest, DecideRepeatsAfterDelayThenEveryInterval60Fps) {
   EXPECT_EQ(g_Input.decideHeldFrames, 30);
 }
 
+TEST_F(InputTest, CancelRepeatsAfterDelayThenEveryInterval) {
+  g_FrameRatio = 1;
+  LiveSystemRecord().values[15] = 16;
+  LiveSystemRecord().values[16] = 5;
+  Key(scan::X, true);
+  std::vector<int> hits;
+  for (int i = 1; i <= 30; ++i) {
+    Poll();
+    if (g_Input.cancelRepeat != 0) hits.push_back(i);
+  }
+  EXPECT_EQ(hits, (std::vector<int>{16, 21, 26}));
+  EXPECT_EQ(g_Input.cancelHeldFrames, 30);
+}
+
 TEST_F(InputTest, DecideRepeatsAt30FpsWithHalvedTimes) {
   EXPECT_EQ(RepeatPolls(2, 16, 5, 14, false), (std::vector<int>{8, 10, 12, 14}));
 }
