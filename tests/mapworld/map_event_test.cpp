@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "mapworld/map/event_start.h"
+#include "mapworld/routes/move_command_codes.h"
 #include "tests/mapworld/map_fixture.h"
 
 namespace {
@@ -358,6 +359,55 @@ TEST_F(MapEventTest, APixelMoveAlongOneAxisTurnsThePlayerAndTouchesTheEventAhead
     EXPECT_EQ(g_Player.direction, c.facing);
     EXPECT_EQ(EventById(1).startRequested, 1);
   }
+}
+
+// A pixel move turns the player toward its angle only when the graphic has
+// eight directions and the facing is not fixed: a diagonal move of (4, 4)
+// faces down-right, else the player keeps facing up.
+TEST_F(MapEventTest, APixelMoveTurnsThePlayerByItsAngleOnlyWithEightWayGraphicsAndAFreeFacing) {
+  struct Case {
+    uint8_t eight, fixed;
+    int16_t facing;
+  } cases[] = {{1, 0, kDirDownRight}, {0, 0, kDirUp}, {1, 1, kDirUp}, {0, 1, kDirUp}};
+  const uint8_t keptEight = g_Player.eightDirectionGraphics, keptFixed = g_Player.fixedDirection;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "eight " << int{c.eight} << ", fixed " << int{c.fixed});
+    EnterWithEvents({});
+    PlacePlayer(10, 10, kDirUp);
+    g_Player.eightDirectionGraphics = c.eight;
+    g_Player.fixedDirection = c.fixed;
+    g_Player.MoveByPixels(4, 4);
+    Frame();
+    EXPECT_EQ(g_Player.direction, c.facing);
+  }
+  g_Player.eightDirectionGraphics = keptEight;
+  g_Player.fixedDirection = keptFixed;
+}
+
+// The frame a save is loaded ends the map's step where the load happened:
+// the events after the one whose step loaded it stand still, and the
+// frame counter (tile and panorama animation) does not advance.
+TEST_F(MapEventTest, TheFrameOfALoadEndsTheMapsStep) {
+  EnterWithEvents({maptest::Event(1, 4, 4, {maptest::Page("A.png", EventTrigger::ActionKey)}),
+                   maptest::Event(2, 8, 4, {maptest::Page("B.png", EventTrigger::ActionKey)})});
+  for (Game_Event& e : g_Map.events) {
+    e.route = Game_Character::DefaultRoute();
+    e.route.commands = {MoveCommand{static_cast<uint8_t>(MoveCommandCode::MoveDown), {}, ""}};
+    e.route.routeOptions = kRouteRepeat;
+    e.forcedRoute = 1;
+    e.routeIndex = 0;
+  }
+  const int32_t counter = g_Map.frameCounter, startY = EventById(1).y;
+  ASSERT_EQ(EventById(2).y, startY);
+  g_LoadedThisFrame = 1;  // as a load made during the first event's step leaves it
+  g_Map.Update();
+  g_LoadedThisFrame = 0;
+  EXPECT_EQ(EventById(1).y, startY + 1) << "the first event took its step";
+  EXPECT_EQ(EventById(2).y, startY) << "the second one did not";
+  EXPECT_EQ(g_Map.frameCounter, counter);
+  g_Map.Update();
+  EXPECT_EQ(EventById(2).y, startY + 1);
+  EXPECT_EQ(g_Map.frameCounter, counter + 1);
 }
 
 // While an event runs in the foreground, the player moved by pixels into

@@ -233,6 +233,35 @@ TEST_F(TextDrawTest, PositionMarkersPlaceThePen) {
   EXPECT_EQ(Pixel(30 + w / 2, indented.lineTops[1] + kFontSize / 2), kWhite);
 }
 
+// From data version 220 a "\y" position starts the line's height afresh:
+// a small glyph after it sits at the new pen position. Older data keeps the
+// line's tallest glyph, so the small glyph sits on the big one's baseline.
+TEST_F(TextDrawTest, AVerticalPositionStartsTheLineHeightAfreshFromVersion220) {
+  const int32_t keptVersion = g_BasicGameData.DataVersion();
+  struct Case {
+    int32_t version;
+    int offset;  // how far below y 20 the small glyph's box starts
+  } cases[] = {{220, 0}, {300, 0}, {219, 40 - 12}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    g_BasicGameData.DataVersion() = c.version;
+    ClearScreen();
+    TextBlock block = Block(Marker(DisplayCode::FontSize, 40) + "■" + Marker(DisplayCode::PositionX, 5000 + 100) +
+                            Marker(DisplayCode::PositionY, 5000 + 20) + Marker(DisplayCode::FontSize, 12) + "■");
+    DrawWhole(block);
+    int top = -1;
+    for (int y = 0; y < kScreenH && top < 0; ++y)
+      for (int x = 100; x < 100 + 12; ++x)
+        if ((Pixel(x, y) & 0xFF) > 64) {
+          top = y;
+          break;
+        }
+    ASSERT_GE(top, 0) << "the small glyph is drawn";
+    EXPECT_NEAR(top, 20 + c.offset, 2);
+  }
+  g_BasicGameData.DataVersion() = keptVersion;
+}
+
 // "\space[n]" sets the gap below every following line: a larger n moves
 // the lines after it down, a smaller (negative) one up, in steps of a
 // thirty-second of the tile size (tiles above 32 pixels count as 32).
