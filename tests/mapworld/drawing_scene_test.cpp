@@ -40,6 +40,22 @@ class MapSceneTest : public drawtest::MapDrawTest {
     g_Player.graphicFile = "Hero.png";
     PlacePlayer(0, 2);  // tile (0, 1)
   }
+  // Enters a 4 x 3 map of base tile 0 at (1, 1) only (or everywhere) with
+  // object tiles on and Tree.png, one tile-sized cell per colour, as base
+  // tile 0's object tile. The caller clears g_ObjectTileSettings at the end.
+  ObjectTileSetting& EnterWithTree(const std::vector<uint32_t>& cells, bool everywhere = false) {
+    Put("Data/Tree.png", imagefiles::CellSheet(1, static_cast<int>(cells.size()), kTile, kTile, cells));
+    MapData map = BlankMap(4, 3);
+    for (int x = 0; x < 4; ++x)
+      for (int y = 0; y < 3; ++y) SetTile(map, 0, x, y, everywhere ? 0 : maptest::kEmpty);
+    SetTile(map, 0, 1, 1, 0);
+    Enter(map, Sheet({0}));
+    g_ObjectTileSettings.assign(40, ObjectTileSetting());
+    ObjectTileSetting& tree = g_ObjectTileSettings[0 + 33];  // base tile 0
+    tree.imageFile = "Tree.png";
+    g_SystemState.Value(mapdraw::kSysObjectTileMode) = 1;
+    return tree;
+  }
 };
 
 TEST_F(MapSceneTest, TheRendererReadsTheMapColumnByColumn) {
@@ -116,19 +132,10 @@ TEST_F(MapSceneTest, ZoomedViewAndSmoothRows) {
 }
 
 TEST_F(MapSceneTest, ObjectTilesAreImagesOfTheirOwnWithOffsetAndAnimation) {
-  Put("Data/Tree.png", imagefiles::CellSheet(1, 2, kTile, kTile, {0xFF11AA22u, 0xFF22BB33u}));
-  MapData map = BlankMap(4, 3);
-  for (int x = 0; x < 4; ++x)
-    for (int y = 0; y < 3; ++y) SetTile(map, 0, x, y, maptest::kEmpty);
-  SetTile(map, 0, 1, 1, 0);
-  Enter(map, Sheet({0}));
-  g_ObjectTileSettings.assign(40, ObjectTileSetting());
-  ObjectTileSetting& tree = g_ObjectTileSettings[0 + 33];  // base tile 0
-  tree.imageFile = "Tree.png";
+  ObjectTileSetting& tree = EnterWithTree({0xFF11AA22u, 0xFF22BB33u});
   tree.offsetY = -8;
   tree.frames = 2;
   tree.period = 10;
-  g_SystemState.Value(mapdraw::kSysObjectTileMode) = 1;
   MapScene scene;
   scene.Draw();
   EXPECT_EQ(At(kTile + 4, kTile - 6), 0xFF11AA22u) << "raised by its offset";
@@ -142,17 +149,7 @@ TEST_F(MapSceneTest, ObjectTilesAreImagesOfTheirOwnWithOffsetAndAnimation) {
 }
 
 TEST_F(MapSceneTest, ObjectTilesShakeWithTheGround) {
-  Put("Data/Tree.png", imagefiles::CellSheet(1, 1, kTile, kTile, {0xFF11AA22u}));
-  MapData map = BlankMap(4, 3);
-  for (int x = 0; x < 4; ++x)
-    for (int y = 0; y < 3; ++y) SetTile(map, 0, x, y, maptest::kEmpty);
-  SetTile(map, 0, 1, 1, 0);
-  Enter(map, Sheet({0}));
-  g_ObjectTileSettings.assign(40, ObjectTileSetting());
-  ObjectTileSetting& tree = g_ObjectTileSettings[0 + 33];  // base tile 0
-  tree.imageFile = "Tree.png";
-  tree.offsetY = -8;
-  g_SystemState.Value(mapdraw::kSysObjectTileMode) = 1;
+  EnterWithTree({0xFF11AA22u}).offsetY = -8;
   MapScene scene;
   scene.Draw();
   ASSERT_EQ(At(kTile, kTile - 6), 0xFF11AA22u) << "unshaken: from x 16 to 31";
@@ -176,15 +173,7 @@ TEST_F(MapSceneTest, ObjectTilesShakeWithTheGround) {
 // offset: at the extremes the tile lies far off the screen, drawn plain and
 // zoomed. Mended: the offset was added to the cell's place in 32 bits.
 TEST_F(MapSceneTest, ObjectTilesOffsetByTheExtremesOfAnIntDrawNothing) {
-  Put("Data/Tree.png", imagefiles::CellSheet(1, 1, kTile, kTile, {0xFF11AA22u}));
-  MapData map = BlankMap(4, 3);
-  for (int x = 0; x < 4; ++x)
-    for (int y = 0; y < 3; ++y) SetTile(map, 0, x, y, 0);
-  Enter(map, Sheet({0}));
-  g_ObjectTileSettings.assign(40, ObjectTileSetting());
-  ObjectTileSetting& tree = g_ObjectTileSettings[0 + 33];  // base tile 0
-  tree.imageFile = "Tree.png";
-  g_SystemState.Value(mapdraw::kSysObjectTileMode) = 1;
+  ObjectTileSetting& tree = EnterWithTree({0xFF11AA22u}, true);
   MapScene scene;
   for (const int32_t zoom : {100, 150}) {
     for (const int32_t x : {INT32_MIN, INT32_MAX}) {
@@ -206,15 +195,7 @@ TEST_F(MapSceneTest, ObjectTilesOffsetByTheExtremesOfAnIntDrawNothing) {
 TEST_F(MapSceneTest, ObjectTileSettingsShortenedAfterTheLoadDrawNothingOfTheLostEntries) {
   // The system command's reset leaves fewer settings than the renderer
   // loaded images for: the draw must bound its entry by both lists.
-  Put("Data/Tree.png", imagefiles::CellSheet(1, 1, kTile, kTile, {0xFF11AA22u}));
-  MapData map = BlankMap(4, 3);
-  for (int x = 0; x < 4; ++x)
-    for (int y = 0; y < 3; ++y) SetTile(map, 0, x, y, maptest::kEmpty);
-  SetTile(map, 0, 1, 1, 0);
-  Enter(map, Sheet({0}));
-  g_ObjectTileSettings.assign(40, ObjectTileSetting());
-  g_ObjectTileSettings[0 + 33].imageFile = "Tree.png";
-  g_SystemState.Value(mapdraw::kSysObjectTileMode) = 1;
+  EnterWithTree({0xFF11AA22u});
   MapScene scene;
   scene.Draw();
   ASSERT_EQ(At(kTile + 4, kTile + 4), 0xFF11AA22u);
