@@ -141,4 +141,41 @@ TEST_F(MapEntryTest, TheTestPlayReloadTakesThePanoramaFromTheEditedMapSettings) 
   }
 }
 
+
+// A reload that meets a damaged file stops there: the author sees one box,
+// and the files the reload had not reached yet keep their names.
+TEST_F(MapEntryTest, TheTestPlayReloadStopsAtTheFirstDamagedFile) {
+  const std::string damaged = "BasicData/CommonEvent.dat", database = "BasicData/SysDataBase.dat",
+                    tiles = "BasicData/TileSetData.dat";
+  struct Case {
+    std::vector<std::string> damagedFiles;  // in the order the reload reads them
+  } cases[] = {{{damaged, database, tiles}}, {{database, tiles}}, {{tiles}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "first damaged: " << c.damagedFiles[0]);
+    shellgame::GameSpec game;
+    g_GameDataPath = folder_ + "/Data/";
+    ASSERT_TRUE(shellgame::WriteGame(g_GameDataPath, game));
+    Platform::InvalidateFolderCache();
+    LoadDatabases(g_GameDataPath, false);
+    ASSERT_FALSE(FatalShutdownRequested());
+    ASSERT_EQ(LoadTilesets(g_Map.tilesets, g_GameDataPath), 1);
+    g_Map.Setup(0);
+    ASSERT_EQ(g_Map.mapId, 0);
+    const std::string mapFile = "Data/" + game.maps[0].fileName;
+    for (const std::string& f : c.damagedFiles) Put("Data/" + f, {1, 2, 3, 4, 5, 6, 7});
+    Put(mapFile, {1, 2, 3, 4, 5, 6, 7});
+    Platform::ClearRecordedMessageBoxes();
+    ClearRecordedErrorReports();
+
+    g_Map.ReloadEditedGameData();
+    EXPECT_TRUE(FatalShutdownRequested());
+    EXPECT_EQ(RecordedErrorReports().size(), 1u);
+    EXPECT_FALSE(Exists("Data/" + c.damagedFiles[0]));
+    for (size_t i = 1; i < c.damagedFiles.size(); ++i) EXPECT_TRUE(Exists("Data/" + c.damagedFiles[i]));
+    EXPECT_TRUE(Exists(mapFile));
+    ClearFatalShutdownRequest();
+    g_RuntimeState.sceneState = SceneState();
+  }
+}
+
 }  // namespace
