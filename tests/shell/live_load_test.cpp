@@ -16,6 +16,7 @@
 #include "mapworld/game_map.h"
 #include "mapworld/map_scene.h"
 #include "platform/graphics.h"
+#include "platform/sound.h"
 #include "presentation/effects/screen_transition.h"
 #include "presentation/picture_list.h"
 #include "presentation/pictures/picture_effects.h"
@@ -475,6 +476,56 @@ TEST_F(LiveLoadTest, TheLoadedMusicAndBackgroundSoundRowsAreLoadedAfresh) {
     EXPECT_EQ(g_SoundManager.rowHandles[kind].count(0), 0u);
     EXPECT_FALSE(Platform::ReleaseHandle(held)) << "the sound the game that ran held was released";
     g_SoundManager.Play(kind, -1, 0, 0, -1);
+  }
+}
+
+// The effects waiting to play leave with the game that ran, but one already
+// sounding plays on through the load; stopping every effect still ends it,
+// and so does one whose row a file played by name has taken since.
+TEST_F(LiveLoadTest, StoppingEveryEffectEndsOnesSoundingSinceBeforeALoad) {
+  shellgame::GameSpec game;
+  std::filesystem::create_directories(folder_ + "Data");
+  const auto wave = soundfiles::WaveFile(soundfiles::Tone(44100, 2, 440, 3.0));
+  ASSERT_TRUE(gamefiles::WriteFileBytes(folder_ + "Data/se.wav", wave));
+  ASSERT_TRUE(gamefiles::WriteFileBytes(folder_ + "Data/other.wav", wave));
+  gamefiles::SimpleType none{"Sounds", {2000, 1000, 1001, 1002}, {}, {}, {}, {}, {}, 0};
+  gamefiles::SimpleType effects = none;
+  effects.numbers.push_back({100, 0, 0});
+  effects.strings.push_back({"se.wav"});
+  game.soundTypes = {none, none, effects};
+  ASSERT_TRUE(shellgame::WriteGame(folder_ + "Data/", game));
+  ASSERT_EQ(Run(30), 0);
+  RestartPlatform();
+  g_Map.Setup(0);
+  ASSERT_TRUE(g_SaveManager.SaveGame(1, "Save/SaveData"));
+  for (bool byName : {false, true}) {
+    SCOPED_TRACE(byName ? "a row played by name, then taken by another file" : "a database row");
+    int32_t row = 0;
+    if (byName) {
+      SoundRequest request;
+      request.kind = 2;
+      request.fileName = "se.wav";
+      row = g_SoundManager.RunSoundCommand(request);
+      ASSERT_GT(row, 0);
+    }
+    g_SoundManager.Play(2, row, 0, 0, 0);
+    for (int i = 0; i < 2; ++i) g_SoundManager.Update();
+    const int32_t sounding = g_SoundManager.rowHandles[2][row];
+    ASSERT_EQ(Platform::IsSoundPlaying(sounding), 1);
+    if (byName) {
+      // Nine more files by name bring the dynamic slots round to this row.
+      for (int i = 0; i < 10; ++i) {
+        SoundRequest next;
+        next.kind = 2;
+        next.fileName = "other.wav";
+        g_SoundManager.RunSoundCommand(next);
+      }
+      ASSERT_NE(g_SoundManager.rowHandles[2][row], sounding);
+    }
+    ASSERT_TRUE(g_SaveManager.LoadSaveFile(1, true, false, "Save/SaveData"));
+    EXPECT_EQ(Platform::IsSoundPlaying(sounding), 1) << "it plays on through the load";
+    g_SoundManager.Play(2, -1, 0, 0, 0);
+    EXPECT_NE(Platform::IsSoundPlaying(sounding), 1);
   }
 }
 
