@@ -175,4 +175,17 @@ TEST_F(SoundFilesTest, EverySpellingOfOneFileSharesItsSound) {
   EXPECT_EQ(g_SeFileCache.size(), 1u);
 }
 
+// Only the database's own music rows are read ahead as MIDI at the first
+// play: a missing MIDI file named by a request is reported once, by the
+// request, and not again as a row of the database.
+TEST_F(SoundFilesTest, AMidiFileNamedByARequestIsNotReadAheadAsADatabaseRow) {
+  ClearRecordedErrorReports();
+  const int32_t slot = g_SoundManager.RunSoundCommand(Request(kBgm, "gone.mid"));
+  ASSERT_EQ(slot, kSlotBase);
+  const size_t byRequest = RecordedErrorReports().size();
+  g_SoundManager.Play(kBgm, slot, 0, 0, -1);
+  ASSERT_EQ(byRequest, 1u);
+  EXPECT_EQ(RecordedErrorReports().size(), byRequest) << RecordedErrorReports().back().line2;
+}
+
 }  // namespace
