@@ -80,6 +80,8 @@ TEST(DebugTextTailTest, KeepsTheLastTwoThousandBytesOnACharacterBoundary) {
        sjisA + std::string(1998, 'a')},
       {"UTF-8 cut inside a character", "\xe3\x81\x82" + a1999, 65001, a1999},
       {"stops at a zero byte", std::string("ab\0cd", 5), 932, "ab"},
+      {"a long text stops at a zero byte", std::string(2500, 'y') + std::string("\0cd", 3), 932,
+       std::string(2000, 'y')},
       {"backslash markers restored", "C:\x01\x02\x01x \x01\x02\x01", 932, "C:\\x \\"},
       // Only the whole three-byte marker stands for a backslash.
       {"a lone marker byte stays", "a\x01" "bc", 932, "a\x01" "bc"},
