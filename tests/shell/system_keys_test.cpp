@@ -101,6 +101,39 @@ TEST_F(SystemKeysTest, F4CyclesMagnificationThenMaximisesThenReturnsToOne) {
   EXPECT_EQ(presentation.confineCalls, (std::vector<int32_t>{-1, -1, -1}));
 }
 
+// The mouse cursor follows the game's cursor setting (system variable 74)
+// again after each change of the window that can lose it.
+TEST_F(SystemKeysTest, WindowChangesShowTheCursorAsTheGameSets) {
+  struct Case {
+    const char* change;
+    void (*before)();
+    int key;
+  } cases[] = {
+      {"full screen to a window (F11)", [] {
+         g_GameIni.windowModeFlag = 0;
+         Platform::SetWindowedMode(false);
+       }, scan::F11},
+      {"a window to twice its size (F4)", [] {}, F4},
+      {"maximised back to its size (F4)", [] {
+         Press(F4);
+         Press(F4);
+       }, F4},
+  };
+  for (const Case& c : cases) {
+    for (int32_t option : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << c.change << ", cursor setting " << option);
+      g_GameIni = GameIniSettings();
+      Platform::SetWindowedMode(true);
+      Platform::SetWindowScale(1.0, -1.0);
+      c.before();
+      LiveSystemRecord().values[74] = option;
+      Platform::SetCursorVisible(option == 0);
+      Press(c.key);
+      EXPECT_EQ(Platform::IsCursorVisible(), option != 0);
+    }
+  }
+}
+
 TEST_F(SystemKeysTest, F4InFullScreenReturnsToScaleOneAndGameCanSwitchItOff) {
   g_GameIni.windowModeFlag = 0;
   Platform::SetWindowScale(3.0, -1.0);
