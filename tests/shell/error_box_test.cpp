@@ -6,6 +6,7 @@
 #include "interpreter/event_context.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
+#include "presentation/effects/mask_screen.h"
 #include "services/debug_text.h"
 #include "shell/errors/error_box.h"
 #include "tests/shell/shell_run_fixture.h"
@@ -129,6 +130,17 @@ TEST_F(ErrorBoxTest, DrawsTheTranslucentBandAndPresentsIt) {
   EXPECT_NEAR(static_cast<int>((band >> 8) & 0xFF), 50 * 240 / 255, 1);
   EXPECT_EQ(pixel(5, 191), 0u);
   EXPECT_EQ(pixel(5, 288), 0u);
+}
+
+// The box is shown over a masked screen with the mask layer off, so that
+// the band and its text are not hidden under the mask.
+TEST_F(ErrorBoxTest, TheMaskLayerIsTurnedOffForTheBox) {
+  g_MaskScreen.active = 1;
+  Platform::EnableMaskLayer(true);
+  PressAtOnce();
+  ShowErrorBox(true, "", "", "");
+  EXPECT_FALSE(Platform::IsMaskLayerEnabled());
+  g_MaskScreen = MaskScreen();
 }
 
 TEST_F(ErrorBoxTest, HeldButtonClosesAfterElevenPollsAFreshPressAtOnce) {
