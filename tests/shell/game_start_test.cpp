@@ -476,6 +476,39 @@ TEST_F(GameStartTest, AGameThatWantsMidiFindsTheSoundFont) {
   Platform::CloseMidiSynth();
 }
 
+// The game's screen: the size the basic data gives, a 320 x 240 one
+// doubled, or magnified by the game's own factor.
+TEST_F(GameStartTest, TheScreenTakesTheGamesSizeAndMagnification) {
+  struct Case {
+    int16_t w, h;
+    uint8_t ownSize, magnification;
+    int32_t scale, screenW, screenH;
+  } cases[] = {
+      {320, 240, 1, 0, 2, 640, 480}, {640, 480, 1, 0, 1, 640, 480},  {320, 480, 1, 0, 1, 320, 480},
+      {400, 300, 1, 3, 3, 1200, 900}, {640, 480, 1, 255, 1, 640, 480},
+      // Without its own size the game's screen is 20 x 15 tiles of 32.
+      {320, 240, 0, 0, 1, 640, 480},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << ", own size " << int{c.ownSize}
+                                    << ", magnification " << int{c.magnification});
+    shellgame::GameSpec setup;
+    setup.gameDat.shortSettings[16] = c.w;
+    setup.gameDat.shortSettings[17] = c.h;
+    setup.gameDat.byteSettings[21] = c.ownSize;
+    setup.gameDat.byteSettings[32] = c.magnification;
+    ASSERT_TRUE(Write(setup));
+    EXPECT_EQ(Run(5), 0);
+    EXPECT_EQ(g_ScreenScale, c.scale);
+    EXPECT_EQ(g_ScreenWidth, c.screenW);
+    EXPECT_EQ(g_ScreenHeight, c.screenH);
+    Platform::Headless::Frame frame;
+    ASSERT_TRUE(Platform::Headless::GetFrame(0, &frame));
+    EXPECT_EQ(frame.width, c.screenW);
+    EXPECT_EQ(frame.height, c.screenH);
+  }
+}
+
 TEST_F(GameStartTest, WindowTitleAfterTheStartIsTheGamesTitle) {
   shellgame::GameSpec setup;
   setup.gameDat.strings[0] = "Demo";
