@@ -303,6 +303,7 @@ TEST_F(DebugViewsTest, EntryRowsDescribeEachKindOfPicture) {
   plain.shownBy = {3, 5, -1, 9};
   plain.movedBy = {-1, -1, 8, 2};
   pictures.scrollX = 40;  // a quarter of it: 10 to the left
+  pictures.scrollY = 80;  // a quarter of it: 20 up
 
   PictureDebugRecord text;
   text.number = 8;
@@ -335,7 +336,7 @@ TEST_F(DebugViewsTest, EntryRowsDescribeEachKindOfPicture) {
   ASSERT_EQ(DebugViewPagesShown().size(), 1u);
   const auto& t = DebugViewPagesShown()[0].texts;
   ASSERT_EQ(t.size(), 1u + 4 * 3 + 1);
-  EXPECT_EQ(t[1].text, "*ID: 7  Z:4 / X:43 Y:40 [Center] Size=X:32 Y:48 / File:a.png");
+  EXPECT_EQ(t[1].text, "*ID: 7  Z:4 / X:43 Y:20 [Center] Size=X:32 Y:48 / File:a.png");
   EXPECT_EQ(t[1].y, 18);
   EXPECT_EQ(t[2].text, " Opacity:155 / Angle:900 / Zoom W150% H100% /Frames left:5(Delay:12)");
   EXPECT_EQ(t[2].y, 27);
@@ -347,6 +348,99 @@ TEST_F(DebugViewsTest, EntryRowsDescribeEachKindOfPicture) {
   EXPECT_EQ(t[10].text,
             "*ID: 10 / TopLeft[0,0] TopRight[64,0] BottomLeft[0,32] BottomRight[64,32] / Free transform:q.png");
   EXPECT_EQ(t[13].text, "****  4 / 4 ****");
+}
+
+// Each entry ends with a blue separator line 4 pixels below its third row;
+// a four-corner picture's mini-map lies from x 550, its corners scaled down
+// by (screen height / 30) from the entry's first row.
+TEST_F(DebugViewsTest, SeparatorsAndTheFourCornerMiniMapSitBesideTheirEntries) {
+  PictureDebugRecord plain;
+  plain.number = 1;
+  plain.fileName = "a.png";
+  PictureDebugRecord quad;
+  quad.number = 2;
+  quad.fourCorners = 1;
+  quad.fileName = "q.png";
+  const double xs[4] = {0, 640, 0, 640}, ys[4] = {0, 0, 480, 480};
+  for (int i = 0; i < 4; ++i) {
+    quad.cornerX[i] = quad.startCornerX[i] = xs[i];
+    quad.cornerY[i] = quad.startCornerY[i] = ys[i];
+  }
+  pictures.list = {plain, quad};
+  Platform::SetDrawTarget(Platform::kBackBuffer);
+  Platform::SetBlendMode(Platform::kBlendNone, 255);
+  Platform::DrawRect(0, 0, 640, 480, Platform::PackColor(0, 0, 0), true);
+  Tap(1, scan::Z);
+  ShowPictureDebugView();
+  ASSERT_EQ(DebugViewPagesShown().size(), 1u);
+  Platform::Headless::Frame f;
+  ASSERT_TRUE(Platform::Headless::GetFrame(0, &f));
+  auto pixel = [&](int x, int y) { return f.pixels[static_cast<size_t>(y) * f.width + x] & 0xFFFFFF; };
+  // Line height 9: entries from y 18 and 54, separators at y + 31; the
+  // mini-map's corners at 550 + 640 / 16 = 590 and y + 480 / 16 = y + 30.
+  const uint32_t kSeparator = 0x7F7FFF, kFill = 0x693737, kEdge = 0xFF6969;
+  const struct {
+    const char* what;
+    int x, y;
+    uint32_t color;
+    bool is;  // the pixel has the colour (or has not)
+  } cases[] = {
+      {"first separator, left end", 0, 49, kSeparator, true},
+      {"first separator, middle", 200, 49, kSeparator, true},
+      {"first separator, right end", 609, 49, kSeparator, true},
+      {"past the first separator's end", 610, 49, kSeparator, false},
+      {"above the first separator", 609, 48, kSeparator, false},
+      {"second separator", 0, 85, kSeparator, true},
+      {"second separator, right end", 609, 85, kSeparator, true},
+      {"mini-map fill", 570, 54 + 15, kFill, true},
+      {"mini-map fill near its right", 588, 54 + 15, kFill, true},
+      {"mini-map top edge", 570, 54, kEdge, true},
+      {"mini-map bottom edge", 570, 54 + 30, kEdge, true},
+      {"left of the mini-map", 530, 54 + 15, kFill, false},
+  };
+  for (const auto& c : cases) {
+    if (c.is)
+      EXPECT_EQ(pixel(c.x, c.y), c.color) << c.what << " at (" << c.x << ", " << c.y << ")";
+    else
+      EXPECT_NE(pixel(c.x, c.y), c.color) << c.what << " at (" << c.x << ", " << c.y << ")";
+  }
+}
+
+// The page gauge at the right: a one-pixel frame 16 wide from y 5 to 5 above
+// the bottom (fixed at 620 up to 640 wide, at 780 from 800 wide), filled for
+// the entries of the page; here every entry is on it.
+TEST_F(DebugViewsTest, TheGaugeFrameClosesFiveAboveTheBottom) {
+  MakePictures(3);
+  const struct {
+    int w, h, left;
+  } cases[] = {{640, 480, 620}, {800, 600, 780}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.w);
+    g_ScreenWidth = c.w;
+    g_ScreenHeight = c.h;
+    ASSERT_EQ(Platform::SetScreenMode(c.w, c.h, 32, 60), 0);
+    Platform::SetDrawTarget(Platform::kBackBuffer);
+    Platform::SetBlendMode(Platform::kBlendNone, 255);
+    Platform::DrawRect(0, 0, c.w, c.h, Platform::PackColor(40, 40, 40), true);
+    ClearDebugViewPagesShown();
+    g_script.clear();
+    Tap(1, scan::Z);
+    ShowPictureDebugView();
+    ASSERT_EQ(DebugViewPagesShown().size(), 1u);
+    Platform::Headless::Frame f;
+    ASSERT_TRUE(Platform::Headless::GetFrame(0, &f));
+    ASSERT_EQ(f.height, c.h);
+    auto pixel = [&](int x, int y) { return f.pixels[static_cast<size_t>(y) * f.width + x] & 0xFFFFFF; };
+    const int right = c.left + 15, bottom = c.h - 6, middle = c.left + 8;
+    const uint32_t edge = pixel(c.left, bottom - 10), inside = pixel(middle, bottom - 10);
+    EXPECT_NE(edge, inside) << "the frame shows over the fill";
+    EXPECT_EQ(pixel(right, bottom - 10), edge) << "right edge";
+    EXPECT_EQ(pixel(middle, bottom), edge) << "bottom edge";
+    EXPECT_EQ(pixel(middle, 5), edge) << "top edge";
+    EXPECT_EQ(pixel(middle, 6), inside);
+    EXPECT_EQ(pixel(middle, bottom - 1), inside);
+    EXPECT_NE(pixel(middle, bottom + 1), edge) << "below the frame";
+  }
 }
 
 TEST_F(DebugViewsTest, ClosingTheWindowWhileAViewWaitsQuitsTheGame) {

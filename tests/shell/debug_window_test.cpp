@@ -325,6 +325,84 @@ TEST_F(DebugWindowTest, WheelAndScrollBarsMoveTheViewWithinTheText) {
   EXPECT_EQ(view.TopLine(), static_cast<int>(view.Lines().size()) - view.VisibleLines());
 }
 
+// The raised parts (the button, the scroll arrows, the thumb) have a light
+// top and left edge and a dark bottom and right edge; each arrow has its
+// black triangle in its middle.
+TEST_F(DebugWindowTest, RaisedEdgesAndArrowTrianglesSitOnTheirParts) {
+  OpenDebugWindow();
+  for (int i = 0; i < 120; ++i) AppendDebugText("n" + std::to_string(i) + "\r\n");
+  ServiceDebugWindow();
+  ToolTest::Presented f;
+  ASSERT_TRUE(ToolTest::LastPresent(&f));
+  ASSERT_EQ(f.width, DW::kWidth);
+  const DW::Rect b = DW::ButtonRect(), v = DW::VerticalBarRect(), h = DW::HorizontalBarRect();
+  const int s = DW::kScrollBar;
+  const uint32_t kLight = 0xFFFFFF, kDark = 0x696969, kFace = 0xF0F0F0, kBlack = 0x000000;
+  const struct {
+    const char* what;
+    int x, y;
+    uint32_t color;
+  } cases[] = {
+      {"button: top edge, middle", b.x + b.w / 2, b.y, kLight},
+      {"button: top edge, right end", b.x + b.w - 2, b.y, kLight},
+      {"button: left edge", b.x, b.y + b.h / 2, kLight},
+      {"button: bottom edge", b.x + b.w / 2, b.y + b.h - 1, kDark},
+      {"button: right edge", b.x + b.w - 1, b.y + b.h / 2, kDark},
+      {"left of the button: the label's face", b.x - 10, b.y, kFace},
+      {"upper arrow: top edge", v.x + s / 2, v.y, kLight},
+      {"upper arrow: face", v.x + 2, v.y + 3, kFace},
+      {"upper arrow: triangle", v.x + s / 2, v.y + s / 2, kBlack},
+      {"upper arrow: triangle tip", v.x + s / 2, v.y + s / 2 - 1, kBlack},
+      {"lower arrow: triangle", v.x + s / 2, v.y + v.h - s / 2, kBlack},
+      {"lower arrow: top edge", v.x + s / 2, v.y + v.h - s, kLight},
+      {"left arrow: top edge", h.x + s / 2, h.y, kLight},
+      {"left arrow: triangle", h.x + s / 2, h.y + s / 2, kBlack},
+      {"left arrow: triangle tip", h.x + s / 2 - 1, h.y + s / 2, kBlack},
+      {"left arrow: face", h.x + 3, h.y + 2, kFace},
+      {"right arrow: triangle", h.x + h.w - s / 2, h.y + s / 2, kBlack},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(f.pixels[static_cast<size_t>(c.y) * f.width + c.x] & 0xFFFFFF, c.color)
+        << c.what << " at (" << c.x << ", " << c.y << ")";
+}
+
+// The vertical thumb lies between the arrows in proportion to the first line
+// in view: at the top just below the upper arrow, at the end just above the
+// lower one, and in between in proportion.
+TEST_F(DebugWindowTest, TheThumbFollowsTheFirstLineInView) {
+  OpenDebugWindow();
+  for (int i = 0; i < 120; ++i) AppendDebugText("n" + std::to_string(i) + "\r\n");
+  ServiceDebugWindow();
+  const DW& view = TheDebugWindow();
+  const int total = static_cast<int>(view.Lines().size());
+  const int visible = view.VisibleLines();
+  const DW::Rect bar = DW::VerticalBarRect();
+  const int track = bar.h - 2 * DW::kScrollBar;
+  const int thumb = std::max(8, track * visible / total);
+  ASSERT_GT(total, visible + 40);
+  const struct {
+    const char* what;
+    int notches;  // wheel turn before the look
+  } cases[] = {{"at the end", 0}, {"30 lines up", 10}, {"at the top", 100}, {"3 lines down", -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.notches != 0) {
+      ToolTest::InjectWheel(50, 50, c.notches);
+      ServiceDebugWindow();
+    }
+    const int start = DW::kScrollBar + (track - thumb) * view.TopLine() / (total - visible);
+    ToolTest::Presented f;
+    ASSERT_TRUE(ToolTest::LastPresent(&f));
+    auto pixel = [&](int y) { return f.pixels[static_cast<size_t>(bar.y + y) * f.width + bar.x + 8] & 0xFFFFFF; };
+    EXPECT_EQ(pixel(start), 0xFFFFFFu) << "the thumb's top edge at " << start;
+    EXPECT_EQ(pixel(start + 1), 0xF0F0F0u) << "the thumb's face";
+    EXPECT_EQ(pixel(start + thumb - 1), 0x696969u) << "the thumb's bottom edge";
+    if (start > DW::kScrollBar) EXPECT_EQ(pixel(start - 1), 0xE6E6E6u) << "the track above the thumb";
+    if (start + thumb < bar.h - DW::kScrollBar) EXPECT_EQ(pixel(start + thumb), 0xE6E6E6u) << "the track below";
+  }
+  EXPECT_EQ(view.TopLine(), 3);
+}
+
 TEST_F(DebugWindowTest, HorizontalScrollIsKeptAcrossRefreshesAndClampedToTheWidestLine) {
   OpenDebugWindow();
   AppendDebugText(std::string(150, 'W') + "\r\nshort\r\n");

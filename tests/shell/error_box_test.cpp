@@ -5,6 +5,7 @@
 
 #include "interpreter/event_context.h"
 #include "platform/graphics.h"
+#include "platform/text.h"
 #include "platform/window.h"
 #include "presentation/effects/mask_screen.h"
 #include "services/debug_text.h"
@@ -141,6 +142,44 @@ TEST_F(ErrorBoxTest, TheMaskLayerIsTurnedOffForTheBox) {
   ShowErrorBox(true, "", "", "");
   EXPECT_FALSE(Platform::IsMaskLayerEnabled());
   g_MaskScreen = MaskScreen();
+}
+
+// A first or second line as wide as the screen is cut in two: the rest is
+// drawn 10 pixels below the line's own place. Lines of one letter make the
+// two parts alike, so the text's rows are those of a short line of the same
+// letter, the rest's 10 rows further down.
+TEST_F(ErrorBoxTest, TheRestOfALongLineGoesTenPixelsBelowIt) {
+  // The first and last rows with text (bright red) in the band's left part.
+  auto textRows = [&](const std::string& l1, const std::string& l2) {
+    Platform::ClearTarget();
+    PressAtOnce();
+    ShowErrorBox(true, l1, l2, "");
+    Platform::Headless::Frame frame;
+    EXPECT_TRUE(Platform::Headless::GetFrame(0, &frame));
+    int first = -1, last = -1;
+    for (int y = 0; y < frame.height; ++y)
+      for (int x = 0; x < 300; ++x)
+        if (((frame.pixels[static_cast<size_t>(y * frame.width + x)] >> 16) & 0xFF) > 0x40) {
+          if (first < 0) first = y;
+          last = y;
+        }
+    return std::pair<int, int>{first, last};
+  };
+  const std::string shortLine(4, 'W'), longLine(200, 'W');
+  ASSERT_GE(Platform::MeasureTextWidthDefault(longLine), g_ScreenWidth);
+  const struct {
+    const char* what;
+    bool second;
+  } cases[] = {{"first line", false}, {"second line", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto one = c.second ? textRows("", shortLine) : textRows(shortLine, "");
+    const auto two = c.second ? textRows("", longLine) : textRows(longLine, "");
+    ASSERT_GE(one.first, 0);
+    EXPECT_GE(one.first, c.second ? 234 : 200);
+    EXPECT_EQ(two.first, one.first) << "the line's own part in its place";
+    EXPECT_EQ(two.second, one.second + 10) << "the rest 10 rows below";
+  }
 }
 
 TEST_F(ErrorBoxTest, HeldButtonClosesAfterElevenPollsAFreshPressAtOnce) {

@@ -1,5 +1,6 @@
 // The system keys: window magnification and mode, frame skipping, title-bar
 // modes, mouse confinement, reset, data reload and screenshots.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -272,11 +273,13 @@ class ScreenshotTest : public SystemKeysTest {
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     savedExeFolder = g_ExeFolder;
+    savedTileSize = g_TileSize;
     g_ExeFolder = folder.string() + "/";
     ASSERT_EQ(Platform::SetScreenMode(640, 480, 32, 60), 0);
   }
   void TearDown() override {
     g_ExeFolder = savedExeFolder;
+    g_TileSize = savedTileSize;
     std::filesystem::remove_all(folder);
     SystemKeysTest::TearDown();
     unsetenv("RUNNER_LOCAL_TIME");
@@ -303,6 +306,7 @@ class ScreenshotTest : public SystemKeysTest {
   }
   std::filesystem::path folder;
   std::string savedExeFolder;
+  int32_t savedTileSize = 0;
 };
 
 TEST_F(ScreenshotTest, SavesThePresentedFrameUnderTheLocalTimeAndShowsTheNotice) {
@@ -326,6 +330,38 @@ TEST_F(ScreenshotTest, SavesThePresentedFrameUnderTheLocalTimeAndShowsTheNotice)
   ASSERT_TRUE(Platform::Headless::GetFrame(0, &reloaded));
   EXPECT_EQ(reloaded.pixels, shown.pixels);
   Platform::ReleaseHandle(image);
+}
+
+// The notice's two lines (white, in the band from 192 to 288 at 640 x 480):
+// the message from gh / 2.1 and the file name from gh / 1.9, both 10 pixels
+// higher with 16-pixel tiles at scale 1.
+TEST_F(ScreenshotTest, TheNoticesTwoLinesSitAtTheirRowsInTheBand) {
+  const struct {
+    int tileSize;
+    int line1, line2;  // where each line is drawn
+  } cases[] = {{16, 218, 242}, {32, 228, 252}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tileSize);
+    g_TileSize = c.tileSize;
+    Platform::Headless::Frame shown;
+    const Platform::Headless::Frame notice = ShootAndAcknowledge(&shown);
+    ASSERT_EQ(notice.height, 480);
+    // Rows of the band with white text in them.
+    std::vector<int> rows;
+    for (int y = 192; y < 288; ++y)
+      for (int x = 0; x < notice.width; ++x)
+        if (((notice.pixels[static_cast<size_t>(y) * notice.width + x] >> 16) & 0xFF) > 0x80) {
+          rows.push_back(y);
+          break;
+        }
+    auto within = [&](int from, int to) {
+      return std::count_if(rows.begin(), rows.end(), [&](int y) { return y >= from && y < to; });
+    };
+    EXPECT_GT(within(c.line1, c.line1 + 16), 4) << "the message";
+    EXPECT_GT(within(c.line2, c.line2 + 16), 4) << "the file name";
+    EXPECT_EQ(within(c.line1, c.line2 + 16), static_cast<std::ptrdiff_t>(rows.size()))
+        << "nothing elsewhere in the band";
+  }
 }
 
 TEST_F(ScreenshotTest, AFailedSaveShowsTheFailureNoticeInstead) {
