@@ -535,6 +535,75 @@ TEST_F(VariableViewTest, ListsEverySectionWithNamesAndValues) {
   EXPECT_EQ(DebugViewPagesShown()[0].gaugeC, 8);
 }
 
+// Each system variable's row shows that variable's own value.
+TEST_F(VariableViewTest, SystemVariableRowsShowTheirOwnValues) {
+  MakeSystemTypes({{4, 0}, {5, 0}, {6, 4}, {14, 0}});
+  const int32_t values[] = {7, -12, 12345, 300};
+  for (int32_t r = 0; r < 4; ++r) g_Variables.SetNumber(9000000 + r, values[r]);
+  Tap(1, scan::Z);
+  ShowVariableDebugView();
+  ASSERT_EQ(DebugViewPagesShown().size(), 1u);
+  const auto& t = DebugViewPagesShown()[0].texts;
+  const struct {
+    size_t index;
+    const char* text;
+  } cases[] = {
+      {4, "★Sys00:    7(6-0)"},
+      {5, "★Sys01:  -12(6-1)"},
+      {6, "★Sys02:12345(6-2)"},
+      {7, "★Sys03:  300(6-3)"},
+  };
+  ASSERT_GE(t.size(), 8u);
+  EXPECT_EQ(t[3].text, "■ｼｽﾃﾑ変数-----");
+  for (const auto& c : cases) EXPECT_EQ(t[c.index].text, c.text);
+}
+
+// The gauge at the bottom: a frame from x 5 to 5 short of the right and
+// from 10 above the bottom to the last row, the page's share filled from
+// the left; here the first of three pages.
+TEST_F(VariableViewTest, TheGaugeFrameClosesOnTheLastRow) {
+  MakeSystemTypes({{4, 0}, {5, 0}, {6, 0}, {14, 200}});
+  const struct {
+    int w, h;
+  } cases[] = {{640, 480}, {800, 600}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.w);
+    g_ScreenWidth = c.w;
+    g_ScreenHeight = c.h;
+    ASSERT_EQ(Platform::SetScreenMode(c.w, c.h, 32, 60), 0);
+    Platform::SetDrawTarget(Platform::kBackBuffer);
+    Platform::SetBlendMode(Platform::kBlendNone, 255);
+    Platform::DrawRect(0, 0, c.w, c.h, Platform::PackColor(40, 40, 40), true);
+    ClearDebugViewPagesShown();
+    g_script.clear();
+    Platform::Headless::Frame f;
+    g_script[0] = [&f] { ASSERT_TRUE(Platform::Headless::GetFrame(0, &f)); };
+    Tap(1, scan::Z);
+    Tap(3, scan::Z);
+    Tap(5, scan::Z);
+    ShowVariableDebugView();
+    ASSERT_GE(DebugViewPagesShown().size(), 2u);
+    const DebugViewPageRecord& first = DebugViewPagesShown()[0];
+    ASSERT_EQ(f.height, c.h);
+    const int filledTo = 5 + (c.w - 10) * first.gaugeB / first.gaugeC;
+    const int x = c.w - 60, right = c.w - 6, top = c.h - 10, bottom = c.h - 1;
+    ASSERT_LT(filledTo, x);
+    auto pixel = [&](int px, int py) { return f.pixels[static_cast<size_t>(py) * f.width + px] & 0xFFFFFF; };
+    const uint32_t edge = pixel(x, top), inside = pixel(x, top + 5), fill = pixel(filledTo - 10, top + 5);
+    EXPECT_NE(edge, inside) << "the frame shows";
+    EXPECT_NE(fill, inside) << "the share is filled";
+    EXPECT_NE(fill, edge);
+    EXPECT_EQ(pixel(x, bottom), edge) << "bottom edge";
+    EXPECT_EQ(pixel(x, bottom - 1), inside);
+    EXPECT_EQ(pixel(right, top + 5), edge) << "right edge";
+    EXPECT_EQ(pixel(right + 1, top + 5), pixel(right + 1, top - 1)) << "right of the frame";
+    EXPECT_EQ(pixel(6, top + 5), fill) << "the fill from the left";
+    EXPECT_EQ(pixel(4, top + 5), pixel(4, top - 1)) << "left of the frame";
+    EXPECT_EQ(pixel(filledTo, top + 5), inside) << "past the fill";
+    EXPECT_NE(pixel(x, top - 1), edge) << "above the frame";
+  }
+}
+
 TEST_F(VariableViewTest, PageWidthGivesTwoColumnsAt640AndThreeAt960) {
   MakeSystemTypes({{4, 0}, {5, 0}, {6, 0}, {14, 200}});
   PressEveryOtherPoll();

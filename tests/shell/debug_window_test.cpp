@@ -403,6 +403,56 @@ TEST_F(DebugWindowTest, TheThumbFollowsTheFirstLineInView) {
   EXPECT_EQ(view.TopLine(), 3);
 }
 
+// A click on a scroll bar: its arrows move by a line (or 24 pixels) up to
+// their inner edge pixel; the track pages towards the click's half, its
+// middle pixel counting as the far half.
+TEST_F(DebugWindowTest, ClicksOnTheBarsEdgePixelsPickArrowOrPage) {
+  OpenDebugWindow();
+  AppendDebugText(std::string(300, 'W') + "\r\n");
+  for (int i = 0; i < 120; ++i) AppendDebugText("n" + std::to_string(i) + "\r\n");
+  ServiceDebugWindow();
+  DW& view = TheDebugWindow();
+  const int page = view.VisibleLines(), wide = DW::TextRect().w;
+  ASSERT_LT(page, 50);
+  ASSERT_GT(view.WidestLine(), 1000 + 2 * wide);
+  const DW::Rect v = DW::VerticalBarRect(), h = DW::HorizontalBarRect();
+  const int s = DW::kScrollBar;
+  const struct {
+    const char* what;
+    int x, y;
+    int lines, pixels;  // how far the view moves
+  } cases[] = {
+      {"upper arrow, its lowest pixel", v.x + 8, v.y + s - 1, -1, 0},
+      {"vertical track, its first pixel", v.x + 8, v.y + s, -page, 0},
+      {"vertical track, just above the middle", v.x + 8, v.y + v.h / 2 - 1, -page, 0},
+      {"vertical track, its middle", v.x + 8, v.y + v.h / 2, page, 0},
+      {"vertical track, its last pixel", v.x + 8, v.y + v.h - s - 1, page, 0},
+      {"lower arrow, its highest pixel", v.x + 8, v.y + v.h - s, 1, 0},
+      {"left arrow, its rightmost pixel", h.x + s - 1, h.y + 8, 0, -24},
+      {"horizontal track, its first pixel", h.x + s, h.y + 8, 0, -wide},
+      {"horizontal track, just left of the middle", h.x + h.w / 2 - 1, h.y + 8, 0, -wide},
+      {"horizontal track, its middle", h.x + h.w / 2, h.y + 8, 0, wide},
+      {"horizontal track, its last pixel", h.x + h.w - s - 1, h.y + 8, 0, wide},
+      {"right arrow, its leftmost pixel", h.x + h.w - s, h.y + 8, 0, 24},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // From line 60 and 1000 pixels in.
+    ToolTest::InjectWheel(50, 50, 100);
+    ToolTest::InjectWheel(50, 50, -20);
+    ServiceDebugWindow();
+    view.ScrollPixels(-100000);
+    view.ScrollPixels(1000);
+    ASSERT_EQ(view.TopLine(), 60);
+    ASSERT_EQ(view.LeftPixels(), 1000);
+    ToolTest::InjectButton(c.x, c.y, Platform::kMouseLeft, true);
+    ToolTest::InjectButton(c.x, c.y, Platform::kMouseLeft, false);
+    ServiceDebugWindow();
+    EXPECT_EQ(view.TopLine(), 60 + c.lines);
+    EXPECT_EQ(view.LeftPixels(), 1000 + c.pixels);
+  }
+}
+
 TEST_F(DebugWindowTest, HorizontalScrollIsKeptAcrossRefreshesAndClampedToTheWidestLine) {
   OpenDebugWindow();
   AppendDebugText(std::string(150, 'W') + "\r\nshort\r\n");

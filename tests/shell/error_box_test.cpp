@@ -145,15 +145,15 @@ TEST_F(ErrorBoxTest, TheMaskLayerIsTurnedOffForTheBox) {
 }
 
 // A first or second line as wide as the screen is cut in two: the rest is
-// drawn 10 pixels below the line's own place. Lines of one letter make the
-// two parts alike, so the text's rows are those of a short line of the same
-// letter, the rest's 10 rows further down.
+// drawn 10 pixels below the line's own place; the third line never is.
+// Lines of one letter make the two parts alike, so the text's rows are those
+// of a short line of the same letter, the rest's 10 rows further down.
 TEST_F(ErrorBoxTest, TheRestOfALongLineGoesTenPixelsBelowIt) {
   // The first and last rows with text (bright red) in the band's left part.
-  auto textRows = [&](const std::string& l1, const std::string& l2) {
+  auto textRows = [&](const std::string& l1, const std::string& l2, const std::string& l3) {
     Platform::ClearTarget();
     PressAtOnce();
-    ShowErrorBox(true, l1, l2, "");
+    ShowErrorBox(true, l1, l2, l3);
     Platform::Headless::Frame frame;
     EXPECT_TRUE(Platform::Headless::GetFrame(0, &frame));
     int first = -1, last = -1;
@@ -167,18 +167,26 @@ TEST_F(ErrorBoxTest, TheRestOfALongLineGoesTenPixelsBelowIt) {
   };
   const std::string shortLine(4, 'W'), longLine(200, 'W');
   ASSERT_GE(Platform::MeasureTextWidthDefault(longLine), g_ScreenWidth);
+  // The third line is never cut: it runs on past the screen's edge.
   const struct {
     const char* what;
-    bool second;
-  } cases[] = {{"first line", false}, {"second line", true}};
+    int line;   // 0, 1 or 2
+    int top;    // the line's place
+    int shift;  // how much lower the long line's last row is
+  } cases[] = {{"first line", 0, 200, 10}, {"second line", 1, 234, 10}, {"third line", 2, 260, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto one = c.second ? textRows("", shortLine) : textRows(shortLine, "");
-    const auto two = c.second ? textRows("", longLine) : textRows(longLine, "");
+    auto rowsOf = [&](const std::string& text) {
+      std::string lines[3];
+      lines[c.line] = text;
+      return textRows(lines[0], lines[1], lines[2]);
+    };
+    const auto one = rowsOf(shortLine);
+    const auto two = rowsOf(longLine);
     ASSERT_GE(one.first, 0);
-    EXPECT_GE(one.first, c.second ? 234 : 200);
+    EXPECT_GE(one.first, c.top);
     EXPECT_EQ(two.first, one.first) << "the line's own part in its place";
-    EXPECT_EQ(two.second, one.second + 10) << "the rest 10 rows below";
+    EXPECT_EQ(two.second, one.second + c.shift) << "the rest " << c.shift << " rows below";
   }
 }
 
