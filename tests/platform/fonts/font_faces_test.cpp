@@ -160,8 +160,8 @@ class PrivateFontFiles : public ::testing::Test {
     if (!folder_.empty()) rmdir(folder_.c_str());
   }
   std::string WriteRenamed(const std::string& fileName, const std::string& family,
-                           const std::string& localisedFamily = "") {
-    auto bytes = font_test::RenameFontFamily(font_test::ReadFile(source_), family, localisedFamily);
+                           const std::string& localisedFamily = "", const std::string& macFamily = "") {
+    auto bytes = font_test::RenameFontFamily(font_test::ReadFile(source_), family, localisedFamily, macFamily);
     EXPECT_FALSE(bytes.empty());
     std::string path = folder_ + "/" + fileName;
     EXPECT_TRUE(font_test::WriteFile(path, bytes));
@@ -216,6 +216,23 @@ TEST_F(PrivateFontFiles, AddedFileIsFoundByEachOfItsFamilyNames) {
     EXPECT_EQ(LookupFont(font)->source().path, path);
     ReleaseHandle(font);
   }
+}
+
+// Older fonts store a family name in a Macintosh Roman record (single
+// bytes): the file answers to that name as well, exactly as stored.
+TEST_F(PrivateFontFiles, AddedFileIsFoundByItsMacintoshFamilyName) {
+  const std::string path = WriteRenamed("Classic.ttf", "Runner Modern Name", "", "Runner Classic");
+  ASSERT_TRUE(AddFontFile(path));
+  for (const char* asked : {"Runner Classic", "runnerclassic", "Runner Modern Name"}) {
+    SCOPED_TRACE(asked);
+    EXPECT_EQ(CountFontsNamed(asked, -1), 1);
+    const Handle font = MakeFont(asked, 20, 5, kFontStyleAntialias);
+    ASSERT_GT(font, 0);
+    EXPECT_FALSE(LookupFont(font)->source().fallback);
+    EXPECT_EQ(LookupFont(font)->source().path, path);
+    ReleaseHandle(font);
+  }
+  EXPECT_EQ(CountFontsNamed("Runner Classi", -1), 0);
 }
 
 // An added file answers to its own names only: other faces, installed,

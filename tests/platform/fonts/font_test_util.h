@@ -65,9 +65,12 @@ inline std::vector<uint32_t> Utf16Units(const std::string& utf8) {
 // A copy of an sfnt font file whose 'name' table is replaced by one that
 // names the family `family` (Windows platform, UTF-16BE, ASCII family,
 // American English) and, when given, `localisedFamily` in Japanese (the
-// name a Japanese system shows and a game names it by).
+// name a Japanese system shows and a game names it by) and, when given,
+// `macFamily` in a Macintosh Roman record (single bytes, as older fonts
+// store their names).
 inline std::vector<uint8_t> RenameFontFamily(std::vector<uint8_t> font, const std::string& family,
-                                             const std::string& localisedFamily = "") {
+                                             const std::string& localisedFamily = "",
+                                             const std::string& macFamily = "") {
   auto u16 = [&](size_t at) { return uint32_t(font[at] << 8 | font[at + 1]); };
   if (font.size() < 12) return {};
   uint32_t tables = u16(4);
@@ -75,29 +78,36 @@ inline std::vector<uint8_t> RenameFontFamily(std::vector<uint8_t> font, const st
   struct Record {
     uint32_t language, id;
     std::string text;
+    uint32_t platform;  // 3 Windows (Unicode BMP), 1 Macintosh (Roman)
   };
   std::string postscript = family;
   for (char& c : postscript)  // PostScript names have no spaces
     if (c == ' ') c = '-';
-  std::vector<Record> records = {
-      {0x409, 1, family}, {0x409, 2, "Regular"}, {0x409, 4, family + " Regular"}, {0x409, 6, postscript}};
+  std::vector<Record> records;
+  if (!macFamily.empty()) records.push_back({0, 1, macFamily, 1});  // records sorted by platform
+  records.insert(records.end(), {
+      {0x409, 1, family, 3}, {0x409, 2, "Regular", 3}, {0x409, 4, family + " Regular", 3}, {0x409, 6, postscript, 3}});
   if (!localisedFamily.empty()) {
-    records.push_back({0x411, 1, localisedFamily});
-    records.push_back({0x411, 2, "Regular"});
+    records.push_back({0x411, 1, localisedFamily, 3});
+    records.push_back({0x411, 2, "Regular", 3});
   }
   Put16(&name, 0);
   Put16(&name, uint32_t(records.size()));
   Put16(&name, uint32_t(6 + records.size() * 12));
   std::vector<uint8_t> strings;
   for (const Record& r : records) {
+    const bool mac = r.platform == 1;
     const std::vector<uint32_t> units = Utf16Units(r.text);
-    Put16(&name, 3);
-    Put16(&name, 1);
+    Put16(&name, r.platform);
+    Put16(&name, mac ? 0 : 1);
     Put16(&name, r.language);
     Put16(&name, r.id);
-    Put16(&name, uint32_t(units.size() * 2));
+    Put16(&name, uint32_t(mac ? r.text.size() : units.size() * 2));
     Put16(&name, uint32_t(strings.size()));
-    for (uint32_t u : units) Put16(&strings, u);
+    if (mac)
+      strings.insert(strings.end(), r.text.begin(), r.text.end());
+    else
+      for (uint32_t u : units) Put16(&strings, u);
   }
   name.insert(name.end(), strings.begin(), strings.end());
   while (font.size() % 4) font.push_back(0);

@@ -1,9 +1,11 @@
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "platform/host/host_state.h"
 #include "platform/host/system_info.h"
@@ -11,6 +13,8 @@
 #include "platform/system.h"
 #include "platform/timing.h"
 #include "tests/platform/host/host_test_support.h"
+#include "tests/platform/host/sdl_window_support.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/whole_file.h"
 
 namespace {
@@ -387,6 +391,52 @@ TEST(UtcTime, DiffersFromLocalTimeByTheZoneOffset) {
     unsetenv("TZ");
   }
   tzset();
+}
+
+}  // namespace
+
+namespace {
+
+// With a display the desktop's opener (xdg-open on the search path) is
+// started on its own: the call comes back at once while the opener still
+// runs, the opener gets the name as it was given, and a missing opener or
+// an empty name is a failure.
+using DesktopOpenerTest = host_test::SdlWindowFixture;
+
+TEST_F(DesktopOpenerTest, TheOpenerRunsOnItsOwnWithTheNameAndAMissingOneFails) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::absolute(host_test::TempPath("opener"));
+  const fs::path empty = fs::absolute(host_test::TempPath("no_opener"));
+  fs::remove_all(folder);
+  fs::remove_all(empty);
+  fs::create_directories(folder);
+  fs::create_directories(empty);
+  // Waits (five seconds at most) until the test lets it go, then says
+  // what it was asked to open, or that nobody let it go.
+  std::ofstream(folder / "xdg-open") << "#!/bin/sh\n"
+                                        "dir=\"${0%/*}\"\n"
+                                        "n=0\n"
+                                        "while [ ! -e \"$dir/go\" ] && [ $n -lt 100 ]; do /bin/sleep 0.05; n=$((n+1)); done\n"
+                                        "if [ -e \"$dir/go\" ]; then printf '%s' \"$1\" > \"$dir/said\"; "
+                                        "else printf 'never let go' > \"$dir/said\"; fi\n"
+                                        "/bin/mv \"$dir/said\" \"$dir/opened\"\n";
+  fs::permissions(folder / "xdg-open", fs::perms::owner_all);
+  {
+    ScopedEnvironment path("PATH", folder.string());
+    EXPECT_FALSE(Platform::OpenWithDesktop(""));
+    EXPECT_TRUE(Platform::OpenWithDesktop("https://example.com/a b"));
+    std::ofstream(folder / "go") << "go";
+    for (int tries = 0; tries < 1000 && !fs::exists(folder / "opened"); ++tries)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(ReadWholeFile((folder / "opened").string()), "https://example.com/a b");
+  }
+  {
+    ScopedEnvironment path("PATH", empty.string());
+    EXPECT_FALSE(Platform::OpenWithDesktop("https://example.com/"));
+  }
+  EXPECT_TRUE(Platform::Headless::RecordedDesktopOpens().empty());
+  fs::remove_all(folder);
+  fs::remove_all(empty);
 }
 
 }  // namespace
