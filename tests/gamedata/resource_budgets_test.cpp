@@ -223,6 +223,28 @@ TEST_F(ResourceBudgetsTest, EachReaderRefusesWhatItsBudgetDoesNotCover) {
   }
 }
 
+// A budget is what a file may hold: a database with exactly as many types,
+// or rows in all, as its budget allows is read.
+TEST_F(ResourceBudgetsTest, ADatabaseExactlyAtItsBudgetIsRead) {
+  const std::function<void(ResourceBudgets&)> budgets[] = {
+      [](ResourceBudgets& b) { b.databaseTypes = 3; },  // the sample's three types
+      [](ResourceBudgets& b) { b.databaseRows = 5; },   // and its five rows in all
+  };
+  for (const auto& lower : budgets) {
+    Database db;
+    FillSampleDatabase(db);
+    PutDatabase(kUserDatabaseStem, db);
+    ResourceBudgets exact;
+    lower(exact);
+    SetBudgetsForTesting(exact);
+    Database loaded;
+    loaded.kind = DatabaseKind::User;
+    EXPECT_TRUE(loaded.Load("Data/", kUserDatabaseStem)) << exact.databaseTypes << " " << exact.databaseRows;
+    EXPECT_EQ(loaded.TypeCount(), 3);
+    ResetBudgets();
+  }
+}
+
 // A file past its size budget says nothing about its content: it is
 // reported as too large and keeps its name (it was renamed ".broken" and
 // reported as altered or damaged).

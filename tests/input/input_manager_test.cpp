@@ -73,6 +73,23 @@ TEST_F(InputTest, PressEdgesLastOnlyOnePoll) {
   EXPECT_EQ(g_Input.horzRepeat, 6);
 }
 
+// Escape's press (what closes the screenshot notice) lasts the one poll on
+// which the key went down, however long it is held, and never comes without it.
+TEST_F(InputTest, EscapePressLastsOnlyThePollItWentDownOn) {
+  const struct {
+    bool held;
+    int pressed;
+  } polls[] = {{false, 0}, {false, 0}, {true, 1}, {true, 0}, {true, 0}, {false, 0}, {false, 0}, {true, 1}, {false, 0}};
+  int n = 0;
+  for (const auto& p : polls) {
+    Key(scan::Esc, p.held);
+    Poll();
+    EXPECT_EQ(g_Input.escHeld, p.held ? 1 : 0) << "poll " << n;
+    EXPECT_EQ(g_Input.escPressed, p.pressed) << "poll " << n;
+    ++n;
+  }
+}
+
 std::vector<int> RepeatPolls(int frameRatio, int delay, int interval, int polls, bool direction) {
   g_FrameRatio = frameRatio;
   LiveSystemRecord().values[15] = delay;

@@ -306,6 +306,30 @@ TEST(Clipboard, EmptyTextIsRefusedAndTextRoundTrips) {
   EXPECT_FALSE(SetClipboardText(""));
   if (!SetClipboardText("日本 text")) GTEST_SKIP() << "no clipboard here";
   EXPECT_EQ(GetClipboardText(), u"日本 text");
+  // Text that ends at once (a NUL first) is as empty: refused, the
+  // clipboard keeps what it held.
+  EXPECT_FALSE(SetClipboardText(std::string("\0after", 6)));
+  EXPECT_EQ(GetClipboardText(), u"日本 text");
+}
+
+// A cache keeps one copy of each file: every spelling of a loose file
+// (letter case, "\") has the file's one key, while two loose files whose
+// names differ only in letter case are two files with two keys. A name
+// with no file behind it (an archive member) is keyed by its folded form.
+TEST(FileCacheKeys, OneKeyPerFileWhateverTheSpelling) {
+  TempFolder dir;
+  dir.Write("Pic/Sheet.png", "sheet");
+  dir.Write("Two/a.png", "small a");
+  dir.Write("Two/A.png", "capital A");
+  const std::string sheet = FileCacheKey(dir / "Pic/Sheet.png");
+  for (const char* spelling : {"pic/SHEET.png", "PIC\\sheet.PNG", "Pic\\Sheet.png"}) {
+    SCOPED_TRACE(spelling);
+    EXPECT_EQ(FileCacheKey(dir / spelling), sheet);
+  }
+  EXPECT_NE(FileCacheKey(dir / "Two/a.png"), FileCacheKey(dir / "Two/A.png"));
+  EXPECT_NE(FileCacheKey(dir / "Two/a.png"), sheet);
+  EXPECT_EQ(FileCacheKey("Data\\Map\\Town.MPS"), "data/map/town.mps");
+  EXPECT_EQ(FileCacheKey("data/map/town.mps"), "data/map/town.mps");
 }
 
 }  // namespace
