@@ -289,6 +289,24 @@ TEST_F(EventCallsTest, MapMusicPlaysByNumberOrByTheFileTheMapNames) {
   EXPECT_EQ(g_SystemState.bgsId, -1);  // -1 stops
   EXPECT_TRUE(RecordedErrorReports().empty());
 
+  // A map number without a row of its own (none, or past the last) leaves
+  // what plays as it is.
+  g_Map.mapId = 0;
+  g_Map.PlayMapMusic();
+  const int32_t bgm = g_SystemState.bgmId, bgs = g_SystemState.bgsId;
+  const int32_t bgmHandle = g_SoundManager.bgm.currentHandle;
+  ASSERT_GE(bgm, 1);
+  ASSERT_GE(bgs, 1);
+  for (int32_t id : {2, 40, -1}) {
+    SCOPED_TRACE(id);
+    g_Map.mapId = id;
+    g_Map.PlayMapMusic();
+    EXPECT_EQ(g_SystemState.bgmId, bgm);
+    EXPECT_EQ(g_SystemState.bgsId, bgs);
+    EXPECT_EQ(g_SoundManager.bgm.currentHandle, bgmHandle);
+  }
+  EXPECT_TRUE(RecordedErrorReports().empty());
+
   g_SoundManager = SoundManager();
   Platform::ReleaseAllSounds();
   Database empty;

@@ -439,6 +439,32 @@ TEST_F(MapSaveTest, AnIndexPastTheSixteenBitFieldIsStoredClampedAndReadsBack) {
   EXPECT_EQ(back.routeIndex, 32767);
 }
 
+// A part holding fewer than five followers leaves a snapshot's others as
+// new followers, each under its own follower number (what a rewritten save
+// then stores for them).
+TEST_F(MapSaveTest, FollowersPastAShortPartAreNewFollowersUnderTheirOwnNumbers) {
+  savefiles::PlayerPart part;
+  part.player = FullRecord();
+  part.player.id = kPlayerCharacterId;
+  part.followers.resize(2);
+  for (size_t i = 0; i < 2; ++i) part.followers[i].id = kFirstFollowerId - static_cast<int32_t>(i);
+  gamefiles::ByteWriter w;
+  w.utf8 = true;
+  savefiles::WritePlayerPart(w, part, 143);
+  SaveBuffer in = BufferOf(w, 143);
+  PlayerSaveState state;
+  ASSERT_TRUE(ReadPlayerSaveData(state, in));
+  ASSERT_EQ(state.followers.size(), 5u);
+  for (size_t i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(state.followers[i].id, kFirstFollowerId - static_cast<int32_t>(i));
+    if (i >= 2) {
+      EXPECT_EQ(state.followers[i].isFollower, 1);
+      EXPECT_EQ(state.followers[i].passThrough, 1);
+    }
+  }
+}
+
 TEST_F(MapSaveTest, PlayerPartReadsTheFollowersAndReplacesTheHistoriesWhole) {
   savefiles::PlayerPart part;
   part.player = FullRecord();
