@@ -526,6 +526,27 @@ TEST(EffectKernelTest, RuleOpacityMatchesTheScalarKernelEverywhere) {
   }
 }
 
+// Rows of every length up to three vector steps, ending a step exactly
+// (a multiple of the lanes) or part way: the last step's masked stores
+// write all of the row and nothing past it.
+TEST(EffectKernelTest, RuleOpacityMatchesTheScalarKernelAtEveryRowLength) {
+  std::mt19937 rng(6011);
+  const std::vector<uint32_t> rule = RandomPixels(rng, 100);
+  const EffectKernels& scalar = EffectKernelsFor(SimdLevel::kScalar);
+  for (SimdLevel level : VectorLevels()) {
+    const EffectKernels& fast = EffectKernelsFor(level);
+    for (int n = 1; n <= 96; ++n) {
+      for (const RuleLevels levels : {RuleLevels{1, 0}, RuleLevels{16, 40 * 271}, RuleLevels{255, 255 * 510}}) {
+        std::vector<uint8_t> expected(size_t(n) + 1, 7), got = expected;
+        scalar.ruleOpacity(expected.data(), rule.data(), n, levels);
+        fast.ruleOpacity(got.data(), rule.data(), n, levels);
+        ASSERT_EQ(got, expected) << Platform::Internal::SimdLevelName(level) << " n " << n << " width "
+                                 << levels.width;
+      }
+    }
+  }
+}
+
 TEST(EffectKernelTest, ByteSpreadsMatchTheScalarKernel) {
   std::mt19937 rng(2203);
   const EffectKernels& scalar = EffectKernelsFor(SimdLevel::kScalar);

@@ -32,6 +32,13 @@ TEST_F(GraphicsTest, InvertAndLevelsAreExact) {
   Handle g = MakeImage(1, 1, {0xFF808080u});
   ASSERT_TRUE(FilterImage(g, kFilterLevel, 0, 255, 200, 0, 255));
   EXPECT_TRUE(Near(Straight(g, 0, 0), 0xFFB5B5B5u, 1));
+  // An input range of no width is a threshold: from its value on the
+  // output top, below it the output bottom.
+  Handle th = MakeImage(3, 1, {0xFF7F7F7Fu, 0xFF808080u, 0xFF818181u});
+  ASSERT_TRUE(FilterImage(th, kFilterLevel, 128, 128, 100, 20, 220));
+  EXPECT_EQ(Straight(th, 0, 0), 0xFF141414u);
+  EXPECT_EQ(Straight(th, 1, 0), 0xFFDCDCDCu);
+  EXPECT_EQ(Straight(th, 2, 0), 0xFFDCDCDCu);
   EXPECT_FALSE(FilterImage(g, 42));
 }
 

@@ -158,6 +158,32 @@ TEST_F(GraphicsTest, CpuImagesRoundTripTheTarget) {
   EXPECT_EQ(CreateCpuImage(0, 5), kNoHandle);
 }
 
+// A region of the target lands at the CPU image's corner; the rest of the
+// CPU image keeps what it held (as made), wherever the region lies.
+TEST_F(GraphicsTest, OnlyTheAskedRegionReachesTheCpuImage) {
+  DrawRect(0, 0, 16, 16, kWhite, true);
+  DrawRect(4, 2, 8, 6, kRed, true);
+  Handle cpu = CreateCpuImage(16, 16);
+  ASSERT_NE(cpu, kNoHandle);
+  Handle fresh = CreateImageFromCpuImage(cpu);
+  ASSERT_NE(fresh, kNoHandle);
+  const uint32_t asMade = ImagePixel(fresh, 0, 0);
+  ASSERT_NE(asMade, kRed);
+  ASSERT_NE(asMade, kWhite);
+  ReleaseHandle(fresh);
+  ASSERT_TRUE(CopyTargetToCpuImage(4, 2, 8, 6, cpu));
+  Handle img = CreateImageFromCpuImage(cpu);
+  ASSERT_NE(img, kNoHandle);
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 16; ++x) {
+      SCOPED_TRACE(testing::Message() << x << "," << y);
+      EXPECT_EQ(ImagePixel(img, x, y), x < 4 && y < 4 ? kRed : asMade);
+    }
+  }
+  ReleaseHandle(img);
+  DestroyCpuImage(cpu);
+}
+
 TEST_F(GraphicsTest, HandleCountsReleaseAndStaleHandles) {
   int before = CountImageHandles();
   Handle a = SolidImage(2, 2, kWhite);
