@@ -108,6 +108,24 @@ TEST_F(CharacterMotionTest, ABlockedDiagonalSlidesOnlyWithASlideFlag) {
   }
 }
 
+// A blocked diagonal that slides along one axis keeps the half-cell offset
+// of that axis and drops the other's: a slide up, from an up-right step
+// the event blocks, keeps the offset down and drops the one across.
+TEST_F(CharacterMotionTest, ASlideKeepsTheOffsetOfItsOwnAxis) {
+  MapData map = maptest::BlankMap(20, 15);
+  map.events.push_back(maptest::Event(1, 3, 2, {maptest::Page("Block.png", EventTrigger::ActionKey)}));
+  Enter(map);
+  Game_Character walker = Walker(4, 5);
+  walker.slideAlways = 1;
+  walker.offsetX = 1;
+  walker.offsetY = 1;
+  walker.Move(kDirUpRight, true);
+  EXPECT_EQ(walker.x, 4);
+  EXPECT_EQ(walker.y, 4);
+  EXPECT_EQ(walker.offsetX, 0);
+  EXPECT_EQ(walker.offsetY, 1);
+}
+
 // A jump lasts by its straight-line length, whatever its direction.
 TEST_F(CharacterMotionTest, JumpsOfOneLengthLastAlikeInEveryDirection) {
   const struct {
