@@ -208,6 +208,25 @@ TEST_F(SaveManagerTest, AFileEndingBeforeItsVersionIsLeftAsItIs) {
   }
 }
 
+// A file that ends before the save's start marker (its scrambled header or
+// less) holds no save to call damaged: it is refused quietly and kept as
+// it is, as a cut file is.
+TEST_F(SaveManagerTest, FilesEndingBeforeTheStartMarkerAreRefusedAndKept) {
+  const std::vector<uint8_t> whole = MakeFile(SampleVariables(), SampleDatabaseTypes(), savefiles::SaveFileSpec());
+  for (size_t length : {size_t(1), size_t(kSaveHeaderSize) - 1, size_t(kSaveHeaderSize)}) {
+    SCOPED_TRACE(length);
+    const std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
+    Put("Save/SaveData07.sav", cut);
+    ClearRecordedErrorReports();
+    SaveManager manager;
+    EXPECT_FALSE(manager.LoadSaveFile(7, false, false, "Save/SaveData"));
+    EXPECT_EQ(ReadFile("Save/SaveData07.sav"), cut);
+    EXPECT_FALSE(Exists("Save/SaveData07.sav.broken"));
+    EXPECT_TRUE(RecordedErrorReports().empty());
+    EXPECT_FALSE(FatalShutdownRequested());
+  }
+}
+
 // A save file written with the map, system-state, player and picture parts
 // cannot be read while this build has no reader for one of them. It is
 // refused and reported, but never renamed and never overwritten: a build
