@@ -167,6 +167,28 @@ TEST_F(SpriteTest, InABushTheLowerHalfTileShowsAThirdOfTheOpacity) {
   EXPECT_TRUE(golden::MatchesGolden("sprite_jump_over_bush"));
 }
 
+// A tile past the tile set's flags (a map edited against a larger tile
+// set) takes the set's last flag: here the bush; with no flags at all
+// nothing is a bush.
+TEST_F(SpriteTest, ATilePastTheTileSetsFlagsTakesItsLastFlag) {
+  g_Map.mapData.layers[0][static_cast<size_t>(1 * 3 + 1)] = 1;
+  CharacterSprite sprite(&g_Player);
+  DrawPlayer(sprite);
+  const uint32_t inBush = At(kTile + 4, 28);
+  ASSERT_NE(inBush, CellColour(g_Player.pattern + 1));
+  for (const size_t past : {size_t(0), size_t(1), size_t(7)}) {
+    SCOPED_TRACE(past);
+    g_Map.mapData.layers[0][static_cast<size_t>(1 * 3 + 1)] = static_cast<int32_t>(g_Map.tileFlags.size() + past);
+    DrawPlayer(sprite);
+    EXPECT_EQ(At(kTile + 4, 28), inBush);
+  }
+  // A tile set without flags has no bush anywhere.
+  g_Map.mapData.layers[0][static_cast<size_t>(1 * 3 + 1)] = 1;
+  g_Map.tileFlags = std::vector<int32_t>();
+  DrawPlayer(sprite);
+  EXPECT_EQ(At(kTile + 4, 28), CellColour(g_Player.pattern + 1));
+}
+
 TEST_F(SpriteTest, FlashAddsItsColourOnTop) {
   CharacterSprite sprite(&g_Player);
   g_Player.flashColor = (200 << 16) + (100 << 8) + 100;  // red +100 %
