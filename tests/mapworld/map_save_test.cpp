@@ -217,6 +217,29 @@ TEST_F(MapSaveTest, LiveLoadIntoAMapWithFewerEventsExtendsItsEventList) {
   EXPECT_EQ(RecordedErrorReports().size(), 1u);
 }
 
+// Saves before version 115 hold no tile flags of the map's own: a live load
+// of one takes the map's tile set's; from 115 on the saved flags are kept.
+TEST_F(MapSaveTest, SavesBeforeVersion115TakeTheTileSetsFlags) {
+  UseMapSettings({{}});
+  const Tileset tiles = Tiles({0, 5, 9});
+  SetupMap(BlankMap(10, 8), 0, tiles);
+  const std::vector<int32_t> saved = {1, 2, 3};
+  for (const int16_t version : {int16_t(114), int16_t(115), int16_t(143)}) {
+    SCOPED_TRACE(version);
+    savefiles::MapPart part;
+    part.width = 10;
+    part.height = 8;
+    part.omitLayers = true;
+    part.tileFlags = saved;
+    gamefiles::ByteWriter w;
+    w.utf8 = true;
+    savefiles::WriteMapPart(w, part, version);
+    SaveBuffer in = BufferOf(w, version);
+    ASSERT_TRUE(ReadLiveMapSaveData(g_Map, in));
+    EXPECT_EQ(g_Map.tileFlags, version < 115 ? tiles.tileFlags : saved);
+  }
+}
+
 // The frame step reloads the layers a save left out from the map file; a
 // map file that cannot be read ends the game.
 TEST_F(MapSaveTest, LayersLeftOutAreReloadedFromTheMapFileOrTheGameEnds) {
