@@ -11,6 +11,7 @@
 #include "platform/movie.h"
 #include "platform/sound.h"
 #include "presentation/picture_list.h"
+#include "presentation/pictures/picture_effects.h"
 #include "presentation/pictures/picture_movie.h"
 #include "tests/presentation/pictures_fixture.h"
 #include "tests/support/movie_writer.h"
@@ -153,6 +154,18 @@ TEST_F(PictureMovieTest, SpeedSeekAndVolumeEffects) {
   ApplyPictureMovieVolume(*Picture(1), 50);
   EXPECT_EQ(Picture(1)->movieVolume, 50);
   EXPECT_EQ(Platform::GetMovieVolumeLevel(Picture(1)->graphicHandle), 8750);
+}
+
+// Filters leave a movie alone: its frames go on showing as they are.
+TEST_F(PictureMovieTest, FiltersLeaveAMovieAsItIs) {
+  PutMovie("clip.avi");
+  Show(1, "clip.avi");
+  ApplyPictureRangeEffect(1, 1, PictureEffect::FilterInvert, 0, 0, 0, 0);
+  ApplyPictureRangeEffect(1, 1, PictureEffect::FilterHue, 120, 0, 0, 0);
+  EXPECT_TRUE(gfxtest::Near(Drawn(), kMovieRed, kTolerance));
+  uint32_t shown = 0;
+  for (int i = 0; i < 7; ++i) shown = Frame();
+  EXPECT_TRUE(gfxtest::Near(shown, kMovieGreen, kTolerance));
 }
 
 TEST_F(PictureMovieTest, ChangedSettingsApplyAtTheNextUpdate) {

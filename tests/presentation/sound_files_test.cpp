@@ -130,6 +130,22 @@ TEST_F(SoundFilesTest, TheBackgroundSoundPlayingChangesInPlace) {
   EXPECT_NEAR(Hz(heard, 1000), 300.0, 5.0);
 }
 
+// Music from a file played again while the music after it still fades in
+// keeps its sound: it plays at once.
+TEST_F(SoundFilesTest, MusicFromAFilePlaysAgainWhileTheNextFadesIn) {
+  const int32_t first = g_SoundManager.RunSoundCommand(Request(kBgm, "a.wav"));
+  const int32_t second = g_SoundManager.RunSoundCommand(Request(kBgm, "b.wav"));
+  g_SoundManager.Play(kBgm, first, 0, 0, -1);
+  Frames(5);
+  g_SoundManager.Play(kBgm, second, 30, 0, -1);
+  Frames(5);
+  g_SoundManager.Play(kBgm, first, 0, 0, -1);
+  EXPECT_EQ(g_SystemState.bgmId, first);
+  const std::vector<int16_t> heard = Frames(20);
+  EXPECT_NEAR(Rms(heard, 2000), ExpectedRms(0.5, 250), ExpectedRms(0.5, 250) * 0.05);
+  EXPECT_NEAR(Hz(heard, 2000), 400.0, 6.0);
+}
+
 // Mended: with nothing loaded (handle 0) and no music playing (handle 0), a
 // request counted as "the music already playing" and never started.
 TEST_F(SoundFilesTest, AFileThatDidNotLoadIsNotTakenForTheMusicPlaying) {

@@ -395,6 +395,30 @@ TEST_F(TextDrawTest, RevealByProgressDrawsOnlyTheRevealedCharacters) {
   EXPECT_TRUE(golden::MatchesGolden("text_reveal", 0, 0, kScreenW, kScreenH, kGlyphTolerance, kGlyphMismatches));
 }
 
+// From data version 230 the base of a ruby reveals one character at a time;
+// older data shows the whole base with its first unit.
+TEST_F(TextDrawTest, ARubyBaseRevealsCharacterByCharacterFromVersion230) {
+  struct Case {
+    int32_t version;
+    int32_t shownChars;  // base characters lit once the first one is due
+  } cases[] = {{229, 2}, {230, 1}, {330, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    g_BasicGameData.DataVersion() = c.version;
+    TextBlock block = Block("\n" + Marker(DisplayCode::Ruby) + "■■,ii]");
+    DrawTextBlock(block, false);
+    for (const double progress : {1.0, 2.0, 4.0}) {
+      ClearScreen();
+      block.progress = progress;
+      DrawTextBlock(block, true);
+      const int32_t shown = progress < 2.0 ? 0 : progress < 4.0 ? c.shownChars : 2;
+      int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+      ASSERT_EQ(LitBox(&x1, &y1, &x2, &y2), shown > 0) << progress;
+      if (shown > 0) EXPECT_NEAR(x2, shown * Width("■"), 3) << progress;
+    }
+  }
+}
+
 TEST_F(TextDrawTest, FailedGlyphsAndDrawsAreReportedOncePerText) {
   struct Case {
     int32_t softMode;

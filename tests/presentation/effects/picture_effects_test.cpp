@@ -160,6 +160,20 @@ TEST_F(PictureEffectsTest, FiltersShareOneCopyAndClearingRestoresTheImage) {
   EXPECT_EQ(p.graphicHandle, original);
 }
 
+// A filtered picture of several rows shows each pattern's own cell.
+TEST_F(PictureEffectsTest, AFilteredPictureKeepsEveryCellInPlace) {
+  const struct {
+    int32_t pattern;
+    uint32_t shown;  // the cell's colour inverted
+  } cases[] = {{1, 0xFF00FFFFu}, {2, 0xFFFF00FFu}, {3, 0xFFFFFF00u}, {4, 0xFF7F7F7Fu}};
+  for (const auto& c : cases) {
+    ShowCells(1, 0, c.pattern);
+    Effect(1, 1, E::FilterInvert, 0);
+    DrawBands();
+    EXPECT_EQ(Pixel(4, 4), c.shown) << c.pattern;
+  }
+}
+
 TEST_F(PictureEffectsTest, BlurFilterStrengthClampsOnlyItsFirstFactor) {
   // Strength = clamp(value, 0, 16) x (value + 1) x 10: value 8 gives width 16
   // and 720; -1 width 8 and 0; from 17 up the second factor goes on growing
