@@ -42,6 +42,14 @@ class MidiTest : public AudioTest {
   }
 };
 
+// A format 0 file of 480 ticks per quarter with one track of these events.
+std::vector<uint8_t> OneTrack(const std::vector<uint8_t>& events) {
+  std::vector<uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0,
+                               'M', 'T', 'r', 'k', 0, 0, 0, static_cast<uint8_t>(events.size())};
+  file.insert(file.end(), events.begin(), events.end());
+  return file;
+}
+
 TEST(SmfTimingTest, LengthAndPositionsFollowTheTempoMap) {
   // Two quarters at 120 bpm (1 s), then a tempo change to 60 bpm.
   std::vector<uint8_t> file = soundfiles::MidiFile({MidiNote{0, 60, 100, 0, 480 * 4}}, 500000);
@@ -101,6 +109,28 @@ TEST(SmfTimingTest, LengthAndPositionsFollowTheTempoMap) {
   cutLength[21] = static_cast<uint8_t>(cutLengthEvents.size());
   ASSERT_TRUE(timing.Read(cutLength.data(), cutLength.size()));
   EXPECT_EQ(timing.totalTicks(), 480);
+
+  // So does one whose whole length is there but says more than is left.
+  const std::vector<uint8_t> longLength = OneTrack({
+      0x00, 0x90, 60, 100,                      // note on
+      0x83, 0x60, 0x80, 60, 0,                  // at 480: note off
+      0x83, 0x60, 0xFF, 0x01, 0x10, 'a', 'b'});  // at 960: a text event of 16 bytes with 2 left
+  ASSERT_TRUE(timing.Read(longLength.data(), longLength.size()));
+  EXPECT_EQ(timing.totalTicks(), 480);
+}
+
+// Two tempos at one tick: the later in the file holds from there on.
+TEST(SmfTimingTest, OfTwoTemposAtOneTickTheLaterHolds) {
+  const std::vector<uint8_t> file = OneTrack({
+      0x00, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40,  // 1000000 us per quarter
+      0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,  // then 500000 at the same tick
+      0x00, 0x90, 60, 100,                       // note on
+      0x87, 0x40, 0x80, 60, 0,                   // at 960: note off
+      0x00, 0xFF, 0x2F, 0x00});
+  Platform::Audio::SmfTiming timing;
+  ASSERT_TRUE(timing.Read(file.data(), file.size()));
+  EXPECT_EQ(timing.LengthMs(), 1000);
+  EXPECT_EQ(timing.MsToTicks(500), 480);
 }
 
 // Format 1, as sequencers write it: a tempo track first (120 bpm, then 60 bpm
@@ -183,6 +213,28 @@ TEST_F(MidiTest, RendersTheFileWithKeyShiftVolumePauseAndTempo) {
   EXPECT_FALSE(Platform::IsMidiPlaying());
   Render(1.0);  // the release tail
   EXPECT_LT(Rms(Render(0.5)), 1.0);
+}
+
+// A deleted entry is gone: the music stops if it was playing and the
+// number neither plays nor tells a length; other entries stay, and deleting
+// a number never listed does nothing.
+TEST_F(MidiTest, ADeletedEntryStopsAndIsGone) {
+  ASSERT_TRUE(Platform::OpenMidiSynth()) << "the General MIDI sound font is installed by scripts/install-deps";
+  const std::vector<uint8_t> file = HeldA();
+  for (int32_t id : {1, 2}) ASSERT_TRUE(Platform::AddMidiListEntry(id, file.data(), static_cast<int64_t>(file.size())));
+  ASSERT_TRUE(Platform::PlayMidi(1, 0, 0));
+  Render(0.5);
+  Platform::DeleteMidiListEntry(9);
+  EXPECT_GT(Rms(Render(0.5)), 300.0);
+  Platform::DeleteMidiListEntry(1);
+  Render(1.0);  // the release tail
+  EXPECT_LT(Rms(Render(0.5)), 1.0);
+  EXPECT_EQ(Platform::MidiLengthMs(1), -1);
+  EXPECT_FALSE(Platform::PlayMidi(1, 0, 0));
+  EXPECT_EQ(Platform::MidiLengthMs(2), 8000);
+  ASSERT_TRUE(Platform::PlayMidi(2, 0, 0));
+  EXPECT_GT(Rms(Render(1.0), kRate / 2), 300.0);
+  Platform::StopMidi();
 }
 
 // Volume steps below 0 are equal steps of decibels, 60 dB over the 127 steps
