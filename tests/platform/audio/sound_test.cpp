@@ -44,6 +44,10 @@ TEST_F(AudioTest, DecodesWaveAndOggAndRefusesOtherBytes) {
   }
   const std::vector<uint8_t> junk = {'O', 'g', 'g', 'S', 1, 2, 3, 4, 5, 6, 7, 8, 9};
   EXPECT_EQ(Make(junk), Platform::kNoHandle);
+  // Files shorter than any signature: the start of one is not enough.
+  for (const std::vector<uint8_t>& stub : {std::vector<uint8_t>{'R', 'I', 'F'}, std::vector<uint8_t>{'O', 'g'},
+                                           std::vector<uint8_t>{'f'}})
+    EXPECT_EQ(Make(stub), Platform::kNoHandle) << stub.size();
   EXPECT_EQ(Platform::CreateSoundFromMemory(nullptr, 0), Platform::kNoHandle);
   // Bad handles are answered, never trapped on.
   for (Platform::Handle h : {0, -1, 99999}) {
