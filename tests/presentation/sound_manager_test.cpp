@@ -135,6 +135,19 @@ TEST_F(SoundManagerTest, VolumeVariablesFadeTheMusicToTheirLevel) {
   EXPECT_EQ(g_SoundManager.bgm.level, 50);
 }
 
+// The volumes of the music and the background sound started are what the
+// game reads in their volume variables.
+TEST_F(SoundManagerTest, TheVolumesStartedAreReadInTheirVariables) {
+  PutSound("m.wav", ToneWave(440, 5.0));
+  PutSound("b.wav", ToneWave(300, 5.0));
+  MakeSoundRows({{"m.wav", 80, 0, 0}}, {{"b.wav", 55, 0, 0}}, {});
+  InstallPresentationAccess();
+  g_SoundManager.Play(kBgm, 0, 0, 0, -1);
+  g_SoundManager.Play(kBgs, 0, 0, 0, -1);
+  EXPECT_EQ(g_Variables.GetSystemVariable(95), 80);
+  EXPECT_EQ(g_Variables.GetSystemVariable(97), 55);
+}
+
 TEST_F(SoundManagerTest, BackgroundSoundKeepsALevelOfAtLeastOne) {
   PutSound("b.wav", ToneWave(300, 5.0));
   MakeSoundRows({}, {{"b.wav", 1, 0, 0}}, {});

@@ -395,27 +395,37 @@ TEST_F(TextDrawTest, RevealByProgressDrawsOnlyTheRevealedCharacters) {
   EXPECT_TRUE(golden::MatchesGolden("text_reveal", 0, 0, kScreenW, kScreenH, kGlyphTolerance, kGlyphMismatches));
 }
 
-// From data version 230 the base of a ruby reveals one character at a time;
-// older data shows the whole base with its first unit.
+// From data version 230 the base of a ruby reveals one character at a time
+// and its ruby shows once the whole base has; older data shows the whole
+// base and its ruby with the first unit.
 TEST_F(TextDrawTest, ARubyBaseRevealsCharacterByCharacterFromVersion230) {
+  std::vector<uint32_t> colours(14, kWhite);
+  colours[13] = kBlue;  // ruby colour
   struct Case {
     int32_t version;
-    int32_t shownChars;  // base characters lit once the first one is due
-  } cases[] = {{229, 2}, {230, 1}, {330, 1}};
+    double progress;
+    int32_t baseChars;  // base characters lit
+    bool ruby;
+  } cases[] = {{229, 1.0, 0, false}, {229, 2.0, 2, true},  {229, 4.0, 2, true},  {230, 1.0, 0, false},
+               {230, 2.0, 1, false}, {230, 4.0, 2, false}, {230, 7.0, 2, true},  {330, 2.0, 1, false},
+               {330, 4.0, 2, false}, {330, 7.0, 2, true}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.version);
+    SCOPED_TRACE(testing::Message() << "version " << c.version << ", progress " << c.progress);
     g_BasicGameData.DataVersion() = c.version;
+    ClearScreen();
     TextBlock block = Block("\n" + Marker(DisplayCode::Ruby) + "■■,ii]");
+    block.colourTable = colours;
     DrawTextBlock(block, false);
-    for (const double progress : {1.0, 2.0, 4.0}) {
-      ClearScreen();
-      block.progress = progress;
-      DrawTextBlock(block, true);
-      const int32_t shown = progress < 2.0 ? 0 : progress < 4.0 ? c.shownChars : 2;
-      int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-      ASSERT_EQ(LitBox(&x1, &y1, &x2, &y2), shown > 0) << progress;
-      if (shown > 0) EXPECT_NEAR(x2, shown * Width("■"), 3) << progress;
-    }
+    block.progress = c.progress;
+    DrawTextBlock(block, true);
+    const int32_t baseTop = block.lineTops[1];
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    ASSERT_EQ(LitBox(&x1, &y1, &x2, &y2), c.baseChars > 0);
+    if (c.baseChars > 0) EXPECT_NEAR(x2, c.baseChars * Width("■"), 3);
+    int rubyInk = 0;  // blue (the ruby's), above the base's line
+    for (int y = 0; y < baseTop; ++y)
+      for (int x = 0; x < kScreenW; ++x) rubyInk += (Pixel(x, y) & 0xFF) > 64 && (Pixel(x, y) >> 16) < 32;
+    EXPECT_EQ(rubyInk > 0, c.ruby);
   }
 }
 
