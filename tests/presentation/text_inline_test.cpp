@@ -235,6 +235,9 @@ TEST_F(TextInlineTest, ImagesDrawWholeOrByTag) {
       {"<DIV/X2/Y2/1>sheet.png", 4, 4, kRed, kRed},
       {"<DIV/X2/Y2/4>sheet.png", 4, 4, kWhite, kWhite},
       {"<DIV/X2/Y2/9>sheet.png", 4, 4, kWhite, kWhite},
+      // One cell: the whole image.
+      {"<DIV/X1/Y1/1>sheet.png", 8, 8, kRed, kWhite},
+      {"<ANIME/X1/Y1/10>sheet.png", 8, 8, kRed, kWhite},
       // A cut larger than the image is clipped to it, a negative one too.
       {"<CUT/X4-100/Y0-100>sheet.png", 4, 8, kGreen, kWhite},
       {"<CUT/X-4-4/Y-4-4>sheet.png", 4, 4, kRed, kRed},
