@@ -133,6 +133,21 @@ TEST(SmfTimingTest, OfTwoTemposAtOneTickTheLaterHolds) {
   EXPECT_EQ(timing.MsToTicks(500), 480);
 }
 
+// Only a tempo event changes the tempo: a track name of three letters, as
+// long as a tempo, leaves it as it was.
+TEST(SmfTimingTest, ANameAsLongAsATempoLeavesTheTempo) {
+  const std::vector<uint8_t> file = OneTrack({
+      0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,  // 500000 us per quarter
+      0x00, 0xFF, 0x03, 0x03, 'P', 'n', 'o',     // a track name of three letters
+      0x00, 0x90, 60, 100,                       // note on
+      0x87, 0x40, 0x80, 60, 0,                   // at 960: note off
+      0x00, 0xFF, 0x2F, 0x00});
+  Platform::Audio::SmfTiming timing;
+  ASSERT_TRUE(timing.Read(file.data(), file.size()));
+  EXPECT_EQ(timing.totalTicks(), 960);
+  EXPECT_EQ(timing.LengthMs(), 1000);
+}
+
 // Format 1, as sequencers write it: a tempo track first (120 bpm, then 60 bpm
 // from tick 960), the notes in a track of their own (to tick 1440). Both
 // tracks count, each from the length its own chunk header gives.
