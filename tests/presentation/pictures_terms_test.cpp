@@ -134,6 +134,17 @@ TEST(PictureTermsTest, EachEffectGivesItsTerms) {
          EXPECT_EQ(e.offsetX, 0);
          EXPECT_EQ(e.offsetY, 141);
        }},
+      // Halfway through a turn from 0 to 90 degrees with an extra 90: 135.
+      {"turning about a point with an extra angle, halfway",
+       [](Game_Picture& p) {
+         p.rotateActive = 1, p.rotateA = p.rotateAFrom = 100, p.angle = 900, p.angleFrom = 0;
+         p.totalFrames = 2, p.remainingFrames = 1;
+         p.extraAngleOpacityActive = 1, p.extraAngle = p.extraAngleFrom = 900;
+       },
+       [](const PictureDrawTerms& e) {
+         EXPECT_EQ(e.offsetX, -70);
+         EXPECT_EQ(e.offsetY, 70);
+       }},
       {"turning about a point, zoomed",
        [](Game_Picture& p) { p.rotateActive = 1, p.rotateA = p.rotateAFrom = 100, p.zoomX = p.zoomXFrom = 50; },
        [](const PictureDrawTerms& e) {
