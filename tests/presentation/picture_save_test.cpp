@@ -281,6 +281,28 @@ TEST_F(PictureSaveTest, CountsPastTheBytesLeftFailBeforeAnyAllocation) {
   EXPECT_EQ(list.pictures[0].filters, (std::vector<std::vector<int32_t>>{{1, 2}}));
 }
 
+// A record of the formats that end with the creator's fields, cut inside
+// them, fails the part.
+TEST_F(PictureSaveTest, ARecordCutInsideItsLastFieldsFailsThePart) {
+  savefiles::PictureRecord r;
+  r.number = 3;
+  r.name = "a.png";
+  for (const int16_t version : {115, 116, 117}) {
+    SCOPED_TRACE(version);
+    gamefiles::ByteWriter w;
+    w.utf8 = true;
+    savefiles::WritePicturePart(w, {r}, version);
+    SaveBuffer whole = BufferOf(w.bytes, version);
+    Game_PictureList list;
+    ASSERT_TRUE(ReadPictureListSaveData(list, whole, false));
+    ASSERT_EQ(whole.position, static_cast<int32_t>(w.bytes.size())) << "the creator's fields end the record";
+    std::vector<uint8_t> cut = w.bytes;
+    cut.resize(cut.size() - 4);
+    SaveBuffer in = BufferOf(cut, version);
+    EXPECT_FALSE(ReadPictureListSaveData(list, in, false));
+  }
+}
+
 // Mended: a name of 32,767 bytes or more and more than 32,767 pictures were
 // written with wrapped 16-bit counts and reported as a good save.
 TEST_F(PictureSaveTest, CountsTheFormatCannotHoldRefuseTheSave) {
