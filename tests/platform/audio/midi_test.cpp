@@ -117,6 +117,16 @@ TEST(SmfTimingTest, LengthAndPositionsFollowTheTempoMap) {
       0x83, 0x60, 0xFF, 0x01, 0x10, 'a', 'b'});  // at 960: a text event of 16 bytes with 2 left
   ASSERT_TRUE(timing.Read(longLength.data(), longLength.size()));
   EXPECT_EQ(timing.totalTicks(), 480);
+
+  // And a system exclusive message longer than what is left, though its
+  // bytes would read as a later note.
+  const std::vector<uint8_t> longSysEx = OneTrack({
+      0x00, 0x90, 60, 100,                      // note on
+      0x83, 0x60, 0x80, 60, 0,                  // at 480: note off
+      0x83, 0x60, 0xF0, 0x10,                   // at 960: 16 bytes of system exclusive, 5 left:
+      0x83, 0x60, 0x90, 60, 100});              // as events, a note at 1440
+  ASSERT_TRUE(timing.Read(longSysEx.data(), longSysEx.size()));
+  EXPECT_EQ(timing.totalTicks(), 480);
 }
 
 // Two tempos at one tick: the later in the file holds from there on.
