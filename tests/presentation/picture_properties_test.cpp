@@ -163,6 +163,12 @@ TEST_F(PicturePropertyTest, FadingOutIsVisibleUntilItsLastFrame) {
   EXPECT_NE(Get(1, Prop::Visible), 1);
 }
 
+// A picture whose image did not load shows nothing: not visible.
+TEST_F(PicturePropertyTest, APictureWhoseImageDidNotLoadIsNotVisible) {
+  Show(1, "missing.png");
+  EXPECT_NE(Get(1, Prop::Visible), 1);
+}
+
 TEST_F(PicturePropertyTest, TextFinishedOnceTheRevealReachesTheEnd) {
   // One character a frame: the frame's advance taken off the position
   // reached, plus one, meets the length when the last character shows.
