@@ -4,6 +4,8 @@
 // layouts by tile size, and rows that break into several lines.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "tests/presentation/windows_fixture.h"
 
 namespace windowtest {
@@ -263,6 +265,24 @@ TEST_F(ChoiceWindowTest, TheMarginLayoutStartsAtDataVersion230) {
     choice_->Close();
     Step();
   }
+}
+
+// The text's start is in screen pixels: at pixel scale 2 it is twice the
+// window's position in game pixels, in either layout.
+TEST_F(ChoiceWindowTest, TheTextStartScalesWithThePixelScale) {
+  g_TileSize = 32;
+  const int32_t margin = g_SystemState.Value(kSysChoiceWindowSetting27);
+  g_ScreenScale = 2;
+  for (const auto& [version, textX, textY] : {std::tuple{229, 14, 14}, std::tuple{230, 0, margin}}) {
+    SCOPED_TRACE(version);
+    g_BasicGameData.DataVersion() = version;
+    OpenReady({"Row"});
+    EXPECT_FLOAT_EQ(choice_->textBlock.originX, static_cast<float>((choice_->x + textX) * 2));
+    EXPECT_FLOAT_EQ(choice_->textBlock.originY, static_cast<float>((choice_->y + textY) * 2));
+    choice_->Close();
+    Step();
+  }
+  g_ScreenScale = 1;
 }
 
 // Below data version 230 the frame and the row rectangle (the cursor and
