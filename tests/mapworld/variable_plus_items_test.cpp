@@ -21,8 +21,9 @@ using maptest::kCommandEventId;
 constexpr int32_t kItemsMapW = 40, kItemsMapH = 30;
 // Events beside the command event: a page with extra bytes and route
 // settings, a tall one with a short byte list, one whose page never holds,
-// and two on one tile listed with the larger id first.
-constexpr int32_t kPagedEvent = 2, kTallEvent = 3, kPagelessEvent = 4, kLowerIdEvent = 5, kHigherIdEvent = 6;
+// two on one tile listed with the larger id first, and event 0, a map event
+// like any other.
+constexpr int32_t kFirstEvent = 0, kPagedEvent = 2, kTallEvent = 3, kPagelessEvent = 4, kLowerIdEvent = 5, kHigherIdEvent = 6;
 // Base tiles of the tile set: 1 and 2 carry tags 6 and 9, 3 to 5 passage flags.
 constexpr int32_t kTagSix = 1, kTagNine = 2, kFlagsLayer0 = 3, kFlagsLayer1 = 4, kFlagsLayer2 = 5;
 
@@ -41,6 +42,7 @@ class VariablePlusItemsTest : public maptest::MapCommandTest {
     paged.route.moveFrequency = 4;
     paged.route.animSpeed = 5;
     map.events.push_back(maptest::Event(kPagedEvent, 6, 2, {paged}));
+    map.events.push_back(maptest::Event(kFirstEvent, 14, 2, {paged}));
     EventPage tall = maptest::Page("C.png", EventTrigger::EventTouch, kPageTallCollision);
     tall.options = {7};
     map.events.push_back(maptest::Event(kTallEvent, 8, 2, {tall}));
@@ -87,6 +89,9 @@ TEST_F(VariablePlusItemsTest, PageAndRouteItemsOfMapEvents) {
       {kPagedEvent, 14, 1},  {kPagedEvent, 15, 2},
       {kPagedEvent, 24, 4},  // move frequency
       {kPagedEvent, 25, 5},  // animation speed
+      {kFirstEvent, 12, 1},  // page 1
+      {kFirstEvent, 13, static_cast<int32_t>(EventTrigger::PlayerTouch)},
+      {kFirstEvent, 14, 1},  {kFirstEvent, 15, 2},
       {kTallEvent, 8, 7},    {kTallEvent, 13, static_cast<int32_t>(EventTrigger::EventTouch)},
       {kTallEvent, 14, 0},   {kTallEvent, 15, 0},  // fewer than three bytes
       {kPagelessEvent, 13, -1}, {kPagelessEvent, 14, 0}, {kPagelessEvent, 15, 0},
