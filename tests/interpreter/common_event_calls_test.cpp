@@ -131,6 +131,19 @@ TEST_F(CommonEventCallTest, AReturnIntoThisEventsSelfVariableNeedsAMapEvent) {
   EXPECT_TRUE(RecordedErrorReports().empty());
 }
 
+// A call that asks for a return value of a common event that returns none
+// leaves its target as it was.
+TEST_F(CommonEventCallTest, ACommonEventWithoutAReturnValueLeavesTheTargetAlone) {
+  LoadCommonEventFile({MakeCommonEvent({}), MakeCommonEvent(CommandListBuilder().Add(0, {kSetSlot, 3, 42}).Build())});
+  ASSERT_EQ(g_CommonEvents[1].returnSlot, -1);
+  SetVar(4, 77);
+  g_Variables.SetNumber(15000099, 5);  // the slot just before the called event's own
+  RunForeground(CommandListBuilder().Add(0, {210, 500001, 1 << 24, 2000004}).Build(), -1, 0);
+  EXPECT_EQ(Var(4), 77);
+  EXPECT_EQ(g_Variables.GetNumber(15000103), 42);
+  EXPECT_TRUE(RecordedErrorReports().empty());
+}
+
 TEST_F(CommonEventCallTest, TargetsRelativeToTheCaller) {
   std::vector<CommonEvent> events(12, MakeCommonEvent(CommandListBuilder().Add(0, {kRecord}).Build()));
   LoadCommonEventFile(events);

@@ -122,6 +122,31 @@ TEST_F(DatabaseCommandTest, ReadsByNumberAndByName) {
   EXPECT_EQ(Var(8), 4);
 }
 
+// Row counts: the system database's sound types (1..3) leave out their ten
+// spare rows; every other type, and the same types of the other databases,
+// count all rows; a missing type is reported.
+TEST_F(DatabaseCommandTest, RowCountsLeaveOutOnlyTheSystemSoundTypesSpareRows) {
+  constexpr int32_t kSystem = 1;
+  g_SystemDatabase.types[2].data.resize(14);
+  struct Case {
+    int32_t db, type, expected;
+  } cases[] = {
+      {kSystem, 2, 4}, {kSystem, 0, 2},     {kSystem, 14, 10},   {kSystem, 4, 2},
+      {kUser, 2, 2},   {kChangeable, 2, 2}, {kUser, kItems, 3},
+  };
+  for (const Case& c : cases) {
+    SetVar(8, 99);
+    Run({250, c.type, -1, 0, Flags(kDirect, 0, c.db, kRead), 2000008});
+    EXPECT_EQ(Var(8), c.expected) << c.db << " " << c.type;
+  }
+  EXPECT_EQ(Errors(), 0u);
+  SetVar(8, 99);
+  Run({250, 50, -1, 0, Flags(kDirect, 0, kSystem, kRead), 2000008});
+  ASSERT_EQ(Errors(), 1u);
+  EXPECT_EQ(RecordedErrorReports()[0].line2, "ｼｽﾃﾑDB タイプ50");
+  EXPECT_EQ(Var(8), 99);
+}
+
 // Refused cell writes and reads: each reports its message and leaves the
 // cell and the target as they were; value kinds without a meaning do nothing.
 TEST_F(DatabaseCommandTest, RefusedWritesAndReadsReportAndChangeNothing) {

@@ -123,13 +123,16 @@ TEST_F(PictureCommandTest, SourcesByVariableTextAndWindowKinds) {
   EXPECT_EQ(Picture(3).followsMap, 0);
 }
 
-TEST_F(PictureCommandTest, ZoomModesAndTintFromValues) {
+// A tint is the packed word (red, green, blue at 0..200 each) unless its
+// flag asks for three values.
+TEST_F(PictureCommandTest, ZoomModesAndTintPackedOrFromValues) {
   auto tinted = ShowLine(kShow | kZoomYOnly, 1, 0, 0, 0, 0, 150, kTintFromValues);
   tinted.insert(tinted.end(), {2000001, 2000002, 2000003});
   RunCommonEvent(CommandListBuilder()
                      .Add(0, tinted, {"Picture/a.png"})
                      .Add(0, ShowLine(kShow | kZoomXOnly, 2, 0, 0, 0, 0, 150), {"Picture/a.png"})
-                     .Add(0, ShowLine(kShow | kZoomKeep, 2, 0, 0, 0, 0, 300), {"Picture/a.png"}),
+                     .Add(0, ShowLine(kShow | kZoomKeep, 2, 0, 0, 0, 0, 300), {"Picture/a.png"})
+                     .Add(0, ShowLine(kShow, 3, 0, 0, 0, 0, 100, 200 << 16 | 50 << 8 | 100), {"Picture/a.png"}),
                  1, [] {
                    SetVar(1, 250);
                    SetVar(2, 50);
@@ -143,6 +146,9 @@ TEST_F(PictureCommandTest, ZoomModesAndTintFromValues) {
   EXPECT_EQ(Picture(1).tintB, 0);
   EXPECT_EQ(Picture(2).zoomX, 150);
   EXPECT_EQ(Picture(2).zoomY, 100);
+  EXPECT_EQ(Picture(3).tintR, 254);
+  EXPECT_EQ(Picture(3).tintG, -127);
+  EXPECT_EQ(Picture(3).tintB, 0);
 }
 
 // The four-corner form: corner 1 from x and y, corners 2..4 as x, y pairs

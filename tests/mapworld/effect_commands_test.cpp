@@ -266,8 +266,10 @@ TEST_F(EffectCommandsTest, MaskTargetFillsStampsAndSwitchesUse) {
   EXPECT_EQ(g_Player.effectFlag, 1);
   EXPECT_EQ(g_Map.FindEvent(kCommandEventId)->effectFlag, 1);
   EXPECT_EQ(g_Map.FindEvent(kOtherCommandEventId)->effectFlag, 1);
+  // Off for event 2 alone: the events outside the range keep theirs.
   RunOne({290, Effect(3, 8), 0, 2, 2});
   EXPECT_EQ(g_Map.FindEvent(kOtherCommandEventId)->effectFlag, 0);
+  EXPECT_EQ(g_Map.FindEvent(kCommandEventId)->effectFlag, 1);
   EXPECT_EQ(g_Player.effectFlag, 1);
   // Tile layers.
   RunOne({290, Effect(3, 9), 0});
