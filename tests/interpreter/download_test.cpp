@@ -16,6 +16,7 @@
 #include "services/path_utils.h"
 #include "tests/interpreter/interpreter_fixture.h"
 #include "tests/support/http_test_server.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/zip_writer.h"
 
 namespace {
@@ -299,6 +300,31 @@ TEST_F(DownloadTest, DestinationsOutsideTheGameFolderAreRefused) {
     ASSERT_EQ(RecordedErrorReports().size(), 1u);
     EXPECT_EQ(RecordedErrorReports()[0].line1, "エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)");
   }
+}
+
+// The game's documents folder itself, named by its marker and a separator,
+// is a destination inside the game's folders.
+TEST_F(DownloadTest, TheGamesDocumentsFolderItselfTakesADownload) {
+  const std::string home = folder_ + "-home";
+  ScopedEnvironment homeSetting("HOME", home);
+  ScopedEnvironment config("XDG_CONFIG_HOME", home + "/config");
+  if (g_BasicGameData.strings.empty()) g_BasicGameData.strings.resize(1);
+  g_BasicGameData.strings[0] = "Quest";
+  std::error_code ec;
+  fs::remove_all(home, ec);
+  fs::create_directories(home + "/Documents/My Games/Quest");
+  test_support::LocalHttpServer server(served_, false);
+  ASSERT_TRUE(server.Running());
+  for (const char* destination : {"<<MYGAMES>>/", "<<MYGAMES>>\\"}) {
+    SCOPED_TRACE(destination);
+    fs::remove(home + "/Documents/My Games/Quest/hello.txt", ec);
+    RunDownload(server.Url("/files/hello.txt"), destination, 0, kSaveFile);
+    EXPECT_EQ(Status(), DownloadStatusCode::Done);
+    std::ifstream in(home + "/Documents/My Games/Quest/hello.txt", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "hello world");
+  }
+  EXPECT_TRUE(RecordedErrorReports().empty());
+  fs::remove_all(home, ec);
 }
 
 TEST_F(DownloadTest, BrowserModeOpensOnlyWebAddresses) {

@@ -89,6 +89,7 @@ TEST_F(MapCommandsTest, ScrollByTilesOrPixelsWithAndWithoutTheWait) {
   } cases[] = {
       {0, 5, 0, 5 * 32 * kQuarter, 0},        // tiles
       {0x200, 5, -3, 5 * kQuarter, 3 * kQuarter},  // pixels
+      {0, 999999, 0, 999999 * 32 * kQuarter, 0},  // the largest literal: far past any map, kept
   };
   for (const Case& c : cases) {
     g_Map.scrollLeftX = g_Map.scrollLeftY = 0;
@@ -97,6 +98,13 @@ TEST_F(MapCommandsTest, ScrollByTilesOrPixelsWithAndWithoutTheWait) {
     EXPECT_EQ(g_Map.scrollLeftY, c.expectY) << c.flags;
     EXPECT_EQ(g_Map.scrollDirX, c.dx > 0 ? 6 : 4);
   }
+  // From variables: past 2^20 tiles a scroll is cut there.
+  SetVar(1, 2000000);
+  SetVar(2, -2000000);
+  RunOne({281, 0, 1100001, 1100002});
+  EXPECT_EQ(g_Map.scrollLeftX, (1 << 20) * 32 * kQuarter);
+  EXPECT_EQ(g_Map.scrollLeftY, (1 << 20) * 32 * kQuarter);
+  EXPECT_EQ(g_Map.scrollDirY, 8);
   // Without the wait the next line runs in the same frame; with it, only
   // once the scroll has no distance left.
   SetVar(9, 0);
@@ -170,6 +178,10 @@ TEST_F(MapCommandsTest, RewritingABlockOfAnAutotileShapesItsCorners) {
   RunOne({242, 1, 13, 11, 1, 1, 0});
   EXPECT_EQ(Cell(0, 13, 11), 104444);
   EXPECT_EQ(Cell(0, 12, 11), 604141);
+  // The same autotile above the block joins its top row: the cell below the
+  // rewrite is shaped again too.
+  RunOne({242, 1, 11, 9, 1, 1, 5});
+  EXPECT_EQ(Cell(0, 11, 10), 603344);
 }
 
 TEST_F(MapCommandsTest, RewritesAreCutAtTheEdgeAndRefusedOutsideTheMap) {
@@ -317,6 +329,7 @@ TEST_F(PartyTest, MembersAreInsertedReplacedAndRemoved) {
       {{"a", "b", "c"}, {270, 2, 3}, "n", {"a", "b", "n", "", "", ""}},
       {{"a", "b", "c"}, {270, 0, 1}, "", {"", "b", "c", "", "", ""}},
       {{"x", "b", "x"}, {270, 3, 0}, "x", {"", "b", "", "", "", ""}},
+      {{"x", "b", "c", "d", "e", "x"}, {270, 3, 0}, "x", {"", "b", "c", "d", "e", ""}},  // the last follower too
       {{"", "b", "", "d"}, {270, 4 | 0 << 4}, "", {"b", "d", "", "", "", ""}},
       {{"", "b", "", "", "", "f"}, {270, 4 | 0 << 4}, "", {"b", "f", "", "", "", ""}},  // the last follower too
       {{"a", "b"}, {270, 4 | 1 << 4}, "", {"", "", "", "", "", ""}},
