@@ -54,6 +54,7 @@ Names NamesOf(Format format) {
     case Format::Mpeg4Mp4: return {"mp4", "mpeg4", "aac"};
     case Format::Mpeg1: return {"mpeg", "mpeg1video", "mp2"};
     case Format::OggTheora: return {"ogg", "libtheora", "libvorbis"};
+    case Format::PngAlphaMov: return {"mov", "png", "pcm_s16le"};
   }
   return {"avi", "mpeg4", "pcm_s16le"};
 }
@@ -145,7 +146,9 @@ std::vector<uint8_t> SolidColorMovie(const MovieSpec& recipe) {
   AVCodecContext* codec = avcodec_alloc_context3(encoder);
   codec->width = recipe.width;
   codec->height = recipe.height;
-  codec->pix_fmt = AV_PIX_FMT_YUV420P;
+  const bool alpha = recipe.format == Format::PngAlphaMov;
+  const AVPixelFormat pixelFormat = alpha ? AV_PIX_FMT_RGBA : AV_PIX_FMT_YUV420P;
+  codec->pix_fmt = pixelFormat;
   codec->time_base = AVRational{1, recipe.framesPerSecond};
   codec->framerate = AVRational{recipe.framesPerSecond, 1};
   codec->gop_size = recipe.keyframeInterval;
@@ -166,17 +169,17 @@ std::vector<uint8_t> SolidColorMovie(const MovieSpec& recipe) {
     stream->avg_frame_rate = codec->framerate;
     ok = avformat_write_header(format, nullptr) >= 0;
   }
-  frame->format = AV_PIX_FMT_YUV420P;
+  frame->format = pixelFormat;
   frame->width = recipe.width;
   frame->height = recipe.height;
   ok = ok && av_frame_get_buffer(frame, 0) >= 0;
-  sws = ok ? sws_getContext(recipe.width, recipe.height, AV_PIX_FMT_RGB32, recipe.width, recipe.height, AV_PIX_FMT_YUV420P,
+  sws = ok ? sws_getContext(recipe.width, recipe.height, AV_PIX_FMT_RGB32, recipe.width, recipe.height, pixelFormat,
                             SWS_POINT | SWS_ACCURATE_RND | SWS_BITEXACT, nullptr, nullptr, nullptr)
            : nullptr;
   ok = ok && sws;
   std::vector<uint32_t> rgb(static_cast<size_t>(recipe.width) * recipe.height);
   for (size_t i = 0; ok && i < recipe.frameColors.size(); ++i) {
-    std::fill(rgb.begin(), rgb.end(), 0xFF000000u | recipe.frameColors[i]);
+    std::fill(rgb.begin(), rgb.end(), alpha ? recipe.frameColors[i] : 0xFF000000u | recipe.frameColors[i]);
     const uint8_t* source[4] = {reinterpret_cast<const uint8_t*>(rgb.data()), nullptr, nullptr, nullptr};
     const int strides[4] = {recipe.width * 4, 0, 0, 0};
     ok = av_frame_make_writable(frame) >= 0;

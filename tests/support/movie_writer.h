@@ -1,7 +1,8 @@
 // Test-side writer of tiny movies: one solid colour per frame, encoded with
-// FFmpeg's own encoders (MPEG-4 in AVI and MP4, MPEG-1, Ogg Theora), with a
-// sine tone as their sound when asked (PCM in AVI, AAC in MP4, MP2 in
-// MPEG-1, Vorbis in Ogg).
+// FFmpeg's own encoders (MPEG-4 in AVI and MP4, MPEG-1, Ogg Theora, and PNG
+// frames with an alpha channel in QuickTime), with a sine tone as their sound
+// when asked (PCM in AVI and QuickTime, AAC in MP4, MP2 in MPEG-1, Vorbis in
+// Ogg).
 #pragma once
 
 #include <cstdint>
@@ -9,7 +10,7 @@
 
 namespace moviefiles {
 
-enum class Format { Mpeg4Avi, Mpeg4Mp4, Mpeg1, OggTheora };
+enum class Format { Mpeg4Avi, Mpeg4Mp4, Mpeg1, OggTheora, PngAlphaMov };
 
 struct MovieSpec {
   Format format = Format::Mpeg4Avi;
@@ -19,7 +20,8 @@ struct MovieSpec {
   int framesPerSecond = 10;
   // Keyframe distance in frames.
   int keyframeInterval = 4;
-  // One 0xRRGGBB colour per frame.
+  // One 0xRRGGBB colour per frame; for PngAlphaMov 0xAARRGGBB, straight
+  // (not premultiplied) colour with its opacity.
   std::vector<uint32_t> frameColors;
   // A mono sine tone of this pitch for as long as the frames last; 0: no
   // sound stream.

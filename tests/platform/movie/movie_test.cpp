@@ -229,6 +229,36 @@ TEST_F(MovieTest, EveryContainerPlays) {
   }
 }
 
+TEST_F(MovieTest, TranslucentFramesShowPremultipliedInEveryPixel) {
+  // Lossless frames with an alpha channel: the image holds each straight
+  // colour multiplied by its opacity (rounded), in every row and column.
+  const struct {
+    uint32_t straight, shown;
+  } frames[] = {
+      {0x80E02020u, 0x80701010u},  // half opaque
+      {0x40FFFFFFu, 0x40404040u},  // a quarter
+      {0xFF2020E0u, 0xFF2020E0u},  // opaque: unchanged
+      {0x00E02020u, 0x00000000u},  // clear
+  };
+  moviefiles::MovieSpec recipe;
+  recipe.format = Format::PngAlphaMov;
+  recipe.width = 30;
+  recipe.height = 18;
+  for (const auto& frame : frames) recipe.frameColors.push_back(frame.straight);
+  const Platform::Handle movie = Load("glass.mov", moviefiles::SolidColorMovie(recipe));
+  ASSERT_NE(movie, Platform::kNoHandle) << Platform::LastImageError();
+  ASSERT_EQ(Platform::CountMovieFrames(movie), 4);
+  for (size_t i = 0; i < std::size(frames); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(Platform::SeekMovieTo(movie, static_cast<int32_t>(i) * 100 + 50), 0);
+    int wrong = 0;
+    for (int y = 0; y < recipe.height; ++y)
+      for (int x = 0; x < recipe.width; ++x) wrong += ImagePixel(movie, x, y) != frames[i].shown;
+    EXPECT_EQ(wrong, 0) << std::hex << "corner " << ImagePixel(movie, 0, 0) << ", last "
+                        << ImagePixel(movie, recipe.width - 1, recipe.height - 1);
+  }
+}
+
 TEST_F(MovieTest, SubImagesAndDrawsShowTheCurrentFrame) {
   const Platform::Handle movie = Load("four.avi", FourColours(Format::Mpeg4Avi, 10));
   ASSERT_NE(movie, Platform::kNoHandle) << Platform::LastImageError();

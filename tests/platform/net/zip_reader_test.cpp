@@ -26,6 +26,42 @@ TEST(ZipReaderTest, WalksEntriesWithTheirKindAndData) {
   EXPECT_FALSE(zip->Next(&entry));
 }
 
+TEST(ZipReaderTest, AnEntryOfExactlyTheLimitIsReadAndOneByteMoreIsRefused) {
+  // Sizes around limits that fall inside the first piece read and on a
+  // piece's end further in.
+  const struct {
+    size_t size;
+    uint64_t limit;
+    Platform::ZipReadResult result;
+  } cases[] = {
+      {999, 1000, Platform::ZipReadResult::Ok},
+      {1000, 1000, Platform::ZipReadResult::Ok},
+      {1001, 1000, Platform::ZipReadResult::TooLarge},
+      {1, 1, Platform::ZipReadResult::Ok},
+      {1, 0, Platform::ZipReadResult::TooLarge},
+      {163840, 163840, Platform::ZipReadResult::Ok},
+      {163841, 163840, Platform::ZipReadResult::TooLarge},
+      {200000, 200000, Platform::ZipReadResult::Ok},
+      {200001, 200000, Platform::ZipReadResult::TooLarge},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.size << " bytes, limit " << c.limit);
+    std::string content(c.size, '\0');
+    for (size_t i = 0; i < c.size; ++i) content[i] = static_cast<char>('a' + (i * 7 + i / 251) % 26);
+    std::string bytes = test_support::MakeZip({{"f.bin", content}});
+    auto zip = Platform::ZipArchive::Open(&bytes);
+    ASSERT_TRUE(zip);
+    Platform::ZipEntry entry;
+    ASSERT_TRUE(zip->Next(&entry));
+    std::string data;
+    EXPECT_EQ(zip->Read(&data, c.limit), c.result);
+    if (c.result == Platform::ZipReadResult::Ok)
+      EXPECT_TRUE(data == content) << data.size() << " bytes read";
+    else
+      EXPECT_LE(data.size(), c.limit);
+  }
+}
+
 TEST(ZipReaderTest, ReadsStopAtTheLimitAndDamageIsReported) {
   std::string bytes = test_support::MakeZip({{"big.bin", std::string(100000, 'z')}});
   auto zip = Platform::ZipArchive::Open(&bytes);
