@@ -190,8 +190,9 @@ std::vector<uint8_t> SolidColorMovie(const MovieSpec& recipe) {
   }
   ok = ok && Encode(codec, format, stream, nullptr, packet);
   if (ok && tone.codec) {
-    // The tone lasts as long as the frames.
-    const int64_t total = static_cast<int64_t>(recipe.frameColors.size()) * recipe.toneSampleRate / recipe.framesPerSecond;
+    const int64_t total = recipe.toneMs > 0 ? int64_t{recipe.toneMs} * recipe.toneSampleRate / 1000
+                                            : static_cast<int64_t>(recipe.frameColors.size()) *
+                                                  recipe.toneSampleRate / recipe.framesPerSecond;
     const int frameSamples = tone.codec->frame_size > 0 ? tone.codec->frame_size : kPcmFrameSamples;
     AVFrame* f = tone.frame;
     f->format = tone.codec->sample_fmt;

@@ -28,6 +28,8 @@ struct MovieSpec {
   int toneHz = 0;
   double toneAmplitude = 0.5;  // of full scale
   int toneSampleRate = 44100;
+  // How long the tone lasts; 0: as long as the frames.
+  int toneMs = 0;
 };
 
 // The file's bytes; empty when the encoder or muxer is missing.

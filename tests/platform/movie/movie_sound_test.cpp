@@ -16,6 +16,7 @@
 #include "platform/graphics.h"
 #include "platform/host/headless.h"
 #include "platform/movie.h"
+#include "platform/movie/movie_audio.h"
 #include "platform/sound.h"
 #include "tests/platform/audio/audio_test_support.h"
 #include "tests/support/memory_game_files.h"
@@ -197,6 +198,42 @@ TEST_F(MovieSoundTest, EveryContainersSoundPlays) {
     EXPECT_NEAR(Rms(Render(0.3), At(50)), kFullRms, kFullRms * 0.1);
     Platform::ReleaseHandle(movie);
     loaded_.clear();
+  }
+}
+
+TEST_F(MovieSoundTest, ASoundLongerThanThePictureEndsWithIt) {
+  // Half a second of picture, a whole second of tone.
+  moviefiles::MovieSpec recipe;
+  recipe.format = Format::Mpeg4Avi;
+  recipe.framesPerSecond = kFps;
+  recipe.frameColors.assign(5, 0x808080);
+  recipe.toneHz = kToneHz;
+  recipe.toneAmplitude = kToneAmplitude;
+  recipe.toneMs = 1000;
+  const Platform::Handle movie = Load("long.avi", moviefiles::SolidColorMovie(recipe));
+  ASSERT_NE(movie, Platform::kNoHandle) << Platform::LastImageError();
+  ASSERT_EQ(Platform::StartMovie(movie), 0);
+  const std::vector<int16_t> heard = Render(0.8);
+  EXPECT_NEAR(Rms(heard, 0, At(490)), kFullRms, kFullRms * 0.02);
+  EXPECT_LT(Rms(heard, At(500) + kFadeSamples), kSilentRms);
+
+  // Read on its own, the sound gives exactly the frames up to the picture's
+  // end, from wherever it is read, and nothing after them.
+  const int64_t length = rate_ / 2;
+  const struct {
+    int64_t from, ask, got;
+  } reads[] = {{0, length + 4000, length}, {length - 100, 4000, 100}, {length - 1, 1, 1}, {length, 4000, 0}};
+  for (const auto& r : reads) {
+    SCOPED_TRACE(testing::Message() << "from " << r.from << " asking " << r.ask);
+    auto sound = Platform::Internal::MovieAudioDecoder::Open("long.avi", rate_, length);
+    ASSERT_TRUE(sound);
+    ASSERT_TRUE(sound->Seek(r.from));
+    std::vector<int16_t> out(static_cast<size_t>(r.ask) * 2);
+    int64_t got = 0;
+    for (int64_t n; got < r.ask && (n = sound->Read(out.data() + got * 2, r.ask - got)) > 0;) got += n;
+    EXPECT_EQ(got, r.got);
+    if (r.got > 1) EXPECT_GT(Rms(out, 0, static_cast<size_t>(r.got) * 2), kFullRms * 0.5);
+    EXPECT_EQ(sound->Read(out.data(), r.ask), 0);
   }
 }
 
