@@ -101,9 +101,12 @@ TEST_F(VariablePlusItemsTest, PageAndRouteItemsOfMapEvents) {
       {kPlayerCharacterId, 26, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(Character(c.who, c.item), c.expected) << c.who << " item " << c.item;
-  // Older data reads no trigger of a pageless event as 0.
-  g_BasicGameData.DataVersion() = 229;
-  EXPECT_EQ(Character(kPagelessEvent, 13), 0);
+  // Data from version 230 reads no trigger of a pageless event as -1, older
+  // data as 0.
+  for (const auto& [version, trigger] : {std::pair{230, -1}, std::pair{229, 0}}) {
+    g_BasicGameData.DataVersion() = version;
+    EXPECT_EQ(Character(kPagelessEvent, 13), trigger) << "data version " << version;
+  }
 }
 
 // From data version 321 an erased event answers -1 for its page, trigger,
