@@ -22,6 +22,18 @@ class MapEntryTest : public MapWorldTest {
     maptest::UseMapSettings({settings});
     SetupMap(maptest::BlankMap(10, 8), 0);
   }
+  // Writes `game` into the test folder, reads its databases and tile sets
+  // and enters its map 0, as a start does.
+  void EnterWrittenGame(const shellgame::GameSpec& game) {
+    g_GameDataPath = folder_ + "/Data/";
+    ASSERT_TRUE(shellgame::WriteGame(g_GameDataPath, game));
+    Platform::InvalidateFolderCache();
+    LoadDatabases(g_GameDataPath, false);
+    ASSERT_FALSE(FatalShutdownRequested());
+    ASSERT_EQ(LoadTilesets(g_Map.tilesets, g_GameDataPath), 1);
+    g_Map.Setup(0);
+    ASSERT_EQ(g_Map.mapId, 0);
+  }
   // Holds a direction for one frame, then lets the step end.
   void StepPlayer(int32_t d) {
     g_Input.dir8 = d;
@@ -125,14 +137,7 @@ TEST_F(MapEntryTest, TheTestPlayReloadTakesThePanoramaFromTheEditedMapSettings) 
     gamefiles::SimpleType maps{"Maps", {2000, 1000, 1001, 1002, 1003}, {{-2, -2, 0, c.field}},
                                {{game.maps[0].fileName}}, {}, {}, {}, 0};
     game.extraSystemTypes.push_back({0, maps});
-    g_GameDataPath = folder_ + "/Data/";
-    ASSERT_TRUE(shellgame::WriteGame(g_GameDataPath, game));
-    Platform::InvalidateFolderCache();
-    LoadDatabases(g_GameDataPath, false);
-    ASSERT_FALSE(FatalShutdownRequested());
-    ASSERT_EQ(LoadTilesets(g_Map.tilesets, g_GameDataPath), 1);
-    g_Map.Setup(0);
-    ASSERT_EQ(g_Map.mapId, 0);
+    ASSERT_NO_FATAL_FAILURE(EnterWrittenGame(game));
     g_SystemState.Value(kSysPanoramaNumber) = 7;  // an event chose a panorama meanwhile
 
     g_Map.ReloadEditedGameData();
@@ -140,7 +145,6 @@ TEST_F(MapEntryTest, TheTestPlayReloadTakesThePanoramaFromTheEditedMapSettings) 
     EXPECT_EQ(g_SystemState.Value(kSysPanoramaNumber), c.number);
   }
 }
-
 
 // A reload that meets a damaged file stops there: the author sees one box,
 // and the files the reload had not reached yet keep their names.
@@ -153,14 +157,7 @@ TEST_F(MapEntryTest, TheTestPlayReloadStopsAtTheFirstDamagedFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "first damaged: " << c.damagedFiles[0]);
     shellgame::GameSpec game;
-    g_GameDataPath = folder_ + "/Data/";
-    ASSERT_TRUE(shellgame::WriteGame(g_GameDataPath, game));
-    Platform::InvalidateFolderCache();
-    LoadDatabases(g_GameDataPath, false);
-    ASSERT_FALSE(FatalShutdownRequested());
-    ASSERT_EQ(LoadTilesets(g_Map.tilesets, g_GameDataPath), 1);
-    g_Map.Setup(0);
-    ASSERT_EQ(g_Map.mapId, 0);
+    ASSERT_NO_FATAL_FAILURE(EnterWrittenGame(game));
     const std::string mapFile = "Data/" + game.maps[0].fileName;
     for (const std::string& f : c.damagedFiles) Put("Data/" + f, {1, 2, 3, 4, 5, 6, 7});
     Put(mapFile, {1, 2, 3, 4, 5, 6, 7});

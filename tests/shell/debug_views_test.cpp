@@ -49,6 +49,16 @@ void RunScript(int32_t poll) {
   if (poll > 2000) Platform::Headless::RequestClose();  // a stuck view ends the test
 }
 
+// A game screen of w x h, dark grey, for the views to draw over.
+void UseDarkScreen(int w, int h) {
+  g_ScreenWidth = w;
+  g_ScreenHeight = h;
+  ASSERT_EQ(Platform::SetScreenMode(w, h, 32, 60), 0);
+  Platform::SetDrawTarget(Platform::kBackBuffer);
+  Platform::SetBlendMode(Platform::kBlendNone, 255);
+  Platform::DrawRect(0, 0, w, h, Platform::PackColor(40, 40, 40), true);
+}
+
 void Down(int scanCode) { Platform::Headless::InjectKey(scanCode, true); }
 void Up(int scanCode) { Platform::Headless::InjectKey(scanCode, false); }
 
@@ -416,12 +426,7 @@ TEST_F(DebugViewsTest, TheGaugeFrameClosesFiveAboveTheBottom) {
   } cases[] = {{640, 480, 620}, {800, 600, 780}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.w);
-    g_ScreenWidth = c.w;
-    g_ScreenHeight = c.h;
-    ASSERT_EQ(Platform::SetScreenMode(c.w, c.h, 32, 60), 0);
-    Platform::SetDrawTarget(Platform::kBackBuffer);
-    Platform::SetBlendMode(Platform::kBlendNone, 255);
-    Platform::DrawRect(0, 0, c.w, c.h, Platform::PackColor(40, 40, 40), true);
+    ASSERT_NO_FATAL_FAILURE(UseDarkScreen(c.w, c.h));
     ClearDebugViewPagesShown();
     g_script.clear();
     Tap(1, scan::Z);
@@ -568,12 +573,7 @@ TEST_F(VariableViewTest, TheGaugeFrameClosesOnTheLastRow) {
   } cases[] = {{640, 480}, {800, 600}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.w);
-    g_ScreenWidth = c.w;
-    g_ScreenHeight = c.h;
-    ASSERT_EQ(Platform::SetScreenMode(c.w, c.h, 32, 60), 0);
-    Platform::SetDrawTarget(Platform::kBackBuffer);
-    Platform::SetBlendMode(Platform::kBlendNone, 255);
-    Platform::DrawRect(0, 0, c.w, c.h, Platform::PackColor(40, 40, 40), true);
+    ASSERT_NO_FATAL_FAILURE(UseDarkScreen(c.w, c.h));
     ClearDebugViewPagesShown();
     g_script.clear();
     Platform::Headless::Frame f;
