@@ -237,7 +237,6 @@ TEST_F(TextDrawTest, PositionMarkersPlaceThePen) {
 // a small glyph after it sits at the new pen position. Older data keeps the
 // line's tallest glyph, so the small glyph sits on the big one's baseline.
 TEST_F(TextDrawTest, AVerticalPositionStartsTheLineHeightAfreshFromVersion220) {
-  const int32_t keptVersion = g_BasicGameData.DataVersion();
   struct Case {
     int32_t version;
     int offset;  // how far below y 20 the small glyph's box starts
@@ -259,7 +258,6 @@ TEST_F(TextDrawTest, AVerticalPositionStartsTheLineHeightAfreshFromVersion220) {
     ASSERT_GE(top, 0) << "the small glyph is drawn";
     EXPECT_NEAR(top, 20 + c.offset, 2);
   }
-  g_BasicGameData.DataVersion() = keptVersion;
 }
 
 // "\space[n]" sets the gap below every following line: a larger n moves

@@ -1,6 +1,7 @@
 // The picture and variable views of test play under scripted input: pages
 // by press, hold and wheel, page memory, the under-the-mouse filter, the
 // rows they list, the gauges and leaving when the window closes.
+#include <array>
 #include <functional>
 #include <map>
 
@@ -47,6 +48,21 @@ void RunScript(int32_t poll) {
   auto it = g_script.find(poll);
   if (it != g_script.end()) it->second();
   if (poll > 2000) Platform::Headless::RequestClose();  // a stuck view ends the test
+}
+
+// A four-corner picture standing still at the given corners (top left, top
+// right, bottom left, bottom right).
+PictureDebugRecord FourCorners(int32_t number, const std::string& file, const std::array<double, 4>& xs,
+                               const std::array<double, 4>& ys) {
+  PictureDebugRecord quad;
+  quad.number = number;
+  quad.fourCorners = 1;
+  quad.fileName = file;
+  for (size_t i = 0; i < 4; ++i) {
+    quad.cornerX[i] = quad.startCornerX[i] = xs[i];
+    quad.cornerY[i] = quad.startCornerY[i] = ys[i];
+  }
+  return quad;
 }
 
 // A game screen of w x h, dark grey, for the views to draw over.
@@ -331,15 +347,7 @@ TEST_F(DebugViewsTest, EntryRowsDescribeEachKindOfPicture) {
   window.fileName = "win.png";
   window.anchor = 9;  // no name
 
-  PictureDebugRecord quad;
-  quad.number = 10;
-  quad.fourCorners = 1;
-  quad.fileName = "q.png";
-  const double xs[4] = {0, 64, 0, 64}, ys[4] = {0, 0, 32, 32};
-  for (int i = 0; i < 4; ++i) {
-    quad.cornerX[i] = quad.startCornerX[i] = xs[i];
-    quad.cornerY[i] = quad.startCornerY[i] = ys[i];
-  }
+  const PictureDebugRecord quad = FourCorners(10, "q.png", {0, 64, 0, 64}, {0, 0, 32, 32});
   pictures.list = {plain, text, window, quad};
   Tap(1, scan::Z);
   ShowPictureDebugView();
@@ -367,15 +375,7 @@ TEST_F(DebugViewsTest, SeparatorsAndTheFourCornerMiniMapSitBesideTheirEntries) {
   PictureDebugRecord plain;
   plain.number = 1;
   plain.fileName = "a.png";
-  PictureDebugRecord quad;
-  quad.number = 2;
-  quad.fourCorners = 1;
-  quad.fileName = "q.png";
-  const double xs[4] = {0, 640, 0, 640}, ys[4] = {0, 0, 480, 480};
-  for (int i = 0; i < 4; ++i) {
-    quad.cornerX[i] = quad.startCornerX[i] = xs[i];
-    quad.cornerY[i] = quad.startCornerY[i] = ys[i];
-  }
+  const PictureDebugRecord quad = FourCorners(2, "q.png", {0, 640, 0, 640}, {0, 0, 480, 480});
   pictures.list = {plain, quad};
   Platform::SetDrawTarget(Platform::kBackBuffer);
   Platform::SetBlendMode(Platform::kBlendNone, 255);

@@ -26,6 +26,9 @@ using DW = DebugWindow;
 
 ErrorBoxInput PressAtOnce() { return ErrorBoxInput{false, true, true}; }
 
+// The colours of the window's raised parts, scroll tracks and arrows.
+constexpr uint32_t kLight = 0xFFFFFF, kDark = 0x696969, kFace = 0xF0F0F0, kTrack = 0xE6E6E6, kBlack = 0x000000;
+
 class DebugWindowTest : public ShellRunTest {
  protected:
   void SetUp() override {
@@ -51,6 +54,13 @@ class DebugWindowTest : public ShellRunTest {
     g_DebugWindowDirty = 0;
     g_StartMonitorRect = MonitorRect{};
     ShellRunTest::TearDown();
+  }
+  // Opens the window on `first` (when given) and then lines n0, n1, ...
+  static void OpenWithNumberedLines(int count, const std::string& first = "") {
+    OpenDebugWindow();
+    if (!first.empty()) AppendDebugText(first + "\r\n");
+    for (int i = 0; i < count; ++i) AppendDebugText("n" + std::to_string(i) + "\r\n");
+    ServiceDebugWindow();
   }
   static void Click(const DW::Rect& r) {
     ToolTest::InjectButton(r.x + r.w / 2, r.y + r.h / 2, Platform::kMouseLeft, true);
@@ -290,9 +300,7 @@ TEST_F(DebugWindowTest, TheTailStartsOnACharacterOfTheGamesCodePage) {
 }
 
 TEST_F(DebugWindowTest, WheelAndScrollBarsMoveTheViewWithinTheText) {
-  OpenDebugWindow();
-  for (int i = 0; i < 120; ++i) AppendDebugText("n" + std::to_string(i) + "\r\n");
-  ServiceDebugWindow();
+  OpenWithNumberedLines(120);
   const DW& view = TheDebugWindow();
   const int bottom = view.TopLine();
   ASSERT_GT(bottom, 10);
@@ -329,15 +337,12 @@ TEST_F(DebugWindowTest, WheelAndScrollBarsMoveTheViewWithinTheText) {
 // top and left edge and a dark bottom and right edge; each arrow has its
 // black triangle in its middle.
 TEST_F(DebugWindowTest, RaisedEdgesAndArrowTrianglesSitOnTheirParts) {
-  OpenDebugWindow();
-  for (int i = 0; i < 120; ++i) AppendDebugText("n" + std::to_string(i) + "\r\n");
-  ServiceDebugWindow();
+  OpenWithNumberedLines(120);
   ToolTest::Presented f;
   ASSERT_TRUE(ToolTest::LastPresent(&f));
   ASSERT_EQ(f.width, DW::kWidth);
   const DW::Rect b = DW::ButtonRect(), v = DW::VerticalBarRect(), h = DW::HorizontalBarRect();
   const int s = DW::kScrollBar;
-  const uint32_t kLight = 0xFFFFFF, kDark = 0x696969, kFace = 0xF0F0F0, kBlack = 0x000000;
   const struct {
     const char* what;
     int x, y;
@@ -370,9 +375,7 @@ TEST_F(DebugWindowTest, RaisedEdgesAndArrowTrianglesSitOnTheirParts) {
 // in view: at the top just below the upper arrow, at the end just above the
 // lower one, and in between in proportion.
 TEST_F(DebugWindowTest, TheThumbFollowsTheFirstLineInView) {
-  OpenDebugWindow();
-  for (int i = 0; i < 120; ++i) AppendDebugText("n" + std::to_string(i) + "\r\n");
-  ServiceDebugWindow();
+  OpenWithNumberedLines(120);
   const DW& view = TheDebugWindow();
   const int total = static_cast<int>(view.Lines().size());
   const int visible = view.VisibleLines();
@@ -394,11 +397,11 @@ TEST_F(DebugWindowTest, TheThumbFollowsTheFirstLineInView) {
     ToolTest::Presented f;
     ASSERT_TRUE(ToolTest::LastPresent(&f));
     auto pixel = [&](int y) { return f.pixels[static_cast<size_t>(bar.y + y) * f.width + bar.x + 8] & 0xFFFFFF; };
-    EXPECT_EQ(pixel(start), 0xFFFFFFu) << "the thumb's top edge at " << start;
-    EXPECT_EQ(pixel(start + 1), 0xF0F0F0u) << "the thumb's face";
-    EXPECT_EQ(pixel(start + thumb - 1), 0x696969u) << "the thumb's bottom edge";
-    if (start > DW::kScrollBar) EXPECT_EQ(pixel(start - 1), 0xE6E6E6u) << "the track above the thumb";
-    if (start + thumb < bar.h - DW::kScrollBar) EXPECT_EQ(pixel(start + thumb), 0xE6E6E6u) << "the track below";
+    EXPECT_EQ(pixel(start), kLight) << "the thumb's top edge at " << start;
+    EXPECT_EQ(pixel(start + 1), kFace) << "the thumb's face";
+    EXPECT_EQ(pixel(start + thumb - 1), kDark) << "the thumb's bottom edge";
+    if (start > DW::kScrollBar) EXPECT_EQ(pixel(start - 1), kTrack) << "the track above the thumb";
+    if (start + thumb < bar.h - DW::kScrollBar) EXPECT_EQ(pixel(start + thumb), kTrack) << "the track below";
   }
   EXPECT_EQ(view.TopLine(), 3);
 }
@@ -407,10 +410,7 @@ TEST_F(DebugWindowTest, TheThumbFollowsTheFirstLineInView) {
 // their inner edge pixel; the track pages towards the click's half, its
 // middle pixel counting as the far half.
 TEST_F(DebugWindowTest, ClicksOnTheBarsEdgePixelsPickArrowOrPage) {
-  OpenDebugWindow();
-  AppendDebugText(std::string(300, 'W') + "\r\n");
-  for (int i = 0; i < 120; ++i) AppendDebugText("n" + std::to_string(i) + "\r\n");
-  ServiceDebugWindow();
+  OpenWithNumberedLines(120, std::string(300, 'W'));
   DW& view = TheDebugWindow();
   const int page = view.VisibleLines(), wide = DW::TextRect().w;
   ASSERT_LT(page, 50);

@@ -100,13 +100,10 @@ TEST(SmfTimingTest, LengthAndPositionsFollowTheTempoMap) {
 
   // A track that ends inside the length of a meta event counts up to the
   // note before it, not to that event's time.
-  std::vector<uint8_t> cutLength = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0, 'M', 'T', 'r', 'k', 0, 0, 0, 0};
-  const std::vector<uint8_t> cutLengthEvents = {
-      0x00, 0x90, 60, 100,        // note on
-      0x83, 0x60, 0x80, 60, 0,    // at 480: note off
-      0x83, 0x60, 0xFF, 0x01, 0x80};  // at 960: a text event whose length goes on past the end
-  cutLength.insert(cutLength.end(), cutLengthEvents.begin(), cutLengthEvents.end());
-  cutLength[21] = static_cast<uint8_t>(cutLengthEvents.size());
+  const std::vector<uint8_t> cutLength = OneTrack({
+      0x00, 0x90, 60, 100,            // note on
+      0x83, 0x60, 0x80, 60, 0,        // at 480: note off
+      0x83, 0x60, 0xFF, 0x01, 0x80});  // at 960: a text event whose length goes on past the end
   ASSERT_TRUE(timing.Read(cutLength.data(), cutLength.size()));
   EXPECT_EQ(timing.totalTicks(), 480);
 
