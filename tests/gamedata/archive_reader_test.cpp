@@ -26,7 +26,7 @@ std::vector<uint8_t> Pattern(size_t n, uint32_t seed) {
   uint32_t x = seed;
   for (size_t i = 0; i < n; ++i) {
     x = x * 1664525u + 1013904223u;
-    out[i] = (i / 50) % 2 ? static_cast<uint8_t>("WOLFDATA"[i % 8]) : static_cast<uint8_t>(x >> 27);
+    out[i] = (i / 50) % 2 ? static_cast<uint8_t>("RUNNER"[i % 6]) : static_cast<uint8_t>(x >> 27);
   }
   return out;
 }
