@@ -285,6 +285,44 @@ TEST_F(ChoiceWindowTest, TheTextStartScalesWithThePixelScale) {
   g_ScreenScale = 1;
 }
 
+// From data version 230 a row reaches 4 screen pixels past the text on each
+// side and 3 above and below: fewer game pixels the larger the pixel scale.
+// The mouse picks a row only inside that reach (the edges themselves are
+// outside), and the cursor is drawn over the same rectangle.
+TEST_F(ChoiceWindowTest, ARowsReachShrinksInGamePixelsAsThePixelScaleGrows) {
+  g_SystemState.Value(kSysMouse) = 1;
+  struct Case {
+    int32_t scale, across, down;  // the reach in game pixels
+  };
+  for (const Case& c : {Case{1, 4, 3}, Case{2, 2, 1}, Case{3, 1, 1}}) {
+    SCOPED_TRACE(c.scale);
+    g_ScreenScale = c.scale;
+    OpenReady({"Alpha", "Beta"});
+    const TextBlock& b = choice_->textBlock;
+    const int32_t top = choice_->y + g_SystemState.Value(kSysChoiceWindowSetting27);
+    const int32_t middle1 = top + b.lineTops[1] + b.lineHeights[1] / 2, middle0 = top + b.lineHeights[0] / 2;
+    const int32_t left = choice_->x - c.across, right = choice_->x + choice_->width + c.across;
+    const auto rowAt = [&](int32_t mx, int32_t my) {
+      SetMouse(choice_->x + 2, middle0);
+      Step();
+      SetMouse(mx, my);
+      Step();
+      return choice_->selectedRow;
+    };
+    EXPECT_EQ(rowAt(left + 1, middle1), 1);
+    EXPECT_EQ(rowAt(left, middle1), 0);
+    EXPECT_EQ(rowAt(right - 1, middle1), 1);
+    EXPECT_EQ(rowAt(right, middle1), 0);
+    // Row 1's reach below its line.
+    const int32_t bottom = top + b.lineTops[1] + b.lineHeights[1] + c.down;
+    EXPECT_EQ(rowAt(choice_->x + 2, bottom - 1), 1);
+    EXPECT_EQ(rowAt(choice_->x + 2, bottom), 0);
+    choice_->Close();
+    Step();
+  }
+  g_ScreenScale = 1;
+}
+
 // Below data version 230 the frame and the row rectangle (the cursor and
 // the mouse's reach) sit at offsets fixed by the tile size; other tile
 // sizes take those of 32; the frame's bottom changes at version 228.
