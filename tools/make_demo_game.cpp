@@ -262,25 +262,40 @@ std::vector<EventCommandLine> VillagerTalk() {
 // file alone holds 1, and the common event "Journey loaded" runs by itself
 // while variable 10 is 1, that is only in a game loaded from the file. The
 // message under the load command shows only when there is nothing to load.
+// A save that could not be written keeps the file as it was (or none): the
+// sign counts its saves in variable 11 and reads the count back from the
+// file into variable 12, so it says "saved" only when the file holds this
+// save.
 constexpr int32_t kVar = 2000000;
-constexpr int32_t kLoadedMark = kVar + 10;
-constexpr int32_t kSetConstant = 0x00c, kVariableOperation = 121, kMessage = 101;
+constexpr int32_t kLoadedMark = kVar + 10, kSaveCount = kVar + 11, kCountInFile = kVar + 12;
+constexpr int32_t kSetConstant = 0x00c, kAddConstant = 0x10c, kVariableOperation = 121, kMessage = 101;
 
 EventCommandLine SetLoadedMark(int8_t indent, int32_t value) {
   return Line(indent, {kVariableOperation, kLoadedMark, value, 0, kSetConstant});
 }
 
 std::vector<EventCommandLine> SignMenu() {
-  constexpr int32_t kChoices = 102, kCase = 402, kCasesEnd = 499, kSaveLoad = 220;
+  constexpr int32_t kChoices = 102, kCase = 402, kCasesEnd = 499, kSaveLoad = 220, kReadFromSave = 221;
+  constexpr int32_t kVariableBranch = 111, kBranchCase = 401, kTwoConditions = 2, kEqual = 2, kNotEqual = 5;
   constexpr int32_t kThreeRowsNoCancel = 3 | (1 << 4);
   constexpr int32_t kSave = 0, kLoad = 1, kSlot = 1;
   return Framed({Line(0, {kMessage}, {"North: the lake.\nThe sign keeps your journey."}),
                  Line(0, {kChoices, kThreeRowsNoCancel}, {"Save the journey", "Load it", "Leave"}),
                  Line(0, {kCase, 2}),
+                 Line(1, {kVariableOperation, kSaveCount, 1, 0, kAddConstant}),
                  SetLoadedMark(1, 1),
                  Line(1, {kSaveLoad, kSave, kSlot}),
                  SetLoadedMark(1, 0),
-                 Line(1, {kMessage}, {"Your journey is saved."}),
+                 Line(1, {kReadFromSave, kCountInFile, kSlot, kSaveCount}),
+                 Line(1, {kVariableBranch, kTwoConditions, kCountInFile, kSaveCount, kEqual, kCountInFile, kSaveCount,
+                          kNotEqual}),
+                 Line(1, {kBranchCase, 1}),
+                 Line(2, {kMessage}, {"Your journey is saved."}),
+                 Line(2, {0}),
+                 Line(1, {kBranchCase, 2}),
+                 Line(2, {kMessage}, {"The journey could not be saved.\nThe last saved journey is kept."}),
+                 Line(2, {0}),
+                 Line(1, {kCasesEnd}),
                  Line(1, {0}),
                  Line(0, {kCase, 3}),
                  Line(1, {kSaveLoad, kLoad, kSlot}),
@@ -316,6 +331,46 @@ void PaintFaceIcon() {
   Box(6, 10, 4, 1, PackColor(160, 60, 60));
 }
 
+// The road leaves the village at the top of its middle column and enters the
+// lake's map at the bottom of its middle column; an event at each end
+// carries the player to the other map, one step inside it.
+constexpr int32_t kVillageMap = 0, kLakeMap = 1;
+struct Cell {
+  int x, y;
+};
+constexpr Cell kVillageNorthEnd{10, 0}, kVillageArrival{10, 1};
+constexpr Cell kLakeSouthEnd{12, 17}, kLakeArrival{12, 16};
+constexpr uint8_t kHalfTileReach = 1;
+
+// An invisible event that takes the player who walks into it to `to` on `map`.
+MapEventDefinition RoadEnd(int32_t id, Cell at, int32_t map, Cell to) {
+  constexpr int32_t kTransfer = 130, kPlayer = -1;
+  MapEventDefinition e;
+  e.id = id;
+  e.name = "Road";
+  e.x = at.x;
+  e.y = at.y;
+  e.pages[0].trigger = 3;  // the player touches it
+  e.pages[0].commands = {Line(0, {kTransfer, kPlayer, to.x, to.y, map, 0}), Line(0, {0})};
+  return e;
+}
+
+// The lake's shore: a sign by the water and the road back.
+void AddLakeEvents(MapData& d) {
+  MapEventDefinition sign;
+  sign.id = 0;
+  sign.name = "Sign";
+  sign.x = 13;
+  sign.y = 12;
+  sign.pages[0].graphicFile = "CharaChip/Sign.png";
+  sign.pages[0].options = {0, kHalfTileReach, kHalfTileReach};
+  sign.pages[0].commands = Framed({SoundCommand(2, 0),
+                                   Line(0, {101}, {"The lake.\nThe village is back down the road."}),
+                                   Line(0, {0})});
+  d.events.push_back(sign);
+  d.events.push_back(RoadEnd(1, kLakeSouthEnd, kVillageMap, kVillageArrival));
+}
+
 shellgame::MapSpec MakeMap(const std::string& file, int width, int height, bool village) {
   shellgame::MapSpec map;
   map.fileName = file;
@@ -329,7 +384,7 @@ shellgame::MapSpec MakeMap(const std::string& file, int width, int height, bool 
       size_t at = static_cast<size_t>(x * height + y);
       int ground = (x * 7 + y * 3) % 11 == 0 ? 1 : 0;
       if (y == height / 2 || x == width / 2) ground = 2;
-      if (!village && (x < 3 || y < 2)) ground = 3;
+      if (!village && (x < 3 || y < 6)) ground = 3;  // the lake, along the north and west
       d.layers[0][at] = ground;
       // Upper layers are empty where nothing stands (base tile 0 is grass).
       d.layers[1][at] = MapData::kEmptyTile;
@@ -343,7 +398,12 @@ shellgame::MapSpec MakeMap(const std::string& file, int width, int height, bool 
       for (int y = 2; y < 5; ++y) d.layers[1][static_cast<size_t>(x * height + y)] = y == 2 ? 5 : 4;
     }
   }
-  // A few events: a villager, a sign and a chest.
+  if (!village) {
+    AddLakeEvents(d);
+    d.header.eventCount = static_cast<int32_t>(d.events.size());
+    return map;
+  }
+  // A few events: a villager, a sign and a chest, and the road to the lake.
   const char* names[] = {"Villager", "Sign", "Chest"};
   const int positions[][2] = {{12, 5}, {9, 9}, {15, 11}};
   for (int i = 0; i < 3; ++i) {
@@ -354,6 +414,9 @@ shellgame::MapSpec MakeMap(const std::string& file, int width, int height, bool 
     e.y = positions[i][1] % height;
     e.pages[0].graphicFile = i == 0 ? "CharaChip/Villager.png" : i == 1 ? "CharaChip/Sign.png" : "CharaChip/Chest.png";
     e.pages[0].trigger = 0;  // action key
+    // Half-tile steps can leave the hero half a tile beside the sign or the
+    // chest: they answer from half a tile further either way.
+    if (i > 0) e.pages[0].options = {0, kHalfTileReach, kHalfTileReach};
     EventCommandLine message;
     message.args = {101};
     message.strings = {std::string(i == 0 ? "Welcome to the demo village!" : i == 1 ? "North: the lake." : "The chest is empty.")};
@@ -365,6 +428,7 @@ shellgame::MapSpec MakeMap(const std::string& file, int width, int height, bool 
     if (i == 1) e.pages[0].commands = SignMenu();
     d.events.push_back(e);
   }
+  d.events.push_back(RoadEnd(3, kVillageNorthEnd, kLakeMap, kLakeArrival));
   d.header.eventCount = static_cast<int32_t>(d.events.size());
   return map;
 }
@@ -485,13 +549,21 @@ int main(int argc, char** argv) {
   askName.strings = {"What is the hero's name?\nType it and press Enter."};
   EventCommandLine nameInput;
   nameInput.args = {122, 3000000, 3 | 0x1000, 10};
+  // Escape leaves the entry empty: the hero keeps the name "Hero".
+  constexpr int32_t kStringBranch = 112, kHeroName = 3000000, kStringSet = 122, kBranchCase = 401;
+  const std::vector<EventCommandLine> keepAName = {Line(0, {kStringBranch, 1, kHeroName}, {""}),
+                                                   Line(0, {kBranchCase, 1}),
+                                                   Line(1, {kStringSet, kHeroName, 0}, {"Hero"}),
+                                                   Line(1, {0}),
+                                                   Line(0, {499})};
   EventCommandLine greeting;
   greeting.args = {101};
   greeting.strings = {"Welcome, \\s[0]!"};
   title.event.commands = {SoundCommand(0, 0)};
   for (const EventCommandLine& show : TitlePictureShows()) title.event.commands.push_back(show);
-  for (const EventCommandLine& line : {ShowMessageFrame(), message, askName, nameInput, greeting, EraseMessageFrame(),
-                                       EraseTitlePictures(), EventCommandLine{}})
+  for (const EventCommandLine& line : {ShowMessageFrame(), message, askName, nameInput}) title.event.commands.push_back(line);
+  title.event.commands.insert(title.event.commands.end(), keepAName.begin(), keepAName.end());
+  for (const EventCommandLine& line : {greeting, EraseMessageFrame(), EraseTitlePictures(), EventCommandLine{}})
     title.event.commands.push_back(line);
   setup.commonEvents.push_back(title);
   shellgame::AddAutoRunDemoEvents(setup);

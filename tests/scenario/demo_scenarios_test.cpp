@@ -1,6 +1,8 @@
 // The demo game as a new player meets it: the generator's usage, the sign
-// that saves the journey and says so when the next start loads it, and
-// quitting while the name entry is open.
+// that saves the journey and says so when the next start loads it (or that
+// it could not save it), the road to the lake, the chest answering a hero
+// half a tile off, the name kept when the entry is cancelled, and quitting
+// while the name entry is open.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -58,6 +60,38 @@ TEST_F(DemoScenario, TheSignSavesAndTheNextStartLoadsAndSaysSo) {
   ASSERT_EQ(loaded.exitCode, 0) << loaded;
   EXPECT_TRUE(ScreenshotMatchesGolden("demo_loaded", 48, 300));
   EXPECT_FALSE(Exists("Game_ErrorLog.txt")) << ErrorLog();
+}
+
+// The road north out of the village ends on the lake's shore.
+TEST_F(DemoScenario, TheRoadNorthLeadsToTheLake) {
+  ASSERT_EQ(MakeDemo("."), 0) << ReadFile("generator-err.txt");
+  WriteInput("90 tap Z\n140 tap Z\n190 type Hero\n+5 tap Enter\n240 tap Z\n270 key Up down\n+120 key Up up\n");
+  const scenario::RunResult run = Run(420);
+  ASSERT_EQ(run.exitCode, 0) << run;
+  EXPECT_TRUE(ScreenshotMatchesGolden("demo_lake"));
+  EXPECT_FALSE(Exists("Game_ErrorLog.txt")) << ErrorLog();
+}
+
+// Half-tile steps leave the hero half a tile below the chest's row, beside
+// it; facing it, Z opens it.
+TEST_F(DemoScenario, TheChestAnswersAHeroHalfATileOffItsRow) {
+  ASSERT_EQ(MakeDemo("."), 0) << ReadFile("generator-err.txt");
+  std::string script = "90 tap Z\n140 tap Z\n190 type Hero\n+5 tap Enter\n240 tap Z\n270 key Down down\n+16 key Down up\n";
+  for (int i = 0; i < 3; ++i) script += "+10 tap Down\n";
+  for (int i = 0; i < 8; ++i) script += "+10 tap Right\n";
+  WriteInput(script + "+10 tap Z\n");
+  const scenario::RunResult run = Run(420);
+  ASSERT_EQ(run.exitCode, 0) << run;
+  EXPECT_TRUE(ScreenshotMatchesGolden("demo_chest", 48, 300));
+}
+
+// Escape in the name entry keeps the hero's name: the greeting names him.
+TEST_F(DemoScenario, CancellingTheNameEntryKeepsAName) {
+  ASSERT_EQ(MakeDemo("."), 0) << ReadFile("generator-err.txt");
+  WriteInput("90 tap Z\n140 tap Z\n190 tap Escape\n");
+  const scenario::RunResult run = Run(230);
+  ASSERT_EQ(run.exitCode, 0) << run;
+  EXPECT_TRUE(ScreenshotMatchesGolden("demo_name_kept", 48, 300));
 }
 
 // The demo's input up to its name entry: the two title messages; the entry
