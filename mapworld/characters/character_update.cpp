@@ -165,6 +165,11 @@ void Game_Character::MoveByPixels(int32_t dx, int32_t dy) {
         pixel += half * 4;
         amount -= half;
       }
+      // The last crossing went past the pixels asked for: what it went too
+      // far comes off the offset (it was at least that deep into the half
+      // tile, or the crossing would not have been needed).
+      offset += amount;
+      pixel += amount * 4;
     } else {
       while (amount < 0) {
         if (blocked(back, cell - 1)) {
