@@ -88,13 +88,14 @@ void Game_Player::UpdateFollowers() {
       f.FaceAngle(dx, dy);
     }
     f.Update();
-    if (g_Map.loopX && width > 0 && (f.x < 0 || f.x >= 2 * width) && f.pixelX == HalfTileToPixels(f.x)) {
+    // As the player's: a follower that has reached its half tile and offset.
+    if (g_Map.loopX && width > 0 && (f.x < 0 || f.x >= 2 * width) && f.pixelX == RestingPixels(f.x, f.offsetX)) {
       f.x = ((f.x + 2 * width) % (2 * width) + 2 * width) % (2 * width);
-      f.pixelX = HalfTileToPixels(f.x);
+      f.pixelX = RestingPixels(f.x, f.offsetX);
     }
-    if (g_Map.loopY && height > 0 && (f.y < 0 || f.y >= 2 * height) && f.pixelY == HalfTileToPixels(f.y)) {
+    if (g_Map.loopY && height > 0 && (f.y < 0 || f.y >= 2 * height) && f.pixelY == RestingPixels(f.y, f.offsetY)) {
       f.y = ((f.y + 2 * height) % (2 * height) + 2 * height) % (2 * height);
-      f.pixelY = HalfTileToPixels(f.y);
+      f.pixelY = RestingPixels(f.y, f.offsetY);
     }
   }
   if (stepRecorded && followMode == 0 && !stepHistory.empty()) stepHistory.pop_back();

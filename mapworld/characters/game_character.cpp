@@ -25,6 +25,10 @@ int32_t DirectionDY(int32_t d, int32_t step) {
 
 int32_t HalfTileToPixels(int32_t halfTiles) { return ClampToInt32(int64_t{halfTiles} * g_TileSize * 2); }
 
+int32_t RestingPixels(int32_t halfTiles, int32_t offset) {
+  return ClampToInt32(int64_t{HalfTileToPixels(halfTiles)} + int64_t{offset} * 4);
+}
+
 int32_t BoundedHalfTile(int32_t halfTiles) { return std::clamp(halfTiles, -kHalfTileLimit, kHalfTileLimit); }
 
 int32_t LoopDifference(int32_t a, int32_t b, bool loops, int32_t period) {

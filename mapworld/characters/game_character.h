@@ -228,6 +228,9 @@ class Game_Character {
 
 // The pixel position of a half-tile coordinate (quarter pixels).
 int32_t HalfTileToPixels(int32_t halfTiles);
+// Where a character on that half tile comes to rest: the half tile and the
+// pixel offset into it (quarter pixels).
+int32_t RestingPixels(int32_t halfTiles, int32_t offset);
 // A position a game writes to a character's half-tile attributes is kept
 // within a million half tiles of the map's origin (maps have at most ten
 // thousand tiles a side): it is turned into pixels every frame, and the

@@ -302,14 +302,14 @@ void Game_Event::Update() {
   }
   const int32_t width = g_Map.Width(), height = g_Map.Height();
   if (g_Map.loopX && width > 0) {
-    while ((x < 0 && pixelX >= HalfTileToPixels(x)) || (x >= 2 * width && pixelX <= HalfTileToPixels(x))) {
+    while ((x < 0 && pixelX >= RestingPixels(x, offsetX)) || (x >= 2 * width && pixelX <= RestingPixels(x, offsetX))) {
       const int32_t sign = x < 0 ? 1 : -1;
       x += sign * 2 * width;
       pixelX += sign * width * g_TileSize * 4;
     }
   }
   if (g_Map.loopY && height > 0) {
-    while ((y < 0 && pixelY >= HalfTileToPixels(y)) || (y >= 2 * height && pixelY <= HalfTileToPixels(y))) {
+    while ((y < 0 && pixelY >= RestingPixels(y, offsetY)) || (y >= 2 * height && pixelY <= RestingPixels(y, offsetY))) {
       const int32_t sign = y < 0 ? 1 : -1;
       SetCellY(y + sign * 2 * height);
       pixelY += sign * height * g_TileSize * 4;

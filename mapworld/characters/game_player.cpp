@@ -140,11 +140,14 @@ void Game_Player::PushCamera(int32_t oldPixelX, int32_t oldPixelY) {
 
 void Game_Player::WrapAroundLoops() {
   const bool locked = world::ScrollLocked();
-  auto wrap = [&](int32_t& cell, int32_t& pixel, int32_t& scroll, int32_t size) {
-    if (size <= 0 || !(cell < 0 || cell >= 2 * size) || pixel != HalfTileToPixels(cell)) return;
+  // The step has ended when the player stands on its half tile and the
+  // offset into it: a player who moved by pixels carries an offset, and
+  // went round the map unwrapped while it did.
+  auto wrap = [&](int32_t& cell, int32_t& pixel, int32_t& scroll, int32_t offset, int32_t size) {
+    if (size <= 0 || !(cell < 0 || cell >= 2 * size) || pixel != RestingPixels(cell, offset)) return;
     if (locked) {
       cell = ((cell + 4 * size) % (2 * size) + 2 * size) % (2 * size);
-      pixel = HalfTileToPixels(cell);
+      pixel = RestingPixels(cell, offset);
       return;
     }
     while (cell < 0 || cell >= 2 * size) {
@@ -154,8 +157,8 @@ void Game_Player::WrapAroundLoops() {
       scroll += sign * size * g_TileSize * 4;
     }
   };
-  if (g_Map.loopX) wrap(x, pixelX, g_Map.scrollX, g_Map.Width());
-  if (g_Map.loopY) wrap(y, pixelY, g_Map.scrollY, g_Map.Height());
+  if (g_Map.loopX) wrap(x, pixelX, g_Map.scrollX, offsetX, g_Map.Width());
+  if (g_Map.loopY) wrap(y, pixelY, g_Map.scrollY, offsetY, g_Map.Height());
 }
 
 void Game_Player::CheckPixelTouch() {

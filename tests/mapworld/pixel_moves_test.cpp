@@ -46,8 +46,8 @@ class PixelMovesTest : public MapWorldTest {
 
 // Moves of 1, 3, h - 1, h, h + 1 and 2h + 3 pixels a frame (h = 16). Each
 // frame the position must have gone exactly the pixels moved so far (on the
-// looping map: the same place of the map), the offset stay within its half
-// tile, and the drawn position stand on it.
+// looping map: the same place of the map, within the map), the offset stay
+// within its half tile, and the drawn position stand on it.
 TEST_F(PixelMovesTest, EveryFrameMovesExactlyThePixelsAsked) {
   const int32_t amounts[] = {1, 3, kPixelMoveHalf - 1, kPixelMoveHalf, kPixelMoveHalf + 1, 2 * kPixelMoveHalf + 3};
   const int16_t directions[] = {kDirRight, kDirDown, kDirLeft, kDirUp};
@@ -96,6 +96,11 @@ TEST_F(PixelMovesTest, EveryFrameMovesExactlyThePixelsAsked) {
               got = (got % lap + lap) % lap;
             }
             ASSERT_EQ(got, want);
+            // Gone round, it stands on the map again: a character carrying
+            // an offset wraps as one standing on a half tile does.
+            const int32_t cell = horizontal ? watched.x : watched.y;
+            EXPECT_GE(cell, 0);
+            EXPECT_LT(cell, cells);
             const int32_t offset = horizontal ? watched.offsetX : watched.offsetY;
             EXPECT_GE(offset, 0);
             EXPECT_LT(offset, kPixelMoveHalf);
