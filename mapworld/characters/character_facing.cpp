@@ -102,7 +102,7 @@ void Game_Character::FaceAngle(int32_t dx, int32_t dy) {
   constexpr double kPi = 3.1415926535;
   static constexpr int16_t kSectors[9] = {8, 9, 6, 3, 2, 1, 4, 7, 8};
   const int32_t tenths =
-      static_cast<int32_t>(std::atan2(static_cast<double>(dx), static_cast<double>(-dy)) / kPi * 1800 + 3600) % 3600;
+      static_cast<int32_t>(std::atan2(static_cast<double>(dx), -static_cast<double>(dy)) / kPi * 1800 + 3600) % 3600;
   direction = kSectors[(tenths + 225) / 450];
   stopCount = 0;
 }

@@ -133,7 +133,7 @@ void Game_Character::MoveRandomBy(bool touching) {
 
 void Game_Character::MoveRandom() { MoveRandomBy(false); }
 
-void Game_Character::StepToward(int32_t dx, int32_t dy, bool touching) {
+void Game_Character::StepToward(int64_t dx, int64_t dy, bool touching) {
   const int32_t setting = world::MoveDirections();
   if (setting == 8) {
     slideWhileChasing = 1;
@@ -145,24 +145,24 @@ void Game_Character::StepToward(int32_t dx, int32_t dy, bool touching) {
     return;
   }
   if (setting != 4) return;
-  int32_t ax = std::abs(dx), ay = std::abs(dy);
+  int64_t ax = std::abs(dx), ay = std::abs(dy);
   if (ax == ay) (Random() & 1) ? ++ay : ++ax;
   const int32_t h = dx <= 0 ? kDirRight : kDirLeft, v = dy <= 0 ? kDirDown : kDirUp;
   const bool horizontalFirst = ax > ay;
   TakeStep(horizontalFirst ? h : v, touching, true);
-  const int32_t other = horizontalFirst ? dy : dx;
+  const int64_t other = horizontalFirst ? dy : dx;
   if (!IsMoving() && other != 0) TakeStep(horizontalFirst ? v : h, touching, true);
 }
 
 void Game_Character::MoveTowardPlayer() {
-  const int32_t dx = LoopDifference(x, g_Player.x, g_Map.loopX, 2 * g_Map.Width());
-  const int32_t dy = LoopDifference(y, g_Player.y, g_Map.loopY, 2 * g_Map.Height());
+  const int64_t dx = LoopDifference(x, g_Player.x, g_Map.loopX, 2 * g_Map.Width());
+  const int64_t dy = LoopDifference(y, g_Player.y, g_Map.loopY, 2 * g_Map.Height());
   if (dx == 0 && dy == 0) return;
   StepToward(dx, dy, false);
 }
 
 bool Game_Character::MoveToward(bool byCharacter, int32_t idOrX, int32_t targetY) {
-  int32_t tx = 0, ty = 0;
+  int64_t tx = 0, ty = 0;
   if (byCharacter) {
     // A map without events has no target, not even a party member.
     if (g_Map.events.empty()) return false;
@@ -171,21 +171,21 @@ bool Game_Character::MoveToward(bool byCharacter, int32_t idOrX, int32_t targetY
     tx = target->x + (target->offsetX >= g_TileSize / 4 ? 1 : 0);
     ty = target->y + (target->offsetY >= g_TileSize / 4 ? 1 : 0);
   } else {
-    tx = 2 * idOrX;
-    ty = 2 * targetY;
+    tx = int64_t{2} * idOrX;
+    ty = int64_t{2} * targetY;
   }
-  const int32_t dx = LoopDifference(x, tx, g_Map.loopX, 2 * g_Map.Width());
-  const int32_t dy = LoopDifference(y, ty, g_Map.loopY, 2 * g_Map.Height());
+  const int64_t dx = LoopDifference(x, tx, g_Map.loopX, 2 * g_Map.Width());
+  const int64_t dy = LoopDifference(y, ty, g_Map.loopY, 2 * g_Map.Height());
   if (dx == 0 && dy == 0) return false;
   StepToward(dx, dy, false);
   return true;
 }
 
 void Game_Character::MoveAwayFromPlayer() {
-  const int32_t dx = LoopDifference(x, g_Player.x, g_Map.loopX, 2 * g_Map.Width());
-  const int32_t dy = LoopDifference(y, g_Player.y, g_Map.loopY, 2 * g_Map.Height());
+  const int64_t dx = LoopDifference(x, g_Player.x, g_Map.loopX, 2 * g_Map.Width());
+  const int64_t dy = LoopDifference(y, g_Player.y, g_Map.loopY, 2 * g_Map.Height());
   if (dx == 0 && dy == 0) return;
-  const int32_t ax = std::abs(dx), ay = std::abs(dy);
+  const int64_t ax = std::abs(dx), ay = std::abs(dy);
   const int32_t h = dx <= 0 ? kDirLeft : kDirRight, v = dy <= 0 ? kDirUp : kDirDown;
   if (world::MoveDirections() == 8 && g_DataVersion >= kEightWayAwayVersion) {
     slideWhileChasing = 1;
@@ -197,11 +197,11 @@ void Game_Character::MoveAwayFromPlayer() {
       Move(h, true);
     return;
   }
-  int32_t bx = ax, by = ay;
+  int64_t bx = ax, by = ay;
   if (bx == by) (Random() & 1) ? ++by : ++bx;
   const bool horizontalFirst = bx > by;
   Move(horizontalFirst ? h : v, true);
-  const int32_t other = horizontalFirst ? dy : dx;
+  const int64_t other = horizontalFirst ? dy : dx;
   if (!IsMoving() && other != 0) Move(horizontalFirst ? v : h, true);
 }
 
@@ -216,9 +216,10 @@ void Game_Character::StepForward() {
   if (direction != 5) Move(direction, false);
 }
 
-void Game_Character::Jump(int32_t dx, int32_t dy) {
-  dx *= step;
-  dy *= step;
+void Game_Character::Jump(int32_t jumpX, int32_t jumpY) {
+  // Wide: a route may give any number, and the step doubles it.
+  const int64_t dx = int64_t{jumpX} * step, dy = int64_t{jumpY} * step;
+  const int64_t landX = x + dx, landY = y + dy;
   if (dx != 0 || dy != 0) {
     if (!fixedDirection) {
       if (std::abs(dy) >= std::abs(dx))
@@ -226,13 +227,17 @@ void Game_Character::Jump(int32_t dx, int32_t dy) {
       else
         direction = dx < 0 ? kDirLeft : kDirRight;
     }
-    if (!CanMove(x + dx, y + dy, kDirNone)) return;
+    // A landing beyond the bound of half-tile positions is refused as a
+    // wall would refuse it (a looping map only looked open out there).
+    const auto beyond = [](int64_t c) { return c < -kHalfTileLimit || c > kHalfTileLimit; };
+    if (beyond(landX) || beyond(landY)) return;
+    if (!CanMove(static_cast<int32_t>(landX), static_cast<int32_t>(landY), kDirNone)) return;
   }
   if (walkAnim || stepAnim) pattern = basePattern;
   animTimer = 0;
   savedDirection = 0;
-  x += dx;
-  SetCellY(y + dy);
+  x = static_cast<int32_t>(landX);
+  SetCellY(static_cast<int32_t>(landY));
   stopCount = 0;
   const int32_t distance = static_cast<int32_t>(std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy));
   const int32_t half = (distance - moveSpeed + 15) / 2;

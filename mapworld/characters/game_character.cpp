@@ -31,10 +31,10 @@ int32_t RestingPixels(int32_t halfTiles, int32_t offset) {
 
 int32_t BoundedHalfTile(int32_t halfTiles) { return std::clamp(halfTiles, -kHalfTileLimit, kHalfTileLimit); }
 
-int32_t LoopDifference(int32_t a, int32_t b, bool loops, int32_t period) {
-  const int32_t d = a - b;
+int64_t LoopDifference(int64_t a, int64_t b, bool loops, int64_t period) {
+  const int64_t d = a - b;
   if (!loops) return d;
-  int32_t result = d;
+  int64_t result = d;
   if (std::abs(d) > std::abs(d - period)) result = d - period;
   if (std::abs(d) > std::abs(d + period)) result = d + period;
   return result;

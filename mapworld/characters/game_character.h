@@ -218,7 +218,9 @@ class Game_Character {
   void MoveRandomBy(bool touching);
   // The step toward (or away from) a target at difference (dx, dy) =
   // character minus target.
-  void StepToward(int32_t dx, int32_t dy, bool touching);
+  // Wide: a target given by position may lie anywhere an int reaches, twice
+  // over in half tiles.
+  void StepToward(int64_t dx, int64_t dy, bool touching);
   void MoveStraight(int32_t d, bool turn);
   void MoveDiagonal(int32_t d, bool turn);
   bool CanMoveOnce(int32_t fromX, int32_t fromY, int32_t d);
@@ -238,4 +240,4 @@ int32_t RestingPixels(int32_t halfTiles, int32_t offset);
 inline constexpr int32_t kHalfTileLimit = 1 << 20;
 int32_t BoundedHalfTile(int32_t halfTiles);
 // Shortest difference a - b on an axis of `period` half tiles when it loops.
-int32_t LoopDifference(int32_t a, int32_t b, bool loops, int32_t period);
+int64_t LoopDifference(int64_t a, int64_t b, bool loops, int64_t period);

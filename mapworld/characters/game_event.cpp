@@ -39,8 +39,10 @@ Game_Event::Game_Event(int32_t mapId, const MapEventDefinition& source) {
   if (first < 0) first = 0;
   if (static_cast<size_t>(first) < definition.pages.size()) {
     const uint8_t flags = definition.pages[static_cast<size_t>(first)].route.characterOptions;
-    if (flags & kPageShiftUpHalfTile) SetCellY(2 * source.y - 1);
-    if (flags & kPageShiftLeftHalfTile) x = 2 * source.x - 1;
+    // Half a tile up or left of where it was placed: a place outside the
+    // map has been put inside it by then (its doubling overflowed).
+    if (flags & kPageShiftUpHalfTile) SetCellY(y - 1);
+    if (flags & kPageShiftLeftHalfTile) x = x - 1;
     pixelX = HalfTileToPixels(x);
     pixelY = HalfTileToPixels(y);
   }
@@ -237,8 +239,8 @@ void Game_Event::MoveAndTouch(int32_t d, bool turn) {
 }
 
 void Game_Event::MoveTowardPlayerAndTouch() {
-  const int32_t dx = LoopDifference(x, g_Player.x, g_Map.loopX, 2 * g_Map.Width());
-  const int32_t dy = LoopDifference(y, g_Player.y, g_Map.loopY, 2 * g_Map.Height());
+  const int64_t dx = LoopDifference(x, g_Player.x, g_Map.loopX, 2 * g_Map.Width());
+  const int64_t dy = LoopDifference(y, g_Player.y, g_Map.loopY, 2 * g_Map.Height());
   if (dx == 0 && dy == 0) return;
   StepToward(dx, dy, true);
 }
@@ -258,8 +260,8 @@ void Game_Event::UpdateRandomMovement() {
 }
 
 void Game_Event::UpdateApproachMovement() {
-  const int32_t dx = LoopDifference(x, g_Player.x, g_Map.loopX, 2 * g_Map.Width());
-  const int32_t dy = LoopDifference(y, g_Player.y, g_Map.loopY, 2 * g_Map.Height());
+  const int64_t dx = LoopDifference(x, g_Player.x, g_Map.loopX, 2 * g_Map.Width());
+  const int64_t dy = LoopDifference(y, g_Player.y, g_Map.loopY, 2 * g_Map.Height());
   if (std::abs(dx) + std::abs(dy) >= kApproachRange) {
     MoveRandomAndTouch();
     return;

@@ -354,7 +354,9 @@ bool ReadCharacterSaveData(Game_Character& c, SaveBuffer& in) {
   if (version >= kV115) {
     for (int32_t* v : {&c.blinkColor, &c.blinkPeriod, &c.blinkPhase, &c.blinkMode}) *v = in.ReadInt32();
   }
-  if (version >= kV120) c.step = in.ReadInt32();
+  // A step is one half tile or two; any other number from a save made every
+  // step reach past the ends of the int range.
+  if (version >= kV120) c.step = std::clamp(in.ReadInt32(), 1, 2);
   if (in.overrun()) return false;
   if (version < kV138) return true;
   for (int32_t* v : {&c.tweenTarget, &c.tweenTotal, &c.tweenLeft}) *v = in.ReadInt32();
