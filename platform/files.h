@@ -145,6 +145,24 @@ std::string ReadCurrentFolder();
 // or removed files).
 void InvalidateFolderCache();
 
+// One state of a loose file, as the file system stamps it. A file replaced
+// by a rename (the one writer's way) gets a new file number, so two stamps
+// of one path differ after every such write even within one clock tick.
+struct FileStamp {
+  bool exists = false;
+  uint64_t device = 0, fileNumber = 0;
+  int64_t size = 0;
+  int64_t modifiedNs = 0;  // modification time, nanoseconds since 1970
+  bool operator==(const FileStamp&) const = default;
+  // The same file (device and file number), whatever its state.
+  bool SameFile(const FileStamp& other) const {
+    return exists && other.exists && device == other.device && fileNumber == other.fileNumber;
+  }
+};
+// The stamp of the file at exactly this path (links followed); exists is
+// false when there is no such file (a member of an archive, a missing file).
+FileStamp QueryFileStamp(const std::string& utf8Path);
+
 // Renames without replacing an existing target. False when the target exists
 // (in any letter case) or the rename failed. The source is looked up with
 // folded case; the target's folder too.

@@ -1,16 +1,18 @@
 // What the variable store reaches of the unsaved runtime state: the pending
 // message and choice texts, the foreground context, mouse confinement, the
 // title-bar rebuild, the clock settings, the sound manager's volumes and speeds,
-// and the font cache.
+// and the font cache; and what the file writer tells of files it replaced.
 #include "presentation/presentation_access.h"
 
 #include "gamedata/runtime_state.h"
 #include "gamedata/variables/system_state_access.h"
 #include "presentation/graphic_cache.h"
 #include "presentation/picture_debug_access.h"
+#include "presentation/pictures/picture_image_cache.h"
 #include "presentation/sound_manager.h"
 #include "presentation/system_state.h"
 #include "presentation/text/font_cache.h"
+#include "services/file_writer.h"
 
 namespace {
 
@@ -48,9 +50,16 @@ class RuntimeStatePresentationAccess : public PresentationAccess {
 };
 RuntimeStatePresentationAccess g_access;
 
+class PictureFileChangeAccess : public FileChangeAccess {
+ public:
+  void FileReplaced(const std::string& path) override { ReloadPicturesOfReplacedFile(path); }
+};
+PictureFileChangeAccess g_fileChanges;
+
 }  // namespace
 
 void InstallPresentationAccess() {
   SetPresentationAccess(&g_access);
+  SetFileChangeAccess(&g_fileChanges);
   InstallPictureDebugAccess();
 }

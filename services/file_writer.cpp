@@ -16,6 +16,8 @@ namespace {
 FreeSpaceFunction g_freeSpace = nullptr;
 int64_t g_writeFaultAfter = -1;
 bool g_renameFault = false;
+FileChangeAccess g_noListener;
+FileChangeAccess* g_fileChanges = &g_noListener;
 
 // Bytes written per call; a fault may strike between two of them.
 constexpr size_t kWriteChunk = 4096;
@@ -115,6 +117,9 @@ void FlushFolder(const std::string& folder) {
 
 }  // namespace
 
+FileChangeAccess& FileChanges() { return *g_fileChanges; }
+void SetFileChangeAccess(FileChangeAccess* access) { g_fileChanges = access ? access : &g_noListener; }
+
 FileWriteResult WriteWholeFileAtomically(const std::string& path, const uint8_t* bytes, size_t length) {
   const std::string target = Platform::ResolvePathForCreate(path);
   if (target.empty() || target.back() == '/') return FileWriteResult::CannotOpen;
@@ -144,6 +149,7 @@ FileWriteResult WriteWholeFileAtomically(const std::string& path, const uint8_t*
     FlushFolder(folder);
   }
   Platform::InvalidateFolderCache();
+  if (result == FileWriteResult::Ok) FileChanges().FileReplaced(target);
   return result;
 }
 

@@ -23,6 +23,21 @@ enum class FileWriteResult { Ok, NoSpace, CannotOpen, WriteFailed };
 FileWriteResult WriteWholeFileAtomically(const std::string& path, const uint8_t* bytes, size_t length);
 FileWriteResult WriteWholeFileAtomically(const std::string& path, const std::string& bytes);
 
+// Whom the writer tells that it replaced a whole file (the file that was
+// written, resolved as written). Images and other things decoded from that
+// file are then stale wherever they are kept; the presentation installs its
+// listener with SetFileChangeAccess at start-up, and until then nobody
+// listens. Called on the thread that wrote, which is the main thread: the
+// download worker hands its bytes to the main thread to write.
+class FileChangeAccess {
+ public:
+  virtual ~FileChangeAccess() = default;
+  virtual void FileReplaced(const std::string& /*path*/) {}
+};
+FileChangeAccess& FileChanges();
+// Null restores the listener that does nothing.
+void SetFileChangeAccess(FileChangeAccess* access);
+
 // Appends bytes to the regular file at path, creating it when missing. The
 // open never follows a symbolic link (a link at path, dangling or not, is
 // refused) and the bytes go in one appending write, so a log line is

@@ -15,7 +15,6 @@
 #include "interpreter/program_control.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
-#include "presentation/pictures/picture_image_cache.h"
 #include "services/error_report.h"
 #include "services/file_writer.h"
 #include "services/game_globals.h"
@@ -91,12 +90,11 @@ void SaveScreenCommand(EventContext& context, const EventCommandLine& line, bool
   if (!ResolveCommandPath(context.ExpandValueCodes(StringArg(line, 0)), &path)) return;
   if (!SaveScreen(path, png, png ? kPngCompression : kJpegQuality)) {
     ShowErrorBox(true, TranslateText("スクリーンショットの保存に失敗しました."), path.relative, DescribeErrorLocation());
-    return;
   }
-  // Graphics already loaded from that file show the new image; image names
-  // are relative to the data folder.
-  const bool inData = !g_DataFolder.empty() && path.relative.rfind(g_DataFolder, 0) == 0;
-  ReloadImageFileEverywhere(inData ? path.relative : "../" + path.relative);
+  // Pictures that show the file take the new image from the writer's
+  // notice, as after a copy or any other write. Mended: the reload was
+  // asked for here only, by a name that kept "Data/" in front, so it never
+  // matched a picture, nor one under "<<MYGAMES>>", and a copy never asked.
 }
 
 void CopyFileCommand(EventContext& context, const EventCommandLine& line) {

@@ -249,6 +249,18 @@ void InvalidateFolderCache() {
   cache.folders.clear();
 }
 
+FileStamp QueryFileStamp(const std::string& utf8Path) {
+  FileStamp stamp;
+  struct stat st;
+  if (utf8Path.empty() || ::stat(utf8Path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return stamp;
+  stamp.exists = true;
+  stamp.device = static_cast<uint64_t>(st.st_dev);
+  stamp.fileNumber = static_cast<uint64_t>(st.st_ino);
+  stamp.size = static_cast<int64_t>(st.st_size);
+  stamp.modifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return stamp;
+}
+
 bool RenameNoReplace(const std::string& from, const std::string& to) {
   std::string source = ResolveExistingPath(from);
   if (source.empty()) return false;

@@ -67,12 +67,16 @@ void ReportOverBudget(const std::string& path) {
 }
 
 // The file whose decode a still image of the name shares; empty for a
-// keyword, a movie or a name that does not resolve.
-std::string StillImageFileKey(const std::string& name) {
-  std::string path;
-  if (!ResolvePictureSourcePath(name, &path) || Platform::HasMovieFileExtension(path)) return std::string();
-  return FileCacheKey(path);
+// keyword, a movie or a name that does not resolve. *path gets the file's
+// path.
+std::string StillImageFileKey(const std::string& name, std::string* path = nullptr) {
+  std::string resolved;
+  if (!ResolvePictureSourcePath(name, &resolved) || Platform::HasMovieFileExtension(resolved)) return std::string();
+  if (path) *path = resolved;
+  return FileCacheKey(resolved);
 }
+
+void ReloadPicture(Game_Picture& p);
 
 // Releases every entry for which drop holds.
 template <typename Predicate>
@@ -120,6 +124,34 @@ bool RoomForPixels(int64_t pixels) {
   for (auto it = candidates.begin(); it != candidates.end();)
     it = KeepOrReleaseCandidate(*it) ? std::next(it) : candidates.erase(it);
   return fits();
+}
+
+// Drops every entry that shows the decode of the file (each name and
+// divisions), and with them the decode, and loads the file again into the
+// pictures that showed it; the picture being shown, if any, loads it itself.
+void ForgetDecodedFile(const std::string& fileKey, const Game_Picture* beingShown) {
+  std::set<std::string> purged;
+  ReleaseEntriesWhere([&](const PictureImageEntry& entry) {
+    if (entry.fileKey != fileKey) return false;
+    purged.insert(entry.fileName);
+    return true;
+  });
+  for (Game_Picture& p : g_PictureList.pictures)
+    if (&p != beingShown && purged.count(p.fileName) != 0) ReloadPicture(p);
+}
+
+// The backstop for a file replaced without the writer's notice (by another
+// program, or by a way that bypasses the writer): a show checks that the
+// file is still the one decoded. A file gone since keeps its decode, as a
+// shown image does.
+bool ForgetIfReplaced(const std::string& fileKey, const Game_Picture* beingShown) {
+  if (fileKey.empty()) return false;
+  const auto file = g_PictureImageCache.decodedFiles.find(fileKey);
+  if (file == g_PictureImageCache.decodedFiles.end()) return false;
+  const Platform::FileStamp now = Platform::QueryFileStamp(file->second.path);
+  if (!now.exists || now == file->second.stamp) return false;
+  ForgetDecodedFile(fileKey, beingShown);
+  return true;
 }
 
 }  // namespace
@@ -194,14 +226,21 @@ bool CheckPictureFile(const std::string& name) {
 
 bool Game_Picture::LoadSource(int32_t dx, int32_t dy, const std::string& name) {
   int32_t index = g_PictureImageCache.Find(name, dx, dy);
+  if (index >= 0 && ForgetIfReplaced(g_PictureImageCache.entries[static_cast<size_t>(index)].fileKey, this))
+    index = g_PictureImageCache.Find(name, dx, dy);
   bool fresh = false;
   if (index < 0) {
     PictureImageEntry entry;
     entry.fileName = name;
     entry.divisionsX = dx;
     entry.divisionsY = dy;
-    std::string path;
-    if (!name.empty() && name[0] == '<' && name.rfind("<<", 0) != 0) {
+    std::string path, filePath, fileKey;
+    const bool keyword = !name.empty() && name[0] == '<' && name.rfind("<<", 0) != 0;
+    if (!keyword) {
+      fileKey = StillImageFileKey(name, &filePath);
+      ForgetIfReplaced(fileKey, this);
+    }
+    if (keyword) {
       // A keyword that names no image used to load "successfully" with no
       // image behind it; such a show now fails like a missing file.
       if (!IsScreenshotKeyword(name)) {
@@ -211,13 +250,15 @@ bool Game_Picture::LoadSource(int32_t dx, int32_t dy, const std::string& name) {
       entry.graphic = KeywordGraphic(name);
       entry.borrowedGraphic = true;
       if (entry.graphic == Platform::kNoHandle) return false;
-    } else if (const std::string fileKey = StillImageFileKey(name);
-               g_PictureImageCache.decodedFiles.count(fileKey) != 0) {
+    } else if (g_PictureImageCache.decodedFiles.count(fileKey) != 0) {
       PictureDecodedFile& file = g_PictureImageCache.decodedFiles[fileKey];
       ++file.users;
       entry.graphic = file.graphic;
       entry.fileKey = fileKey;
     } else {
+      // Stamped before the read: a file replaced while it is read looks
+      // changed to the next show, never the other way round.
+      const Platform::FileStamp stamp = Platform::QueryFileStamp(filePath);
       Platform::Handle image = Platform::kNoHandle;
       std::string cause;
       const GraphicFileStatus status = LoadPictureSourceImage(name, &image, &path, &cause);
@@ -241,7 +282,7 @@ bool Game_Picture::LoadSource(int32_t dx, int32_t dy, const std::string& name) {
       if (fileKey.empty()) {
         entry.ownPixels = pixels;
       } else {
-        g_PictureImageCache.decodedFiles[fileKey] = PictureDecodedFile{image, 1, pixels};
+        g_PictureImageCache.decodedFiles[fileKey] = PictureDecodedFile{image, 1, pixels, filePath, stamp};
         entry.fileKey = fileKey;
       }
       entry.graphic = image;
@@ -339,11 +380,19 @@ void ReloadPicture(Game_Picture& p) {
   // keeps where the game left it, and the next update applies that again.
   const bool movie = p.moviePosition >= 0;
   const int32_t movieState[4] = {p.moviePosition, p.moviePlaying, p.movieVolume, p.movieSpeed};
-  if (p.isWindow) {
-    if (p.LoadSource(3, 3, p.fileName)) p.divisionsX = dx, p.divisionsY = dy;
-  } else if (p.LoadSource(dx, dy, p.fileName) && p.cutUsed) {
+  const bool loaded = p.LoadSource(p.isWindow ? 3 : dx, p.isWindow ? 3 : dy, p.fileName);
+  if (loaded && p.isWindow) {
+    p.divisionsX = dx;
+    p.divisionsY = dy;
+  } else if (loaded && p.cutUsed) {
     p.cellWidth = w;
     p.cellHeight = h;
+  } else if (!loaded) {
+    // The old image was released with its entries: a picture whose file
+    // no longer loads shows nothing rather than a handle that may be given
+    // to another image next.
+    p.graphicHandle = Platform::kNoHandle;
+    p.patternCells.clear();
   }
   p.previousCellWidth = pw;
   p.previousCellHeight = ph;
@@ -414,6 +463,19 @@ void ReloadImageFileEverywhere(const std::string& name) {
   });
   for (Game_Picture& p : g_PictureList.pictures)
     if (FoldAsciiCase(p.fileName) == key || purged.count(p.fileName) != 0) ReloadPicture(p);
+}
+
+void ReloadPicturesOfReplacedFile(const std::string& path) {
+  // Matched by the file itself, not by its name: a game names one file
+  // under any spelling, "Data/" in front or not, or under "<<MYGAMES>>",
+  // and the writer knows it only by where it lies. The replacement is a new
+  // file in the old one's place, so each decode's path now leads to it.
+  const Platform::FileStamp written = Platform::QueryFileStamp(path);
+  if (!written.exists) return;
+  std::vector<std::string> replaced;
+  for (const auto& [fileKey, file] : g_PictureImageCache.decodedFiles)
+    if (written.SameFile(Platform::QueryFileStamp(file.path))) replaced.push_back(fileKey);
+  for (const std::string& fileKey : replaced) ForgetDecodedFile(fileKey, nullptr);
 }
 
 int32_t CapturePictureScreenshot(int32_t kind) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
+
 struct PictureImageEntry {
   // The source name as given, "<<MYGAMES>>" tag included: a file of the
   // player's folder and a data file of the same name are different images.
@@ -34,6 +36,10 @@ struct PictureDecodedFile {
   int32_t graphic = -1;
   int32_t users = 0;
   int64_t pixels = 0;
+  // The file as it was read: a show that finds it changed since (a file
+  // the game replaced while its old decode stayed shared) decodes it again.
+  std::string path;
+  Platform::FileStamp stamp;
 };
 
 struct PictureImageCache {
@@ -106,6 +112,10 @@ void ReleaseUnusedPictureImages();
 // Drops the cache entries of the name and loads it again into every picture
 // that shows it (a new screenshot).
 void ReloadImageFileEverywhere(const std::string& name);
+// The file at path was replaced (the one writer tells it): the decode of
+// that file is dropped, whatever name, spelling or divisions showed it, and
+// every picture that showed it loads it again.
+void ReloadPicturesOfReplacedFile(const std::string& path);
 
 // Releases every cached image and loads each picture's source again (a
 // rebuild of the graphics); a movie picture keeps its position and settings.

@@ -1,0 +1,263 @@
+// Image files that a game rewrites while pictures show them: the file
+// command's copy and screen save and a download replace the file under any
+// spelling, below Data/ or "<<MYGAMES>>", and every picture of that file,
+// with any name and divisions, shows the new image; a file changed behind
+// the writer's back is noticed by the next show.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "gamedata/basic_game_data.h"
+#include "interpreter/downloader.h"
+#include "platform/graphics.h"
+#include "platform/graphics/surface.h"
+#include "platform/net.h"
+#include "presentation/picture_list.h"
+#include "presentation/pictures/picture_image_cache.h"
+#include "presentation/presentation_access.h"
+#include "services/error_report.h"
+#include "services/file_writer.h"
+#include "services/path_utils.h"
+#include "tests/interpreter/interpreter_fixture.h"
+#include "tests/platform/graphics/graphics_test_util.h"
+#include "tests/support/http_test_server.h"
+#include "tests/support/image_writer.h"
+#include "tests/support/scoped_environment.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using gamefiles::CommandListBuilder;
+
+constexpr int32_t kCopyFile = 2, kSaveScreenPng = 4;
+constexpr int32_t kDownloadWaits = 2, kDownloadToFile = 0;
+constexpr int32_t kDownloadLimitMs = 20000;
+// The old image and the new one differ in size, so a picture's cells tell
+// which one it was cut from.
+constexpr int kOldSide = 100, kNewWidth = 320, kNewHeight = 240;
+
+class RewrittenPictureFilesTest : public InterpreterTest {
+ protected:
+  void SetUp() override {
+    InterpreterTest::SetUp();
+    InstallPresentationAccess();  // as the program start does: the writer's listener
+    SetExeFolder(folder_ + "/");
+    g_ExeFolder = GetExeFolder();
+    g_DataFolder = "Data/";
+    g_GameDataPath = g_ExeFolder + g_DataFolder;
+    if (g_BasicGameData.strings.empty()) g_BasicGameData.strings.resize(1);
+    g_BasicGameData.strings[0] = "Quest";
+    g_ScreenWidth = kNewWidth;
+    g_ScreenHeight = kNewHeight;
+    Platform::Internal::ResizeBackBuffer(kNewWidth, kNewHeight);
+    outside_ = folder_ + "-outside";
+    fs::create_directories(outside_);
+    served_ = outside_ + "/served";
+    fs::create_directories(served_);
+    Downloader::ResetForTesting();
+    ForgetPictures();
+  }
+  void TearDown() override {
+    ForgetPictures();
+    Downloader::ResetForTesting();
+    SetFileChangeAccess(nullptr);
+    SetPresentationAccess(nullptr);
+    std::error_code ec;
+    fs::remove_all(outside_, ec);
+    SetExeFolder("");
+    InterpreterTest::TearDown();
+  }
+  static void ForgetPictures() {
+    g_PictureList.Clear(true);
+    g_KnownPictureFiles.clear();
+  }
+  // The documents folder's game folder, as "<<MYGAMES>>" names it here.
+  std::string MyGamesFolder() const { return outside_ + "/home/Documents/My Games/Quest/"; }
+
+  static void RunLines(const CommandListBuilder& lines) {
+    EventContext context;
+    const auto built = lines.Build();
+    context.Start(built, -1, -1);
+    RunFrames(context, 1);
+    UpdateAllPictures();
+  }
+  // Shows picture `number` from the named file with dx x dy divisions.
+  static void Show(int32_t number, const std::string& name, int32_t dx, int32_t dy) {
+    RunLines(CommandListBuilder().Add(
+        0, {EventCommandCode::Picture, 0, number, 0, dx, dy, 1, 255, 0, 0, 100, 0, 0, 0x646464}, {name}));
+  }
+  static void FileCommand(int32_t operation, std::vector<std::string> paths) {
+    RunLines(CommandListBuilder().Add(0, {EventCommandCode::FileOperation, operation}, std::move(paths)));
+  }
+  static void Download(const std::string& url, const std::string& folder) {
+    EventContext context;
+    const auto lines =
+        CommandListBuilder().Add(0, {EventCommandCode::Download, kDownloadWaits, kDownloadToFile, 0}, {url, folder})
+            .Build();
+    context.Start(lines, -1, -1);
+    RunFrames(context, 1);
+    ASSERT_TRUE(Downloader::WaitForWorkerForTesting(kDownloadLimitMs));
+    Downloader::Poll();
+    UpdateAllPictures();
+  }
+  static void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    Platform::InvalidateFolderCache();
+  }
+  // Image and cell sizes of a picture, and the colour of its first cell.
+  struct Shown {
+    int32_t imageWidth = 0, imageHeight = 0, cellWidth = 0, cellHeight = 0;
+    uint32_t colour = 0;
+  };
+  static Shown ShownBy(int32_t number) {
+    const Game_Picture* p = g_PictureList.Find(number);
+    if (p == nullptr || p->patternCells.empty()) return {};
+    return {p->imageWidth, p->imageHeight, p->cellWidth, p->cellHeight,
+            gfxtest::ImagePixel(p->patternCells[0], 1, 1) | 0xFF000000u};
+  }
+
+  std::string outside_, served_;
+};
+
+// Pictures 10 (1 x 1) and 14 (2 x 2) show the file; the writer replaces it
+// under another spelling; then 11 shows the same name with 2 x 2, 12 another
+// spelling and 13 the same name and divisions as 10.
+TEST_F(RewrittenPictureFilesTest, EveryPictureOfAReplacedFileShowsTheNewImage) {
+  ScopedEnvironment home("HOME", outside_ + "/home");
+  ScopedEnvironment config("XDG_CONFIG_HOME", outside_ + "/config");
+  test_support::LocalHttpServer server(served_, false);
+  ASSERT_TRUE(server.Running());
+  const std::vector<uint8_t> fresh = imagefiles::SolidPng(kNewWidth, kNewHeight, gfxtest::kBlue);
+  WriteBytes(served_ + "/quad.png", fresh);
+  WriteBytes(folder_ + "/Source/New.png", fresh);
+
+  enum class Writer { Copy, ScreenSave, Download };
+  struct Case {
+    const char* what;
+    Writer writer;
+    bool myGames;
+    std::string target;  // the writer's spelling (a folder for the download)
+  } cases[] = {
+      {"copy into Data/", Writer::Copy, false, "Data/picture/QUAD.png"},
+      {"copy under <<MYGAMES>>", Writer::Copy, true, "<<MYGAMES>>picture/QUAD.png"},
+      {"screen save into Data/", Writer::ScreenSave, false, "Data/PICTURE/quad.png"},
+      {"screen save under <<MYGAMES>>", Writer::ScreenSave, true, "<<MYGAMES>>Picture/Quad.PNG"},
+      {"download into Data/", Writer::Download, false, "Data/picture/"},
+      {"download under <<MYGAMES>>", Writer::Download, true, "<<MYGAMES>>PICTURE\\"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ForgetPictures();
+    const std::string file = (c.myGames ? MyGamesFolder() : folder_ + "/Data/") + "Picture/quad.png";
+    WriteBytes(file, imagefiles::SolidPng(kOldSide, kOldSide, gfxtest::kRed));
+    const std::string prefix = c.myGames ? "<<MYGAMES>>" : "";
+    const std::string name = prefix + "Picture/quad.png", otherSpelling = prefix + "picture/Quad.png";
+    Show(10, name, 1, 1);
+    Show(14, name, 2, 2);
+    ASSERT_EQ(ShownBy(10).imageWidth, kOldSide);
+    ASSERT_EQ(ShownBy(14).cellWidth, kOldSide / 2);
+
+    switch (c.writer) {
+      case Writer::Copy: FileCommand(kCopyFile, {"Source/new.png", c.target}); break;
+      case Writer::ScreenSave: FileCommand(kSaveScreenPng, {c.target}); break;
+      case Writer::Download: Download(server.Url("/files/quad.png"), c.target); break;
+    }
+    ASSERT_TRUE(RecordedErrorReports().empty()) << RecordedErrorReports().front().line1;
+    // The pictures on the screen change with the write, before any new show.
+    EXPECT_EQ(ShownBy(10).imageWidth, kNewWidth);
+    EXPECT_EQ(ShownBy(14).cellWidth, kNewWidth / 2);
+    Show(11, name, 2, 2);
+    Show(12, otherSpelling, 1, 1);
+    Show(13, name, 1, 1);
+
+    for (int32_t whole : {10, 12, 13}) {
+      SCOPED_TRACE(whole);
+      EXPECT_EQ(ShownBy(whole).imageWidth, kNewWidth);
+      EXPECT_EQ(ShownBy(whole).cellHeight, kNewHeight);
+    }
+    for (int32_t quarters : {11, 14}) {
+      SCOPED_TRACE(quarters);
+      EXPECT_EQ(ShownBy(quarters).cellWidth, kNewWidth / 2);
+      EXPECT_EQ(ShownBy(quarters).cellHeight, kNewHeight / 2);
+    }
+    // A copy and a download bring the new pixels themselves (a screen save
+    // brings the screen).
+    if (c.writer != Writer::ScreenSave) EXPECT_EQ(ShownBy(12).colour, gfxtest::kBlue);
+  }
+}
+
+TEST_F(RewrittenPictureFilesTest, AWriteOfAnotherFileLeavesThePicturesAsTheyAre) {
+  WriteBytes(folder_ + "/Data/Picture/quad.png", imagefiles::SolidPng(kOldSide, kOldSide, gfxtest::kRed));
+  Show(10, "Picture/quad.png", 2, 2);
+  const int32_t graphic = g_PictureList.Find(10)->graphicHandle;
+  const std::vector<int32_t> cells = g_PictureList.Find(10)->patternCells;
+  for (const char* other : {"Data/Picture/quad.png.txt", "Data/Picture/other.png", "Data/quad.png"})
+    ASSERT_EQ(WriteWholeFileAtomically(folder_ + "/" + other, std::string("text")), FileWriteResult::Ok) << other;
+  EXPECT_EQ(g_PictureList.Find(10)->graphicHandle, graphic);
+  EXPECT_EQ(g_PictureList.Find(10)->patternCells, cells);
+}
+
+// Changed behind the writer's back: the next show of the file, under any
+// name or divisions, decodes it again, and the other pictures of the file
+// take the new image with it.
+TEST_F(RewrittenPictureFilesTest, AShowNoticesAFileChangedSinceItWasDecoded) {
+  const std::string file = folder_ + "/Data/Picture/quad.bmp";
+  const std::string red = gfxtest::MakeBmp(kOldSide, kOldSide, std::vector<uint32_t>(kOldSide * kOldSide, gfxtest::kRed));
+  const std::string blue =
+      gfxtest::MakeBmp(kOldSide, kOldSide, std::vector<uint32_t>(kOldSide * kOldSide, gfxtest::kBlue));
+  const std::vector<uint8_t> larger = imagefiles::SolidPng(kNewWidth, kNewHeight, gfxtest::kBlue);
+  const auto sameSizeInPlace = [&] {
+    std::ofstream(file, std::ios::binary | std::ios::in | std::ios::out) << blue;
+    // Same size, same file: only the time tells, whatever the clock's grain.
+    fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(2));
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    int32_t width;
+  } cases[] = {
+      {"renamed over by another program", [&] {
+         WriteBytes(file + ".new", larger);
+         fs::rename(file + ".new", file);
+       }, kNewWidth},
+      {"rewritten in place, larger", [&] { WriteBytes(file, larger); }, kNewWidth},
+      {"rewritten in place, same size", sameSizeInPlace, kOldSide},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ForgetPictures();
+    WriteBytes(file, std::vector<uint8_t>(red.begin(), red.end()));
+    Show(10, "Picture/quad.bmp", 1, 1);
+    ASSERT_EQ(ShownBy(10).colour, gfxtest::kRed);
+    c.change();
+    Show(11, "Picture/QUAD.bmp", 2, 2);
+    for (int32_t number : {10, 11}) {
+      SCOPED_TRACE(number);
+      EXPECT_EQ(ShownBy(number).imageWidth, c.width);
+      EXPECT_EQ(ShownBy(number).colour, gfxtest::kBlue);
+    }
+    EXPECT_EQ(ShownBy(11).cellWidth, c.width / 2);
+  }
+}
+
+// A file gone since its decode keeps the image on the screen and in new
+// shows, as before: only a file that is there and differs is read again.
+TEST_F(RewrittenPictureFilesTest, AShowOfADeletedFileKeepsItsDecode) {
+  const std::string file = folder_ + "/Data/Picture/quad.png";
+  WriteBytes(file, imagefiles::SolidPng(kOldSide, kOldSide, gfxtest::kRed));
+  Show(10, "Picture/quad.png", 1, 1);
+  const int32_t graphic = g_PictureList.Find(10)->graphicHandle;
+  fs::remove(file);
+  Platform::InvalidateFolderCache();
+  Show(11, "Picture/quad.png", 1, 1);
+  EXPECT_EQ(g_PictureList.Find(10)->graphicHandle, graphic);
+  EXPECT_EQ(ShownBy(11).colour, gfxtest::kRed);
+  EXPECT_TRUE(RecordedErrorReports().empty());
+}
+
+}  // namespace
