@@ -159,8 +159,9 @@ struct FileStamp {
     return exists && other.exists && device == other.device && fileNumber == other.fileNumber;
   }
 };
-// The stamp of the file at exactly this path (links followed); exists is
-// false when there is no such file (a member of an archive, a missing file).
+// The stamp of the loose file at path (looked up as ResolveExistingPath
+// does, links followed); exists is false when there is none (a member of an
+// archive, a missing file).
 FileStamp QueryFileStamp(const std::string& utf8Path);
 
 // Renames without replacing an existing target. False when the target exists

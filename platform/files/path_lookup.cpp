@@ -251,8 +251,9 @@ void InvalidateFolderCache() {
 
 FileStamp QueryFileStamp(const std::string& utf8Path) {
   FileStamp stamp;
+  const std::string real = ResolveExistingPath(utf8Path);
   struct stat st;
-  if (utf8Path.empty() || ::stat(utf8Path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return stamp;
+  if (real.empty() || ::stat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return stamp;
   stamp.exists = true;
   stamp.device = static_cast<uint64_t>(st.st_dev);
   stamp.fileNumber = static_cast<uint64_t>(st.st_ino);

@@ -153,7 +153,8 @@ TEST_F(RewrittenPictureFilesTest, EveryPictureOfAReplacedFileShowsTheNewImage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ForgetPictures();
-    const std::string file = (c.myGames ? MyGamesFolder() : folder_ + "/Data/") + "Picture/quad.png";
+    // On the disk in a letter case that neither picture's name has.
+    const std::string file = (c.myGames ? MyGamesFolder() : folder_ + "/Data/") + "Picture/Quad.png";
     WriteBytes(file, imagefiles::SolidPng(kOldSide, kOldSide, gfxtest::kRed));
     const std::string prefix = c.myGames ? "<<MYGAMES>>" : "";
     const std::string name = prefix + "Picture/quad.png", otherSpelling = prefix + "picture/Quad.png";
@@ -206,7 +207,7 @@ TEST_F(RewrittenPictureFilesTest, AWriteOfAnotherFileLeavesThePicturesAsTheyAre)
 // name or divisions, decodes it again, and the other pictures of the file
 // take the new image with it.
 TEST_F(RewrittenPictureFilesTest, AShowNoticesAFileChangedSinceItWasDecoded) {
-  const std::string file = folder_ + "/Data/Picture/quad.bmp";
+  const std::string file = folder_ + "/Data/Picture/Quad.bmp";
   const std::string red = gfxtest::MakeBmp(kOldSide, kOldSide, std::vector<uint32_t>(kOldSide * kOldSide, gfxtest::kRed));
   const std::string blue =
       gfxtest::MakeBmp(kOldSide, kOldSide, std::vector<uint32_t>(kOldSide * kOldSide, gfxtest::kBlue));
