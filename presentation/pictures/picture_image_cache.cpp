@@ -147,7 +147,8 @@ void ForgetDecodedFile(const std::string& fileKey, const Game_Picture* beingShow
 bool ForgetIfReplaced(const std::string& fileKey, const Game_Picture* beingShown) {
   if (fileKey.empty()) return false;
   const auto file = g_PictureImageCache.decodedFiles.find(fileKey);
-  if (file == g_PictureImageCache.decodedFiles.end()) return false;
+  if (file == g_PictureImageCache.decodedFiles.end() || file->second.checkedThisFrame) return false;
+  file->second.checkedThisFrame = true;
   const Platform::FileStamp now = Platform::QueryFileStamp(file->second.path);
   if (!now.exists || now == file->second.stamp) return false;
   ForgetDecodedFile(fileKey, beingShown);
@@ -282,7 +283,7 @@ bool Game_Picture::LoadSource(int32_t dx, int32_t dy, const std::string& name) {
       if (fileKey.empty()) {
         entry.ownPixels = pixels;
       } else {
-        g_PictureImageCache.decodedFiles[fileKey] = PictureDecodedFile{image, 1, pixels, filePath, stamp};
+        g_PictureImageCache.decodedFiles[fileKey] = PictureDecodedFile{image, 1, pixels, filePath, stamp, true};
         entry.fileKey = fileKey;
       }
       entry.graphic = image;
@@ -356,6 +357,7 @@ void ReleaseUnusedPictureImages() {
   for (const std::string& name : cache.releaseCandidates) KeepOrReleaseCandidate(name);
   cache.releaseCandidates.clear();
   cache.lastOwners.clear();
+  for (auto& [fileKey, file] : cache.decodedFiles) file.checkedThisFrame = false;
 }
 
 namespace {

@@ -40,6 +40,10 @@ struct PictureDecodedFile {
   // the game replaced while its old decode stayed shared) decodes it again.
   std::string path;
   Platform::FileStamp stamp;
+  // Looked at in this frame already: a game that shows one file a thousand
+  // times a frame asks the file system once (a look costs about as much as
+  // the show itself). The release pass starts each frame afresh.
+  bool checkedThisFrame = false;
 };
 
 struct PictureImageCache {
