@@ -1,8 +1,8 @@
-// Image files that a game rewrites while pictures show them: the file
-// command's copy and screen save and a download replace the file under any
-// spelling, below Data/ or "<<MYGAMES>>", and every picture of that file,
-// with any name and divisions, shows the new image; a file changed behind
-// the writer's back is noticed by the next show.
+// Image files that a game rewrites while pictures show them: the copies and
+// screen saves of the file and system commands and a download replace the
+// file under any spelling, below Data/ or "<<MYGAMES>>", and every picture
+// of that file, with any name and divisions, shows the new image; a file
+// changed behind the writer's back is noticed by the next show.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -33,6 +33,7 @@ namespace fs = std::filesystem;
 using gamefiles::CommandListBuilder;
 
 constexpr int32_t kCopyFile = 2, kSaveScreenPng = 4;
+constexpr int32_t kSystemSaveScreenJpeg = 17, kSystemCopy = 18;
 constexpr int32_t kDownloadWaits = 2, kDownloadToFile = 0;
 constexpr int32_t kDownloadLimitMs = 20000;
 // The old image and the new one differ in size, so a picture's cells tell
@@ -92,6 +93,9 @@ class RewrittenPictureFilesTest : public InterpreterTest {
   static void FileCommand(int32_t operation, std::vector<std::string> paths) {
     RunLines(CommandListBuilder().Add(0, {EventCommandCode::FileOperation, operation}, std::move(paths)));
   }
+  static void SystemCommand(int32_t operation, const std::string& text) {
+    RunLines(CommandListBuilder().Add(0, {EventCommandCode::SystemCommand, operation}, {text}));
+  }
   static void Download(const std::string& url, const std::string& folder) {
     EventContext context;
     const auto lines =
@@ -136,7 +140,7 @@ TEST_F(RewrittenPictureFilesTest, EveryPictureOfAReplacedFileShowsTheNewImage) {
   WriteBytes(served_ + "/quad.png", fresh);
   WriteBytes(folder_ + "/Source/New.png", fresh);
 
-  enum class Writer { Copy, ScreenSave, Download };
+  enum class Writer { Copy, ScreenSave, Download, SystemCopy, SystemScreenSave };
   struct Case {
     const char* what;
     Writer writer;
@@ -149,6 +153,8 @@ TEST_F(RewrittenPictureFilesTest, EveryPictureOfAReplacedFileShowsTheNewImage) {
       {"screen save under <<MYGAMES>>", Writer::ScreenSave, true, "<<MYGAMES>>Picture/Quad.PNG"},
       {"download into Data/", Writer::Download, false, "Data/picture/"},
       {"download under <<MYGAMES>>", Writer::Download, true, "<<MYGAMES>>PICTURE\\"},
+      {"system command's copy into Data/", Writer::SystemCopy, false, "data\\Picture\\quad.png"},
+      {"system command's screen save under <<MYGAMES>>", Writer::SystemScreenSave, true, "<<MYGAMES>>picture/quad.png"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -167,6 +173,8 @@ TEST_F(RewrittenPictureFilesTest, EveryPictureOfAReplacedFileShowsTheNewImage) {
       case Writer::Copy: FileCommand(kCopyFile, {"Source/new.png", c.target}); break;
       case Writer::ScreenSave: FileCommand(kSaveScreenPng, {c.target}); break;
       case Writer::Download: Download(server.Url("/files/quad.png"), c.target); break;
+      case Writer::SystemCopy: SystemCommand(kSystemCopy, "Source/new.png>>" + c.target); break;
+      case Writer::SystemScreenSave: SystemCommand(kSystemSaveScreenJpeg, c.target); break;
     }
     ASSERT_TRUE(RecordedErrorReports().empty()) << RecordedErrorReports().front().line1;
     // The pictures on the screen change with the write, before any new show.
@@ -188,7 +196,8 @@ TEST_F(RewrittenPictureFilesTest, EveryPictureOfAReplacedFileShowsTheNewImage) {
     }
     // A copy and a download bring the new pixels themselves (a screen save
     // brings the screen).
-    if (c.writer != Writer::ScreenSave) EXPECT_EQ(ShownBy(12).colour, gfxtest::kBlue);
+    if (c.writer != Writer::ScreenSave && c.writer != Writer::SystemScreenSave)
+      EXPECT_EQ(ShownBy(12).colour, gfxtest::kBlue);
   }
 }
 
