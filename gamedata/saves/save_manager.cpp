@@ -104,6 +104,14 @@ FileReadResult ReadWholeSaveFile(const std::string& path, std::vector<uint8_t>* 
   return read;
 }
 
+// The key folds letter case, and on this system a folded name is another
+// file; a game may spell a save's name in any case: boxes name the file as
+// it is spelled on disk (the part not yet there as the game wrote it).
+std::string OnDiskName(const std::string& fullPath) {
+  const std::string real = Platform::ResolvePathForCreate(fullPath);
+  return real.empty() ? fullPath : real;
+}
+
 // A report that must reach the player even while the error box is silent.
 void ShowFatalReport(const std::string& line1, const std::string& line2) {
   if (ErrorBoxShowsReports()) {
@@ -198,7 +206,7 @@ bool SaveManager::WriteSaveFile(SaveWriteMode mode, const std::string& path) {
     pendingWrites[path] = 0;
     upToDate[key] = 0;
     ShowErrorBox(false, TranslateText("エラー：セーブデータが保存形式の上限を超えているため、保存しませんでした"),
-                 buffer.refusal() + " / " + path, ThirdLine(mode));
+                 buffer.refusal() + " / " + OnDiskName(path), ThirdLine(mode));
     return false;
   }
 
@@ -223,7 +231,7 @@ bool SaveManager::WriteSaveFile(SaveWriteMode mode, const std::string& path) {
                  TranslateText("不要なデータを削除して、ファイル容量を増やしてください"), ThirdLine(mode));
   } else {
     ShowErrorBox(false, TranslateText("エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください"),
-                 path, ThirdLine(mode));
+                 OnDiskName(path), ThirdLine(mode));
   }
   return false;
 }
@@ -260,10 +268,14 @@ bool SaveManager::ReadSaveHeader(SaveBuffer& in) {
   return true;
 }
 
+
 bool SaveManager::FailDamaged(const std::string& fullPath, const std::string& key) {
   SnapshotFor(key).ResetParts();
-  MoveFileAside(fullPath, ".broken");
-  ShowErrorBox(true, TranslateText("セーブデータが破損しています、.brokenファイルに置き換えました"), key, "");
+  const std::string onDisk = OnDiskName(fullPath);
+  // The third line says where the file went (empty when it kept its name):
+  // the player restores it from there.
+  const std::string moved = MoveFileAside(fullPath, ".broken");
+  ShowErrorBox(true, TranslateText("セーブデータが破損しています、.brokenファイルに置き換えました"), onDisk, moved);
   return false;
 }
 
@@ -273,7 +285,7 @@ bool SaveManager::FailAfterHeader(const std::string& fullPath, const std::string
   lastLoadKeptUnreadable_ = true;
   ShowErrorBox(true, TranslateText("【セーブエラー】"),
                TranslateText("このセーブデータには、この実行ファイルではまだ読み込めないデータが含まれています。セーブファイルはそのまま残しました"),
-               key);
+               OnDiskName(fullPath));
   return false;
 }
 
@@ -295,8 +307,9 @@ bool SaveManager::LoadSaveFile(int32_t slot, bool intoLiveGame, bool replayMode,
     // A file too large to read is there: say so (once; it then counts as
     // missing like a file that cannot be read).
     if (read == FileReadResult::TooLarge)
-      ShowErrorBox(true, FormatCatalogText(TranslateText("ファイル %s は大きすぎるため読み込めません。"), path.c_str()), "",
-                   "");
+      ShowErrorBox(true, FormatCatalogText(TranslateText("ファイル %s は大きすぎるため読み込めません。"),
+                                           OnDiskName(path).c_str()),
+                   "", "");
     return false;
   }
   missing[key] = 0;

@@ -1,5 +1,8 @@
 // Save files by slot and by name: writing, loading into snapshots and into
 // the running game, refused and damaged files, the end checks.
+#include <functional>
+
+#include "catalogue/text_catalogue.h"
 #include "gamedata/runtime_state.h"
 #include "services/path_utils.h"
 #include "services/resource_budgets.h"
@@ -371,6 +374,72 @@ TEST_F(SaveManagerTest, DamagedFilesAreMovedToBroken) {
     EXPECT_EQ(ReportsWith("セーブデータが破損しています"), 1u) << c.label;
     EXPECT_FALSE(FatalShutdownRequested());
     std::filesystem::remove(SavePath("Save/SaveData02.sav.brokenx"));
+  }
+}
+
+// A game may spell a save's name in any letter case, and the manager keys
+// its files by the folded name, which on this system is another file. Every
+// box names the file as it is spelled on disk, where the player finds it,
+// and a damaged file's box the name it was moved to.
+TEST_F(SaveManagerTest, BoxesNameSaveFilesAsTheyAreSpelledOnDisk) {
+  const std::string onDisk = folder_ + "/Save/SaveData01.sav";
+  // Neither the disk's spelling nor the folded key's.
+  const std::string spelled = "SAVE/saveDATA";
+  savefiles::SaveFileSpec badStart;
+  badStart.startMarker = 0x18;
+  const std::vector<uint8_t> damaged = MakeFile(SampleVariables(), SampleDatabaseTypes(), badStart);
+  const std::vector<uint8_t> intact = MakeFile(SampleVariables(), SampleDatabaseTypes(), {});
+  struct Row {
+    const char* label;
+    std::function<void()> plant;
+    std::function<void(SaveManager&)> run;
+    std::string line1Holds, line2, line3;
+  };
+  const auto load = [&](SaveManager& m) { EXPECT_FALSE(m.LoadSaveFile(1, false, false, spelled)); };
+  const Row rows[] = {
+      {"damaged", [&] { Put("Save/SaveData01.sav", damaged); }, load, "破損しています", onDisk, onDisk + ".broken"},
+      {"damaged, the first new name taken",
+       [&] {
+         Put("Save/SaveData01.sav", damaged);
+         Put("Save/SaveData01.sav.broken", {1});
+       },
+       load, "破損しています", onDisk, onDisk + ".brokenx"},
+      {"parts this build cannot read",
+       [&] {
+         Put("Save/SaveData01.sav", intact);
+         UnregisterFakeSaveParts();
+       },
+       load, "【セーブエラー】",
+       TranslateText("このセーブデータには、この実行ファイルではまだ読み込めないデータが含まれています。セーブファイルはそのまま残しました"),
+       onDisk},
+      {"too large",
+       [&] {
+         Put("Save/SaveData01.sav", intact);
+         ResourceBudgets lowered;
+         lowered.fileBytes = static_cast<int64_t>(intact.size()) - 1;
+         SetBudgetsForTesting(lowered);
+       },
+       load, onDisk + " ", "", ""},
+      {"written over a folder of that name",
+       [&] { std::filesystem::create_directories(onDisk); },
+       // The third line is where the event stands.
+       [&](SaveManager& m) { EXPECT_FALSE(m.SaveGame(1, spelled)); }, "保存できませんでした", onDisk, "LOCATION"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    std::filesystem::remove_all(folder_ + "/Save");
+    std::filesystem::create_directories(folder_ + "/Save");
+    row.plant();
+    SaveManager manager;
+    ClearRecordedErrorReports();
+    row.run(manager);
+    RegisterFakeSaveParts(&record_);
+    ResetBudgets();
+    ASSERT_EQ(RecordedErrorReports().size(), 1u);
+    const ErrorReport& report = RecordedErrorReports()[0];
+    EXPECT_NE(report.line1.find(row.line1Holds), std::string::npos) << report.line1;
+    EXPECT_EQ(report.line2, row.line2);
+    EXPECT_EQ(report.line3, row.line3);
   }
 }
 
