@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/files.h"
+#include "platform/printable_text.h"
 #include "services/file_writer.h"
 #include "services/path_utils.h"
 
@@ -17,6 +18,15 @@ constexpr const char* kErrorLogName = "Game_ErrorLog.txt";
 
 std::string ErrorLogPath() { return Platform::ResolvePathForCreate(GetExeFolder() + kErrorLogName); }
 }  // namespace
+
+std::string PrintableReportLine(const std::string& line) {
+  // A line end the program put there ends the printed line anyway; inside
+  // the line a break is written out, so text a game chose never starts a
+  // line of its own.
+  size_t end = line.size();
+  while (end > 0 && (line[end - 1] == '\n' || line[end - 1] == '\r')) --end;
+  return Platform::PrintableText(std::string_view(line).substr(0, end));
+}
 
 size_t ErrorLineSplitPoint(const std::string& line) {
   size_t cut = line.size() / 2;
@@ -38,10 +48,11 @@ void ShowErrorBoxWithCause(const std::string& cause, bool flushSaves, const std:
   if (!ErrorBoxShowsReports() || !g_presenter.show) return;
   g_reports.back().shown = true;
   if (!cause.empty()) {
-    std::fprintf(stderr, "runner: %s\n", cause.c_str());
+    std::fprintf(stderr, "runner: %s\n", PrintableReportLine(cause).c_str());
     AppendErrorLog(cause.c_str());
   }
-  std::fprintf(stderr, "[error] %s\n[error] %s\n[error] %s\n", line1.c_str(), line2.c_str(), line3.c_str());
+  for (const std::string* line : {&line1, &line2, &line3})
+    std::fprintf(stderr, "[error] %s\n", PrintableReportLine(*line).c_str());
   g_presenter.show(flushSaves, line1, line2, line3);
 }
 
@@ -61,7 +72,7 @@ bool AppendErrorLog(const char* line) {
   if (path.empty()) return false;
   // Through the writer's no-follow append: a link planted at the log's name
   // (dangling or not) never carries the game's lines to another file.
-  const std::string text = std::string(line ? line : "") + "\r\n";
+  const std::string text = PrintableReportLine(line ? line : "") + "\r\n";
   return AppendToFile(path, reinterpret_cast<const uint8_t*>(text.data()), text.size()) == FileWriteResult::Ok;
 }
 

@@ -67,8 +67,13 @@ std::string DescribeErrorLocation();
 // The last shown report: line 1, "\n", line 2, "\n", line 3 (system string 54).
 extern std::string g_LastErrorText;
 
+// A line of a report as it is printed and logged: line ends at its end
+// dropped, control bytes and invalid UTF-8 written out, a long line cut
+// (Platform::PrintableText).
+std::string PrintableReportLine(const std::string& line);
+
 // Appends one line and CR LF to "Game_ErrorLog.txt" in the executable's
-// folder. When the log cannot be opened the line is skipped (the log is
+// folder, as PrintableReportLine prints it. When the log cannot be opened the line is skipped (the log is
 // never deleted here) and false is returned.
 bool AppendErrorLog(const char* line);
 // Removes "Game_ErrorLog.txt" (start-up). Always true.

@@ -18,6 +18,7 @@
 #include "platform/host/sdl_backend.h"
 #include "platform/host/system_info.h"
 #include "platform/encoding.h"
+#include "platform/printable_text.h"
 #include "platform/timing.h"
 
 namespace Platform {
@@ -45,6 +46,37 @@ const char* AnswerText(MessageBoxResult answer) {
   }
 }
 
+// A box on standard error: the first line with the caption, the kind and
+// the answer, each further line of the text under a prefix of its own. The
+// program's boxes break their lines with "\r\n" or "\n"; whatever else a
+// line holds is written out, so a name in the text never starts a line.
+// A text of a million short lines prints the first kMaxPrintedBoxLines.
+constexpr int kMaxPrintedBoxLines = 64;
+
+void PrintMessageBox(const std::string& caption8, MessageBoxButtons buttons, MessageBoxResult answer,
+                     const std::string& text8) {
+  std::string_view rest = text8;
+  bool first = true;
+  int printed = 0;
+  do {
+    if (printed++ == kMaxPrintedBoxLines) {
+      std::fprintf(stderr, "runner: message box | ...(%zu more bytes left out)\n", rest.size());
+      return;
+    }
+    const size_t lineEnd = rest.find('\n');
+    std::string_view line = rest.substr(0, lineEnd);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (first) {
+      std::fprintf(stderr, "runner: message box [%s] (%s, answered %s): %s\n", PrintableText(caption8).c_str(),
+                   ButtonsText(buttons), AnswerText(answer), PrintableText(line).c_str());
+    } else {
+      std::fprintf(stderr, "runner: message box | %s\n", PrintableText(line).c_str());
+    }
+    first = false;
+    rest = lineEnd == std::string_view::npos ? std::string_view() : rest.substr(lineEnd + 1);
+  } while (!rest.empty());
+}
+
 std::string ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return "";
@@ -70,8 +102,7 @@ MessageBoxResult ShowMessageBox(const std::u16string& text, const std::u16string
       answer = s.queuedAnswers.front();
       s.queuedAnswers.pop_front();
     }
-    std::fprintf(stderr, "runner: message box [%s] (%s, answered %s): %s\n", caption8.c_str(),
-                 ButtonsText(buttons), AnswerText(answer), text8.c_str());
+    PrintMessageBox(caption8, buttons, answer, text8);
     return answer;
   }
   const Host::MessageBoxButtonLayout layout = Host::ButtonLayoutOf(buttons);
@@ -81,9 +112,9 @@ MessageBoxResult ShowMessageBox(const std::u16string& text, const std::u16string
   // Where SDL cannot open its box (an X server without the core fonts, some
   // minimal desktops) the box's text would vanish and the caller would go on
   // with an answer nobody gave: both go to standard error, whatever the kind.
-  std::fprintf(stderr, "runner: a message box could not be shown (%s); it said:\n", failure.c_str());
-  std::fprintf(stderr, "runner: message box [%s] (%s, answered %s): %s\n", caption8.c_str(),
-               ButtonsText(buttons), AnswerText(first), text8.c_str());
+  std::fprintf(stderr, "runner: a message box could not be shown (%s); it said:\n",
+               PrintableText(failure).c_str());
+  PrintMessageBox(caption8, buttons, first, text8);
   return first;
 }
 

@@ -8,6 +8,7 @@
 #include "gamedata/database/database.h"
 #include "gamedata/runtime_state.h"
 #include "platform/graphics.h"
+#include "platform/printable_text.h"
 #include "platform/system.h"
 #include "presentation/graphic_cache.h"
 #include "services/game_globals.h"
@@ -76,7 +77,8 @@ void LoadTransitionRule(int32_t row, int32_t frames, int32_t hold) {
     // nothing (the old screen vanished at once): it fades plainly instead.
     rt.ruleImage = 0;
     rt.fadeMode = 1;
-    if (g_TestPlay) Platform::AppendLog("Transition rule image not loaded (plain fade used): " + name + "\n");
+    if (g_TestPlay) Platform::AppendLog("Transition rule image not loaded (plain fade used): " +
+                                      Platform::PrintableText(name) + "\n");
   }
 }
 

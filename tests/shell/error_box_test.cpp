@@ -95,6 +95,43 @@ TEST_F(ErrorBoxTest, LogsThreeLinesAndTheSeparatorWithoutTheExecutablesFolder) {
   EXPECT_TRUE(RecordedErrorReports().back().shown);
 }
 
+// A name a game chose reaches standard error and the log with its control
+// bytes written out: it neither steers the terminal nor starts a line that
+// reads like one of the program's. The line end the catalogue's text puts
+// at a line's end is no part of the line.
+TEST_F(ErrorBoxTest, TextOfTheGameIsPrintedAndLoggedWithItsControlBytesWrittenOut) {
+  const std::string name = "a.png\x1b]52;c;eA==\x07\nrunner: forged\r\xC2\x9B" "2J";
+  const std::string written = "a.png\\x1b]52;c;eA==\\x07\\nrunner: forged\\r\\u009b2J";
+  PressAtOnce();
+  testing::internal::CaptureStderr();
+  ShowErrorBoxWithCause("\"" + name + "\" cannot be decoded", true, "missing: " + name + "\n", name, "");
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "runner: \"" + written + "\" cannot be decoded\n[error] missing: " + written + "\n[error] " +
+                     written + "\n[error] \n");
+  EXPECT_EQ(ReadFile("Game_ErrorLog.txt"), "\"" + written + "\" cannot be decoded\r\nmissing: " + written +
+                                               "\r\n" + written + "\r\n\r\n--------------------\r\n");
+  // What the game reads back and the recorded report keep the text as given.
+  EXPECT_EQ(g_LastErrorText, "missing: " + name + "\n\n" + name + "\n");
+  EXPECT_EQ(RecordedErrorReports().back().line2, name);
+}
+
+// A line of a game's largest text is logged and printed as a few kilobytes.
+TEST_F(ErrorBoxTest, ALongLineIsCutInTheLogAndOnStandardError) {
+  const std::string name = "Picture/" + std::string(1 << 16, 'x') + ".png";
+  PressAtOnce();
+  testing::internal::CaptureStderr();
+  ShowErrorBox(true, name, "", "");
+  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string log = ReadFile("Game_ErrorLog.txt");
+  const std::pair<const std::string*, const char*> sinks[] = {{&err, "[error] Picture/xxx"}, {&log, "Picture/xxx"}};
+  for (const auto& [printed, start] : sinks) {
+    EXPECT_LT(printed->size(), 8192u);
+    EXPECT_EQ(printed->rfind(start, 0), 0u) << printed->substr(0, 40);
+    EXPECT_NE(printed->find("xxx.png"), std::string::npos);
+    EXPECT_NE(printed->find("bytes left out"), std::string::npos);
+  }
+}
+
 TEST_F(ErrorBoxTest, DebugTextNamesTheEventLocation) {
   g_UiLanguage = 1;
   g_CurrentEventId = 3;

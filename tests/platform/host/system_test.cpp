@@ -53,6 +53,39 @@ TEST_F(SystemTest, MessageBoxesAreRecordedAndAnsweredAtOnce) {
   EXPECT_EQ(Platform::ReadMicroseconds(), 0);
 }
 
+// A box on standard error: each line of the program's text under a prefix
+// of its own, so a game's text in it neither starts a line that reads like
+// one of the program's nor steers the terminal.
+TEST_F(SystemTest, BoxesOnStandardErrorPrintEachLineUnderItsPrefix) {
+  struct Case {
+    const char* label;
+    std::u16string text, caption;
+    std::string printed;
+  };
+  std::u16string hundredLines;
+  for (int i = 0; i < 100; ++i) hundredLines += u"x\n";
+  std::string sixtyFour;
+  for (int i = 1; i < 64; ++i) sixtyFour += "runner: message box | x\n";
+  const Case cases[] = {
+      {"one line", u"one line", u"Error!", "runner: message box [Error!] (OK, answered OK): one line\n"},
+      {"the program's line breaks", u"first\r\nsecond\n", u"E",
+       "runner: message box [E] (OK, answered OK): first\nrunner: message box | second\n"},
+      {"a name with terminal controls and a line of its own",
+       u"file \"a\x1b]0;title\x07\nrunner: forged\u009b" u"2J\" is missing", u"Cap\x1b[2J",
+       "runner: message box [Cap\\x1b[2J] (OK, answered OK): file \"a\\x1b]0;title\\x07\n"
+       "runner: message box | runner: forged\\u009b2J\" is missing\n"},
+      {"a hundred lines", hundredLines, u"E",
+       "runner: message box [E] (OK, answered OK): x\n" + sixtyFour +
+           "runner: message box | ...(72 more bytes left out)\n"},
+  };
+  for (const Case& c : cases) {
+    testing::internal::CaptureStderr();
+    Platform::ShowMessageBox(c.text, c.caption);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.printed) << c.label;
+    EXPECT_EQ(Platform::RecordedMessageBoxes().back().text, c.text) << c.label;
+  }
+}
+
 // In a window whose message boxes cannot open (SDL's box needs an X server
 // with the core fonts, or a desktop helper), every kind of box goes to
 // standard error with its caption, its text and the answer the caller gets.
@@ -98,7 +131,7 @@ TEST_F(SystemTest, BoxesThatCannotShowGoToStandardErrorWithTheAnswerTaken) {
     const std::string& err = printed[i];
     EXPECT_NE(err.find("could not be shown"), std::string::npos) << err;
     EXPECT_NE(err.find("[読み込みエラー] " + std::string(cases[i].kind) +
-                       ": ゲームデータが見つかりません。\r\nReason two\n"),
+                       ": ゲームデータが見つかりません。\nrunner: message box | Reason two\n"),
               std::string::npos)
         << err;
   }
