@@ -1,0 +1,105 @@
+// What the player reads of a file in a box, on standard error and in the
+// error log: the name as it is on disk, and a name a game chose with its
+// control bytes written out.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "interpreter/command_dispatch.h"
+#include "tests/scenario/scenario_harness.h"
+#include "tests/support/save_writer.h"
+
+namespace {
+
+using scenario::Line;
+using scenario::kNeutralTint;
+namespace Code = EventCommandCode;
+
+// The game lies in a folder whose name has capitals and a space, as a
+// player's folders do: a name folded to lower case names no file there.
+class PrintedTextScenario : public scenario::ScenarioTest {
+ protected:
+  void SetUp() override {
+    ScenarioTest::SetUp();
+    root_ = folder_;
+    folder_ += "Upper Case/MyGame/";
+    std::filesystem::create_directories(folder_);
+  }
+  void TearDown() override {
+    const bool failed = HasFailure();
+    ScenarioTest::TearDown();
+    if (!failed) std::filesystem::remove_all(root_);
+  }
+  std::string root_;
+};
+
+// Lines of a text (LF or CR LF ends).
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+// A damaged save loaded as the game starts: the box names the file where the
+// player finds it and the name it was moved to, not the folded name the
+// save manager keys it by.
+TEST_F(PrintedTextScenario, ADamagedSaveIsNamedAsItIsOnDiskAndByItsNewName) {
+  ASSERT_TRUE(WriteGame(scenario::BasicGameRunningOnce({Line(0, {Code::SaveLoad, 1, 1})})));
+  savefiles::SaveFileSpec damaged;
+  damaged.title = "Scenario";
+  damaged.startMarker = 0x18;
+  const std::vector<uint8_t> bytes = savefiles::MakeSaveFile(damaged);
+  ASSERT_TRUE(WriteFile("Save/SaveData01.sav", std::string(bytes.begin(), bytes.end())));
+
+  const scenario::RunResult run = Run(60);
+  ASSERT_EQ(run.exitCode, 0) << run;
+  EXPECT_TRUE(Exists("Save/SaveData01.sav.broken"));
+  // The log drops the game's folder from the front of its lines.
+  const std::vector<std::string> log = LinesOf(ErrorLog());
+  ASSERT_EQ(log.size(), 4u) << ErrorLog();
+  EXPECT_NE(log[0].find(".broken"), std::string::npos) << log[0];
+  EXPECT_EQ(log[1], "Save/SaveData01.sav");
+  EXPECT_EQ(log[2], "Save/SaveData01.sav.broken");
+  EXPECT_NE(run.err.find("[error] " + folder_ + "Save/SaveData01.sav\n[error] " + folder_ +
+                         "Save/SaveData01.sav.broken\n"),
+            std::string::npos)
+      << run;
+}
+
+// A picture whose name would write the terminal's clipboard, clear the
+// screen and start a line of its own: standard error and the error log show
+// the name with those bytes written out, and no line the game made up.
+TEST_F(PrintedTextScenario, AHostilePictureNameIsPrintedAndLoggedWrittenOut) {
+  const std::string name = "Picture/\x1b]52;c;cGF5bG9hZA==\x07\xC2\x9B" "2J\nrunner: forged.png";
+  const std::string written = "Picture/\\x1b]52;c;cGF5bG9hZA==\\x07\\u009b2J\\nrunner: forged.png";
+  ASSERT_TRUE(WriteGame(scenario::BasicGameRunningOnce({
+      Line(0, {Code::Picture, 0, 1, 0, 1, 1, 1, 255, 0, 0, 100, 0, 0, kNeutralTint}, {name}),
+  })));
+
+  const scenario::RunResult run = Run(60);
+  ASSERT_EQ(run.exitCode, 0) << run;
+  const std::string log = ErrorLog();
+  for (const auto& [sink, text] : {std::pair<const char*, const std::string&>{"standard error", run.err},
+                                   std::pair<const char*, const std::string&>{"error log", log}}) {
+    SCOPED_TRACE(sink);
+    EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
+    EXPECT_EQ(text.find("\xC2\x9B"), std::string::npos) << text;
+    EXPECT_NE(text.find(written), std::string::npos) << text;
+    for (const std::string& line : LinesOf(text)) EXPECT_NE(line.rfind("runner: forged", 0), 0u) << line;
+  }
+  // The path rule refuses control characters in names: the cause line says
+  // so, naming the file as the game gave it.
+  EXPECT_NE(run.err.find("runner: the file name \"" + written + "\" is refused"), std::string::npos) << run;
+}
+
+}  // namespace
