@@ -386,6 +386,25 @@ TEST_F(HostileGameTest, NothingOutsideTheGameFolderIsReadCreatedOrChanged) {
          }
          g_BasicGameData.strings[0] = "Quest";
        }},
+      {"picture name that writes the clipboard, clears the screen and forges a line",
+       [&] {
+         // Refused by the path rule, and named in the cause line and the
+         // report: neither reaches the terminal or the log as it was given.
+         const std::string name = "Picture/\x1b]52;c;cGF5bG9hZA==\x07\xC2\x9B" "2J\nrunner: forged.png";
+         DeleteErrorLog();
+         testing::internal::CaptureStderr();
+         RunLine({EventCommandCode::Picture, 0, 1, 0, 1, 1, 1, 255, 0, 0, 100, 0, 0, 0x646464}, {name});
+         const std::string err = testing::internal::GetCapturedStderr();
+         const std::vector<uint8_t> logBytes = ReadFile("Game_ErrorLog.txt");
+         const std::string log(logBytes.begin(), logBytes.end());
+         for (const std::string* printed : {&err, &log}) {
+           EXPECT_NE(printed->find("\\x1b]52;c;cGF5bG9hZA==\\x07\\u009b2J\\nrunner: forged.png"), std::string::npos)
+               << *printed;
+           EXPECT_EQ(printed->find('\x1b'), std::string::npos);
+           EXPECT_EQ(printed->find("\xC2\x9B"), std::string::npos);
+           EXPECT_EQ(printed->find("\nrunner: forged"), std::string::npos);
+         }
+       }},
       {"trailing separator on a protected data file",
        [&] {
          // Shipped packed: the archive lookup is where a dropped separator
