@@ -54,12 +54,14 @@ void ClearFatalShutdownRequest() {
 const std::string& LastBrokenFileName() { return g_lastBrokenName; }
 
 namespace {
-// Reports a data file that ends the game, then asks for the shutdown.
-void ReportFatalDataFile(const std::string& text) {
+// Reports a data file that ends the game, then asks for the shutdown. A
+// file that was renamed is named by its new name after the text (the second
+// line of the error box, the last line of a message box).
+void ReportFatalDataFile(const std::string& text, const std::string& renamedTo = "") {
   bool visible = ErrorBoxShowsReports();
-  ShowErrorBox(true, text, "", "");
+  ShowErrorBox(true, text, renamedTo, "");
   if (!visible) {
-    std::u16string wide = Utf8ToWide(text);
+    std::u16string wide = Utf8ToWide(renamedTo.empty() ? text : text + "\n" + renamedTo);
     Platform::ShowMessageBox(wide, TranslateTextW("エラー"));
   }
   RequestFatalShutdown(1);
@@ -67,10 +69,14 @@ void ReportFatalDataFile(const std::string& text) {
 }  // namespace
 
 void ReportDamagedDataFile(const std::string& utf8Path) {
+  // Named as it is spelled on disk, where the player looks for it: the name
+  // a game gives may differ in letter case and separators.
+  const std::string real = Platform::ResolveExistingPath(utf8Path);
+  const std::string onDisk = real.empty() ? utf8Path : real;
   g_lastBrokenName = RenameToBroken(utf8Path);
   const char* format =
       TranslateText("ファイル %s が改竄されたか、破損している可能性があります。\nファイル名を変更しました。");
-  ReportFatalDataFile(FormatCatalogText(format, utf8Path.c_str()));
+  ReportFatalDataFile(FormatCatalogText(format, onDisk.c_str()), g_lastBrokenName);
 }
 
 void ReportTooLargeDataFile(const std::string& utf8Path) {

@@ -27,7 +27,8 @@ void SetShutdownFunction(ShutdownFunction function);
 // renamed, as inside an archive), reports it through the error box, shows
 // it in a message box while the error box does not show reports, and asks
 // for the shutdown with exit code 1. utf8Path is the path the file was
-// opened with.
+// opened with; the report names the file as it is spelled on disk, and its
+// new name.
 void ReportDamagedDataFile(const std::string& utf8Path);
 
 // A data file larger than its size budget: that is no sign of damage, so

@@ -35,6 +35,38 @@ TEST_F(FatalPath, RenamesWithoutReplacingAndAppendsOneXPerTakenName) {
   EXPECT_EQ(b.data, std::vector<uint8_t>{3});
 }
 
+// The report names the file where the player finds it: as it is spelled on
+// disk, whatever letter case and separators the game's name has, and by its
+// new name; a file that cannot be renamed (a packed one) by the name given.
+TEST_F(FatalPath, TheReportNamesTheFileAsItIsOnDiskAndByItsNewName) {
+  struct Case {
+    const char* given;
+    const char* onDisk;  // "" when no file is there
+    std::string named, renamedTo;
+  };
+  const Case cases[] = {
+      {"Data/BasicData/A.dat", "Data/BasicData/A.dat", "Data/BasicData/A.dat", "Data/BasicData/A.dat.broken"},
+      {"data\\basicdata\\a.DAT", "Data/BasicData/A.dat", "Data/BasicData/A.dat", "Data/BasicData/A.dat.broken"},
+      {"DATA/MapData//Map001.MPS", "Data/MapData/Map001.mps", "Data/MapData/Map001.mps",
+       "Data/MapData/Map001.mps.broken"},
+      {"Data/BasicData/Packed.dat", "", "Data/BasicData/Packed.dat", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    if (*c.onDisk != 0) Put(c.onDisk, {1});
+    ClearRecordedErrorReports();
+    Platform::ClearRecordedMessageBoxes();
+    ClearFatalShutdownRequest();
+    ReportDamagedDataFile(c.given);
+    ASSERT_EQ(RecordedErrorReports().size(), 1u);
+    EXPECT_EQ(RecordedErrorReports()[0].line1, DamagedText(c.named));
+    EXPECT_EQ(RecordedErrorReports()[0].line2, c.renamedTo);
+    ExpectLastBox(c.renamedTo.empty() ? DamagedText(c.named) : DamagedText(c.named) + "\n" + c.renamedTo,
+                  TranslateText("エラー"));
+    if (!c.renamedTo.empty()) std::filesystem::remove(folder_ + "/" + c.renamedTo);
+  }
+}
+
 // A name that climbs out of the game folder never renames the file it
 // reaches.
 TEST_F(FatalPath, AFileOutsideTheGameFolderIsNeverRenamed) {
@@ -56,10 +88,10 @@ TEST_F(FatalPath, ReportsThroughTheErrorBoxAndAMessageBoxWhileTheBoxIsSilent) {
   ASSERT_EQ(RecordedErrorReports().size(), 1u);
   EXPECT_TRUE(RecordedErrorReports()[0].flushSaves);
   EXPECT_EQ(RecordedErrorReports()[0].line1, DamagedText("Data/x.dat"));
-  EXPECT_EQ(RecordedErrorReports()[0].line2, "");
+  EXPECT_EQ(RecordedErrorReports()[0].line2, "Data/x.dat.broken");
   EXPECT_EQ(RecordedErrorReports()[0].line3, "");
   ASSERT_EQ(BoxCount(), 1u);
-  ExpectLastBox(DamagedText("Data/x.dat"), TranslateText("エラー"));
+  ExpectLastBox(DamagedText("Data/x.dat") + "\nData/x.dat.broken", TranslateText("エラー"));
   EXPECT_TRUE(FatalShutdownRequested());
   EXPECT_EQ(FatalShutdownExitCode(), 1);
 }

@@ -307,7 +307,8 @@ TEST_F(MapFiles, CheckByteMismatchRenamesAndTakesTheFatalPath) {
       TranslateText("ファイル %s が改竄されたか、破損している可能性があります。\nファイル名を変更しました。"),
       "Data/MapData/Map001.mps");
   EXPECT_EQ(RecordedErrorReports()[0].line1, text);
-  ExpectLastBox(text, TranslateText("エラー"));
+  EXPECT_EQ(RecordedErrorReports()[0].line2, "Data/MapData/Map001.mps.brokenx");
+  ExpectLastBox(text + "\nData/MapData/Map001.mps.brokenx", TranslateText("エラー"));
   // An empty default map is left, never a half-read one.
   EXPECT_TRUE(map.events.empty());
   EXPECT_EQ(map.layers[0].size(), 20u * 15u);
