@@ -61,6 +61,14 @@ int32_t LeadingInteger(const std::string& text) {
   return static_cast<int32_t>(negative ? -value : value);
 }
 
+// A map that cannot be loaded (missing, unnamed, damaged, too large) ends the
+// game after its box. The game did not end as its author meant, so the end
+// is a failure (exit code 1) like the damaged data files', not the orderly
+// 0 that would tell a launcher or a test script that all went well.
+void EndGameForUnloadableMap() {
+  RequestFatalShutdown(1);
+  g_RuntimeState.sceneState = SceneState::Quit;
+}
 }  // namespace
 
 void Game_Map::Reset() {
@@ -88,7 +96,7 @@ void Game_Map::Setup(int32_t newMapId) {
   const std::string fileName = MapFileName(newMapId);
   mapData = MapData();
   if (!mapData.Load(g_GameDataPath, fileName) || FatalShutdownRequested()) {
-    g_RuntimeState.sceneState = SceneState::Quit;
+    EndGameForUnloadableMap();
     return;
   }
   EnterLoadedMap(newMapId);
@@ -253,7 +261,7 @@ void Game_Map::ReloadTileLayers(int32_t id) {
   MapData fresh;
   const std::string fileName = MapFileName(id);
   if (!fresh.Load(g_GameDataPath, fileName)) {
-    g_RuntimeState.sceneState = SceneState::Quit;
+    EndGameForUnloadableMap();
     return;
   }
   if (fresh.header.width != mapData.header.width || fresh.header.height != mapData.header.height) {

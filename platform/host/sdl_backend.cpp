@@ -315,16 +315,21 @@ bool InitVideo(std::string* reason) {
   // SIGTERM and SIGINT are the platform's own (end_signals.h): SDL's
   // handlers would only queue a quit event that a long frame never reads.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // Every refusal reads "no display …", the line the README tells a player
+  // how to answer; a stale DISPLAY (an SSH session's, a closed desktop's)
+  // lands here or on the invisible fallback below.
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    *reason = SDL_GetError();
-    if (reason->empty()) *reason = "the display could not be opened";
+    const std::string detail = SDL_GetError();
+    *reason = "no display could be reached" + (detail.empty() ? std::string() : " (" + detail + ")");
     return false;
   }
   const char* driver = SDL_GetCurrentVideoDriver();
   bool invisible = driver != nullptr && !set("SDL_VIDEODRIVER") &&
                    (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
   if (invisible || SDL_GetNumVideoDisplays() < 1) {
-    *reason = invisible ? "only an invisible video driver is available" : "the display has no screen";
+    *reason = invisible ? "no display could be reached at DISPLAY or WAYLAND_DISPLAY: only an invisible video "
+                          "driver is available"
+                        : "no display: the display has no screen";
     SDL_Quit();
     return false;
   }

@@ -161,23 +161,41 @@ TEST_F(WindowTest, ResetStartsOverCompletely) {
 
 // A window that cannot open is a failed start: with RUNNER_HEADLESS unset and
 // no display, the platform refuses to start instead of running invisibly.
+// Every form of "no display" starts with the words the README explains: none
+// named, and a stale DISPLAY that names a server nobody runs (SDL then falls
+// back to an invisible driver or fails).
 TEST_F(WindowTest, NoDisplayWithoutHeadlessFailsTheStart) {
+  struct Case {
+    const char* name;
+    const char* display;  // nullptr: unset
+  };
+  const Case cases[] = {
+      {"none named", nullptr},
+      {"a stale DISPLAY", ":4711"},
+  };
   const char* display = getenv("DISPLAY");
   const char* wayland = getenv("WAYLAND_DISPLAY");
-  const std::string keptDisplay = display ? display : "", keptWayland = wayland ? wayland : "";
-  unsetenv("RUNNER_HEADLESS");
-  unsetenv("DISPLAY");
-  unsetenv("WAYLAND_DISPLAY");
-  unsetenv("SDL_VIDEODRIVER");
-  Headless::Reset();
-  testing::internal::CaptureStderr();
-  const int started = Platform::StartUp();
-  const std::string err = testing::internal::GetCapturedStderr();
-  if (!keptDisplay.empty()) setenv("DISPLAY", keptDisplay.c_str(), 1);
-  if (!keptWayland.empty()) setenv("WAYLAND_DISPLAY", keptWayland.c_str(), 1);
-  EXPECT_EQ(started, -1);
-  EXPECT_NE(err.find("cannot open a window: no display"), std::string::npos) << err;
-  EXPECT_NE(err.find("RUNNER_HEADLESS=1"), std::string::npos) << err;
+  const char* driver = getenv("SDL_VIDEODRIVER");
+  const std::string keptDisplay = display ? display : "", keptWayland = wayland ? wayland : "",
+                    keptDriver = driver ? driver : "";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    unsetenv("RUNNER_HEADLESS");
+    if (c.display) setenv("DISPLAY", c.display, 1); else unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+    Headless::Reset();
+    testing::internal::CaptureStderr();
+    const int started = Platform::StartUp();
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (!keptDisplay.empty()) setenv("DISPLAY", keptDisplay.c_str(), 1); else unsetenv("DISPLAY");
+    if (!keptWayland.empty()) setenv("WAYLAND_DISPLAY", keptWayland.c_str(), 1);
+    if (!keptDriver.empty()) setenv("SDL_VIDEODRIVER", keptDriver.c_str(), 1);
+    EXPECT_EQ(started, -1);
+    EXPECT_NE(err.find("runner: cannot open a window: no display"), std::string::npos) << err;
+    EXPECT_NE(err.find("RUNNER_HEADLESS=1"), std::string::npos) << err;
+    Platform::ShutDown();
+  }
 
   // Asked for, headless starts.
   setenv("RUNNER_HEADLESS", "1", 1);
