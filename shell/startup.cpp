@@ -34,6 +34,7 @@
 #include "shell/debug/debug_window.h"
 #include "shell/game_main.h"
 #include "shell/shell_internal.h"
+#include "shell/start_window_scale.h"
 
 namespace {
 
@@ -224,19 +225,10 @@ int GameMain(const std::vector<std::string>& arguments) {
   Platform::SetWindowFrameStyle(7);
   UpdateWindowTitle(-1);
   Platform::SetWindowScale(1.0, -1.0);
-  int32_t thousandths = g_GameIni.startWindowScale > 0 ? g_GameIni.startWindowScale
-                        : g_BasicGameData.WindowMagnificationPermille() != 0
-                            ? g_BasicGameData.WindowMagnificationPermille()
-                            : 1000;
-  float scale = static_cast<float>(thousandths) * 0.001f;
   int desktopW = 0, desktopH = 0;
   Platform::GetDesktopClientSize(&desktopW, &desktopH);
-  if (desktopW > 0 && desktopH > 0) {
-    float fit = std::min(static_cast<float>(desktopW) / static_cast<float>(g_ScreenWidth),
-                         static_cast<float>(desktopH) / static_cast<float>(g_ScreenHeight));
-    if (scale >= fit) scale = fit;
-  }
-  if (scale <= 0.0f) scale = 1.0f;
+  const float scale = StartWindowScale(g_GameIni.startWindowScale, g_BasicGameData.WindowMagnificationPermille(),
+                                       g_ScreenWidth, g_ScreenHeight, desktopW, desktopH);
   Platform::SetWindowScale(scale, -1.0);
   // 28: the platform.
   if (Platform::StartUp() == -1) {

@@ -694,6 +694,15 @@ bool DisplayBounds(int index, DisplayRect* rect, bool usable) {
   return true;
 }
 
+bool WindowFrameSize(int* width, int* height) {
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (!g_window || SDL_GetWindowBordersSize(g_window, &top, &left, &bottom, &right) != 0) return false;
+  if (top + left + bottom + right <= 0) return false;
+  *width = left + right;
+  *height = top + bottom;
+  return true;
+}
+
 int DisplayUnderPointer() {
   if (g_window) {
     int i = SDL_GetWindowDisplayIndex(g_window);

@@ -59,6 +59,10 @@ int IsAccelerated();
 int CountDisplays();
 bool DisplayBounds(int index, DisplayRect* rect, bool usable);
 int DisplayUnderPointer();
+// The frame the desktop draws around the open window (both borders across,
+// title bar and bottom border down); false when no window is open or the
+// desktop does not say.
+bool WindowFrameSize(int* width, int* height);
 int DesktopColorDepth();
 
 // The rectangle the screen is shown in, in window pixels.

@@ -2,6 +2,7 @@
 // the SDL window when one is open; headless runs keep them only.
 #include "platform/window.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -264,6 +265,13 @@ namespace {
 constexpr int kHeadlessDesktopW = 1920;
 constexpr int kHeadlessDesktopH = 1080;
 constexpr int kHeadlessTaskBar = 40;
+// The frame a desktop puts around a window (borders left and right, title
+// bar and bottom border) where the window cannot tell its own yet: it is
+// not open, or the desktop does not report it. Generous rather than exact,
+// so that a window fitted to the desktop keeps its bottom rows on screen.
+// Headless runs take the same frame, so that fitting is the same there.
+constexpr int kFrameAllowanceW = 8;
+constexpr int kFrameAllowanceH = 40;
 
 }  // namespace
 
@@ -301,8 +309,16 @@ void GetDesktopClientSize(int* width, int* height) {
   DisplayRect r;
   if (!GetDisplayUsableBounds(index, &r) && !GetDisplayUsableBounds(0, &r))
     r = DisplayRect{0, 0, 640, 480};
-  if (width) *width = r.right - r.left;
-  if (height) *height = r.bottom - r.top;
+  // A maximised window's client area is the usable area less its frame
+  // (a borderless window has none).
+  int frameW = 0, frameH = 0;
+  if (State().frameStyle != 2 &&
+      (State().headless || !Host::Sdl::WindowFrameSize(&frameW, &frameH))) {
+    frameW = kFrameAllowanceW;
+    frameH = kFrameAllowanceH;
+  }
+  if (width) *width = std::max(0, r.right - r.left - frameW);
+  if (height) *height = std::max(0, r.bottom - r.top - frameH);
 }
 
 int GetDesktopColorDepth() {

@@ -101,6 +101,31 @@ TEST_F(SdlWindowTest, FullScreenCoversTheDisplayWithoutAWindowManager) {
   EXPECT_EQ(At(f, left + 64 * scale - 3, top + 48 * scale - 3), 0x0000FFu);
 }
 
+// With the window open, the desktop's client area leaves the frame out: the
+// frame the desktop reports for the window, or an allowance of at least a
+// title bar where it reports none (the off-screen driver); the window
+// fitted to it keeps its bottom rows on the desktop.
+TEST_F(SdlWindowTest, TheDesktopClientAreaLeavesRoomForTheWindowFrame) {
+  ASSERT_EQ(Platform::SetScreenMode(64, 48, 32, 60), 0);
+  Platform::SetWindowFrameStyle(7);
+  ASSERT_EQ(Platform::StartUp(), 0);
+  const int display = Platform::DisplayUnderPointer();
+  Platform::DisplayRect usable;
+  ASSERT_TRUE(Platform::GetDisplayUsableBounds(display, &usable));
+  int w = 0, h = 0;
+  Platform::GetDesktopClientSize(&w, &h);
+  int frameW = 0, frameH = 0;
+  if (Host::Sdl::WindowFrameSize(&frameW, &frameH)) {
+    EXPECT_EQ(w, usable.right - usable.left - frameW);
+    EXPECT_EQ(h, usable.bottom - usable.top - frameH);
+  } else {
+    EXPECT_GT(usable.right - usable.left - w, 0);
+    EXPECT_GE(usable.bottom - usable.top - h, 24);
+  }
+  EXPECT_GT(w, 0);
+  EXPECT_GT(h, 0);
+}
+
 // ---- Scaling and placement ----
 
 constexpr uint32_t kRed = 0xFF0000u, kBlue = 0x0000FFu, kGreen = 0x00FF00u, kWhite = 0xFFFFFFu;

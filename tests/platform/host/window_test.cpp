@@ -86,6 +86,24 @@ TEST_F(WindowTest, HeadlessDesktopAndWindowPosition) {
   EXPECT_EQ(y, -5);
 }
 
+// A maximised window's client area leaves room for the frame: a window
+// fitted to it keeps its bottom rows on the desktop below a title bar. A
+// borderless window has the whole usable area.
+TEST_F(WindowTest, DesktopClientSizeLeavesRoomForTheFrame) {
+  Platform::DisplayRect usable;
+  ASSERT_TRUE(Platform::GetDisplayUsableBounds(0, &usable));
+  const int usableW = usable.right - usable.left, usableH = usable.bottom - usable.top;
+  int w = 0, h = 0;
+  Platform::SetWindowFrameStyle(7);
+  Platform::GetDesktopClientSize(&w, &h);
+  EXPECT_GT(usableW - w, 0);
+  EXPECT_GE(usableH - h, 24);  // at least a title bar
+  Platform::SetWindowFrameStyle(2);
+  Platform::GetDesktopClientSize(&w, &h);
+  EXPECT_EQ(w, usableW);
+  EXPECT_EQ(h, usableH);
+}
+
 TEST_F(WindowTest, CursorAndMouseWarp) {
   ASSERT_EQ(Platform::StartUp(), 0);
   EXPECT_TRUE(Platform::IsCursorVisible());

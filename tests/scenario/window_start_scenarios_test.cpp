@@ -1,0 +1,58 @@
+// The window a player gets at start, through the runner in a real window
+// (SDL's off-screen video driver, tests/support/real_window.h): the scale
+// Game.ini asks for, kept usable.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/scenario/scenario_harness.h"
+#include "tests/support/real_window.h"
+
+namespace {
+
+class WindowStartScenario : public scenario::ScenarioTest {};
+
+// Width and height from a PNG's header (0 x 0 when it is not one).
+std::pair<int, int> PngSize(const std::string& bytes) {
+  if (bytes.size() < 24 || bytes.compare(12, 4, "IHDR") != 0) return {0, 0};
+  auto at = [&](size_t i) {
+    uint32_t v = 0;
+    for (size_t k = 0; k < 4; ++k) v = (v << 8) | static_cast<uint8_t>(bytes[i + k]);
+    return static_cast<int>(v);
+  };
+  return {at(16), at(20)};
+}
+
+struct StartScaleRow {
+  const char* setting;  // Start_Window_Scale[x0.1]
+  int width, height;    // the window's client area, 320 x 240 game
+};
+
+TEST_F(WindowStartScenario, TheStartScaleOfGameIniGivesAUsableWindow) {
+  const StartScaleRow rows[] = {
+      {"1500", 480, 360},  // thousandths: 1.5 times
+      {"15", 160, 120},    // written as the label suggests: half the game's size, not 5 x 4 pixels
+      {"0", 320, 240},     // the game's own
+  };
+  const char* source = std::getenv("RUNNER_SOURCE_DIR");
+  const std::string leaks = std::string(source ? source : ".") + "/tests/scenario/window_leaks.supp";
+  ASSERT_TRUE(WriteGame(scenario::BasicGame()));
+  for (const StartScaleRow& row : rows) {
+    SCOPED_TRACE(row.setting);
+    ASSERT_TRUE(WriteFile("Game.ini", std::string("[DEFAULT]\r\nStart=0\r\nStart_Window_Scale[x0.1]=") + row.setting +
+                                          "\r\n"));
+    std::vector<std::pair<std::string, std::string>> env = real_window::Settings();
+    env.insert(env.end(), {{"RUNNER_HEADLESS", "0"},
+                           {"RUNNER_WINDOW_CAPTURE", folder_ + "window.png"},
+                           {"LSAN_OPTIONS", "suppressions=" + leaks}});
+    const scenario::RunResult run = Run(20, {}, env);
+    ASSERT_EQ(run.exitCode, 0) << run;
+    EXPECT_EQ(PngSize(ReadFile("window.png")), std::make_pair(row.width, row.height));
+  }
+}
+
+}  // namespace
