@@ -65,6 +65,13 @@ int GetScreenHeight();
 // Shows the back buffer in the window (headless: keeps a copy for tests).
 // 0 on success, -1 before the screen mode was set.
 int PresentFrame();
+// The game waits for the player without presenting frames (the error band):
+// meanwhile scripted input goes on by the clock, each 1/60 s counting as a
+// presented frame for its lines' frame numbers (from then on too), so that a
+// script gets past the wait without a line at the wait's exact frame. Waits
+// inside a wait count once.
+void BeginWaitWithoutFrames();
+void EndWaitWithoutFrames();
 // 0: smooth (integer nearest-neighbour pre-scale, then linear scaling to the
 // window); 1: nearest neighbour. The second value is accepted and ignored.
 void SetScalingFilter(int filter, int reserved);

@@ -60,6 +60,7 @@ std::vector<std::string> LoadInputScript(const std::string& text) {
   Host::HostState& s = State();
   s.script = std::move(parsed.events);
   s.scriptNext = 0;
+  s.scriptFramesWaited = 0;
   return parsed.errors;
 }
 

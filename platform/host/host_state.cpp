@@ -9,6 +9,9 @@
 
 #include "platform/host/sdl_backend.h"
 #include "platform/host/text_entry_input.h"
+#include "platform/input.h"
+#include "platform/timing.h"
+#include "platform/tool_window.h"
 
 namespace Platform::Host {
 
@@ -111,6 +114,10 @@ void ApplyEvent(HostState& s, const ScriptEvent& e) {
       break;
     case ScriptAction::Focus: s.active = e.a != 0; break;
     case ScriptAction::Close: RequestClose(); break;
+    case ScriptAction::ToolClick:
+      ToolWindowTest::InjectButton(e.a, e.b, kMouseLeft, true);
+      ToolWindowTest::InjectButton(e.a, e.b, kMouseLeft, false);
+      break;
   }
 }
 
@@ -159,9 +166,19 @@ bool IsHeadless() {
 
 bool IsMainThread() { return std::this_thread::get_id() == g_mainThread; }
 
+int64_t ScriptFrame() {
+  const HostState& s = g_state;
+  int64_t waited = s.scriptFramesWaited;
+  if (s.waitWithoutFramesDepth > 0)
+    waited += (ReadMicroseconds() - s.waitWithoutFramesStartUs) / kScriptFrameMicroseconds;
+  return s.presentedFrames + waited;
+}
+
 void ApplyDueScriptEvents() {
   HostState& s = g_state;
-  while (s.scriptNext < s.script.size() && s.script[s.scriptNext].frame <= s.presentedFrames) {
+  if (s.scriptNext >= s.script.size()) return;
+  const int64_t frame = ScriptFrame();
+  while (s.scriptNext < s.script.size() && s.script[s.scriptNext].frame <= frame) {
     ScriptEvent e = s.script[s.scriptNext++];
     ApplyEvent(s, e);
   }

@@ -115,6 +115,11 @@ struct HostState {
   // Scripted input (headless).
   std::vector<ScriptEvent> script;
   size_t scriptNext = 0;
+  // Frames the script counted while the game waited without presenting
+  // (BeginWaitWithoutFrames), and the wait in progress.
+  int64_t scriptFramesWaited = 0;
+  int waitWithoutFramesDepth = 0;
+  int64_t waitWithoutFramesStartUs = 0;
 
   // Recorded services (headless).
   std::vector<RecordedMessageBox> messageBoxes;
@@ -130,6 +135,11 @@ HostState& State();
 void EnsureChosen();
 bool IsHeadless();
 
+// One frame of the script's clock while the game waits without presenting.
+inline constexpr int64_t kScriptFrameMicroseconds = 1'000'000 / 60;
+// The script's frame count: the presented frames and the frames' time
+// that passed while the game waited without presenting.
+int64_t ScriptFrame();
 // Applies the scripted events that are due (frame count reached).
 void ApplyDueScriptEvents();
 // Raises a close request.

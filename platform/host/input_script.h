@@ -29,6 +29,8 @@
 //                                      entry (UTF-8, the rest of the line)
 //   <frame> compose [<text>]           the input method's composition shown
 //                                      in the entry; without text it ends
+//   <frame> tool click <x> <y>         a left click at client pixels of the
+//                                      tool window (test play's debug window)
 //
 // Key names: A..Z, 0..9, F1..F12, Escape, Enter, Space, Backspace, Tab,
 // Up, Down, Left, Right, LShift, RShift, LCtrl, RCtrl, LAlt, RAlt, Insert,
@@ -61,6 +63,7 @@ enum class ScriptAction {
   Close,
   TypeText,
   ComposeText,
+  ToolClick,
 };
 
 struct ScriptEvent {

@@ -11,6 +11,7 @@
 #include "platform/host/frame_capture.h"
 #include "platform/host/host_state.h"
 #include "platform/host/sdl_backend.h"
+#include "platform/timing.h"
 
 namespace Platform {
 
@@ -165,6 +166,18 @@ int SetScreenMode(int width, int height, int colorDepth, int refreshRate) {
 
 int GetScreenWidth() { return State().screenWidth; }
 int GetScreenHeight() { return State().screenHeight; }
+
+void BeginWaitWithoutFrames() {
+  HostState& s = State();
+  if (s.waitWithoutFramesDepth++ == 0) s.waitWithoutFramesStartUs = ReadMicroseconds();
+}
+
+void EndWaitWithoutFrames() {
+  HostState& s = State();
+  if (s.waitWithoutFramesDepth <= 0) return;
+  if (--s.waitWithoutFramesDepth == 0)
+    s.scriptFramesWaited += (ReadMicroseconds() - s.waitWithoutFramesStartUs) / Host::kScriptFrameMicroseconds;
+}
 
 int PresentFrame() {
   EnsureChosen();

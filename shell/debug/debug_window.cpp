@@ -1,3 +1,4 @@
+// Test play's debug window: the tail of the debug text and the button that saves it.
 #include "shell/debug/debug_window.h"
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "services/text/text_encoding.h"
 #include "services/text/text_utils.h"
 #include "shell/debug/debug_views.h"
+#include "shell/errors/error_box.h"
 #include "shell/system_keys.h"
 
 namespace {
@@ -405,7 +407,9 @@ void SaveDebugLog() {
   std::string path = Platform::ResolvePathForCreate(kLogFileName);
   path = Platform::MakeFullPath(path.empty() ? std::string(kLogFileName) : path);
   Platform::OpenWithDesktop(path);
-  ShowErrorBox(true, TranslateText("デバッグウィンドウの内容をDebugLog.txtにセーブしました"), "", "");
+  // A notice, not an error: it was logged as one ("[error]" and the error
+  // log) while nothing had failed.
+  ShowNoticeBand(TranslateText("デバッグウィンドウの内容をDebugLog.txtにセーブしました"));
 }
 
 void InstallDebugTools() {

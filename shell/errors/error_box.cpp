@@ -1,4 +1,7 @@
+// The error box: reports and notices drawn in a band over the game, waiting for the player.
 #include "shell/errors/error_box.h"
+
+#include <cstdio>
 
 #include "catalogue/catalog_format.h"
 #include "catalogue/text_catalogue.h"
@@ -68,17 +71,12 @@ bool ShowsReports() {
   return g_RuntimeState.sceneState == SceneState::Running && !g_RuntimeState.reloadPending;
 }
 
-void ShowReport(bool flushSaves, const std::string& line1, const std::string& line2, const std::string& line3) {
-  if (g_MaskScreen.active == 1) Platform::EnableMaskLayer(false);
-  if (flushSaves) FlushPendingSaves();
-  const std::string lines[3] = {WithoutExeFolder(line1), WithoutExeFolder(line2), WithoutExeFolder(line3)};
-  for (const std::string& l : lines) AppendErrorLog(l.c_str());
-  AppendErrorLog(kSeparator);
-  if (Platform::IsClosing() || g_RuntimeState.sceneState == SceneState::Quit) {
-    QuitFromBox();
-    return;
-  }
+// Bands drawn so far: a wait sees from it that a band was drawn over its own.
+int g_bandsDrawn = 0;
 
+void DrawBand(const std::string (&lines)[3]) {
+  ++g_bandsDrawn;
+  if (g_MaskScreen.active == 1) Platform::EnableMaskLayer(false);
   SelectSystemFont();
   Platform::SetBlendMode(Platform::kBlendAlpha, 240);
   Platform::DrawRect(0, 192, g_ScreenWidth, 288, Platform::PackColor(0, 50, 0), true);
@@ -88,23 +86,22 @@ void ShowReport(bool flushSaves, const std::string& line1, const std::string& li
   DrawReportLine(lines[1], 234, true);
   DrawReportLine(lines[2], 260, false);
   Platform::PresentFrame();
+}
 
-  g_LastErrorText = lines[0] + "\n" + lines[1] + "\n" + lines[2];
-  std::string location = " -->[";
-  if (g_CurrentEventId != -1) location += FormatCatalogText("MapEv %d/", g_CurrentEventId);
-  if (g_CurrentCommonEventId != -1) location += FormatCatalogText(TranslateText("ｺﾓﾝ%d/"), g_CurrentCommonEventId);
-  location += FormatCatalogText(TranslateText("%d行]"), g_CurrentLine);
-  AppendDebugText(lines[0] + "\r\n" + lines[1] + "\r\n" + lines[2] + location + "\r\n");
-  // Test play shows the report and its event location in the debug window
-  // while the box waits, not only after the player closed it.
-  RefreshDebugWindow();
-
-  if (PumpTwice()) {
-    QuitFromBox();
-    return;
-  }
+// Waits until the player presses the decide key or the left button; true
+// when the window closed meanwhile. Test play's debug window keeps answering
+// while a band waits (its "Save log" did nothing until the band was
+// dismissed); a band one of its buttons drew over this one is drawn over
+// again once it closes. Scripted input goes on by the clock meanwhile, so a
+// script need not hit the band's exact frame.
+bool WaitForPlayer(const std::string (&lines)[3]) {
+  Platform::BeginWaitWithoutFrames();
+  bool closed = PumpTwice();
   int heldPolls = 0;
-  for (;;) {
+  while (!closed) {
+    const int drawn = g_bandsDrawn;
+    ServiceDebugWindow();
+    if (g_bandsDrawn != drawn) DrawBand(lines);
     ErrorBoxInput in = g_inputFunction();
     if (in.systemKeyHeld) {
       HandleSystemKeys();
@@ -117,14 +114,59 @@ void ShowReport(bool flushSaves, const std::string& line1, const std::string& li
       heldPolls = 0;
     }
     Platform::WaitMilliseconds(16);
-    if (PumpTwice()) {
-      QuitFromBox();
-      return;
-    }
+    closed = PumpTwice();
+  }
+  Platform::EndWaitWithoutFrames();
+  return closed;
+}
+
+void ShowReport(bool flushSaves, const std::string& line1, const std::string& line2, const std::string& line3) {
+  if (flushSaves) FlushPendingSaves();
+  const std::string lines[3] = {WithoutExeFolder(line1), WithoutExeFolder(line2), WithoutExeFolder(line3)};
+  for (const std::string& l : lines) AppendErrorLog(l.c_str());
+  AppendErrorLog(kSeparator);
+  if (Platform::IsClosing() || g_RuntimeState.sceneState == SceneState::Quit) {
+    QuitFromBox();
+    return;
+  }
+
+  DrawBand(lines);
+  g_LastErrorText = lines[0] + "\n" + lines[1] + "\n" + lines[2];
+  std::string location = " -->[";
+  if (g_CurrentEventId != -1) location += FormatCatalogText("MapEv %d/", g_CurrentEventId);
+  if (g_CurrentCommonEventId != -1) location += FormatCatalogText(TranslateText("ｺﾓﾝ%d/"), g_CurrentCommonEventId);
+  location += FormatCatalogText(TranslateText("%d行]"), g_CurrentLine);
+  AppendDebugText(lines[0] + "\r\n" + lines[1] + "\r\n" + lines[2] + location + "\r\n");
+  // Test play shows the report and its event location in the debug window
+  // while the box waits, not only after the player closed it.
+  RefreshDebugWindow();
+
+  if (WaitForPlayer(lines)) {
+    QuitFromBox();
+    return;
   }
   Platform::SetDefaultFontSize(g_SystemState.DefaultFontSize());
 }
 }  // namespace
+
+void ShowNoticeBand(const std::string& line) {
+  if (!ShowsReports()) return;
+  std::fprintf(stderr, "[notice] %s\n", line.c_str());
+  FlushPendingSaves();
+  if (Platform::IsClosing()) {
+    QuitFromBox();
+    return;
+  }
+  const std::string lines[3] = {line, "", ""};
+  DrawBand(lines);
+  AppendDebugText(line + "\r\n");
+  RefreshDebugWindow();
+  if (WaitForPlayer(lines)) {
+    QuitFromBox();
+    return;
+  }
+  Platform::SetDefaultFontSize(g_SystemState.DefaultFontSize());
+}
 
 void InstallErrorBox() { SetErrorBoxPresenter(ErrorBoxPresenter{ShowsReports, ShowReport}); }
 

@@ -6,6 +6,13 @@
 
 #include <string>
 
+// A notice of the program's own, not an error (test play's "Save log"): drawn
+// in the same band over the running game, which waits for the player as for
+// a report, and added to the debug text; printed on standard error as
+// "[notice]", kept out of the error log and the last error text. Silent
+// unless the game runs, as reports are.
+void ShowNoticeBand(const std::string& line);
+
 // Installs the box into the error reporter (start-up; the test helpers
 // below install it too).
 void InstallErrorBox();

@@ -484,25 +484,74 @@ TEST_F(DebugWindowTest, CloseButtonOfTheWindowClosesIt) {
 
 // ---- The log file ----
 
-TEST_F(DebugWindowTest, SaveWritesOneCrLfPerLineOpensTheFileAndReports) {
-  g_DebugText = "first\r\nsecond \x01\x02\x01 path\r\n\r\nlast";
+TEST_F(DebugWindowTest, SaveWritesOneCrLfPerLineOpensTheFileAndNotes) {
+  const std::string text = "first\r\nsecond \x01\x02\x01 path\r\n\r\nlast";
+  g_DebugText = text;
   SaveDebugLog();
   EXPECT_EQ(ReadFile("DebugLog.txt"), "first\r\nsecond \\ path\r\n\r\nlast");
   ASSERT_EQ(Platform::Headless::RecordedDesktopOpens().size(), 1u);
   EXPECT_EQ(std::filesystem::path(Platform::Headless::RecordedDesktopOpens()[0]),
             std::filesystem::path(folder_ + "DebugLog.txt"));
-  // No game runs: the notice is dropped by the error box.
-  ASSERT_EQ(RecordedErrorReports().size(), 1u);
-  EXPECT_EQ(RecordedErrorReports()[0].line1, "Saved the debug window's contents to DebugLog.txt");
-  EXPECT_FALSE(RecordedErrorReports()[0].shown);
+  // No game runs: no notice is shown.
+  EXPECT_EQ(g_DebugText, text);
 
-  // While the game runs the notice is shown over it.
+  // While the game runs the notice is shown over it, and it is a notice:
+  // no "[error]" line, no report, nothing in the error log, no last error.
   g_RuntimeState.sceneState = SceneState::Running;
   SetErrorBoxInputFunction(PressAtOnce);
+  g_LastErrorText.clear();
+  const int64_t presented = Platform::Headless::PresentedFrameCount();
+  testing::internal::CaptureStderr();
   SaveDebugLog();
-  ASSERT_EQ(RecordedErrorReports().size(), 2u);
-  EXPECT_TRUE(RecordedErrorReports()[1].shown);
+  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string notice = "Saved the debug window's contents to DebugLog.txt";
+  EXPECT_NE(err.find("[notice] " + notice), std::string::npos) << err;
+  EXPECT_EQ(err.find("[error]"), std::string::npos) << err;
+  EXPECT_TRUE(RecordedErrorReports().empty());
+  EXPECT_FALSE(Exists("Game_ErrorLog.txt"));
+  EXPECT_EQ(g_LastErrorText, "");
+  EXPECT_EQ(g_DebugText, text + notice + "\r\n");
+  EXPECT_EQ(Platform::Headless::PresentedFrameCount(), presented + 1);  // the band
   EXPECT_EQ(Platform::Headless::RecordedDesktopOpens().size(), 2u);
+}
+
+// "Save log" pressed while an error band waits for the player: the log is
+// written then, the report in it, and its notice waits over the band; once
+// the notice is dismissed the band is drawn again and waits on.
+int g_bandPolls = 0;
+std::string g_logWhileWaiting;
+ErrorBoxInput ClickSaveThenPress() {
+  ++g_bandPolls;
+  if (g_bandPolls == 1) {
+    const DW::Rect b = DW::ButtonRect();
+    ToolTest::InjectButton(b.x + b.w / 2, b.y + b.h / 2, Platform::kMouseLeft, true);
+    ToolTest::InjectButton(b.x + b.w / 2, b.y + b.h / 2, Platform::kMouseLeft, false);
+    return ErrorBoxInput{};
+  }
+  std::ifstream in("DebugLog.txt", std::ios::binary);
+  if (in && g_logWhileWaiting.empty())
+    g_logWhileWaiting.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // Pressed once the log exists (or, to end the test, after many polls).
+  return ErrorBoxInput{false, !g_logWhileWaiting.empty() || g_bandPolls > 50, false};
+}
+
+TEST_F(DebugWindowTest, SaveLogAnswersWhileAnErrorBandWaits) {
+  OpenDebugWindow();
+  g_RuntimeState.sceneState = SceneState::Running;
+  g_bandPolls = 0;
+  g_logWhileWaiting.clear();
+  SetErrorBoxInputFunction(ClickSaveThenPress);
+  const int64_t presented = Platform::Headless::PresentedFrameCount();
+  testing::internal::CaptureStderr();
+  ShowErrorBox(false, "the report", "its second line", "");
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(g_logWhileWaiting.find("the report\r\nits second line"), std::string::npos) << g_logWhileWaiting;
+  EXPECT_LE(g_bandPolls, 4) << "the band waited on after the log was saved";
+  EXPECT_NE(err.find("[notice] Saved the debug window's contents"), std::string::npos) << err;
+  // The band, the notice over it, the band again.
+  EXPECT_EQ(Platform::Headless::PresentedFrameCount(), presented + 3);
+  ASSERT_EQ(RecordedErrorReports().size(), 1u);
+  EXPECT_EQ(RecordedErrorReports()[0].line1, "the report");
 }
 
 TEST_F(DebugWindowTest, FailedWriteStopsAfterTheWriteErrorBox) {

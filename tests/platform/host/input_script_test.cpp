@@ -67,7 +67,8 @@ TEST(InputScriptParse, EveryCommandProducesItsEvents) {
       "17 touch 7 up\n"
       "18 focus 0\n"
       "19 pad 1 disconnect\n"
-      "20 close\n");
+      "20 close\n"
+      "21 tool click 30 405\n");
   ASSERT_TRUE(r.errors.empty()) << r.errors[0];
   struct Expect {
     int64_t frame;
@@ -93,6 +94,7 @@ TEST(InputScriptParse, EveryCommandProducesItsEvents) {
       {18, ScriptAction::Focus, 0, 0},
       {19, ScriptAction::PadDisconnect, 0, 0},
       {20, ScriptAction::Close, 0, 0},
+      {21, ScriptAction::ToolClick, 30, 405},
   };
   ASSERT_EQ(r.events.size(), std::size(expected));
   for (size_t i = 0; i < std::size(expected); ++i) {
@@ -130,6 +132,9 @@ TEST(InputScriptParse, BadLinesAreReportedAndSkippedTheRestIsKept) {
       "5 touch 1 2",
       "5 focus 2",
       "5 close now",
+      "5 tool click 3",        // missing y
+      "5 tool press 3 4",      // only clicks
+      "5 tool click -1 4",     // outside the window
   };
   std::string script = "1 key Z down\n";
   for (const char* line : bad) script += std::string(line) + "\n";
@@ -185,6 +190,55 @@ TEST_F(ScriptDeliveryTest, KeysArriveAtTheirFrame) {
   ASSERT_EQ(Platform::PresentFrame(), 0);  // 3
   EXPECT_EQ(KeyHeld(44), 0);
   EXPECT_EQ(KeyHeld(203), 0);
+}
+
+// While the game waits for the player without presenting frames (an error
+// band), the script's frames go on by the clock, 60 a second: a line later
+// than the wait's frame arrives during the wait, and the lines after the
+// wait keep their distance from it.
+TEST_F(ScriptDeliveryTest, AWaitWithoutFramesLetsTheScriptGoOnByTheClock) {
+  ASSERT_TRUE(Headless::LoadInputScript("2 key Z down\n10 key Z up\n12 key X down\n").empty());
+  ASSERT_EQ(Platform::SetScreenMode(64, 48, 32, 60), 0);
+  ASSERT_EQ(Platform::StartUp(), 0);
+  Platform::PresentFrame();
+  Platform::PresentFrame();
+  EXPECT_EQ(KeyHeld(44), 1);  // frame 2
+  Platform::BeginWaitWithoutFrames();
+  Platform::BeginWaitWithoutFrames();  // a wait inside the wait counts once
+  int waits = 0;
+  while (KeyHeld(44) == 1 && waits < 100) {
+    Platform::WaitMilliseconds(16);
+    Platform::PumpMessages();
+    ++waits;
+  }
+  EXPECT_EQ(KeyHeld(44), 0) << "frame 10 came during the wait";
+  EXPECT_GE(waits, 8);   // eight frames' time at least
+  EXPECT_LE(waits, 10);
+  Platform::EndWaitWithoutFrames();
+  Platform::EndWaitWithoutFrames();
+  // Frame 10 passed while waiting; X is two frames later, in presented
+  // frames now.
+  EXPECT_EQ(KeyHeld(45), 0);
+  Platform::PresentFrame();
+  EXPECT_EQ(KeyHeld(45), 0);
+  Platform::PresentFrame();
+  EXPECT_EQ(KeyHeld(45), 1);
+}
+
+// Outside such a wait, waiting and pumping bring nothing early (frames count
+// presents only).
+TEST_F(ScriptDeliveryTest, WaitingOutsideAWaitWithoutFramesBringsNothingEarly) {
+  ASSERT_TRUE(Headless::LoadInputScript("3 key Z down\n").empty());
+  ASSERT_EQ(Platform::SetScreenMode(64, 48, 32, 60), 0);
+  ASSERT_EQ(Platform::StartUp(), 0);
+  for (int i = 0; i < 50; ++i) {
+    Platform::WaitMilliseconds(16);
+    Platform::PumpMessages();
+  }
+  EXPECT_EQ(KeyHeld(44), 0);
+  Platform::EndWaitWithoutFrames();  // unmatched: harmless
+  for (int i = 0; i < 3; ++i) Platform::PresentFrame();
+  EXPECT_EQ(KeyHeld(44), 1);
 }
 
 TEST_F(ScriptDeliveryTest, MouseWheelFocusAndTouchFollowTheScript) {
