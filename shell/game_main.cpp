@@ -235,20 +235,19 @@ ShellTitleBarSources g_shellTitleBarSources;
 
 }  // namespace
 
-namespace {
-
 // Memory ran out (a game's data asked for more than the machine gives): the
 // game ends through the orderly shutdown, so pending saves and Game.ini are
-// written, with exit code 1 and a line on stderr and in the error log.
-[[noreturn]] void EndAfterAllocationFailure() {
+// written, with exit code 1 and a line on stderr and in the error log. The
+// game's large stores go before anything here allocates: memory that ran out
+// a little at a time left nothing for the end, which crashed.
+void EndAfterAllocationFailure() {
+  ReleaseLargeStoresForExit();
   const char* line = "runner: out of memory: the game asked for more memory than this machine gives; it ends here";
   std::fprintf(stderr, "%s\n", line);
   AppendErrorLog(line);
   RequestFatalShutdown(1);
   ShutdownGame();
 }
-
-}  // namespace
 
 void ResetShellState() {
   ClearFatalShutdownRequest();

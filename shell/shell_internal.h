@@ -15,6 +15,13 @@ bool GameDataLocated();
 void ResetStartUpState();
 // The exit code the shutdown ends with: 1 after a fatal request, else 0.
 int32_t ShutdownExitCode();
+// The end after an allocation failed (a game's data asked for more memory
+// than the machine gives): the game's large stores released first, then the
+// out-of-memory line and the orderly shutdown with exit code 1.
+[[noreturn]] void EndAfterAllocationFailure();
+// Releases what a game can grow to hundreds of megabytes (its strings, the
+// map's layers, the pictures), so that the end has memory to work with.
+void ReleaseLargeStoresForExit();
 
 // Thrown by ShutdownGame and caught by GameMainEntry.
 struct ProgramExit {

@@ -2,6 +2,7 @@
 // graphics device was reset.
 #include "gamedata/saves/save_manager.h"
 #include "gamedata/runtime_state.h"
+#include "gamedata/variables/variables.h"
 #include "interpreter/event_context.h"
 #include "mapworld/game_map.h"
 #include "platform/files.h"
@@ -40,6 +41,15 @@ void ReleaseTextEntriesForExit() {
   SetContextsReleasedForExit(true);
 }
 }  // namespace
+
+// Only the running game's own copies go: the pending saves are written from
+// their files' snapshots.
+void ReleaseLargeStoresForExit() {
+  std::vector<std::string>().swap(g_Variables.stringVariables);
+  std::vector<std::vector<std::string>>().swap(g_Variables.commonSelfStrings);
+  for (std::vector<int32_t>& layer : g_Map.mapData.layers) std::vector<int32_t>().swap(layer);
+  g_PictureList.Clear(true);
+}
 
 bool ShutdownInProgress() { return g_shuttingDown; }
 

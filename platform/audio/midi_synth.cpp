@@ -231,7 +231,7 @@ bool OpenMidiSynth() {
 bool IsMidiSynthOpen() { return TheSynth().synth != nullptr; }
 
 void CloseMidiSynth() {
-  Scope scope;
+  Scope scope(Audio::Opening::Never);
   Audio::Synth& s = TheSynth();
   Audio::DropPlayer(s);
   s.list.clear();
@@ -259,7 +259,7 @@ bool AddMidiListEntry(int32_t id, const void* bytes, int64_t size) {
 }
 
 void DeleteMidiListEntry(int32_t id) {
-  Scope scope;
+  Scope scope(Audio::Opening::Never);
   Audio::Synth& s = TheSynth();
   auto it = s.list.find(id);
   if (it == s.list.end()) return;
@@ -268,7 +268,7 @@ void DeleteMidiListEntry(int32_t id) {
 }
 
 void ClearMidiList() {
-  Scope scope;
+  Scope scope(Audio::Opening::Never);
   Audio::Synth& s = TheSynth();
   Audio::DropPlayer(s);
   s.list.clear();
@@ -308,7 +308,7 @@ bool PlayMidi(int32_t id, int32_t positionMs, int32_t keyShift) {
 }
 
 void StopMidi() {
-  Scope scope;
+  Scope scope(Audio::Opening::Never);
   Audio::DropPlayer(TheSynth());
 }
 

@@ -190,6 +190,8 @@ bool EnsureOpen() {
   return true;
 }
 
+bool IsOpen() { return TheMixer().open; }
+
 void CatchUp() {
   Mixer& m = TheMixer();
   if (!m.open || !m.loopback) return;

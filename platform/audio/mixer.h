@@ -32,6 +32,8 @@ std::recursive_mutex& Lock();
 // Opens the mixer when not done yet. False when OpenAL cannot be used at all
 // (then every sound operation fails quietly).
 bool EnsureOpen();
+// Whether the mixer is open (never opens it).
+bool IsOpen();
 // Brings a loopback mix up to the platform clock (no-op with a real device).
 void CatchUp();
 bool HasDevice();
@@ -58,13 +60,18 @@ void RemoveVoice(Voice* voice);
 void KeepOutput(bool keep);
 std::vector<int16_t> TakeOutput();
 
+// Whether a scope opens the mixer when it is not open yet.
+enum class Opening { IfClosed, Never };
+
 // Held by every sound operation: the lock, the mixer opened and brought up
 // to the clock before anything changes, so a change lands at the right
-// sample.
+// sample. Operations that only release (at the program's end, perhaps after
+// memory ran out) open nothing: with no mixer there is nothing to release
+// from it, and opening one then crashed inside the sound library.
 class Scope {
  public:
-  Scope() : lock_(Lock()) {
-    ok_ = EnsureOpen();
+  explicit Scope(Opening opening = Opening::IfClosed) : lock_(Lock()) {
+    ok_ = opening == Opening::IfClosed ? EnsureOpen() : IsOpen();
     if (ok_) CatchUp();
   }
   bool ok() const { return ok_; }

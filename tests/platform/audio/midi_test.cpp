@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/audio/mixer.h"
 #include "platform/audio/smf_reader.h"
 #include "platform/sound.h"
 #include "tests/platform/audio/audio_test_support.h"
@@ -175,6 +176,29 @@ TEST(SmfTimingTest, EveryTrackOfAFileWithSeveralCounts) {
   EXPECT_EQ(timing.totalTicks(), 1440);
   EXPECT_EQ(timing.LengthMs(), 1000 + 1000);
   EXPECT_EQ(timing.MsToTicks(1500), 960 + 240);
+}
+
+// The MIDI calls that only release open no mixer: at the program's end,
+// perhaps after memory ran out, the first opening of the sound library
+// crashed inside it. Run in a fresh process, where nothing opened it yet.
+TEST(MidiReleaseTest, ReleasingCallsOpenNoMixer) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        Platform::ClearMidiList();
+        Platform::DeleteMidiListEntry(3);
+        Platform::StopMidi();
+        Platform::CloseMidiSynth();
+        std::exit(Platform::Audio::IsOpen() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  // The calls that play still open it.
+  EXPECT_EXIT(
+      {
+        Platform::PauseMidi();
+        std::exit(Platform::Audio::IsOpen() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(MidiTest, MissingSoundFontLeavesTheSynthesizerClosed) {
