@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/host/box_watch.h"
 #include "platform/host/keymap.h"
 #include "platform/host/system_info.h"
 #include "platform/host/text_entry_input.h"
@@ -753,7 +754,12 @@ int ShowMessageBoxUtf8(const std::string& text, const std::string& caption,
   box.numbuttons = count;
   box.buttons = data.data();
   int pressed = -1;
-  if (SDL_ShowMessageBox(&box, &pressed) != 0) {
+  EndSignalBoxWatch watch;
+  const int shown = SDL_ShowMessageBox(&box, &pressed);
+  // Closed by SIGTERM or SIGINT: answered as by Escape; the program then
+  // ends in order at its next look for a close request.
+  if (watch.Ended()) return count - 1;
+  if (shown != 0) {
     *failure = SDL_GetError();
     if (failure->empty()) *failure = "no reason given";
     return -1;
