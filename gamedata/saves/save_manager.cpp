@@ -355,7 +355,9 @@ bool SaveManager::LoadSaveFile(int32_t slot, bool intoLiveGame, bool replayMode,
       ShowFatalReport(TranslateText("マップならびに可変DB情報が保存されていないセーブデータをロードしました、ゲームを終了します"),
                       DescribeErrorLocation());
       g_RuntimeState.sceneState = SceneState::Quit;
-      RequestFatalShutdown(0);
+      // A failed end like an unloadable map's: exit code 1, not the 0 of an
+      // orderly end that would tell a launcher all went well.
+      RequestFatalShutdown(1);
       return false;
     }
   }

@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "gamedata/runtime_state.h"
+#include "services/fatal_error.h"
 #include "services/file_writer.h"
 #include "tests/gamedata/save_fixture.h"
 
@@ -86,6 +88,19 @@ TEST_F(SaveValuesTest, WritingToAMissingFileCreatesAWholeNewGameFileAtOnce) {
   std::string path, key;
   SaveManager::BuildSavePath(4, "Save/SaveData", &path, &key);
   EXPECT_EQ(fresh.SnapshotFor(key).changeableDatabase.TypeCount(), 0);
+}
+
+// Loaded into the running game, such a file ends it after its report: a
+// failed end, exit code 1.
+TEST_F(SaveValuesTest, LoadingAFileWithoutAChangeableDatabaseEndsTheGameWithExitCode1) {
+  g_SaveManager.SetNumberInSave(4, 2000003, 8, "Save/SaveData");
+  ASSERT_TRUE(Exists("Save/SaveData04.sav"));
+  SaveManager fresh;
+  EXPECT_FALSE(fresh.LoadSaveFile(4, true, false, "Save/SaveData"));
+  EXPECT_EQ(g_RuntimeState.sceneState, SceneState::Quit);
+  EXPECT_TRUE(FatalShutdownRequested());
+  EXPECT_EQ(FatalShutdownExitCode(), 1);
+  ClearFatalShutdownRequest();
 }
 
 TEST_F(SaveValuesTest, ForgottenFilesAreNotWrittenAgain) {
