@@ -17,7 +17,7 @@ namespace {
 class WindowStartScenario : public scenario::ScenarioTest {};
 
 // Width and height from a PNG's header (0 x 0 when it is not one).
-std::pair<int, int> PngSize(const std::string& bytes) {
+std::pair<int, int> WindowCapturePngSize(const std::string& bytes) {
   if (bytes.size() < 24 || bytes.compare(12, 4, "IHDR") != 0) return {0, 0};
   auto at = [&](size_t i) {
     uint32_t v = 0;
@@ -51,7 +51,7 @@ TEST_F(WindowStartScenario, TheStartScaleOfGameIniGivesAUsableWindow) {
                            {"LSAN_OPTIONS", "suppressions=" + leaks}});
     const scenario::RunResult run = Run(20, {}, env);
     ASSERT_EQ(run.exitCode, 0) << run;
-    EXPECT_EQ(PngSize(ReadFile("window.png")), std::make_pair(row.width, row.height));
+    EXPECT_EQ(WindowCapturePngSize(ReadFile("window.png")), std::make_pair(row.width, row.height));
   }
 }
 
