@@ -8,6 +8,8 @@
 #include "catalogue/text_catalogue.h"
 #include "gamedata/data_file.h"
 #include "gamedata/database/database.h"
+#include "gamedata/variables/character_access.h"
+#include "gamedata/variables/system_state_access.h"
 #include "gamedata/variables/variables.h"
 #include "services/error_report.h"
 #include "services/resource_budgets.h"
@@ -16,7 +18,10 @@ namespace {
 
 // The bytes held as last counted, kept up to date by every change that asks
 // here. Loads, resets and row changes replace strings without asking: the
-// generations of both stores tell that the count must be taken again.
+// generations of both stores, or a load above (MarkHeldStringsChanged), tell
+// that the count must be taken again. Strings given up without asking leave
+// the count too high until the next count, which only a growth near the
+// budget takes.
 struct HeldStrings {
   int64_t bytes = 0;
   bool counted = false;
@@ -37,7 +42,7 @@ int64_t CountHeldBytes() {
   for (const Database* db : {&g_UserDatabase, &g_ChangeableDatabase, &g_SystemDatabase})
     for (const DatabaseTypeValues& type : db->types)
       for (const DatabaseData& row : type.data) bytes += BytesOf(row.strings);
-  return bytes;
+  return bytes + Presentation().HeldStringBytes() + MapWorld().HeldStringBytes();
 }
 
 bool CountIsStale() {
@@ -67,3 +72,5 @@ bool MayHoldStringBytes(size_t oldSize, size_t newSize) {
   g_held.bytes += growth;
   return true;
 }
+
+void MarkHeldStringsChanged() { g_held.counted = false; }

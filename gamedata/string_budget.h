@@ -9,3 +9,8 @@
 // past the total budget (Budgets().stringTotalBytes) is refused with a
 // report: false, and the caller keeps the old text. Shrinking always passes.
 bool MayHoldStringBytes(size_t oldSize, size_t newSize);
+// The strings were replaced without asking (a load of pictures or of a
+// map's characters): the next growth counts them all again. The layers
+// above report their strings through their access interfaces
+// (PresentationAccess and MapWorldAccess HeldStringBytes).
+void MarkHeldStringsChanged();

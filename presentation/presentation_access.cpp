@@ -8,6 +8,7 @@
 #include "gamedata/variables/system_state_access.h"
 #include "presentation/graphic_cache.h"
 #include "presentation/picture_debug_access.h"
+#include "presentation/pictures/picture_budget.h"
 #include "presentation/pictures/picture_image_cache.h"
 #include "presentation/sound_manager.h"
 #include "presentation/system_state.h"
@@ -47,6 +48,7 @@ class RuntimeStatePresentationAccess : public PresentationAccess {
   void SetSpeed(int32_t kind, int32_t percent) override { g_SoundManager.SetSpeed(kind, percent); }
   void ClearFontCache() override { g_FontCache.Clear(); }
   void SetFontFace(int32_t slot, const std::string& name) override { g_FontCache.SetFace(slot, name); }
+  int64_t HeldStringBytes() override { return HeldPictureStringBytes(); }
 };
 RuntimeStatePresentationAccess g_access;
 

@@ -43,9 +43,28 @@ struct ResourceBudgets {
   // records, about 1.5 GB): ranges are carried out whole up to here, while a
   // range of every int32 number would ask for terabytes.
   int64_t pictureRange = 1000000;
+  // Picture records held at once, all numbers together (ranges, copies and
+  // single shows): the range budget alone let each range add another
+  // million.
+  int64_t pictures = 1000000;
+  // Delayed operations queued on one picture, and on all pictures together
+  // (a delayed show or move a frame in a loop otherwise queues without end).
+  int64_t pictureQueue = 10000;
+  int64_t pictureQueueTotal = 1000000;
+  // Pixels of one rendered glyph (a font whose em square is tiny asks for
+  // glyphs of gigabytes). The glyphs the fonts keep rendered, all fonts
+  // together, take a byte a pixel out of the decoded-pixel budget: a
+  // quarter of its pixels, a sixteenth of its memory (GlyphCacheBytes).
+  int64_t glyphPixels = int64_t{4} << 20;
+  // Bytes of save files held in memory for the values games read and write
+  // inside them (their files' sizes): past it the least recently used are
+  // given back, written first when a change is pending.
+  int64_t saveSnapshotBytes = int64_t{256} << 20;
 };
 
 const ResourceBudgets& Budgets();
+// Bytes of glyph bitmaps all fonts keep rendered at once.
+inline int64_t GlyphCacheBytes(const ResourceBudgets& budgets) { return budgets.decodedImagePixels / 4; }
 // Replaces the budgets (tests); ResetBudgets restores the defaults.
 void SetBudgetsForTesting(const ResourceBudgets& budgets);
 void ResetBudgets();

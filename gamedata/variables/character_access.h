@@ -43,6 +43,9 @@ class MapWorldAccess {
   virtual void RefreshEvent(int32_t /*eventId*/, int32_t /*flag*/) {}
   // g_CharacterGraphicsChanged := 1.
   virtual void MarkCharacterGraphicsChanged() {}
+  // Bytes of the characters' graphic names, counted with the game's strings
+  // in their total budget.
+  virtual int64_t HeldStringBytes() { return 0; }
   // System variable 35: 1 while the player's pixel position is off its
   // half-tile position; also sets the player's moving-now flag to it.
   virtual int32_t CheckPlayerMoving() { return 0; }

@@ -50,6 +50,10 @@ class PresentationAccess {
   // FontCache::Clear and FontCache::SetFace(slot, name).
   virtual void ClearFontCache() {}
   virtual void SetFontFace(int32_t /*slot*/, const std::string& /*name*/) {}
+
+  // Bytes of the strings the pictures keep (texts, names, queued texts),
+  // counted with the game's strings in their total budget.
+  virtual int64_t HeldStringBytes() { return 0; }
 };
 
 PresentationAccess& Presentation();

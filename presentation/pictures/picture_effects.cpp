@@ -11,6 +11,7 @@
 #include "mapworld/game_map.h"
 #include "platform/graphics.h"
 #include "presentation/picture_list.h"
+#include "presentation/pictures/picture_budget.h"
 #include "presentation/pictures/picture_image_cache.h"
 #include "presentation/pictures/picture_movie.h"
 #include "presentation/system_state.h"
@@ -343,17 +344,26 @@ void CopyPictureToRange(int32_t first, int32_t last, int32_t source, bool move) 
   g_PictureOrderDirty = 1;
   if (list[static_cast<size_t>(s)].number != source) return;
   if (source == first && source == last) return;
+  // Kept as written for stored games: the copies take first, first + 1, ...
+  // also when last is below first (12..10 fills 12, 13 and 14).
+  // Carried out whole (it used to stop after 32,767 numbers), up to the
+  // budget of the range shows and the numbers int32 can name.
+  int64_t n = std::min<int64_t>(std::llabs(int64_t{last} - first) + 1, Budgets().pictureRange);
+  n = std::min<int64_t>(n, int64_t{INT32_MAX} - first + 1);
+  // Each copy carries the source's strings and queue: the records, queues
+  // and strings of all copies are asked for before the first is made (a
+  // moved source in the range leaves a number to fill).
+  int64_t existing = 0;
+  for (size_t j = static_cast<size_t>(g_PictureList.FindIndex(first));
+       j < list.size() && list[j].number - int64_t{first} < n; ++j)
+    if (!(move && list[j].number == source)) ++existing;
+  if (!MayCopyPicture(list[static_cast<size_t>(s)], n, n - existing)) return;
   Game_Picture temporary;
   temporary.CopyFrom(list[static_cast<size_t>(s)]);
   if (move) {
     list[static_cast<size_t>(s)].DropFilterCopy();
     list.erase(list.begin() + s);
   }
-  // Kept as written for stored games: the copies take first, first + 1, ...
-  // also when last is below first (12..10 fills 12, 13 and 14).
-  // Carried out whole (it used to stop after 32,767 numbers), up to the
-  // budget of the range shows.
-  int64_t n = std::min<int64_t>(std::llabs(int64_t{last} - first) + 1, Budgets().pictureRange);
   int64_t k = 0;
   size_t i = static_cast<size_t>(std::max(g_PictureList.FindIndex(first) - 1, 0));
   g_PictureList.lastFoundIndex = static_cast<int32_t>(i);

@@ -6,6 +6,7 @@
 #include "catalogue/text_catalogue.h"
 #include "gamedata/basic_game_data.h"
 #include "presentation/pictures/picture_effects.h"
+#include "presentation/pictures/picture_budget.h"
 #include "presentation/pictures/picture_image_cache.h"
 #include "presentation/pictures/picture_record.h"
 #include "services/debug_text.h"
@@ -18,12 +19,9 @@ namespace {
 // draw-order key.
 constexpr int32_t kEraseResetsEffectsVersion = 330;
 
-// A delayed move or erase carries its watch line in test play with the debug
-// window open; the update writes it when the operation runs.
+// A delayed move or erase queues without a text.
 void Queue(Game_Picture& p, std::vector<int32_t> ints, PictureWatchKind kind) {
-  p.queuedOps.push_back(std::move(ints));
-  p.queuedOpTexts.push_back({std::string()});
-  if (g_TestPlay && g_DebugWindowOpen >= 1) p.queuedOpTexts.back().push_back(p.FormatWatchLine(kind));
+  QueuePictureOperation(p, std::move(ints), std::string(), kind);
 }
 
 // The state shown this frame becomes the start of the new change.

@@ -7,12 +7,15 @@
 #include "interpreter/event_context.h"
 #include "mapworld/game_map.h"
 #include "presentation/picture_list.h"
+#include "presentation/pictures/picture_budget.h"
 #include "services/error_report.h"
 #include "services/resource_budgets.h"
 
 namespace {
 
-// Shows first..first + count - 1, creating the missing records.
+// Shows first..first + count - 1, creating the missing records; nothing
+// when they would take the list past its budget (reported). A show a budget
+// refuses ends the range: the rest would be refused as well.
 template <typename ShowFunction>
 void ShowEach(int32_t first, int64_t count, ShowFunction show) {
   auto& list = g_PictureList.pictures;
@@ -21,6 +24,7 @@ void ShowEach(int32_t first, int64_t count, ShowFunction show) {
   size_t end = start;
   while (end < list.size() && list[end].number - int64_t{first} < count) ++end;
   const size_t existing = end - start;
+  if (!MayAddPictureRecords(count - static_cast<int64_t>(existing))) return;
   // The missing numbers are made in one pass from the back: inserting them
   // one by one moved every record above the range once per new number. A
   // range whose numbers all exist moves nothing.
@@ -44,11 +48,12 @@ void ShowEach(int32_t first, int64_t count, ShowFunction show) {
   }
   for (int64_t k = 0; k < count; ++k) {
     Game_Picture& p = list[start + static_cast<size_t>(k)];
-    show(p);
+    const bool shown = show(p);
     p.creatorMapId = g_Map.mapId;
     p.creatorEventId = g_CurrentEventId;
     p.creatorCommonEventId = g_CurrentCommonEventId;
     p.creatorLine = g_CurrentLine;
+    if (!shown) break;
   }
 }
 
@@ -79,7 +84,7 @@ void ShowPictureRange(int32_t first, int32_t last, const std::string& sourceName
                       bool windowKind) {
   const PictureOpType kind = windowKind ? PictureOpType::ShowWindow : PictureOpType::Show;
   ForRangeCreating(first, last, [&](Game_Picture& p) {
-    p.Show(dx, dy, x, y, pattern, opacity, flags, frames, zoomX, zoomY, angle, anchor, tint, delay, relative, kind,
+    return p.Show(dx, dy, x, y, pattern, opacity, flags, frames, zoomX, zoomY, angle, anchor, tint, delay, relative, kind,
            sourceName);
   });
 }
@@ -89,7 +94,7 @@ void ShowTransformedPictureRange(int32_t first, int32_t last, const std::string&
                                  int32_t flags, int32_t frames, int32_t zoomX, int32_t zoomY, int32_t angle,
                                  int32_t anchor, int32_t tint, int32_t delay, bool relative) {
   ForRangeCreating(first, last, [&](Game_Picture& p) {
-    p.ShowTransformed(dx, dy, corners, pattern, opacity, flags, frames, zoomX, zoomY, angle, anchor, tint, delay,
+    return p.ShowTransformed(dx, dy, corners, pattern, opacity, flags, frames, zoomX, zoomY, angle, anchor, tint, delay,
                       relative, sourceName);
   });
 }
@@ -98,6 +103,6 @@ void ShowTextPictureRange(int32_t first, int32_t last, const std::string& text, 
                           int32_t pattern, int32_t opacity, int32_t flags, int32_t frames, int32_t zoomX,
                           int32_t zoomY, int32_t angle, int32_t anchor, int32_t tint, int32_t delay, bool relative) {
   ForRangeCreating(first, last, [&](Game_Picture& p) {
-    p.ShowText(x, y, pattern, opacity, flags, frames, zoomX, zoomY, angle, anchor, tint, delay, relative, text);
+    return p.ShowText(x, y, pattern, opacity, flags, frames, zoomX, zoomY, angle, anchor, tint, delay, relative, text);
   });
 }

@@ -149,19 +149,23 @@ struct Game_Picture {
   void CopyFrom(const Game_Picture& other) { *this = other; }
 
   // Shows an image, screenshot, window skin or shape (kind Show or
-  // ShowWindow); delay 1 or more queues the show.
-  void Show(int32_t divisionsX, int32_t divisionsY, int32_t x, int32_t y, int32_t pattern, int32_t opacity,
+  // ShowWindow); delay 1 or more queues the show. The shows answer false
+  // only when a budget refused the show (picture_budget.h; reported): a
+  // range stops there, since the rest would be refused too.
+  bool Show(int32_t divisionsX, int32_t divisionsY, int32_t x, int32_t y, int32_t pattern, int32_t opacity,
             int32_t flags, int32_t frames, int32_t zoomX, int32_t zoomY, int32_t angle, int32_t anchor,
             int32_t tint, int32_t delay, bool relative, PictureOpType kind, std::string sourceName);
   // Shows a text (control codes already expanded into markers).
-  void ShowText(int32_t x, int32_t y, int32_t pattern, int32_t opacity, int32_t flags, int32_t frames,
+  bool ShowText(int32_t x, int32_t y, int32_t pattern, int32_t opacity, int32_t flags, int32_t frames,
                 int32_t zoomX, int32_t zoomY, int32_t angle, int32_t anchor, int32_t tint, int32_t delay,
                 bool relative, std::string text);
   // Shows an image on four free corners (0..3 as in cornerX).
-  void ShowTransformed(int32_t divisionsX, int32_t divisionsY, const std::array<int32_t, 8>& corners,
+  bool ShowTransformed(int32_t divisionsX, int32_t divisionsY, const std::array<int32_t, 8>& corners,
                        int32_t pattern, int32_t opacity, int32_t flags, int32_t frames, int32_t zoomX,
                        int32_t zoomY, int32_t angle, int32_t anchor, int32_t tint, int32_t delay, bool relative,
                        std::string sourceName);
+  // Moves and erases with a delay are queued; past the queue budget they
+  // are dropped (reported).
   void Move(int32_t x, int32_t y, int32_t pattern, int32_t opacity, int32_t blendMode, int32_t frames,
             int32_t zoomX, int32_t zoomY, int32_t angle, int32_t tint, int32_t delay, bool relative);
   void MoveTransformed(const std::array<int32_t, 8>& corners, int32_t pattern, int32_t opacity,

@@ -12,6 +12,7 @@
 #include "gamedata/saves/save_snapshot.h"
 #include "platform/graphics.h"
 #include "presentation/picture_list.h"
+#include "presentation/pictures/picture_budget.h"
 #include "presentation/pictures/picture_image_cache.h"
 #include "presentation/system_state.h"
 
@@ -318,6 +319,9 @@ bool ReadPictureListSaveData(Game_PictureList& list, SaveBuffer& in, bool reload
   list.pictures = std::move(pictures);
   list.RebuildIndex();
   if (reload) {
+    // Strings and queues came back without asking: counted before the next
+    // growth.
+    MarkPictureStoresChanged();
     // The draw order of the loaded pictures is in place before the first
     // draw after the load (it used to wait for the next picture update).
     if (g_PictureDrawOrderInUse) g_PictureOrderDirty = 1;

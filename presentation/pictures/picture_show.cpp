@@ -10,6 +10,7 @@
 #include "interpreter/event_context.h"
 #include "mapworld/game_map.h"
 #include "platform/graphics.h"
+#include "presentation/pictures/picture_budget.h"
 #include "presentation/pictures/picture_image_cache.h"
 #include "presentation/pictures/picture_movie.h"
 #include "presentation/pictures/picture_record.h"
@@ -155,14 +156,6 @@ bool PatternFits(const Game_Picture& p) {
   return false;
 }
 
-// A delayed show carries its watch line in test play with the debug window
-// open; the update writes it when the show runs.
-void Queue(Game_Picture& p, std::vector<int32_t> ints, std::string text) {
-  p.queuedOps.push_back(std::move(ints));
-  p.queuedOpTexts.push_back({std::move(text)});
-  if (g_TestPlay && g_DebugWindowOpen >= 1) p.queuedOpTexts.back().push_back(p.FormatWatchLine(PictureWatchKind::New));
-}
-
 // Reads the shape keyword of a window-kind source; false when the name is
 // no keyword (reported).
 bool ApplyShapeName(Game_Picture& p, const std::string& name) {
@@ -236,19 +229,19 @@ void TakeSourceName(Game_Picture& p, const std::string& name) {
 
 }  // namespace
 
-void Game_Picture::Show(int32_t dx, int32_t dy, int32_t px, int32_t py, int32_t newPattern, int32_t newOpacity,
+bool Game_Picture::Show(int32_t dx, int32_t dy, int32_t px, int32_t py, int32_t newPattern, int32_t newOpacity,
                         int32_t flags, int32_t frames, int32_t newZoomX, int32_t newZoomY, int32_t newAngle,
                         int32_t newAnchor, int32_t tint, int32_t delay, bool relative, PictureOpType kind,
                         std::string sourceName) {
   const bool windowKind = kind == PictureOpType::ShowWindow;
   if (delay >= 1) {
-    if (!CheckPictureFile(sourceName)) return;
-    Queue(*this,
-          {delay, static_cast<int32_t>(kind), dx, dy, px, py, newPattern, newOpacity, flags, frames, newZoomX, newZoomY,
-           newAngle, newAnchor, tint, relative ? 1 : 0},
-          std::move(sourceName));
-    return;
+    if (!CheckPictureFile(sourceName)) return true;
+    return QueuePictureOperation(*this,
+                                 {delay, static_cast<int32_t>(kind), dx, dy, px, py, newPattern, newOpacity, flags,
+                                  frames, newZoomX, newZoomY, newAngle, newAnchor, tint, relative ? 1 : 0},
+                                 std::move(sourceName), PictureWatchKind::New);
   }
+  if (!MayShowPictureStrings(*this, ShownNameBytes(*this, sourceName))) return false;
   erased = 0;
   notShown = 0;
   erasePending = 0;
@@ -259,7 +252,7 @@ void Game_Picture::Show(int32_t dx, int32_t dy, int32_t px, int32_t py, int32_t 
   cutUsed = 0;
   DropFilterCopy();
   drawMode = PictureDrawModeSetting();
-  if (!windowKind && !CheckDivisions(*this, &dx, &dy)) return;
+  if (!windowKind && !CheckDivisions(*this, &dx, &dy)) return true;
   ApplyMapFollowing(*this, flags, relative, &px, &py);
   tiledWindowSkin = (flags & kPictureFlagTiledSkin) ? 1 : 0;
   const int32_t blend = flags & 0xF;
@@ -270,16 +263,16 @@ void Game_Picture::Show(int32_t dx, int32_t dy, int32_t px, int32_t py, int32_t 
     if (!sourceName.starts_with("<")) {
       if (!LoadSource(3, 3, sourceName)) {
         erased = 1;
-        return;
+        return true;
       }
     } else if (!ApplyShapeName(*this, sourceName)) {
       erased = 1;
-      return;
+      return true;
     }
     divisionsX = dx;
     divisionsY = dy;
   } else if (!LoadImageSource(*this, dx, dy, &sourceName)) {
-    return;
+    return true;
   }
   // A movie always starts from its beginning, also when the cache served it.
   RestartMovieFromBeginning(graphicHandle);
@@ -328,21 +321,23 @@ void Game_Picture::Show(int32_t dx, int32_t dy, int32_t px, int32_t py, int32_t 
   previousAnchor = anchor;
   previousCellWidth = cellWidth;
   previousCellHeight = cellHeight;
-  if (!PatternFits(*this)) return;
+  if (!PatternFits(*this)) return true;
   StartChange(frames);
   effectOffsetX = effectOffsetY = 0;
+  return true;
 }
 
-void Game_Picture::ShowText(int32_t px, int32_t py, int32_t newPattern, int32_t newOpacity, int32_t flags,
+bool Game_Picture::ShowText(int32_t px, int32_t py, int32_t newPattern, int32_t newOpacity, int32_t flags,
                             int32_t frames, int32_t newZoomX, int32_t newZoomY, int32_t newAngle, int32_t newAnchor,
                             int32_t tint, int32_t delay, bool relative, std::string text) {
-  if (delay >= 1) {
-    Queue(*this,
-          {delay, static_cast<int32_t>(PictureOpType::ShowText), px, py, newPattern, newOpacity, flags, frames,
-           newZoomX, newZoomY, newAngle, newAnchor, tint, relative ? 1 : 0},
-          std::move(text));
-    return;
-  }
+  if (delay >= 1)
+    return QueuePictureOperation(*this,
+                                 {delay, static_cast<int32_t>(PictureOpType::ShowText), px, py, newPattern, newOpacity,
+                                  flags, frames, newZoomX, newZoomY, newAngle, newAnchor, tint, relative ? 1 : 0},
+                                 std::move(text), PictureWatchKind::New);
+  // Each picture keeps its own text: a range of a long text is counted
+  // whole, picture by picture.
+  if (!MayShowPictureStrings(*this, ShownTextBytes(text))) return false;
   erased = 0;
   notShown = 0;
   erasePending = 0;
@@ -392,21 +387,22 @@ void Game_Picture::ShowText(int32_t px, int32_t py, int32_t newPattern, int32_t 
   cellWidth = previousCellWidth = width;
   cellHeight = previousCellHeight = height;
   effectOffsetX = effectOffsetY = 0;
+  return true;
 }
 
-void Game_Picture::ShowTransformed(int32_t dx, int32_t dy, const std::array<int32_t, 8>& corners, int32_t newPattern,
+bool Game_Picture::ShowTransformed(int32_t dx, int32_t dy, const std::array<int32_t, 8>& corners, int32_t newPattern,
                                    int32_t newOpacity, int32_t flags, int32_t frames, int32_t newZoomX,
                                    int32_t newZoomY, int32_t newAngle, int32_t newAnchor, int32_t tint, int32_t delay,
                                    bool relative, std::string sourceName) {
   if (delay >= 1) {
-    if (!CheckPictureFile(sourceName)) return;
+    if (!CheckPictureFile(sourceName)) return true;
     std::vector<int32_t> ints = {delay, static_cast<int32_t>(PictureOpType::ShowTransformed), dx, dy};
     ints.insert(ints.end(), corners.begin(), corners.end());
     ints.insert(ints.end(), {newPattern, newOpacity, flags, frames, newZoomX, newZoomY, newAngle, newAnchor, tint,
                              relative ? 1 : 0});
-    Queue(*this, std::move(ints), std::move(sourceName));
-    return;
+    return QueuePictureOperation(*this, std::move(ints), std::move(sourceName), PictureWatchKind::New);
   }
+  if (!MayShowPictureStrings(*this, ShownNameBytes(*this, sourceName))) return false;
   erased = notShown = erasePending = isText = isWindow = 0;
   shape = -1;
   screenshotKind = -1;
@@ -416,13 +412,13 @@ void Game_Picture::ShowTransformed(int32_t dx, int32_t dy, const std::array<int3
     cornerX = {drawnLeft, drawnRight, drawnLeft, drawnRight};
     cornerY = {drawnTop, drawnTop, drawnBottom, drawnBottom};
   }
-  if (!CheckDivisions(*this, &dx, &dy)) return;
+  if (!CheckDivisions(*this, &dx, &dy)) return true;
   int32_t cx[4], cy[4];
   for (int i = 0; i < 4; ++i) cx[i] = corners[static_cast<size_t>(2 * i)], cy[i] = corners[static_cast<size_t>(2 * i + 1)];
   ApplyMapFollowing(*this, flags, relative, cx, cy, 4);
   const bool hadGraphic = graphicHandle != 0;
   DropFilterCopy();
-  if (!LoadImageSource(*this, dx, dy, &sourceName)) return;
+  if (!LoadImageSource(*this, dx, dy, &sourceName)) return true;
   TakeSourceName(*this, sourceName);
   const int32_t r = std::max(remainingFrames - g_FrameRatio, -1);
   remainingFrames = r;
@@ -451,8 +447,9 @@ void Game_Picture::ShowTransformed(int32_t dx, int32_t dy, const std::array<int3
   previousAnchor = anchor;
   previousCellWidth = cellWidth;
   previousCellHeight = cellHeight;
-  if (!PatternFits(*this)) return;
+  if (!PatternFits(*this)) return true;
   isTransformed = 1;
   effectOffsetX = effectOffsetY = 0;
   StartChange(frames);
+  return true;
 }

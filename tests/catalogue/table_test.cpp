@@ -51,7 +51,7 @@ TEST(CatalogueTable, HoldsEveryEntryOnceWithValidText) {
   // missing-sound-font notice, the notice of a save file kept unread and
   // the refusal of a save the format cannot hold, the refusals of the row
   // and string budgets, and the refusal of a file past its size budget.
-  EXPECT_EQ(kEntryCount, 739u);
+  EXPECT_EQ(kEntryCount, 743u);
   EXPECT_EQ(CatalogueEntryCount(), kEntryCount);
   std::set<std::string_view> keys;
   for (size_t i = 0; i < kEntryCount; ++i) {

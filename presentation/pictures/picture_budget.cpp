@@ -1,0 +1,122 @@
+// The pictures' budgets: records in total, queued operations, and their
+// strings counted in the game's string budget.
+#include "presentation/pictures/picture_budget.h"
+
+#include "catalogue/catalog_format.h"
+#include "catalogue/text_catalogue.h"
+#include "gamedata/string_budget.h"
+#include "presentation/picture_list.h"
+#include "services/debug_text.h"
+#include "services/error_report.h"
+#include "services/game_globals.h"
+#include "services/resource_budgets.h"
+
+namespace {
+
+// Operations queued on all pictures as last counted, raised by every queue
+// and taken again when the budget seems reached: operations that ran or
+// were dropped since leave it too high until then, never too low (a load
+// marks it stale).
+struct QueuedCount {
+  int64_t operations = 0;
+  bool counted = false;
+};
+QueuedCount g_queued;
+
+int64_t CountQueuedOperations() {
+  int64_t n = 0;
+  for (const Game_Picture& p : g_PictureList.pictures) n += static_cast<int64_t>(p.queuedOps.size());
+  return n;
+}
+
+// Whether `more` operations may be queued on all pictures together, and
+// with ownGrows one more on the picture itself (copies take as many as
+// their source holds).
+bool MayQueue(const Game_Picture& p, int64_t more, bool ownGrows) {
+  const ResourceBudgets& budgets = Budgets();
+  const int64_t own = static_cast<int64_t>(p.queuedOps.size());
+  bool full = ownGrows && own >= budgets.pictureQueue;
+  if (!full && (!g_queued.counted || g_queued.operations + more > budgets.pictureQueueTotal)) {
+    g_queued.operations = CountQueuedOperations();
+    g_queued.counted = true;
+    full = g_queued.operations + more > budgets.pictureQueueTotal;
+  }
+  if (full) {
+    ShowErrorBox(true,
+                 FormatCatalogText(TranslateText("[ピクチャ] ピクチャ %d のディレイ付き操作が上限を超えたため、実行しませんでした"),
+                                   p.number),
+                 FormatCatalogText(TranslateText("このピクチャ %lld 件 / 全体 %lld 件"), static_cast<long long>(own),
+                                   static_cast<long long>(g_queued.operations)),
+                 DescribeErrorLocation());
+    return false;
+  }
+  g_queued.operations += more;
+  return true;
+}
+
+int64_t SizeOf(const std::string& s) { return static_cast<int64_t>(s.size()); }
+
+}  // namespace
+
+int64_t PictureShownStringBytes(const Game_Picture& p) {
+  const TextBlock& b = p.textBlock;
+  return SizeOf(b.sourceText) + SizeOf(b.restartedSource) + SizeOf(b.workingText) + SizeOf(p.fileName) +
+         SizeOf(p.previousFileName);
+}
+
+int64_t PictureStringBytes(const Game_Picture& p) {
+  int64_t bytes = PictureShownStringBytes(p);
+  for (const std::vector<std::string>& texts : p.queuedOpTexts)
+    for (const std::string& text : texts) bytes += SizeOf(text);
+  return bytes;
+}
+
+int64_t ShownNameBytes(const Game_Picture& p, const std::string& name) {
+  return PictureShownStringBytes(p) - SizeOf(p.fileName) - SizeOf(p.previousFileName) + 2 * SizeOf(name);
+}
+
+bool MayShowPictureStrings(const Game_Picture& p, int64_t newBytes) {
+  return MayHoldStringBytes(static_cast<size_t>(PictureShownStringBytes(p)), static_cast<size_t>(newBytes));
+}
+
+bool QueuePictureOperation(Game_Picture& p, std::vector<int32_t> ints, std::string text, PictureWatchKind kind) {
+  std::string watch;
+  const bool watched = g_TestPlay && g_DebugWindowOpen >= 1;
+  if (watched) watch = p.FormatWatchLine(kind);
+  if (!MayQueue(p, 1, true)) return false;
+  if (!MayHoldStringBytes(0, text.size() + watch.size())) return false;
+  p.queuedOps.push_back(std::move(ints));
+  p.queuedOpTexts.push_back({std::move(text)});
+  if (watched) p.queuedOpTexts.back().push_back(std::move(watch));
+  return true;
+}
+
+bool MayAddPictureRecords(int64_t added) {
+  const int64_t held = static_cast<int64_t>(g_PictureList.pictures.size());
+  if (added <= 0 || held + added <= Budgets().pictures) return true;
+  ShowErrorBox(true,
+               FormatCatalogText(TranslateText("[ピクチャ] ピクチャの総数が上限 %lld 枚を超えるため、表示しませんでした"),
+                                 static_cast<long long>(Budgets().pictures)),
+               FormatCatalogText(TranslateText("表示中 %lld 枚 + 新規 %lld 枚"), static_cast<long long>(held),
+                                 static_cast<long long>(added)),
+               DescribeErrorLocation());
+  return false;
+}
+
+bool MayCopyPicture(const Game_Picture& source, int64_t copies, int64_t added) {
+  if (copies <= 0) return true;
+  if (!MayAddPictureRecords(added)) return false;
+  if (!MayQueue(source, static_cast<int64_t>(source.queuedOps.size()) * copies, false)) return false;
+  return MayHoldStringBytes(0, static_cast<size_t>(PictureStringBytes(source) * copies));
+}
+
+void MarkPictureStoresChanged() {
+  g_queued.counted = false;
+  MarkHeldStringsChanged();
+}
+
+int64_t HeldPictureStringBytes() {
+  int64_t bytes = 0;
+  for (const Game_Picture& p : g_PictureList.pictures) bytes += PictureStringBytes(p);
+  return bytes;
+}

@@ -1,0 +1,50 @@
+// What the pictures may hold at once: records of all numbers together,
+// delayed operations queued on one picture and on all, and their strings
+// (texts, names, queued texts) within the game's string budget. Past a
+// budget the operation is refused with a report and the game goes on.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "presentation/pictures/picture_record.h"
+
+// Bytes of the strings a picture keeps outside its queue: its text with the
+// copies its text block lays out, and its image names.
+int64_t PictureShownStringBytes(const Game_Picture& picture);
+// The same with its queued texts.
+int64_t PictureStringBytes(const Game_Picture& picture);
+// Bytes a show leaves the picture holding: a text show keeps the text three
+// times (the text, its last restart and its working copy) and drops the
+// names; an image show keeps the name twice (the name and the previous
+// name) besides the text block as it was.
+inline int64_t ShownTextBytes(const std::string& text) { return 3 * static_cast<int64_t>(text.size()); }
+int64_t ShownNameBytes(const Game_Picture& picture, const std::string& name);
+// Whether the picture may go from what it shows now to strings of newBytes
+// (asked before a show changes anything; refused with a report).
+bool MayShowPictureStrings(const Game_Picture& picture, int64_t newBytes);
+
+// Queues a delayed operation (ints: delay, PictureOpType, arguments; text:
+// a source name or text, empty for moves and erases). In test play with the
+// debug window open it carries the watch line of its kind. False, with a
+// report, when the picture's queue, all queues together or the strings are
+// full: the operation is dropped.
+bool QueuePictureOperation(Game_Picture& picture, std::vector<int32_t> ints, std::string text,
+                           PictureWatchKind kind);
+
+// Whether the live list may take `added` more records (reported when not).
+bool MayAddPictureRecords(int64_t added);
+
+// Whether `copies` copies of the picture may be made, `added` of them new
+// records: the records, the queued operations and the strings they carry
+// (reported when not).
+bool MayCopyPicture(const Game_Picture& source, int64_t copies, int64_t added);
+
+// The pictures were replaced whole (a load): the queues and strings are
+// counted again before the next growth.
+void MarkPictureStoresChanged();
+
+// Bytes of the strings of every live picture (the presentation's share of
+// the string budget).
+int64_t HeldPictureStringBytes();

@@ -1,0 +1,200 @@
+// What a hostile game may make the pictures hold: delayed operations queued
+// on one picture and on all, texts and queued texts within the strings'
+// total budget, and records of all numbers together. Each store is driven
+// past its budget: the operation is refused with its report, what was held
+// stays, and the game goes on.
+#include <functional>
+#include <numeric>
+
+#include "catalogue/text_catalogue.h"
+#include "gamedata/string_budget.h"
+#include "gamedata/variables/system_state_access.h"
+#include "presentation/pictures/picture_budget.h"
+#include "presentation/pictures/picture_effects.h"
+#include "presentation/presentation_access.h"
+#include "services/resource_budgets.h"
+#include "tests/presentation/pictures_fixture.h"
+
+namespace picturetest {
+namespace {
+
+constexpr char kQueueFull[] = "[ピクチャ] ピクチャ %d のディレイ付き操作が上限を超えたため、実行しませんでした";
+constexpr char kStringsFull[] = "文字列の合計が上限を超えたため、代入できませんでした";
+constexpr char kPicturesFull[] = "[ピクチャ] ピクチャの総数が上限 %lld 枚を超えるため、表示しませんでした";
+
+constexpr int64_t kStringTotal = 1 << 20;
+
+class PictureStoreBudgetTest : public PictureTest {
+ protected:
+  void SetUp() override {
+    PictureTest::SetUp();
+    // As the start installs it: the string budget counts the pictures'
+    // strings through it.
+    InstallPresentationAccess();
+    ResourceBudgets lowered;
+    lowered.stringTotalBytes = kStringTotal;
+    lowered.pictures = 100;
+    lowered.pictureQueue = 8;
+    lowered.pictureQueueTotal = 40;
+    SetBudgetsForTesting(lowered);
+    MarkPictureStoresChanged();
+  }
+  void TearDown() override {
+    ResetBudgets();
+    SetPresentationAccess(nullptr);
+    PictureTest::TearDown();
+  }
+  static void ShowTextRange(int32_t first, int32_t last, const std::string& text, int32_t delay = 0) {
+    ShowTextPictureRange(first, last, text, 0, 0, 1, 255, 0, 0, 100, 100, 0, 0, kPictureNeutralTint, delay, false);
+  }
+  static void DelayedMove(int32_t number) {
+    Picture(number)->Move(10, 10, 1, 255, 0, 0, 100, 100, 0, kPictureNeutralTint, 5, false);
+  }
+  static int64_t QueuedInAll() {
+    int64_t n = 0;
+    for (const Game_Picture& p : g_PictureList.pictures) n += static_cast<int64_t>(p.queuedOps.size());
+    return n;
+  }
+  static size_t ReportsStartingWith(const std::string& line) {
+    size_t n = 0;
+    for (const ErrorReport& r : RecordedErrorReports()) n += r.line1.starts_with(line) ? 1 : 0;
+    return n;
+  }
+  static std::string LastLine() { return ReportCount() == 0 ? std::string() : LastReport().line1; }
+  static std::string Head(const char* format) {
+    const std::string text = TranslateText(format);
+    return text.substr(0, text.find('%'));
+  }
+};
+
+struct StoreRow {
+  const char* attack;
+  std::function<void()> drive;
+  const char* report;        // the first line's text up to its first number
+  std::function<void()> check;  // what is held afterwards
+};
+
+TEST_F(PictureStoreBudgetTest, EachStoreDrivenPastItsBudgetIsRefusedAndTheGameGoesOn) {
+  const std::string longText(200 * 1024, 'a');
+  const StoreRow rows[] = {
+      {"a delayed move queued in a loop on one picture",
+       [] {
+         ShowTextRange(1, 1, "a");
+         for (int k = 0; k < 20; ++k) DelayedMove(1);
+       },
+       kQueueFull,
+       [] {
+         EXPECT_EQ(Picture(1)->queuedOps.size(), 8u);
+         EXPECT_EQ(ReportsStartingWith(Head(kQueueFull)), 12u);
+       }},
+      {"delayed moves queued on many pictures",
+       [] {
+         ShowTextRange(1, 10, "a");
+         for (int32_t n = 1; n <= 10; ++n)
+           for (int k = 0; k < 5; ++k) DelayedMove(n);
+       },
+       kQueueFull,
+       [] {
+         EXPECT_EQ(QueuedInAll(), 40);
+         EXPECT_EQ(ReportsStartingWith(Head(kQueueFull)), 10u);
+       }},
+      {"delayed shows of a long text",
+       [&] {
+         for (int k = 0; k < 8; ++k) ShowTextRange(1, 1, longText, 5);
+       },
+       kStringsFull,
+       [] {
+         // Five texts of 200 KB fit the 1 MB; the sixth is refused.
+         EXPECT_EQ(Picture(1)->queuedOps.size(), 5u);
+         EXPECT_LE(HeldPictureStringBytes(), kStringTotal);
+       }},
+      {"a range of text pictures of a long text",
+       [&] { ShowTextRange(1, 50, longText); },
+       kStringsFull,
+       [] {
+         // Each keeps its text three times (600 KB): one fits, the range
+         // stops at the second with one report.
+         EXPECT_EQ(Picture(1)->textBlock.sourceText.size(), 200u * 1024);
+         EXPECT_TRUE(Picture(2)->textBlock.sourceText.empty());
+         EXPECT_LE(HeldPictureStringBytes(), kStringTotal);
+         EXPECT_EQ(ReportsStartingWith(TranslateText(kStringsFull)), 1u);
+       }},
+      {"a second range of shapes past the pictures in total",
+       [] {
+         ShowTextRange(1, 60, "a");
+         ShowTextRange(1001, 1060, "a");
+       },
+       kPicturesFull,
+       [] {
+         EXPECT_EQ(g_PictureList.pictures.size(), 60u);
+         EXPECT_EQ(Picture(1001), nullptr);
+       }},
+      {"copies of a picture past the pictures in total",
+       [] {
+         ShowTextRange(1, 1, "a");
+         CopyPictureToRange(2, 200, 1, false);
+       },
+       kPicturesFull,
+       [] { EXPECT_EQ(g_PictureList.pictures.size(), 1u); }},
+      {"copies of a picture carrying its long text",
+       [&] {
+         ShowTextRange(1, 1, std::string(100 * 1024, 'b'));
+         CopyPictureToRange(2, 5, 1, false);
+       },
+       kStringsFull,
+       [] {
+         EXPECT_EQ(g_PictureList.pictures.size(), 1u);
+         EXPECT_LE(HeldPictureStringBytes(), kStringTotal);
+       }},
+      {"copies of a picture carrying a full queue",
+       [] {
+         ShowTextRange(1, 1, "a");
+         for (int k = 0; k < 8; ++k) DelayedMove(1);
+         CopyPictureToRange(2, 6, 1, false);
+       },
+       kQueueFull,
+       [] {
+         EXPECT_EQ(g_PictureList.pictures.size(), 1u);
+         EXPECT_EQ(QueuedInAll(), 8);
+       }},
+  };
+  for (const StoreRow& row : rows) {
+    SCOPED_TRACE(row.attack);
+    ResetPictures();
+    MarkPictureStoresChanged();
+    ClearRecordedErrorReports();
+    row.drive();
+    EXPECT_GE(ReportCount(), 1u);
+    EXPECT_GE(ReportsStartingWith(Head(row.report)), 1u) << LastLine();
+    row.check();
+    // The game goes on: an ordinary show of a picture already there works.
+    const size_t reports = ReportCount();
+    ShowTextRange(1, 1, "on");
+    EXPECT_EQ(ReportCount(), reports) << LastLine();
+    EXPECT_EQ(Picture(1)->textBlock.sourceText, "on");
+  }
+}
+
+// Queued operations that ran give their place back: a game that queues and
+// runs a delayed move every frame never meets the budget.
+TEST_F(PictureStoreBudgetTest, QueuedOperationsThatRanLeaveRoom) {
+  ShowTextRange(1, 5, "a");
+  for (int frame = 0; frame < 200; ++frame) {
+    for (int32_t n = 1; n <= 5; ++n) DelayedMove(n);
+    Step();
+  }
+  EXPECT_EQ(ReportCount(), 0u) << LastLine();
+  EXPECT_LE(QueuedInAll(), 40);
+}
+
+// Texts given up leave room: showing a long text again and again on one
+// picture never fills the strings' budget.
+TEST_F(PictureStoreBudgetTest, ATextShownAgainReplacesItsBytes) {
+  const std::string text(300 * 1024, 'c');
+  for (int k = 0; k < 5; ++k) ShowTextRange(1, 1, text + std::to_string(k));
+  EXPECT_EQ(ReportCount(), 0u) << LastLine();
+  EXPECT_EQ(Picture(1)->textBlock.sourceText, text + "4");
+}
+
+}  // namespace
+}  // namespace picturetest
