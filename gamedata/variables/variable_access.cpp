@@ -414,15 +414,20 @@ void Game_Variables::SetString(int32_t id, Database* override, std::string text)
   if (id >= 9100000 && id <= 9189999) {
     if (id % 10 != 9) return;
     MapWorldAccess& world = MapWorld();
+    // The characters' graphic names count in the strings' total budget: a
+    // name past it is refused (reported) and the character keeps its own.
+    const auto setGraphic = [&](int32_t character) {
+      if (MayHoldStringBytes(world.GraphicFile(character).size(), text.size())) world.SetGraphic(character, text);
+    };
     if (id <= 9179999) {
       const int32_t event = (id % 9100000) / 10;
       if (!world.HasCharacter(event)) return;
       world.RefreshEvent(event, 1);
-      world.SetGraphic(event, text);
+      setGraphic(event);
     } else {
       const int32_t member = (id % 9180000) / 10;
       if (member > 5 || !world.HasCharacter(PartyCharacter(member))) return;
-      world.SetGraphic(PartyCharacter(member), text);
+      setGraphic(PartyCharacter(member));
     }
     world.MarkCharacterGraphicsChanged();
     return;

@@ -8,6 +8,7 @@
 #include "gamedata/common_event.h"
 #include "gamedata/database/database.h"
 #include "gamedata/runtime_state.h"
+#include "gamedata/string_budget.h"
 #include "gamedata/variables/variables.h"
 #include "interpreter/commands/common_events.h"
 #include "interpreter/event_context.h"
@@ -115,6 +116,9 @@ void Game_Map::EnterLoadedMap(int32_t newMapId) {
   scrollX = scrollY = 0;
   eventsDirty = 0;
   events.clear();
+  // The events' graphic names come from the map without asking the string
+  // budget: counted again before the next growth.
+  MarkHeldStringsChanged();
   events.reserve(mapData.events.size());
   eventIndexById_.clear();
   // The index is needed while the events select their first pages.

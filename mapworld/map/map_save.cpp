@@ -10,6 +10,7 @@
 #include "catalogue/text_catalogue.h"
 #include "gamedata/saves/save_buffer.h"
 #include "gamedata/saves/save_snapshot.h"
+#include "gamedata/string_budget.h"
 #include "gamedata/variables/variables.h"
 #include "mapworld/game_map.h"
 #include "services/error_report.h"
@@ -304,6 +305,8 @@ void WriteCharacterSaveData(const Game_Character& c, SaveBuffer& out) {
 
 bool ReadCharacterSaveData(Game_Character& c, SaveBuffer& in) {
   const int16_t version = in.version;
+  // Graphic names come back without asking the string budget.
+  MarkHeldStringsChanged();
   c.id = in.ReadInt32();
   // Cells and the height within the bounds the commands keep: a damaged
   // record's far cells overflowed the pixel arithmetic of every frame.

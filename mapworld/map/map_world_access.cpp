@@ -68,6 +68,12 @@ class LiveMapWorld : public MapWorldAccess {
     if (Game_Event* e = g_Map.mapId >= 0 ? g_Map.FindEvent(eventId) : nullptr) e->Refresh(flag);
   }
   void MarkCharacterGraphicsChanged() override { g_CharacterGraphicsChanged = 1; }
+  int64_t HeldStringBytes() override {
+    int64_t bytes = NameBytes(g_Player);
+    for (const Game_Character& f : g_Player.followers) bytes += NameBytes(f);
+    for (const Game_Event& e : g_Map.events) bytes += NameBytes(e);
+    return bytes;
+  }
   int32_t CheckPlayerMoving() override { return g_Player.IsMoving() ? 1 : 0; }
 
   int32_t MapWidth() override { return g_Map.mapId >= 0 ? g_Map.Width() : 0; }
@@ -89,6 +95,11 @@ class LiveMapWorld : public MapWorldAccess {
   static Game_Character* Find(int32_t characterId) {
     if (characterId >= 0 && g_Map.mapId < 0) return nullptr;
     return FindCharacter(characterId);
+  }
+  static int64_t NameBytes(const Game_Character& c) {
+    int64_t bytes = static_cast<int64_t>(c.graphicFile.size());
+    for (const std::string& overlay : c.overlays) bytes += static_cast<int64_t>(overlay.size());
+    return bytes;
   }
   static int32_t Read(int32_t characterId, int32_t Game_Character::*field) {
     Game_Character* c = Find(characterId);
