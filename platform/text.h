@@ -64,6 +64,15 @@ bool FontUsesTextureCache(Handle font);
 // correct, only slower.
 void SetFontCacheCapacity(int characters);
 
+// Bytes of rendered glyph bitmaps (a byte a pixel, edges included) all
+// fonts keep together: past them every font's cache starts over. A glyph of
+// more than glyphPixels pixels, or advancing more than eight times its
+// font's size, is drawn as nothing with the advance cut there (a font whose
+// em square is tiny asks for glyphs of gigabytes); a laid-out line of more
+// than cacheBytes bytes is drawn as nothing. Values <= 0 keep the current
+// bound.
+void SetGlyphLimits(int64_t cacheBytes, int64_t glyphPixels);
+
 // Releases every font handle. The default font is not a handle and stays.
 void ReleaseAllFonts();
 

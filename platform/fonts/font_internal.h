@@ -124,10 +124,17 @@ class FontObject : public HandleObject {
 
   int baseline() const { return baseline_; }
   size_t cachedGlyphs() const { return cache_.size(); }
+  // Bytes of the glyph bitmaps this font keeps.
+  int64_t cachedBytes() const { return cacheBytes_; }
 
  private:
   FontObject() = default;
   Glyph Rasterise(char32_t ch);
+  // Keeps a rasterised glyph, making room first: a full cache of this font
+  // starts over, and past the bytes all fonts may keep every font's cache
+  // does (GlyphLimits).
+  const Glyph& Keep(char32_t ch, Glyph glyph);
+  void DropCache();
   // A face that has a character neither the face nor the Japanese face has.
   FontFace* CharacterFace(char32_t ch);
 
@@ -140,6 +147,7 @@ class FontObject : public HandleObject {
   std::unordered_map<char32_t, std::vector<std::unique_ptr<FontFace>>> blockFaces_;
   int baseline_ = 0;
   std::unordered_map<char32_t, Glyph> cache_;
+  int64_t cacheBytes_ = 0;
 };
 
 // The font object of a live font handle, or null.
@@ -150,6 +158,8 @@ std::shared_ptr<FontObject> DefaultFont();
 
 // Glyph cache capacity per font (characters).
 size_t FontCacheCapacity();
+// Bytes of glyph bitmaps all fonts keep at once.
+int64_t GlyphCacheBytesHeld();
 
 // Decodes one UTF-8 character at text[pos], advancing pos; an invalid or cut
 // sequence gives U+FFFD and advances one byte.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <set>
 
 #include "platform/fonts/font_internal.h"
 #include "platform/text.h"
@@ -23,9 +24,24 @@ FT_Library Library() {
 
 size_t g_cacheCapacity = 1024;
 
+// What the glyphs may take (SetGlyphLimits) and the bytes all fonts keep.
+int64_t g_glyphCacheBytes = int64_t{64} << 20;
+int64_t g_glyphPixels = int64_t{4} << 20;
+int64_t g_glyphBytesHeld = 0;
+
+// Every live font, so that a cache past the shared bytes can empty them all.
+// Never destroyed: fonts held by statics end after it would.
+std::set<FontObject*>& LiveFonts() {
+  static auto* fonts = new std::set<FontObject*>;
+  return *fonts;
+}
+
+int64_t BytesOf(const Glyph& glyph) { return static_cast<int64_t>(glyph.body.size() + glyph.edge.size()); }
+
 }  // namespace
 
 size_t FontCacheCapacity() { return g_cacheCapacity; }
+int64_t GlyphCacheBytesHeld() { return g_glyphBytesHeld; }
 
 // One face of a font, set to the font's pixel size.
 class FontFace {
@@ -84,6 +100,7 @@ FontParams MakeFontParams(const std::string& face, int size, int thickness, int 
 std::shared_ptr<FontObject> FontObject::Create(const FontParams& params) {
   std::lock_guard lock(FontMutex());
   std::shared_ptr<FontObject> font(new FontObject());
+  LiveFonts().insert(font.get());
   font->params_ = params;
   if (!ResolveFace(params.faceName, &font->source_)) return nullptr;
   font->face_ = FontFace::Open(font->source_, params.size);
@@ -109,7 +126,8 @@ std::shared_ptr<FontObject> FontObject::Create(const FontParams& params) {
 
 FontObject::~FontObject() {
   std::lock_guard lock(FontMutex());
-  cache_.clear();
+  LiveFonts().erase(this);
+  DropCache();
   blockFaces_.clear();
   fallback_.reset();
   face_.reset();
@@ -250,10 +268,24 @@ Glyph FontObject::Rasterise(char32_t ch) {
       extraAdvance = strength;
     }
   }
+  // Sizes are checked before anything is rendered: rendering a glyph of a
+  // few gigapixels took a minute before its memory ran out.
+  const int64_t farthest = int64_t{8} * params_.size;
+  const int64_t advance = (int64_t{slot->advance.x} + extraAdvance + 32) >> 6;
+  glyph.advance = int(std::clamp<int64_t>(advance, -farthest, farthest));
+  const int64_t e2 = 2 * int64_t{params_.edgeWidth};
+  auto tooLarge = [&](int64_t width, int64_t height) {
+    return width > farthest * 4 || height > farthest * 4 || (width + e2) * (height + e2) > g_glyphPixels;
+  };
+  if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+    FT_BBox box;
+    FT_Outline_Get_CBox(&slot->outline, &box);
+    if (tooLarge(((int64_t{box.xMax} - box.xMin) >> 6) + 2, ((int64_t{box.yMax} - box.yMin) >> 6) + 2)) return glyph;
+  }
   if (slot->format != FT_GLYPH_FORMAT_BITMAP &&
       FT_Render_Glyph(slot, params_.antialias ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) != 0)
     return glyph;
-  glyph.advance = int((slot->advance.x + extraAdvance + 32) >> 6);
+  if (tooLarge(slot->bitmap.width, slot->bitmap.rows)) return glyph;
   CopyBitmap(slot->bitmap, params_.antialias, &glyph);
   if (std::all_of(glyph.body.begin(), glyph.body.end(), [](uint8_t v) { return v == 0; })) {
     glyph.width = glyph.height = glyph.stride = 0;  // blank (a space): nothing to draw
@@ -266,12 +298,30 @@ Glyph FontObject::Rasterise(char32_t ch) {
   return glyph;
 }
 
+void FontObject::DropCache() {
+  g_glyphBytesHeld -= cacheBytes_;
+  cacheBytes_ = 0;
+  cache_.clear();
+}
+
+const Glyph& FontObject::Keep(char32_t ch, Glyph glyph) {
+  const int64_t bytes = BytesOf(glyph);
+  if (cache_.size() >= FontCacheCapacity()) DropCache();
+  if (g_glyphBytesHeld + bytes > g_glyphCacheBytes) {
+    DropCache();
+    if (g_glyphBytesHeld + bytes > g_glyphCacheBytes)
+      for (FontObject* font : LiveFonts()) font->DropCache();
+  }
+  cacheBytes_ += bytes;
+  g_glyphBytesHeld += bytes;
+  return cache_.emplace(ch, std::move(glyph)).first->second;
+}
+
 const Glyph& FontObject::GlyphFor(char32_t ch) {
   std::lock_guard lock(FontMutex());
   auto it = cache_.find(ch);
   if (it != cache_.end()) return it->second;
-  if (cache_.size() >= FontCacheCapacity()) cache_.clear();
-  return cache_.emplace(ch, Rasterise(ch)).first->second;
+  return Keep(ch, Rasterise(ch));
 }
 
 namespace {
@@ -317,7 +367,7 @@ void FontObject::RenderLine(std::string_view text, LineMask* out) {
   std::lock_guard lock(FontMutex());
   *out = LineMask();
   struct Placed {
-    const Glyph* glyph;
+    char32_t ch;
     int x, y;  // top-left of the glyph's body relative to the drawing point
   };
   std::vector<Placed> placed;
@@ -326,9 +376,9 @@ void FontObject::RenderLine(std::string_view text, LineMask* out) {
   int pen = 0;
   int lineTop = 0;
   size_t pos = 0;
-  // Glyph references stay valid: the cache is not cleared while a line is
-  // laid out (it is cleared before insertion only, so make room first).
-  if (cache_.size() + text.size() > FontCacheCapacity()) cache_.clear();
+  // The line is placed first and drawn glyph by glyph after: no glyph is
+  // held across the adding of another, so the caches may start over at any
+  // glyph of a long line.
   while (pos < text.size()) {
     char32_t ch = DecodeUtf8(text, &pos);
     if (ch == '\n') {
@@ -337,20 +387,23 @@ void FontObject::RenderLine(std::string_view text, LineMask* out) {
       continue;
     }
     if (IsDrawnControl(ch)) continue;
-    auto it = cache_.find(ch);
-    const Glyph* glyph = it != cache_.end() ? &it->second : &cache_.emplace(ch, Rasterise(ch)).first->second;
-    if (glyph->width > 0 && glyph->height > 0) {
-      int gx = pen + glyph->left;
-      int gy = lineTop + baseline_ - glyph->top;
-      placed.push_back({glyph, gx, gy});
+    const Glyph& glyph = GlyphFor(ch);
+    if (glyph.width > 0 && glyph.height > 0) {
+      int gx = pen + glyph.left;
+      int gy = lineTop + baseline_ - glyph.top;
+      placed.push_back({ch, gx, gy});
       minX = std::min(minX, gx - e);
       minY = std::min(minY, gy - e);
-      maxX = std::max(maxX, gx + glyph->width + e);
-      maxY = std::max(maxY, gy + glyph->height + e);
+      maxX = std::max(maxX, gx + glyph.width + e);
+      maxY = std::max(maxY, gy + glyph.height + e);
     }
-    pen += glyph->advance;
+    pen += glyph.advance;
+    // A line wider or taller than a mask may be is drawn as nothing; the
+    // walk ends before the pen could wrap.
+    if (std::abs(pen) > g_glyphCacheBytes || lineTop > g_glyphCacheBytes) return;
   }
   if (placed.empty()) return;
+  if (int64_t{maxX - minX} * (maxY - minY) > g_glyphCacheBytes) return;
   out->offsetX = minX;
   out->offsetY = minY;
   out->width = maxX - minX;
@@ -359,7 +412,7 @@ void FontObject::RenderLine(std::string_view text, LineMask* out) {
   out->body.assign(size_t(out->stride) * out->height, 0);
   if (e > 0) out->edge.assign(size_t(out->stride) * out->height, 0);
   for (const Placed& p : placed) {
-    const Glyph& g = *p.glyph;
+    const Glyph& g = GlyphFor(p.ch);
     for (int y = 0; y < g.height; ++y) {
       uint8_t* dst = out->body.data() + size_t(p.y - minY + y) * out->stride + (p.x - minX);
       const uint8_t* src = g.body.data() + size_t(y) * g.stride;
@@ -383,6 +436,12 @@ namespace Platform {
 void SetFontCacheCapacity(int characters) {
   std::lock_guard lock(Internal::FontMutex());
   Internal::g_cacheCapacity = characters <= 0 ? 1024 : size_t(std::max(characters, 512));
+}
+
+void SetGlyphLimits(int64_t cacheBytes, int64_t glyphPixels) {
+  std::lock_guard lock(Internal::FontMutex());
+  if (cacheBytes > 0) Internal::g_glyphCacheBytes = cacheBytes;
+  if (glyphPixels > 0) Internal::g_glyphPixels = glyphPixels;
 }
 
 }  // namespace Platform

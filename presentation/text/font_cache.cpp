@@ -8,6 +8,7 @@
 #include "platform/text.h"
 #include "presentation/system_state.h"
 #include "services/error_report.h"
+#include "services/resource_budgets.h"
 
 FontCache g_FontCache;
 int32_t g_TextScale = 100;
@@ -80,6 +81,7 @@ int32_t FontCache::AntialiasIndex(int32_t mode) const {
 
 Platform::Handle FontCache::GetFont(int32_t face, int32_t size, int32_t thickness, int32_t edge, int32_t mode) {
   Platform::SetFontCacheCapacity(kGlyphCacheCharacters);
+  Platform::SetGlyphLimits(GlyphCacheBytes(Budgets()), Budgets().glyphPixels);
   face = std::clamp(face, 0, kFontKeyFaces - 1);
   edge = std::clamp(edge, 0, kFontKeyEdges - 1);
   size = std::max(size, 0);

@@ -127,6 +127,26 @@ inline std::vector<uint8_t> RenameFontFamily(std::vector<uint8_t> font, const st
   return font;
 }
 
+// A copy of an sfnt font file whose em square ('head' unitsPerEm) is
+// `units`: every outline is scaled by the old size over the new one.
+inline std::vector<uint8_t> WithUnitsPerEm(std::vector<uint8_t> font, uint32_t units) {
+  if (font.size() < 12) return {};
+  const uint32_t tables = uint32_t(font[4] << 8 | font[5]);
+  for (uint32_t t = 0; t < tables; ++t) {
+    const size_t entry = 12 + 16 * t;
+    if (entry + 16 > font.size()) return {};
+    if (font[entry] == 'h' && font[entry + 1] == 'e' && font[entry + 2] == 'a' && font[entry + 3] == 'd') {
+      size_t offset = 0;
+      for (int k = 0; k < 4; ++k) offset = offset << 8 | font[entry + 8 + k];
+      if (offset + 20 > font.size()) return {};
+      font[offset + 18] = uint8_t(units >> 8);
+      font[offset + 19] = uint8_t(units);
+      return font;
+    }
+  }
+  return {};
+}
+
 inline bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) return false;
