@@ -219,6 +219,7 @@ bool SaveManager::WriteSaveFile(SaveWriteMode mode, const std::string& path) {
   }
   buffer.Release();
   pendingWrites[path] = 0;
+  NoteSnapshotBytes(key, measured, false);
   if (result == FileWriteResult::Ok) {
     upToDate[key] = 1;
     missing[key] = 0;
@@ -313,6 +314,7 @@ bool SaveManager::LoadSaveFile(int32_t slot, bool intoLiveGame, bool replayMode,
     return false;
   }
   missing[key] = 0;
+  NoteSnapshotBytes(key, static_cast<int64_t>(bytes.size()), false);
   SaveSnapshot& snapshot = SnapshotFor(key);
   snapshot.ResetParts();
 
@@ -382,8 +384,39 @@ bool SaveManager::LoadSaveFile(int32_t slot, bool intoLiveGame, bool replayMode,
 
 void SaveManager::Clear() {
   snapshots.clear();
+  snapshotUse.clear();
   upToDate.clear();
   missing.clear();
+}
+
+void SaveManager::NoteSnapshotBytes(const std::string& key, int64_t bytes, bool grow) {
+  SnapshotUse& use = snapshotUse[key];
+  use.bytes = grow ? use.bytes + bytes : bytes;
+  // The write of a snapshot being given back records its size only.
+  if (givingBack_) return;
+  use.lastUse = ++useClock_;
+  givingBack_ = true;
+  int64_t total = 0;
+  for (const auto& entry : snapshotUse) total += entry.second.bytes;
+  while (total > Budgets().saveSnapshotBytes) {
+    auto oldest = snapshotUse.end();
+    for (auto it = snapshotUse.begin(); it != snapshotUse.end(); ++it)
+      if (it->first != key && (oldest == snapshotUse.end() || it->second.lastUse < oldest->second.lastUse)) oldest = it;
+    if (oldest == snapshotUse.end()) break;
+    const std::string given = oldest->first;
+    // A change not yet on disk goes there first (a failed write is
+    // reported, and the file keeps what it held, which the game reads next).
+    for (const auto& pending : pendingWrites)
+      if (pending.second == 1 && KeyOf(pending.first) == given) {
+        WriteSaveFile(SaveWriteMode::FrameEnd, pending.first);
+        break;
+      }
+    total -= snapshotUse[given].bytes;
+    snapshotUse.erase(given);
+    snapshots.erase(given);
+    upToDate[given] = 0;
+  }
+  givingBack_ = false;
 }
 
 void SaveManager::MoveFrom(SaveManager& other) {
@@ -393,6 +426,9 @@ void SaveManager::MoveFrom(SaveManager& other) {
   missing = std::move(other.missing);
   currentFileName = std::move(other.currentFileName);
   pendingWrites = std::move(other.pendingWrites);
+  snapshotUse = std::move(other.snapshotUse);
+  useClock_ = other.useClock_;
+  other.snapshotUse.clear();
   other.snapshots.clear();
   other.upToDate.clear();
   other.missing.clear();

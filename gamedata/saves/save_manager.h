@@ -37,6 +37,16 @@ class SaveManager {
   std::string currentFileName;
   // 1: the file (full path, letter case kept) is written at the end of the frame.
   std::map<std::string, int32_t> pendingWrites;
+  // What each snapshot stands for (its file's bytes when last read or
+  // written, and the texts written into it since) and when it was last
+  // used. All together stay within Budgets().saveSnapshotBytes: past it the
+  // least recently used snapshots are given back (written first when a
+  // change is pending) and read from their files again when next needed.
+  struct SnapshotUse {
+    int64_t bytes = 0;
+    uint64_t lastUse = 0;
+  };
+  std::map<std::string, SnapshotUse> snapshotUse;
 
   SaveManager() = default;
   SaveManager(const SaveManager&) = delete;
@@ -87,6 +97,11 @@ class SaveManager {
   bool ForgetSaveFileAt(const std::string& fullPath);
 
  private:
+  // Records the bytes the key's snapshot stands for (added to them with
+  // grow) and gives back other snapshots until all fit the budget.
+  void NoteSnapshotBytes(const std::string& key, int64_t bytes, bool grow);
+  uint64_t useClock_ = 0;
+  bool givingBack_ = false;
   bool FailDamaged(const std::string& fullPath, const std::string& key);
   // A file that failed after its header: damaged, or, while a part has no
   // reader in this build (EverySavePartReadable), refused and kept as it is.

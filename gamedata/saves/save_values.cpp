@@ -65,6 +65,8 @@ void SaveManager::SetValueInSave(int32_t slot, int32_t id, const std::string& na
   if (upToDate[key] != 1) snapshot.ResetParts();
   snapshot.LinkVariables();
   if (isText) {
+    // The text counts with the snapshots until the file is written.
+    NoteSnapshotBytes(key, static_cast<int64_t>(text.size()), true);
     snapshot.variables.SetString(id, &snapshot.changeableDatabase, text);
   } else {
     snapshot.variables.SetNumber(id, value, &snapshot.changeableDatabase);
