@@ -99,7 +99,7 @@ const CatalogueEntry kEntries[] = {
     {"合計 %lld バイト",
      "%lld bytes in all"},
     {"[ピクチャ] ピクチャ %d のディレイ付き操作が上限を超えたため、実行しませんでした",
-     "[Picture] The delayed operation of picture %d was not carried out: the queued operations would exceed their limit"},
+     "[Picture] A delayed operation of picture %d was not carried out: the queued operations are at their limit"},
     {"このピクチャ %lld 件 / 全体 %lld 件",
      "%lld on this picture / %lld in all"},
     {"[ピクチャ] ピクチャの総数が上限 %lld 枚を超えるため、表示しませんでした",

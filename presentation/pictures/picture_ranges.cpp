@@ -84,8 +84,8 @@ void ShowPictureRange(int32_t first, int32_t last, const std::string& sourceName
                       bool windowKind) {
   const PictureOpType kind = windowKind ? PictureOpType::ShowWindow : PictureOpType::Show;
   ForRangeCreating(first, last, [&](Game_Picture& p) {
-    return p.Show(dx, dy, x, y, pattern, opacity, flags, frames, zoomX, zoomY, angle, anchor, tint, delay, relative, kind,
-           sourceName);
+    return p.Show(dx, dy, x, y, pattern, opacity, flags, frames, zoomX, zoomY, angle, anchor, tint, delay, relative,
+                  kind, sourceName);
   });
 }
 
@@ -94,8 +94,8 @@ void ShowTransformedPictureRange(int32_t first, int32_t last, const std::string&
                                  int32_t flags, int32_t frames, int32_t zoomX, int32_t zoomY, int32_t angle,
                                  int32_t anchor, int32_t tint, int32_t delay, bool relative) {
   ForRangeCreating(first, last, [&](Game_Picture& p) {
-    return p.ShowTransformed(dx, dy, corners, pattern, opacity, flags, frames, zoomX, zoomY, angle, anchor, tint, delay,
-                      relative, sourceName);
+    return p.ShowTransformed(dx, dy, corners, pattern, opacity, flags, frames, zoomX, zoomY, angle, anchor, tint,
+                             delay, relative, sourceName);
   });
 }
 

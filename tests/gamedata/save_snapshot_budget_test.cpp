@@ -24,7 +24,8 @@ class SaveSnapshotBudgetTest : public SaveTest {
     g_SaveManager.Clear();
   }
   int64_t FileBytes(int32_t slot) const {
-    return static_cast<int64_t>(std::filesystem::file_size(folder_ + "/Save/SaveData0" + std::to_string(slot) + ".sav"));
+    const std::string path = folder_ + "/Save/SaveData0" + std::to_string(slot) + ".sav";
+    return static_cast<int64_t>(std::filesystem::file_size(path));
   }
   static void LowerSnapshotBudget(int64_t bytes) {
     ResourceBudgets lowered;

@@ -95,7 +95,8 @@ TEST_F(GlyphBudgetTest, GlyphsOfAllFontsStayWithinTheirBytes) {
   SetGlyphLimits(kBytes, kDefaultGlyphPixels);
   const std::string text = CjkRun(300);
   std::vector<Handle> fonts;
-  for (int size : {40, 48, 56}) fonts.push_back(MakeFont("MS Gothic", size, 5, kFontStyleAntialiasEdge, kCharsetUtf8, 1));
+  for (int size : {40, 48, 56})
+    fonts.push_back(MakeFont("MS Gothic", size, 5, kFontStyleAntialiasEdge, kCharsetUtf8, 1));
   for (Handle font : fonts) {
     ASSERT_GT(font, 0);
     auto object = LookupFont(font);
