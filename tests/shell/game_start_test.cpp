@@ -509,6 +509,23 @@ TEST_F(GameStartTest, TheScreenTakesTheGamesSizeAndMagnification) {
   }
 }
 
+// Game.dat's tile size is taken when it is one the maps can be drawn with;
+// any other value leaves the size the runner starts with (32).
+TEST_F(GameStartTest, TheTileSizeIsTakenFromGameDatWhenItIsOneOfTheFour) {
+  struct Case {
+    uint8_t setting;
+    int32_t tileSize;
+  } cases[] = {{16, 16}, {32, 32}, {40, 40}, {48, 48}, {24, 32}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "Game.dat tile size " << int{c.setting});
+    shellgame::GameSpec setup;
+    setup.gameDat.byteSettings[0] = c.setting;
+    ASSERT_TRUE(Write(setup));
+    EXPECT_EQ(Run(5), 0);
+    EXPECT_EQ(g_TileSize, c.tileSize);
+  }
+}
+
 TEST_F(GameStartTest, WindowTitleAfterTheStartIsTheGamesTitle) {
   shellgame::GameSpec setup;
   setup.gameDat.strings[0] = "Demo";
