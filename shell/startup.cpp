@@ -148,8 +148,11 @@ int GameMain(const std::vector<std::string>& arguments) {
   if (FatalShutdownRequested()) return -1;
   // A data folder without Game.dat (an empty Data/, or -f naming the game's
   // own folder) holds no game: the start goes on as before, but the folder
-  // gets no Game.ini, so a mistaken start leaves nothing behind.
-  if (basicData == BasicDataLoadResult::Missing) g_gameDataLocated = false;
+  // gets no Game.ini, so a mistaken start leaves nothing behind. A Game.dat
+  // beside the executable, which the title start reads instead, makes it a
+  // game again: it keeps its start marker and frame-skip level.
+  if (basicData == BasicDataLoadResult::Missing && Platform::QueryFileSize(g_ExeFolder + "Game.dat") < 0)
+    g_gameDataLocated = false;
   Platform::SetAlphaFileLoading(false);
   Platform::SetGentleVolumeCurve(g_DataVersion <= 210 ? 1 : 0);
   g_SystemLanguageName = Platform::SystemLanguageName();
