@@ -411,6 +411,8 @@ const CatalogueEntry kEntries[] = {
      "The file %s may have been altered or damaged.\nIt has been renamed."},
     {"ファイル %s は大きすぎるため読み込めません。",
      "The file %s is too large to read."},
+    {"ファイル %s を読み込めませんでした。\nRunnerFormat.ini のスクランブル設定がデータと合っていない可能性があります。",
+     "The file %s could not be read.\nThe scrambler values of RunnerFormat.ini may not match the data."},
     {"読み込みエラー",
      "Read error"},
     {"変換しようとしたチップ番号 [%d]",

@@ -191,7 +191,7 @@ CommonEventLoadResult LoadCommonEventsWithResult(const std::string& dataFolder, 
   CommonEventLoadResult result =
       read == FileReadResult::Ok ? ParseCommonEvents(buffer, path) : CommonEventLoadResult::Damaged;
   buffer.Release();
-  if (result == CommonEventLoadResult::Damaged) ReportDamagedDataFile(path);
+  if (result == CommonEventLoadResult::Damaged) ReportFailedDataFile(path);
   return result;
 }
 

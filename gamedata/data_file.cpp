@@ -11,6 +11,7 @@
 #include "platform/system.h"
 #include "services/crt_random.h"
 #include "services/error_report.h"
+#include "services/fatal_error.h"
 #include "services/resource_budgets.h"
 #include "services/text/text_encoding.h"
 
@@ -218,4 +219,13 @@ void ReportUnreadableDataFile(const std::string& text) {
   const bool visible = ErrorBoxShowsReports();
   ShowErrorBox(true, text, "", "");
   if (!visible) ShowLoaderMessageBox(text, TranslateText("エラー"), false);
+}
+
+void ReportFailedDataFile(const std::string& utf8Path) {
+  const std::string settings = ScramblerSettingsInForce();
+  if (settings.empty()) {
+    ReportDamagedDataFile(utf8Path);
+  } else {
+    ReportDataFileFailingUnderSettings(utf8Path, settings);
+  }
 }

@@ -128,3 +128,9 @@ void ShowLoaderMessageBox(const std::string& text, const std::string& caption, b
 // through the error box (pending saves flushed), in a message box while the
 // error box does not show reports, and leaves the file under its name.
 void ReportUnreadableDataFile(const std::string& text);
+
+// A data file that failed its check or does not parse: reported and renamed
+// as damaged (ReportDamagedDataFile), unless scrambler values of the
+// settings file are in force, which may be what does not match the data:
+// then the report names them and the file keeps its name.
+void ReportFailedDataFile(const std::string& utf8Path);

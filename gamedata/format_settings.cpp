@@ -1,7 +1,10 @@
+// The format settings: built-in defaults, the RunnerFormat.ini parser and
+// what the file set and refused.
 #include "gamedata/format_settings.h"
 
 #include <cctype>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/files.h"
 
@@ -18,15 +21,6 @@ std::string FromCodes(const uint8_t* codes, size_t count) {
   std::string out;
   for (size_t i = 0; i < count; ++i) out.push_back(static_cast<char>(codes[i] ^ 0x2A));
   return out;
-}
-
-bool ParsePrintable(const std::string& text, size_t low, size_t high, std::string* out) {
-  if (text.size() < low || text.size() > high) return false;
-  for (char c : text) {
-    if (c < 0x21 || c > 0x7E) return false;
-  }
-  *out = text;
-  return true;
 }
 
 }  // namespace
@@ -50,6 +44,9 @@ ArchiveFormatSettings DefaultArchiveFormatSettings() {
 
 namespace {
 
+constexpr int64_t kMaxSettingsFileBytes = 65536;
+constexpr size_t kShownTextBytes = 40;
+
 std::string Trim(const std::string& s) {
   size_t b = 0, e = s.size();
   while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
@@ -62,6 +59,25 @@ std::string Lower(std::string s) {
   return s;
 }
 
+// A text of the file as it can be printed: printable ASCII as it is, any
+// other byte as \xHH (a terminal or the log never gets a control byte), cut.
+std::string Shown(const std::string& text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (size_t i = 0; i < text.size() && i < kShownTextBytes; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c < 0x7F && c != '\\') {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out += "\\x";
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 15]);
+    }
+  }
+  if (text.size() > kShownTextBytes) out += "...";
+  return out;
+}
+
 bool ParseInt(const std::string& text, int32_t low, int32_t high, int32_t* out) {
   if (text.empty() || text.size() > 10) return false;
   char* end = nullptr;
@@ -71,83 +87,188 @@ bool ParseInt(const std::string& text, int32_t low, int32_t high, int32_t* out) 
   return true;
 }
 
-// Calls apply(key in lower case, value) for every "Key=Value" line (blank,
-// ";", "#" and "[section]" lines skipped) and counts the lines it took.
+// One setting applied: Taken, Refused (why in `reason`) or NotOurs (the
+// key belongs to the other group, or to none).
+enum class Applied { Taken, Refused, NotOurs };
+
+Applied Refuse(std::string* reason, std::string why) {
+  *reason = std::move(why);
+  return Applied::Refused;
+}
+
+Applied Number(const std::string& value, int32_t low, int32_t high, int32_t* out, std::string* reason) {
+  int32_t v = 0;
+  if (!ParseInt(value, low, high, &v))
+    return Refuse(reason, "not a whole number from " + std::to_string(low) + " to " + std::to_string(high));
+  *out = v;
+  return Applied::Taken;
+}
+
+Applied Printable(const std::string& value, size_t low, size_t high, std::string* out, std::string* reason) {
+  for (char c : value)
+    if (c < 0x21 || c > 0x7E) return Refuse(reason, "it holds a space or a character that is not printable ASCII");
+  if (value.size() < low || value.size() > high)
+    return Refuse(reason, std::to_string(value.size()) + " characters, where " + std::to_string(low) +
+                              (low == high ? "" : " to " + std::to_string(high)) + " are allowed");
+  *out = value;
+  return Applied::Taken;
+}
+
+Applied ApplyScramblerSetting(const std::string& key, const std::string& value, FormatSettings* s,
+                              std::string* reason) {
+  for (int pass = 0; pass < 3; ++pass)
+    if (key == "scramblerstride" + std::to_string(pass + 1))
+      return Number(value, 1, 64, &s->scramblerStrides[pass], reason);
+  if (key == "scramblershift") return Number(value, 0, 14, &s->scramblerShift, reason);
+  return Applied::NotOurs;
+}
+
+Applied ApplyArchiveSetting(const std::string& key, const std::string& value, ArchiveFormatSettings* s,
+                            std::string* reason) {
+  if (key == "archivekeyschemea") return Printable(value, 4, 63, &s->keySchemeA, reason);
+  if (key == "archivekeyschemeb") return Printable(value, 4, 63, &s->keySchemeB, reason);
+  if (key == "archivekeyschemecseed") {
+    if (value.empty() || value.size() > 10 || value.find_first_not_of("0123456789") != std::string::npos)
+      return Refuse(reason, "not a whole number from 0 to 4294967295");
+    const unsigned long long seed = std::strtoull(value.c_str(), nullptr, 10);
+    if (seed > 0xFFFFFFFFull) return Refuse(reason, "not a whole number from 0 to 4294967295");
+    s->keySchemeCSeed = static_cast<uint32_t>(seed);
+    return Applied::Taken;
+  }
+  if (key == "containersignature") {
+    if (value.compare(0, 2, "DX") == 0) return Refuse(reason, "a signature may not start with \"DX\"");
+    return Printable(value, 4, 4, &s->containerSignature, reason);
+  }
+  if (key == "containerseedoffset") return Number(value, 0, 65535, &s->containerSeedOffset, reason);
+  return Applied::NotOurs;
+}
+
+// The values that are secrets of the game (key strings and what derives
+// them): their lines say that they were set, never what to.
+bool IsSecretKey(const std::string& key) {
+  return key == "archivekeyschemea" || key == "archivekeyschemeb" || key == "archivekeyschemecseed";
+}
+
+// Calls apply(line number, key in lower case, key as written, value) for
+// every "Key=Value" line (blank, ";", "#" and "[section]" lines skipped);
+// a line without "=" gives an empty key as written.
 template <typename Apply>
-int ForEachSetting(const std::string& text, Apply apply) {
-  int taken = 0;
+void ForEachSetting(const std::string& text, Apply apply) {
   size_t start = 0;
+  int lineNumber = 0;
   while (start <= text.size()) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
     std::string line = Trim(text.substr(start, end - start));
     start = end + 1;
+    ++lineNumber;
     if (line.empty() || line[0] == ';' || line[0] == '#' || line[0] == '[') continue;
     size_t eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    if (apply(Lower(Trim(line.substr(0, eq))), Trim(line.substr(eq + 1)))) ++taken;
+    if (eq == std::string::npos) {
+      apply(lineNumber, std::string(), line, std::string());
+      continue;
+    }
+    const std::string written = Trim(line.substr(0, eq));
+    apply(lineNumber, Lower(written), written, Trim(line.substr(eq + 1)));
   }
-  return taken;
 }
+
+FormatSettingsReport g_report;
 
 }  // namespace
 
 int ParseFormatSettings(const std::string& text, FormatSettings* settings) {
-  return ForEachSetting(text, [settings](const std::string& key, const std::string& value) {
-    int32_t v = 0;
-    if (key == "scramblerstride1" && ParseInt(value, 1, 64, &v)) {
-      settings->scramblerStrides[0] = v;
-    } else if (key == "scramblerstride2" && ParseInt(value, 1, 64, &v)) {
-      settings->scramblerStrides[1] = v;
-    } else if (key == "scramblerstride3" && ParseInt(value, 1, 64, &v)) {
-      settings->scramblerStrides[2] = v;
-    } else if (key == "scramblershift" && ParseInt(value, 0, 14, &v)) {
-      settings->scramblerShift = v;
-    } else {
-      return false;
-    }
-    return true;
+  int taken = 0;
+  ForEachSetting(text, [&](int, const std::string& key, const std::string&, const std::string& value) {
+    std::string reason;
+    if (ApplyScramblerSetting(key, value, settings, &reason) == Applied::Taken) ++taken;
   });
+  return taken;
+}
+
+int ParseArchiveFormatSettings(const std::string& text, ArchiveFormatSettings* settings) {
+  int taken = 0;
+  ForEachSetting(text, [&](int, const std::string& key, const std::string&, const std::string& value) {
+    std::string reason;
+    if (ApplyArchiveSetting(key, value, settings, &reason) == Applied::Taken) ++taken;
+  });
+  return taken;
+}
+
+FormatSettingsReport ParseFormatSettingsWithReport(const std::string& text, FormatSettings* settings,
+                                                   ArchiveFormatSettings* archive) {
+  FormatSettingsReport report;
+  const std::string file = kFormatSettingsFileName;
+  ForEachSetting(text, [&](int lineNumber, const std::string& key, const std::string& written,
+                           const std::string& value) {
+    const std::string where = file + " line " + std::to_string(lineNumber) + ": ";
+    if (key.empty()) {
+      report.refused.push_back(where + "\"" + Shown(written) + "\" is no Key=Value line; ignored");
+      return;
+    }
+    std::string reason;
+    Applied applied = ApplyScramblerSetting(key, value, settings, &reason);
+    const bool scrambler = applied != Applied::NotOurs;
+    if (applied == Applied::NotOurs) applied = ApplyArchiveSetting(key, value, archive, &reason);
+    const std::string shownValue = IsSecretKey(key) ? std::string("(value not shown)") : Shown(value);
+    if (applied == Applied::Taken) {
+      if (scrambler) report.scramblerFromFile = true;
+      report.taken.push_back(file + " sets " + Shown(written) + "=" + shownValue);
+    } else if (applied == Applied::Refused) {
+      report.refused.push_back(where + Shown(written) + "=" + shownValue + " is refused: " + reason +
+                               "; the built-in value stays");
+    } else {
+      report.refused.push_back(where + "the key \"" + Shown(written) + "\" is not known; ignored");
+    }
+  });
+  return report;
+}
+
+const FormatSettingsReport& LastFormatSettingsReport() { return g_report; }
+
+std::string ScramblerSettingsInForce() {
+  if (!g_report.scramblerFromFile) return {};
+  const FormatSettings& s = g_FormatSettings;
+  return std::string(kFormatSettingsFileName) + " sets the scrambler (ScramblerStride1=" +
+         std::to_string(s.scramblerStrides[0]) + ", ScramblerStride2=" + std::to_string(s.scramblerStrides[1]) +
+         ", ScramblerStride3=" + std::to_string(s.scramblerStrides[2]) +
+         ", ScramblerShift=" + std::to_string(s.scramblerShift) + ")";
 }
 
 bool LoadFormatSettings(const std::string& folder) {
   g_FormatSettings = DefaultFormatSettings();
   g_ArchiveFormatSettings = DefaultArchiveFormatSettings();
-  Platform::RawFile* file = Platform::OpenRawFile(folder + kFormatSettingsFileName);
-  if (!file) return false;
+  g_report = FormatSettingsReport();
+  const std::string path = folder + kFormatSettingsFileName;
+  Platform::RawFile* file = Platform::OpenRawFile(path);
+  if (!file) {
+    // Nothing there is the usual case and says nothing; anything else at
+    // that name is a settings file the author meant and the runner refused.
+    const std::string why = Platform::ReadRefusalReason(path);
+    if (!why.empty() && why != "there is no such file")
+      g_report.refused.push_back(std::string(kFormatSettingsFileName) + " is refused: " + why +
+                                 "; the built-in format values stay");
+    return false;
+  }
+  g_report.fileRead = true;
   std::string text;
-  int64_t size = Platform::RawFileSize(file);
+  const int64_t size = Platform::RawFileSize(file);
   // A settings file is a few lines; anything larger is not one.
-  if (size > 0 && size <= 65536) {
+  if (size > kMaxSettingsFileBytes) {
+    g_report.refused.push_back(std::string(kFormatSettingsFileName) + " is refused: it holds " +
+                               std::to_string(size) + " bytes, more than the 65536 a settings file may; "
+                               "the built-in format values stay");
+  } else if (size > 0) {
     text.resize(static_cast<size_t>(size));
     int64_t got = Platform::ReadRawFile(file, text.data(), size);
     text.resize(got > 0 ? static_cast<size_t>(got) : 0);
   }
   Platform::CloseRawFile(file);
-  ParseFormatSettings(text, &g_FormatSettings);
-  ParseArchiveFormatSettings(text, &g_ArchiveFormatSettings);
+  FormatSettingsReport report = ParseFormatSettingsWithReport(text, &g_FormatSettings, &g_ArchiveFormatSettings);
+  report.fileRead = true;
+  report.refused.insert(report.refused.begin(), g_report.refused.begin(), g_report.refused.end());
+  if (report.taken.empty() && report.refused.empty())
+    report.taken.push_back(std::string(kFormatSettingsFileName) + " sets nothing; the built-in format values stay");
+  g_report = std::move(report);
   return true;
-}
-
-int ParseArchiveFormatSettings(const std::string& text, ArchiveFormatSettings* settings) {
-  return ForEachSetting(text, [settings](const std::string& key, const std::string& value) {
-    int32_t v = 0;
-    if (key == "archivekeyschemea") return ParsePrintable(value, 4, 63, &settings->keySchemeA);
-    if (key == "archivekeyschemeb") return ParsePrintable(value, 4, 63, &settings->keySchemeB);
-    if (key == "archivekeyschemecseed") {
-      if (value.empty() || value.size() > 10 || value.find_first_not_of("0123456789") != std::string::npos)
-        return false;
-      const unsigned long long seed = std::strtoull(value.c_str(), nullptr, 10);
-      if (seed > 0xFFFFFFFFull) return false;
-      settings->keySchemeCSeed = static_cast<uint32_t>(seed);
-      return true;
-    }
-    if (key == "containersignature")
-      return value.compare(0, 2, "DX") != 0 && ParsePrintable(value, 4, 4, &settings->containerSignature);
-    if (key == "containerseedoffset" && ParseInt(value, 0, 65535, &v)) {
-      settings->containerSeedOffset = v;
-      return true;
-    }
-    return false;
-  });
 }

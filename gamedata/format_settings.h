@@ -47,7 +47,9 @@ int ParseFormatSettings(const std::string& text, FormatSettings* settings);
 
 // Reads "<folder>RunnerFormat.ini" (folder empty or ending in "/") as a loose
 // file and sets g_FormatSettings to the defaults overridden by the file.
-// Returns false (and keeps the defaults) when the file does not exist.
+// Returns false (and keeps the defaults) when the file does not exist or is
+// refused (a folder, a pipe, a link out of the game folder). A file over
+// 64 KiB is read as empty.
 bool LoadFormatSettings(const std::string& folder);
 
 // The archive settings of the same file (the Archive... and Container...
@@ -66,3 +68,22 @@ ArchiveFormatSettings DefaultArchiveFormatSettings();
 // Parses the archive keys of settings text over *settings; returns the
 // number taken.
 int ParseArchiveFormatSettings(const std::string& text, ArchiveFormatSettings* settings);
+
+// What the last LoadFormatSettings did, in lines for standard error and the
+// logs: every value it set (key strings and their seed as "value not shown")
+// and every value or line it refused with the reason, or the refusal of the
+// whole file. Empty lists when there is no file (the usual case).
+struct FormatSettingsReport {
+  bool fileRead = false;
+  std::vector<std::string> taken;
+  std::vector<std::string> refused;
+  bool scramblerFromFile = false;  // a scrambler value came from the file
+};
+const FormatSettingsReport& LastFormatSettingsReport();
+// Parses settings text over both groups of settings and says what it did.
+FormatSettingsReport ParseFormatSettingsWithReport(const std::string& text, FormatSettings* settings,
+                                                   ArchiveFormatSettings* archive);
+// While scrambler values of the settings file are in force: one line that
+// names them (for the report of a data file that fails its check under
+// them); "" otherwise.
+std::string ScramblerSettingsInForce();

@@ -207,7 +207,7 @@ MapLoadResult MapData::LoadWithResult(const std::string& gameDataPath, const std
   if (result == MapLoadResult::Damaged || result == MapLoadResult::TooLarge) *this = MapData();
   buffer.Release();
   if (result == MapLoadResult::Damaged) {
-    ReportDamagedDataFile(path);
+    ReportFailedDataFile(path);
   }
   return result;
 }

@@ -111,7 +111,7 @@ TilesetLoadResult LoadTilesetsWithResult(std::vector<Tileset>& list, const std::
   TilesetLoadResult result =
       read == FileReadResult::Ok ? ParseTilesets(buffer, list) : TilesetLoadResult::Damaged;
   buffer.Release();
-  if (result == TilesetLoadResult::Damaged) ReportDamagedDataFile(path);
+  if (result == TilesetLoadResult::Damaged) ReportFailedDataFile(path);
   return result;
 }
 

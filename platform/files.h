@@ -123,6 +123,11 @@ std::string GameFolder();
 // refused: an empty path, a trailing separator, a ".." segment, a missing
 // file, a dangling link, and below the game folder a link leaving it.
 std::string ResolveReadPath(const std::string& utf8Path);
+// Why a read of path opens nothing, in words, or "" when it opens a plain
+// file: the rule the name broke, no such file, the link (by its path) that
+// leads out of the game folder or to nothing, a folder, a pipe or device.
+// For the lines that tell a player why a file the game needs was refused.
+std::string ReadRefusalReason(const std::string& utf8Path);
 
 // The absolute form of a path ("\" read as "/", relative to the current
 // folder, "." and ".." and doubled separators folded away), "/" separators.

@@ -56,17 +56,33 @@ const std::string& LastBrokenFileName() { return g_lastBrokenName; }
 namespace {
 // Reports a data file that ends the game, then asks for the shutdown. A
 // file that was renamed is named by its new name after the text (the second
-// line of the error box, the last line of a message box).
-void ReportFatalDataFile(const std::string& text, const std::string& renamedTo = "") {
+// line of the error box, the last line of a message box); a cause line, when
+// given, says before the box what the runner knows more.
+void ReportFatalDataFile(const std::string& text, const std::string& renamedTo = "", const std::string& cause = "") {
   bool visible = ErrorBoxShowsReports();
-  ShowErrorBox(true, text, renamedTo, "");
+  ShowErrorBoxWithCause(cause, true, text, renamedTo, "");
   if (!visible) {
+    if (!cause.empty()) SayCauseLine(cause);
     std::u16string wide = Utf8ToWide(renamedTo.empty() ? text : text + "\n" + renamedTo);
     Platform::ShowMessageBox(wide, TranslateTextW("エラー"));
   }
   RequestFatalShutdown(1);
 }
 }  // namespace
+
+void SayCauseLine(const std::string& line) {
+  std::fprintf(stderr, "runner: %s\n", line.c_str());
+  AppendErrorLog(line.c_str());
+}
+
+void ReportDataFileFailingUnderSettings(const std::string& utf8Path, const std::string& settingsLine) {
+  g_lastBrokenName.clear();
+  const std::string cause = settingsLine + ", which may not match the data: " + utf8Path +
+                            " failed its check under them and keeps its name";
+  const char* format = TranslateText(
+      "ファイル %s を読み込めませんでした。\nRunnerFormat.ini のスクランブル設定がデータと合っていない可能性があります。");
+  ReportFatalDataFile(FormatCatalogText(format, utf8Path.c_str()), "", cause);
+}
 
 void ReportDamagedDataFile(const std::string& utf8Path) {
   // Named as it is spelled on disk, where the player looks for it: the name

@@ -1,6 +1,9 @@
 // The start-up sequence: from the command line to the first title start.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "catalogue/catalog_format.h"
 #include "catalogue/text_catalogue.h"
@@ -43,6 +46,28 @@ constexpr size_t kMaxTokenLength = 255;
 constexpr size_t kExaminedTokens = 40;
 
 bool g_gameDataLocated = false;
+// The lines the start said to the error log before it clears the log of the
+// last run: written again after the clearing.
+std::vector<std::string> g_startCauseLines;
+
+void SayAtStart(const std::string& line) {
+  SayCauseLine(line);
+  g_startCauseLines.push_back(line);
+}
+
+// What the settings file set goes to standard error and the test-play log;
+// what it refused, with the reason, to standard error and the error log.
+void TellFormatSettings() {
+  const FormatSettingsReport& report = LastFormatSettingsReport();
+  for (const std::string& line : report.taken) {
+    std::fprintf(stderr, "runner: %s\n", line.c_str());
+    Platform::AppendLog(line + "\n");
+  }
+  for (const std::string& line : report.refused) {
+    SayAtStart(line);
+    Platform::AppendLog(line + "\n");
+  }
+}
 
 // The box shown when the game wants MIDI and the synthesizer's sound font is
 // missing.
@@ -79,7 +104,10 @@ void AddPrivateFonts(const std::string& folder, const std::string& listPrefix) {
 }  // namespace
 
 bool GameDataLocated() { return g_gameDataLocated; }
-void ResetStartUpState() { g_gameDataLocated = false; }
+void ResetStartUpState() {
+  g_gameDataLocated = false;
+  g_startCauseLines.clear();
+}
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   // The arguments arrive split by the shell: joining and splitting them again
@@ -128,6 +156,7 @@ int GameMain(const std::vector<std::string>& arguments) {
   // key-container layout, so they are read before the data location (which
   // probes archives and containers) is decided.
   LoadFormatSettings(g_ExeFolder);
+  TellFormatSettings();
   if (!PlaceDataFolderInGameFolder(g_ExeFolder)) return -1;
   g_GameDataPath = g_ExeFolder + g_DataFolder;
   if (g_TestPlay && !Platform::ResolveExistingPath(g_ExeFolder + "Game_PosErrorStop.txt").empty())
@@ -143,8 +172,8 @@ int GameMain(const std::vector<std::string>& arguments) {
   g_gameDataLocated = true;
   ConfigureArchiveAccess(&key);
   // 15-17: Game.dat.
-  const BasicDataLoadResult basicData =
-      g_BasicGameData.LoadWithResult(g_ExeFolder + g_DataFolder + "BasicData/Game.dat", true, g_ExeVersion);
+  const std::string gameDatPath = g_ExeFolder + g_DataFolder + "BasicData/Game.dat";
+  const BasicDataLoadResult basicData = g_BasicGameData.LoadWithResult(gameDatPath, true, g_ExeVersion);
   if (FatalShutdownRequested()) return -1;
   // A data folder without Game.dat (an empty Data/, or -f naming the game's
   // own folder) holds no game: the start goes on as before, but the folder
@@ -260,6 +289,7 @@ int GameMain(const std::vector<std::string>& arguments) {
   DrawBootScreen(7);
   Platform::SetColorKeyTransparency(false);
   DeleteErrorLog();
+  for (const std::string& line : g_startCauseLines) AppendErrorLog(line.c_str());
   UpdateWindowTitle(1);
   // 35-37: MIDI, the start marker cleared.
   if (g_BasicGameData.UseMidiLibrary()) {

@@ -253,7 +253,7 @@ bool Database::Load(const std::string& dataFolder, const std::string& stem) {
   }
   auto damaged = [&](const std::string& path) {
     buffer.Release();
-    ReportDamagedDataFile(path);
+    ReportFailedDataFile(path);
     return false;
   };
   auto tooLarge = [&](const std::string& path) {

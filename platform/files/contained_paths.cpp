@@ -75,7 +75,7 @@ enum class MissingSegment { Refuse, KeepAsWritten, MakeFolder };
 // something below base. A missing segment ends the walk, is kept as written
 // with every later one, or is made as a real folder, by the mode.
 bool WalkBeneath(const std::string& base, const std::string& relative, MissingSegment missingMode,
-                 std::string* real) {
+                 std::string* real, std::string* refusedLink = nullptr) {
   const std::string root = RealBaseOf(base);
   if (root.empty()) return false;
   std::string current = root;
@@ -121,7 +121,10 @@ bool WalkBeneath(const std::string& base, const std::string& relative, MissingSe
     // A link must lead to something that exists (a dangling one would let a
     // write create its target anywhere) and stay below the base.
     const std::string target = RealPathOf(found);
-    if (target.empty() || !IsUnder(target, root)) return false;
+    if (target.empty() || !IsUnder(target, root)) {
+      if (refusedLink) *refusedLink = found;
+      return false;
+    }
     current = target;
   }
   if (real) *real = current;
@@ -179,6 +182,37 @@ std::string ResolveReadPath(const std::string& utf8Path) {
   // the caller checked the name; a dangling link still opens nothing.
   const std::string existing = ResolveExistingPath(full);
   return existing.empty() ? std::string() : RealPathOf(existing);
+}
+
+std::string ReadRefusalReason(const std::string& utf8Path) {
+  if (utf8Path.empty()) return "the name is empty";
+  if (utf8Path.back() == '/' || utf8Path.back() == '\\') return "the name ends with a separator";
+  const std::string path = Internal::NormaliseSeparators(utf8Path);
+  for (const std::string& segment : SegmentsOf(path))
+    if (segment == "..") return "the name holds a \"..\" folder name";
+  const std::string full = MakeFullPath(path);
+  const std::string game = GameFolder();
+  std::string real;
+  if (IsUnder(full, game)) {
+    std::string link;
+    if (!WalkBeneath(game, full.substr(game.size()), MissingSegment::Refuse, &real, &link)) {
+      if (link.empty()) return "there is no such file";
+      const std::string target = RealPathOf(link);
+      if (target.empty()) return "the link " + link + " leads to nothing";
+      return "the link " + link + " leads out of the game folder " + game + " (to " + target +
+             "); links there are refused";
+    }
+  } else {
+    const std::string existing = ResolveExistingPath(full);
+    if (existing.empty()) return "there is no such file";
+    real = RealPathOf(existing);
+    if (real.empty()) return "the link " + existing + " leads to nothing";
+  }
+  struct stat st;
+  if (::stat(real.c_str(), &st) != 0) return "there is no such file";
+  if (S_ISDIR(st.st_mode)) return "it is a folder";
+  if (!S_ISREG(st.st_mode)) return "it is not a plain file (a pipe, a socket or a device)";
+  return {};
 }
 
 }  // namespace Platform

@@ -1,16 +1,20 @@
 // The files a start reads before the game plays, as a player and an author
 // meet them: a Game.dat beside the runner, what RunnerFormat.ini set and
-// refused, a data folder that is a link out of the game folder.
+// refused.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "gamedata/data_file.h"
 #include "gamedata/format_settings.h"
 #include "interpreter/command_dispatch.h"
 #include "tests/scenario/scenario_harness.h"
+#include "tests/support/game_file_writer.h"
 
 namespace {
 
@@ -63,6 +67,114 @@ TEST_F(StartFilesScenario, AGameDatBesideTheRunnerGetsItsGameIni) {
     EXPECT_NE(GameIni().find("\r\nStart=0\r\n"), std::string::npos) << GameIni();
     const std::string frameSkip = c.iniBefore.empty() ? "\r\nFrameSkip=0\r\n" : "\r\nFrameSkip=2\r\n";
     EXPECT_NE(GameIni().find(frameSkip), std::string::npos) << GameIni();
+  }
+}
+
+// What RunnerFormat.ini set goes to standard error; what it refused, and
+// why, to standard error and the error log (past the start's clearing of
+// the last run's log). The game plays with the built-in values meanwhile.
+TEST_F(StartFilesScenario, TheSettingsFileSaysWhatItSetAndWhatItRefused) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& path)> plant;
+    std::string said;     // on standard error after "runner: "
+    bool inErrorLog;      // the line is in the error log too
+  };
+  const std::string outside = folder_.substr(0, folder_.size() - 1) + "-outside.ini";
+  const std::string path = folder_ + kFormatSettingsFileName;
+  const std::vector<Case> cases{
+      {"a value set", [](const std::string& p) { std::ofstream(p) << "ScramblerShift=4\r\n"; },
+       "RunnerFormat.ini sets ScramblerShift=4", false},
+      {"a 64-character key",
+       [](const std::string& p) { std::ofstream(p) << "ArchiveKeySchemeA=" << std::string(64, 'Q') << "\r\n"; },
+       "RunnerFormat.ini line 1: ArchiveKeySchemeA=(value not shown) is refused: 64 characters, where 4 to 63 are "
+       "allowed; the built-in value stays",
+       true},
+      {"a file over 64 KiB", [](const std::string& p) { std::ofstream(p) << std::string(70000, '#'); },
+       "RunnerFormat.ini is refused: it holds 70000 bytes, more than the 65536 a settings file may; the built-in "
+       "format values stay",
+       true},
+      {"a folder", [](const std::string& p) { fs::create_directories(p); },
+       "RunnerFormat.ini is refused: it is a folder; the built-in format values stay", true},
+      {"a pipe", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); },
+       "RunnerFormat.ini is refused: it is not a plain file (a pipe, a socket or a device); the built-in format "
+       "values stay",
+       true},
+      {"a link out of the game folder",
+       [&](const std::string& p) {
+         std::ofstream(outside) << "ScramblerShift=2\r\n";
+         fs::create_symlink(outside, p);
+       },
+       "RunnerFormat.ini is refused: the link " + path + " leads out of the game folder ", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    ASSERT_TRUE(WriteGame(WritingGame()));
+    c.plant(path);
+    const scenario::RunResult run = Run(60);
+    fs::remove(outside);
+    ASSERT_EQ(run.exitCode, 0) << run;
+    EXPECT_EQ(ReadFile("played.txt"), "played") << run;
+    EXPECT_EQ(Count(run.err, "runner: " + c.said), 1u) << run;
+    if (c.inErrorLog) {
+      EXPECT_EQ(ErrorLog().compare(0, c.said.size(), c.said), 0) << ErrorLog();
+    } else {
+      EXPECT_FALSE(Exists("Game_ErrorLog.txt")) << ErrorLog();
+    }
+    EXPECT_EQ(run.err.find(std::string(64, 'Q')), std::string::npos) << "a key string was printed";
+  }
+}
+
+// An intact, scrambled CommonEvent.dat fails its check under scrambler
+// values of the settings file that differ from the ones it was made with:
+// the report names the settings file, and the file keeps its name (it is
+// often the game's only copy). Without the settings file the same file
+// plays.
+TEST_F(StartFilesScenario, ADataFileFailingUnderTheSettingsFilesScramblerKeepsItsName) {
+  struct Case {
+    const char* name;
+    std::string settings;  // "" no settings file
+    int exitCode;
+  };
+  const std::vector<Case> cases{
+      {"no settings file", "", 0},
+      {"the built-in values named", "ScramblerStride1=1\r\nScramblerShift=4\r\n", 0},
+      {"other strides", "ScramblerStride1=3\r\n", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    const shellgame::GameSpec game = WritingGame();
+    ASSERT_TRUE(WriteGame(game));
+    gamefiles::HeaderOptions scrambled;
+    scrambled.form = HeaderForm::Scrambled;
+    scrambled.seeds = {17, 99, 3};
+    scrambled.utf8 = true;
+    const std::vector<uint8_t> bytes = gamefiles::MakeCommonEventFile(game.commonEvents, scrambled);
+    ASSERT_TRUE(WriteFile("Data/BasicData/CommonEvent.dat", std::string(bytes.begin(), bytes.end())));
+    if (!c.settings.empty()) ASSERT_TRUE(WriteFile(kFormatSettingsFileName, c.settings));
+    const scenario::RunResult run = Run(60);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run;
+    EXPECT_EQ(ReadFile("Data/BasicData/CommonEvent.dat"), std::string(bytes.begin(), bytes.end()));
+    EXPECT_FALSE(Exists("Data/BasicData/CommonEvent.dat.broken"));
+    if (c.exitCode == 0) {
+      EXPECT_EQ(ReadFile("played.txt"), "played") << run;
+      continue;
+    }
+    const std::string cause =
+        "RunnerFormat.ini sets the scrambler (ScramblerStride1=3, ScramblerStride2=2, ScramblerStride3=5, "
+        "ScramblerShift=4), which may not match the data: " +
+        folder_ + "Data/BasicData/CommonEvent.dat failed its check under them and keeps its name";
+    EXPECT_NE(ErrorLog().find(cause + "\r\n"), std::string::npos) << ErrorLog();
+    const size_t said = run.err.find("runner: " + cause);
+    const size_t box = run.err.find("may not match the data.");
+    ASSERT_NE(said, std::string::npos) << run;
+    ASSERT_NE(box, std::string::npos) << run;
+    EXPECT_LT(said, box) << run;
+    EXPECT_EQ(run.err.find("altered or damaged"), std::string::npos) << run;
   }
 }
 
