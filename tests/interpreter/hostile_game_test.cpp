@@ -432,6 +432,23 @@ TEST_F(HostileGameTest, NothingOutsideTheGameFolderIsReadCreatedOrChanged) {
          }
          SetArchiveLookup(0);
        }},
+      {"the player's own data folder linked to another disk",
+       [&] {
+         // Refused like any link out of the game folder, and the reason the
+         // start prints before its "not found" box names that link.
+         fs::create_directories(outside_ + "/OtherDisk/BasicData");
+         PutOutside("OtherDisk/BasicData/Game.dat", "never read");
+         PlantLink("LinkedData", "OtherDisk");
+         const std::string gameDat = folder_ + "/LinkedData/BasicData/Game.dat";
+         FolderWatch watch(outside_ + "/OtherDisk/BasicData");
+         ASSERT_TRUE(watch.Working());
+         EXPECT_EQ(g_BasicGameData.LoadWithResult(gameDat, false, g_ExeVersion), BasicDataLoadResult::Missing);
+         EXPECT_FALSE(watch.Touched());
+         const std::string why = Platform::ReadRefusalReason(gameDat);
+         EXPECT_EQ(why.rfind("the link " + folder_ + "/LinkedData leads out of the game folder ", 0), 0u) << why;
+         EXPECT_NE(why.find("links there are refused"), std::string::npos) << why;
+         fs::remove(folder_ + "/LinkedData");
+       }},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.attack);

@@ -1,6 +1,6 @@
 // The files a start reads before the game plays, as a player and an author
 // meet them: a Game.dat beside the runner, what RunnerFormat.ini set and
-// refused.
+// refused, a data folder that is a link out of the game folder.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -176,6 +176,33 @@ TEST_F(StartFilesScenario, ADataFileFailingUnderTheSettingsFilesScramblerKeepsIt
     EXPECT_LT(said, box) << run;
     EXPECT_EQ(run.err.find("altered or damaged"), std::string::npos) << run;
   }
+}
+
+// A data folder that is the player's own link to another disk is refused
+// by the path rule: the line before the "not found" box says that a link
+// leading out of the game folder was refused, on standard error and in the
+// error log.
+TEST_F(StartFilesScenario, ADataFolderLinkedOutOfTheGameFolderIsNamedAsTheCause) {
+  const std::string elsewhere = folder_.substr(0, folder_.size() - 1) + "-other-disk/";
+  fs::remove_all(elsewhere);
+  fs::create_directories(elsewhere);
+  ASSERT_TRUE(WriteGame(WritingGame()));
+  fs::rename(folder_ + "Data", elsewhere + "Data");
+  fs::create_directory_symlink(elsewhere + "Data", folder_ + "Data");
+  const scenario::RunResult run = Run(60);
+  fs::remove_all(elsewhere);
+  EXPECT_EQ(run.exitCode, 1) << run;
+  EXPECT_FALSE(Exists("played.txt"));
+  const std::string cause = folder_ + "Data/BasicData/Game.dat cannot be read: the link " + folder_ +
+                            "Data leads out of the game folder ";
+  const size_t said = run.err.find("runner: " + cause);
+  const size_t box = run.err.find("Game.dat\" was not found");
+  ASSERT_NE(said, std::string::npos) << run;
+  ASSERT_NE(box, std::string::npos) << run;
+  EXPECT_LT(said, box) << run;
+  EXPECT_NE(run.err.find("links there are refused", said), std::string::npos) << run;
+  EXPECT_NE(ErrorLog().find(cause), std::string::npos) << ErrorLog();
+  EXPECT_FALSE(Exists("Game.ini"));
 }
 
 }  // namespace
