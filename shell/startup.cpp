@@ -180,7 +180,7 @@ int GameMain(const std::vector<std::string>& arguments) {
   ConfigureArchiveAccess(&key);
   // 15-17: Game.dat.
   const std::string gameDatPath = g_ExeFolder + g_DataFolder + "BasicData/Game.dat";
-  if (Platform::ResolveReadPath(gameDatPath).empty()) TellRefusedGameDat(gameDatPath);
+  if (Platform::QueryFileSize(gameDatPath) < 0) TellRefusedGameDat(gameDatPath);
   const BasicDataLoadResult basicData = g_BasicGameData.LoadWithResult(gameDatPath, true, g_ExeVersion);
   if (FatalShutdownRequested()) return -1;
   // A data folder without Game.dat (an empty Data/, or -f naming the game's
