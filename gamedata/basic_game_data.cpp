@@ -3,6 +3,7 @@
 #include "catalogue/text_catalogue.h"
 #include "catalogue/ui_language.h"
 #include "gamedata/data_file.h"
+#include "gamedata/format_settings.h"
 #include "platform/system.h"
 #include "services/error_report.h"
 #include "services/fatal_error.h"
@@ -159,7 +160,10 @@ BasicDataLoadResult BasicGameData::LoadWithResult(const std::string& path, bool 
     // proven damaged: it may be fine for other format settings or a newer
     // runner. It keeps its name (often the game's only copy); the settings
     // read so far are unusable, so the program ends in order.
-    ReportUnreadableDataFile(unreadable);
+    const std::string settings = ScramblerSettingsInForce();
+    ReportUnreadableDataFile(unreadable, settings.empty() ? settings
+                                                          : settings + ", which may not match the data: " + path +
+                                                                " does not read under them");
     RequestFatalShutdown(1);
   }
   return result;

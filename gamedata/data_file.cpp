@@ -215,10 +215,12 @@ void ShowLoaderMessageBox(const std::string& text, const std::string& caption, b
                                     : Platform::MessageBoxButtons::Ok);
 }
 
-void ReportUnreadableDataFile(const std::string& text) {
+void ReportUnreadableDataFile(const std::string& text, const std::string& cause) {
   const bool visible = ErrorBoxShowsReports();
-  ShowErrorBox(true, text, "", "");
-  if (!visible) ShowLoaderMessageBox(text, TranslateText("エラー"), false);
+  ShowErrorBoxWithCause(cause, true, text, "", "");
+  if (visible) return;
+  if (!cause.empty()) SayCauseLine(cause);
+  ShowLoaderMessageBox(text, TranslateText("エラー"), false);
 }
 
 void ReportFailedDataFile(const std::string& utf8Path) {

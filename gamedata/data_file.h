@@ -126,8 +126,9 @@ void ShowLoaderMessageBox(const std::string& text, const std::string& caption, b
 // A data file that cannot be read although nothing proves it damaged (it
 // has no check byte, or its check was never reached): reports the text
 // through the error box (pending saves flushed), in a message box while the
-// error box does not show reports, and leaves the file under its name.
-void ReportUnreadableDataFile(const std::string& text);
+// error box does not show reports, and leaves the file under its name. A
+// cause the text does not name goes in the line before the report.
+void ReportUnreadableDataFile(const std::string& text, const std::string& cause = "");
 
 // A data file that failed its check or does not parse: reported and renamed
 // as damaged (ReportDamagedDataFile), unless scrambler values of the

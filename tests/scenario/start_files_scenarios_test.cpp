@@ -128,20 +128,25 @@ TEST_F(StartFilesScenario, TheSettingsFileSaysWhatItSetAndWhatItRefused) {
 }
 
 // An intact, scrambled CommonEvent.dat fails its check under scrambler
-// values of the settings file that differ from the ones it was made with:
-// the report names the settings file, and the file keeps its name (it is
-// often the game's only copy). Without the settings file the same file
-// plays.
+// values of the settings file that differ from the ones it was made with
+// (and Game.dat, which has no check, does not read): the report names the
+// settings file, and the file keeps its name (it is often the game's only
+// copy). Without the settings file the same file plays.
 TEST_F(StartFilesScenario, ADataFileFailingUnderTheSettingsFilesScramblerKeepsItsName) {
   struct Case {
     const char* name;
+    std::string file;      // the scrambled file under Data/BasicData/
     std::string settings;  // "" no settings file
-    int exitCode;
+    std::string cause;     // after the settings' line and "... the data: <path>"; "" the game plays
+    std::string box;       // a part of the box's text
   };
   const std::vector<Case> cases{
-      {"no settings file", "", 0},
-      {"the built-in values named", "ScramblerStride1=1\r\nScramblerShift=4\r\n", 0},
-      {"other strides", "ScramblerStride1=3\r\n", 1},
+      {"no settings file", "CommonEvent.dat", "", "", ""},
+      {"the built-in values named", "CommonEvent.dat", "ScramblerStride1=1\r\nScramblerShift=4\r\n", "", ""},
+      {"other strides", "CommonEvent.dat", "ScramblerStride1=3\r\n",
+       " failed its check under them and keeps its name", "may not match the data."},
+      {"other strides, Game.dat (which has no check)", "Game.dat", "ScramblerStride1=3\r\n",
+       " does not read under them", "Game.dat is damaged"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -153,24 +158,28 @@ TEST_F(StartFilesScenario, ADataFileFailingUnderTheSettingsFilesScramblerKeepsIt
     scrambled.form = HeaderForm::Scrambled;
     scrambled.seeds = {17, 99, 3};
     scrambled.utf8 = true;
-    const std::vector<uint8_t> bytes = gamefiles::MakeCommonEventFile(game.commonEvents, scrambled);
-    ASSERT_TRUE(WriteFile("Data/BasicData/CommonEvent.dat", std::string(bytes.begin(), bytes.end())));
+    const std::vector<uint8_t> bytes = c.file == "Game.dat"
+                                           ? gamefiles::MakeGameDat(game.gameDat, scrambled)
+                                           : gamefiles::MakeCommonEventFile(game.commonEvents, scrambled);
+    const std::string relative = "Data/BasicData/" + c.file;
+    ASSERT_TRUE(WriteFile(relative, std::string(bytes.begin(), bytes.end())));
     if (!c.settings.empty()) ASSERT_TRUE(WriteFile(kFormatSettingsFileName, c.settings));
     const scenario::RunResult run = Run(60);
-    EXPECT_EQ(run.exitCode, c.exitCode) << run;
-    EXPECT_EQ(ReadFile("Data/BasicData/CommonEvent.dat"), std::string(bytes.begin(), bytes.end()));
-    EXPECT_FALSE(Exists("Data/BasicData/CommonEvent.dat.broken"));
-    if (c.exitCode == 0) {
+    EXPECT_EQ(ReadFile(relative), std::string(bytes.begin(), bytes.end()));
+    EXPECT_FALSE(Exists(relative + ".broken"));
+    if (c.cause.empty()) {
+      EXPECT_EQ(run.exitCode, 0) << run;
       EXPECT_EQ(ReadFile("played.txt"), "played") << run;
       continue;
     }
+    EXPECT_EQ(run.exitCode, 1) << run;
     const std::string cause =
         "RunnerFormat.ini sets the scrambler (ScramblerStride1=3, ScramblerStride2=2, ScramblerStride3=5, "
         "ScramblerShift=4), which may not match the data: " +
-        folder_ + "Data/BasicData/CommonEvent.dat failed its check under them and keeps its name";
+        folder_ + relative + c.cause;
     EXPECT_NE(ErrorLog().find(cause + "\r\n"), std::string::npos) << ErrorLog();
     const size_t said = run.err.find("runner: " + cause);
-    const size_t box = run.err.find("may not match the data.");
+    const size_t box = run.err.find(c.box);
     ASSERT_NE(said, std::string::npos) << run;
     ASSERT_NE(box, std::string::npos) << run;
     EXPECT_LT(said, box) << run;
