@@ -31,9 +31,9 @@ void SetShutdownFunction(ShutdownFunction function);
 // new name.
 void ReportDamagedDataFile(const std::string& utf8Path);
 
-// A data file failed its check while scrambler values other than the
-// built-in ones were in force (settingsLine names them): the values, not the
-// file, may be at fault, so the file keeps its name. Reported as
+// A data file failed its check while scrambler values of the settings file
+// were in force (settingsLine names them): the values, not the file, may be
+// at fault, so the file keeps its name. Reported as
 // ReportDamagedDataFile reports, with settingsLine in the cause line before
 // the report; asks for the shutdown with exit code 1.
 void ReportDataFileFailingUnderSettings(const std::string& utf8Path, const std::string& settingsLine);
