@@ -2,8 +2,10 @@
 // what the file set and refused.
 #include "gamedata/format_settings.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <iterator>
 #include <utility>
 
 #include "platform/files.h"
@@ -174,6 +176,7 @@ void ForEachSetting(const std::string& text, Apply apply) {
 }
 
 FormatSettingsReport g_report;
+FormatSettings g_loadedSettings;  // what the last LoadFormatSettings set
 
 }  // namespace
 
@@ -227,8 +230,13 @@ FormatSettingsReport ParseFormatSettingsWithReport(const std::string& text, Form
 const FormatSettingsReport& LastFormatSettingsReport() { return g_report; }
 
 std::string ScramblerSettingsInForce() {
-  if (!g_report.scramblerFromFile) return {};
   const FormatSettings& s = g_FormatSettings;
+  // Values set since (tests, a tool) are not the file's.
+  const FormatSettings& loaded = g_loadedSettings;
+  const bool same = s.scramblerShift == loaded.scramblerShift &&
+                    std::equal(std::begin(s.scramblerStrides), std::end(s.scramblerStrides),
+                               std::begin(loaded.scramblerStrides));
+  if (!g_report.scramblerFromFile || !same) return {};
   return std::string(kFormatSettingsFileName) + " sets the scrambler (ScramblerStride1=" +
          std::to_string(s.scramblerStrides[0]) + ", ScramblerStride2=" + std::to_string(s.scramblerStrides[1]) +
          ", ScramblerStride3=" + std::to_string(s.scramblerStrides[2]) +
@@ -270,5 +278,6 @@ bool LoadFormatSettings(const std::string& folder) {
   if (report.taken.empty() && report.refused.empty())
     report.taken.push_back(std::string(kFormatSettingsFileName) + " sets nothing; the built-in format values stay");
   g_report = std::move(report);
+  g_loadedSettings = g_FormatSettings;
   return true;
 }

@@ -83,7 +83,8 @@ const FormatSettingsReport& LastFormatSettingsReport();
 // Parses settings text over both groups of settings and says what it did.
 FormatSettingsReport ParseFormatSettingsWithReport(const std::string& text, FormatSettings* settings,
                                                    ArchiveFormatSettings* archive);
-// While scrambler values of the settings file are in force: one line that
-// names them (for the report of a data file that fails its check under
-// them); "" otherwise.
+// While scrambler values of the settings file are in force (the file set
+// one, and g_FormatSettings still holds what the file gave): one line that
+// names them, for the report of a data file that fails its check under
+// them; "" otherwise.
 std::string ScramblerSettingsInForce();

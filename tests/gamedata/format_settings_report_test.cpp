@@ -177,4 +177,23 @@ TEST_F(FormatSettingsFileTest, AFileTheRunnerDoesNotReadIsRefusedWithTheReason) 
   }
 }
 
+// The scrambler values in force are named only while they are the file's.
+TEST_F(FormatSettingsFileTest, TheScramblerValuesInForceAreNamedWhileTheFileGaveThem) {
+  Put("RunnerFormat.ini", {'S', 'c', 'r', 'a', 'm', 'b', 'l', 'e', 'r', 'S', 'h', 'i', 'f', 't', '=', '6'});
+  ASSERT_TRUE(LoadFormatSettings(folder_ + "/"));
+  EXPECT_EQ(ScramblerSettingsInForce(),
+            "RunnerFormat.ini sets the scrambler (ScramblerStride1=1, ScramblerStride2=2, ScramblerStride3=5, "
+            "ScramblerShift=6)");
+  g_FormatSettings = DefaultFormatSettings();  // set since by other code
+  EXPECT_EQ(ScramblerSettingsInForce(), "");
+  Put("RunnerFormat.ini", {'C', 'o', 'n', 't', 'a', 'i', 'n', 'e', 'r', 'S', 'e', 'e', 'd', 'O', 'f', 'f', 's', 'e',
+                           't', '=', '1'});
+  ASSERT_TRUE(LoadFormatSettings(folder_ + "/"));
+  EXPECT_EQ(ScramblerSettingsInForce(), "");
+  std::filesystem::remove(folder_ + "/RunnerFormat.ini");
+  Platform::InvalidateFolderCache();
+  EXPECT_FALSE(LoadFormatSettings(folder_ + "/"));
+  EXPECT_EQ(ScramblerSettingsInForce(), "");
+}
+
 }  // namespace
