@@ -70,10 +70,14 @@ void TellFormatSettings() {
 }
 
 // A Game.dat the path rule refuses is reported by its loader as not found;
-// where it exists behind a refused link, the line before that box says so.
+// where it lies behind a refused link and no archive serves it instead, the
+// line before that box says so. Only that case asks the archives, whose
+// opens a packed game counts on.
 void TellRefusedGameDat(const std::string& path) {
+  if (!Platform::ResolveReadPath(path).empty()) return;
   const std::string why = Platform::ReadRefusalReason(path);
-  if (why.rfind("the link ", 0) == 0) SayAtStart(path + " cannot be read: " + why);
+  if (why.rfind("the link ", 0) == 0 && Platform::QueryFileSize(path) < 0)
+    SayAtStart(path + " cannot be read: " + why);
 }
 
 // The box shown when the game wants MIDI and the synthesizer's sound font is
@@ -180,7 +184,7 @@ int GameMain(const std::vector<std::string>& arguments) {
   ConfigureArchiveAccess(&key);
   // 15-17: Game.dat.
   const std::string gameDatPath = g_ExeFolder + g_DataFolder + "BasicData/Game.dat";
-  if (Platform::QueryFileSize(gameDatPath) < 0) TellRefusedGameDat(gameDatPath);
+  TellRefusedGameDat(gameDatPath);
   const BasicDataLoadResult basicData = g_BasicGameData.LoadWithResult(gameDatPath, true, g_ExeVersion);
   if (FatalShutdownRequested()) return -1;
   // A data folder without Game.dat (an empty Data/, or -f naming the game's
