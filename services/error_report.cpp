@@ -47,13 +47,15 @@ void ShowErrorBoxWithCause(const std::string& cause, bool flushSaves, const std:
   g_reports.push_back(ErrorReport{flushSaves, line1, line2, line3, false, cause});
   if (!ErrorBoxShowsReports() || !g_presenter.show) return;
   g_reports.back().shown = true;
-  if (!cause.empty()) {
-    std::fprintf(stderr, "runner: %s\n", PrintableReportLine(cause).c_str());
-    AppendErrorLog(cause.c_str());
-  }
+  if (!cause.empty()) SayCauseLine(cause);
   for (const std::string* line : {&line1, &line2, &line3})
     std::fprintf(stderr, "[error] %s\n", PrintableReportLine(*line).c_str());
   g_presenter.show(flushSaves, line1, line2, line3);
+}
+
+void SayCauseLine(const std::string& line) {
+  std::fprintf(stderr, "runner: %s\n", PrintableReportLine(line).c_str());
+  AppendErrorLog(line.c_str());
 }
 
 void ShowErrorBox(bool flushSaves, const std::string& line1, const std::string& line2,

@@ -29,6 +29,11 @@ void ShowErrorBox(bool flushSaves, const std::string& line1, const std::string& 
 void ShowErrorBoxWithCause(const std::string& cause, bool flushSaves, const std::string& line1,
                            const std::string& line2, const std::string& line3);
 
+// That cause line alone, where the error box shows no reports (the start-up,
+// and the message boxes that stand in for the error box): "runner: " and the
+// line on standard error, and the line in the error log, both printable.
+void SayCauseLine(const std::string& line);
+
 // The reports given to ShowErrorBox since the last clear, oldest first,
 // whether they were shown or dropped (shown tells which): the newest
 // kMaxRecordedReports of them.

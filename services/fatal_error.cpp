@@ -70,11 +70,6 @@ void ReportFatalDataFile(const std::string& text, const std::string& renamedTo =
 }
 }  // namespace
 
-void SayCauseLine(const std::string& line) {
-  std::fprintf(stderr, "runner: %s\n", line.c_str());
-  AppendErrorLog(line.c_str());
-}
-
 void ReportDataFileFailingUnderSettings(const std::string& utf8Path, const std::string& settingsLine) {
   g_lastBrokenName.clear();
   const std::string cause = settingsLine + ", which may not match the data: " + utf8Path +

@@ -38,12 +38,6 @@ void ReportDamagedDataFile(const std::string& utf8Path);
 // the report; asks for the shutdown with exit code 1.
 void ReportDataFileFailingUnderSettings(const std::string& utf8Path, const std::string& settingsLine);
 
-// The line before a report that says what the program knows of its cause,
-// where the error box shows no reports (the start-up, and the message boxes
-// that stand in for the error box): "runner: " and the line on standard
-// error, and the line in the error log.
-void SayCauseLine(const std::string& line);
-
 // A data file larger than its size budget: that is no sign of damage, so
 // the file keeps its name. Reports that the file is too large to read
 // through the error box (and a message box while the error box does not
