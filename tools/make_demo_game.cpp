@@ -293,7 +293,7 @@ std::vector<EventCommandLine> SignMenu() {
                  Line(2, {kMessage}, {"Your journey is saved."}),
                  Line(2, {0}),
                  Line(1, {kBranchCase, 2}),
-                 Line(2, {kMessage}, {"The journey could not be saved.\nThe last saved journey is kept."}),
+                 Line(2, {kMessage}, {"The journey could not be saved.\nAn earlier save is kept as it was."}),
                  Line(2, {0}),
                  Line(1, {kCasesEnd}),
                  Line(1, {0}),

@@ -62,6 +62,21 @@ TEST_F(DemoScenario, TheSignSavesAndTheNextStartLoadsAndSaysSo) {
   EXPECT_FALSE(Exists("Game_ErrorLog.txt")) << ErrorLog();
 }
 
+// A save that cannot be written (a file stands where the save folder would
+// be) is told as such; nothing claims the journey was saved.
+TEST_F(DemoScenario, TheSignTellsASaveThatCouldNotBeWritten) {
+  ASSERT_EQ(MakeDemo("."), 0) << ReadFile("generator-err.txt");
+  ASSERT_TRUE(WriteFile("Save", "not a folder"));
+  // The first row saves; the error band that reports the failed write is
+  // dismissed, and the sign's answer follows.
+  WriteInput(std::string(kToTheSign) + "+40 tap Z\n+40 tap Z\n");
+  const scenario::RunResult run = Run(420);
+  ASSERT_EQ(run.exitCode, 0) << run;
+  EXPECT_EQ(ReadFile("Save"), "not a folder");
+  EXPECT_NE(ErrorLog().find("SaveData01.sav"), std::string::npos) << ErrorLog();
+  EXPECT_TRUE(ScreenshotMatchesGolden("demo_save_failed", 48, 300));
+}
+
 // The road north out of the village ends on the lake's shore.
 TEST_F(DemoScenario, TheRoadNorthLeadsToTheLake) {
   ASSERT_EQ(MakeDemo("."), 0) << ReadFile("generator-err.txt");
