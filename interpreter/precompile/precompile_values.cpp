@@ -260,7 +260,12 @@ void PrepareDatabaseAccess(EventCommandLine& line, int32_t commonEvent) {
     }
     const int32_t type = line.args[1];
     const bool typeAddress = type >= 0 && type < kDbAddressLimit;
-    if (typeAddress && which != kDbChangeable && Flag(flags, kDbDataByName) &&
+    // Mended: a name was also resolved into an argument that holds the
+    // name-level mark, which turned a read of a number by name into a read
+    // of a cell, and the next run then cleared a flag the first had kept
+    // (two runs gave other lines). The mark stays; the line reads by name.
+    const bool dataIsMark = Arg(line, 2) == kDbNameLevel, fieldIsMark = Arg(line, 3) == kDbNameLevel;
+    if (typeAddress && which != kDbChangeable && !dataIsMark && Flag(flags, kDbDataByName) &&
         static_cast<size_t>(type) < g_DatabaseDataNameIndex[w].size()) {
       const auto& index = g_DatabaseDataNameIndex[w][static_cast<size_t>(type)];
       const auto found = index.find(line.strings[2]);
@@ -268,7 +273,8 @@ void PrepareDatabaseAccess(EventCommandLine& line, int32_t commonEvent) {
       line.args[2] = found->second;
       clearUnlessNameLevel(kDbDataByName, Arg(line, 3) == kDbNameLevel);
     }
-    if (typeAddress && Flag(flags, kDbFieldByName) && static_cast<size_t>(type) < g_DatabaseFieldNameIndex[w].size()) {
+    if (typeAddress && !fieldIsMark && Flag(flags, kDbFieldByName) &&
+        static_cast<size_t>(type) < g_DatabaseFieldNameIndex[w].size()) {
       const auto& index = g_DatabaseFieldNameIndex[w][static_cast<size_t>(type)];
       const auto found = index.find(line.strings[3]);
       if (found == index.end()) return;

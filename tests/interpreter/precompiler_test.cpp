@@ -353,6 +353,12 @@ std::vector<Shape> Shapes() {
     changeableByName.args[4] = 1 << 16 | 1 << 17 | 1 << 18 | 0 << 8 | 1 << 12;
     changeableByName.args[5] = kVar0 + 0;
     lines.insert(lines.end() - 1, changeableByName);
+    // The field number of "重さ" by name: the data's name-level mark stays
+    // (resolving "盾" into it read the cell of that row instead).
+    EventCommandLine fieldNumber = byName;
+    fieldNumber.args[2] = -3;
+    fieldNumber.args[5] = kVar0 + 7;
+    lines.insert(lines.end() - 1, fieldNumber);
     shapes.push_back({"database", lines, {}});
   }
   {
@@ -699,6 +705,27 @@ TEST_F(PrecompilerTest, DatabaseNamesAreResolvedOnceOnTheUserDatabaseOnly) {
   EXPECT_EQ(lines[1].args[1], 0);
   EXPECT_TRUE(lines[1].targets.empty());
   EXPECT_EQ(lines[2].args, unknown.args);
+
+  // A name-level mark in the data or the field is no place for a number
+  // found by name; preparing again gives the same lines.
+  constexpr int32_t kAllNames = 1 << 16 | 1 << 17 | 1 << 18, kUserRead = 2 << 8 | 1 << 12;
+  EventCommandLine fieldLevel = user;  // the field number of "重さ"
+  fieldLevel.args[2] = -3;
+  EventCommandLine dataLevel = user;  // the data number of "盾"
+  dataLevel.args[3] = -3;
+  EventCommandLine unknownField = fieldLevel;  // no such field: stays plain
+  unknownField.strings[3] = "Items";
+  g_CommonEvents[0].commands = {fieldLevel, dataLevel, unknownField, CommandListBuilder().Build()[0]};
+  PrecompileCommonEvents();
+  const std::vector<EventCommandLine> once = lines;
+  EXPECT_EQ(lines[0].args, (std::vector<int32_t>{C::DbOperation, 0, -3, 2, kAllNames | kUserRead, kVar0 + 1}));
+  EXPECT_EQ(lines[1].args, (std::vector<int32_t>{C::DbOperation, 0, 1, -3, kAllNames | kUserRead, kVar0 + 1}));
+  EXPECT_EQ(lines[2].args, (std::vector<int32_t>{C::DbOperation, 0, -3, 0, kAllNames | kUserRead, kVar0 + 1}));
+  PrecompileCommonEvents();
+  for (size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[i].args, once[i].args) << "line " << i;
+    EXPECT_EQ(lines[i].targets, once[i].targets) << "line " << i;
+  }
 }
 
 // ---- Mended faults ----
