@@ -251,8 +251,9 @@ void InstallInterpreter();
 // tables, resolved variable and database slots and fast arithmetic forms,
 // kept beside each line's stored arguments (interpreter/precompile/).
 void PrecompileCommonEvents();
-// Prepares the common events an import appended, from index first on: the
-// result is that of PrecompileCommonEvents over all of them.
+// Prepares the common events an import appended, from index first on, and
+// again the earlier ones whose lines name their self numbers: the result is
+// that of PrecompileCommonEvents over all of them.
 void PrecompileAddedCommonEvents(size_t first);
 
 // Moves a download staged in the data folder's "_NetDownloadData" folder into

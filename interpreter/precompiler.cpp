@@ -1,11 +1,14 @@
 // The common-event precompiler's entry point: every common event's lines are
 // returned to their plain form and prepared again (interpreter/precompile/
 // holds the rules and the running of the prepared forms).
-#include <deque>
+#include <map>
+#include <optional>
 #include <vector>
 
 #include "catalogue/text_catalogue.h"
 #include "gamedata/common_event.h"
+#include "gamedata/variables/variables.h"
+#include "interpreter/command_dispatch.h"
 #include "interpreter/event_context.h"
 #include "interpreter/precompile/precompile_steps.h"
 #include "platform/timing.h"
@@ -28,29 +31,55 @@ namespace {
 // adds later (as a run over all of them would leave them).
 bool g_valueWatchUndid = false;
 
-// Prepares the common events from index first on. In test play a line of
-// the value-watch rule undoes this run: the events it prepared are restored
-// to their form before it.
-void PrepareFrom(size_t first) {
+// The common events whose lines name self numbers of common events the
+// store did not hold when they were prepared (such lines stayed plain), each
+// with the lowest index it names: an import that adds that event prepares
+// them again.
+std::map<size_t, size_t> g_awaitingSelves;
+
+constexpr int32_t kCommonSelfLast = ValueId::kCommonSelfBase + 999999;
+
+// The lowest common event past the store's that a line of the list names by
+// a self number, or none.
+std::optional<size_t> LowestMissingCommonEvent(const std::vector<EventCommandLine>& lines) {
+  const size_t held = g_Variables.commonSelfNumbers.size();
+  std::optional<size_t> lowest;
+  for (const EventCommandLine& line : lines)
+    for (int32_t id : line.args) {
+      if (id < ValueId::kCommonSelfBase || id > kCommonSelfLast) continue;
+      const size_t event = static_cast<size_t>((id - ValueId::kCommonSelfBase) / ValueId::kCommonSelfStride);
+      if (event >= held && (!lowest || event < *lowest)) lowest = event;
+    }
+  return lowest;
+}
+
+// Prepares the common events at the indices, in their order. In test play a
+// line of the value-watch rule undoes this run: the events it prepared are
+// restored to their form before it.
+void PrepareEvents(const std::vector<size_t>& indices) {
   const bool testPlay = g_TestPlay != 0;
   // The value-watch rule can undo the whole run; it applies in test play
   // only, so only then is the list kept.
   std::vector<std::vector<EventCommandLine>> before;
   if (testPlay)
-    for (size_t i = first; i < g_CommonEvents.size(); ++i) before.push_back(g_CommonEvents[i].commands);
-  for (size_t i = first; i < g_CommonEvents.size(); ++i) {
-    if ((i - first) % kEventsPerMessagePump == 0) Platform::PumpMessages();
+    for (size_t i : indices) before.push_back(g_CommonEvents[i].commands);
+  for (size_t n = 0; n < indices.size(); ++n) {
+    if (n % kEventsPerMessagePump == 0) Platform::PumpMessages();
+    const size_t i = indices[n];
     std::vector<EventCommandLine>& lines = g_CommonEvents[i].commands;
     ReturnToPlainForm(lines);
     if (!PrepareCommandList(lines, static_cast<int32_t>(i), testPlay)) {
-      for (size_t j = 0; j < before.size() && first + j < g_CommonEvents.size(); ++j)
-        g_CommonEvents[first + j].commands = before[j];
+      for (size_t j = 0; j < before.size(); ++j) g_CommonEvents[indices[j]].commands = before[j];
       g_valueWatchUndid = true;
       Platform::SetWindowTitle(TranslateText("* ValWatch機能が使われているためコモンイベント高速化「オフ」で起動します。"));
       Platform::PumpMessages();
       Platform::WaitMilliseconds(kValueWatchNoticeMilliseconds);
       return;
     }
+    if (const std::optional<size_t> missing = LowestMissingCommonEvent(lines))
+      g_awaitingSelves[i] = *missing;
+    else
+      g_awaitingSelves.erase(i);
   }
 }
 
@@ -58,13 +87,23 @@ void PrepareFrom(size_t first) {
 
 void PrecompileCommonEvents() {
   g_valueWatchUndid = false;
-  PrepareFrom(0);
+  g_awaitingSelves.clear();
+  std::vector<size_t> all(g_CommonEvents.size());
+  for (size_t i = 0; i < all.size(); ++i) all[i] = i;
+  PrepareEvents(all);
 }
 
 void PrecompileAddedCommonEvents(size_t first) {
   // Mended: every import prepared every common event again, so thousands of
   // imports of large files took minutes in one frame. The events before
-  // first are prepared already and do not change when events are added.
+  // first do not change when events are added, except for lines that name
+  // the self numbers of an added event: those events are prepared again,
+  // so the result is that of a run over all of them.
   if (g_valueWatchUndid || first >= g_CommonEvents.size()) return;
-  PrepareFrom(first);
+  std::vector<size_t> indices;
+  const size_t held = g_Variables.commonSelfNumbers.size();
+  for (const auto& [event, missing] : g_awaitingSelves)
+    if (event < first && missing < held) indices.push_back(event);
+  for (size_t i = first; i < g_CommonEvents.size(); ++i) indices.push_back(i);
+  PrepareEvents(indices);
 }

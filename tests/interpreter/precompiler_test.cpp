@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "gamedata/database/database.h"
+#include "interpreter/commands/common_events.h"
 #include "interpreter/precompile/precompile_steps.h"
 #include "interpreter/precompile/prepared_forms.h"
 #include "services/game_random.h"
@@ -621,6 +622,68 @@ TEST_F(PrecompilerTest, DocumentedDifferencesOfThePreparedForms) {
   context.ExecuteCommands();
   EXPECT_EQ(Var(1), 5);
   EXPECT_EQ(g_Map.eventsDirty, 0);
+}
+
+// ---- An import against a run over every common event ----
+
+// A ".common" import prepares the events it adds, and again the earlier
+// events whose lines name their self numbers (those lines had no storage
+// before and stayed plain): the lines are those a run over every common
+// event gives, and the first event's sum wraps as a prepared one does.
+TEST_F(PrecompilerTest, AnImportPreparesWhatARunOverEveryEventPrepares) {
+  RebuildCommonEventNames();
+  g_DataFolder = "Data/";
+  g_TestPlay = 0;
+  const int32_t added = static_cast<int32_t>(g_CommonEvents.size());
+  auto selfOf = [](int32_t event, int32_t slot) { return kCommon1Self0 + (event - 1) * 100 + slot; };
+  // The first added event sets its self number 0 to 1,500,000,000; the
+  // second is only named.
+  CommonEvent first = MakeCommonEvent(
+      CommandListBuilder().Add(0, {C::VariableOperation, kSelf0, 1500000000, 0, kLeftConstant}).Build());
+  first.name = "Added";
+  const CommonEvent second = MakeCommonEvent(CommandListBuilder().Add(0, VarOp(kSelf0 + 1, 4, 0, 0, 0)).Build());
+  Put("Data/extra.common", gamefiles::MakeCommonImport({gamefiles::StoredCommonEvent{first},
+                                                         gamefiles::StoredCommonEvent{second}}, true));
+  g_CommonEvents[0].commands = CommandListBuilder()
+                                   .Add(0, {C::CallCommonEventByName, 0, 0}, {"Data/extra.common"})
+                                   .Add(0, VarOp(kVar0 + 1, selfOf(added, 0), selfOf(added, 0), 0, 0))
+                                   .Add(0, If1(selfOf(added, 0), 2, 1500000000))
+                                   .Add(0, {C::BranchCase, 1})
+                                   .Add(1, VarOp(kVar0 + 2, 1, 0, 0, 0))
+                                   .Add(0, {C::BranchEnd})
+                                   .Build();
+  // Event 1 names the second added event, and one that is never added.
+  g_CommonEvents[1].commands = CommandListBuilder()
+                                   .Add(0, VarOp(selfOf(added + 1, 2), kVar0 + 1, 0, 0, 0))
+                                   .Add(0, VarOp(kVar0 + 3, selfOf(added + 7, 0), 1, 0, 0))
+                                   .Build();
+  PrecompileCommonEvents();
+  EXPECT_TRUE(g_CommonEvents[0].commands[1].targets.empty());  // no storage yet: plain
+  EventContext& context = ForegroundContext();
+  context.Reset(false);
+  context.isForeground = 1;
+  context.Start(g_CommonEvents[0].commands, -1, 0);
+  RunFrames(context, 3);
+  EXPECT_TRUE(context.IsIdle());
+  ASSERT_EQ(g_CommonEvents.size(), static_cast<size_t>(added) + 2);
+  EXPECT_EQ(Var(1), -1294967296);  // the plain form clamps to 2,000,000,000
+  EXPECT_EQ(Var(2), 1);
+  std::vector<std::vector<EventCommandLine>> imported;
+  for (const CommonEvent& e : g_CommonEvents) imported.push_back(e.commands);
+  EXPECT_EQ(imported[0][1].Code(), P::FastVariableFirst);
+  EXPECT_EQ(imported[1][0].Code(), P::FastVariableFirst);
+  EXPECT_TRUE(imported[1][1].targets.empty());
+  PrecompileCommonEvents();
+  for (size_t e = 0; e < imported.size(); ++e)
+    for (size_t i = 0; i < imported[e].size(); ++i) {
+      const EventCommandLine& full = g_CommonEvents[e].commands[i];
+      EXPECT_EQ(imported[e][i].args, full.args) << "event " << e << " line " << i;
+      EXPECT_EQ(imported[e][i].targets, full.targets) << "event " << e << " line " << i;
+      EXPECT_EQ(imported[e][i].slots, full.slots) << "event " << e << " line " << i;
+    }
+  ForegroundContext() = EventContext();
+  g_CommonEvents.resize(static_cast<size_t>(added));
+  RebuildCommonEventNames();
 }
 
 // ---- Prepared codes ----
