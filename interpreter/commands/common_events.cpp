@@ -15,6 +15,7 @@
 #include "interpreter/commands/command_families.h"
 #include "interpreter/event_context.h"
 #include "interpreter/event_world_access.h"
+#include "interpreter/variable_arithmetic.h"
 #include "mapworld/game_map.h"
 #include "presentation/text/text_expansion.h"
 #include "services/error_report.h"
@@ -57,6 +58,7 @@ constexpr int32_t kCommonSelfStringSlots = 5;
 // holding the 1-based page, and a call of the active page refreshes first.
 constexpr int32_t kPageIdVersion = 323;
 constexpr int32_t kPageValueIdFrom = 999999;
+constexpr int32_t kNoPage = INT32_MAX;
 constexpr char kCommonFileMark[] = ".common";
 
 int32_t CommonSelfId(int32_t index, int32_t slot) {
@@ -122,7 +124,10 @@ void CallMapEventPage(EventContext& caller, const EventCommandLine& line, int32_
   const int32_t eventId = target == -1 ? caller.mapEventId : target;
   int32_t page = Arg(line, 2);
   if (g_DataVersion >= kPageIdVersion) {
-    if (page >= kPageValueIdFrom) page = caller.GetNumber(page + 1) - 1;
+    // Mended: the id after INT32_MAX and the page before INT32_MIN were
+    // computed past the int range. Neither names a page: the id past the
+    // last one holds none, and INT32_MIN - 1 wraps past every page.
+    if (page >= kPageValueIdFrom) page = page == INT32_MAX ? kNoPage : WrapAdd(caller.GetNumber(page + 1), -1);
   } else {
     page = caller.GetNumber(page);
   }

@@ -244,6 +244,31 @@ TEST_F(CommonEventCallTest, PageCallsAndReservations) {
   EXPECT_EQ(pageWorld_.requests, std::vector<std::string>{"7"});
 }
 
+// A page held in a value id, at the ends of the int range: the id after the
+// last one and the page before INT32_MIN name no page (both were computed
+// past the range, which the sanitizer build reports).
+TEST_F(CommonEventCallTest, PagesHeldInValueIdsAtTheEndsOfTheIntRange) {
+  g_BasicGameData.DataVersion() = 330;
+  struct Case {
+    int32_t stored, held;  // the stored page, and what variable 2 holds
+    int32_t page;          // the page asked for
+  };
+  const Case cases[] = {
+      {INT32_MAX, 0, INT32_MAX},
+      {1999999 + 2, INT32_MIN, INT32_MAX},
+      {1999999 + 2, INT32_MAX, INT32_MAX - 1},
+      {1999999 + 2, 0, -1},  // the active page
+      {1999999 + 2, 1, 0},
+  };
+  for (const Case& c : cases) {
+    pageWorld_.calls.clear();
+    SetVar(2, c.held);
+    RunForeground(CommandListBuilder().Add(0, {210, 7, c.stored}).Build(), 7);
+    EXPECT_EQ(pageWorld_.calls, std::vector<std::string>{"page 7 " + std::to_string(c.page) + " refresh"})
+        << c.stored << " " << c.held;
+  }
+}
+
 // A reserved common event starts when the list ends, the first (0) as any
 // other; a reservation past the last starts nothing. Either way the
 // reservation is dropped.
