@@ -435,6 +435,7 @@ const CatalogueEntry kEntries[] = {
      "Tried to assign a \"string variable\" where a \"variable\" of the System DB belongs"},
     {"格納先 %d 代入値 %d  変数処理:エラー、代入できません",
      "Target %d Value %d  Variable operation: Error, cannot assign"},
+    {"（この範囲で同じようなエラーが計%s件）", "(%s such errors in this range)"},
     {"格納先IDが1500000～1600000[旧ｺﾓﾝｲﾍﾞﾝﾄｾﾙﾌ変数指定]です､格納できません",
      "The target ID is in 1500000 to 1600000 [old common event self variable], cannot store"},
     {"文字列をコモンセルフの整数域に代入しようとしました",

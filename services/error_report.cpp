@@ -13,6 +13,7 @@ namespace {
 std::vector<ErrorReport> g_reports;
 ErrorLocationFunction g_locationFunction = nullptr;
 ErrorBoxPresenter g_presenter;
+ReportGathering* g_gathering = nullptr;
 
 constexpr const char* kErrorLogName = "Game_ErrorLog.txt";
 
@@ -38,8 +39,20 @@ void SetErrorBoxPresenter(const ErrorBoxPresenter& presenter) { g_presenter = pr
 
 bool ErrorBoxShowsReports() { return g_presenter.showsReports && g_presenter.showsReports(); }
 
+ReportGathering::ReportGathering() : outer_(g_gathering) { g_gathering = this; }
+ReportGathering::~ReportGathering() { g_gathering = outer_; }
+
+void ReportGathering::Gather(const ErrorReport& report) {
+  if (count_ == 0) first_ = report;
+  ++count_;
+}
+
 void ShowErrorBoxWithCause(const std::string& cause, bool flushSaves, const std::string& line1,
                            const std::string& line2, const std::string& line3) {
+  if (g_gathering) {
+    g_gathering->Gather(ErrorReport{flushSaves, line1, line2, line3, false, cause});
+    return;
+  }
   // Only the newest reports are kept: a game that reports every frame must
   // not grow the list for as long as it runs.
   if (g_reports.size() >= kMaxRecordedReports)

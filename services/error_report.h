@@ -47,6 +47,33 @@ struct ErrorReport {
 const std::vector<ErrorReport>& RecordedErrorReports();
 void ClearRecordedErrorReports();
 
+// While a ReportGathering lives, the reports given to ShowErrorBox are
+// gathered instead of recorded and shown: the first is kept, the others only
+// counted. A command that works through a range of targets gathers the
+// reports of its targets and gives one for the whole range (a range over a
+// million refused targets reported a million times). Gatherings nest: the
+// innermost one gathers.
+class ReportGathering {
+ public:
+  ReportGathering();
+  ~ReportGathering();
+  ReportGathering(const ReportGathering&) = delete;
+  ReportGathering& operator=(const ReportGathering&) = delete;
+  // The reports gathered so far, and the first of them.
+  size_t Count() const { return count_; }
+  const ErrorReport& First() const { return first_; }
+  // Counts reports that were certain without being given (the same report
+  // for each target of a run that is passed over at once).
+  void AddCount(size_t reports) { count_ += reports; }
+  // Called by the reporter.
+  void Gather(const ErrorReport& report);
+
+ private:
+  ReportGathering* outer_;
+  ErrorReport first_;
+  size_t count_ = 0;
+};
+
 // True when a report given to ShowErrorBox is shown to the player (the game
 // is running and no reload is pending). While it is false, reports are
 // dropped by the error box, and fatal paths must show a message box instead.

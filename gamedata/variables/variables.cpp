@@ -133,11 +133,54 @@ VariableIdRange ClassifyVariableId(int32_t id) { return IdRangeOf(id).range; }
 
 int32_t LastIdHoldingNothing(int32_t id) {
   const IdRangeEnd& r = IdRangeOf(id);
-  if (r.range == VariableIdRange::Literal || r.range == VariableIdRange::Unassigned) return r.last;
+  switch (r.range) {
+    case VariableIdRange::Literal:
+    case VariableIdRange::Unassigned:
+    case VariableIdRange::RandomNumber:  // a draw, and a write that stores nothing
+    case VariableIdRange::StringVariable:
+    case VariableIdRange::SystemString: return r.last;
+    case VariableIdRange::CommonSelfVariable:
+      // The common events past the last one hold no self numbers.
+      if (static_cast<size_t>((id - 15000000) / 100) >= g_Variables.commonSelfNumbers.size()) return r.last;
+      break;
+    default: break;
+  }
   DatabaseCellId cell;
-  if (DecodeDatabaseId(id, &cell) && cell.type >= cell.database->TypeCount())
-    return id - id % 1000000 + 999999;
+  if (DecodeDatabaseId(id, &cell)) {
+    if (cell.type >= cell.database->TypeCount()) return id - id % 1000000 + 999999;
+    // The fields past the type's last one, to the end of the row.
+    if (cell.field >= cell.database->FieldCount(cell.type)) return id - cell.field + 99;
+  }
   return id - 1;
+}
+
+int32_t LastIdRefusedAlike(int32_t id) {
+  if (id >= 1500000 && id <= 1599999) return 1599999;
+  if (id >= 2000000 && id <= 2999999) {
+    const size_t set = static_cast<size_t>((id - 2000000) / 100000);
+    const int32_t index = id % 100000;
+    const size_t size = set < g_Variables.variableSets.size() ? g_Variables.variableSets[set].size() : 0;
+    if (static_cast<size_t>(index) >= size) return id - index + 99999;
+  }
+  return id - 1;
+}
+
+void GrowDatabaseTypeForRange(int32_t id, int32_t last) {
+  DatabaseCellId cell;
+  if (!DecodeDatabaseId(id, &cell) || last < id) return;
+  Database& db = *cell.database;
+  if (cell.type >= db.TypeCount() || cell.data < db.DataCount(cell.type)) return;
+  // The last target of the range in this type, and the row of the last
+  // number field up to it: the last row the range writes.
+  const int32_t end = std::min(last, id - id % 1000000 + 999999);
+  int32_t row = (end % 1000000) / 100;
+  const int32_t lastField = std::min(end % 100, db.FieldCount(cell.type) - 1);
+  const std::vector<int32_t>& slots = db.types[static_cast<size_t>(cell.type)].fieldSlots;
+  bool numberInLastRow = false;
+  for (int32_t f = 0; f <= lastField && static_cast<size_t>(f) < slots.size(); ++f)
+    numberInLastRow = numberInLastRow || IsNumberSlot(slots[static_cast<size_t>(f)]);
+  if (!numberInLastRow) --row;
+  if (row >= db.DataCount(cell.type)) db.ResizeType(cell.type, row + 1);
 }
 
 bool IsNumericVariableId(int32_t id) {

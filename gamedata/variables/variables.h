@@ -83,12 +83,26 @@ void SetLiveSystemRecord(SystemVariableRecord* record);
 // cells that are missing or not number fields).
 bool IsNumericVariableId(int32_t id);
 
-// The last id of the run of ids from id on that no store holds: literals
+// The last id of the run of ids from id on that hold no number: literals
 // (to 999,999), the unassigned gaps between the ranges (the last to
-// INT32_MAX) and the cells of a database type the database lacks (to the
-// type's last cell). id - 1 when a store holds id. A range of targets
-// passes over such a run at once.
+// INT32_MAX), random numbers, texts, the self numbers of common events past
+// the last one, the cells of a database type the database lacks (to the
+// type's last cell) and those past a type's last field (to the row's end).
+// id - 1 when id holds a number. A range of number targets passes over such
+// a run at once.
 int32_t LastIdHoldingNothing(int32_t id);
+
+// The last id of the run of ids from id on whose writes are all refused
+// alike, each with the same report: the old common self ids, and the
+// variables past their set's size (to the set's end). id - 1 when id is
+// not in such a run.
+int32_t LastIdRefusedAlike(int32_t id);
+
+// Before a range of targets writes the database cell id, past its type's
+// last row: grows the type at once to the rows the range's targets up to
+// `last` write (writing them one by one grew it a row at a time, and every
+// growth walked all rows). Does nothing for other ids.
+void GrowDatabaseTypeForRange(int32_t id, int32_t last);
 
 // Map ids are rows of the System database's map list, which value ids
 // address as rows 0..9999: no map of a higher id has self variables.

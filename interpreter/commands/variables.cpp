@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <string>
 
 #include "catalogue/catalog_format.h"
 #include "catalogue/text_catalogue.h"
@@ -102,7 +103,9 @@ void AssignText(EventContext& context, const EventCommandLine& line, int32_t fla
   context.SetString(target, text);
 }
 
-bool ExecVariableOperation(EventContext& context, const EventCommandLine& line) {
+// Works through the targets of the line (ends early where a report ends the
+// command). A range gathers its reports in `gathering`.
+void OperateOnTargets(EventContext& context, const EventCommandLine& line, ReportGathering* gathering) {
   using namespace VariableOperationFlag;
   const int32_t flags = Arg(line, 4);
   const bool databaseForm = Arg(line, 1) == kDatabaseTarget;
@@ -118,33 +121,31 @@ bool ExecVariableOperation(EventContext& context, const EventCommandLine& line) 
   // A range passes over the ids no store holds; a single target and an
   // indirect one are processed (the indirect one reports and ends there).
   const bool skipsEmptyIds = count > 0 && !databaseForm && !Flag(flags, TargetIndirect);
-  for (int64_t at = first; at <= last; ++at) {
-    const int32_t baseId = databaseForm ? DatabaseTargetId(context, line) : static_cast<int32_t>(at);
-    if (skipsEmptyIds) {
-      const int32_t lastEmpty = LastIdHoldingNothing(baseId);
-      if (lastEmpty >= baseId) {
-        at = lastEmpty;
-        continue;
-      }
-    }
+  // One target; false when a report ends the command.
+  auto operate = [&](int32_t baseId) {
     const int32_t id = Flag(flags, TargetIndirect) ? context.GetNumber(baseId) : baseId;
     if (!IsNumericVariableId(id)) {
       if (count == 0) {
         AssignText(context, line, flags, id);
-        return true;
+        return false;
       }
-      continue;
+      return true;
     }
+    // The rows a range writes past its type's last one are made at once,
+    // before the first of them is read (assignment codes past Cosine store
+    // nothing).
+    if (skipsEmptyIds && assign <= VariableAssignOp::Cosine)
+      GrowDatabaseTypeForRange(baseId, static_cast<int32_t>(last));
     int32_t target = context.GetNumber(baseId);
     Operands operands;
-    if (!ReadOperands(context, line, flags, operands)) return true;
+    if (!ReadOperands(context, line, flags, operands)) return false;
     int32_t writeId = baseId;
     if (Flag(flags, TargetIndirect)) {
       if (target < ValueId::kLiteralLimit) {
         ShowErrorBox(true, FormatCatalogText(TranslateText("変数操作エラーD：999999以下の場所に格納しようとしました > %d"),
                                              target),
                      DescribeErrorLocation(), "");
-        return true;
+        return false;
       }
       writeId = target;
       target = context.GetNumber(writeId);
@@ -157,11 +158,61 @@ bool ExecVariableOperation(EventContext& context, const EventCommandLine& line) 
       const int32_t r = CalculateInteger(calc, operands.a, operands.b, DrawRandom);
       value = AssignInteger(assign, target, r, operands.a, operands.b);
     }
-    if (!value) continue;  // assignment codes that store nothing
+    if (!value) return true;  // assignment codes that store nothing
     int32_t v = *value;
     if (Flag(flags, ClampSixDigits) && assign != VariableAssignOp::Angle) v = ClampSixDigitValue(v);
     context.SetNumber(writeId, v);
+    return true;
+  };
+  for (int64_t at = first; at <= last; ++at) {
+    const int32_t baseId = databaseForm ? DatabaseTargetId(context, line) : static_cast<int32_t>(at);
+    if (!skipsEmptyIds) {
+      if (!operate(baseId)) return;
+      continue;
+    }
+    const int32_t lastEmpty = LastIdHoldingNothing(baseId);
+    if (lastEmpty >= baseId) {
+      at = lastEmpty;
+      continue;
+    }
+    // A run of targets that all refuse alike (variables past their set's
+    // size, the old common self ids, a map event's self variables outside
+    // one): the first is carried out, and its
+    // reports are counted once more for each of the others.
+    int64_t refusedTo = LastIdRefusedAlike(baseId);
+    if (context.mapEventId < 0 && baseId >= ValueId::kThisEventSelfFirst && baseId <= ValueId::kThisEventSelfLast)
+      refusedTo = ValueId::kThisEventSelfLast;  // this event's self variables, with no map event
+    refusedTo = std::min(refusedTo, last);
+    const size_t before = gathering ? gathering->Count() : 0;
+    if (!operate(baseId)) return;
+    if (refusedTo > baseId && gathering) {
+      gathering->AddCount((gathering->Count() - before) * static_cast<size_t>(refusedTo - baseId));
+      at = refusedTo;
+    }
   }
+}
+
+bool ExecVariableOperation(EventContext& context, const EventCommandLine& line) {
+  if (!Flag(Arg(line, 4), VariableOperationFlag::Range) || RangeCount(Arg(line, 5)) == 0) {
+    OperateOnTargets(context, line, nullptr);
+    return true;
+  }
+  // Deviation: a range reports once, with the number of reports its targets
+  // gave (a range over a million refused targets showed a million reports,
+  // each waiting for the player).
+  size_t reports = 0;
+  ErrorReport first;
+  {
+    ReportGathering gathering;
+    OperateOnTargets(context, line, &gathering);
+    reports = gathering.Count();
+    first = gathering.First();
+  }
+  if (reports == 0) return true;
+  if (reports > 1)
+    first.line3 += (first.line3.empty() ? "" : " ") +
+                   FormatCatalogText(TranslateText("（この範囲で同じようなエラーが計%s件）"), std::to_string(reports).c_str());
+  ShowErrorBoxWithCause(first.cause, first.flushSaves, first.line1, first.line2, first.line3);
   return true;
 }
 

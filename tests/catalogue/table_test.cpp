@@ -51,9 +51,10 @@ TEST(CatalogueTable, HoldsEveryEntryOnceWithValidText) {
   // missing-sound-font notice, the notice of a save file kept unread and
   // the refusal of a save the format cannot hold, the refusals of the row
   // and string budgets, the refusal of a file past its size budget, a data
-  // file that fails its check under the settings file's scrambler, and the
-  // refusals of the picture queues and of the pictures' total.
-  EXPECT_EQ(kEntryCount, 744u);
+  // file that fails its check under the settings file's scrambler, the
+  // refusals of the picture queues and of the pictures' total, and the count
+  // of errors a range of targets reports once.
+  EXPECT_EQ(kEntryCount, 745u);
   EXPECT_EQ(CatalogueEntryCount(), kEntryCount);
   std::set<std::string_view> keys;
   for (size_t i = 0; i < kEntryCount; ++i) {

@@ -315,6 +315,49 @@ TEST_F(VariableOperationTest, RangeReachesItsLastIdPastIdsNoStoreHolds) {
   EXPECT_EQ(Var(0), 0);
 }
 
+// A range that writes past a type's last row grows the type once to the
+// rows it writes (it grew a row per write, each growth walking every row),
+// and a range reports once, with the number of reports its targets gave:
+// normal variables past the game's ten, the whole id space.
+TEST_F(VariableOperationTest, ARangeGrowsATypeOnceAndReportsOnce) {
+  const int32_t set = Flags(VariableAssignOp::Set, VariableCalcOp::Add) | kRange;
+  ClearRecordedErrorReports();
+  const uint64_t before = g_DatabaseStructureGeneration;
+  Run({1000000000, 6, 0, set, 999999});  // User type 0, 3 rows, number fields 0 and 2
+  EXPECT_EQ(g_DatabaseStructureGeneration - before, 1u);
+  EXPECT_EQ(g_UserDatabase.DataCount(0), 10000);
+  EXPECT_EQ(g_UserDatabase.GetNumber(0, 9999, 2), 6);
+  EXPECT_EQ(g_UserDatabase.GetNumber(0, 1, 0), 6);
+  // User type 2 (number field 0, 2 rows) up to row 4 field 1: rows 0..4
+  // are written; then to row 5 field 0.
+  Run({1002000000, 7, 0, set, 401});
+  EXPECT_EQ(g_UserDatabase.DataCount(2), 5);
+  EXPECT_EQ(g_UserDatabase.GetNumber(2, 4, 0), 7);
+  Run({1002000000, 7, 0, set, 500});
+  EXPECT_EQ(g_UserDatabase.DataCount(2), 6);
+  // A type of text fields only is never written, and never grows.
+  Run({1001000000, 7, 0, set, 5099});
+  EXPECT_EQ(g_UserDatabase.DataCount(1), 0);
+  EXPECT_EQ(g_DatabaseStructureGeneration - before, 3u);
+  EXPECT_TRUE(RecordedErrorReports().empty());
+
+  Run({kVar0, 5, 0, set, 99999});
+  ASSERT_EQ(RecordedErrorReports().size(), 1u);
+  EXPECT_EQ(Var(9), 5);
+  EXPECT_EQ(RecordedErrorReports()[0].line2,
+            "エラー：以下の変数の保存領域が確保されていません、通常変数のサイズを11個に増やしてください");
+  EXPECT_EQ(RecordedErrorReports()[0].line3, "2000010 （この範囲で同じようなエラーが計99990件）");
+  // One refused target alone is reported as it is.
+  ClearRecordedErrorReports();
+  Run({kVar0 + 9, 5, 0, set, 1});
+  ASSERT_EQ(RecordedErrorReports().size(), 1u);
+  EXPECT_EQ(RecordedErrorReports()[0].line3, "2000010");
+  // Every id from 100 on: one report.
+  ClearRecordedErrorReports();
+  Run({100, 5, 0, set, INT32_MAX});
+  EXPECT_EQ(RecordedErrorReports().size(), 1u);
+}
+
 // The database form names one cell; with the range flag its count (the type
 // argument) repeats it, at most 100 times: every type a database id names.
 // Mended: a type from a variable (2,000,000 and more) repeated it for
