@@ -313,4 +313,39 @@ TEST_F(EventCallsTest, MapMusicPlaysByNumberOrByTheFileTheMapNames) {
   g_SystemDatabase.MoveFrom(empty);
 }
 
+// Game value 18, the event the foreground runs (its innermost call), read
+// every frame by a parallel common event: the map event while it waits,
+// the common event it waits in, and -1 once the list has ended, also after
+// a common event the foreground ran itself (the ended list kept its ids).
+TEST_F(EventCallsTest, AParallelEventReadsTheEventTheForegroundRuns) {
+  constexpr int32_t kGameValues = 3 << 12, kRunningEvent = 18, kNone = -1;
+  LoadCommons({Common(CommandListBuilder().Add(0, {124, BoardId(4), kGameValues, kRunningEvent}).Build(),
+                      static_cast<uint8_t>(CommonEventTrigger::ParallelAlways)),
+               Common(CommandListBuilder().Add(0, {180, 2}).Build()),
+               Common(CommandListBuilder().Add(0, {180, 3}).Build())});
+  MapData map = maptest::BlankMap(10, 10);
+  map.events.push_back(maptest::Event(kCaller, 1, 1, {PageWith(CommandListBuilder().Build())}));
+  Enter(map);
+  // Each frame's reading, from the first frame of the map event's list.
+  auto readings = [&](int frames) {
+    std::vector<int32_t> read;
+    for (int i = 0; i < frames; ++i) {
+      g_Variables.SetNumber(BoardId(4), -77);
+      StepFrame();
+      read.push_back(Var(4));
+    }
+    return read;
+  };
+  StepFrame();
+  EXPECT_EQ(Var(4), kNone);  // nothing runs yet
+  // The map event waits a frame, calls common event 1 (which waits two)
+  // and reserves common event 2 (which waits three), which the foreground
+  // then runs itself once the list has ended.
+  Start(CommandListBuilder().Add(0, {180, 1}).Add(0, {210, 500001, 0}).Add(0, {211, 500002}), kCaller);
+  const int32_t called = 500001, reserved = 500002;
+  EXPECT_EQ(readings(7), (std::vector<int32_t>{kCaller, called, called, reserved, reserved, reserved, kNone}));
+  EXPECT_TRUE(ForegroundContext().IsIdle());
+  EXPECT_EQ(readings(2), (std::vector<int32_t>{kNone, kNone}));
+}
+
 }  // namespace
