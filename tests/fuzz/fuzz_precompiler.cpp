@@ -1,7 +1,8 @@
 // Fuzzes the common-event precompiler: the input is read as two command
 // lists of any shape (loops, branches, case lines, labels, variable and
-// database commands with ids of every kind), which are prepared twice (the
-// second run must give the same lines) and run for a few bounded frames.
+// database commands with ids of every kind), which are prepared twice and
+// once more as an import prepares its events (each run must give the same
+// lines) and run for a few bounded frames.
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -138,6 +139,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::vector<EventCommandLine>> once;
   for (const CommonEvent& e : g_CommonEvents) once.push_back(e.commands);
   PrecompileCommonEvents();
+  for (size_t e = 0; e < kEvents; ++e)
+    if (!SameLines(once[e], g_CommonEvents[e].commands)) std::abort();
+  // So does preparing the last event again as an import prepares what it
+  // added (with the earlier events that name its self numbers).
+  PrecompileAddedCommonEvents(kEvents - 1);
   for (size_t e = 0; e < kEvents; ++e)
     if (!SameLines(once[e], g_CommonEvents[e].commands)) std::abort();
   {
