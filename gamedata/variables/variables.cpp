@@ -154,15 +154,37 @@ int32_t LastIdHoldingNothing(int32_t id) {
   return id - 1;
 }
 
-int32_t LastIdRefusedAlike(int32_t id) {
-  if (id >= 1500000 && id <= 1599999) return 1599999;
+RefusedRun RefusedAlikeFrom(int32_t id, int32_t last) {
+  int32_t end = id;
+  if (id >= 1500000 && id <= 1599999) end = 1599999;
   if (id >= 2000000 && id <= 2999999) {
     const size_t set = static_cast<size_t>((id - 2000000) / 100000);
     const int32_t index = id % 100000;
     const size_t size = set < g_Variables.variableSets.size() ? g_Variables.variableSets[set].size() : 0;
-    if (static_cast<size_t>(index) >= size) return id - index + 99999;
+    if (static_cast<size_t>(index) >= size) end = id - index + 99999;
   }
-  return id - 1;
+  DatabaseCellId cell;
+  if (DecodeDatabaseId(id, &cell) && cell.type < cell.database->TypeCount() &&
+      cell.data >= cell.database->DataCount(cell.type)) {
+    // The number cells of the rows past the type's last one, to the type's
+    // end: fields past the last and text fields are no targets.
+    const Database& db = *cell.database;
+    end = std::min(last, id - id % 1000000 + 999999);
+    const std::vector<int32_t>& slots = db.types[static_cast<size_t>(cell.type)].fieldSlots;
+    const int32_t fields = std::min<int32_t>(db.FieldCount(cell.type), static_cast<int32_t>(slots.size()));
+    auto numbersBefore = [&](int32_t field) {  // number fields below field
+      int64_t n = 0;
+      for (int32_t f = 0; f < fields && f < field; ++f) n += IsNumberSlot(slots[static_cast<size_t>(f)]) ? 1 : 0;
+      return n;
+    };
+    const int64_t perRow = numbersBefore(100);
+    auto cellsUpTo = [&](int32_t at) {  // number cells of the type's rows up to id at
+      return int64_t{(at % 1000000) / 100} * perRow + numbersBefore(at % 100 + 1);
+    };
+    return {end, cellsUpTo(end) - cellsUpTo(id)};
+  }
+  end = std::min(end, last);
+  return {end, end > id ? int64_t{end} - id : 0};
 }
 
 void GrowDatabaseTypeForRange(int32_t id, int32_t last) {

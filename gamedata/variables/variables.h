@@ -92,11 +92,17 @@ bool IsNumericVariableId(int32_t id);
 // a run at once.
 int32_t LastIdHoldingNothing(int32_t id);
 
-// The last id of the run of ids from id on whose writes are all refused
-// alike, each with the same report: the old common self ids, and the
-// variables past their set's size (to the set's end). id - 1 when id is
-// not in such a run.
-int32_t LastIdRefusedAlike(int32_t id);
+// The run of targets from id on, up to last, that a range finds refused
+// alike, each with the reports of id: the old common self ids, the
+// variables past their set's size (to the set's end) and the number cells
+// of the rows past a database type's last one (to the type's end). Its last
+// id (id itself when id begins no such run) and the number of targets in
+// it after id.
+struct RefusedRun {
+  int32_t last;
+  int64_t targetsAfter;
+};
+RefusedRun RefusedAlikeFrom(int32_t id, int32_t last);
 
 // Before a range of targets writes the database cell id, past its type's
 // last row: grows the type at once to the rows the range's targets up to

@@ -176,19 +176,21 @@ void OperateOnTargets(EventContext& context, const EventCommandLine& line, Repor
       continue;
     }
     // A run of targets that all refuse alike (variables past their set's
-    // size, the old common self ids, a map event's self variables outside
-    // one): the first is carried out, and its
-    // reports are counted once more for each of the others.
-    int64_t refusedTo = LastIdRefusedAlike(baseId);
-    if (context.mapEventId < 0 && baseId >= ValueId::kThisEventSelfFirst && baseId <= ValueId::kThisEventSelfLast)
-      refusedTo = ValueId::kThisEventSelfLast;  // this event's self variables, with no map event
-    refusedTo = std::min(refusedTo, last);
+    // size, the old common self ids, the rows past a type's last one, a map
+    // event's self variables outside one): when the first gave reports, they
+    // are counted once more for each of the others, which are passed over.
     const size_t before = gathering ? gathering->Count() : 0;
     if (!operate(baseId)) return;
-    if (refusedTo > baseId && gathering) {
-      gathering->AddCount((gathering->Count() - before) * static_cast<size_t>(refusedTo - baseId));
-      at = refusedTo;
+    const size_t reports = gathering ? gathering->Count() - before : 0;
+    if (reports == 0) continue;
+    RefusedRun run = RefusedAlikeFrom(baseId, static_cast<int32_t>(last));
+    if (context.mapEventId < 0 && baseId >= ValueId::kThisEventSelfFirst && baseId <= ValueId::kThisEventSelfLast) {
+      run.last = static_cast<int32_t>(std::min<int64_t>(ValueId::kThisEventSelfLast, last));
+      run.targetsAfter = int64_t{run.last} - baseId;
     }
+    if (run.targetsAfter <= 0) continue;
+    gathering->AddCount(reports * static_cast<size_t>(run.targetsAfter));
+    at = run.last;
   }
 }
 

@@ -352,6 +352,14 @@ TEST_F(VariableOperationTest, ARangeGrowsATypeOnceAndReportsOnce) {
   Run({kVar0 + 9, 5, 0, set, 1});
   ASSERT_EQ(RecordedErrorReports().size(), 1u);
   EXPECT_EQ(RecordedErrorReports()[0].line3, "2000010");
+  // A range that stores nothing (assignment 12) reads the rows past User
+  // type 2's sixth: rows 6..10 of its one number field, five reports in one.
+  ClearRecordedErrorReports();
+  Run({1002000000, 5, 0, Flags(12, VariableCalcOp::Add) | kRange, 1099});
+  ASSERT_EQ(RecordedErrorReports().size(), 2u);  // and the frame's note of a missed database read
+  EXPECT_NE(RecordedErrorReports()[0].line3.find("（この範囲で同じようなエラーが計5件）"), std::string::npos)
+      << RecordedErrorReports()[0].line3;
+  EXPECT_EQ(g_UserDatabase.DataCount(2), 6);
   // Every id from 100 on: one report.
   ClearRecordedErrorReports();
   Run({100, 5, 0, set, INT32_MAX});
