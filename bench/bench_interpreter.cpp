@@ -4,6 +4,7 @@
 // commands per second, and the ratio of the two times per round; the ratio
 // benchmark runs both forms in one process and reports prepared / plain.
 // A common event of 20,000 lines run whole in one frame, plain and prepared.
+// A range over every value id against one over the game's variables.
 // Also the string command taking the last character of texts of two sizes:
 // the ratio of the times follows the ratio of the sizes (8) when the walk is
 // linear.
@@ -227,5 +228,44 @@ void BM_TakeLastCharacter(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0) * 3);
 }
 BENCHMARK(BM_TakeLastCharacter)->Arg(1 << 14)->Arg(1 << 17)->Unit(benchmark::kMillisecond);
+
+// One variable operation over a range of targets, run whole as one line:
+// every id from 100 on but the system variables and the characters'
+// attributes (the variables past the game's hundred, the old common self ids
+// and the rows past a User type's last one are refused and reported once,
+// ids that hold nothing are passed over, the type grows once to its 10,000
+// rows), against a range over the game's hundred normal variables, both in
+// the same run. The whole line must stay well under a second.
+constexpr int32_t kSetConstantsRange = 0x10000 | 0xC;
+void BM_RangeOverEveryIdOverHundredVariables(benchmark::State& state) {
+  SetUpGame();
+  Database user;
+  gamefiles::AddSimpleType(user, {"Items", {1000, 2000, 1001}, {{1, 2}, {3, 4}}, {}, {}, {}, {}, 0});
+  auto lineOf = [](std::vector<std::pair<int32_t, int32_t>> ranges) {
+    gamefiles::CommandListBuilder b;
+    for (const auto& [first, last] : ranges) b.Add(0, {C::VariableOperation, first, 7, 0, kSetConstantsRange, last - first});
+    return b.Build();
+  };
+  const auto every = lineOf({{100, 8999999}, {9200000, INT32_MAX}}), hundred = lineOf({{kVar0, kVar0 + 99}});
+  double everySeconds = 0, hundredSeconds = 0;
+  for (auto _ : state) {
+    for (bool whole : {false, true}) {
+      g_UserDatabase.CopyFrom(user);
+      g_Variables.Reset();
+      EventContext context;
+      context.Start(whole ? every : hundred, -1, -1);
+      g_StepCounter = 0;
+      const double start = ThreadSeconds();
+      context.ExecuteCommands();
+      (whole ? everySeconds : hundredSeconds) += ThreadSeconds() - start;
+    }
+  }
+  benchmark::DoNotOptimize(g_UserDatabase.DataCount(0));
+  const double rounds = static_cast<double>(state.iterations());
+  state.counters["every_id_seconds"] = everySeconds / rounds;
+  state.counters["every_id_over_hundred"] = everySeconds / hundredSeconds;
+  g_UserDatabase.CopyFrom(Database());
+}
+BENCHMARK(BM_RangeOverEveryIdOverHundredVariables)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
