@@ -107,10 +107,12 @@ bool Walk::DrawGlyphs(const std::string& text, int32_t x, int32_t lineOffset, Pl
   const bool plainScale = scaleX == 1.0 && scaleY == 1.0;
   const bool rotated = angle != 0.0;
   auto drawAt = [&](int32_t shift, uint32_t colour, uint32_t edge) {
+    // Places far out (a text rotated or placed beyond the int range) stand
+    // at the range's ends, off the screen.
     if (!rotated && plainScale) {
-      return Platform::DrawTextWithFont(static_cast<int>(b.originX + AlignOffset() + x) + shift,
-                                        static_cast<int>(b.originY + b.penY + lineOffset) + shift, text, colour,
-                                        font, edge, false);
+      return Platform::DrawTextWithFont(SaturatingAdd(TruncateToInt32(b.originX + AlignOffset() + x), shift),
+                                        SaturatingAdd(TruncateToInt32(b.originY + b.penY + lineOffset), shift), text,
+                                        colour, font, edge, false);
     }
     if (!rotated) {
       return Platform::DrawTextScaledF(static_cast<float>(b.originX + AlignOffset() + scaleX * x) + shift,
@@ -120,9 +122,9 @@ bool Walk::DrawGlyphs(const std::string& text, int32_t x, int32_t lineOffset, Pl
     const double lx = AlignOffset() + scaleX * x;
     const double ly = scaleY * (b.penY + lineOffset);
     const double c = std::cos(angle), s = std::sin(angle);
-    return Platform::DrawTextRotated(static_cast<int>(b.originX + lx * c - ly * s) + shift,
-                                     static_cast<int>(b.originY + lx * s + ly * c) + shift, scaleX, scaleY, 0.0, 0.0,
-                                     angle, colour, font, edge, false, text);
+    return Platform::DrawTextRotated(SaturatingAdd(TruncateToInt32(b.originX + lx * c - ly * s), shift),
+                                     SaturatingAdd(TruncateToInt32(b.originY + lx * s + ly * c), shift), scaleX, scaleY,
+                                     0.0, 0.0, angle, colour, font, edge, false, text);
   };
   bool ok = true;
   if (shadowOffset != 0) {
