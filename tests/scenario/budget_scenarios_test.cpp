@@ -8,14 +8,6 @@
 #include "tests/scenario/scenario_harness.h"
 #include "tests/support/game_file_writer.h"
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define RUNNER_TEST_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define RUNNER_TEST_ASAN 1
-#endif
 
 namespace {
 

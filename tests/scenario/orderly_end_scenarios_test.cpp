@@ -10,14 +10,6 @@
 #include "interpreter/command_dispatch.h"
 #include "tests/scenario/scenario_harness.h"
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define RUNNER_ORDERLY_END_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define RUNNER_ORDERLY_END_ASAN 1
-#endif
 
 namespace {
 
@@ -63,7 +55,7 @@ TEST_F(OrderlyEndScenario, AMapThatCannotBeLoadedEndsTheGameWithExitCode1) {
 // sound device it had not opened (the game plays no sound). Mended: the
 // shutdown opened the sound mixer for the first time and crashed inside it.
 TEST_F(OrderlyEndScenario, MemoryRunningOutBitByBitEndsTheGameInOrder) {
-#ifdef RUNNER_ORDERLY_END_ASAN
+#ifdef RUNNER_TEST_ASAN
   GTEST_SKIP() << "the sanitizer build cannot run under an address-space limit";
 #else
   std::vector<EventCommandLine> lines{Line(0, {Code::StringOperation, kStr, kStringSet, 0}, {"x"})};

@@ -65,6 +65,17 @@
 
 #include "tests/support/game_folder.h"
 
+// RUNNER_TEST_ASAN in a build with AddressSanitizer, whose shadow memory
+// leaves no room for the runs under a small address-space limit.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define RUNNER_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define RUNNER_TEST_ASAN 1
+#endif
+
 namespace scenario {
 
 struct RunResult {

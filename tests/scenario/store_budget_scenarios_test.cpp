@@ -9,14 +9,6 @@
 #include "interpreter/command_dispatch.h"
 #include "tests/scenario/scenario_harness.h"
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define RUNNER_TEST_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define RUNNER_TEST_ASAN 1
-#endif
 
 namespace {
 
