@@ -12,7 +12,7 @@
 #include "interpreter/commands/command_families.h"
 #include "interpreter/event_context.h"
 #include "interpreter/precompile/prepared_execution.h"
-#include "platform/window.h"
+#include "services/end_look.h"
 #include "services/error_report.h"
 #include "services/game_globals.h"
 
@@ -36,17 +36,16 @@ const CommandEntry kNoEffectEntry{};
 
 // A frame can run for minutes (an endless loop of file writes stays under
 // the step limit for that long), so the dispatch looks for a close of the
-// window or an end signal as the message pump would, every few dozen lines:
-// the look reads a clock and asks the window only every few milliseconds.
-constexpr int32_t kLinesPerCloseLook = 64;
-int32_t g_linesSinceCloseLook = 0;
+// window or an end signal as the message pump would, every few lines (a
+// clock read; the window is asked only every few milliseconds). Long walks
+// inside one line look as well, by the work they do, and a look they made
+// that saw the end makes the next look here answer at once.
+constexpr size_t kWorkPerLine = EndLook::kWorkPerLook / 4;
 
 // True when the program was asked to end: every context's frame ends at
 // once and the frame loop leaves for the orderly shutdown.
 bool EndsFrameForClose() {
-  if (++g_linesSinceCloseLook < kLinesPerCloseLook) return false;
-  g_linesSinceCloseLook = 0;
-  if (!Platform::CloseRequestedDuringFrame()) return false;
+  if (!EndRequestedDuringWork(kWorkPerLine)) return false;
   g_StepCounter = kStepCounterLimit;
   g_RuntimeState.sceneState = SceneState::Quit;
   return true;

@@ -17,11 +17,10 @@ bool g_ClipboardAsked = false;
 bool g_ClipboardRefused = false;
 
 // Party graphic names: literal-backslash markers become "/", runs of "/" one.
-std::string CleanGraphicName(std::string text) {
-  const std::string marker("\x01\x02\x01", 3);
-  for (size_t at; (at = text.find(marker)) != std::string::npos;) text.replace(at, marker.size(), "/");
-  for (size_t at; (at = text.find("//")) != std::string::npos;) text.replace(at, 2, "/");
-  return text;
+// One pass each: replacing one "//" at a time from the start took minutes on
+// a name of megabytes of "/".
+std::string CleanGraphicName(const std::string& text) {
+  return CollapseRuns(ReplaceAll(text, std::string("\x01\x02\x01", 3), "/"), '/');
 }
 
 std::string ReadGameClipboard() {

@@ -271,9 +271,12 @@ void ReadNameInto(EventContext& context, int32_t target, int32_t op, const std::
 std::string NumberedFieldName(const std::string& name, int32_t offset) {
   std::string out;
   size_t i = 0;
+  // Once no "]" follows, none follows any later "\d[": searching again for
+  // each one took a time of the name's length squared without a "]".
+  size_t close = 0;
   while (i < name.size()) {
     if (name.compare(i, 3, "\\d[") == 0) {
-      const size_t close = name.find(']', i + 3);
+      if (close != std::string::npos && close < i + 3) close = name.find(']', i + 3);
       if (close == std::string::npos) {
         i += 2;
         continue;

@@ -13,6 +13,7 @@
 #include "presentation/system_state.h"
 #include "services/error_report.h"
 #include "services/text/control_codes.h"
+#include "services/text/text_utils.h"
 
 namespace {
 
@@ -61,17 +62,9 @@ std::string GraphicName(EventContext& context, const EventCommandLine& line) {
   } else {
     name = StringArg(line, 0);
   }
-  for (;;) {
-    size_t at = name.find(kLiteralBackslashMarker);
-    if (at != std::string::npos) {
-      name.replace(at, sizeof kLiteralBackslashMarker - 1, "\\");
-      continue;
-    }
-    at = name.find("\\\\");
-    if (at == std::string::npos) break;
-    name.replace(at, 2, "\\");
-  }
-  return name;
+  // Markers first, then runs of backslashes, each in one pass (one
+  // replacement at a time from the start took minutes on a long name).
+  return CollapseRuns(ReplaceAll(name, kLiteralBackslashMarker, "\\"), '\\');
 }
 
 void RunPartyAction(int32_t action) {

@@ -1,5 +1,7 @@
 // String operation command: text assignment, editing, files, folders and queries.
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -12,10 +14,12 @@
 #include "interpreter/event_context.h"
 #include "interpreter/string_files.h"
 #include "platform/text.h"
+#include "services/end_look.h"
 #include "services/error_report.h"
 #include "services/resource_budgets.h"
 #include "services/text/control_codes.h"
 #include "services/text/escaped_text.h"
+#include "services/text/text_search.h"
 
 namespace {
 
@@ -100,18 +104,22 @@ std::string WithoutCr(const std::string& text) {
 // occurrences took minutes; the result is now built in one pass (the search
 // only reads forward from where it starts, so searching the source after
 // each occurrence finds what the search of the changed text found). With a
-// limit it stops that many bytes in.
+// limit it stops that many bytes in. A request to end the program stops it
+// where it is (the rest copied unchanged).
 std::string ReplaceEscaped(const std::string& text, const std::string& needle, const std::string& repl,
                            size_t limit = std::string::npos) {
   if (needle.empty()) return text;
+  const TextSearcher searcher(needle);
   std::string out;
   size_t copied = 0;
-  int32_t pos = FindInEscapedText(text, needle, 0);
+  int32_t pos = FindInEscapedText(text, searcher, 0);
   while (pos >= 0 && out.size() < limit) {
     out.append(text, copied, static_cast<size_t>(pos) - copied);
     out += repl;
+    const size_t walked = static_cast<size_t>(pos) + needle.size() - copied;
     copied = static_cast<size_t>(pos) + needle.size();
-    pos = FindInEscapedText(text, needle, static_cast<int32_t>(copied));
+    if (EndRequestedDuringWork(walked + repl.size())) break;
+    pos = FindInEscapedText(text, searcher, static_cast<int32_t>(copied));
   }
   if (out.size() < limit) out.append(text, copied, std::string::npos);
   if (out.size() > limit) out.resize(limit);
@@ -123,68 +131,101 @@ std::string ReplaceEscaped(const std::string& text, const std::string& needle, c
 // is searched again ("aabb" without "ab" is empty).
 //
 // Removing and searching from the start again is quadratic; the text is
-// instead walked once, the kept part in `kept` and the rest reversed in
-// `rest`. A removal can only create an occurrence that straddles it, so the
-// walk backs up to the last search position that lies at least
-// needle.size() - 1 bytes before it and whose step read nothing past it
-// (the search steps over display-code markers whole for short needles and
-// reads a marker's length byte to do so). The result is the same as that of
-// the plain repeated search, which the tests compare it with.
+// instead walked once in place: the kept part at its front, the part still
+// to search at its back, the removed bytes between. A removal can only make
+// an occurrence that straddles it, so the walk backs up over the kept bytes
+// whose search read the removed ones. The result is the same as that of the
+// plain repeated search, which the tests compare it with. A request to end
+// the program stops the walk where it is (the rest kept unchanged).
+class OccurrenceRemoval {
+ public:
+  explicit OccurrenceRemoval(std::string text) : text_(std::move(text)), end_(text_.size()) {}
+
+  // Needles of up to 3 bytes not starting a marker: the search steps over
+  // display-code markers whole, reading a marker's length byte to do so.
+  std::string SkippingMarkers(const std::string& needle) && {
+    const size_t n = needle.size();
+    std::vector<bool> walked(end_);  // kept bytes the search stood on
+    while (end_ - rest_ >= n) {
+      if (std::memcmp(&text_[rest_], needle.data(), n) == 0) {
+        rest_ += n;
+        const size_t removal = kept_;
+        // The first search position whose step read a removed byte (its
+        // comparison, or a marker's length byte); every one before it stands.
+        const size_t reach = std::max<size_t>(n - 1, 1);
+        size_t resume = removal;
+        for (size_t q = removal >= reach ? removal - reach : 0; q < removal; ++q) {
+          if (!walked[q]) continue;
+          if (text_[q] == kMarkerStart ? q + 1 >= removal : q + n > removal) {
+            resume = q;
+            break;
+          }
+        }
+        BackUpTo(resume);
+        if (EndRequestedDuringWork(n + (removal - resume))) break;
+        continue;
+      }
+      size_t step = 1;
+      if (text_[rest_] == kMarkerStart) {
+        if (end_ - rest_ < 2) break;
+        step = std::min<size_t>(size_t{1} + static_cast<uint8_t>(text_[rest_ + 1]), end_ - rest_);
+      }
+      walked[kept_] = true;
+      for (size_t i = 1; i < step; ++i) walked[kept_ + i] = false;
+      Keep(step);
+      if (EndRequestedDuringWork(step)) break;
+    }
+    return Finish();
+  }
+
+  // Every other needle: each byte is a search position, so the searcher
+  // jumps straight to the next occurrence.
+  std::string Plain(const std::string& needle) && {
+    const TextSearcher searcher(needle);
+    const size_t n = needle.size();
+    for (;;) {
+      const size_t found = searcher.Find(std::string_view(text_).substr(0, end_), rest_);
+      if (found == TextSearcher::npos) break;
+      const size_t walked = found + n - rest_;
+      Keep(found - rest_);
+      rest_ += n;
+      // An occurrence the removal made starts at most n - 1 bytes before it.
+      BackUpTo(kept_ - std::min(kept_, n - 1));
+      if (EndRequestedDuringWork(walked)) break;
+    }
+    return Finish();
+  }
+
+ private:
+  void Keep(size_t count) {
+    if (kept_ != rest_) std::memmove(&text_[kept_], &text_[rest_], count);
+    kept_ += count;
+    rest_ += count;
+  }
+  void BackUpTo(size_t resume) {
+    const size_t count = kept_ - resume;
+    if (kept_ != rest_) std::memmove(&text_[rest_ - count], &text_[resume], count);
+    kept_ -= count;
+    rest_ -= count;
+  }
+  std::string Finish() {
+    Keep(end_ - rest_);
+    text_.resize(kept_);
+    return std::move(text_);
+  }
+
+  std::string text_;
+  size_t end_;
+  size_t kept_ = 0;  // text_[0, kept_) is kept
+  size_t rest_ = 0;  // text_[rest_, end_) is still to search
+};
+
 std::string RemoveEveryOccurrence(const std::string& text, const std::string& needle) {
   if (needle.empty()) return text;
-  const size_t n = needle.size();
   // As FindInEscapedText walks: needles of up to 3 bytes not starting a
   // marker skip markers whole; other needles are searched byte by byte.
-  const bool skipsMarkers = n <= 3 && needle[0] != kMarkerStart;
-  std::string kept;
-  std::string rest(text.rbegin(), text.rend());
-  std::vector<size_t> positions;  // the search positions walked in `kept`, ascending
-  kept.reserve(text.size());
-  auto restMatches = [&] {
-    if (rest.size() < n) return false;
-    for (size_t i = 0; i < n; ++i)
-      if (rest[rest.size() - 1 - i] != needle[i]) return false;
-    return true;
-  };
-  auto moveToKept = [&](size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-      kept.push_back(rest.back());
-      rest.pop_back();
-    }
-  };
-  while (rest.size() >= n) {
-    const size_t position = kept.size();
-    if (restMatches()) {
-      rest.resize(rest.size() - n);
-      // Back up: positions before the removal stay valid if their step read
-      // only bytes before it.
-      const size_t removal = position;
-      const size_t earliest = removal >= n - 1 ? removal - (n - 1) : 0;
-      size_t resume = 0;
-      while (!positions.empty()) {
-        const size_t p = positions.back();
-        if (p <= earliest && p + 1 < removal) {
-          resume = p;
-          break;
-        }
-        positions.pop_back();
-      }
-      if (!positions.empty()) positions.pop_back();  // walked again from `resume`
-      for (size_t i = kept.size(); i > resume; --i) rest.push_back(kept[i - 1]);
-      kept.resize(resume);
-      continue;
-    }
-    positions.push_back(position);
-    if (skipsMarkers && rest.back() == kMarkerStart) {
-      if (rest.size() < 2) break;
-      const size_t length = size_t{1} + static_cast<uint8_t>(rest[rest.size() - 2]);
-      moveToKept(length < rest.size() ? length : rest.size());
-    } else {
-      moveToKept(1);
-    }
-  }
-  kept.append(rest.rbegin(), rest.rend());
-  return kept;
+  if (needle.size() <= 3 && needle[0] != kMarkerStart) return OccurrenceRemoval(text).SkippingMarkers(needle);
+  return OccurrenceRemoval(text).Plain(needle);
 }
 
 // Byte length of the character at `start`: a display-code marker whole,

@@ -8,6 +8,7 @@
 #include "mapworld/game_map.h"
 #include "presentation/picture_list.h"
 #include "presentation/pictures/picture_budget.h"
+#include "services/end_look.h"
 #include "services/error_report.h"
 #include "services/resource_budgets.h"
 
@@ -54,6 +55,9 @@ void ShowEach(int32_t first, int64_t count, ShowFunction show) {
     p.creatorCommonEventId = g_CurrentCommonEventId;
     p.creatorLine = g_CurrentLine;
     if (!shown) break;
+    // A picture drawn from a long text can take long: a range of them in one
+    // line took minutes, deaf to a close.
+    if (EndRequestedDuringWork(EndLook::kWorkPerLook)) break;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "services/text/text_encoding.h"
+#include "services/text/text_search.h"
 
 namespace {
 
@@ -47,11 +48,16 @@ std::string EscapedGameTextToUtf8(const std::string& text, const std::string& lo
 
 int32_t FindInEscapedText(const std::string& text, const std::string& needle, int32_t start) {
   if (needle.empty()) return -1;
+  return FindInEscapedText(text, TextSearcher(needle), start);
+}
+
+int32_t FindInEscapedText(const std::string& text, const TextSearcher& searcher, int32_t start) {
+  const std::string_view needle = searcher.Needle();
+  if (needle.empty()) return -1;
   size_t p = start < 0 ? 0 : static_cast<size_t>(start);
   if (needle.size() > 3) {
-    if (p > text.size()) return -1;
-    size_t found = text.find(needle, p);
-    return found == std::string::npos ? -1 : static_cast<int32_t>(found);
+    const size_t found = searcher.Find(text, p);
+    return found == TextSearcher::npos ? -1 : static_cast<int32_t>(found);
   }
   while (p + needle.size() <= text.size()) {
     if (text[p] == '\x01' && needle[0] != '\x01') {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+class TextSearcher;
+
 // Marker ops that the functions below step over specially.
 namespace EscapedTextOp {
 inline constexpr unsigned char LiteralBackslash = 1;
@@ -21,6 +23,8 @@ std::string EscapedGameTextToUtf8(const std::string& text, const std::string& lo
 // Byte position of the first match at or after start, or -1. Needles of 1 to
 // 3 bytes never match inside a marker (unless they begin with 0x01).
 int32_t FindInEscapedText(const std::string& text, const std::string& needle, int32_t start);
+// The same with a needle prepared once for many searches.
+int32_t FindInEscapedText(const std::string& text, const TextSearcher& needle, int32_t start);
 
 // The plain text: ruby keeps its base text, images and other markers vanish,
 // a literal-backslash marker becomes "\".

@@ -143,10 +143,18 @@ bool IsValidUtf8(const char* text) {
 
 std::u16string ReplaceAllW(std::u16string text, const std::u16string& from, const std::u16string& to) {
   if (from.empty()) return text;
-  size_t pos = 0;
-  while ((pos = text.find(from, pos)) != std::u16string::npos) {
-    text.replace(pos, from.size(), to);
-    pos += to.size();
+  // Built in one pass, as the narrow ReplaceAll (in place it moved the rest
+  // of the text for every occurrence).
+  size_t pos = text.find(from);
+  if (pos == std::u16string::npos) return text;
+  std::u16string out;
+  out.reserve(text.size());
+  size_t copied = 0;
+  for (; pos != std::u16string::npos; pos = text.find(from, copied)) {
+    out.append(text, copied, pos - copied);
+    out += to;
+    copied = pos + from.size();
   }
-  return text;
+  out.append(text, copied, std::u16string::npos);
+  return out;
 }

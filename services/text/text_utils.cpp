@@ -1,7 +1,9 @@
-// Base64, URL encoding, integer text and narrow replace-all.
+// Base64, URL encoding, integer text, narrow replace-all and run collapsing.
 #include "services/text/text_utils.h"
 
 #include <array>
+
+#include "services/text/text_search.h"
 
 std::string EncodeBase64(const void* data, int32_t length) {
   static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -72,14 +74,31 @@ const char* IntToText(int32_t value) {
   return buffer;
 }
 
+// Built in one pass: replacing in place moved the rest of the text for every
+// occurrence (a text of many megabytes of line feeds took minutes).
 std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
   if (from.empty()) return text;
-  size_t pos = 0;
-  while ((pos = text.find(from, pos)) != std::string::npos) {
-    text.replace(pos, from.size(), to);
-    pos += to.size();
+  const TextSearcher searcher(from);
+  size_t pos = searcher.Find(text);
+  if (pos == TextSearcher::npos) return text;
+  std::string out;
+  out.reserve(text.size());
+  size_t copied = 0;
+  for (; pos != TextSearcher::npos; pos = searcher.Find(text, copied)) {
+    out.append(text, copied, pos - copied);
+    out += to;
+    copied = pos + from.size();
   }
-  return text;
+  out.append(text, copied, std::string::npos);
+  return out;
+}
+
+std::string CollapseRuns(const std::string& text, char c) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i)
+    if (text[i] != c || i == 0 || text[i - 1] != c) out.push_back(text[i]);
+  return out;
 }
 
 size_t Utf8CutLength(const std::string& text, size_t maxBytes) {

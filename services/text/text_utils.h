@@ -29,3 +29,6 @@ size_t Utf8CutLength(const std::string& text, size_t maxBytes);
 // Every occurrence of from replaced by to, searching on after each inserted
 // replacement; an empty from leaves the text unchanged.
 std::string ReplaceAll(std::string text, const std::string& from, const std::string& to);
+
+// Every run of the byte c cut to one c.
+std::string CollapseRuns(const std::string& text, char c);
