@@ -1,0 +1,232 @@
+// Single command lines that cost more than linear time in what a game
+// controls took minutes (a needle of megabytes that almost matches
+// everywhere, removals with a long needle, graphic names of megabytes of
+// "/"): each now ends at once with the result it always had. And a request
+// to end the program arriving during a long line ends that line and the
+// frame, instead of waiting for the line to finish.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <string>
+
+#include "platform/host/headless.h"
+#include "platform/window.h"
+#include "presentation/picture_list.h"
+#include "services/end_look.h"
+#include "tests/interpreter/interpreter_fixture.h"
+
+namespace {
+
+using gamefiles::CommandListBuilder;
+
+constexpr int32_t kBoundsSourceString = 1;
+int32_t BoundsOp(int32_t code) { return code << 8; }
+constexpr size_t kMegabyte = size_t{1} << 20;
+
+std::string Repeat(const std::string& piece, size_t times) {
+  std::string out;
+  out.reserve(piece.size() * times);
+  for (size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+class TextOperationBoundsTest : public InterpreterTest {
+ protected:
+  void SetUp() override {
+    InterpreterTest::SetUp();
+    LoadCommonEventFile(std::vector<CommonEvent>(1, MakeCommonEvent({})));
+  }
+  void RunLine(std::vector<int32_t> args, std::vector<std::string> strings = {}) {
+    auto lines = CommandListBuilder().Add(0, args, strings).Build();
+    EventContext context;
+    context.Start(lines, -1, -1);
+    RunFrames(context, 1);
+  }
+  static std::string Text(int32_t i) { return g_Variables.GetString(kStr0 + i); }
+  static void SetText(int32_t i, const std::string& t) { g_Variables.SetString(kStr0 + i, nullptr, t); }
+};
+
+// Each line on texts of megabytes, shaped to cost the old searches and
+// removals minutes: the result is the one the plain forms give.
+TEST_F(TextOperationBoundsTest, HostileTextLinesEndWithTheirResults) {
+  const std::string as(4 * kMegabyte, 'a');
+  const std::string longNeedle = std::string(2 * kMegabyte, 'a') + "b";
+  std::string longMarker = "\x01\xFF";
+  longMarker += std::string(254, 'x');
+  struct Case {
+    const char* name;
+    int32_t op;
+    std::string target, source, replacement, expected;
+  };
+  const Case cases[] = {
+      {"text before a needle found at the end", 10, as + "b", longNeedle, "", std::string(2 * kMegabyte, 'a')},
+      {"text before a needle found nowhere", 10, as, longNeedle, "", "<<NotFound>>"},
+      {"text after a needle found at the end", 11, as + "bc", longNeedle, "", "c"},
+      {"replace a needle found at the end", 9, as + "b", longNeedle, "x", std::string(2 * kMegabyte, 'a') + "x"},
+      {"remove a 16 KB needle found nowhere", 8, as, std::string(16384, 'a') + "b", "", as},
+      {"remove a 16 KB needle found once", 8, as + "b" + as, std::string(16384, 'a') + "b", "",
+       std::string(8 * kMegabyte - 16384, 'a')},
+      {"removals that meet across a marker", 8, longMarker + std::string(kMegabyte, 'a') + std::string(kMegabyte, 'b'),
+       "ab", "", longMarker},
+      {"removals of a long needle that meet", 8, std::string(kMegabyte, 'a') + Repeat("bcd", kMegabyte), "abcd", "",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetText(0, c.target);
+    SetText(1, c.source);
+    RunLine({EventCommandCode::StringOperation, kStr0, BoundsOp(c.op) | kBoundsSourceString, kStr0 + 1},
+            {"", c.replacement});
+    const std::string result = Text(0);
+    EXPECT_EQ(result.size(), c.expected.size());
+    EXPECT_TRUE(result == c.expected) << result.substr(0, 40);
+  }
+}
+
+// The string branch's "contains" and "starts with" with such a needle.
+bool g_boundsBranchSeen = false;
+int32_t g_boundsBranchResult = -1;
+bool ReadBranchResult(EventContext& context, const EventCommandLine&) {
+  g_boundsBranchSeen = true;
+  g_boundsBranchResult = context.branchResult[0];
+  return true;
+}
+
+TEST_F(TextOperationBoundsTest, TheStringBranchSearchesANeedleOfMegabytesAtOnce) {
+  ScopedTestCommand read{996, HandlerKind::Continue, ReadBranchResult};
+  constexpr int32_t kContains = 2, kStartsWith = 3, kRightFromVariable = 1 << 24;
+  const std::string as(4 * kMegabyte, 'a');
+  struct Case {
+    std::string left;
+    int32_t compare;
+    int32_t expected;  // the number of the condition that holds, 0 for none
+  };
+  const Case cases[] = {
+      {as, kContains, 0},
+      {as + "b", kContains, 1},
+      {as + "b", kStartsWith, 0},
+      {std::string(2 * kMegabyte, 'a') + "bc", kStartsWith, 1},
+  };
+  for (const Case& c : cases) {
+    SetText(0, c.left);
+    SetText(1, std::string(2 * kMegabyte, 'a') + "b");
+    g_boundsBranchSeen = false;
+    const int32_t word = (kStr0 & 0xFFFFFF) | kRightFromVariable | c.compare << 28;
+    auto lines = CommandListBuilder().Add(0, {EventCommandCode::StringBranch, 1, word, kStr0 + 1}).Add(0, {996}).Build();
+    EventContext context;
+    context.Start(lines, -1, -1);
+    RunFrames(context, 1);
+    ASSERT_TRUE(g_boundsBranchSeen);
+    EXPECT_EQ(g_boundsBranchResult, c.expected) << c.compare << " on " << c.left.size() << " bytes";
+  }
+}
+
+// The party's graphic names (system strings 10-15) lose doubled "/" one
+// pair at a time from the start: 4 MB of "/" took minutes.
+TEST_F(TextOperationBoundsTest, APartyGraphicNameOfMegabytesOfSlashesIsCleanedAtOnce) {
+  world_.characters[-2] = FakeCharacter();
+  constexpr int32_t kPlayerGraphic = 9900010;
+  SetText(1, std::string(4 * kMegabyte, '/') + "Chara//a" + std::string("\x01\x02\x01", 3) + "/b.png");
+  RunLine({EventCommandCode::StringOperation, kPlayerGraphic, BoundsOp(0) | kBoundsSourceString, kStr0 + 1});
+  EXPECT_EQ(world_.C(-2).graphic, "/Chara/a/b.png");
+}
+
+// A line that raises SIGTERM the first time it runs: the end request
+// arrives just before the long line, after the last look between lines.
+bool g_boundsSignalRaised = false;
+bool RaiseTermBeforeTheLongLine(EventContext&, const EventCommandLine&) {
+  if (!g_boundsSignalRaised) raise(SIGTERM);
+  g_boundsSignalRaised = true;
+  return true;
+}
+bool g_boundsLineAfterRan = false;
+bool MarkTheLineAfter(EventContext&, const EventCommandLine&) {
+  g_boundsLineAfterRan = true;
+  return true;
+}
+
+class EndDuringALongLineTest : public TextOperationBoundsTest {
+ protected:
+  void SetUp() override {
+    TextOperationBoundsTest::SetUp();
+    g_boundsSignalRaised = g_boundsLineAfterRan = false;
+    setenv("RUNNER_HEADLESS", "1", 1);
+    Platform::Headless::Reset();
+    ASSERT_EQ(Platform::StartUp(), 0);
+    EndLook::g_workSinceLook = 0;  // as just after a look
+  }
+  void TearDown() override {
+    Platform::ShutDown();
+    Platform::Headless::Reset();
+    g_RuntimeState.sceneState = SceneState::Running;
+    g_PictureList.pictures.clear();
+    g_PictureList.RebuildIndex();
+    TextOperationBoundsTest::TearDown();
+  }
+  // The signal, the long line, a line that must not run; one frame.
+  void RunAroundTheSignal(std::vector<int32_t> args, std::vector<std::string> strings = {}) {
+    auto lines = CommandListBuilder().Add(0, {995}).Add(0, args, strings).Add(0, {994}).Build();
+    EventContext context;
+    context.Start(lines, -1, -1);
+    RunFrames(context, 1);
+  }
+  void ExpectTheFrameEndedForTheShutdown() {
+    EXPECT_TRUE(g_boundsSignalRaised);
+    EXPECT_TRUE(Platform::IsClosing());
+    EXPECT_EQ(g_RuntimeState.sceneState, SceneState::Quit);
+    EXPECT_FALSE(g_boundsLineAfterRan);
+  }
+  ScopedTestCommand raise_{995, HandlerKind::Continue, RaiseTermBeforeTheLongLine};
+  ScopedTestCommand after_{994, HandlerKind::Continue, MarkTheLineAfter};
+};
+
+// Each walk stops within about a megabyte of work: most of the text is
+// left as it was (the whole walk would change every byte).
+struct TextWalkCase {
+  const char* name;
+  int32_t op;
+  const char* needle;
+  const char* replacement;
+};
+void PrintTo(const TextWalkCase& c, std::ostream* os) { *os << c.name; }
+class EndDuringATextWalkTest : public EndDuringALongLineTest, public ::testing::WithParamInterface<TextWalkCase> {};
+
+TEST_P(EndDuringATextWalkTest, AnEndSignalStopsTheWalk) {
+  const size_t size = 16 * kMegabyte;
+  SetText(0, std::string(size, 'a'));
+  RunAroundTheSignal({EventCommandCode::StringOperation, kStr0, BoundsOp(GetParam().op), 0},
+                     {GetParam().needle, GetParam().replacement});
+  ExpectTheFrameEndedForTheShutdown();
+  EXPECT_TRUE(RecordedErrorReports().empty());
+  const std::string left = Text(0);
+  EXPECT_GT(std::count(left.begin(), left.end(), 'a'), static_cast<std::ptrdiff_t>(size / 2));
+}
+
+INSTANTIATE_TEST_SUITE_P(ReplaceAndRemove, EndDuringATextWalkTest,
+                         ::testing::Values(TextWalkCase{"ReplaceEveryByte", 9, "a", "b"},
+                                           TextWalkCase{"ReplaceEveryPair", 9, "aa", "b"},
+                                           TextWalkCase{"RemoveEveryByte", 8, "a", ""},
+                                           TextWalkCase{"RemoveEveryFourBytes", 8, "aaaa", ""}),
+                         [](const ::testing::TestParamInfo<TextWalkCase>& info) { return info.param.name; });
+
+// A range of text pictures in one line: the range stops after the picture
+// during which the end was asked.
+TEST_F(EndDuringALongLineTest, AnEndSignalStopsARangeOfTextPictures) {
+  // Below the count whose show is reported as a danger.
+  constexpr int32_t kShowText = 2 << 4, kRange = 1 << 24, kLast = 9000;
+  // number 1, frames 0, divisions 1x1, pattern 1, opacity 255, x, y, zoom
+  // 100, angle, source variable, tint, delay, range end.
+  RunAroundTheSignal({EventCommandCode::Picture, kShowText | kRange, 1, 0, 1, 1, 1, 255, 0, 0, 100, 0, 0, 0x646464, 0,
+                      kLast},
+                     {"A long text shown in every picture of the range"});
+  ExpectTheFrameEndedForTheShutdown();
+  const auto shown = std::count_if(g_PictureList.pictures.begin(), g_PictureList.pictures.end(),
+                                   [](const Game_Picture& p) { return p.isText != 0; });
+  EXPECT_GE(shown, 1);
+  EXPECT_LT(shown, 100);
+}
+
+}  // namespace
