@@ -111,6 +111,7 @@ std::string ReplaceEscaped(const std::string& text, const std::string& needle, c
   if (needle.empty()) return text;
   const TextSearcher searcher(needle);
   std::string out;
+  out.reserve(std::min(text.size(), limit));
   size_t copied = 0;
   int32_t pos = FindInEscapedText(text, searcher, 0);
   while (pos >= 0 && out.size() < limit) {
@@ -165,6 +166,17 @@ class OccurrenceRemoval {
         if (EndRequestedDuringWork(n + (removal - resume))) break;
         continue;
       }
+      // Bytes that start neither a marker nor the needle are search
+      // positions that match nothing: kept in one go.
+      size_t run = 0;
+      while (rest_ + run < end_ && text_[rest_ + run] != kMarkerStart && text_[rest_ + run] != needle[0]) ++run;
+      if (run > 1) {
+        std::fill(walked.begin() + static_cast<std::ptrdiff_t>(kept_),
+                  walked.begin() + static_cast<std::ptrdiff_t>(kept_ + run), true);
+        Keep(run);
+        if (EndRequestedDuringWork(run)) break;
+        continue;
+      }
       size_t step = 1;
       if (text_[rest_] == kMarkerStart) {
         if (end_ - rest_ < 2) break;
@@ -197,14 +209,25 @@ class OccurrenceRemoval {
   }
 
  private:
+  // Moves of a few bytes, the most frequent, go without a call.
+  void Move(size_t to, size_t from, size_t count) {
+    if (to == from) return;
+    if (count > 8) {
+      std::memmove(&text_[to], &text_[from], count);
+    } else if (to < from) {
+      for (size_t i = 0; i < count; ++i) text_[to + i] = text_[from + i];
+    } else {
+      for (size_t i = count; i > 0; --i) text_[to + i - 1] = text_[from + i - 1];
+    }
+  }
   void Keep(size_t count) {
-    if (kept_ != rest_) std::memmove(&text_[kept_], &text_[rest_], count);
+    Move(kept_, rest_, count);
     kept_ += count;
     rest_ += count;
   }
   void BackUpTo(size_t resume) {
     const size_t count = kept_ - resume;
-    if (kept_ != rest_) std::memmove(&text_[rest_ - count], &text_[resume], count);
+    Move(rest_ - count, resume, count);
     kept_ -= count;
     rest_ -= count;
   }

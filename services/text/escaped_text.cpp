@@ -3,6 +3,7 @@
 #include "services/text/escaped_text.h"
 
 #include <array>
+#include <cstring>
 
 #include "services/text/text_encoding.h"
 #include "services/text/text_search.h"
@@ -55,17 +56,23 @@ int32_t FindInEscapedText(const std::string& text, const TextSearcher& searcher,
   const std::string_view needle = searcher.Needle();
   if (needle.empty()) return -1;
   size_t p = start < 0 ? 0 : static_cast<size_t>(start);
-  if (needle.size() > 3) {
+  if (needle.size() > 3 || needle[0] == '\x01') {
     const size_t found = searcher.Find(text, p);
     return found == TextSearcher::npos ? -1 : static_cast<int32_t>(found);
   }
-  while (p + needle.size() <= text.size()) {
-    if (text[p] == '\x01' && needle[0] != '\x01') {
-      if (p + 1 >= text.size()) return -1;
+  // The search stands on every byte outside markers and steps over each
+  // marker whole.
+  const size_t size = text.size();
+  const char* data = text.data();
+  const char first = needle[0];
+  while (p + needle.size() <= size) {
+    const char c = data[p];
+    if (c == '\x01') {
+      if (p + 1 >= size) return -1;
       p += 1 + ByteAt(text, p + 1);
       continue;
     }
-    if (text.compare(p, needle.size(), needle) == 0) return static_cast<int32_t>(p);
+    if (c == first && std::memcmp(data + p, needle.data(), needle.size()) == 0) return static_cast<int32_t>(p);
     ++p;
   }
   return -1;
