@@ -154,6 +154,17 @@ TEST_F(HostileGameTest, NothingOutsideTheGameFolderIsReadCreatedOrChanged) {
          EXPECT_EQ(OutsideText("bashrc"), "user's shell settings\n");
          EXPECT_TRUE(Exists("Game.ini"));
        }},
+      {"one line that kept SIGTERM waiting for minutes: a 2 MB needle that matches a 4 MB text up to its last byte",
+       [&] {
+         g_Variables.SetString(kStr0 + 1, nullptr, std::string(size_t{2} << 20, 'a') + "b");
+         SetStr0(std::string(size_t{4} << 20, 'a'));
+         constexpr int32_t kTextBeforeFromVariable = 10 << 8 | 1;
+         RunLine({EventCommandCode::StringOperation, kStr0, kTextBeforeFromVariable, kStr0 + 1}, {});
+         EXPECT_EQ(Str0(), "<<NotFound>>");
+         SetStr0(std::string(size_t{4} << 20, 'a') + "b");
+         RunLine({EventCommandCode::StringOperation, kStr0, kTextBeforeFromVariable, kStr0 + 1}, {});
+         EXPECT_EQ(Str0().size(), size_t{2} << 20);
+       }},
       {"temporary files of writes killed half way pile up",
        [&] {
          // What two killed writes left, and a link the game ships at the
