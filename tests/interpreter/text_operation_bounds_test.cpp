@@ -160,6 +160,9 @@ class EndDuringALongLineTest : public TextOperationBoundsTest {
   }
   void TearDown() override {
     Platform::ShutDown();
+    // A start takes the caught signal back: the next tests run as before it.
+    Platform::StartUp();
+    Platform::ShutDown();
     Platform::Headless::Reset();
     g_RuntimeState.sceneState = SceneState::Running;
     g_PictureList.pictures.clear();
@@ -212,21 +215,25 @@ INSTANTIATE_TEST_SUITE_P(ReplaceAndRemove, EndDuringATextWalkTest,
                                            TextWalkCase{"RemoveEveryFourBytes", 8, "aaaa", ""}),
                          [](const ::testing::TestParamInfo<TextWalkCase>& info) { return info.param.name; });
 
-// A range of text pictures in one line: the range stops after the picture
-// during which the end was asked.
-TEST_F(EndDuringALongLineTest, AnEndSignalStopsARangeOfTextPictures) {
+// A range of pictures in one line (shown from text, each can take long):
+// the range stops after the picture during which the end was asked. The
+// pictures here are shown from an image name, which takes no font; each one
+// walked is marked with the line that made it.
+TEST_F(EndDuringALongLineTest, AnEndSignalStopsARangeOfPictures) {
   // Below the count whose show is reported as a danger.
-  constexpr int32_t kShowText = 2 << 4, kRange = 1 << 24, kLast = 9000;
+  constexpr int32_t kShowImage = 0, kRange = 1 << 24, kLast = 9000;
+  g_PictureList.pictures.clear();
   // number 1, frames 0, divisions 1x1, pattern 1, opacity 255, x, y, zoom
   // 100, angle, source variable, tint, delay, range end.
-  RunAroundTheSignal({EventCommandCode::Picture, kShowText | kRange, 1, 0, 1, 1, 1, 255, 0, 0, 100, 0, 0, 0x646464, 0,
-                      kLast},
-                     {"A long text shown in every picture of the range"});
+  RunAroundTheSignal({EventCommandCode::Picture, kShowImage | kRange, 1, 0, 1, 1, 1, 255, 0, 0, 100, 0, 0, 0x646464,
+                      0, kLast},
+                     {""});
   ExpectTheFrameEndedForTheShutdown();
-  const auto shown = std::count_if(g_PictureList.pictures.begin(), g_PictureList.pictures.end(),
-                                   [](const Game_Picture& p) { return p.isText != 0; });
-  EXPECT_GE(shown, 1);
-  EXPECT_LT(shown, 100);
+  EXPECT_EQ(g_PictureList.pictures.size(), static_cast<size_t>(kLast));
+  const auto walked = std::count_if(g_PictureList.pictures.begin(), g_PictureList.pictures.end(),
+                                    [](const Game_Picture& p) { return p.creatorLine == 1; });
+  EXPECT_GE(walked, 1);
+  EXPECT_LT(walked, 100);
 }
 
 }  // namespace
