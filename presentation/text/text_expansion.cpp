@@ -107,9 +107,122 @@ bool PlainOpOf(ControlCode code, DisplayCode* op) {
   }
 }
 
+// The text of one pass while its codes are replaced from the last to the
+// first: the start not yet reached is the original text, the rest (from the
+// code being replaced on) sits at the back of a buffer that grows at its
+// front. Replacing in place moved the rest of the text for every code: a
+// text of millions of codes took hours. The places of ":" and "]" in the
+// rest are kept so that finding the next one costs no walk over text that
+// has none (a text of codes without "]" was walked to its end per code).
+class ExpansionText {
+ public:
+  explicit ExpansionText(std::string& text) : head_(text), gap_(text.size()) {}
+
+  size_t size() const { return gap_ + (tail_.size() - front_); }
+  char at(size_t i) const { return i < gap_ ? head_[i] : tail_[front_ + (i - gap_)]; }
+
+  // Makes pos the start of the rest; codes are taken from the last, so pos
+  // only moves towards the start.
+  void MoveTo(size_t pos) {
+    if (pos >= gap_) return;
+    Prepend(head_.data() + pos, gap_ - pos);
+    gap_ = pos;
+  }
+
+  // The first c (":" or "]") at or after from (from at or past the rest's
+  // start), or npos.
+  size_t find(char c, size_t from) const {
+    const std::vector<size_t>& places = c == ':' ? colons_ : closes_;
+    const size_t restLength = tail_.size() - front_;
+    if (from < gap_ || from - gap_ > restLength) return std::string::npos;
+    // Places count from the buffer's end; the front-most is the largest.
+    const size_t farthest = restLength - (from - gap_);
+    auto it = std::upper_bound(places.begin(), places.end(), farthest);
+    if (it == places.begin()) return std::string::npos;
+    return gap_ + (restLength - *(it - 1));
+  }
+
+  // Bytes pos..last (cut at the end) replaced by with; pos is the rest's start.
+  void Replace(size_t pos, size_t last, const std::string& with) {
+    if (pos >= size()) return;
+    MoveTo(pos);
+    const size_t end = std::min(last + 1, size());
+    Drop(end > pos ? end - pos : 0);
+    Prepend(with.data(), with.size());
+  }
+  void EraseOne(size_t pos) {
+    MoveTo(pos);
+    Drop(1);
+  }
+
+  // The leading integer of from..end as a database cell reads it, without
+  // copying the bytes.
+  int32_t NumberAt(size_t from, size_t end) const {
+    end = std::min(end, size());
+    size_t i = from;
+    auto isSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (i < end && isSpace(at(i))) ++i;
+    std::string digits;
+    if (i < end && (at(i) == '+' || at(i) == '-')) digits.push_back(at(i++));
+    // Leading zeros add nothing, and a twelfth significant digit already
+    // saturates: the rest of a long run of digits is read, not kept.
+    size_t significant = 0;
+    for (; i < end && at(i) >= '0' && at(i) <= '9'; ++i) {
+      if (significant == 0 && at(i) == '0') continue;
+      if (significant < 12) {
+        digits.push_back(at(i));
+        ++significant;
+      }
+    }
+    return CsvTextToInt(digits);
+  }
+
+  // Puts the finished text back where it came from.
+  void Finish() {
+    head_.resize(gap_);
+    head_.append(tail_, front_, std::string::npos);
+    tail_.clear();
+    front_ = 0;
+    gap_ = head_.size();
+    colons_.clear();
+    closes_.clear();
+  }
+
+ private:
+  void Prepend(const char* bytes, size_t count) {
+    if (count == 0) return;
+    if (front_ < count) {
+      const size_t used = tail_.size() - front_;
+      const size_t grown = std::max(tail_.size() * 2, used + count + 64);
+      std::string buffer(grown, '\0');
+      std::memcpy(buffer.data() + (grown - used), tail_.data() + front_, used);
+      tail_.swap(buffer);
+      front_ = grown - used;
+    }
+    front_ -= count;
+    std::memcpy(tail_.data() + front_, bytes, count);
+    for (size_t i = count; i-- > 0;) {
+      const char c = bytes[i];
+      if (c == ':' || c == ']') (c == ':' ? colons_ : closes_).push_back(tail_.size() - (front_ + i));
+    }
+  }
+  void Drop(size_t count) {
+    front_ += count;
+    const size_t restLength = tail_.size() - front_;
+    while (!colons_.empty() && colons_.back() > restLength) colons_.pop_back();
+    while (!closes_.empty() && closes_.back() > restLength) closes_.pop_back();
+  }
+
+  std::string& head_;
+  size_t gap_;
+  std::string tail_;
+  size_t front_ = 0;
+  std::vector<size_t> colons_, closes_;  // places counted from the buffer's end, ascending
+};
+
 class Expander {
  public:
-  Expander(std::string& text, const ExpansionSource& source) : text_(text), source_(source) {}
+  Expander(ExpansionText& text, const ExpansionSource& source) : text_(text), source_(source) {}
 
   // Handles one code at its position; returns true when an inserted database
   // text asks for a second pass.
@@ -119,13 +232,9 @@ class Expander {
   // The leading integer of the text from offset from up to end.
   int32_t NumberAt(size_t from, size_t end) const {
     if (from >= text_.size() || end <= from) return 0;
-    return CsvTextToInt(text_.substr(from, std::min(end, text_.size()) - from));
+    return text_.NumberAt(from, end);
   }
-  void Replace(size_t pos, size_t last, const std::string& with) {
-    if (pos >= text_.size()) return;
-    const size_t end = std::min(last + 1, text_.size());
-    text_.replace(pos, end > pos ? end - pos : 0, with);
-  }
+  void Replace(size_t pos, size_t last, const std::string& with) { text_.Replace(pos, last, with); }
   void ReportMissingBracket(ControlCode code) const {
     if (const char* message = MissingBracketMessage(code))
       ShowErrorBox(true, TranslateText(message), DescribeErrorLocation(), "");
@@ -134,7 +243,7 @@ class Expander {
   std::string ValueText(ControlCode code, int32_t n) const;
   std::string DisplayMarker(ControlCode code, int32_t n) const;
 
-  std::string& text_;
+  ExpansionText& text_;
   const ExpansionSource& source_;
 };
 
@@ -244,7 +353,7 @@ bool Expander::Handle(ControlCode code, size_t pos) {
   switch (code) {
     case C::EscapedBackslash: Replace(pos, pos + 1, kLiteralBackslashMarker); return false;
     case C::OtherEscape: Replace(pos, pos, kLiteralBackslashMarker); return false;
-    case C::LineBreak: text_.erase(pos, 1); return false;
+    case C::LineBreak: text_.EraseOne(pos); return false;
     case C::UserDbCell: case C::ChangeableDbCell: case C::SystemDbCell: return HandleDatabase(code, pos);
     default: break;
   }
@@ -315,7 +424,8 @@ std::string ExpandControlCodes(std::string text, const ExpansionSource& source, 
 
   std::vector<ControlCode> codes;
   std::vector<size_t> positions;
-  Expander expander(text, source);
+  ExpansionText working(text);
+  Expander expander(working, source);
   int32_t passes = 1;
   for (int32_t pass = 0; pass < passes; ++pass) {
     codes.clear();
@@ -325,8 +435,11 @@ std::string ExpandControlCodes(std::string text, const ExpansionSource& source, 
       EraseAt(text, positions);
       continue;
     }
-    for (size_t k = codes.size(); k-- > 0;)
+    for (size_t k = codes.size(); k-- > 0;) {
+      working.MoveTo(positions[k]);
       if (expander.Handle(codes[k], positions[k])) passes = 2;
+    }
+    working.Finish();
   }
   return text;
 }
