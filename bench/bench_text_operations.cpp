@@ -162,6 +162,15 @@ const TextOperation kReplaceAllLineFeeds{[] { g_opInput.assign(BudgetBytes() / 2
                                            g_opOutput = ReplaceAll(g_opInput, "\n", "\r\n");
                                            benchmark::DoNotOptimize(g_opOutput.data());
                                          }};
+// The string command expands its source: a text of the budget's size that
+// is codes all through.
+const TextOperation kExpandEveryCode{[] {
+                                       std::string text;
+                                       text.reserve(BudgetBytes());
+                                       while (text.size() + 8 <= BudgetBytes()) text += "\\c[1]ab";
+                                       SetTexts("", text);
+                                     },
+                                     [] { RunStringOp(0); }};
 const TextOperation kSearchNearMatch{[] { g_opInput.assign(BudgetBytes() - 1, 'a'); },
                                      [] {
                                        const int32_t at = FindInEscapedText(g_opInput, std::string(BudgetBytes() / 2, 'a') + "b", 0);
@@ -186,5 +195,6 @@ TEXT_OPERATION(AppendToTheBudget, kAppendToTheBudget);
 TEXT_OPERATION(GraphicNameOfSlashes, kGraphicNameOfSlashes);
 TEXT_OPERATION(ReplaceAllLineFeeds, kReplaceAllLineFeeds);
 TEXT_OPERATION(SearchNearMatch, kSearchNearMatch);
+TEXT_OPERATION(ExpandEveryCode, kExpandEveryCode);
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "catalogue/text_catalogue.h"
@@ -118,7 +119,7 @@ class ExpansionText {
  public:
   explicit ExpansionText(std::string& text) : head_(text), gap_(text.size()) {}
 
-  size_t size() const { return gap_ + (tail_.size() - front_); }
+  size_t size() const { return gap_ + (capacity_ - front_); }
   char at(size_t i) const { return i < gap_ ? head_[i] : tail_[front_ + (i - gap_)]; }
 
   // Makes pos the start of the rest; codes are taken from the last, so pos
@@ -133,10 +134,11 @@ class ExpansionText {
   // start), or npos.
   size_t find(char c, size_t from) const {
     const std::vector<size_t>& places = c == ':' ? colons_ : closes_;
-    const size_t restLength = tail_.size() - front_;
+    const size_t restLength = capacity_ - front_;
     if (from < gap_ || from - gap_ > restLength) return std::string::npos;
     // Places count from the buffer's end; the front-most is the largest.
     const size_t farthest = restLength - (from - gap_);
+    if (!places.empty() && places.back() <= farthest) return gap_ + (restLength - places.back());
     auto it = std::upper_bound(places.begin(), places.end(), farthest);
     if (it == places.begin()) return std::string::npos;
     return gap_ + (restLength - *(it - 1));
@@ -180,9 +182,9 @@ class ExpansionText {
   // Puts the finished text back where it came from.
   void Finish() {
     head_.resize(gap_);
-    head_.append(tail_, front_, std::string::npos);
-    tail_.clear();
-    front_ = 0;
+    head_.append(tail_.get() + front_, capacity_ - front_);
+    tail_.reset();
+    capacity_ = front_ = 0;
     gap_ = head_.size();
     colons_.clear();
     closes_.clear();
@@ -192,30 +194,34 @@ class ExpansionText {
   void Prepend(const char* bytes, size_t count) {
     if (count == 0) return;
     if (front_ < count) {
-      const size_t used = tail_.size() - front_;
-      const size_t grown = std::max(tail_.size() * 2, used + count + 64);
-      std::string buffer(grown, '\0');
-      std::memcpy(buffer.data() + (grown - used), tail_.data() + front_, used);
-      tail_.swap(buffer);
+      // The first growth takes room for the whole text: codes mostly
+      // shrink or keep its size.
+      const size_t used = capacity_ - front_;
+      const size_t grown = std::max({capacity_ * 2, used + count + 64, head_.size() + 64});
+      std::unique_ptr<char[]> buffer(new char[grown]);
+      if (used > 0) std::memcpy(buffer.get() + (grown - used), tail_.get() + front_, used);
+      tail_ = std::move(buffer);
       front_ = grown - used;
+      capacity_ = grown;
     }
     front_ -= count;
-    std::memcpy(tail_.data() + front_, bytes, count);
+    std::memcpy(tail_.get() + front_, bytes, count);
     for (size_t i = count; i-- > 0;) {
       const char c = bytes[i];
-      if (c == ':' || c == ']') (c == ':' ? colons_ : closes_).push_back(tail_.size() - (front_ + i));
+      if (c == ':' || c == ']') (c == ':' ? colons_ : closes_).push_back(capacity_ - (front_ + i));
     }
   }
   void Drop(size_t count) {
     front_ += count;
-    const size_t restLength = tail_.size() - front_;
+    const size_t restLength = capacity_ - front_;
     while (!colons_.empty() && colons_.back() > restLength) colons_.pop_back();
     while (!closes_.empty() && closes_.back() > restLength) closes_.pop_back();
   }
 
   std::string& head_;
   size_t gap_;
-  std::string tail_;
+  std::unique_ptr<char[]> tail_;
+  size_t capacity_ = 0;
   size_t front_ = 0;
   std::vector<size_t> colons_, closes_;  // places counted from the buffer's end, ascending
 };
