@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/host/headless.h"
+#include "mapworld/characters/game_player.h"
 #include "platform/window.h"
 #include "presentation/picture_list.h"
 #include "services/end_look.h"
@@ -132,6 +133,20 @@ TEST_F(TextOperationBoundsTest, APartyGraphicNameOfMegabytesOfSlashesIsCleanedAt
   SetText(1, std::string(4 * kMegabyte, '/') + "Chara//a" + std::string("\x01\x02\x01", 3) + "/b.png");
   RunLine({EventCommandCode::StringOperation, kPlayerGraphic, BoundsOp(0) | kBoundsSourceString, kStr0 + 1});
   EXPECT_EQ(world_.C(-2).graphic, "/Chara/a/b.png");
+}
+
+// A party member's graphic name loses its doubled backslashes one pair at a
+// time from the start as well.
+TEST_F(TextOperationBoundsTest, APartyMembersGraphicNameOfMegabytesOfBackslashesIsCleanedAtOnce) {
+  const auto savedFollowers = g_Player.followers;
+  const std::string savedGraphic = g_Player.graphicFile;
+  g_Player.followers.resize(kFollowerCount);
+  constexpr int32_t kReplaceMemberByVariable = 2 | 0x100;
+  SetText(1, std::string(4 * kMegabyte, '\\') + "Chara\\\\a" + std::string("\x01\x02\x01", 3) + "\\b.png");
+  RunLine({EventCommandCode::PartyChange, kReplaceMemberByVariable, 1, kStr0 + 1});
+  EXPECT_EQ(g_Player.graphicFile, "\\Chara\\a\\b.png");
+  g_Player.followers = savedFollowers;
+  g_Player.SetGraphic(savedGraphic);
 }
 
 // A line that raises SIGTERM the first time it runs: the end request
