@@ -36,11 +36,12 @@ const CommandEntry kNoEffectEntry{};
 
 // A frame can run for minutes (an endless loop of file writes stays under
 // the step limit for that long), so the dispatch looks for a close of the
-// window or an end signal as the message pump would, every few lines (a
-// clock read; the window is asked only every few milliseconds). Long walks
-// inside one line look as well, by the work they do, and a look they made
+// window or an end signal as the message pump would, every sixteen plain
+// lines (a clock read; the window is asked only every few milliseconds) and
+// sooner after lines that did much work (texts of megabytes count their
+// bytes). Long walks inside one line look as well, and a look they made
 // that saw the end makes the next look here answer at once.
-constexpr size_t kWorkPerLine = EndLook::kWorkPerLook / 4;
+constexpr size_t kWorkPerLine = EndLook::kWorkPerLook / 16;
 
 // True when the program was asked to end: every context's frame ends at
 // once and the frame loop leaves for the orderly shutdown.

@@ -24,3 +24,8 @@ inline bool EndRequestedDuringWork(size_t work) {
   if (EndLook::g_workSinceLook < EndLook::kWorkPerLook) return false;
   return EndLook::LookNow();
 }
+
+// Counts work done by a line that does not stop half way (a copy or an
+// expansion of a long text): the look between lines comes as soon after it
+// as the work asks.
+inline void CountWork(size_t work) { EndLook::g_workSinceLook += work; }

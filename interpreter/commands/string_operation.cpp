@@ -317,6 +317,7 @@ bool ExecStringOperation(EventContext& context, const EventCommandLine& line) {
       source = context.ExpandText(StringArg(line, 0));
     else if (sourceRef.kind == StringSource::StringId || sourceRef.kind == StringSource::IndirectStringId)
       source = context.GetString(SourceId(context, sourceRef, false));
+    CountWork(source.size());
     context.AppendString(target, context.ExpandText(source));
     return true;
   }
@@ -338,6 +339,7 @@ bool ExecStringOperation(EventContext& context, const EventCommandLine& line) {
       break;
   }
 
+  CountWork(cur.size() + source.size());
   switch (op) {
     case StringOp::FirstLine:
     case StringOp::TakeFirstLine: {

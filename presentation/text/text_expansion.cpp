@@ -13,6 +13,7 @@
 #include "gamedata/database/database_csv.h"
 #include "gamedata/variables/variables.h"
 #include "presentation/picture_list.h"
+#include "services/end_look.h"
 #include "services/error_report.h"
 #include "services/game_globals.h"
 #include "services/text/control_codes.h"
@@ -426,6 +427,7 @@ std::string ExpandControlCodes(std::string text, const ExpansionSource& source, 
     }
   }
   if (options.wrap) text = options.prefix + text + options.suffix;
+  CountWork(text.size());
   if (!MayHoldCodes(text)) return text;
 
   std::vector<ControlCode> codes;
