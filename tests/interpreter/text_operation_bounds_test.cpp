@@ -230,6 +230,16 @@ INSTANTIATE_TEST_SUITE_P(ReplaceAndRemove, EndDuringATextWalkTest,
                                            TextWalkCase{"RemoveEveryFourBytes", 8, "aaaa", ""}),
                          [](const ::testing::TestParamInfo<TextWalkCase>& info) { return info.param.name; });
 
+// A line that does not stop half way (a copy of 16 MB) counts its work:
+// the look after it ends the frame, where plain lines would have run on to
+// the next look sixteen lines later.
+TEST_F(EndDuringALongLineTest, AnEndSignalIsSeenRightAfterALineThatCopiedMegabytes) {
+  SetText(1, std::string(16 * kMegabyte, 'a'));
+  RunAroundTheSignal({EventCommandCode::StringOperation, kStr0, BoundsOp(0) | kBoundsSourceString, kStr0 + 1});
+  ExpectTheFrameEndedForTheShutdown();
+  EXPECT_EQ(Text(0).size(), 16 * kMegabyte);
+}
+
 // A range of pictures in one line (shown from text, each can take long):
 // the range stops after the picture during which the end was asked. The
 // pictures here are shown from an image name, which takes no font; each one
