@@ -2,7 +2,9 @@
 #include "services/text/control_codes.h"
 
 #include <algorithm>
+#include <array>
 #include <string_view>
+#include <vector>
 
 #include "platform/text.h"
 
@@ -79,12 +81,20 @@ constexpr Escape kEscapes[] = {
 // that completes no escape is an ordinary character.
 bool IsEscapeLetter(char c) { return std::string_view("!-.<>AEN\\^abcfimprsuvw").find(c) != std::string_view::npos; }
 
+// The escapes of each letter in table order, so that a text of millions of
+// escapes is not matched against the whole table at each one.
+struct EscapesByLetter {
+  std::array<std::vector<const Escape*>, 256> of;
+  EscapesByLetter() {
+    for (const Escape& e : kEscapes) of[static_cast<unsigned char>(e.text[1])].push_back(&e);
+  }
+};
+
 const Escape* MatchEscape(const std::string& text, size_t pos) {
-  const char letter = text[pos + 1];
-  for (const Escape& e : kEscapes) {
-    if (e.text[1] != letter) continue;
-    if (pos + e.needs >= text.size() || pos + e.text.size() > text.size()) continue;
-    if (std::string_view(text).substr(pos, e.text.size()) == e.text) return &e;
+  static const EscapesByLetter index;
+  for (const Escape* e : index.of[static_cast<unsigned char>(text[pos + 1])]) {
+    if (pos + e->needs >= text.size() || pos + e->text.size() > text.size()) continue;
+    if (std::string_view(text).substr(pos, e->text.size()) == e->text) return e;
   }
   return nullptr;
 }
@@ -296,6 +306,8 @@ void ScanControlCodes(const std::string& text, std::vector<ControlCode>& codes, 
         report(ControlCode::OtherEscape, pos);
         ++pos;
       }
+    } else if (static_cast<unsigned char>(c) < 0x80) {
+      ++pos;  // one byte, without asking the platform
     } else {
       const int length = Platform::GetCharByteLength(kUtf8CodePage, std::string_view(text).substr(pos));
       pos += length < 1 ? 1 : static_cast<size_t>(length);
