@@ -109,10 +109,37 @@ std::string WithoutCr(const std::string& text) {
 std::string ReplaceEscaped(const std::string& text, const std::string& needle, const std::string& repl,
                            size_t limit = std::string::npos) {
   if (needle.empty()) return text;
-  const TextSearcher searcher(needle);
   std::string out;
   out.reserve(std::min(text.size(), limit));
   size_t copied = 0;
+  const size_t n = needle.size();
+  if (n <= 3 && needle[0] != kMarkerStart) {
+    // The walk of FindInEscapedText for short needles, here in line: a text
+    // whose every byte is an occurrence is one step per byte, not one search.
+    const char* data = text.data();
+    const size_t size = text.size();
+    size_t p = 0;
+    while (p + n <= size && out.size() < limit) {
+      if (data[p] == kMarkerStart) {
+        if (p + 1 >= size) break;
+        p += 1 + static_cast<uint8_t>(data[p + 1]);
+        continue;
+      }
+      if (data[p] != needle[0] || std::memcmp(data + p, needle.data(), n) != 0) {
+        ++p;
+        continue;
+      }
+      out.append(data + copied, p - copied);
+      out += repl;
+      const size_t walked = p + n - copied;
+      copied = p += n;
+      if (EndRequestedDuringWork(walked + repl.size())) break;
+    }
+    if (out.size() < limit) out.append(text, copied, std::string::npos);
+    if (out.size() > limit) out.resize(limit);
+    return out;
+  }
+  const TextSearcher searcher(needle);
   int32_t pos = FindInEscapedText(text, searcher, 0);
   while (pos >= 0 && out.size() < limit) {
     out.append(text, copied, static_cast<size_t>(pos) - copied);
