@@ -16,6 +16,7 @@
 #include "interpreter/event_context.h"
 #include "interpreter/variable_arithmetic.h"
 #include "mapworld/game_map.h"
+#include "services/end_look.h"
 #include "services/error_report.h"
 #include "services/game_random.h"
 
@@ -43,6 +44,9 @@ constexpr int64_t kDatabaseDataStride = 100;
 // type argument: the 100 that the types a database id names (0..99) give.
 // A value id there (a million and more) repeated one cell for minutes.
 constexpr int64_t kDatabaseFormRepeats = 100;
+// The work of one target of a range, counted for the look for a close: a
+// target costs about what walking 64 bytes of text does.
+constexpr size_t kWorkPerTarget = 64;
 
 uint32_t DrawRandom() { return GameRandom(RandomMode::Next); }
 
@@ -165,6 +169,9 @@ void OperateOnTargets(EventContext& context, const EventCommandLine& line, Repor
     return true;
   };
   for (int64_t at = first; at <= last; ++at) {
+    // A range over every cell of a database at its budget writes a hundred
+    // million targets, seconds of work: a close is looked for on the way.
+    if (count > 0 && EndRequestedDuringWork(kWorkPerTarget)) return;
     const int32_t baseId = databaseForm ? DatabaseTargetId(context, line) : static_cast<int32_t>(at);
     if (!skipsEmptyIds) {
       if (!operate(baseId)) return;

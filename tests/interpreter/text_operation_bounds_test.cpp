@@ -17,6 +17,7 @@
 #include "platform/window.h"
 #include "presentation/picture_list.h"
 #include "services/end_look.h"
+#include "gamedata/database/database.h"
 #include "tests/interpreter/interpreter_fixture.h"
 
 namespace {
@@ -259,6 +260,18 @@ TEST_F(EndDuringALongLineTest, AnEndSignalStopsARangeOfPictures) {
                                     [](const Game_Picture& p) { return p.creatorLine == 1; });
   EXPECT_GE(walked, 1);
   EXPECT_LT(walked, 100);
+}
+
+// A range over database cells (User type 0 grown to 10,000 rows of two
+// number fields: 20,000 targets, more work than one look's) stops once the
+// end was asked: the first rows are written, the last are not.
+TEST_F(EndDuringALongLineTest, AnEndSignalStopsARangeOfTargets) {
+  constexpr int32_t kConstants = 0x4 | 0x8, kRangeFlag = 0x10000, kUserType0 = 1000000000;
+  RunAroundTheSignal({EventCommandCode::VariableOperation, kUserType0, 6, 0, kConstants | kRangeFlag, 999999});
+  ExpectTheFrameEndedForTheShutdown();
+  ASSERT_EQ(g_UserDatabase.DataCount(0), 10000);
+  EXPECT_EQ(g_UserDatabase.GetNumber(0, 0, 0), 6);
+  EXPECT_NE(g_UserDatabase.GetNumber(0, 9999, 2), 6);
 }
 
 }  // namespace
