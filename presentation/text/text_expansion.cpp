@@ -29,6 +29,8 @@ constexpr int32_t kCommonSelfBase = 15000000;
 constexpr int32_t kSystemVariableBase = 9000000;
 constexpr int32_t kSystemStringBase = 9900000;
 constexpr int32_t kFirstCommonSelfString = 5, kLastCommonSelfString = 9;
+// Codes handled per part of a text (see ExpandControlCodes).
+constexpr size_t kCodesPerPart = 4096;
 // More bytes than this between "@" and the line feed cannot be a number.
 constexpr size_t kAtLineMaxDigits = 9;
 const char* const kNoTextAnswer = "<<ERROR>>";
@@ -109,6 +111,28 @@ bool PlainOpOf(ControlCode code, DisplayCode* op) {
   }
 }
 
+// The leading integer of bytes from..end (byteAt reads one) as a database
+// cell reads it. Leading zeros add nothing, and a twelfth significant digit
+// already saturates: the rest of a long run of digits is read, not kept.
+template <typename ByteAt>
+int32_t LeadingNumber(ByteAt byteAt, size_t from, size_t end) {
+  size_t i = from;
+  auto isSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  while (i < end && isSpace(byteAt(i))) ++i;
+  char digits[13];
+  size_t count = 0;
+  if (i < end && (byteAt(i) == '+' || byteAt(i) == '-')) digits[count++] = byteAt(i++);
+  size_t significant = 0;
+  for (; i < end && byteAt(i) >= '0' && byteAt(i) <= '9'; ++i) {
+    if (significant == 0 && byteAt(i) == '0') continue;
+    if (significant < 12) {
+      digits[count++] = byteAt(i);
+      ++significant;
+    }
+  }
+  return CsvTextToInt(std::string(digits, count));
+}
+
 // The text of one pass while its codes are replaced from the last to the
 // first: the start not yet reached is the original text, the rest (from the
 // code being replaced on) sits at the back of a buffer that grows at its
@@ -162,22 +186,12 @@ class ExpansionText {
   // copying the bytes.
   int32_t NumberAt(size_t from, size_t end) const {
     end = std::min(end, size());
-    size_t i = from;
-    auto isSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-    while (i < end && isSpace(at(i))) ++i;
-    std::string digits;
-    if (i < end && (at(i) == '+' || at(i) == '-')) digits.push_back(at(i++));
-    // Leading zeros add nothing, and a twelfth significant digit already
-    // saturates: the rest of a long run of digits is read, not kept.
-    size_t significant = 0;
-    for (; i < end && at(i) >= '0' && at(i) <= '9'; ++i) {
-      if (significant == 0 && at(i) == '0') continue;
-      if (significant < 12) {
-        digits.push_back(at(i));
-        ++significant;
-      }
+    // A number inside the rest (always, for the code being replaced) is
+    // read from its bytes directly.
+    if (from >= gap_) {
+      return LeadingNumber([rest = tail_.get() + front_, gap = gap_](size_t i) { return rest[i - gap]; }, from, end);
     }
-    return CsvTextToInt(digits);
+    return LeadingNumber([this](size_t i) { return at(i); }, from, end);
   }
 
   // Puts the finished text back where it came from.
@@ -430,22 +444,50 @@ std::string ExpandControlCodes(std::string text, const ExpansionSource& source, 
   CountWork(text.size());
   if (!MayHoldCodes(text)) return text;
 
+  // The codes are handled from the last to the first a part at a time: one
+  // walk finds where each part begins, and each part is walked again just
+  // before it is handled. Lists of every code of a text of millions took
+  // longer to fill (memory touched for the first time, grown again and
+  // again) than the codes took to handle.
   std::vector<ControlCode> codes;
-  std::vector<size_t> positions;
+  std::vector<size_t> positions, partStarts, lineBreaks;
   ExpansionText working(text);
   Expander expander(working, source);
   int32_t passes = 1;
   for (int32_t pass = 0; pass < passes; ++pass) {
-    codes.clear();
-    positions.clear();
-    ScanControlCodes(text, codes, positions, options.valueCodesOnly);
-    if (std::all_of(codes.begin(), codes.end(), [](ControlCode c) { return c == ControlCode::LineBreak; })) {
-      EraseAt(text, positions);
+    partStarts.clear();
+    lineBreaks.clear();
+    bool onlyLineBreaks = true;
+    size_t at = 0;
+    do {
+      partStarts.push_back(at);
+      codes.clear();
+      positions.clear();
+      at = ScanControlCodesFrom(text, at, kCodesPerPart, codes, positions, options.valueCodesOnly);
+      if (!onlyLineBreaks) continue;
+      if (std::all_of(codes.begin(), codes.end(), [](ControlCode c) { return c == ControlCode::LineBreak; })) {
+        lineBreaks.insert(lineBreaks.end(), positions.begin(), positions.end());
+      } else {
+        onlyLineBreaks = false;
+        std::vector<size_t>().swap(lineBreaks);
+      }
+    } while (at < text.size());
+    if (onlyLineBreaks) {
+      EraseAt(text, lineBreaks);
       continue;
     }
-    for (size_t k = codes.size(); k-- > 0;) {
-      working.MoveTo(positions[k]);
-      if (expander.Handle(codes[k], positions[k])) passes = 2;
+    // The text before the rest stays as it was until Finish, so a part is
+    // walked again on the same bytes the first walk saw.
+    for (size_t part = partStarts.size(); part-- > 0;) {
+      if (part + 1 < partStarts.size()) {
+        codes.clear();
+        positions.clear();
+        ScanControlCodesFrom(text, partStarts[part], kCodesPerPart, codes, positions, options.valueCodesOnly);
+      }
+      for (size_t k = codes.size(); k-- > 0;) {
+        working.MoveTo(positions[k]);
+        if (expander.Handle(codes[k], positions[k])) passes = 2;
+      }
     }
     working.Finish();
   }

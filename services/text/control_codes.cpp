@@ -77,24 +77,46 @@ constexpr Escape kEscapes[] = {
     {"\\pic[", ControlCode::PictureFileName, 4},
 };
 
-// Letters that begin an escape of the table: a backslash before one of them
-// that completes no escape is an ordinary character.
-bool IsEscapeLetter(char c) { return std::string_view("!-.<>AEN\\^abcfimprsuvw").find(c) != std::string_view::npos; }
-
 // The escapes of each letter in table order, so that a text of millions of
-// escapes is not matched against the whole table at each one.
-struct EscapesByLetter {
-  std::array<std::vector<const Escape*>, 256> of;
-  EscapesByLetter() {
-    for (const Escape& e : kEscapes) of[static_cast<unsigned char>(e.text[1])].push_back(&e);
+// escapes is not matched against the whole table at each one, and each
+// code's escape text, looked up by the code.
+struct EscapeIndex {
+  std::array<std::vector<const Escape*>, 256> byLetter;
+  // Letters that begin an escape of the table: a backslash before one of
+  // them that completes no escape is an ordinary character.
+  std::array<bool, 256> isLetter{};
+  std::array<std::string_view, 256> textOfCode{};
+  // The bytes the scanner stops at: a marker, a code's first byte, or the
+  // lead byte of a character of more than one byte.
+  std::array<bool, 256> stopsScan{};
+  EscapeIndex() {
+    for (size_t b = 0x80; b < 256; ++b) stopsScan[b] = true;
+    for (const char c : {kMarkerStart, '\r', '<', '\\'}) stopsScan[static_cast<unsigned char>(c)] = true;
+    for (const Escape& e : kEscapes) {
+      byLetter[static_cast<unsigned char>(e.text[1])].push_back(&e);
+      std::string_view& text = textOfCode[static_cast<size_t>(e.code)];
+      if (text.empty()) text = e.text;
+    }
+    for (const char c : std::string_view("!-.<>AEN\\^abcfimprsuvw")) isLetter[static_cast<unsigned char>(c)] = true;
+    textOfCode[static_cast<size_t>(ControlCode::AlignLeft)] = "<L>";
+    textOfCode[static_cast<size_t>(ControlCode::AlignCenter)] = "<C>";
+    textOfCode[static_cast<size_t>(ControlCode::AlignRight)] = "<R>";
   }
 };
 
-const Escape* MatchEscape(const std::string& text, size_t pos) {
-  static const EscapesByLetter index;
-  for (const Escape* e : index.of[static_cast<unsigned char>(text[pos + 1])]) {
-    if (pos + e->needs >= text.size() || pos + e->text.size() > text.size()) continue;
-    if (std::string_view(text).substr(pos, e->text.size()) == e->text) return e;
+const EscapeIndex& Escapes() {
+  static const EscapeIndex index;
+  return index;
+}
+
+const Escape* MatchEscape(const EscapeIndex& escapes, const std::string& text, size_t pos) {
+  for (const Escape* e : escapes.byLetter[static_cast<unsigned char>(text[pos + 1])]) {
+    const std::string_view want = e->text;
+    if (pos + e->needs >= text.size() || pos + want.size() > text.size()) continue;
+    // The backslash and the letter match already.
+    size_t i = 2;
+    while (i < want.size() && text[pos + i] == want[i]) ++i;
+    if (i == want.size()) return e;
   }
   return nullptr;
 }
@@ -145,9 +167,13 @@ constexpr MarkerDef kMarkers[] = {
 };
 
 const MarkerDef* FindMarker(uint8_t op) {
-  for (const MarkerDef& m : kMarkers)
-    if (static_cast<uint8_t>(m.op) == op) return &m;
-  return nullptr;
+  static const std::array<const MarkerDef*, 256> byOp = [] {
+    std::array<const MarkerDef*, 256> table{};
+    for (const MarkerDef& m : kMarkers)
+      if (table[static_cast<uint8_t>(m.op)] == nullptr) table[static_cast<uint8_t>(m.op)] = &m;
+    return table;
+  }();
+  return byOp[op];
 }
 
 uint8_t LengthOfLayout(MarkerOperands layout) {
@@ -204,14 +230,8 @@ bool IsDroppedSixByteOp(uint8_t op) {
 }  // namespace
 
 std::string EscapeTextOf(ControlCode code) {
-  for (const Escape& e : kEscapes)
-    if (e.code == code) return std::string(e.text);
-  switch (code) {
-    case ControlCode::AlignLeft: return "<L>";
-    case ControlCode::AlignCenter: return "<C>";
-    case ControlCode::AlignRight: return "<R>";
-    default: return {};
-  }
+  const auto c = static_cast<uint32_t>(code);
+  return c < 256 ? std::string(Escapes().textOfCode[c]) : std::string();
 }
 
 uint8_t MarkerLengthByte(uint8_t op) {
@@ -226,34 +246,36 @@ MarkerOperands MarkerLayout(DisplayCode op) {
 
 std::string MakeMarker(DisplayCode op, int32_t value) {
   const MarkerOperands layout = MarkerLayout(op);
-  std::string out;
-  out.push_back(kMarkerStart);
-  out.push_back(static_cast<char>(LengthOfLayout(layout)));
-  out.push_back(static_cast<char>(op));
+  // Built in place and made a text once: expansion makes millions of them.
+  char out[8];
+  size_t n = 0;
+  out[n++] = kMarkerStart;
+  out[n++] = static_cast<char>(LengthOfLayout(layout));
+  out[n++] = static_cast<char>(op);
   switch (layout) {
     case MarkerOperands::None: break;
-    case MarkerOperands::OneByte: out.push_back(static_cast<char>(value & 0xFF)); break;
+    case MarkerOperands::OneByte: out[n++] = static_cast<char>(value & 0xFF); break;
     case MarkerOperands::FaceSlot:
-      out.push_back(static_cast<char>((value + kMarkerDigitBias) & 0xFF));
-      out.push_back(kMarkerStart);
+      out[n++] = static_cast<char>((value + kMarkerDigitBias) & 0xFF);
+      out[n++] = kMarkerStart;
       break;
     case MarkerOperands::TwoDigits:
     case MarkerOperands::TwoDigitsEnd:
       // The first digit may pass 63 (moves store up to 10000): the drawer
       // reads it back as (byte - 14) x 64.
-      out.push_back(Digit(value / 64));
-      out.push_back(Digit(value % 64));
-      if (layout == MarkerOperands::TwoDigitsEnd) out.push_back(kMarkerStart);
+      out[n++] = Digit(value / 64);
+      out[n++] = Digit(value % 64);
+      if (layout == MarkerOperands::TwoDigitsEnd) out[n++] = kMarkerStart;
       break;
     case MarkerOperands::ThreeDigits:
     case MarkerOperands::ThreeDigitsEnd:
-      out.push_back(Digit(value >> 12));
-      out.push_back(Digit((value >> 6) & 63));
-      out.push_back(Digit(value & 63));
-      if (layout == MarkerOperands::ThreeDigitsEnd) out.push_back(kMarkerStart);
+      out[n++] = Digit(value >> 12);
+      out[n++] = Digit((value >> 6) & 63);
+      out[n++] = Digit(value & 63);
+      if (layout == MarkerOperands::ThreeDigitsEnd) out[n++] = kMarkerStart;
       break;
   }
-  return out;
+  return std::string(out, n);
 }
 
 size_t MarkerSpan(const std::string& text, size_t at) {
@@ -262,22 +284,29 @@ size_t MarkerSpan(const std::string& text, size_t at) {
   return at + span > text.size() ? 0 : span;
 }
 
-void ScanControlCodes(const std::string& text, std::vector<ControlCode>& codes, std::vector<size_t>& positions,
-                      bool valueCodesOnly) {
+size_t ScanControlCodesFrom(const std::string& text, size_t from, size_t maxCodes, std::vector<ControlCode>& codes,
+                            std::vector<size_t>& positions, bool valueCodesOnly) {
   const size_t size = text.size();
+  size_t found = 0;
   auto report = [&](ControlCode code, size_t at) {
     if (valueCodesOnly && !IsValueCode(code)) return;
     codes.push_back(code);
     positions.push_back(at);
+    ++found;
   };
-  size_t pos = 0;
-  while (pos < size) {
-    const char c = text[pos];
+  const EscapeIndex& escapes = Escapes();
+  const char* const data = text.data();
+  size_t pos = from;
+  while (pos < size && found < maxCodes) {
+    // Bytes that start nothing are stepped over without the tests below.
+    while (!escapes.stopsScan[static_cast<unsigned char>(data[pos])])
+      if (++pos == size) return size;
+    const char c = data[pos];
     if (c == kMarkerStart) {
       // A marker cut by the end of the text (a string command cut it, or a
       // damaged save) ends the walk instead of reading past the end.
       const size_t span = MarkerSpan(text, pos);
-      if (span == 0) return;
+      if (span == 0) return size;
       pos += span;
     } else if (c == '\r') {
       report(ControlCode::LineBreak, pos);
@@ -299,8 +328,8 @@ void ScanControlCodes(const std::string& text, std::vector<ControlCode>& codes, 
       } else if (text[pos + 1] == '\\') {
         report(ControlCode::EscapedBackslash, pos);
         pos += 2;
-      } else if (IsEscapeLetter(text[pos + 1])) {
-        if (const Escape* e = MatchEscape(text, pos)) report(e->code, pos);
+      } else if (escapes.isLetter[static_cast<unsigned char>(text[pos + 1])]) {
+        if (const Escape* e = MatchEscape(escapes, text, pos)) report(e->code, pos);
         ++pos;  // the escape's own bytes are scanned again: escapes nest
       } else {
         report(ControlCode::OtherEscape, pos);
@@ -313,6 +342,12 @@ void ScanControlCodes(const std::string& text, std::vector<ControlCode>& codes, 
       pos += length < 1 ? 1 : static_cast<size_t>(length);
     }
   }
+  return std::min(pos, size);
+}
+
+void ScanControlCodes(const std::string& text, std::vector<ControlCode>& codes, std::vector<size_t>& positions,
+                      bool valueCodesOnly) {
+  ScanControlCodesFrom(text, 0, SIZE_MAX, codes, positions, valueCodesOnly);
 }
 
 std::string UpgradeOldCodeMarkers(const std::string& text) {

@@ -153,6 +153,13 @@ size_t MarkerSpan(const std::string& text, size_t at);
 void ScanControlCodes(const std::string& text, std::vector<ControlCode>& codes, std::vector<size_t>& positions,
                       bool valueCodesOnly);
 
+// The same walk from offset from (0, or a place an earlier call returned)
+// that stops once maxCodes codes were appended; returns where the walk goes
+// on, the text's size when it ended. A text of millions of codes is handled
+// a part at a time without lists of all its codes.
+size_t ScanControlCodesFrom(const std::string& text, size_t from, size_t maxCodes, std::vector<ControlCode>& codes,
+                            std::vector<size_t>& positions, bool valueCodesOnly);
+
 // Turns every old marker (0x01 and the op, no length byte) into the current
 // form. Only for text stored by older formats: a current marker's length
 // byte 2 reads as the old Color op.
