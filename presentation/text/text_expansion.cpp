@@ -209,10 +209,12 @@ class ExpansionText {
   void Prepend(const char* bytes, size_t count) {
     if (count == 0) return;
     if (front_ < count) {
-      // The first growth takes room for the whole text: codes mostly
-      // shrink or keep its size.
+      // The first growth takes room for the whole text and half again
+      // (display codes made markers grow a text by up to a half, most by
+      // less), so that a text of codes is not moved to a larger buffer
+      // half way; room never written to is never given memory.
       const size_t used = capacity_ - front_;
-      const size_t grown = std::max({capacity_ * 2, used + count + 64, head_.size() + 64});
+      const size_t grown = std::max({capacity_ * 2, used + count + 64, head_.size() + head_.size() / 2 + 64});
       std::unique_ptr<char[]> buffer(new char[grown]);
       if (used > 0) std::memcpy(buffer.get() + (grown - used), tail_.get() + front_, used);
       tail_ = std::move(buffer);
@@ -220,9 +222,13 @@ class ExpansionText {
       capacity_ = grown;
     }
     front_ -= count;
-    std::memcpy(tail_.get() + front_, bytes, count);
+    char* const to = tail_.get() + front_;
+    // The few bytes of a marker or of the text between two codes are copied
+    // in the walk that looks for separators; long stretches in one copy.
+    if (count > 32) std::memcpy(to, bytes, count);
     for (size_t i = count; i-- > 0;) {
       const char c = bytes[i];
+      if (count <= 32) to[i] = c;
       if (c == ':' || c == ']') (c == ':' ? colons_ : closes_).push_back(capacity_ - (front_ + i));
     }
   }
