@@ -31,6 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<ControlCode> codes;
   std::vector<size_t> positions;
   ScanControlCodes(text, codes, positions, false);
+  // Walked in parts of two codes (as expansion walks long texts), the text
+  // gives what one walk gives.
+  std::vector<ControlCode> partCodes;
+  std::vector<size_t> partPositions;
+  for (size_t at = 0; at < size;) at = ScanControlCodesFrom(text, at, 2, partCodes, partPositions, false);
+  if (partCodes != codes || partPositions != positions) __builtin_trap();
   ScanControlCodes(text, codes, positions, true);
   for (size_t at : positions)
     if (at >= size) __builtin_trap();

@@ -91,6 +91,42 @@ TEST(ControlCodeScan, MarkerCutByTheEndEndsTheWalk) {
   EXPECT_TRUE(Scan(B({1, 0}) + "\\E").codes == std::vector<int32_t>{105});
 }
 
+// Expansion walks a long text in parts, each from where the last stopped:
+// the parts together must find what one walk finds, a part never more than
+// asked for, and the last part must end at the text's end (also where a cut
+// marker ends the walk).
+TEST(ControlCodeScan, WalkInPartsFindsWhatOneWalkFinds) {
+  const std::string kTexts[] = {
+      "\\\\v[1]\\q\\E<C>\r\\c[1]ab\\v[\\v[1]]",
+      "\xE3\x81\x82\\E\xC3\\N\xFF\\.\\v1[2]\\cself[3]<L",
+      B({1, 5, 22, '\\', '\\', 'v'}) + "\\E\\sp[1]\\space[2]\r\r" + B({1, 2, 5}) + "\\!",
+      "\\s[1]\\A+\\E" + B({1, 40, 2}) + "\\E\\N",
+      "plain text without codes",
+  };
+  for (const std::string& text : kTexts) {
+    for (const bool valueOnly : {false, true}) {
+      std::vector<ControlCode> whole;
+      std::vector<size_t> wholePositions;
+      ScanControlCodes(text, whole, wholePositions, valueOnly);
+      for (const size_t partSize : {size_t{1}, size_t{2}, size_t{3}}) {
+        SCOPED_TRACE(testing::Message() << text << " value only " << valueOnly << " part " << partSize);
+        std::vector<ControlCode> codes;
+        std::vector<size_t> positions;
+        size_t at = 0, parts = 0;
+        do {
+          const size_t before = codes.size();
+          at = ScanControlCodesFrom(text, at, partSize, codes, positions, valueOnly);
+          EXPECT_LE(codes.size() - before, partSize);
+          ASSERT_LE(at, text.size());
+          ASSERT_LT(++parts, text.size() + 2);
+        } while (at < text.size());
+        EXPECT_TRUE(codes == whole);
+        EXPECT_EQ(positions, wholePositions);
+      }
+    }
+  }
+}
+
 TEST(MarkerUpgrade, OldMarkersGainTheirLengthByte) {
   const struct {
     std::string old, now;
