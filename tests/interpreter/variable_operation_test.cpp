@@ -366,6 +366,64 @@ TEST_F(VariableOperationTest, ARangeGrowsATypeOnceAndReportsOnce) {
   EXPECT_EQ(RecordedErrorReports().size(), 1u);
 }
 
+// This event's self variables, run where no map event called the line, each
+// refuse with a report: the range shows one box with the number of its
+// refused targets, and goes on to write the map self variables after them.
+TEST_F(VariableOperationTest, ARangeOverThisEventsSelfVariablesWithoutAMapEventCountsItsTargets) {
+  const int32_t set = Flags(VariableAssignOp::Set, VariableCalcOp::Add) | kRange;
+  struct SelfRange {
+    int32_t first, count;
+    const char* countText;  // the count in the range's one report
+    int32_t writtenFirst, writtenLast;  // the map self ids written after them (none: 0, -1)
+  };
+  const SelfRange cases[] = {
+      {1100000, 9, "計10件", 0, -1},
+      {1100050, 99949, "計99950件", 0, -1},  // to the last of the ids
+      {1199995, 9, "計5件", 1200000, 1200004},
+  };
+  for (const SelfRange& c : cases) {
+    SCOPED_TRACE(c.first);
+    ClearRecordedErrorReports();
+    Run({c.first, 8, 0, set, c.count});
+    ASSERT_EQ(RecordedErrorReports().size(), 1u);
+    EXPECT_NE(RecordedErrorReports()[0].line1.find("呼出元マップEvがありませんでした"), std::string::npos);
+    EXPECT_EQ(RecordedErrorReports()[0].line3, std::string("（この範囲で同じようなエラーが") + c.countText + "）");
+    for (int32_t id = c.writtenFirst; id <= c.writtenLast; ++id) EXPECT_EQ(g_Variables.GetNumber(id), 8) << id;
+  }
+}
+
+// A range whose targets hold values but each read of an operand reports
+// (a database row the type lacks) writes every target and shows one box.
+TEST_F(VariableOperationTest, ARangeWhoseOperandReportsWritesEveryTarget) {
+  const int32_t missingRow = 1000005000;  // User type 0 has 3 rows
+  ClearRecordedErrorReports();
+  Run({1000010, missingRow, 7, Flags(VariableAssignOp::Set, VariableCalcOp::Add, kRightConst) | kRange, 4});
+  ASSERT_EQ(RecordedErrorReports().size(), 2u);  // and the frame's note of a missed database read
+  EXPECT_NE(RecordedErrorReports()[0].line3.find("（この範囲で同じようなエラーが計5件）"), std::string::npos)
+      << RecordedErrorReports()[0].line3;
+  // Every target gets the value the first one got.
+  const int32_t written = g_Variables.GetNumber(1000010);
+  EXPECT_NE(written, 0);
+  for (int32_t id = 1000011; id <= 1000014; ++id) EXPECT_EQ(g_Variables.GetNumber(id), written) << id;
+}
+
+// A range passes over the random-number ids without drawing, whether one
+// or many of them come before the ids it writes: the game's sequence of
+// random numbers is not moved by it.
+TEST_F(VariableOperationTest, ARangeDrawsNoNumberForTheRandomIdsItPassesOver) {
+  const int32_t set = Flags(VariableAssignOp::Set, VariableCalcOp::Add) | kRange;
+  const int32_t systemVariable0 = 9000000;
+  for (const int32_t first : {8000000, 8999998, 8999999}) {
+    SCOPED_TRACE(first);
+    GameRandom(RandomMode::Set, 12345);
+    g_Variables.SetNumber(systemVariable0, 0);
+    Run({first, 3, 0, set, systemVariable0 - first});
+    EXPECT_EQ(GameRandom(RandomMode::Get), 12345u);
+    EXPECT_EQ(g_Variables.GetNumber(systemVariable0), 3);
+  }
+  EXPECT_TRUE(RecordedErrorReports().empty());
+}
+
 // The database form names one cell; with the range flag its count (the type
 // argument) repeats it, at most 100 times: every type a database id names.
 // Mended: a type from a variable (2,000,000 and more) repeated it for
