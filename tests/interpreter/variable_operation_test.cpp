@@ -424,6 +424,25 @@ TEST_F(VariableOperationTest, ARangeDrawsNoNumberForTheRandomIdsItPassesOver) {
   EXPECT_TRUE(RecordedErrorReports().empty());
 }
 
+// The targets of a range in the rows a type lacks are all refused alike:
+// a range that stores nothing but draws a number for each target it works
+// on moves the game's random sequence (saved with the variables) the same
+// wherever in those rows it starts. User type 0 has 3 rows, number fields 0
+// and 2.
+TEST_F(VariableOperationTest, ARangeOverRowsATypeLacksDrawsAlikeWhereverItStarts) {
+  const int32_t drawNothingStored = Flags(12, VariableCalcOp::Random) | kRange;
+  std::vector<uint32_t> after;
+  for (const int32_t first : {1000000300, 1000000302, 1000000400}) {
+    GameRandom(RandomMode::Set, 12345);
+    Run({first, 5, 0, drawNothingStored, 1000000999 - first});
+    after.push_back(GameRandom(RandomMode::Get));
+  }
+  EXPECT_NE(after[0], 12345u);
+  EXPECT_EQ(after[1], after[0]);
+  EXPECT_EQ(after[2], after[0]);
+  EXPECT_EQ(g_UserDatabase.DataCount(0), 3);
+}
+
 // The database form names one cell; with the range flag its count (the type
 // argument) repeats it, at most 100 times: every type a database id names.
 // Mended: a type from a variable (2,000,000 and more) repeated it for
