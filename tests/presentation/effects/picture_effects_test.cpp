@@ -233,6 +233,36 @@ TEST_F(PictureEffectsTest, CopiesAndMovesOverRanges) {
   EXPECT_EQ(Numbers(), (std::vector<int32_t>{5, 10, 11, 12, 13, 14}));
 }
 
+// A range reaching the last number int32 can name is carried out to it:
+// every number from the first up to the last one there is gets its copy.
+TEST_F(PictureEffectsTest, CopiesAndMovesReachTheLastNumber) {
+  constexpr int32_t kLast = INT32_MAX;
+  struct RangeCase {
+    const char* what;
+    int32_t code, first, last;
+    std::vector<int32_t> numbers;  // shown afterwards, the source 5 included when kept
+  };
+  const RangeCase cases[] = {
+      {"copies onto the last three", E::CopyPictures, kLast - 2, kLast, {5, kLast - 2, kLast - 1, kLast}},
+      {"a copy onto the last alone", E::CopyPictures, kLast, kLast, {5, kLast}},
+      {"a range written downward from the last", E::CopyPictures, kLast, kLast - 3, {5, kLast}},
+      {"a move onto the last two", E::MovePictures, kLast - 1, kLast, {kLast - 1, kLast}},
+      {"a move onto the last alone", E::MovePictures, kLast, kLast, {kLast}},
+  };
+  for (const RangeCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetPictures();
+    ShowCells(5, 0, 3);
+    Effect(c.first, c.last, c.code, 5);
+    EXPECT_EQ(Numbers(), c.numbers);
+    for (int32_t n : c.numbers) {
+      const Game_Picture* copy = Picture(n);
+      ASSERT_NE(copy, nullptr) << n;
+      EXPECT_EQ(copy->pattern, 3) << n;
+    }
+  }
+}
+
 TEST_F(PictureEffectsTest, MaskUseOverARangeTouchesOnlyPicturesInIt) {
   for (int32_t n : {0, 1, 3, 4}) ShowCells(n);
   Effect(1, 3, kPictureEffectMaskOn, 0);
