@@ -719,4 +719,65 @@ TEST_F(RouteStepTest, AnApproachingEventStepsAtRandomWhenFarFromThePlayer) {
   EXPECT_TRUE(seenToward);
 }
 
+// On a looping map the player across the edge is near: the approaching
+// event draws toward them over the edge; the same places on a map that does
+// not loop that way are far, and it steps at random. The map is 40 x 30
+// half tiles.
+TEST_F(RouteStepTest, AnApproachingEventCountsThePlayerAcrossALoopingEdgeAsNear) {
+  const int32_t dx[8] = {0, -1, 1, 0, -1, 1, -1, 1}, dy[8] = {1, 0, 0, -1, 1, 1, -1, -1};
+  struct ApproachCase {
+    const char* what;
+    int32_t loop, x, y, playerX, playerY;
+    bool near;
+    int32_t towardX, towardY;  // the step toward the player when near
+  } cases[] = {
+      {"across the left edge", 1, 2, 10, 36, 10, true, -1, 0},
+      {"across the right edge", 3, 37, 10, 3, 10, true, 1, 0},
+      {"across the top edge", 2, 8, 2, 8, 27, true, 0, -1},
+      {"across the bottom edge", 3, 8, 27, 8, 3, true, 0, 1},
+      {"the top edge on a map looping across only", 1, 8, 2, 8, 27, false, 0, 0},
+      {"the left edge on a map looping down only", 2, 2, 10, 36, 10, false, 0, 0},
+      {"the top edge on a map not looping", 0, 8, 2, 8, 27, false, 0, 0},
+  };
+  EventPage page = maptest::Page("A.png", EventTrigger::ActionKey);
+  page.route.moveType = static_cast<uint8_t>(MoveType::ApproachPlayer);
+  bool seenToward = false;
+  for (const ApproachCase& c : cases) {
+    maptest::MapSettings settings;
+    settings.loop = c.loop;
+    maptest::UseMapSettings({settings});
+    MapData map = maptest::BlankMap(20, 15);
+    map.events.push_back(maptest::Event(1, 0, 0, {page}));
+    SetupMap(map, 0);
+    for (uint32_t seed = 1; seed <= 24; ++seed) {
+      SCOPED_TRACE(testing::Message() << c.what << ", seed " << seed);
+      GameRandom(RandomMode::Set, seed);
+      const uint32_t first = GameRandom(RandomMode::Next), second = GameRandom(RandomMode::Next);
+      GameRandom(RandomMode::Set, seed);
+      Game_Event& e = event();
+      e.SetPosition(c.x, c.y, true);
+      e.direction = kDirDown;
+      PlacePlayer(c.playerX, c.playerY);
+      e.UpdateApproachMovement();
+      int32_t wantX = c.x, wantY = c.y;
+      if (!c.near) {
+        wantX += dx[first & 7];
+        wantY += dy[first & 7];
+      } else if (first % 6 <= 3) {
+        wantX += c.towardX;
+        wantY += c.towardY;
+        seenToward = true;
+      } else if (first % 6 == 4) {
+        wantX += dx[second & 7];
+        wantY += dy[second & 7];
+      } else {
+        wantY += 1;  // forward, facing down
+      }
+      EXPECT_EQ(e.x, wantX);
+      EXPECT_EQ(e.y, wantY);
+    }
+  }
+  EXPECT_TRUE(seenToward);
+}
+
 }  // namespace
