@@ -255,6 +255,23 @@ TEST_F(ErrorBoxTest, ClosingTheWindowWhileWaitingQuits) {
   EXPECT_EQ(g_StepCounter, kStepCounterLimit);
 }
 
+// A report made once the window is closing (a save written at the end that
+// fails) is kept in the log, but draws no band over the last frame, leaves
+// the game's error text and the debug text alone, and waits for nobody.
+TEST_F(ErrorBoxTest, AReportWhileTheWindowClosesIsLoggedAndQuitsWithoutABand) {
+  Platform::Headless::RequestClose();
+  ASSERT_TRUE(Platform::IsClosing());
+  const int64_t frames = Platform::Headless::PresentedFrameCount();
+  ShowErrorBox(true, "a", "b", "c");
+  EXPECT_EQ(ReadFile("Game_ErrorLog.txt"), "a\r\nb\r\nc\r\n--------------------\r\n");
+  EXPECT_EQ(Platform::Headless::PresentedFrameCount(), frames);
+  EXPECT_TRUE(g_LastErrorText.empty()) << g_LastErrorText;
+  EXPECT_TRUE(g_DebugText.empty()) << g_DebugText;
+  EXPECT_EQ(g_polls, 0);
+  EXPECT_EQ(g_RuntimeState.sceneState, SceneState::Quit);
+  EXPECT_EQ(g_StepCounter, kStepCounterLimit);
+}
+
 TEST_F(ErrorBoxTest, ALogThatCannotBeOpenedIsKeptAndTheEntrySkipped) {
   std::filesystem::create_directories(folder_ + "Game_ErrorLog.txt/keep");
   Platform::InvalidateFolderCache();
