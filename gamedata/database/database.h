@@ -170,9 +170,12 @@ class Database {
   // The CSV text of rows first .. first + count - 1 of a type: UTF-8
   // signature, header line of quoted field names, one line per row; every
   // cell followed by a comma, quotes inside texts doubled, lines end CR LF.
-  std::string FormatCsv(int32_t type, int32_t first, int32_t count);
+  // A request to end the program stops it where it is, with *stoppedForEnd
+  // set (when given): the text is then incomplete.
+  std::string FormatCsv(int32_t type, int32_t first, int32_t count, bool* stoppedForEnd = nullptr);
   // Writes FormatCsv to path (UTF-8, relative to the current folder). False
-  // when the file could not be written.
+  // when the file could not be written, or was not because the program is
+  // ending (the old file stays whole).
   bool ExportCsv(const std::string& path, int32_t type, int32_t first, int32_t count);
   // Reads a CSV game file (archives included) and parses it; a missing file
   // is reported and gives 0.

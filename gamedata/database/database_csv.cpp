@@ -7,6 +7,7 @@
 #include "gamedata/basic_game_data.h"
 #include "gamedata/data_file.h"
 #include "platform/files.h"
+#include "services/end_look.h"
 #include "services/error_report.h"
 #include "services/file_writer.h"
 #include "services/path_utils.h"
@@ -38,6 +39,10 @@ size_t MarkerUnitLength(const std::string& text, size_t i, size_t end) {
   return i + length > end ? end - i : length;
 }
 
+// Work of one cell written or read beside its bytes (a number formatted or
+// parsed, a cell stored): tens of nanoseconds.
+constexpr size_t kCsvWorkPerCell = 64;
+
 // The title that names the game's "<<MYGAMES>>" folder.
 // CSV names are relative to the current folder (the game folder while the
 // game runs).
@@ -61,7 +66,8 @@ int32_t CsvTextToInt(const std::string& cell) {
   return static_cast<int32_t>(value);
 }
 
-std::string Database::FormatCsv(int32_t type, int32_t first, int32_t count) {
+std::string Database::FormatCsv(int32_t type, int32_t first, int32_t count, bool* stoppedForEnd) {
+  if (stoppedForEnd) *stoppedForEnd = false;
   const int32_t fields = FieldCount(type);
   std::string out = kCsvUtf8Signature;
   const DatabaseTypeDef* def = type >= 0 && type < static_cast<int32_t>(typeDefs.size())
@@ -79,6 +85,9 @@ std::string Database::FormatCsv(int32_t type, int32_t first, int32_t count) {
   const int64_t limit = std::max<int64_t>(DataCount(type), kDatabaseAddressableRows);
   const int64_t end = std::min<int64_t>(int64_t{first} + count, limit);
   const int64_t begin = std::max<int64_t>(first, end - limit);
+  // A type of a million rows, or of the texts' whole budget, takes seconds:
+  // a close is looked for after each cell.
+  size_t looked = out.size();
   for (int64_t d = begin; d < end; ++d) {
     const int32_t row = static_cast<int32_t>(d);
     for (int32_t i = 0; i < fields; ++i) {
@@ -90,6 +99,11 @@ std::string Database::FormatCsv(int32_t type, int32_t first, int32_t count) {
         out += Quoted(GetString(type, row, i));
         out += ",";
       }
+      if (EndRequestedDuringWork(kCsvWorkPerCell + (out.size() - looked))) {
+        if (stoppedForEnd) *stoppedForEnd = true;
+        return out;
+      }
+      looked = out.size();
     }
     out += "\r\n";
   }
@@ -101,7 +115,10 @@ bool Database::ExportCsv(const std::string& path, int32_t type, int32_t first, i
   // documents base), links resolved.
   EventPath resolved;
   if (!ResolveEventPath(path, CsvBaseFolder(), g_BasicGameData.GameTitle(), &resolved)) return false;
-  const std::string text = FormatCsv(type, first, count);
+  bool stoppedForEnd = false;
+  const std::string text = FormatCsv(type, first, count, &stoppedForEnd);
+  // Half a table is never written: the program ends with the file as it was.
+  if (stoppedForEnd) return false;
   // Through the one writer: a failed write leaves the old file whole and
   // is returned (the old code truncated first and could report success).
   return WriteWholeFileAtomically(resolved.full, text) == FileWriteResult::Ok;
@@ -170,6 +187,15 @@ int32_t Database::ParseCsv(const std::string& fullText, int32_t type, int32_t fi
       }
     }
   };
+  // A file at its budget holds tens of millions of cells, seconds of work:
+  // a close is looked for after each cell, and the reading stops where it
+  // is (the rows stored so far stay).
+  size_t looked = i;
+  auto endAsked = [&]() {
+    const size_t walked = i - looked;
+    looked = i;
+    return EndRequestedDuringWork(walked + (store ? kCsvWorkPerCell : 0));
+  };
   // Ends a line; true when enough rows were read.
   auto endLine = [&]() {
     cell.clear();
@@ -213,6 +239,7 @@ int32_t Database::ParseCsv(const std::string& fullText, int32_t type, int32_t fi
           cell.clear();
           ++column;
           state = CsvState::Start;
+          if (endAsked()) return done;
         }
         break;
       case '\n':
@@ -220,7 +247,7 @@ int32_t Database::ParseCsv(const std::string& fullText, int32_t type, int32_t fi
           if (store) cell += "\r\n";
         } else {
           if (state == CsvState::Plain) storeCell();
-          if (endLine()) return done;
+          if (endLine() || endAsked()) return done;
         }
         break;
       case '\r': break;

@@ -12,6 +12,7 @@
 #include "presentation/pictures/picture_watch.h"
 #include "presentation/text/text_expansion.h"
 #include "services/debug_text.h"
+#include "services/end_look.h"
 #include "services/game_globals.h"
 #include "services/text/control_codes.h"
 
@@ -61,13 +62,21 @@ int32_t ReadTint(EventContext& context, const EventCommandLine& line) {
   return (channels[0] << 16) + (channels[1] << 8) + channels[2];
 }
 
-// Walks the existing pictures of the range in number order.
+// Work of one picture moved, erased or cleared: a few hundred nanoseconds
+// (queueing a delayed move is the dearest).
+constexpr size_t kWorkPerExistingPicture = 256;
+
+// Walks the existing pictures of the range in number order. A range over a
+// million pictures takes a third of a second: a close is looked for on the
+// way, and the walk stops where it is.
 template <typename Action>
 void ForExisting(const PictureRange& range, Action action) {
   auto& list = g_PictureList.pictures;
   for (size_t i = static_cast<size_t>(FindPictureIndex(range.first)); i < list.size() && list[i].number <= range.last;
-       ++i)
+       ++i) {
+    if (EndRequestedDuringWork(kWorkPerExistingPicture)) return;
     action(list[i]);
+  }
 }
 
 bool ExecPicture(EventContext& context, const EventCommandLine& line) {

@@ -3,13 +3,16 @@
 // everywhere, removals with a long needle, graphic names of megabytes of
 // "/"): each now ends at once with the result it always had. And a request
 // to end the program arriving during a long line ends that line and the
-// frame, instead of waiting for the line to finish.
+// frame, instead of waiting for the line to finish: the walks of a text, a
+// range of targets or pictures, and a table exported or imported as CSV.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <stdlib.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/host/headless.h"
@@ -273,5 +276,78 @@ TEST_F(EndDuringALongLineTest, AnEndSignalStopsARangeOfTargets) {
   EXPECT_EQ(g_UserDatabase.GetNumber(0, 0, 0), 6);
   EXPECT_NE(g_UserDatabase.GetNumber(0, 9999, 2), 6);
 }
+
+// Lines that walk a whole table or the existing pictures of a range: each
+// stops once the end was asked, with a small part of its work done (an
+// export writes nothing at all: half a table is never written).
+constexpr int32_t kWalkRows = 10000, kWalkFields = 100, kWalkPictures = 100000;
+constexpr int32_t kWalkRange = 1 << 24;
+int32_t WalkDbFlags(int32_t direction) { return 0 << 8 | direction << 12; }  // changeable database
+
+void PrepareWideChangeableType() {
+  g_ChangeableDatabase.SetFieldCount(0, std::vector<uint8_t>(kWalkFields, 1), kWalkFields,
+                                     std::vector<int32_t>(kWalkFields, 0));
+  ASSERT_TRUE(g_ChangeableDatabase.ResizeType(0, kWalkRows));
+}
+void PrepareCsvFile(const std::string& folder) {
+  PrepareWideChangeableType();
+  std::string row;
+  for (int32_t i = 0; i < kWalkFields; ++i) row += "5,";
+  row += "\r\n";
+  std::ofstream out(folder + "/walk.csv", std::ios::binary);
+  out << "header\r\n";
+  for (int32_t r = 0; r < kWalkRows; ++r) out << row;
+}
+void PrepareExistingPictures() {
+  g_PictureList.pictures.assign(kWalkPictures, Game_Picture());
+  for (int32_t i = 0; i < kWalkPictures; ++i) g_PictureList.pictures[static_cast<size_t>(i)].number = i + 1;
+  g_PictureList.RebuildIndex();
+}
+double ShareOfRowsImported() {
+  int32_t stored = 0;
+  for (int32_t r = 0; r < g_ChangeableDatabase.DataCount(0); ++r)
+    stored += g_ChangeableDatabase.GetNumber(0, r, kWalkFields - 1) == 5 ? 1 : 0;
+  return double(stored) / kWalkRows;
+}
+template <typename Done>
+double ShareOfPictures(Done done) {
+  const auto& list = g_PictureList.pictures;
+  return double(std::count_if(list.begin(), list.end(), done)) / kWalkPictures;
+}
+
+struct LongWalkCase {
+  const char* name;
+  void (*prepare)(const std::string& folder);
+  std::vector<int32_t> args;
+  double (*doneShare)(const std::string& folder);
+};
+void PrintTo(const LongWalkCase& c, std::ostream* os) { *os << c.name; }
+class EndDuringALongWalkTest : public EndDuringALongLineTest, public ::testing::WithParamInterface<LongWalkCase> {};
+
+TEST_P(EndDuringALongWalkTest, AnEndSignalStopsTheWalk) {
+  GetParam().prepare(folder_);
+  RunAroundTheSignal(GetParam().args, {"walk.csv"});
+  ExpectTheFrameEndedForTheShutdown();
+  EXPECT_LT(GetParam().doneShare(folder_), 0.1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TablesAndPictures, EndDuringALongWalkTest,
+    ::testing::Values(
+        LongWalkCase{"CsvExportOfAWholeType", [](const std::string&) { PrepareWideChangeableType(); },
+                     {EventCommandCode::DbCsv, 0, 0, 0, WalkDbFlags(1), kWalkRows},
+                     [](const std::string& folder) { return std::filesystem::exists(folder + "/walk.csv") ? 1.0 : 0.0; }},
+        LongWalkCase{"CsvImportOfAWholeType", PrepareCsvFile,
+                     {EventCommandCode::DbCsv, 0, 0, 0, WalkDbFlags(0), kWalkRows},
+                     [](const std::string&) { return ShareOfRowsImported(); }},
+        LongWalkCase{"EraseOfARangeOfPictures", [](const std::string&) { PrepareExistingPictures(); },
+                     {EventCommandCode::Picture, 2 | kWalkRange, 1, 0, 0, 0, kWalkPictures},
+                     [](const std::string&) { return ShareOfPictures([](const Game_Picture& p) { return p.erasePending != 0; }); }},
+        // Frames 0, divisions 1x1, pattern 1, opacity 255, to x 5, y 5.
+        LongWalkCase{"MoveOfARangeOfPictures", [](const std::string&) { PrepareExistingPictures(); },
+                     {EventCommandCode::Picture, 1 | kWalkRange, 1, 0, 1, 1, 1, 255, 5, 5, 100, 0, 0, 0x646464, 0,
+                      kWalkPictures},
+                     [](const std::string&) { return ShareOfPictures([](const Game_Picture& p) { return p.x == 5; }); }}),
+    [](const ::testing::TestParamInfo<LongWalkCase>& info) { return info.param.name; });
 
 }  // namespace
