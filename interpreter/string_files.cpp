@@ -17,6 +17,7 @@
 #include "platform/files.h"
 #include "presentation/picture_list.h"
 #include "presentation/sound_manager.h"
+#include "services/end_look.h"
 #include "services/error_report.h"
 #include "services/file_writer.h"
 #include "services/game_globals.h"
@@ -350,6 +351,10 @@ void StringFileWrite(EventContext& context, const EventCommandLine& line, const 
   }
 }
 
+// Work of one name read from a folder (a system call's share, a copy): a
+// couple of microseconds.
+constexpr size_t kWorkPerListedName = 2048;
+
 std::string StringFolderList(const std::string& source) {
   const std::string folder = MarkersToEscapeText(source);
   EventPath path;
@@ -370,10 +375,19 @@ std::string StringFolderList(const std::string& source) {
                    folder, DescribeErrorLocation());
     return kErrorText;
   }
+  // A folder of a million names (a game may ship one) takes seconds to read
+  // and sort: a close is looked for after each name, and the list stops
+  // there, left as read.
   std::vector<std::string> names;
-  for (fs::directory_iterator it(fs::path(path.full), ec), end; !ec && it != end; it.increment(ec))
+  bool stoppedForEnd = false;
+  for (fs::directory_iterator it(fs::path(path.full), ec), end; !ec && it != end; it.increment(ec)) {
     names.push_back(it->path().filename().string());
-  std::sort(names.begin(), names.end(), ListOrder);
+    if (EndRequestedDuringWork(kWorkPerListedName)) {
+      stoppedForEnd = true;
+      break;
+    }
+  }
+  if (!stoppedForEnd) std::sort(names.begin(), names.end(), ListOrder);
   std::string out;
   for (size_t i = 0; i < names.size(); ++i) {
     if (i > 0) out.push_back('\n');

@@ -15,6 +15,7 @@
 #include "interpreter/commands/command_families.h"
 #include "interpreter/event_context.h"
 #include "platform/files.h"
+#include "services/end_look.h"
 #include "services/error_report.h"
 #include "services/path_utils.h"
 #include "services/text/control_codes.h"
@@ -156,6 +157,9 @@ bool ResolveRowAddress(const EventCommandLine& line, int32_t flags, Address& a) 
   return true;
 }
 
+// Work of one field of a row reset to its initial value: some nanoseconds.
+constexpr size_t kResetWorkPerField = 8;
+
 // Resets a whole changeable type to its rows as loaded. A type beyond the
 // loaded list is reported and left alone (reading the list there went past
 // its end).
@@ -167,7 +171,13 @@ void ResetWholeType(int32_t type) {
   }
   const int32_t rows = g_ChangeableDbLoadedDataCounts[static_cast<size_t>(type)];
   g_ChangeableDatabase.ResizeType(type, rows);
-  for (int32_t row = 0; row < rows; ++row) ResetChangeableDbType(type, row);
+  // A type of a million rows of a hundred fields takes most of a second: a
+  // close is looked for after each row, and the reset stops there.
+  const size_t workPerRow = kResetWorkPerField * static_cast<size_t>(std::max(g_ChangeableDatabase.FieldCount(type), 1));
+  for (int32_t row = 0; row < rows; ++row) {
+    ResetChangeableDbType(type, row);
+    if (EndRequestedDuringWork(workPerRow)) return;
+  }
 }
 
 // Negative numbers of a cell access are reported; `write` puts the number

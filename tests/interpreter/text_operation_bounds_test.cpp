@@ -4,7 +4,8 @@
 // "/"): each now ends at once with the result it always had. And a request
 // to end the program arriving during a long line ends that line and the
 // frame, instead of waiting for the line to finish: the walks of a text, a
-// range of targets or pictures, and a table exported or imported as CSV.
+// range of targets or pictures, a table exported, imported or reset, and a
+// folder listed.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -303,11 +304,28 @@ void PrepareExistingPictures() {
   for (int32_t i = 0; i < kWalkPictures; ++i) g_PictureList.pictures[static_cast<size_t>(i)].number = i + 1;
   g_PictureList.RebuildIndex();
 }
-double ShareOfRowsImported() {
-  int32_t stored = 0;
+void PrepareTypeFullOfFives() {
+  PrepareWideChangeableType();
+  for (int32_t r = 0; r < kWalkRows; ++r)
+    for (int32_t f = 0; f < kWalkFields; ++f) g_ChangeableDatabase.SetNumber(0, r, f, 5);
+  g_ChangeableDbLoadedDataCounts = {kWalkRows};
+}
+constexpr int32_t kWalkFolderNames = 20000;
+void PrepareFolderOfManyNames(const std::string& folder) {
+  std::filesystem::create_directories(folder + "/walk");
+  for (int32_t i = 0; i < kWalkFolderNames; ++i) std::ofstream(folder + "/walk/" + std::to_string(i));
+}
+int32_t RowsHoldingFive() {
+  int32_t rows = 0;
   for (int32_t r = 0; r < g_ChangeableDatabase.DataCount(0); ++r)
-    stored += g_ChangeableDatabase.GetNumber(0, r, kWalkFields - 1) == 5 ? 1 : 0;
-  return double(stored) / kWalkRows;
+    rows += g_ChangeableDatabase.GetNumber(0, r, kWalkFields - 1) == 5 ? 1 : 0;
+  return rows;
+}
+double ShareOfRowsImported() { return double(RowsHoldingFive()) / kWalkRows; }
+double ShareOfRowsReset() { return 1.0 - double(RowsHoldingFive()) / kWalkRows; }
+double ShareOfNamesListed() {
+  const std::string list = g_Variables.GetString(kStr0);
+  return list.empty() ? 0.0 : double(std::count(list.begin(), list.end(), '\n') + 1) / kWalkFolderNames;
 }
 template <typename Done>
 double ShareOfPictures(Done done) {
@@ -319,35 +337,50 @@ struct LongWalkCase {
   const char* name;
   void (*prepare)(const std::string& folder);
   std::vector<int32_t> args;
+  const char* fileName;  // the line's text: a CSV file or a folder
   double (*doneShare)(const std::string& folder);
 };
 void PrintTo(const LongWalkCase& c, std::ostream* os) { *os << c.name; }
-class EndDuringALongWalkTest : public EndDuringALongLineTest, public ::testing::WithParamInterface<LongWalkCase> {};
+class EndDuringALongWalkTest : public EndDuringALongLineTest, public ::testing::WithParamInterface<LongWalkCase> {
+ protected:
+  void TearDown() override {
+    g_ChangeableDbLoadedDataCounts = savedLoadedCounts_;
+    EndDuringALongLineTest::TearDown();
+  }
+  std::vector<int32_t> savedLoadedCounts_ = g_ChangeableDbLoadedDataCounts;
+};
 
 TEST_P(EndDuringALongWalkTest, AnEndSignalStopsTheWalk) {
   GetParam().prepare(folder_);
-  RunAroundTheSignal(GetParam().args, {"walk.csv"});
+  RunAroundTheSignal(GetParam().args, {GetParam().fileName});
   ExpectTheFrameEndedForTheShutdown();
-  EXPECT_LT(GetParam().doneShare(folder_), 0.1);
+  // Within one look's work of the start: an eighth of the reset, less of the rest.
+  EXPECT_LT(GetParam().doneShare(folder_), 0.25);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     TablesAndPictures, EndDuringALongWalkTest,
     ::testing::Values(
         LongWalkCase{"CsvExportOfAWholeType", [](const std::string&) { PrepareWideChangeableType(); },
-                     {EventCommandCode::DbCsv, 0, 0, 0, WalkDbFlags(1), kWalkRows},
+                     {EventCommandCode::DbCsv, 0, 0, 0, WalkDbFlags(1), kWalkRows}, "walk.csv",
                      [](const std::string& folder) { return std::filesystem::exists(folder + "/walk.csv") ? 1.0 : 0.0; }},
         LongWalkCase{"CsvImportOfAWholeType", PrepareCsvFile,
-                     {EventCommandCode::DbCsv, 0, 0, 0, WalkDbFlags(0), kWalkRows},
+                     {EventCommandCode::DbCsv, 0, 0, 0, WalkDbFlags(0), kWalkRows}, "walk.csv",
                      [](const std::string&) { return ShareOfRowsImported(); }},
+        LongWalkCase{"ResetOfAWholeType", [](const std::string&) { PrepareTypeFullOfFives(); },
+                     {EventCommandCode::DbOperation, 0, -2, 0, WalkDbFlags(0), 0}, "",
+                     [](const std::string&) { return ShareOfRowsReset(); }},
+        LongWalkCase{"ListingOfAFolder", PrepareFolderOfManyNames,
+                     {EventCommandCode::StringOperation, kStr0, BoundsOp(7), 0}, "walk",
+                     [](const std::string&) { return ShareOfNamesListed(); }},
         LongWalkCase{"EraseOfARangeOfPictures", [](const std::string&) { PrepareExistingPictures(); },
-                     {EventCommandCode::Picture, 2 | kWalkRange, 1, 0, 0, 0, kWalkPictures},
+                     {EventCommandCode::Picture, 2 | kWalkRange, 1, 0, 0, 0, kWalkPictures}, "",
                      [](const std::string&) { return ShareOfPictures([](const Game_Picture& p) { return p.erasePending != 0; }); }},
         // Frames 0, divisions 1x1, pattern 1, opacity 255, to x 5, y 5.
         LongWalkCase{"MoveOfARangeOfPictures", [](const std::string&) { PrepareExistingPictures(); },
                      {EventCommandCode::Picture, 1 | kWalkRange, 1, 0, 1, 1, 1, 255, 5, 5, 100, 0, 0, 0x646464, 0,
                       kWalkPictures},
-                     [](const std::string&) { return ShareOfPictures([](const Game_Picture& p) { return p.x == 5; }); }}),
+                     "", [](const std::string&) { return ShareOfPictures([](const Game_Picture& p) { return p.x == 5; }); }}),
     [](const ::testing::TestParamInfo<LongWalkCase>& info) { return info.param.name; });
 
 }  // namespace
