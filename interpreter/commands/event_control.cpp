@@ -14,6 +14,7 @@
 #include "mapworld/routes/move_command_codes.h"
 #include "platform/graphics.h"
 #include "presentation/system_state.h"
+#include "services/end_look.h"
 #include "services/error_report.h"
 #include "services/fatal_error.h"
 #include "services/game_globals.h"
@@ -103,14 +104,25 @@ bool ExecWaitForMoves(EventContext& context, const EventCommandLine&) {
   return true;
 }
 
+// Work of binding one route command beside its arguments: tens of
+// nanoseconds, as much again for each argument.
+constexpr size_t kWorkPerRouteCommand = 64, kWorkPerRouteArgument = 32;
+
 // A copy of the line's route with its value ids bound for the character it
-// moves: the route's self variables name that character's own.
-MoveRoute CopyMoveRoute(EventContext& context, const EventCommandLine& line) {
+// moves: the route's self variables name that character's own. A route of
+// millions of commands takes most of a second: a close is looked for on the
+// way, and a route left half bound (*stoppedForEnd) is not to be run.
+MoveRoute CopyMoveRoute(EventContext& context, const EventCommandLine& line, bool* stoppedForEnd) {
+  *stoppedForEnd = false;
   MoveRoute route = line.moveRoutes.empty() ? MoveRoute() : line.moveRoutes.front();
   const int32_t held = context.mapEventId;
   const int32_t target = context.FindCharacterId(Arg(line, 1));
   context.mapEventId = target;
   for (MoveCommand& command : route.commands) {
+    if (EndRequestedDuringWork(kWorkPerRouteCommand + kWorkPerRouteArgument * command.args.size())) {
+      *stoppedForEnd = true;
+      break;
+    }
     const bool namesVariable = command.code == static_cast<uint8_t>(MoveCommandCode::SetVariable) ||
                                command.code == static_cast<uint8_t>(MoveCommandCode::AddToVariable);
     for (size_t i = 0; i < command.args.size(); ++i) {
@@ -137,7 +149,9 @@ bool ExecMoveRoute(EventContext& context, const EventCommandLine& line) {
   if (characterId >= 0) character->Refresh(1);
   const MoveRoute& source = line.moveRoutes.front();
   if (source.routeOptions & kRouteWaitForCompletion) context.waitCharacterId = Arg(line, 1);
-  MoveRoute route = g_DataVersion >= kBoundRouteVersion ? CopyMoveRoute(context, line) : source;
+  bool stoppedForEnd = false;
+  MoveRoute route = g_DataVersion >= kBoundRouteVersion ? CopyMoveRoute(context, line, &stoppedForEnd) : source;
+  if (stoppedForEnd) return true;
   if (character->savedRoute.commands.empty()) {
     character->savedRoute = character->route;
     character->savedRouteIndex = character->routeIndex;

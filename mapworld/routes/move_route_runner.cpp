@@ -12,6 +12,7 @@
 #include "mapworld/map/world_settings.h"
 #include "mapworld/routes/move_command_codes.h"
 #include "presentation/sound_manager.h"
+#include "services/end_look.h"
 #include "services/error_report.h"
 #include "services/game_globals.h"
 #include "services/game_random.h"
@@ -174,6 +175,10 @@ void RunInstant(Game_Character& c, uint8_t code, const std::vector<int32_t>& arg
 }
 
 // One call of an interpreter on the character's current route.
+// Work of one instant route command (a copy of it, its arguments read, its
+// effect): about half a microsecond.
+constexpr size_t kWorkPerInstantCommand = 512;
+
 void RunRoute(Game_Character& c, Game_Event* custom) {
   const bool goOnWhileMoving = !custom && world::SystemValue(world::kSysRoutesRunWhileMoving) != 0;
   if (!goOnWhileMoving && (c.jumpFramesLeft > 0 || c.IsMoving())) return;
@@ -202,6 +207,10 @@ void RunRoute(Game_Character& c, Game_Event* custom) {
       case Kind::Instant:
         RunInstant(c, command.code, args);
         ++c.routeIndex;
+        // A route of millions of instant commands runs them all in one
+        // call, a second of work: a close is looked for on the way, and the
+        // route goes on from here at its next run.
+        if (EndRequestedDuringWork(kWorkPerInstantCommand)) return;
         continue;
       case Kind::Face:
         if (!c.fixedDirection) RunFace(c, command.code);

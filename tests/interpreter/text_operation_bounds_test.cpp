@@ -4,8 +4,8 @@
 // "/"): each now ends at once with the result it always had. And a request
 // to end the program arriving during a long line ends that line and the
 // frame, instead of waiting for the line to finish: the walks of a text, a
-// range of targets or pictures, a table exported, imported or reset, and a
-// folder listed.
+// range of targets or pictures, a table exported, imported or reset, a
+// folder listed, and a route bound or run.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -21,7 +21,9 @@
 #include "platform/window.h"
 #include "presentation/picture_list.h"
 #include "services/end_look.h"
+#include "gamedata/basic_game_data.h"
 #include "gamedata/database/database.h"
+#include "gamedata/event_command.h"
 #include "tests/interpreter/interpreter_fixture.h"
 
 namespace {
@@ -382,5 +384,51 @@ INSTANTIATE_TEST_SUITE_P(
                       kWalkPictures},
                      "", [](const std::string&) { return ShareOfPictures([](const Game_Picture& p) { return p.x == 5; }); }}),
     [](const ::testing::TestParamInfo<LongWalkCase>& info) { return info.param.name; });
+
+// A route of many commands in one line: binding its values for the
+// character, and running its instant commands, each stop once the end was
+// asked. A route left half bound is not given to the character.
+class EndDuringALongRouteTest : public EndDuringALongLineTest {
+ protected:
+  static constexpr int32_t kRouteCommands = 100000;
+  void TearDown() override {
+    g_Player = savedPlayer_;
+    g_BasicGameData.DataVersion() = savedVersion_;
+    EndDuringALongLineTest::TearDown();
+  }
+  // The signal, a line moving the player by the route, a line that must not run.
+  void RunARouteAroundTheSignal(uint8_t code, std::vector<int32_t> args) {
+    MoveCommand command;
+    command.code = code;
+    command.args = std::move(args);
+    constexpr int32_t kPlayer = -2;
+    auto lines = CommandListBuilder().Add(0, {995}).Add(0, {EventCommandCode::MoveRoute, kPlayer}).Add(0, {994}).Build();
+    lines[1].moveRoutes.push_back(MoveRoute());
+    lines[1].moveRoutes[0].commands.assign(kRouteCommands, command);
+    EventContext context;
+    context.Start(lines, -1, -1);
+    RunFrames(context, 1);
+  }
+  const Game_Player savedPlayer_ = g_Player;
+  const int32_t savedVersion_ = g_BasicGameData.DataVersion();
+};
+
+TEST_F(EndDuringALongRouteTest, AnEndSignalStopsTheBindingOfARoute) {
+  constexpr uint8_t kMoveDown = 0;
+  RunARouteAroundTheSignal(kMoveDown, std::vector<int32_t>(8, 5));
+  ExpectTheFrameEndedForTheShutdown();
+  EXPECT_NE(g_Player.route.commands.size(), static_cast<size_t>(kRouteCommands));
+}
+
+TEST_F(EndDuringALongRouteTest, AnEndSignalStopsARunOfInstantRouteCommands) {
+  // Data this old runs the route's values as stored: nothing is bound first.
+  g_BasicGameData.DataVersion() = 200;
+  constexpr uint8_t kStepAnimationOn = 32;
+  RunARouteAroundTheSignal(kStepAnimationOn, {});
+  ExpectTheFrameEndedForTheShutdown();
+  ASSERT_EQ(g_Player.route.commands.size(), static_cast<size_t>(kRouteCommands));
+  EXPECT_GT(g_Player.routeIndex, 0);
+  EXPECT_LT(g_Player.routeIndex, kRouteCommands / 4);
+}
 
 }  // namespace
