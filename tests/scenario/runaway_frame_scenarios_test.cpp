@@ -5,11 +5,9 @@
 
 #include <signal.h>
 
-#include <cstdlib>
 
 #include "interpreter/command_dispatch.h"
 #include "tests/scenario/scenario_harness.h"
-#include "tests/support/real_window.h"
 
 namespace {
 
@@ -72,11 +70,7 @@ TEST_F(RunawayFrameScenario, TheFrameBoundOfARunEndsTheRunawayFrameInOrder) {
 TEST_F(RunawayFrameScenario, SigtermEndsTheRunawayFrameOfAWindowInOrder) {
   ASSERT_TRUE(WriteGame(RunawayGame()));
   SignalOnceFileExists(SIGTERM, "a.txt");
-  const char* source = std::getenv("RUNNER_SOURCE_DIR");
-  const std::string leaks = std::string(source ? source : ".") + "/tests/scenario/window_leaks.supp";
-  std::vector<std::pair<std::string, std::string>> env = real_window::Settings();
-  env.insert(env.end(), {{"RUNNER_HEADLESS", "0"}, {"LSAN_OPTIONS", "suppressions=" + leaks}});
-  const scenario::RunResult run = Run(100000, {}, env, 60);
+  const scenario::RunResult run = Run(100000, {}, scenario::RealWindowRun(), 60);
   ASSERT_TRUE(run.signalSent) << run;
   ASSERT_FALSE(run.timedOut) << run;
   ExpectOrderlyEnd(run);

@@ -21,6 +21,7 @@
 #include "platform/graphics.h"
 #include "tests/platform/graphics/graphics_test_util.h"
 #include "tests/support/image_writer.h"
+#include "tests/support/real_window.h"
 
 extern char** environ;
 
@@ -361,6 +362,18 @@ bool ScenarioTest::Exists(const std::string& relative) const { return fs::exists
     return ::testing::AssertionFailure() << name << ": " << mismatches << " pixels differ (allowed "
                                          << allowedMismatches << ")" << first << "; frame kept in " << folder_;
   return ::testing::AssertionSuccess();
+}
+
+std::string WindowLeakSuppressions() {
+  const char* source = std::getenv("RUNNER_SOURCE_DIR");
+  return "suppressions=" + std::string(source ? source : ".") + "/tests/scenario/window_leaks.supp";
+}
+
+std::vector<std::pair<std::string, std::string>> RealWindowRun(std::vector<std::pair<std::string, std::string>> more) {
+  std::vector<std::pair<std::string, std::string>> env = real_window::Settings();
+  env.insert(env.end(), {{"RUNNER_HEADLESS", "0"}, {"LSAN_OPTIONS", WindowLeakSuppressions()}});
+  env.insert(env.end(), more.begin(), more.end());
+  return env;
 }
 
 }  // namespace scenario

@@ -87,6 +87,14 @@ struct RunResult {
 };
 std::ostream& operator<<(std::ostream& os, const RunResult& run);
 
+// The leak sanitizer's setting that leaves out what the window system's
+// libraries keep at exit ("suppressions=" and the project's list).
+std::string WindowLeakSuppressions();
+// The settings of a run in a real (off-screen) window: no headless mode,
+// the window system's leaks left out; `more` added after them.
+std::vector<std::pair<std::string, std::string>> RealWindowRun(
+    std::vector<std::pair<std::string, std::string>> more = {});
+
 // The basic game's sizes and places.
 constexpr int kTile = 16;
 constexpr int kScreenWidth = 320, kScreenHeight = 240;

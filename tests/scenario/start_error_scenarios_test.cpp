@@ -2,7 +2,6 @@
 // player still reads every box on standard error.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "tests/scenario/scenario_harness.h"
@@ -18,14 +17,12 @@ class StartErrorScenario : public scenario::ScenarioTest {};
 // with its caption and the answer taken, ahead of the vaguer database box.
 TEST_F(StartErrorScenario, TheFirstBoxOfAMistakenDataFolderReachesStandardError) {
   ASSERT_TRUE(WriteGame(scenario::BasicGame()));
-  const char* source = std::getenv("RUNNER_SOURCE_DIR");
-  const std::string leaks = std::string(source ? source : ".") + "/tests/scenario/window_leaks.supp";
   const scenario::RunResult run = Run(30, {"-f", "."},
                                       {{"RUNNER_HEADLESS", "0"},
                                        {"SDL_VIDEODRIVER", "offscreen"},
                                        {"DISPLAY", ""},
                                        {"WAYLAND_DISPLAY", ""},
-                                       {"LSAN_OPTIONS", "suppressions=" + leaks}});
+                                       {"LSAN_OPTIONS", scenario::WindowLeakSuppressions()}});
   EXPECT_EQ(run.exitCode, 1) << run;
   const std::string firstBox = "message box [Read error] (OK/Cancel, answered OK): The basic data file \"" +
                                folder_ + "./BasicData/Game.dat\" was not found.";

@@ -3,11 +3,9 @@
 // off-screen video driver, tests/support/real_window.h).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 
 #include "interpreter/command_dispatch.h"
 #include "tests/scenario/scenario_harness.h"
-#include "tests/support/real_window.h"
 
 namespace {
 
@@ -76,12 +74,7 @@ TEST_F(WindowScenario, TheWindowShowsTheFrameAHeadlessRunDraws) {
   ASSERT_TRUE(ScreenshotMatchesGolden("window_frame"));
 
   WriteInput(keys);
-  const char* source = std::getenv("RUNNER_SOURCE_DIR");
-  const std::string leaks = std::string(source ? source : ".") + "/tests/scenario/window_leaks.supp";
-  std::vector<std::pair<std::string, std::string>> env = real_window::Settings();
-  env.insert(env.end(), {{"RUNNER_HEADLESS", "0"},
-                         {"RUNNER_WINDOW_CAPTURE", folder_ + "window.png"},
-                         {"LSAN_OPTIONS", "suppressions=" + leaks}});
+  const auto env = scenario::RealWindowRun({{"RUNNER_WINDOW_CAPTURE", folder_ + "window.png"}});
   const scenario::RunResult windowed = Run(90, {}, env);
   ASSERT_EQ(windowed.exitCode, 0) << windowed;
   EXPECT_TRUE(ScreenshotMatchesGolden("window_frame"));

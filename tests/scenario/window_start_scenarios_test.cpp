@@ -4,13 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "tests/scenario/scenario_harness.h"
-#include "tests/support/real_window.h"
 
 namespace {
 
@@ -38,18 +36,12 @@ TEST_F(WindowStartScenario, TheStartScaleOfGameIniGivesAUsableWindow) {
       {"15", 160, 120},    // written as the label suggests: half the game's size, not 5 x 4 pixels
       {"0", 320, 240},     // the game's own
   };
-  const char* source = std::getenv("RUNNER_SOURCE_DIR");
-  const std::string leaks = std::string(source ? source : ".") + "/tests/scenario/window_leaks.supp";
   ASSERT_TRUE(WriteGame(scenario::BasicGame()));
   for (const StartScaleRow& row : rows) {
     SCOPED_TRACE(row.setting);
     ASSERT_TRUE(WriteFile("Game.ini", std::string("[DEFAULT]\r\nStart=0\r\nStart_Window_Scale[x0.1]=") + row.setting +
                                           "\r\n"));
-    std::vector<std::pair<std::string, std::string>> env = real_window::Settings();
-    env.insert(env.end(), {{"RUNNER_HEADLESS", "0"},
-                           {"RUNNER_WINDOW_CAPTURE", folder_ + "window.png"},
-                           {"LSAN_OPTIONS", "suppressions=" + leaks}});
-    const scenario::RunResult run = Run(20, {}, env);
+    const scenario::RunResult run = Run(20, {}, scenario::RealWindowRun({{"RUNNER_WINDOW_CAPTURE", folder_ + "window.png"}}));
     ASSERT_EQ(run.exitCode, 0) << run;
     EXPECT_EQ(WindowCapturePngSize(ReadFile("window.png")), std::make_pair(row.width, row.height));
   }
