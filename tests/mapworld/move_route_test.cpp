@@ -426,6 +426,42 @@ TEST_F(MoveRouteTest, FacingCommandsTowardAndAwayFromThePlayer) {
 // and stands on row y + 1).
 class RouteStepTest : public MoveRouteTest {
  protected:
+  // One approach step of the event from (x, y) facing down, the player at
+  // (px, py), for 24 seeds: far, a random step by the first draw; near, the
+  // first draw mod 6 picks: 0..3 (towardX, towardY), 4 a random step by the
+  // second draw, 5 forward. True when a seed stepped toward the player.
+  bool ExpectApproachSteps(int32_t x, int32_t y, int32_t px, int32_t py, bool near, int32_t towardX, int32_t towardY) {
+    const int32_t dx[8] = {0, -1, 1, 0, -1, 1, -1, 1}, dy[8] = {1, 0, 0, -1, 1, 1, -1, -1};
+    bool seenToward = false;
+    for (uint32_t seed = 1; seed <= 24; ++seed) {
+      SCOPED_TRACE(testing::Message() << "seed " << seed);
+      GameRandom(RandomMode::Set, seed);
+      const uint32_t first = GameRandom(RandomMode::Next), second = GameRandom(RandomMode::Next);
+      GameRandom(RandomMode::Set, seed);
+      Game_Event& e = event();
+      e.SetPosition(x, y, true);
+      e.direction = kDirDown;
+      PlacePlayer(px, py);
+      e.UpdateApproachMovement();
+      int32_t wantX = x, wantY = y;
+      if (!near) {
+        wantX += dx[first & 7];
+        wantY += dy[first & 7];
+      } else if (first % 6 <= 3) {
+        wantX += towardX;
+        wantY += towardY;
+        seenToward = true;
+      } else if (first % 6 == 4) {
+        wantX += dx[second & 7];
+        wantY += dy[second & 7];
+      } else {
+        wantY += 1;  // forward, facing down
+      }
+      EXPECT_EQ(e.x, wantX);
+      EXPECT_EQ(e.y, wantY);
+    }
+    return seenToward;
+  }
   void SetUp() override {
     MoveRouteTest::SetUp();
     MapData map = maptest::BlankMap(20, 15);
@@ -681,7 +717,6 @@ TEST_F(RouteStepTest, AnEventTouchEventStartsWhenItsRouteStepsIntoThePlayer) {
 // random; nearer, the draw mod 6 picks: 0..3 toward the player, 4 a random
 // step (by the next draw), 5 forward.
 TEST_F(RouteStepTest, AnApproachingEventStepsAtRandomWhenFarFromThePlayer) {
-  const int32_t dx[8] = {0, -1, 1, 0, -1, 1, -1, 1}, dy[8] = {1, 0, 0, -1, 1, 1, -1, -1};
   EventPage page = maptest::Page("A.png", EventTrigger::ActionKey);
   page.route.moveType = static_cast<uint8_t>(MoveType::ApproachPlayer);
   MapData map = maptest::BlankMap(30, 15);
@@ -689,32 +724,8 @@ TEST_F(RouteStepTest, AnApproachingEventStepsAtRandomWhenFarFromThePlayer) {
   Enter(map);
   bool seenToward = false;
   for (const int32_t distance : {19, 20, 30}) {
-    for (uint32_t seed = 1; seed <= 24; ++seed) {
-      SCOPED_TRACE(testing::Message() << "distance " << distance << " seed " << seed);
-      GameRandom(RandomMode::Set, seed);
-      const uint32_t first = GameRandom(RandomMode::Next), second = GameRandom(RandomMode::Next);
-      GameRandom(RandomMode::Set, seed);
-      Game_Event& e = event();
-      e.SetPosition(10, 10, true);
-      e.direction = kDirDown;
-      PlacePlayer(10 + distance, 10);
-      e.UpdateApproachMovement();
-      int32_t wantX = 10, wantY = 10;
-      if (distance >= 20) {
-        wantX += dx[first & 7];
-        wantY += dy[first & 7];
-      } else if (first % 6 <= 3) {
-        wantX += 1;  // toward the player, straight right
-        seenToward = true;
-      } else if (first % 6 == 4) {
-        wantX += dx[second & 7];
-        wantY += dy[second & 7];
-      } else {
-        wantY += 1;  // forward, facing down
-      }
-      EXPECT_EQ(e.x, wantX);
-      EXPECT_EQ(e.y, wantY);
-    }
+    SCOPED_TRACE(testing::Message() << "distance " << distance);
+    seenToward = ExpectApproachSteps(10, 10, 10 + distance, 10, distance < 20, 1, 0) || seenToward;
   }
   EXPECT_TRUE(seenToward);
 }
@@ -724,7 +735,6 @@ TEST_F(RouteStepTest, AnApproachingEventStepsAtRandomWhenFarFromThePlayer) {
 // not loop that way are far, and it steps at random. The map is 40 x 30
 // half tiles.
 TEST_F(RouteStepTest, AnApproachingEventCountsThePlayerAcrossALoopingEdgeAsNear) {
-  const int32_t dx[8] = {0, -1, 1, 0, -1, 1, -1, 1}, dy[8] = {1, 0, 0, -1, 1, 1, -1, -1};
   struct ApproachCase {
     const char* what;
     int32_t loop, x, y, playerX, playerY;
@@ -743,39 +753,14 @@ TEST_F(RouteStepTest, AnApproachingEventCountsThePlayerAcrossALoopingEdgeAsNear)
   page.route.moveType = static_cast<uint8_t>(MoveType::ApproachPlayer);
   bool seenToward = false;
   for (const ApproachCase& c : cases) {
+    SCOPED_TRACE(c.what);
     maptest::MapSettings settings;
     settings.loop = c.loop;
     maptest::UseMapSettings({settings});
     MapData map = maptest::BlankMap(20, 15);
     map.events.push_back(maptest::Event(1, 0, 0, {page}));
     SetupMap(map, 0);
-    for (uint32_t seed = 1; seed <= 24; ++seed) {
-      SCOPED_TRACE(testing::Message() << c.what << ", seed " << seed);
-      GameRandom(RandomMode::Set, seed);
-      const uint32_t first = GameRandom(RandomMode::Next), second = GameRandom(RandomMode::Next);
-      GameRandom(RandomMode::Set, seed);
-      Game_Event& e = event();
-      e.SetPosition(c.x, c.y, true);
-      e.direction = kDirDown;
-      PlacePlayer(c.playerX, c.playerY);
-      e.UpdateApproachMovement();
-      int32_t wantX = c.x, wantY = c.y;
-      if (!c.near) {
-        wantX += dx[first & 7];
-        wantY += dy[first & 7];
-      } else if (first % 6 <= 3) {
-        wantX += c.towardX;
-        wantY += c.towardY;
-        seenToward = true;
-      } else if (first % 6 == 4) {
-        wantX += dx[second & 7];
-        wantY += dy[second & 7];
-      } else {
-        wantY += 1;  // forward, facing down
-      }
-      EXPECT_EQ(e.x, wantX);
-      EXPECT_EQ(e.y, wantY);
-    }
+    seenToward = ExpectApproachSteps(c.x, c.y, c.playerX, c.playerY, c.near, c.towardX, c.towardY) || seenToward;
   }
   EXPECT_TRUE(seenToward);
 }
