@@ -125,6 +125,9 @@ bool GetDisplayUsableBounds(int index, DisplayRect* bounds);
 int DisplayUnderPointer();
 // Client size of a maximised window on the selected display.
 void GetDesktopClientSize(int* width, int* height);
+// The client size a window of the given frame has on a display's usable
+// area (a display right of or below the first starts past 0).
+void ClientSizeWithin(const DisplayRect& usable, int frameW, int frameH, int* width, int* height);
 // Colour depth of the desktop in bits per pixel (32 normally).
 int GetDesktopColorDepth();
 

@@ -330,8 +330,12 @@ void GetDesktopClientSize(int* width, int* height) {
     frameW = kFrameAllowanceW;
     frameH = kFrameAllowanceH;
   }
-  if (width) *width = std::max(0, r.right - r.left - frameW);
-  if (height) *height = std::max(0, r.bottom - r.top - frameH);
+  ClientSizeWithin(r, frameW, frameH, width, height);
+}
+
+void ClientSizeWithin(const DisplayRect& usable, int frameW, int frameH, int* width, int* height) {
+  if (width) *width = std::max(0, usable.right - usable.left - frameW);
+  if (height) *height = std::max(0, usable.bottom - usable.top - frameH);
 }
 
 int GetDesktopColorDepth() {

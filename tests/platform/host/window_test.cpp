@@ -104,6 +104,23 @@ TEST_F(WindowTest, DesktopClientSizeLeavesRoomForTheFrame) {
   EXPECT_EQ(h, usableH);
 }
 
+// The usable area of a display beside or below the first starts past 0:
+// the client size is the area's own less the frame, never larger.
+TEST(ClientSizeWithin, TakesTheAreasOwnSizeLessTheFrameWhereverTheDisplayStands) {
+  struct Row {
+    Platform::DisplayRect usable;
+    int frameW, frameH, width, height;
+  };
+  for (const Row& row : {Row{{0, 0, 1920, 1040}, 8, 40, 1912, 1000}, Row{{1920, 0, 3840, 1040}, 8, 40, 1912, 1000},
+                         Row{{0, 1080, 1280, 2064}, 0, 0, 1280, 984}, Row{{-1280, -200, 0, 824}, 8, 40, 1272, 984},
+                         Row{{100, 100, 104, 120}, 8, 40, 0, 0}}) {
+    int w = -1, h = -1;
+    Platform::ClientSizeWithin(row.usable, row.frameW, row.frameH, &w, &h);
+    EXPECT_EQ(w, row.width) << row.usable.left << "," << row.usable.top;
+    EXPECT_EQ(h, row.height) << row.usable.left << "," << row.usable.top;
+  }
+}
+
 TEST_F(WindowTest, CursorAndMouseWarp) {
   ASSERT_EQ(Platform::StartUp(), 0);
   EXPECT_TRUE(Platform::IsCursorVisible());
