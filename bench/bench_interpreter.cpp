@@ -237,6 +237,7 @@ BENCHMARK(BM_TakeLastCharacter)->Arg(1 << 14)->Arg(1 << 17)->Unit(benchmark::kMi
 // rows), against a range over the game's hundred normal variables, both in
 // the same run. The whole line must stay well under a second.
 constexpr int32_t kSetConstantsRange = 0x10000 | 0xC;
+constexpr int32_t kSetVariableRange = 0x10000 | 0x8;  // A from a variable, B constant
 void BM_RangeOverEveryIdOverHundredVariables(benchmark::State& state) {
   SetUpGame();
   Database user;
@@ -267,5 +268,58 @@ void BM_RangeOverEveryIdOverHundredVariables(benchmark::State& state) {
   g_UserDatabase.CopyFrom(Database());
 }
 BENCHMARK(BM_RangeOverEveryIdOverHundredVariables)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One line setting every held cell of a User database at its budget (100
+// types of 10,000 rows of 100 number fields: 100 million targets) to a
+// constant, and to a variable, against the same line over a hundred
+// variables in the same run.
+void BM_RangeOverEveryHeldDatabaseCell(benchmark::State& state) {
+  SetUpGame();
+  {
+    Database user;
+    gamefiles::AddSimpleType(user, {"Full", std::vector<int32_t>(100, 1000), {}, {}, {}, {}, {}, 0});
+    for (int32_t k = 0; k < 100; ++k) user.types[0].fieldSlots[static_cast<size_t>(k)] = 1000 + k;
+    user.types[0].data.assign(kDatabaseAddressableRows, DatabaseData{std::vector<int32_t>(100, 0), {}});
+    user.typeDefs[0].dataNames.assign(kDatabaseAddressableRows, std::string());
+    for (int32_t t = 1; t < 100; ++t) {
+      user.types.push_back(user.types[0]);
+      user.typeDefs.push_back(user.typeDefs[0]);
+    }
+    g_UserDatabase.MoveFrom(user);
+  }
+  // Set to a constant, and set to variable 0 (read again for every target).
+  auto lineOf = [](int32_t first, int32_t last, int32_t value, bool fromVariable) {
+    return gamefiles::CommandListBuilder()
+        .Add(0, {C::VariableOperation, first, fromVariable ? kVar0 : value, 0,
+                 fromVariable ? kSetVariableRange : kSetConstantsRange, last - first})
+        .Build();
+  };
+  double everySeconds = 0, hundredSeconds = 0, fromVariableSeconds = 0;
+  int32_t value = 5;
+  for (auto _ : state) {
+    ++value;
+    for (int form : {0, 1, 2}) {  // a hundred variables, every cell, every cell from a variable
+      const auto line = form == 0 ? lineOf(kVar0 + 1, kVar0 + 100, value, false)
+                                  : lineOf(1000000000, 1099999999, value + (form == 2), form == 2);
+      g_Variables.Reset();
+      g_Variables.SetNumber(kVar0, value + 1);
+      EventContext context;
+      context.Start(line, -1, -1);
+      g_StepCounter = 0;
+      const double start = ThreadSeconds();
+      context.ExecuteCommands();
+      (form == 0 ? hundredSeconds : form == 1 ? everySeconds : fromVariableSeconds) += ThreadSeconds() - start;
+      if (form > 0 && g_UserDatabase.GetNumber(99, 9999, 99) != value + (form == 2))
+        state.SkipWithError("the last cell was not written");
+    }
+  }
+  const double rounds = static_cast<double>(state.iterations());
+  state.counters["every_cell_seconds"] = everySeconds / rounds;
+  state.counters["every_cell_over_hundred"] = everySeconds / hundredSeconds;
+  state.counters["from_variable_seconds"] = fromVariableSeconds / rounds;
+  state.counters["from_variable_over_hundred"] = fromVariableSeconds / hundredSeconds;
+  g_UserDatabase.CopyFrom(Database());
+}
+BENCHMARK(BM_RangeOverEveryHeldDatabaseCell)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace

@@ -182,4 +182,7 @@ inline constexpr int32_t kThisEventAttributeFirst = 9190000;
 inline constexpr int32_t kThisEventAttributeLast = 9199999;
 inline constexpr int32_t kEventAttributeBase = 9100000;
 inline constexpr int32_t kRandomBase = 8000000;
+// The normal variables and their spare sets.
+inline constexpr int32_t kNormalVariableFirst = 2000000;
+inline constexpr int32_t kNormalVariableLast = 2999999;
 }  // namespace ValueId

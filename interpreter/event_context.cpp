@@ -315,6 +315,12 @@ bool Watched(int32_t id) { return g_DebugWindowOpen && !g_ValWatchSet.empty() &&
 
 }  // namespace
 
+void EventContext::SelectMapForNumberAccess() const { SelectMapForAccess(*this); }
+
+bool EventContext::WatchesValue(int32_t id) { return Watched(id); }
+
+bool EventContext::WatchesAnyValue() { return g_DebugWindowOpen && !g_ValWatchSet.empty(); }
+
 int32_t EventContext::GetNumber(int32_t id) {
   if (id < ValueId::kLiteralLimit) return id;
   if (id >= ValueId::kThisEventSelfFirst && id <= ValueId::kThisEventSelfLast && mapEventId < 0) return 0;

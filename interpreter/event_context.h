@@ -138,6 +138,13 @@ class EventContext : public EventContextFields {
   // The id after the rewriting of the relative ranges (for handlers that
   // resolve an id once and use it several times).
   int32_t RewriteId(int32_t id) const;
+  // For a walk that reads and writes held database cells itself: what
+  // GetNumber and SetNumber do beside the cell (the map chosen for the
+  // access), and whether the write of an absolute id must go through
+  // SetNumber (the debug window watches it).
+  void SelectMapForNumberAccess() const;
+  static bool WatchesValue(int32_t id);
+  static bool WatchesAnyValue();
 
   // The CharacterId the value id names (-2 player, -3..-7 followers, 0 and
   // above map events), or kNoCharacter when it names none.

@@ -85,6 +85,11 @@ int32_t CosineOf(double tenths) {
 }
 
 std::optional<int32_t> AssignInteger(int32_t assign, int32_t t, int32_t r, int32_t a, int32_t b) {
+  if (!AssignmentStores(assign)) return std::nullopt;
+  return AssignedInteger(assign, t, r, a, b);
+}
+
+int32_t AssignedInteger(int32_t assign, int32_t t, int32_t r, int32_t a, int32_t b) {
   switch (assign) {
     case VariableAssignOp::Set: return r;
     case VariableAssignOp::Add: return ClampValue(int64_t{t} + r);
@@ -100,11 +105,16 @@ std::optional<int32_t> AssignInteger(int32_t assign, int32_t t, int32_t r, int32
     case VariableAssignOp::Angle: return AngleOf(a, b);
     case VariableAssignOp::Sine: return SineOf(r);
     case VariableAssignOp::Cosine: return CosineOf(r);
-    default: return std::nullopt;
+    default: return t;  // the codes that store nothing keep the target
   }
 }
 
 std::optional<int32_t> AssignReal(int32_t assign, int32_t t, double x, int32_t a, int32_t b) {
+  if (!AssignmentStores(assign)) return std::nullopt;
+  return AssignedReal(assign, t, x, a, b);
+}
+
+int32_t AssignedReal(int32_t assign, int32_t t, double x, int32_t a, int32_t b) {
   const int32_t whole = TruncClamp(x);
   switch (assign) {
     case VariableAssignOp::Set: return whole;
@@ -124,6 +134,6 @@ std::optional<int32_t> AssignReal(int32_t assign, int32_t t, double x, int32_t a
     case VariableAssignOp::Angle: return AngleOf(a, b);
     case VariableAssignOp::Sine: return SineOf(x);
     case VariableAssignOp::Cosine: return CosineOf(x);
-    default: return std::nullopt;
+    default: return t;  // the codes that store nothing keep the target
   }
 }

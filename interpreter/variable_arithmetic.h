@@ -70,6 +70,13 @@ double CalculateReal(int32_t calc, int32_t a, int32_t b);
 // 12..15. Angle uses A and B; the others use the calculation result.
 std::optional<int32_t> AssignInteger(int32_t assign, int32_t t, int32_t r, int32_t a, int32_t b);
 std::optional<int32_t> AssignReal(int32_t assign, int32_t t, double x, int32_t a, int32_t b);
+// Whether the assignment code stores a value (Set .. Cosine).
+inline bool AssignmentStores(int32_t assign) { return assign >= VariableAssignOp::Set && assign <= VariableAssignOp::Cosine; }
+// The value of a code that stores one, as a plain number: a walk over
+// millions of targets calls these (the optional, built in memory and read
+// back as one word, cost more than the arithmetic).
+int32_t AssignedInteger(int32_t assign, int32_t t, int32_t r, int32_t a, int32_t b);
+int32_t AssignedReal(int32_t assign, int32_t t, double x, int32_t a, int32_t b);
 
 // The angle of the vector (a, b) in tenths of a degree, 0..3599.
 int32_t AngleOf(int32_t a, int32_t b);

@@ -187,6 +187,18 @@ RefusedRun RefusedAlikeFrom(int32_t id, int32_t last) {
   return {end, end > id ? int64_t{end} - id : 0};
 }
 
+bool HeldDatabaseRowAt(int32_t id, int32_t last, HeldDatabaseRow* row) {
+  DatabaseCellId cell;
+  if (!DecodeDatabaseId(id, &cell) || last < id) return false;
+  const Database& db = *cell.database;
+  if (cell.type >= db.TypeCount() || cell.data >= db.DataCount(cell.type) || cell.field >= db.FieldCount(cell.type))
+    return false;
+  const int32_t rowEnd = std::min(db.FieldCount(cell.type) - 1, 99);
+  *row = {cell.database, cell.type, cell.data, cell.field,
+          static_cast<int32_t>(std::min<int64_t>(rowEnd, int64_t{cell.field} + (int64_t{last} - id)))};
+  return true;
+}
+
 void GrowDatabaseTypeForRange(int32_t id, int32_t last) {
   DatabaseCellId cell;
   if (!DecodeDatabaseId(id, &cell) || last < id) return;

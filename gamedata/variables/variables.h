@@ -104,6 +104,15 @@ struct RefusedRun {
 };
 RefusedRun RefusedAlikeFrom(int32_t id, int32_t last);
 
+// A held row of a database that a range of targets walks field by field:
+// the row of the database cell id, when the id names a field the row holds,
+// and the fields from id's to the row's last one, or to last when sooner.
+struct HeldDatabaseRow {
+  Database* database = nullptr;
+  int32_t type = 0, data = 0, firstField = 0, lastField = 0;
+};
+bool HeldDatabaseRowAt(int32_t id, int32_t last, HeldDatabaseRow* row);
+
 // Before a range of targets writes the database cell id, past its type's
 // last row: grows the type at once to the rows the range's targets up to
 // `last` write (writing them one by one grew it a row at a time, and every

@@ -36,6 +36,11 @@ void RegisterDownloadCommands();              // download.cpp: 260
 void RegisterFileOperationCommands();         // file_operation.cpp: 1000
 void RegisterSystemCommands();                // system_commands.cpp: 1001, 1002, 10001
 
+// variables.cpp: whether a range walks the cells of a held database row in
+// place (on); off, every target takes the path of a lone one. The two give
+// the same results, and a test compares them.
+extern bool g_RangesWalkHeldRowsInPlace;
+
 // Hooks of the frame run.
 // string_input.cpp: serves the context's open text input for this frame;
 // true while it is still being edited (the context's frame ends there).

@@ -9,6 +9,7 @@
 
 #include "catalogue/catalog_format.h"
 #include "catalogue/text_catalogue.h"
+#include "gamedata/database/database.h"
 #include "gamedata/variables/variables.h"
 #include "interpreter/command_dispatch.h"
 #include "interpreter/commands/command_families.h"
@@ -125,6 +126,32 @@ void OperateOnTargets(EventContext& context, const EventCommandLine& line, Repor
   // A range passes over the ids no store holds; a single target and an
   // indirect one are processed (the indirect one reports and ends there).
   const bool skipsEmptyIds = count > 0 && !databaseForm && !Flag(flags, TargetIndirect);
+  const bool clampsSixDigits = Flag(flags, ClampSixDigits) && assign != VariableAssignOp::Angle;
+  // The value a target takes from its old one and the operands (through the
+  // calculation's result, r or x in real arithmetic); none for the
+  // assignment codes that store nothing.
+  auto assignFrom = [&](int32_t target, const Operands& operands, int32_t r, double x) -> std::optional<int32_t> {
+    std::optional<int32_t> value = Flag(flags, RealNumber) ? AssignReal(assign, target, x, operands.a, operands.b)
+                                                           : AssignInteger(assign, target, r, operands.a, operands.b);
+    if (value && clampsSixDigits) value = ClampSixDigitValue(*value);
+    return value;
+  };
+  auto valueFor = [&](int32_t target, const Operands& operands) -> std::optional<int32_t> {
+    if (Flag(flags, RealNumber)) return assignFrom(target, operands, 0, CalculateReal(calc, operands.a, operands.b));
+    return assignFrom(target, operands, CalculateInteger(calc, operands.a, operands.b, DrawRandom), 0.0);
+  };
+  // Constants and normal variables, read directly, with a calculation that
+  // draws nothing, give every target of a held database row the same
+  // operands and result (the walk of a row writes no variable): they are
+  // read once a row, and the row's cells are walked in place.
+  auto readsAlike = [](int32_t arg, bool constant, bool indirect) {
+    return !indirect && (constant || (arg >= ValueId::kNormalVariableFirst && arg <= ValueId::kNormalVariableLast));
+  };
+  const bool invariant = readsAlike(Arg(line, 2), Flag(flags, LeftConstant), Flag(flags, LeftIndirect)) &&
+                         readsAlike(Arg(line, 3), Flag(flags, RightConstant), Flag(flags, RightIndirect)) &&
+                         (Flag(flags, RealNumber) || calc != VariableCalcOp::Random);
+  const bool watching = EventContext::WatchesAnyValue();
+  const bool storesNothing = !AssignmentStores(assign);
   // One target; false when a report ends the command.
   auto operate = [&](int32_t baseId) {
     const int32_t id = Flag(flags, TargetIndirect) ? context.GetNumber(baseId) : baseId;
@@ -155,17 +182,29 @@ void OperateOnTargets(EventContext& context, const EventCommandLine& line, Repor
       target = context.GetNumber(writeId);
     }
     g_Map.eventsDirty = 1;
-    std::optional<int32_t> value;
-    if (Flag(flags, RealNumber)) {
-      value = AssignReal(assign, target, CalculateReal(calc, operands.a, operands.b), operands.a, operands.b);
+    const std::optional<int32_t> value = valueFor(target, operands);
+    if (value) context.SetNumber(writeId, *value);
+    return true;
+  };
+  // One target that is a number cell of a held database row, read and
+  // written in place: what operate does for it without finding the cell
+  // through the id twice. The cell is found again (through the id) when the
+  // operands' reads changed the rows of a database or the debug window
+  // watches the id.
+  auto operateHeldCell = [&](int32_t id, int32_t* cell, uint64_t generation) {
+    context.SelectMapForNumberAccess();
+    const int32_t target = *cell;
+    Operands operands;
+    if (!ReadOperands(context, line, flags, operands)) return false;
+    g_Map.eventsDirty = 1;
+    const std::optional<int32_t> value = valueFor(target, operands);
+    if (!value) return true;
+    if (generation != g_DatabaseStructureGeneration || EventContext::WatchesValue(id)) {
+      context.SetNumber(id, *value);
     } else {
-      const int32_t r = CalculateInteger(calc, operands.a, operands.b, DrawRandom);
-      value = AssignInteger(assign, target, r, operands.a, operands.b);
+      context.SelectMapForNumberAccess();
+      *cell = *value;
     }
-    if (!value) return true;  // assignment codes that store nothing
-    int32_t v = *value;
-    if (Flag(flags, ClampSixDigits) && assign != VariableAssignOp::Angle) v = ClampSixDigitValue(v);
-    context.SetNumber(writeId, v);
     return true;
   };
   for (int64_t at = first; at <= last; ++at) {
@@ -175,6 +214,67 @@ void OperateOnTargets(EventContext& context, const EventCommandLine& line, Repor
     const int32_t baseId = databaseForm ? DatabaseTargetId(context, line) : static_cast<int32_t>(at);
     if (!skipsEmptyIds) {
       if (!operate(baseId)) return;
+      continue;
+    }
+    // The fields of a held database row are walked in place: a range over
+    // every cell of a database at its budget is a hundred million targets.
+    HeldDatabaseRow row;
+    if (g_RangesWalkHeldRowsInPlace && invariant && HeldDatabaseRowAt(baseId, static_cast<int32_t>(last), &row)) {
+      // Nothing here changes the rows of a database: the row's cells stay
+      // where they are. The access's choice of map is the same for every
+      // target, and nothing between them reads it.
+      DatabaseTypeValues& values = row.database->types[static_cast<size_t>(row.type)];
+      const std::vector<int32_t>& slots = values.fieldSlots;
+      std::vector<int32_t>& numbers = values.data[static_cast<size_t>(row.data)].numbers;
+      // Read at the first number target, where a lone target reads them.
+      bool operandsRead = false;
+      Operands rowOperands;
+      int32_t rowResult = 0;
+      double rowRealResult = 0.0;
+      for (int32_t field = row.firstField;; ++field) {
+        const int32_t id = baseId + (field - row.firstField);
+        if (field > row.firstField && EndRequestedDuringWork(kWorkPerTarget)) return;
+        const int32_t slot = slots[static_cast<size_t>(field)];
+        const size_t k = static_cast<size_t>(slot - 1000);
+        if (IsNumberSlot(slot) && k < numbers.size()) {
+          if (!operandsRead) {
+            ReadOperands(context, line, flags, rowOperands);  // direct reads: nothing to refuse
+            if (Flag(flags, RealNumber)) rowRealResult = CalculateReal(calc, rowOperands.a, rowOperands.b);
+            else rowResult = CalculateInteger(calc, rowOperands.a, rowOperands.b, DrawRandom);
+            context.SelectMapForNumberAccess();
+            operandsRead = true;
+          }
+          g_Map.eventsDirty = 1;
+          if (!storesNothing) {
+            const int32_t t = numbers[k];
+            int32_t value = Flag(flags, RealNumber)
+                                ? AssignedReal(assign, t, rowRealResult, rowOperands.a, rowOperands.b)
+                                : AssignedInteger(assign, t, rowResult, rowOperands.a, rowOperands.b);
+            if (clampsSixDigits) value = ClampSixDigitValue(value);
+            if (watching && EventContext::WatchesValue(id)) context.SetNumber(id, value);
+            else numbers[k] = value;
+          }
+        } else if (IsNumberSlot(slot)) {
+          // A number field its row lacks: reported on the plain path.
+          if (!operate(id)) return;
+        }
+        at = id;
+        if (field == row.lastField) break;
+      }
+      continue;
+    }
+    if (g_RangesWalkHeldRowsInPlace && HeldDatabaseRowAt(baseId, static_cast<int32_t>(last), &row)) {
+      for (int32_t field = row.firstField;; ++field) {
+        const int32_t id = baseId + (field - row.firstField);
+        if (field > row.firstField && EndRequestedDuringWork(kWorkPerTarget)) return;
+        const uint64_t generation = g_DatabaseStructureGeneration;
+        int32_t* cell = row.database->FindNumberCell(row.type, row.data, field);
+        // Text fields and number fields the row lacks (a report) take the
+        // plain path.
+        if (!(cell ? operateHeldCell(id, cell, generation) : operate(id))) return;
+        at = id;
+        if (field == row.lastField || generation != g_DatabaseStructureGeneration) break;
+      }
       continue;
     }
     const int32_t lastEmpty = LastIdHoldingNothing(baseId);
@@ -226,6 +326,8 @@ bool ExecVariableOperation(EventContext& context, const EventCommandLine& line) 
 }
 
 }  // namespace
+
+bool g_RangesWalkHeldRowsInPlace = true;
 
 void RegisterVariableCommands() {
   RegisterCommand(EventCommandCode::VariableOperation, HandlerKind::Continue, ExecVariableOperation);

@@ -1,0 +1,178 @@
+// Ranges of the variable operation over database cells: the walk of a held
+// row's cells in place against every target taken as a lone one, on random
+// ranges, operations and operands, compared whole (both databases, the
+// variables, the reports, the random sequence and the access state).
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+
+#include "gamedata/database/database.h"
+#include "interpreter/commands/command_families.h"
+#include "interpreter/variable_arithmetic.h"
+#include "services/game_random.h"
+#include "tests/interpreter/interpreter_fixture.h"
+#include "services/debug_text.h"
+#include "tests/support/database_writer.h"
+
+namespace {
+
+using gamefiles::CommandListBuilder;
+
+constexpr int32_t kRowsUserBase = 1000000000, kRowsChangeableBase = 1100000000;
+constexpr int32_t kRowsClamp = 0x1, kRowsReal = 0x2, kRowsLeftConst = 0x4, kRowsRightConst = 0x8,
+                  kRowsLeftIndirect = 0x20, kRowsRange = 0x10000;
+
+// The same operation over the same range, run twice from the same start.
+struct RowsCase {
+  int32_t first, count, a, b, flags;
+};
+
+class VariableRangeRowsTest : public InterpreterTest {
+ protected:
+  void TearDown() override {
+    g_RangesWalkHeldRowsInPlace = true;
+    InterpreterTest::TearDown();
+  }
+
+  // A User database of number, text and slotless fields, a number field
+  // whose cell the rows lack, a type of texts only; a Changeable one of
+  // numbers and texts. Cells hold values from the whole range.
+  void MakeDatabases(std::mt19937& random) {
+    auto cell = [&random]() {
+      const int32_t picks[] = {0, 1, -1, 999999, -999999, 2000000000, -2000000000, INT32_MIN, INT32_MAX};
+      return random() % 3 == 0 ? picks[random() % 9] : static_cast<int32_t>(random() % 2001) - 1000;
+    };
+    auto rows = [&](size_t count, size_t numbers) {
+      std::vector<std::vector<int32_t>> out(count);
+      for (auto& row : out)
+        for (size_t k = 0; k < numbers; ++k) row.push_back(cell());
+      return out;
+    };
+    user_.types.clear();
+    user_.typeDefs.clear();
+    gamefiles::AddSimpleType(user_, {"Mixed", {1000, 2000, 1001, 1009, 0, 1002}, rows(4, 4), {}, {}, {}, {3, 0, 4, 0, 0, 5}, 0});
+    gamefiles::AddSimpleType(user_, {"Texts", {2000, 2001}, {}, {{"a", "b"}, {"c", "d"}}, {}, {}, {}, 0});
+    gamefiles::AddSimpleType(user_, {"Numbers", {1000, 1001, 1002}, rows(3, 3), {}, {}, {}, {7, 8, 9}, 0});
+    changeable_.types.clear();
+    changeable_.typeDefs.clear();
+    gamefiles::AddSimpleType(changeable_, {"Kept", {1000, 1001, 2000}, rows(3, 2), {}, {}, {}, {}, 0});
+    gamefiles::AddSimpleType(changeable_, {"Empty", {1000}, {}, {}, {}, {}, {}, 0});
+    user_.kind = g_UserDatabase.kind;
+    user_.links = g_UserDatabase.links;
+    changeable_.kind = g_ChangeableDatabase.kind;
+    changeable_.links = g_ChangeableDatabase.links;
+    for (int32_t v = 0; v < 4; ++v) variables_[static_cast<size_t>(v)] = cell();
+  }
+
+  // Runs the case from the databases made last, and describes all it left.
+  std::string RunAndDescribe(const RowsCase& c, bool inPlace) {
+    g_UserDatabase.CopyFrom(user_);
+    g_ChangeableDatabase.CopyFrom(changeable_);
+    for (int32_t v = 0; v < 4; ++v) SetVar(v, variables_[static_cast<size_t>(v)]);
+    GameRandom(RandomMode::Set, 12345);
+    ClearRecordedErrorReports();
+    g_Map.eventsDirty = 0;
+    g_Variables.selectedMapId = -7;
+    before_ = Describe();
+    g_RangesWalkHeldRowsInPlace = inPlace;
+    auto lines = CommandListBuilder().Add(0, {EventCommandCode::VariableOperation, c.first, c.a, c.b, c.flags, c.count}).Build();
+    EventContext context;
+    context.Start(lines, -1, -1);
+    RunFrames(context, 1);
+    g_RangesWalkHeldRowsInPlace = true;
+    return Describe();
+  }
+
+  static std::string Describe() {
+    std::ostringstream out;
+    // First: the reads of variables below take the map chosen for access.
+    out << "dirty " << g_Map.eventsDirty << " map " << g_Variables.selectedMapId << '\n';
+    for (Database* db : {&g_UserDatabase, &g_ChangeableDatabase}) {
+      for (const DatabaseTypeValues& type : db->types) {
+        out << "type rows " << type.data.size() << ":";
+        for (const DatabaseData& row : type.data) {
+          for (int32_t n : row.numbers) out << ' ' << n;
+          for (const std::string& s : row.strings) out << " '" << s << "'";
+          out << " |";
+        }
+        out << '\n';
+      }
+    }
+    for (int32_t v = 0; v < 4; ++v) out << "V" << v << '=' << Var(v) << ' ';
+    out << "\nreports " << RecordedErrorReports().size() << '\n';
+    for (const ErrorReport& r : RecordedErrorReports()) out << r.line1 << " / " << r.line2 << " / " << r.line3 << '\n';
+    out << "random " << GameRandom(RandomMode::Get) << " next " << GameRandom(RandomMode::Next) << '\n';
+    return out.str();
+  }
+
+  Database user_, changeable_;
+  std::string before_;  // the description just before the last run
+  std::array<int32_t, 4> variables_{};
+};
+
+TEST_F(VariableRangeRowsTest, WalkingHeldRowsInPlaceChangesNothingATargetByTargetRangeGives) {
+  std::mt19937 random(20261216);
+  int changed = 0;
+  for (int round = 0; round < 400; ++round) {
+    MakeDatabases(random);
+    const bool changeable = random() % 3 == 0;
+    const int32_t type = static_cast<int32_t>(random() % (changeable ? 3 : 4));
+    const int32_t first = (changeable ? kRowsChangeableBase : kRowsUserBase) + type * 1000000 +
+                          static_cast<int32_t>(random() % 6) * 100 + static_cast<int32_t>(random() % 8);
+    // Mostly a few rows; some ranges run into the next types.
+    const int32_t count = random() % 8 == 0 ? static_cast<int32_t>(random() % 1100000) : static_cast<int32_t>(random() % 700);
+    // Operands: constants, normal variables, cells of the range itself (read
+    // while the range writes them), and an indirect read.
+    auto operand = [&](int32_t& value, int32_t constFlag, bool& constant) {
+      switch (random() % 4) {
+        case 0: value = kVar0 + static_cast<int32_t>(random() % 4); constant = false; break;
+        case 1: value = first + static_cast<int32_t>(random() % 3); constant = false; break;
+        default: value = static_cast<int32_t>(random() % 2001) - 1000; constant = true; break;
+      }
+      return constant ? constFlag : 0;
+    };
+    RowsCase c{first, count, 0, 0, kRowsRange};
+    bool leftConstant = false, rightConstant = false;
+    c.flags |= operand(c.a, kRowsLeftConst, leftConstant);
+    c.flags |= operand(c.b, kRowsRightConst, rightConstant);
+    if (!leftConstant && random() % 6 == 0) c.flags |= kRowsLeftIndirect;
+    if (random() % 4 == 0) c.flags |= kRowsReal;
+    if (random() % 4 == 0) c.flags |= kRowsClamp;
+    c.flags |= static_cast<int32_t>(random() % 14) << 8;                                 // assignment, past Cosine too
+    c.flags |= static_cast<int32_t>(random() % 3 == 0 ? VariableCalcOp::Random : random() % 8) << 12;
+    SCOPED_TRACE(::testing::Message() << "round " << round << " first " << c.first << " count " << c.count << " a " << c.a
+                                      << " b " << c.b << " flags " << std::hex << c.flags);
+    const std::string targetByTarget = RunAndDescribe(c, false);
+    const std::string inPlace = RunAndDescribe(c, true);
+    ASSERT_EQ(inPlace, targetByTarget);
+    if (inPlace != before_) ++changed;
+  }
+  // Most cases changed something: a comparison of untouched states would
+  // show nothing.
+  EXPECT_GT(changed, 300);
+}
+
+// A cell the debug window watches, inside a range walked in place, is
+// written through the watched path: its line appears, and the cells around
+// it get their values all the same.
+TEST_F(VariableRangeRowsTest, AWatchedCellInsideARangeShowsItsLine) {
+  std::mt19937 random(7);
+  MakeDatabases(random);
+  const int32_t set = kRowsRange | kRowsLeftConst | kRowsRightConst;  // Set, A + B
+  const int32_t watched = kRowsUserBase + 2 * 1000000 + 1 * 100 + 1;  // Numbers, row 1, field 1
+  for (bool inPlace : {false, true}) {
+    SCOPED_TRACE(inPlace);
+    g_DebugWindowOpen = 1;
+    g_ValWatchSet = {watched};
+    g_DebugText.clear();
+    const std::string described = RunAndDescribe({kRowsUserBase + 2 * 1000000, 299, 40, 2, set}, inPlace);
+    g_DebugWindowOpen = 0;
+    g_ValWatchSet.clear();
+    EXPECT_NE(g_DebugText.find(std::to_string(watched) + " = 42"), std::string::npos) << g_DebugText;
+    for (int32_t row = 0; row < 3; ++row)
+      for (int32_t field = 0; field < 3; ++field) EXPECT_EQ(g_UserDatabase.GetNumber(2, row, field), 42);
+  }
+}
+
+}  // namespace
