@@ -37,6 +37,8 @@ constexpr int AssignShift = 8;
 constexpr int CalcShift = 12;
 }  // namespace VariableOperationFlag
 
+// The first id of the database cells (the User database's).
+constexpr int32_t kDatabaseIdFirst = 1000000000;
 // args[1] naming a Changeable DB cell given by args[5..7].
 constexpr int32_t kDatabaseTarget = 1100000000;
 constexpr int64_t kDatabaseTypeStride = 1000000;
@@ -140,16 +142,21 @@ void OperateOnTargets(EventContext& context, const EventCommandLine& line, Repor
     if (Flag(flags, RealNumber)) return assignFrom(target, operands, 0, CalculateReal(calc, operands.a, operands.b));
     return assignFrom(target, operands, CalculateInteger(calc, operands.a, operands.b, DrawRandom), 0.0);
   };
-  // Constants and normal variables, read directly, with a calculation that
-  // draws nothing, give every target of a held database row the same
-  // operands and result (the walk of a row writes no variable): they are
-  // read once a row, and the row's cells are walked in place.
-  auto readsAlike = [](int32_t arg, bool constant, bool indirect) {
-    return !indirect && (constant || (arg >= ValueId::kNormalVariableFirst && arg <= ValueId::kNormalVariableLast));
+  // Constants, normal variables and the number cells a database holds
+  // outside the range, read directly, give every target of a held database
+  // row the same operands (the walk of a row writes no variable and no cell
+  // outside the range, and such reads report nothing and grow nothing): they
+  // are read once a row, and the row's cells are walked in place. So is the
+  // result, but for the integer random number, drawn for every target as a
+  // lone target draws it.
+  auto readsAlike = [&](int32_t arg, bool constant, bool indirect) {
+    if (indirect) return false;
+    if (constant || (arg >= ValueId::kNormalVariableFirst && arg <= ValueId::kNormalVariableLast)) return true;
+    return arg >= kDatabaseIdFirst && (arg < first || arg > last) && g_Variables.FindNumberSlot(arg, -1) != nullptr;
   };
   const bool invariant = readsAlike(Arg(line, 2), Flag(flags, LeftConstant), Flag(flags, LeftIndirect)) &&
-                         readsAlike(Arg(line, 3), Flag(flags, RightConstant), Flag(flags, RightIndirect)) &&
-                         (Flag(flags, RealNumber) || calc != VariableCalcOp::Random);
+                         readsAlike(Arg(line, 3), Flag(flags, RightConstant), Flag(flags, RightIndirect));
+  const bool drawsEachTarget = !Flag(flags, RealNumber) && calc == VariableCalcOp::Random;
   const bool watching = EventContext::WatchesAnyValue();
   const bool storesNothing = !AssignmentStores(assign);
   // One target; false when a report ends the command.
@@ -221,8 +228,7 @@ void OperateOnTargets(EventContext& context, const EventCommandLine& line, Repor
     HeldDatabaseRow row;
     if (g_RangesWalkHeldRowsInPlace && invariant && HeldDatabaseRowAt(baseId, static_cast<int32_t>(last), &row)) {
       // Nothing here changes the rows of a database: the row's cells stay
-      // where they are. The access's choice of map is the same for every
-      // target, and nothing between them reads it.
+      // where they are.
       DatabaseTypeValues& values = row.database->types[static_cast<size_t>(row.type)];
       const std::vector<int32_t>& slots = values.fieldSlots;
       std::vector<int32_t>& numbers = values.data[static_cast<size_t>(row.data)].numbers;
@@ -238,13 +244,17 @@ void OperateOnTargets(EventContext& context, const EventCommandLine& line, Repor
         const size_t k = static_cast<size_t>(slot - 1000);
         if (IsNumberSlot(slot) && k < numbers.size()) {
           if (!operandsRead) {
+            // The map chosen for the target's read, taken by a variable's
+            // read, and chosen again for the write: as every target leaves it.
+            context.SelectMapForNumberAccess();
             ReadOperands(context, line, flags, rowOperands);  // direct reads: nothing to refuse
             if (Flag(flags, RealNumber)) rowRealResult = CalculateReal(calc, rowOperands.a, rowOperands.b);
-            else rowResult = CalculateInteger(calc, rowOperands.a, rowOperands.b, DrawRandom);
-            context.SelectMapForNumberAccess();
+            else if (!drawsEachTarget) rowResult = CalculateInteger(calc, rowOperands.a, rowOperands.b, DrawRandom);
+            if (!storesNothing) context.SelectMapForNumberAccess();
             operandsRead = true;
           }
           g_Map.eventsDirty = 1;
+          if (drawsEachTarget) rowResult = CalculateInteger(calc, rowOperands.a, rowOperands.b, DrawRandom);
           if (!storesNothing) {
             const int32_t t = numbers[k];
             int32_t value = Flag(flags, RealNumber)

@@ -123,11 +123,16 @@ TEST_F(VariableRangeRowsTest, WalkingHeldRowsInPlaceChangesNothingATargetByTarge
     // Mostly a few rows; some ranges run into the next types.
     const int32_t count = random() % 8 == 0 ? static_cast<int32_t>(random() % 1100000) : static_cast<int32_t>(random() % 700);
     // Operands: constants, normal variables, cells of the range itself (read
-    // while the range writes them), and an indirect read.
+    // while the range writes them), other cells, and an indirect read.
     auto operand = [&](int32_t& value, int32_t constFlag, bool& constant) {
-      switch (random() % 4) {
+      switch (random() % 5) {
         case 0: value = kVar0 + static_cast<int32_t>(random() % 4); constant = false; break;
         case 1: value = first + static_cast<int32_t>(random() % 3); constant = false; break;
+        case 2:  // any cell of the first rows: before, inside or past the range; held or not
+          value = (random() % 2 ? kRowsUserBase : kRowsChangeableBase) + static_cast<int32_t>(random() % 3) * 1000000 +
+                  static_cast<int32_t>(random() % 5) * 100 + static_cast<int32_t>(random() % 4);
+          constant = false;
+          break;
         default: value = static_cast<int32_t>(random() % 2001) - 1000; constant = true; break;
       }
       return constant ? constFlag : 0;
