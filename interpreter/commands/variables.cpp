@@ -142,20 +142,26 @@ void OperateOnTargets(EventContext& context, const EventCommandLine& line, Repor
     if (Flag(flags, RealNumber)) return assignFrom(target, operands, 0, CalculateReal(calc, operands.a, operands.b));
     return assignFrom(target, operands, CalculateInteger(calc, operands.a, operands.b, DrawRandom), 0.0);
   };
-  // Constants, normal variables and the number cells a database holds
-  // outside the range, read directly, give every target of a held database
-  // row the same operands (the walk of a row writes no variable and no cell
-  // outside the range, and such reads report nothing and grow nothing): they
-  // are read once a row, and the row's cells are walked in place. So is the
-  // result, but for the integer random number, drawn for every target as a
-  // lone target draws it.
-  auto readsAlike = [&](int32_t arg, bool constant, bool indirect) {
-    if (indirect) return false;
-    if (constant || (arg >= ValueId::kNormalVariableFirst && arg <= ValueId::kNormalVariableLast)) return true;
-    return arg >= kDatabaseIdFirst && (arg < first || arg > last) && g_Variables.FindNumberSlot(arg, -1) != nullptr;
+  // How the walk of a held database row in place reads an operand. Read
+  // directly, constants, normal variables and the number cells a database
+  // holds outside the range are alike for every target of a row (the walk
+  // writes no variable and no cell outside the range, and such reads report
+  // and grow nothing): read once a row. A held cell inside the range is read
+  // again for every target. Any other operand takes the lone target's path.
+  enum class OperandRead { OncePerRow, EachTarget, Plain };
+  auto readOf = [&](int32_t arg, bool constant, bool indirect) {
+    if (indirect) return OperandRead::Plain;
+    if (constant || (arg >= ValueId::kNormalVariableFirst && arg <= ValueId::kNormalVariableLast))
+      return OperandRead::OncePerRow;
+    if (arg < kDatabaseIdFirst || g_Variables.FindNumberSlot(arg, -1) == nullptr) return OperandRead::Plain;
+    return arg < first || arg > last ? OperandRead::OncePerRow : OperandRead::EachTarget;
   };
-  const bool invariant = readsAlike(Arg(line, 2), Flag(flags, LeftConstant), Flag(flags, LeftIndirect)) &&
-                         readsAlike(Arg(line, 3), Flag(flags, RightConstant), Flag(flags, RightIndirect));
+  const OperandRead leftRead = readOf(Arg(line, 2), Flag(flags, LeftConstant), Flag(flags, LeftIndirect));
+  const OperandRead rightRead = readOf(Arg(line, 3), Flag(flags, RightConstant), Flag(flags, RightIndirect));
+  const bool invariant = leftRead != OperandRead::Plain && rightRead != OperandRead::Plain;
+  const bool readsEachTarget = leftRead == OperandRead::EachTarget || rightRead == OperandRead::EachTarget;
+  // The integer random number is drawn for every target, as a lone target
+  // draws it.
   const bool drawsEachTarget = !Flag(flags, RealNumber) && calc == VariableCalcOp::Random;
   const bool watching = EventContext::WatchesAnyValue();
   const bool storesNothing = !AssignmentStores(assign);
@@ -248,13 +254,17 @@ void OperateOnTargets(EventContext& context, const EventCommandLine& line, Repor
             // read, and chosen again for the write: as every target leaves it.
             context.SelectMapForNumberAccess();
             ReadOperands(context, line, flags, rowOperands);  // direct reads: nothing to refuse
-            if (Flag(flags, RealNumber)) rowRealResult = CalculateReal(calc, rowOperands.a, rowOperands.b);
-            else if (!drawsEachTarget) rowResult = CalculateInteger(calc, rowOperands.a, rowOperands.b, DrawRandom);
             if (!storesNothing) context.SelectMapForNumberAccess();
-            operandsRead = true;
+          } else if (readsEachTarget) {
+            if (leftRead == OperandRead::EachTarget) rowOperands.a = *g_Variables.FindNumberSlot(Arg(line, 2), -1);
+            if (rightRead == OperandRead::EachTarget) rowOperands.b = *g_Variables.FindNumberSlot(Arg(line, 3), -1);
           }
+          if (!operandsRead || readsEachTarget || drawsEachTarget) {
+            if (Flag(flags, RealNumber)) rowRealResult = CalculateReal(calc, rowOperands.a, rowOperands.b);
+            else rowResult = CalculateInteger(calc, rowOperands.a, rowOperands.b, DrawRandom);
+          }
+          operandsRead = true;
           g_Map.eventsDirty = 1;
-          if (drawsEachTarget) rowResult = CalculateInteger(calc, rowOperands.a, rowOperands.b, DrawRandom);
           if (!storesNothing) {
             const int32_t t = numbers[k];
             int32_t value = Flag(flags, RealNumber)
