@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_run_lines.h"
 #include "gamedata/variables/variables.h"
 #include "interpreter/command_dispatch.h"
 #include "interpreter/event_context.h"
@@ -35,16 +36,6 @@ double BombThreadSeconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// Runs every line of the list, as the frame run does.
-void RunWhole(const std::vector<EventCommandLine>& lines) {
-  EventContext context;
-  context.Start(lines, -1, -1);
-  g_StepCounter = 0;
-  while (!context.IsIdle()) {
-    if (!context.ExecuteCommands()) break;
-    ++context.line;
-  }
-}
 
 std::vector<EventCommandLine> Rounds(std::vector<int32_t> args, std::vector<std::string> strings) {
   gamefiles::CommandListBuilder builder;
@@ -56,7 +47,7 @@ double AppendBombSeconds() {
   const auto lines = Rounds({C::StringOperation, kBombStr0, kAppendFromVariable, kBombStr0}, {});
   g_Variables.SetString(kBombStr0, nullptr, std::string(kBombStart, 'a'));
   const double start = BombThreadSeconds();
-  RunWhole(lines);
+  RunWholeList(lines);
   return BombThreadSeconds() - start;
 }
 
@@ -64,7 +55,7 @@ double ReplaceBombSeconds() {
   const auto lines = Rounds({C::StringOperation, kBombStr0, kReplaceAll, 0}, {"a", "aa"});
   g_Variables.SetString(kBombStr0, nullptr, std::string(kBombStart, 'a'));
   const double start = BombThreadSeconds();
-  RunWhole(lines);
+  RunWholeList(lines);
   return BombThreadSeconds() - start;
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_run_lines.h"
 #include "gamedata/variables/variables.h"
 #include "interpreter/command_dispatch.h"
 #include "interpreter/event_context.h"
@@ -55,14 +56,7 @@ double CopySeconds() {
 }
 
 void RunOneLine(std::vector<int32_t> args, std::vector<std::string> strings = {}) {
-  const auto lines = gamefiles::CommandListBuilder().Add(0, std::move(args), std::move(strings)).Build();
-  EventContext context;
-  context.Start(lines, -1, -1);
-  g_StepCounter = 0;
-  while (!context.IsIdle()) {
-    if (!context.ExecuteCommands()) break;
-    ++context.line;
-  }
+  RunWholeList(gamefiles::CommandListBuilder().Add(0, std::move(args), std::move(strings)).Build());
 }
 
 struct TextOperation {
