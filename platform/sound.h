@@ -92,6 +92,10 @@ bool HasAudioDevice();
 // Loads the sound font: the file named by RUNNER_SOUNDFONT when set, else
 // the system's default General MIDI font. False when there is none.
 bool OpenMidiSynth();
+// Why the last OpenMidiSynth found no sound font to load, in words naming
+// the file (or the places looked in); "" after an open that succeeded or
+// failed for want of the mixer.
+std::string MidiSynthFailureReason();
 bool IsMidiSynthOpen();
 // Forgets the list and the sound font.
 void CloseMidiSynth();

@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/handles.h"
 #include "platform/system.h"
+#include "services/error_report.h"
 #include "services/file_writer.h"
 #include "services/path_utils.h"
 
@@ -140,6 +141,8 @@ bool WriteGameIni(int32_t start, int32_t frameSkipLevel) {
   const FileWriteResult result = WriteWholeFileAtomically(
       GetExeFolder() + "Game.ini", reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   if (result != FileWriteResult::Ok) {
+    const std::string cause = WriteFailureCauseLine("Game.ini", GetExeFolder() + "Game.ini");
+    if (!cause.empty()) SayCauseLine(cause);
     Platform::ShowMessageBox(
         TranslateTextW("Game.iniに書き込めませんでした。\r\nアクセス権限などをご確認下さい。"),
         TranslateTextW("書き込みエラー"));

@@ -9,6 +9,7 @@
 #include "catalogue/text_catalogue.h"
 #include "platform/files.h"
 #include "platform/system.h"
+#include "services/error_report.h"
 #include "services/file_writer.h"
 #include "services/text/text_encoding.h"
 #include "services/text/text_utils.h"
@@ -337,12 +338,19 @@ bool WriteTextFile(const std::string& text, const std::string& fileName) {
   // the writer keeps the old file on any failure, and every failure shows
   // the write-error box.
   if (WriteWholeFileAtomically(fileName, out) == FileWriteResult::Ok) return true;
+  const std::string cause = WriteFailureCauseLine(fileName, fileName);
+  if (!cause.empty()) SayCauseLine(cause);
   std::string message = FillPlaceholder(
       TranslateText("%sに書き込めませんでした。\r\nアクセス権限などをご確認下さい。"), fileName);
   std::u16string wideMessage = Utf8ToWide(message);
   std::u16string caption = Utf8ToWide(TranslateText("書き込みエラー"));
   Platform::ShowMessageBox(wideMessage, caption, Platform::MessageBoxButtons::Ok);
   return false;
+}
+
+std::string WriteFailureCauseLine(const std::string& shownName, const std::string& path) {
+  const std::string why = Platform::WriteRefusalReason(path);
+  return why.empty() ? std::string() : shownName + " cannot be written: " + why;
 }
 
 bool SetClipboardText(const std::string& utf8Text) {

@@ -80,6 +80,10 @@ int32_t MoveFolderContents(const std::string& source, const std::string& target)
 // failure shows the write-error message box and returns false.
 bool WriteTextFile(const std::string& text, const std::string& fileName);
 
+// The line that tells why a write to path failed, where the file system
+// shows a cause: "<shownName> cannot be written: <cause>", else "".
+std::string WriteFailureCauseLine(const std::string& shownName, const std::string& path);
+
 // Clipboard text. SetClipboardText refuses the empty text.
 bool SetClipboardText(const std::string& utf8Text);
 std::u16string GetClipboardText();

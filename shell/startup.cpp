@@ -71,13 +71,14 @@ void TellFormatSettings() {
 
 // A Game.dat the path rule refuses is reported by its loader as not found;
 // where it lies behind a refused link and no archive serves it instead, the
-// line before that box says so. Only that case asks the archives, whose
-// opens a packed game counts on.
-void TellRefusedGameDat(const std::string& path) {
-  if (!Platform::ResolveReadPath(path).empty()) return;
+// line before that box says so (true when it did). Only that case asks the
+// archives, whose opens a packed game counts on.
+bool TellRefusedGameDat(const std::string& path) {
+  if (!Platform::ResolveReadPath(path).empty()) return false;
   const std::string why = Platform::ReadRefusalReason(path);
-  if (why.rfind("the link ", 0) == 0 && Platform::QueryFileSize(path) < 0)
-    SayAtStart(path + " cannot be read: " + why);
+  if (why.rfind("the link ", 0) != 0 || Platform::QueryFileSize(path) >= 0) return false;
+  SayAtStart(path + " cannot be read: " + why);
+  return true;
 }
 
 // The box shown when the game wants MIDI and the synthesizer's sound font is
@@ -182,18 +183,31 @@ int GameMain(const std::vector<std::string>& arguments) {
   }
   g_gameDataLocated = true;
   ConfigureArchiveAccess(&key);
-  // 15-17: Game.dat.
+  // 15-17: Game.dat. Where the data folder holds none, the title start plays
+  // the copy beside the executable: the start reads that one too, so the
+  // screen, scale and tile size are the game's own (the defaults cut a
+  // 16-pixel game's tiles at 32) and no "not found" box stands before a game
+  // that plays.
   const std::string gameDatPath = g_ExeFolder + g_DataFolder + "BasicData/Game.dat";
-  TellRefusedGameDat(gameDatPath);
-  const BasicDataLoadResult basicData = g_BasicGameData.LoadWithResult(gameDatPath, true, g_ExeVersion);
+  const std::string besideGameDat = g_ExeFolder + "Game.dat";
+  const bool inDataFolder = Platform::QueryFileSize(gameDatPath) >= 0;
+  const bool playsBesideCopy = !inDataFolder && Platform::QueryFileSize(besideGameDat) >= 0;
+  if (!inDataFolder && !playsBesideCopy && !TellRefusedGameDat(gameDatPath))
+    SayAtStart("no Game.dat in " + g_ExeFolder + g_DataFolder + "BasicData/ nor in " + g_ExeFolder +
+               ": the data folder is the one that holds BasicData/ (Data/, or the folder -f names, "
+               "relative to the game folder)");
+  const BasicDataLoadResult basicData =
+      g_BasicGameData.LoadWithResult(playsBesideCopy ? besideGameDat : gameDatPath, true, g_ExeVersion);
   if (FatalShutdownRequested()) return -1;
-  // A data folder without Game.dat (an empty Data/, or -f naming the game's
-  // own folder) holds no game: the start goes on as before, but the folder
-  // gets no Game.ini, so a mistaken start leaves nothing behind. A Game.dat
-  // beside the executable, which the title start reads instead, makes it a
-  // game again: it keeps its start marker and frame-skip level.
-  if (basicData == BasicDataLoadResult::Missing && Platform::QueryFileSize(g_ExeFolder + "Game.dat") < 0)
+  if (basicData == BasicDataLoadResult::Missing) {
+    // Without a Game.dat there is no game to play (an empty Data/, or -f
+    // naming the game's own folder): going on only led to a second fatal box
+    // about the databases. The folder gets no Game.ini, so a mistaken start
+    // leaves nothing behind.
     g_gameDataLocated = false;
+    RequestFatalShutdown(1);
+    return -1;
+  }
   Platform::SetAlphaFileLoading(false);
   Platform::SetGentleVolumeCurve(g_DataVersion <= 210 ? 1 : 0);
   g_SystemLanguageName = Platform::SystemLanguageName();
@@ -250,6 +264,10 @@ int GameMain(const std::vector<std::string>& arguments) {
   Platform::SetWindowedMode(g_GameIni.windowModeFlag == 1);
   if (g_GameIni.oldDirectXUse == 1) Platform::SelectGraphicsApi(1);
   if (startMarker == 1) {
+    // The box speaks of a settings program this system does not have.
+    SayAtStart("Game.ini says Start=1: the last start of this game did not get as far as its first frame "
+               "(it was ended or failed while starting). There is no Config program here: SoftModeFlag=1 in "
+               "Game.ini is the switch to drawing in software.");
     g_GameIni.windowModeFlag = 1;
     Platform::SetWindowedMode(true);
     ShowBox("前回の起動失敗を検知しました。\r\nこのあと起動に失敗した場合は、【ゲームを閉じた後】、以下のどちらかをお試しください。"
@@ -306,6 +324,8 @@ int GameMain(const std::vector<std::string>& arguments) {
   // 35-37: MIDI, the start marker cleared.
   if (g_BasicGameData.UseMidiLibrary()) {
     if (MidiPlayer::LoadDll() != 0) {
+      const std::string why = Platform::MidiSynthFailureReason();
+      if (!why.empty()) SayCauseLine(why);
       std::string text = MidiMissingText();
       Platform::ShowMessageBox(Utf8ToWide(text), TranslateTextW("初期化失敗"));
       g_MidiAvailable = 0;

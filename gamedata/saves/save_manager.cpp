@@ -231,8 +231,9 @@ bool SaveManager::WriteSaveFile(SaveWriteMode mode, const std::string& path) {
     ShowErrorBox(false, TranslateText("セーブ処理エラー：ハードディスク容量が足りませんでした"),
                  TranslateText("不要なデータを削除して、ファイル容量を増やしてください"), ThirdLine(mode));
   } else {
-    ShowErrorBox(false, TranslateText("エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください"),
-                 OnDiskName(path), ThirdLine(mode));
+    ShowErrorBoxWithCause(WriteFailureCauseLine(OnDiskName(path), path), false,
+                          TranslateText("エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください"),
+                          OnDiskName(path), ThirdLine(mode));
   }
   return false;
 }

@@ -6,7 +6,10 @@
 #include <fluidsynth.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <deque>
 #include <map>
 
@@ -174,12 +177,33 @@ bool SynthLoads(Synth& s, const std::vector<uint8_t>& bytes) {
   return loaded;
 }
 
+// Why the last open found no sound font, for the line before the box.
+std::string g_openFailure;
+
 std::string FindSoundFont() {
   // An explicit choice is final: a missing file means no MIDI.
   if (auto chosen = GetEnvironmentValue("RUNNER_SOUNDFONT")) return *chosen;
   for (const char* path : kSoundFontPaths)
     if (!ResolveExistingPath(path).empty()) return path;
   return {};
+}
+
+// The sound font the open would take and, when it cannot be taken, why.
+std::string SoundFontFailure(const std::string& font) {
+  const bool chosen = GetEnvironmentValue("RUNNER_SOUNDFONT").has_value();
+  if (font.empty() && !chosen) {
+    std::string looked;
+    for (const char* path : kSoundFontPaths) looked += std::string(looked.empty() ? "" : ", ") + path;
+    return "no General MIDI sound font was found (looked for " + looked +
+           "); install one or name a .sf2 file in RUNNER_SOUNDFONT";
+  }
+  const std::string named = chosen ? "the sound font RUNNER_SOUNDFONT names, " + font + "," : "the sound font " + font;
+  const std::string real = ResolveExistingPath(font);
+  if (font.empty() || real.empty()) return named + " does not exist";
+  FILE* file = std::fopen(real.c_str(), "rb");
+  if (!file) return named + " cannot be read: " + std::strerror(errno);
+  std::fclose(file);
+  return named + " could not be loaded as a sound font";
 }
 
 }  // namespace
@@ -193,9 +217,13 @@ bool OpenMidiSynth() {
   Scope scope;
   Audio::Synth& s = TheSynth();
   if (s.synth) return true;
+  Audio::g_openFailure.clear();
   if (!scope.ok()) return false;
   const std::string font = Audio::FindSoundFont();
-  if (font.empty() || ResolveExistingPath(font).empty()) return false;
+  if (font.empty() || ResolveExistingPath(font).empty()) {
+    Audio::g_openFailure = Audio::SoundFontFailure(font);
+    return false;
+  }
   // FluidSynth logs to stderr by default; its errors (a file it refuses)
   // are answered by our results instead.
   for (int level : {FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG}) fluid_set_log_function(level, nullptr, nullptr);
@@ -212,6 +240,7 @@ bool OpenMidiSynth() {
     delete_fluid_settings(s.settings);
     s.synth = s.checker = nullptr;
     s.settings = nullptr;
+    Audio::g_openFailure = Audio::SoundFontFailure(font);
     return false;
   }
   auto source = std::make_shared<Audio::SoundSource>();
@@ -227,6 +256,8 @@ bool OpenMidiSynth() {
   s.voice->SetDecoder(std::move(decoder));
   return true;
 }
+
+std::string MidiSynthFailureReason() { return Audio::g_openFailure; }
 
 bool IsMidiSynthOpen() { return TheSynth().synth != nullptr; }
 

@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <mutex>
 #include <vector>
@@ -212,6 +213,36 @@ std::string ReadRefusalReason(const std::string& utf8Path) {
   if (::stat(real.c_str(), &st) != 0) return "there is no such file";
   if (S_ISDIR(st.st_mode)) return "it is a folder";
   if (!S_ISREG(st.st_mode)) return "it is not a plain file (a pipe, a socket or a device)";
+  return {};
+}
+
+std::string WriteRefusalReason(const std::string& utf8Path) {
+  if (utf8Path.empty()) return "the name is empty";
+  const std::vector<std::string> segments = SegmentsOf(MakeFullPath(Internal::NormaliseSeparators(utf8Path)));
+  std::string at;  // the real form of the folders walked so far ("" is the root)
+  for (size_t i = 0; i < segments.size(); ++i) {
+    if (segments[i].empty()) continue;
+    const bool last = i + 1 == segments.size();
+    const std::string found = ResolveExistingPath(at + "/" + segments[i]);
+    struct stat st;
+    if (found.empty() || ::stat(found.c_str(), &st) != 0) {
+      // From here on the folders and the file are made: that needs the
+      // right to write in the last folder that exists.
+      const std::string folder = at.empty() ? "/" : at;
+      if (::access(folder.c_str(), W_OK | X_OK) != 0) return "there is no permission to write in the folder " + folder;
+      return {};
+    }
+    if (!last && !S_ISDIR(st.st_mode)) return "a file stands where the folder " + found + " must be";
+    if (last && S_ISDIR(st.st_mode)) return found + " is a folder, not a file";
+    if (last && !S_ISREG(st.st_mode)) return found + " is not a plain file (a pipe, a socket or a device)";
+    if (last) {
+      // The file is replaced by a new one renamed over it: what counts is
+      // the right to write in its folder, not in the file.
+      const std::string folder = at.empty() ? "/" : at;
+      if (::access(folder.c_str(), W_OK | X_OK) != 0) return "there is no permission to write in the folder " + folder;
+    }
+    at = found;
+  }
   return {};
 }
 

@@ -48,8 +48,8 @@ const char* AnswerText(MessageBoxResult answer) {
 
 // A box on standard error: the first line with the caption, the kind and
 // the answer, each further line of the text under a prefix of its own. The
-// program's boxes break their lines with "\r\n" or "\n"; whatever else a
-// line holds is written out, so a name in the text never starts a line.
+// program's boxes break their lines with "\r\n", "\n" or "\r"; whatever
+// else a line holds is written out, so a name in the text never starts a line.
 // A text of a million short lines prints the first kMaxPrintedBoxLines.
 constexpr int kMaxPrintedBoxLines = 64;
 
@@ -63,9 +63,14 @@ void PrintMessageBox(const std::string& caption8, MessageBoxButtons buttons, Mes
       std::fprintf(stderr, "runner: message box | ...(%zu more bytes left out)\n", rest.size());
       return;
     }
-    const size_t lineEnd = rest.find('\n');
-    std::string_view line = rest.substr(0, lineEnd);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    // A line ends at CR LF, LF or a lone CR alike (catalogue texts hold all
+    // three), so no CR is ever written out inside a printed line.
+    const size_t lineEnd = rest.find_first_of("\r\n");
+    const std::string_view line = rest.substr(0, lineEnd);
+    const size_t breakLength = lineEnd != std::string_view::npos && rest[lineEnd] == '\r' &&
+                                       lineEnd + 1 < rest.size() && rest[lineEnd + 1] == '\n'
+                                   ? 2
+                                   : 1;
     if (first) {
       std::fprintf(stderr, "runner: message box [%s] (%s, answered %s): %s\n", PrintableText(caption8).c_str(),
                    ButtonsText(buttons), AnswerText(answer), PrintableText(line).c_str());
@@ -73,7 +78,7 @@ void PrintMessageBox(const std::string& caption8, MessageBoxButtons buttons, Mes
       std::fprintf(stderr, "runner: message box | %s\n", PrintableText(line).c_str());
     }
     first = false;
-    rest = lineEnd == std::string_view::npos ? std::string_view() : rest.substr(lineEnd + 1);
+    rest = lineEnd == std::string_view::npos ? std::string_view() : rest.substr(lineEnd + breakLength);
   } while (!rest.empty());
 }
 

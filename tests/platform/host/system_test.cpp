@@ -70,6 +70,9 @@ TEST_F(SystemTest, BoxesOnStandardErrorPrintEachLineUnderItsPrefix) {
       {"one line", u"one line", u"Error!", "runner: message box [Error!] (OK, answered OK): one line\n"},
       {"the program's line breaks", u"first\r\nsecond\n", u"E",
        "runner: message box [E] (OK, answered OK): first\nrunner: message box | second\n"},
+      {"a lone carriage return ends a line too", u"Failed:\r C:/x\r\n\r\nend", u"E",
+       "runner: message box [E] (OK, answered OK): Failed:\nrunner: message box |  C:/x\n"
+       "runner: message box | \nrunner: message box | end\n"},
       {"a name with terminal controls and a line of its own",
        u"file \"a\x1b]0;title\x07\nrunner: forged\u009b" u"2J\" is missing", u"Cap\x1b[2J",
        "runner: message box [Cap\\x1b[2J] (OK, answered OK): file \"a\\x1b]0;title\\x07\n"
