@@ -261,7 +261,9 @@ std::vector<EventCommandLine> VillagerTalk() {
 // itself: it sets variable 10 just before saving and clears it after, so the
 // file alone holds 1, and the common event "Journey loaded" runs by itself
 // while variable 10 is 1, that is only in a game loaded from the file. The
-// message under the load command shows only when there is nothing to load.
+// message under the load command shows only when there is nothing to load;
+// it tells a damaged save, which the runner set aside as ".broken", from
+// none at all by the names in the save folder.
 // A save that could not be written keeps the file as it was (or none): the
 // sign counts its saves in variable 11 and reads the count back from the
 // file into variable 12, so it says "saved" only when the file holds this
@@ -279,6 +281,8 @@ std::vector<EventCommandLine> SignMenu() {
   constexpr int32_t kVariableBranch = 111, kBranchCase = 401, kTwoConditions = 2, kEqual = 2, kNotEqual = 5;
   constexpr int32_t kThreeRowsNoCancel = 3 | (1 << 4);
   constexpr int32_t kSave = 0, kLoad = 1, kSlot = 1;
+  constexpr int32_t kStringOperation = 122, kListFolder = 7 << 8, kStringBranch = 112, kContains = 2 << 28;
+  constexpr int32_t kBranchElse = 420, kSaveFolderNames = 3000001;
   return Framed({Line(0, {kMessage}, {"North: the lake.\nThe sign keeps your journey."}),
                  Line(0, {kChoices, kThreeRowsNoCancel}, {"Save the journey", "Load it", "Leave"}),
                  Line(0, {kCase, 2}),
@@ -299,7 +303,17 @@ std::vector<EventCommandLine> SignMenu() {
                  Line(1, {0}),
                  Line(0, {kCase, 3}),
                  Line(1, {kSaveLoad, kLoad, kSlot}),
-                 Line(1, {kMessage}, {"There is no saved journey yet."}),
+                 // Nothing was loaded: either there is no save, or the save was
+                 // damaged and the runner set it aside under a ".broken" name.
+                 Line(1, {kStringOperation, kSaveFolderNames, kListFolder, 0}, {"Save"}),
+                 Line(1, {kStringBranch, 1, kSaveFolderNames | kContains}, {"SaveData01.sav.broken"}),
+                 Line(1, {kBranchCase, 1}),
+                 Line(2, {kMessage}, {"The saved journey was damaged.\nIt was set aside as Save/SaveData01.sav.broken."}),
+                 Line(2, {0}),
+                 Line(1, {kBranchElse}),
+                 Line(2, {kMessage}, {"There is no saved journey yet."}),
+                 Line(2, {0}),
+                 Line(1, {kCasesEnd}),
                  Line(1, {0}),
                  Line(0, {kCase, 4}),
                  Line(1, {0}),

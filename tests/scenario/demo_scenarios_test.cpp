@@ -77,6 +77,20 @@ TEST_F(DemoScenario, TheSignTellsASaveThatCouldNotBeWritten) {
   EXPECT_TRUE(ScreenshotMatchesGolden("demo_save_failed", 48, 300));
 }
 
+// A damaged save is set aside as ".broken" when "Load it" reads it; after
+// the band that names the new name, the sign says the save was damaged and
+// set aside, not that there is none.
+TEST_F(DemoScenario, TheSignTellsADamagedSaveSetAside) {
+  ASSERT_EQ(MakeDemo("."), 0) << ReadFile("generator-err.txt");
+  ASSERT_TRUE(WriteFile("Save/SaveData01.sav", std::string(600, '\x5a')));
+  WriteInput(std::string(kToTheSign) + "+40 tap Down\n+10 tap Z\n+40 tap Z\n");
+  const scenario::RunResult run = Run(420);
+  ASSERT_EQ(run.exitCode, 0) << run;
+  EXPECT_TRUE(Exists("Save/SaveData01.sav.broken"));
+  EXPECT_NE(ErrorLog().find("SaveData01.sav.broken"), std::string::npos) << ErrorLog();
+  EXPECT_TRUE(ScreenshotMatchesGolden("demo_save_damaged", 48, 300));
+}
+
 // The road north out of the village ends on the lake's shore.
 TEST_F(DemoScenario, TheRoadNorthLeadsToTheLake) {
   ASSERT_EQ(MakeDemo("."), 0) << ReadFile("generator-err.txt");
