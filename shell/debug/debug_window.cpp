@@ -282,10 +282,10 @@ void DebugWindow::Draw() {
   Platform::PresentToolWindow(target_);
 }
 
-void DebugWindow::HandleEvents() {
+int DebugWindow::HandleEvents() {
   Platform::ToolWindowEvent e;
   bool redraw = Platform::ToolWindowNeedsRepaint(true);
-  bool save = false;
+  int saves = 0;
   bool close = false;
   while (Platform::TakeToolWindowEvent(&e)) {
     switch (e.kind) {
@@ -319,23 +319,16 @@ void DebugWindow::HandleEvents() {
         if (e.button != Platform::kMouseLeft || !buttonDown_) break;
         buttonDown_ = false;
         redraw = true;
-        if (ButtonRect().Contains(e.x, e.y)) save = true;
+        if (ButtonRect().Contains(e.x, e.y)) ++saves;
         break;
     }
   }
   if (close) {
     CloseDebugWindow();
-    return;
+    return 0;
   }
   if (redraw) Draw();
-  if (save) {
-    // The save waits for the player's key in the error box: the game keeps
-    // running meanwhile even when it normally stops in the background.
-    const bool background = Platform::GetRunInBackground();
-    Platform::SetRunInBackground(true);
-    SaveDebugLog();
-    Platform::SetRunInBackground(background);
-  }
+  return saves;
 }
 
 void DebugWindow::Release() {
@@ -392,13 +385,25 @@ void RefreshDebugWindow() {
 void ServiceDebugWindow() {
   if (g_DebugWindowOpen != 1 || g_servicing) return;
   g_servicing = true;
+  int saves = 0;
   if (!Platform::IsToolWindowOpen()) {
     g_DebugWindowDirty = 0;
   } else {
     if (g_DebugWindowDirty) RefreshDebugWindow();
-    TheDebugWindow().HandleEvents();
+    saves = TheDebugWindow().HandleEvents();
   }
   g_servicing = false;
+  // Each click is answered, after the events are taken: the save's notice
+  // waits for the player and services the window meanwhile, so a click
+  // during that wait is answered then (it was queued and answered with a
+  // second notice after the first had gone). The game keeps running while
+  // the notice waits even when it normally stops in the background.
+  for (; saves > 0; --saves) {
+    const bool background = Platform::GetRunInBackground();
+    Platform::SetRunInBackground(true);
+    SaveDebugLog();
+    Platform::SetRunInBackground(background);
+  }
 }
 
 void SaveDebugLog() {

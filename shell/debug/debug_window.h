@@ -78,7 +78,9 @@ class DebugWindow {
   // Internal to the debug window's implementation.
   void SetText(const std::string& utf8);
   void Draw();
-  void HandleEvents();
+  // Takes the window's waiting events; the number of clicks on "Save log"
+  // among them, which the caller answers once the events are taken.
+  int HandleEvents();
   void Release();
 
  private:

@@ -10,6 +10,7 @@
 #include "input/input_manager.h"
 #include "interpreter/event_context.h"
 #include "platform/graphics.h"
+#include "platform/handles.h"
 #include "platform/text.h"
 #include "platform/timing.h"
 #include "platform/window.h"
@@ -74,8 +75,45 @@ bool ShowsReports() {
 // Bands drawn so far: a wait sees from it that a band was drawn over its own.
 int g_bandsDrawn = 0;
 
+// The screen as it was before the first band of a wait was drawn. Each band
+// is drawn over it, not over the band before: a notice over a waiting report
+// showed the report's lines through its own, and the report came back over
+// the notice's remains.
+Platform::Handle g_underBands = Platform::kNoHandle;
+int g_bandWaits = 0;
+
+// While one lives, the bands drawn are drawn over the screen as it was when
+// the outermost one began.
+class BandWait {
+ public:
+  BandWait() {
+    if (g_bandWaits++ > 0) return;
+    g_underBands = Platform::CreateBlankImage(g_ScreenWidth, g_ScreenHeight);
+    if (g_underBands != Platform::kNoHandle &&
+        !Platform::CopyTargetToImage(0, 0, g_ScreenWidth, g_ScreenHeight, g_underBands)) {
+      Platform::ReleaseHandle(g_underBands);
+      g_underBands = Platform::kNoHandle;
+    }
+  }
+  ~BandWait() {
+    if (--g_bandWaits > 0 || g_underBands == Platform::kNoHandle) return;
+    Platform::ReleaseHandle(g_underBands);
+    g_underBands = Platform::kNoHandle;
+  }
+  BandWait(const BandWait&) = delete;
+  BandWait& operator=(const BandWait&) = delete;
+};
+
+// A notice waiting for the player: a notice given meanwhile (another click
+// on "Save log") is said and drawn in its place without a second wait.
+bool g_noticeWaits = false;
+
 void DrawBand(const std::string (&lines)[3]) {
   ++g_bandsDrawn;
+  if (g_underBands != Platform::kNoHandle) {
+    Platform::SetBlendMode(Platform::kBlendNone, 255);
+    Platform::DrawImage(0, 0, g_underBands, false);
+  }
   if (g_MaskScreen.active == 1) Platform::EnableMaskLayer(false);
   SelectSystemFont();
   Platform::SetBlendMode(Platform::kBlendAlpha, 240);
@@ -130,6 +168,7 @@ void ShowReport(bool flushSaves, const std::string& line1, const std::string& li
     return;
   }
 
+  BandWait wait;
   DrawBand(lines);
   g_LastErrorText = lines[0] + "\n" + lines[1] + "\n" + lines[2];
   std::string location = " -->[";
@@ -158,10 +197,15 @@ void ShowNoticeBand(const std::string& line) {
     return;
   }
   const std::string lines[3] = {line, "", ""};
+  BandWait wait;
   DrawBand(lines);
   AppendDebugText(line + "\r\n");
   RefreshDebugWindow();
-  if (WaitForPlayer(lines)) {
+  if (g_noticeWaits) return;
+  g_noticeWaits = true;
+  const bool closed = WaitForPlayer(lines);
+  g_noticeWaits = false;
+  if (closed) {
     QuitFromBox();
     return;
   }

@@ -51,4 +51,29 @@ TEST_F(ErrorBandScenario, ScriptedInputSavesTheLogAndGetsPastTheBand) {
   EXPECT_EQ(ErrorLog().find(notice), std::string::npos) << ErrorLog();
 }
 
+// "Save log" clicked under the band, then twice under its notice, and the
+// notice dismissed: every click is answered while the notice waits (three
+// notices, no fourth later), and the band waits again as it was first drawn
+// (the frame the run ends on is the frame of a run that clicked nothing).
+TEST_F(ErrorBandScenario, EveryClickOnSaveLogIsAnsweredAndTheBandComesBackAsItWas) {
+  ASSERT_TRUE(WriteGame(scenario::BasicGameRunningOnce({
+      Line(0, {Code::Picture, 0, 1, 0, 1, 1, 1, 255, 0, 0, 100, 0, 0, kNeutralTint}, {"Picture/Missing.png"}),
+  })));
+  const scenario::RunResult untouched = Run(120, {"Test_Of_Main", "Use_Debug_Window"});
+  ASSERT_EQ(untouched.exitCode, 0) << untouched;
+  const std::string bandFrame = ReadFile("screenshot.png");
+  ASSERT_FALSE(bandFrame.empty());
+
+  const DebugWindow::Rect save = DebugWindow::ButtonRect();
+  const std::string click =
+      " tool click " + std::to_string(save.x + save.w / 2) + " " + std::to_string(save.y + save.h / 2) + "\n";
+  WriteInput("100" + click + "110" + click + "111" + click + "130 tap Z\n");  // Z: the notice
+  const scenario::RunResult run = Run(120, {"Test_Of_Main", "Use_Debug_Window"});
+  ASSERT_EQ(run.exitCode, 0) << run;
+  size_t notices = 0;
+  for (size_t at = run.err.find("[notice] "); at != std::string::npos; at = run.err.find("[notice] ", at + 1)) ++notices;
+  EXPECT_EQ(notices, 3u) << run;
+  EXPECT_TRUE(ReadFile("screenshot.png") == bandFrame) << "the band did not come back as it was";
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "catalogue/text_catalogue.h"
 #include "interpreter/event_context.h"
+#include "platform/graphics.h"
 #include "platform/input.h"
 #include "platform/tool_window.h"
 #include "services/text/text_encoding.h"
@@ -552,6 +553,71 @@ TEST_F(DebugWindowTest, SaveLogAnswersWhileAnErrorBandWaits) {
   EXPECT_EQ(Platform::Headless::PresentedFrameCount(), presented + 3);
   ASSERT_EQ(RecordedErrorReports().size(), 1u);
   EXPECT_EQ(RecordedErrorReports()[0].line1, "the report");
+}
+
+// "Save log" clicked while a report's band waits, then twice more while the
+// save's notice waits: the notice is drawn over the game alone (none of the
+// report's lines show through it), each click is answered while the notice
+// waits (the log written and opened again, the notice said again), none is
+// left for after, and once the notice is dismissed the report's band comes
+// back exactly as it was drawn first.
+int g_noticePolls = 0;
+std::vector<Platform::Headless::Frame> g_bandFrames;
+size_t g_opensWhenDismissed = 0;
+ErrorBoxInput ClickSaveThriceThenPress() {
+  ++g_noticePolls;
+  const DW::Rect b = DW::ButtonRect();
+  Platform::Headless::Frame frame;
+  if (Platform::Headless::GetFrame(0, &frame)) g_bandFrames.push_back(frame);
+  if (g_noticePolls == 1 || g_noticePolls == 2) {
+    // The first click under the report, then two at once under the notice.
+    for (int clicks = g_noticePolls; clicks > 0; --clicks) {
+      ToolTest::InjectButton(b.x + b.w / 2, b.y + b.h / 2, Platform::kMouseLeft, true);
+      ToolTest::InjectButton(b.x + b.w / 2, b.y + b.h / 2, Platform::kMouseLeft, false);
+    }
+    return ErrorBoxInput{};
+  }
+  if (g_noticePolls == 3) return ErrorBoxInput{};  // the two clicks are answered now
+  if (g_noticePolls == 4) g_opensWhenDismissed = Platform::Headless::RecordedDesktopOpens().size();
+  return ErrorBoxInput{false, true, false};  // dismisses the notice, then the report
+}
+
+TEST_F(DebugWindowTest, TheSavesNoticeIsDrawnAloneAndEveryClickIsAnswered) {
+  OpenDebugWindow();
+  g_RuntimeState.sceneState = SceneState::Running;
+  // The game's frame under the bands: a colour the band's own cannot give.
+  Platform::SetDrawTarget(Platform::kBackBuffer);
+  Platform::DrawRect(0, 0, 640, 480, Platform::PackColor(200, 40, 160), true);
+  g_noticePolls = 0;
+  g_bandFrames.clear();
+  SetErrorBoxInputFunction(ClickSaveThriceThenPress);
+  const size_t opensBefore = Platform::Headless::RecordedDesktopOpens().size();
+  testing::internal::CaptureStderr();
+  ShowErrorBox(false, "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW", "WWWWWWWWWWWWWWWWWWWWWWWWW", "WWWWWWWWWWWWWWWWWWWW");
+  const std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_GE(g_bandFrames.size(), 5u);
+  // Frames at the polls: the report, the notice, the notice after the two
+  // clicks (twice), the report again.
+  const Platform::Headless::Frame& report = g_bandFrames[0];
+  const Platform::Headless::Frame& notice = g_bandFrames[1];
+  EXPECT_EQ(g_opensWhenDismissed, opensBefore + 3) << "both later clicks answered while the notice waits";
+  EXPECT_EQ(Platform::Headless::RecordedDesktopOpens().size(), opensBefore + 3) << "a click answered after the wait";
+  size_t notices = 0;
+  for (size_t at = err.find("[notice]"); at != std::string::npos; at = err.find("[notice]", at + 1)) ++notices;
+  EXPECT_EQ(notices, 3u) << err;
+  EXPECT_TRUE(g_bandFrames[4].pixels == report.pixels) << "the report's band comes back as it was";
+  EXPECT_TRUE(g_bandFrames[3].pixels == notice.pixels) << "the notice said again is drawn alone too";
+
+  // The notice alone over the same game frame, as a save outside any band draws it.
+  Platform::DrawRect(0, 0, 640, 480, Platform::PackColor(200, 40, 160), true);
+  SetErrorBoxInputFunction(PressAtOnce);
+  testing::internal::CaptureStderr();
+  SaveDebugLog();
+  testing::internal::GetCapturedStderr();
+  Platform::Headless::Frame alone;
+  ASSERT_TRUE(Platform::Headless::GetFrame(0, &alone));
+  EXPECT_TRUE(notice.pixels == alone.pixels) << "the report's lines show through the notice";
+  EXPECT_FALSE(notice.pixels == report.pixels);
 }
 
 TEST_F(DebugWindowTest, FailedWriteStopsAfterTheWriteErrorBox) {
