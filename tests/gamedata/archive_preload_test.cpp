@@ -60,8 +60,9 @@ TEST_F(ArchivePreloadTest, PreloadTakesEffectAfterGameDatOpenedTheArchive) {
   EXPECT_EQ(Run(3), 0);
   const ArchiveReaderCounters c = ArchiveCounters();
   EXPECT_EQ(c.archivesLoaded, 1u);
-  // Before the preload: Game.dat only (its open and its size query).
-  EXPECT_EQ(c.memberOpensFromFile, 2u);
+  // Before the preload: Game.dat only (whether the archive holds it, then
+  // its open and its size query).
+  EXPECT_EQ(c.memberOpensFromFile, 3u);
   // After it: the databases, common events, tile sets, Game.dat again and the
   // first map, all from memory.
   EXPECT_GE(c.memberOpensInMemory, 2u * 6);
