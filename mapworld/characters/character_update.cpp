@@ -131,6 +131,12 @@ void Game_Character::MoveByPixels(int32_t dx, int32_t dy) {
   // One axis of the movement: `forward` and `back` the directions of the
   // axis, `across` the direction whose row or column the offset of the
   // other axis reaches into, `size` the map's tiles along the axis.
+  // One rule both ways: a character never comes to stand partly on a half
+  // tile it was not allowed into. An offset reaches into the next half tile
+  // forward, so it is kept only where the character may step there (and
+  // across from it while the other axis has an offset); else it ends at 0.
+  // Going back, the half tile behind is asked before it is entered; else
+  // the move ends on the edge of the character's own.
   auto axis = [&](int32_t amount, int32_t& cell, int32_t& offset, int32_t& pixel, int32_t otherOffset, bool horizontal,
                   bool loops, int32_t size) {
     const int32_t forward = horizontal ? kDirRight : kDirDown, back = horizontal ? kDirLeft : kDirUp;
@@ -167,7 +173,11 @@ void Game_Character::MoveByPixels(int32_t dx, int32_t dy) {
       }
       // The last crossing went past the pixels asked for: what it went too
       // far comes off the offset (it was at least that deep into the half
-      // tile, or the crossing would not have been needed).
+      // tile, or the crossing would not have been needed). An offset left
+      // reaches into the half tile after the one reached, asked as above.
+      // (Mended: it was kept unasked, and a character stood up to a half
+      // tile less a pixel inside a wall until its next move.)
+      if (int64_t{offset} + amount > 0 && blocked(forward, cell + 1)) amount = -offset;
       offset += amount;
       pixel += amount * 4;
     } else {
