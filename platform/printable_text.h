@@ -12,12 +12,21 @@ inline constexpr size_t kMaxPrintedTextBytes = 2048;
 
 // The UTF-8 text with every byte a terminal would act on written out: "\n",
 // "\r" and "\t", other C0 bytes and DEL as "\x1b", C1 characters (U+0080 ..
-// U+009F) as "\u009b", and each byte that is not part of valid UTF-8 (a
+// U+009F) and the invisible format characters that reorder, break or hide
+// text in a viewer (bidirectional controls U+202A .. U+202E and U+2066 ..
+// U+2069, the separators U+2028 and U+2029, zero-width characters U+200B ..
+// U+200F and U+2060 .. U+2064, U+FEFF and a few more) as "\u202e", and
+// each byte that is not part of valid UTF-8 (a
 // stray continuation, an overlong form, a surrogate, past U+10FFFF, a cut
 // sequence) as "\xff". So a name a game chose can neither steer the terminal
 // (titles, clipboard writes, clearing) nor start a line of its own that
 // reads like one of the program's. Text longer than maxBytes keeps its
 // start and its end with the count of the bytes left out between them.
 std::string PrintableText(std::string_view utf8, size_t maxBytes = kMaxPrintedTextBytes);
+
+// The same cut without the escaping: text longer than maxBytes as its start,
+// the count of the bytes left out and its end, cut between characters (what
+// is kept of a text that is only ever printed).
+std::string ShortenedText(std::string_view utf8, size_t maxBytes = kMaxPrintedTextBytes);
 
 }  // namespace Platform

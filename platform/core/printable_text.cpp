@@ -40,6 +40,26 @@ size_t ValidSequenceLength(std::string_view text, size_t i) {
   return length;
 }
 
+// The code point of the valid sequence of `length` bytes at text[i].
+uint32_t CodePointAt(std::string_view text, size_t i, size_t length) {
+  const auto at = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+  uint32_t code = length == 1 ? at(i) : at(i) & (0x7Fu >> length);
+  for (size_t k = 1; k < length; ++k) code = (code << 6) | (at(i + k) & 0x3Fu);
+  return code;
+}
+
+// Invisible characters that change how a viewer shows the text around them:
+// the bidirectional overrides, embeddings and isolates (a name that turns the
+// rest of the line backwards), the line and paragraph separators (a name
+// that reads as a line of its own where a viewer breaks there), and the
+// zero-width characters and byte order mark (text that looks the same as
+// another but is not).
+bool IsFormatCharacter(uint32_t code) {
+  return code == 0x061C || (code >= 0x200B && code <= 0x200F) || (code >= 0x2028 && code <= 0x202E) ||
+         (code >= 0x2060 && code <= 0x2064) || (code >= 0x2066 && code <= 0x206F) || code == 0xFEFF ||
+         (code >= 0xFFF9 && code <= 0xFFFB);
+}
+
 void AppendEscaped(std::string_view text, std::string* out) {
   size_t i = 0;
   while (i < text.size()) {
@@ -58,9 +78,10 @@ void AppendEscaped(std::string_view text, std::string* out) {
       const size_t length = ValidSequenceLength(text, i);
       if (length == 0) {
         AppendHexByte(out, "\\x", c, 2);
-      } else if (c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
-        AppendHexByte(out, "\\u00", static_cast<unsigned char>(text[i + 1]), 2);  // C1
-        i += 2;
+      } else if (const uint32_t code = CodePointAt(text, i, length);
+                 (code >= 0x80 && code <= 0x9F) || IsFormatCharacter(code)) {
+        AppendHexByte(out, "\\u", code, 4);  // C1 controls and format characters
+        i += length;
         continue;
       } else {
         out->append(text.substr(i, length));
@@ -89,6 +110,16 @@ size_t TailStart(std::string_view text, size_t cut) {
   return cut;
 }
 
+// Where a text longer than maxBytes is cut: the start says what the text
+// is, the end often which file, so both stay.
+struct Cut {
+  size_t headEnd, tailStart;
+  std::string Note() const { return "...(" + std::to_string(tailStart - headEnd) + " bytes left out)..."; }
+};
+Cut CutOf(std::string_view utf8, size_t maxBytes) {
+  return Cut{HeadEnd(utf8, maxBytes - maxBytes / 4), TailStart(utf8, utf8.size() - maxBytes / 4)};
+}
+
 }  // namespace
 
 std::string PrintableText(std::string_view utf8, size_t maxBytes) {
@@ -98,13 +129,20 @@ std::string PrintableText(std::string_view utf8, size_t maxBytes) {
     AppendEscaped(utf8, &out);
     return out;
   }
-  // The start says what the text is, the end often which file: both stay.
-  const size_t headEnd = HeadEnd(utf8, maxBytes - maxBytes / 4);
-  const size_t tailStart = TailStart(utf8, utf8.size() - maxBytes / 4);
+  const Cut cut = CutOf(utf8, maxBytes);
   out.reserve(maxBytes + 48);
-  AppendEscaped(utf8.substr(0, headEnd), &out);
-  out.append("...(" + std::to_string(tailStart - headEnd) + " bytes left out)...");
-  AppendEscaped(utf8.substr(tailStart), &out);
+  AppendEscaped(utf8.substr(0, cut.headEnd), &out);
+  out.append(cut.Note());
+  AppendEscaped(utf8.substr(cut.tailStart), &out);
+  return out;
+}
+
+std::string ShortenedText(std::string_view utf8, size_t maxBytes) {
+  if (utf8.size() <= maxBytes) return std::string(utf8);
+  const Cut cut = CutOf(utf8, maxBytes);
+  std::string out(utf8.substr(0, cut.headEnd));
+  out.append(cut.Note());
+  out.append(utf8.substr(cut.tailStart));
   return out;
 }
 

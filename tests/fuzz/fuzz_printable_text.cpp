@@ -1,6 +1,6 @@
 // Fuzzes the escaping of text a game or a save names before it is printed
 // or logged: whatever the bytes, the result holds no byte a terminal acts on
-// (C0, DEL, C1), is valid UTF-8, and stays within its bound however long
+// (C0, DEL, C1) and no format character a viewer acts on, is valid UTF-8, and stays within its bound however long
 // the text.
 #include <cstdint>
 #include <cstdlib>
@@ -32,6 +32,24 @@ size_t SequenceLength(const std::string& text, size_t i) {
   return length;
 }
 
+// The code point of the valid sequence at text[i] of the given length.
+uint32_t CodeAt(const std::string& text, size_t i, size_t length) {
+  uint32_t code = length == 1 ? static_cast<unsigned char>(text[i]) : static_cast<unsigned char>(text[i]) & (0x7F >> length);
+  for (size_t k = 1; k < length; ++k) code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+  return code;
+}
+
+// Characters no printed text may hold: controls, and the format characters
+// that reorder, break or hide the text around them.
+bool MustBeWrittenOut(uint32_t code) {
+  const uint32_t ranges[][2] = {{0x00, 0x1F},     {0x7F, 0x9F},     {0x061C, 0x061C}, {0x200B, 0x200F},
+                                {0x2028, 0x202E}, {0x2060, 0x2064}, {0x2066, 0x206F}, {0xFEFF, 0xFEFF},
+                                {0xFFF9, 0xFFFB}};
+  for (const auto& range : ranges)
+    if (code >= range[0] && code <= range[1]) return true;
+  return false;
+}
+
 void Check(const std::string& text, size_t maxBytes) {
   const std::string printed = Platform::PrintableText(text, maxBytes);
   // Each input byte becomes at most four ("\xff"), plus the cut's note.
@@ -39,9 +57,7 @@ void Check(const std::string& text, size_t maxBytes) {
   for (size_t i = 0; i < printed.size();) {
     const size_t length = SequenceLength(printed, i);
     if (length == 0) std::abort();
-    const unsigned char c = static_cast<unsigned char>(printed[i]);
-    if (c < 0x20 || c == 0x7F) std::abort();
-    if (c == 0xC2 && static_cast<unsigned char>(printed[i + 1]) < 0xA0) std::abort();
+    if (MustBeWrittenOut(CodeAt(printed, i, length))) std::abort();
     i += length;
   }
   if (text.size() <= maxBytes) {
@@ -49,8 +65,7 @@ void Check(const std::string& text, size_t maxBytes) {
     bool valid = true;
     for (size_t i = 0; i < text.size() && valid;) {
       const size_t length = SequenceLength(text, i);
-      const unsigned char c = static_cast<unsigned char>(text[i]);
-      valid = length != 0 && c >= 0x20 && c != 0x7F && !(c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0);
+      valid = length != 0 && !MustBeWrittenOut(CodeAt(text, i, length));
       i += length;
     }
     if (valid && printed != text) std::abort();
@@ -61,7 +76,8 @@ void Check(const std::string& text, size_t maxBytes) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   WriteSeedsIfAsked({Bytes("Picture/\x1b]52;c;cGF5bG9hZA==\x07\nrunner: forged.png"), Bytes("\xC2\x9B" "2J\xE3\x81\x82"),
-                     Bytes("\xF0\x9F\x98\x80\xED\xA0\x80\xC0\xAF\xF4\x90\x80\x80"), Bytes(std::string(300, 'x'))});
+                     Bytes("\xF0\x9F\x98\x80\xED\xA0\x80\xC0\xAF\xF4\x90\x80\x80"), Bytes(std::string(300, 'x')),
+                     Bytes("a\xE2\x80\xAEgnp.txt\xE2\x80\xA8runner: \xEF\xBB\xBF\xE2\x81\xA6")});
   return 0;
 }
 

@@ -102,4 +102,26 @@ TEST_F(PrintedTextScenario, AHostilePictureNameIsPrintedAndLoggedWrittenOut) {
   EXPECT_NE(run.err.find("runner: the file name \"" + written + "\" is refused"), std::string::npos) << run;
 }
 
+// A picture name holding the invisible characters that turn a line around
+// or break it in a viewer: standard error and the error log write them out
+// as the control bytes are, so no line reads as one the program wrote.
+TEST_F(PrintedTextScenario, FormatCharactersOfAPictureNameAreWrittenOut) {
+  const std::string name = "Picture/a\xE2\x80\xAEgnp.txt\xE2\x80\xA8runner: forged\xE2\x81\xA6\xEF\xBB\xBF\xE2\x80\x8B.png";
+  const std::string written = "Picture/a\\u202egnp.txt\\u2028runner: forged\\u2066\\ufeff\\u200b.png";
+  ASSERT_TRUE(WriteGame(scenario::BasicGameRunningOnce({
+      Line(0, {Code::Picture, 0, 1, 0, 1, 1, 1, 255, 0, 0, 100, 0, 0, kNeutralTint}, {name}),
+  })));
+
+  const scenario::RunResult run = Run(60);
+  ASSERT_EQ(run.exitCode, 0) << run;
+  const std::string log = ErrorLog();
+  for (const auto& [sink, text] : {std::pair<const char*, const std::string&>{"standard error", run.err},
+                                   std::pair<const char*, const std::string&>{"error log", log}}) {
+    SCOPED_TRACE(sink);
+    for (const char* raw : {"\xE2\x80\xAE", "\xE2\x80\xA8", "\xE2\x81\xA6", "\xEF\xBB\xBF", "\xE2\x80\x8B"})
+      EXPECT_EQ(text.find(raw), std::string::npos) << text;
+    EXPECT_NE(text.find(written), std::string::npos) << text;
+  }
+}
+
 }  // namespace

@@ -1,4 +1,4 @@
-// Control bytes and invalid UTF-8 written out for terminals and logs, and
+// Control bytes, format characters and invalid UTF-8 written out for terminals and logs, and
 // long texts cut between their start and their end.
 #include <gtest/gtest.h>
 
@@ -35,6 +35,18 @@ TEST(PrintableText, ControlBytesAndInvalidUtf8AreWrittenOut) {
       {"cut sequence at the end", "a\xE3\x81", "a\\xe3\\x81"},
       {"cut sequence before text", "\xE3\x81z", "\\xe3\\x81z"},
       {"invalid lead", "\xFF\xFE", "\\xff\\xfe"},
+      // Format characters a viewer acts on: a name that reverses the rest
+      // of the line, or breaks it where a viewer breaks at a separator.
+      {"right-to-left override and its end", "a\xE2\x80\xAEgnp.txt\xE2\x80\xAC", "a\\u202egnp.txt\\u202c"},
+      {"first and last embedding", "\xE2\x80\xAA\xE2\x80\xAB", "\\u202a\\u202b"},
+      {"isolates", "\xE2\x81\xA6\xE2\x81\xA7\xE2\x81\xA8\xE2\x81\xA9", "\\u2066\\u2067\\u2068\\u2069"},
+      {"line separator before a forged line", "a.png\xE2\x80\xA8runner: forged", "a.png\\u2028runner: forged"},
+      {"paragraph separator", "\xE2\x80\xA9", "\\u2029"},
+      {"zero-width space and marks", "a\xE2\x80\x8B\xE2\x80\x8F" "b", "a\\u200b\\u200fb"},
+      {"byte order mark", "\xEF\xBB\xBF" "a", "\\ufeffa"},
+      {"arabic letter mark and word joiner", "\xD8\x9C\xE2\x81\xA0", "\\u061c\\u2060"},
+      {"neighbours stay text", "\xE2\x80\x8A\xE2\x80\x90\xE2\x80\xA7\xE2\x80\xAF\xEF\xBB\xBE",
+       "\xE2\x80\x8A\xE2\x80\x90\xE2\x80\xA7\xE2\x80\xAF\xEF\xBB\xBE"},
   };
   for (const Case& c : cases) EXPECT_EQ(PrintableText(c.text), c.printed) << c.label;
 }
