@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <deque>
 
+#include "catalogue/text_catalogue.h"
+#include "services/resource_budgets.h"
 #include "services/text/text_encoding.h"
 
 std::string g_DebugText;
@@ -29,6 +31,36 @@ void Resync() {
   g_known.starts.assign(1, 0);
 }
 
+// Past its budget the text keeps its newest lines, about half the budget,
+// behind a line that says older text was dropped: the window shows the tail
+// anyway, and the cut is made once per half budget of text, not at every
+// append. The cut falls after a line feed, which no lead or trail byte of
+// the code pages the text can be in ever is, so a character is never split.
+void KeepNewestDebugText() {
+  const int64_t budget = Budgets().debugTextBytes;
+  if (static_cast<int64_t>(g_DebugText.size()) <= budget) return;
+  const size_t from = g_DebugText.size() - static_cast<size_t>(budget / 2);
+  const size_t lineFeed = g_DebugText.find('\n', from);
+  const size_t cut = lineFeed == std::string::npos ? g_DebugText.size() : lineFeed + 1;
+  const std::string note =
+      std::string(Utf8ToGameText(TranslateText("（デバッグテキストが上限を超えたため、これより前は削除しました）"),
+                                 CurrentLocaleName())) +
+      "\r\n";
+  g_DebugText.replace(0, cut, note);
+  // Positions move with the text: those in the dropped part go, the note
+  // and the first kept line begin characters.
+  std::deque<size_t> starts{0, note.size()};
+  for (size_t start : g_known.starts)
+    if (start > cut) starts.push_back(start - cut + note.size());
+  if (starts.back() >= g_DebugText.size()) starts.pop_back();
+  g_known.starts.swap(starts);
+  if (g_known.zero != std::string::npos && g_known.zero >= cut)
+    g_known.zero = g_known.zero - cut + note.size();
+  else
+    g_known.zero = g_DebugText.find('\0');
+  g_known.size = g_DebugText.size();
+}
+
 }  // namespace
 
 void AppendDebugText(const std::string& utf8) {
@@ -42,6 +74,7 @@ void AppendDebugText(const std::string& utf8) {
     if (zero != std::string::npos) g_known.zero = at + zero;
   }
   g_known.size = g_DebugText.size();
+  KeepNewestDebugText();
   g_DebugWindowDirty = 1;
 }
 

@@ -14,10 +14,12 @@ extern int32_t g_DebugWindowOpen;
 extern int32_t g_DebugWindowDirty;
 
 // Appends UTF-8 text (converted to the game's code page) to the debug text,
-// whether or not the window is open (error reports). Marks it dirty.
+// whether or not the window is open. Marks it dirty. Past the debug-text
+// budget the oldest half of the text is dropped behind a line that says so.
 void AppendDebugText(const std::string& utf8);
-// The same, only while the window is open (the debug-text command and the
-// event and picture traces). Returns whether it was appended.
+// The same, only while the window is open (error reports, the debug-text
+// command and the event and picture traces): opening the window empties the
+// text, so nothing else could ever be shown. Returns whether it was appended.
 bool AppendDebugTextIfOpen(const std::string& utf8);
 // Empties the debug text while the window is open (the clear command).
 bool ClearDebugTextIfOpen();

@@ -1,11 +1,15 @@
 #include "services/error_report.h"
 
+#include <algorithm>
 #include <cstdio>
 
+#include "catalogue/catalog_format.h"
+#include "catalogue/text_catalogue.h"
 #include "platform/files.h"
 #include "platform/printable_text.h"
 #include "services/file_writer.h"
 #include "services/path_utils.h"
+#include "services/resource_budgets.h"
 
 std::string g_LastErrorText;
 
@@ -18,6 +22,28 @@ ReportGathering* g_gathering = nullptr;
 constexpr const char* kErrorLogName = "Game_ErrorLog.txt";
 
 std::string ErrorLogPath() { return Platform::ResolvePathForCreate(GetExeFolder() + kErrorLogName); }
+
+// The log's size as the program wrote it since it cleared it (read from
+// the file at the first append to a log of another path), and whether it
+// stopped at its budget.
+struct ErrorLogState {
+  std::string path;
+  int64_t bytes = 0;
+  bool stopped = false;
+};
+ErrorLogState g_log;
+
+bool AppendToErrorLogFile(const std::string& path, const std::string& text) {
+  return AppendToFile(path, reinterpret_cast<const uint8_t*>(text.data()), text.size()) == FileWriteResult::Ok;
+}
+
+// A report as it is kept: each line cut as it is printed, so 256 reports of
+// a game's longest strings hold kilobytes, not gigabytes.
+ErrorReport KeptReport(bool flushSaves, const std::string& line1, const std::string& line2,
+                       const std::string& line3, const std::string& cause) {
+  return ErrorReport{flushSaves, Platform::ShortenedText(line1), Platform::ShortenedText(line2),
+                     Platform::ShortenedText(line3), false, Platform::ShortenedText(cause)};
+}
 }  // namespace
 
 std::string PrintableReportLine(const std::string& line) {
@@ -57,7 +83,7 @@ void ShowErrorBoxWithCause(const std::string& cause, bool flushSaves, const std:
   // not grow the list for as long as it runs.
   if (g_reports.size() >= kMaxRecordedReports)
     g_reports.erase(g_reports.begin(), g_reports.begin() + (g_reports.size() - kMaxRecordedReports + 1));
-  g_reports.push_back(ErrorReport{flushSaves, line1, line2, line3, false, cause});
+  g_reports.push_back(KeptReport(flushSaves, line1, line2, line3, cause));
   if (!ErrorBoxShowsReports() || !g_presenter.show) return;
   g_reports.back().shown = true;
   if (!cause.empty()) SayCauseLine(cause);
@@ -85,15 +111,31 @@ std::string DescribeErrorLocation() { return g_locationFunction ? g_locationFunc
 bool AppendErrorLog(const char* line) {
   const std::string path = ErrorLogPath();
   if (path.empty()) return false;
+  if (path != g_log.path) g_log = ErrorLogState{path, std::max<int64_t>(Platform::QueryFileSize(path), 0), false};
+  if (g_log.stopped) return false;
+  const std::string text = PrintableReportLine(line ? line : "") + "\r\n";
+  const int64_t budget = Budgets().errorLogBytes;
+  if (g_log.bytes + static_cast<int64_t>(text.size()) > budget) {
+    // The log says itself where it stopped, so a reader of a full log knows
+    // that the game reported more than it holds.
+    g_log.stopped = true;
+    AppendToErrorLogFile(
+        path, FormatCatalogText(TranslateText("エラーログが上限 %lld バイトに達したため、これより後の報告は記録しません"),
+                                static_cast<long long>(budget)) +
+                  "\r\n");
+    return false;
+  }
   // Through the writer's no-follow append: a link planted at the log's name
   // (dangling or not) never carries the game's lines to another file.
-  const std::string text = PrintableReportLine(line ? line : "") + "\r\n";
-  return AppendToFile(path, reinterpret_cast<const uint8_t*>(text.data()), text.size()) == FileWriteResult::Ok;
+  if (!AppendToErrorLogFile(path, text)) return false;
+  g_log.bytes += static_cast<int64_t>(text.size());
+  return true;
 }
 
 bool DeleteErrorLog() {
   // A link at the log's name is removed as a link: a dangling one would
   // otherwise survive the clearing and wait for the next append.
   RemoveFileOrLink(GetExeFolder() + kErrorLogName);
+  g_log = ErrorLogState{};
   return true;
 }

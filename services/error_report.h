@@ -5,8 +5,9 @@
 //
 // ShowErrorBox is silent unless the game runs (SceneState Running and no
 // data reload pending). A shown report is appended to the error log with a
-// separator line, drawn in a translucent band over the game, appended to
-// the debug text with its event location, kept as the last error text, and
+// separator line (up to the log's budget), drawn in a translucent band over
+// the game, appended to the debug text with its event location while the
+// debug window is open, kept as the last error text, and
 // the game waits until the player presses the decide key or the left mouse
 // button (or holds it for 11 polls); closing the window while it waits
 // quits the game.
@@ -36,7 +37,8 @@ void SayCauseLine(const std::string& line);
 
 // The reports given to ShowErrorBox since the last clear, oldest first,
 // whether they were shown or dropped (shown tells which): the newest
-// kMaxRecordedReports of them.
+// kMaxRecordedReports of them, each line cut as it is printed
+// (Platform::ShortenedText).
 inline constexpr size_t kMaxRecordedReports = 256;
 struct ErrorReport {
   bool flushSaves = false;
@@ -106,7 +108,10 @@ std::string PrintableReportLine(const std::string& line);
 
 // Appends one line and CR LF to "Game_ErrorLog.txt" in the executable's
 // folder, as PrintableReportLine prints it. When the log cannot be opened the line is skipped (the log is
-// never deleted here) and false is returned.
+// never deleted here) and false is returned. A line that would take the log
+// past its budget (ResourceBudgets::errorLogBytes) is not written: one
+// closing line says the log stopped at its limit, and every later line is
+// skipped (false) until DeleteErrorLog clears the log.
 bool AppendErrorLog(const char* line);
 // Removes "Game_ErrorLog.txt" (start-up). Always true.
 bool DeleteErrorLog();

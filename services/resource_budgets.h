@@ -60,6 +60,27 @@ struct ResourceBudgets {
   // inside them (their files' sizes): past it the least recently used are
   // given back, written first when a change is pending.
   int64_t saveSnapshotBytes = int64_t{256} << 20;
+  // Bytes of "Game_ErrorLog.txt" (a report every frame otherwise fills the
+  // disk): past it one closing line says where it stopped, and later
+  // reports are shown but not logged.
+  int64_t errorLogBytes = int64_t{16} << 20;
+  // Bytes of the debug text while the debug window is open (a debug-text
+  // line every frame otherwise grows it for as long as the game runs): past
+  // it the oldest half is dropped, the window shows the newest lines anyway.
+  int64_t debugTextBytes = int64_t{16} << 20;
+  // Sound effects queued (delayed or playing) at once: each tagged one holds
+  // a copy of its sound's voice, and a delayed effect played every frame
+  // otherwise queues copies without end.
+  int64_t soundEffects = 10000;
+  // Numbers the debug-text watches follow, in each of the picture and the
+  // value watch sets (a loop watching a new number every line otherwise
+  // grows them without end).
+  int64_t watchedNumbers = 10000;
+  // Places for the self variables of map events, all maps together: each
+  // map keeps one for every event up to the highest written (a write at the
+  // highest event of every map otherwise asks for 2.4 GB). A million places
+  // of ten values each take about 80 MB.
+  int64_t mapSelfEvents = 1000000;
 };
 
 const ResourceBudgets& Budgets();
@@ -68,3 +89,12 @@ inline int64_t GlyphCacheBytes(const ResourceBudgets& budgets) { return budgets.
 // Replaces the budgets (tests); ResetBudgets restores the defaults.
 void SetBudgetsForTesting(const ResourceBudgets& budgets);
 void ResetBudgets();
+// Budgets of a test for as long as it lives, the defaults again after it
+// however the test ends.
+class ScopedBudgetsForTesting {
+ public:
+  explicit ScopedBudgetsForTesting(const ResourceBudgets& budgets) { SetBudgetsForTesting(budgets); }
+  ~ScopedBudgetsForTesting() { ResetBudgets(); }
+  ScopedBudgetsForTesting(const ScopedBudgetsForTesting&) = delete;
+  ScopedBudgetsForTesting& operator=(const ScopedBudgetsForTesting&) = delete;
+};

@@ -175,7 +175,10 @@ void ShowReport(bool flushSaves, const std::string& line1, const std::string& li
   if (g_CurrentEventId != -1) location += FormatCatalogText("MapEv %d/", g_CurrentEventId);
   if (g_CurrentCommonEventId != -1) location += FormatCatalogText(TranslateText("ｺﾓﾝ%d/"), g_CurrentCommonEventId);
   location += FormatCatalogText(TranslateText("%d行]"), g_CurrentLine);
-  AppendDebugText(lines[0] + "\r\n" + lines[1] + "\r\n" + lines[2] + location + "\r\n");
+  // Only while the window is open: opening it empties the text, so what a
+  // closed window was given was never shown, and outside test play it grew
+  // by every report for as long as the game ran.
+  AppendDebugTextIfOpen(lines[0] + "\r\n" + lines[1] + "\r\n" + lines[2] + location + "\r\n");
   // Test play shows the report and its event location in the debug window
   // while the box waits, not only after the player closed it.
   RefreshDebugWindow();
@@ -199,7 +202,7 @@ void ShowNoticeBand(const std::string& line) {
   const std::string lines[3] = {line, "", ""};
   BandWait wait;
   DrawBand(lines);
-  AppendDebugText(line + "\r\n");
+  AppendDebugTextIfOpen(line + "\r\n");
   RefreshDebugWindow();
   if (g_noticeWaits) return;
   g_noticeWaits = true;

@@ -13,7 +13,9 @@
 #include "platform/graphics.h"
 #include "platform/input.h"
 #include "platform/tool_window.h"
+#include "services/resource_budgets.h"
 #include "services/text/text_encoding.h"
+#include "services/text/text_utils.h"
 #include "shell/debug/debug_views.h"
 #include "shell/debug/debug_window.h"
 #include "shell/errors/error_box.h"
@@ -167,6 +169,62 @@ TEST_F(DebugWindowTest, ARefreshReadsWhatWasAddedAndShowsTheWholeTextsTail) {
     g_DebugText = "fresh";
     RefreshDebugWindow();
     EXPECT_EQ(TheDebugWindow().Lines()[0], "fresh");
+    CloseDebugWindow();
+  }
+}
+
+// A game that writes a debug line every frame with the window open: past
+// the budget the text keeps its newest lines behind a line that says older
+// text was dropped, whole characters of the code page and whole lines, and
+// the window goes on showing the tail of what is kept.
+TEST_F(DebugWindowTest, ADebugTextPastItsBudgetKeepsItsNewestLines) {
+  constexpr int64_t kBudget = 4096;
+  struct Case {
+    const char* what;
+    int locale;
+    std::string line;  // followed by its number
+  };
+  const Case cases[] = {
+      {"double-byte lines", 1, "あいう"},
+      {"western lines", 5, "\xC3\xA9t\xC3\xA9"},
+      {"Korean lines", 2, "가나다"},
+  };
+  ResourceBudgets lowered;
+  lowered.debugTextBytes = kBudget;
+  const ScopedBudgetsForTesting budgets(lowered);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_LocaleIndex = c.locale;
+    OpenDebugWindow();
+    const std::string note =
+        std::string(Utf8ToGameText(TranslateText("（デバッグテキストが上限を超えたため、これより前は削除しました）"),
+                                   CurrentLocaleName())) +
+        "\r\n";
+    size_t most = 0;
+    constexpr int kLines = 2000;
+    for (int i = 0; i < kLines; ++i) {
+      AppendDebugText(c.line + std::to_string(i) + "\r\n");
+      most = std::max(most, g_DebugText.size());
+      if (i % 97 == 0) ServiceDebugWindow();
+    }
+    EXPECT_LE(static_cast<int64_t>(most), kBudget);
+    ASSERT_EQ(g_DebugText.rfind(note, 0), 0u) << "the text says that older lines were dropped";
+    // What follows the note is the newest lines, consecutive and whole.
+    std::string expected;
+    int first = kLines;
+    while (first > 0 && note.size() + expected.size() < g_DebugText.size())
+      expected = std::string(Utf8ToGameText(c.line + std::to_string(--first) + "\r\n", CurrentLocaleName())) + expected;
+    EXPECT_EQ(g_DebugText.substr(note.size()), expected);
+    EXPECT_GE(static_cast<int64_t>(g_DebugText.size()), kBudget / 2 - 64);
+    // The window shows the tail of the kept text, found through what the
+    // appends noted of it.
+    RefreshDebugWindow();
+    const std::string shown = GameTextToUtf8(DebugTextTail(g_DebugText, GameTextCodePage(CurrentLocaleName())),
+                                             nullptr, CurrentLocaleName());
+    const std::vector<std::string>& lines = TheDebugWindow().Lines();
+    std::string joined;
+    for (size_t k = 0; k < lines.size(); ++k) joined += (k > 0 ? "\n" : "") + lines[k];
+    EXPECT_EQ(joined, ReplaceAll(shown, "\r\n", "\n")) << joined.substr(0, 80);
     CloseDebugWindow();
   }
 }
@@ -498,6 +556,9 @@ TEST_F(DebugWindowTest, SaveWritesOneCrLfPerLineOpensTheFileAndNotes) {
 
   // While the game runs the notice is shown over it, and it is a notice:
   // no "[error]" line, no report, nothing in the error log, no last error.
+  // The notice reaches the debug text of the open window whose button saved
+  // it.
+  g_DebugWindowOpen = 1;
   g_RuntimeState.sceneState = SceneState::Running;
   SetErrorBoxInputFunction(PressAtOnce);
   g_LastErrorText.clear();

@@ -3,12 +3,19 @@
 // for a press or an 11-poll hold, and the quit when the window closes.
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "catalogue/catalog_format.h"
+#include "catalogue/text_catalogue.h"
+
 #include "interpreter/event_context.h"
 #include "platform/graphics.h"
 #include "platform/text.h"
 #include "platform/window.h"
 #include "presentation/effects/mask_screen.h"
+#include "platform/printable_text.h"
 #include "services/debug_text.h"
+#include "services/resource_budgets.h"
 #include "shell/errors/error_box.h"
 #include "tests/shell/shell_run_fixture.h"
 
@@ -134,6 +141,7 @@ TEST_F(ErrorBoxTest, ALongLineIsCutInTheLogAndOnStandardError) {
 
 TEST_F(ErrorBoxTest, DebugTextNamesTheEventLocation) {
   g_UiLanguage = 1;
+  g_DebugWindowOpen = 1;
   g_CurrentEventId = 3;
   g_CurrentLine = 12;
   PressAtOnce();
@@ -150,6 +158,89 @@ TEST_F(ErrorBoxTest, DebugTextNamesTheEventLocation) {
   ShowErrorBox(true, "", "", "");
   EXPECT_EQ(g_DebugText.find("MapEv"), std::string::npos);
   EXPECT_EQ(g_DebugText.substr(0, 9), "\r\n\r\n -->[");
+  g_DebugWindowOpen = 0;
+}
+
+struct ReportStoreRow {
+  const char* attack;
+  std::function<void()> drive;
+  std::function<void()> check;  // what is held afterwards
+};
+
+// What a game that reports without end makes the reporter hold: the error
+// log, the kept reports and the debug text. Each is driven past its bound:
+// the store stays within it, and reports go on being shown.
+TEST_F(ErrorBoxTest, EachReportStoreDrivenPastItsBoundStaysWithinIt) {
+  constexpr int64_t kLogBudget = 2048;
+  const std::string closing =
+      FormatCatalogText(TranslateText("エラーログが上限 %lld バイトに達したため、これより後の報告は記録しません"),
+                        static_cast<long long>(kLogBudget)) + "\r\n";
+  const std::string longName = "Picture/" + std::string(64 * 1024, 'x') + ".png";
+  const ReportStoreRow rows[] = {
+      {"a refusal loop past the error log's budget",
+       [] {
+         for (int i = 0; i < 80; ++i) ShowErrorBox(true, "refused " + std::to_string(i), "line two", "");
+       },
+       [&] {
+         const std::string log = ReadFile("Game_ErrorLog.txt");
+         EXPECT_LE(static_cast<int64_t>(log.size()), kLogBudget + static_cast<int64_t>(closing.size()));
+         ASSERT_GE(log.size(), closing.size());
+         EXPECT_EQ(log.substr(log.size() - closing.size()), closing) << "the log says where it stopped";
+         EXPECT_EQ(log.find(closing), log.size() - closing.size()) << "once";
+         EXPECT_EQ(log.rfind("refused ", 0), 0u);
+         // The log keeps the oldest reports, up to the cut.
+         EXPECT_EQ(log.find("refused 79"), std::string::npos);
+       }},
+      {"reports naming a game's longest names",
+       [&] {
+         // Kept alike whether shown or dropped (at the title): most are
+         // dropped here, as drawing each line of 64 KB takes its time.
+         g_RuntimeState.sceneState = SceneState::ReturnToTitle;
+         for (size_t i = 0; i < kMaxRecordedReports + 10; ++i)
+           ShowErrorBoxWithCause(longName, true, longName, longName, longName);
+         g_RuntimeState.sceneState = SceneState::Running;
+         for (int i = 0; i < 2; ++i) ShowErrorBoxWithCause(longName, true, longName, longName, longName);
+         EXPECT_TRUE(RecordedErrorReports().back().shown);
+       },
+       [] {
+         ASSERT_EQ(RecordedErrorReports().size(), kMaxRecordedReports);
+         for (const ErrorReport& r : RecordedErrorReports()) {
+           for (const std::string* line : {&r.line1, &r.line2, &r.line3, &r.cause}) {
+             ASSERT_LE(line->size(), Platform::kMaxPrintedTextBytes + 64);
+             EXPECT_EQ(line->rfind("Picture/xxx", 0), 0u);
+             EXPECT_EQ(line->substr(line->size() - 7), "xxx.png");
+             EXPECT_NE(line->find("bytes left out"), std::string::npos);
+           }
+         }
+       }},
+      {"reports while the debug window is closed",
+       [] {
+         for (int i = 0; i < 10; ++i) ShowErrorBox(true, std::string(1000, 'd'), "", "");
+         ShowNoticeBand("notice");
+       },
+       [] { EXPECT_TRUE(g_DebugText.empty()) << g_DebugText.size(); }},
+  };
+  ResourceBudgets lowered;
+  lowered.errorLogBytes = kLogBudget;
+  const ScopedBudgetsForTesting budgets(lowered);
+  for (const ReportStoreRow& row : rows) {
+    SCOPED_TRACE(row.attack);
+    DeleteErrorLog();
+    ClearRecordedErrorReports();
+    g_DebugText.clear();
+    PressAtOnce();
+    row.drive();
+    row.check();
+    // The game goes on: the next report is shown and kept whole.
+    ShowErrorBox(true, "on", "", "");
+    EXPECT_EQ(g_LastErrorText, "on\n\n");
+    EXPECT_TRUE(RecordedErrorReports().back().shown);
+    EXPECT_EQ(RecordedErrorReports().back().line1, "on");
+  }
+  // A cleared log (the next start) takes lines again.
+  DeleteErrorLog();
+  ShowErrorBox(true, "again", "", "");
+  EXPECT_EQ(ReadFile("Game_ErrorLog.txt"), "again\r\n\r\n\r\n--------------------\r\n");
 }
 
 TEST_F(ErrorBoxTest, DrawsTheTranslucentBandAndPresentsIt) {
