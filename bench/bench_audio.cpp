@@ -2,7 +2,7 @@
 // 16 voices (4 streamed Ogg Vorbis music loops, 12 decoded effects), next to
 // the same second with no voice. "core_share_pct" is the share of one core
 // that one second of audio costs (goal: 2 or less); compare the two runs as
-// a ratio for what the voices add.
+// a ratio for what the voices add. And the end of many copies of a voice.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -69,3 +69,26 @@ void BM_Mix16Voices(benchmark::State& state) {
 BENCHMARK(BM_Mix16Voices)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// Copies of one sound made and all ended, as a game's tagged effects are at
+// its end, for 10,000 and 40,000 copies: the time per copy stays the same as
+// the copies grow fourfold (each end searched every voice before, so four
+// times the copies took sixteen times as long).
+void BM_EndVoiceCopies(benchmark::State& state) {
+  StartHeadless();
+  const std::vector<uint8_t> wave = soundfiles::WaveFile(soundfiles::Tone(22050, 1, 440.0, 0.1, 0.1));
+  const Platform::Handle sound = Platform::CreateSoundFromMemory(wave.data(), static_cast<int64_t>(wave.size()));
+  const int copies = static_cast<int>(state.range(0));
+  std::vector<Platform::Handle> made;
+  for (auto _ : state) {
+    state.PauseTiming();
+    made.clear();
+    for (int i = 0; i < copies; ++i) made.push_back(Platform::DuplicateSound(sound, 1));
+    state.ResumeTiming();
+    for (Platform::Handle copy : made) Platform::ReleaseHandle(copy);
+  }
+  state.counters["per_copy"] = benchmark::Counter(static_cast<double>(copies) * static_cast<double>(state.iterations()),
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  Platform::ReleaseAllSounds();
+}
+BENCHMARK(BM_EndVoiceCopies)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_set>
+#include <vector>
 
 #include "catalogue/catalog_format.h"
 #include "catalogue/text_catalogue.h"
@@ -164,39 +166,63 @@ void SoundManager::UpdateSe() {
   if (refused > 0 && g_TestPlay)
     ShowErrorBox(false, TranslateText("効果音を再生できませんでした（同時に鳴っている音が多すぎます）"),
                  FormatCatalogText(TranslateText("再生できなかった効果音: %d"), refused), DescribeErrorLocation());
-  for (size_t i = 0; i < seQueue.handle.size();) {
+  // Entries that ended leave the queue in one pass (one erase each took a
+  // time that grew with the queue for every entry). A started effect without
+  // a tag whose sound another started one already holds adds nothing: it
+  // leaves too, or an effect played every frame kept its sound playing and
+  // its entries growing for as long as it was played.
+  std::vector<uint8_t> leaves(seQueue.handle.size(), 0);
+  std::vector<int32_t> ended;
+  std::unordered_set<int32_t> startedPlain;
+  for (size_t i = 0; i < seQueue.handle.size(); ++i) {
     const int32_t handle = seQueue.handle[i];
-    if (seQueue.delay[i] < 0 && Platform::IsSoundPlaying(handle) <= 0) {
-      const int32_t tag = seQueue.tag[i];
-      seQueue.handle.erase(seQueue.handle.begin() + static_cast<std::ptrdiff_t>(i));
-      seQueue.delay.erase(seQueue.delay.begin() + static_cast<std::ptrdiff_t>(i));
-      seQueue.tag.erase(seQueue.tag.begin() + static_cast<std::ptrdiff_t>(i));
+    const int32_t tag = seQueue.tag[i];
+    int32_t& delay = seQueue.delay[i];
+    if (delay < 0 && Platform::IsSoundPlaying(handle) <= 0) {
+      leaves[i] = 1;
       if (tag != 0) {
         Platform::HaltSound(handle);
         Platform::ReleaseHandle(handle);
+      } else {
+        ended.push_back(handle);
       }
-      ReleaseUnusedHandle(kSe, handle);
       continue;
     }
-    int32_t& delay = seQueue.delay[i];
     if (delay > 0) delay = std::max(delay - g_FrameRatio, 0);
     else if (delay == 0) delay = -1;
-    ++i;
+    if (delay < 0 && tag == 0 && handle > 0 && !startedPlain.insert(handle).second) leaves[i] = 1;
   }
+  RemoveSeEntries(leaves);
+  // A tagged entry's copy is released above; a row's own sound is given back
+  // once no entry holds it.
+  std::sort(ended.begin(), ended.end());
+  ended.erase(std::unique(ended.begin(), ended.end()), ended.end());
+  for (int32_t handle : ended) ReleaseUnusedHandle(kSe, handle);
+}
+
+void SoundManager::RemoveSeEntries(const std::vector<uint8_t>& leaves) {
+  size_t kept = 0;
+  for (size_t i = 0; i < seQueue.handle.size(); ++i) {
+    if (leaves[i]) continue;
+    seQueue.handle[kept] = seQueue.handle[i];
+    seQueue.delay[kept] = seQueue.delay[i];
+    seQueue.tag[kept] = seQueue.tag[i];
+    ++kept;
+  }
+  seQueue.handle.resize(kept);
+  seQueue.delay.resize(kept);
+  seQueue.tag.resize(kept);
 }
 
 void SoundManager::StopSe(int32_t tag) {
-  for (size_t i = 0; i < seQueue.handle.size();) {
-    if (tag != -1 && seQueue.tag[i] != tag) {
-      ++i;
-      continue;
-    }
+  std::vector<uint8_t> leaves(seQueue.handle.size(), 0);
+  for (size_t i = 0; i < seQueue.handle.size(); ++i) {
+    if (tag != -1 && seQueue.tag[i] != tag) continue;
     Platform::HaltSound(seQueue.handle[i]);
     if (seQueue.tag[i] != 0) Platform::ReleaseHandle(seQueue.handle[i]);
-    seQueue.handle.erase(seQueue.handle.begin() + static_cast<std::ptrdiff_t>(i));
-    seQueue.delay.erase(seQueue.delay.begin() + static_cast<std::ptrdiff_t>(i));
-    seQueue.tag.erase(seQueue.tag.begin() + static_cast<std::ptrdiff_t>(i));
+    leaves[i] = 1;
   }
+  RemoveSeEntries(leaves);
   if (tag == 0 || tag == -1) {
     for (const auto& [row, handle] : rowHandles[kSe]) Platform::HaltSound(handle);
     for (int32_t handle : orphanSeHandles)

@@ -448,9 +448,23 @@ int32_t SoundManager::ApplyRowTempo(int32_t handle, int32_t percent, bool applie
   return percent;
 }
 
+bool SoundManager::MayQueueSe() const {
+  const int64_t budget = Budgets().soundEffects;
+  if (static_cast<int64_t>(seQueue.handle.size()) < budget) return true;
+  ShowErrorBox(true,
+               FormatCatalogText(TranslateText("効果音の予約が上限 %lld 件に達しているため、再生しませんでした"),
+                                 static_cast<long long>(budget)),
+               "", DescribeErrorLocation());
+  return false;
+}
+
 void SoundManager::PlaySe(int32_t id, int32_t delay, int32_t tag) {
   const int32_t percent = VolumePercent(kSe);
   if (percent <= 0) return;
+  // Everything but an immediate stop takes a place in the queue (a tagged
+  // play a copy of its voice as well): past the budget the play is refused
+  // before anything is made for it.
+  if ((id != -1 || delay != 0) && !MayQueueSe()) return;
   if (id >= 0) LoadSystemSound(kSe, id);
   if (id == -1) {
     if (delay == 0) {

@@ -163,6 +163,12 @@ class SoundManager {
   void EndFadeFrame(int32_t kind, int32_t rem);
   void UpdateSe();
   bool IsQueued(int32_t handle) const;
+  // Whether one more sound effect may be queued (ResourceBudgets::
+  // soundEffects); past it the play is reported and refused.
+  bool MayQueueSe() const;
+  // Takes the entries `leaves` marks out of the queue in one pass, keeping
+  // the order of the others.
+  void RemoveSeEntries(const std::vector<uint8_t>& leaves);
   int32_t RowHandle(int32_t kind, int32_t row) const;
 };
 

@@ -53,7 +53,12 @@ struct Mixer {
   int64_t renderedFrames = 0;
   int64_t clockBaseMicroseconds = 0;
   int64_t lastClockMicroseconds = 0;
+  // The voices in the order they were made; a removed voice leaves an
+  // empty place until more than half the places are empty (a removal that
+  // closed the gap at once took a time that grew with the list, and the
+  // end of a game holding many voices took seconds).
   std::vector<Voice*> voices;
+  size_t emptyPlaces = 0;
   bool keepOutput = false;
   std::vector<int16_t> output;
   std::vector<float> slice;
@@ -137,7 +142,8 @@ bool OpenDevice(Mixer& m) {
 
 void RenderSlices(Mixer& m, int64_t frames) {
   while (frames > 0) {
-    for (size_t i = 0; i < m.voices.size(); ++i) m.voices[i]->Service(true);
+    for (size_t i = 0; i < m.voices.size(); ++i)
+      if (m.voices[i]) m.voices[i]->Service(true);
     const int n = static_cast<int>(std::min<int64_t>(frames, kSliceFrames));
     m.renderSamples(m.alcDevice, m.slice.data(), n);
     if (m.keepOutput)
@@ -217,14 +223,16 @@ void FeedOnce() {
   {
     std::lock_guard<std::recursive_mutex> guard(Lock());
     if (!m.open) return;
-    for (size_t i = 0; i < m.voices.size(); ++i) m.voices[i]->GatherDecodeWork(&work);
+    for (size_t i = 0; i < m.voices.size(); ++i)
+      if (m.voices[i]) m.voices[i]->GatherDecodeWork(&work);
   }
   // Decoding a streamed file takes time: it used to run under the lock,
   // and every sound call of the main thread waited for it.
   for (auto& step : work) step();
   std::lock_guard<std::recursive_mutex> guard(Lock());
   if (m.device) {
-    for (size_t i = 0; i < m.voices.size(); ++i) m.voices[i]->Service(false);
+    for (size_t i = 0; i < m.voices.size(); ++i)
+      if (m.voices[i]) m.voices[i]->Service(false);
   } else {
     CatchUp();
   }
@@ -243,11 +251,25 @@ void NoteDecodedAhead() {
 bool HasDevice() { return TheMixer().device; }
 int OutputRate() { return TheMixer().rate; }
 
-void AddVoice(Voice* voice) { TheMixer().voices.push_back(voice); }
+void AddVoice(Voice* voice) {
+  Mixer& m = TheMixer();
+  voice->mixerSlot = m.voices.size();
+  m.voices.push_back(voice);
+}
 
 void RemoveVoice(Voice* voice) {
-  auto& voices = TheMixer().voices;
-  voices.erase(std::remove(voices.begin(), voices.end(), voice), voices.end());
+  Mixer& m = TheMixer();
+  if (voice->mixerSlot >= m.voices.size() || m.voices[voice->mixerSlot] != voice) return;
+  m.voices[voice->mixerSlot] = nullptr;
+  if (++m.emptyPlaces * 2 <= m.voices.size()) return;
+  size_t kept = 0;
+  for (Voice* v : m.voices) {
+    if (!v) continue;
+    v->mixerSlot = kept;
+    m.voices[kept++] = v;
+  }
+  m.voices.resize(kept);
+  m.emptyPlaces = 0;
 }
 
 void KeepOutput(bool keep) {

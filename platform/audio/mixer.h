@@ -2,6 +2,7 @@
 // audio state, and the voices it keeps fed. Internal to platform/audio.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -25,6 +26,9 @@ class Voice {
   // the feeding thread after it let go of the lock, so that decoding never
   // holds up the sound calls of the main thread.
   virtual void GatherDecodeWork(std::vector<std::function<void()>>* work) { (void)work; }
+
+  // Where the mixer keeps this voice in its list (set by AddVoice).
+  size_t mixerSlot = 0;
 };
 
 std::recursive_mutex& Lock();
@@ -53,6 +57,9 @@ void FeedOnce();
 void SetDecodeAheadObserver(std::function<void()> observer);
 void NoteDecodedAhead();
 
+// Every voice is added once when made and removed once when it ends: both
+// take a constant time, so ending a million voices takes no longer than
+// making them.
 void AddVoice(Voice* voice);
 void RemoveVoice(Voice* voice);
 

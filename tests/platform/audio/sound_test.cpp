@@ -6,7 +6,9 @@
 
 #include <AL/alc.h>
 
+#include <algorithm>
 #include <atomic>
+#include <random>
 #include <string>
 #include <thread>
 
@@ -282,6 +284,35 @@ TEST_F(AudioTest, PositionsHaltResumeAndDuplicates) {
   EXPECT_EQ(Platform::IsSoundPlaying(copy), 1);
   Platform::ReleaseAllSounds();
   EXPECT_EQ(Platform::IsSoundPlaying(copy), -1);
+}
+
+// Copies of a sound made and ended in an order of their own, as a game's
+// tagged effects are: the mixer keeps its voices with empty places that it
+// closes now and then, and every voice left, or made after, is still fed to
+// the end of its sound (a voice the mixer lost would fall silent after its
+// first buffers).
+TEST_F(AudioTest, VoicesLeftAfterManyCopiesEndedAreStillFed) {
+  const Platform::Handle h = Make(soundfiles::WaveFile(soundfiles::Tone(kRate, 1, 440, 1.5)));
+  ASSERT_GT(h, 0);
+  std::vector<Platform::Handle> copies;
+  for (int i = 0; i < 300; ++i) copies.push_back(Platform::DuplicateSound(h, 1));
+  const Platform::Handle kept = copies[150];
+  std::vector<Platform::Handle> ending;
+  for (Platform::Handle copy : copies)
+    if (copy != kept) ending.push_back(copy);
+  std::mt19937 order(1);
+  std::shuffle(ending.begin(), ending.end(), order);
+  for (Platform::Handle copy : ending) ASSERT_TRUE(Platform::ReleaseHandle(copy));
+  const Platform::Handle late = Platform::DuplicateSound(h, 1);
+  ASSERT_GT(late, 0);
+  for (Platform::Handle voice : {h, kept, late}) {
+    SCOPED_TRACE(voice);
+    ASSERT_TRUE(Platform::StartSound(voice, 1, 1));
+    const std::vector<int16_t> heard = Render(1.4);
+    EXPECT_GT(Rms(heard, static_cast<size_t>(kRate * 1.2)), 1000.0) << "fed to its end";
+    EXPECT_NEAR(MeasureHz(heard, kRate, static_cast<size_t>(kRate * 1.2)), 440.0, 6.0);
+    Platform::HaltSound(voice);
+  }
 }
 
 // A play whose buffers have all played but that was not yet reaped (the end
