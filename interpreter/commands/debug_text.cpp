@@ -1,5 +1,6 @@
 // Debug text commands: writing to and clearing the debug window's text.
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include "catalogue/catalog_format.h"
@@ -11,6 +12,7 @@
 #include "presentation/picture_list.h"
 #include "services/debug_text.h"
 #include "services/error_report.h"
+#include "services/resource_budgets.h"
 #include "services/text/escaped_text.h"
 #include "services/text/text_encoding.h"
 #include "services/text/text_utils.h"
@@ -67,10 +69,24 @@ void LogWatchMessage(const std::string& message) {
   if (!AppendDebugTextIfOpen(message + "\r\n")) g_DebugWindowDirty = 1;
 }
 
+// Whether the set may take one more number: a loop that watches a new
+// number every line otherwise grows it for as long as the game runs (map
+// events run their watch lines outside test play too).
+bool MayWatch(const std::set<int32_t>& watched, int32_t number) {
+  const int64_t budget = Budgets().watchedNumbers;
+  if (static_cast<int64_t>(watched.size()) < budget || watched.count(number) != 0) return true;
+  ShowErrorBox(true,
+               FormatCatalogText(TranslateText("[デバッグ文] 監視する番号が上限 %lld 個に達しているため、監視を始めませんでした"),
+                                 static_cast<long long>(budget)),
+               FormatCatalogText("%d", number), DescribeErrorLocation());
+  return false;
+}
+
 void WatchPicture(EventContext& context, std::string rest) {
   const bool start = SplitWatchMode(&rest);
   const int32_t number = WatchNumber(context.ExpandText(rest));
   if (start) {
+    if (!MayWatch(g_PictureWatchSet, number)) return;
     g_PictureWatchSet.insert(number);
   } else {
     g_PictureWatchSet.erase(number);
@@ -98,6 +114,7 @@ void WatchValue(EventContext& context, std::string rest) {
     id = kEventValueBase + context.mapEventId * kMapSelfStride + id % kMapSelfStride;
   }
   if (start) {
+    if (!MayWatch(g_ValWatchSet, id)) return;
     g_ValWatchSet.insert(id);
   } else {
     g_ValWatchSet.erase(id);

@@ -2,7 +2,10 @@
 // value and picture watches, and the closed window.
 #include <gtest/gtest.h>
 
+#include "catalogue/catalog_format.h"
+#include "catalogue/text_catalogue.h"
 #include "presentation/picture_list.h"
+#include "services/resource_budgets.h"
 #include "services/text/text_encoding.h"
 #include "shell/debug/debug_window.h"
 #include "tests/interpreter/interpreter_fixture.h"
@@ -100,6 +103,42 @@ TEST_F(DebugTextTest, Watches) {
   Run("PictureWatch:ON=4");
   Run("PictureWatch:OFF=4");
   EXPECT_TRUE(g_PictureWatchSet.empty());
+}
+
+// A game that watches a new number at every line: each watch set stops at
+// its budget with a report, a number already watched or a watch ended still
+// goes through, and the game goes on.
+TEST_F(DebugTextTest, EachWatchSetStopsAtItsBudget) {
+  constexpr int64_t kBudget = 8;
+  ResourceBudgets lowered;
+  lowered.watchedNumbers = kBudget;
+  const ScopedBudgetsForTesting budgets(lowered);
+  const std::string report = FormatCatalogText(
+      TranslateText("[デバッグ文] 監視する番号が上限 %lld 個に達しているため、監視を始めませんでした"),
+      static_cast<long long>(kBudget));
+  struct Case {
+    const char* prefix;
+    const std::set<int32_t>* watched;
+  };
+  for (const Case& c : {Case{"PictureWatch:", &g_PictureWatchSet}, Case{"ValWatch:", &g_ValWatchSet}}) {
+    SCOPED_TRACE(c.prefix);
+    ClearRecordedErrorReports();
+    const std::string prefix = c.prefix;
+    for (int n = 1; n <= 20; ++n) Run(prefix + "ON=" + std::to_string(n));
+    EXPECT_EQ(c.watched->size(), static_cast<size_t>(kBudget));
+    EXPECT_EQ(*c.watched->rbegin(), kBudget);
+    ASSERT_EQ(RecordedErrorReports().size(), 12u);
+    EXPECT_EQ(RecordedErrorReports().back().line1, report);
+    EXPECT_EQ(RecordedErrorReports().back().line2, "20");
+    // Watched again, ended, and a new one in the place it left.
+    ClearRecordedErrorReports();
+    Run(prefix + "ON=3");
+    Run(prefix + "OFF=3");
+    Run(prefix + "ON=100");
+    EXPECT_TRUE(RecordedErrorReports().empty());
+    EXPECT_EQ(c.watched->count(100), 1u);
+    EXPECT_EQ(c.watched->size(), static_cast<size_t>(kBudget));
+  }
 }
 
 TEST_F(DebugTextTest, AClosedWindowLogsNothingButWatchesStillChange) {
