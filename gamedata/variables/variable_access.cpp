@@ -196,6 +196,19 @@ int32_t Game_Variables::GetNumber(int32_t id, Database* override) {
   return 0;
 }
 
+bool Game_Variables::MayHoldMapSelfEvents(int32_t mapId, size_t event) const {
+  const size_t map = static_cast<size_t>(mapId);
+  const size_t held = map < mapSelfVariables.size() ? mapSelfVariables[map].size() : 0;
+  if (event < held) return true;
+  // Each map keeps a place for every event up to the highest written: one
+  // write at event 9,999 of each of 10,000 maps asked for 100 million
+  // places (2.4 GB). The places of all maps are counted afresh at each
+  // growth, which ordinary games make once per event.
+  int64_t places = 0;
+  for (const auto& events : mapSelfVariables) places += static_cast<int64_t>(events.size());
+  return places + static_cast<int64_t>(event + 1 - held) <= Budgets().mapSelfEvents;
+}
+
 void Game_Variables::SetNumber(int32_t id, int32_t value, Database* override) {
   if (id >= 1000000000) {
     if (id >= 1100000000 && id <= 1199999999) {
@@ -226,6 +239,11 @@ void Game_Variables::SetNumber(int32_t id, int32_t value, Database* override) {
     }
     const size_t event = static_cast<size_t>((id % 100000) / 10);
     const size_t slot = static_cast<size_t>(id % 10);
+    if (!MayHoldMapSelfEvents(mapId, event)) {
+      ShowErrorBox(true, FormatText(TranslateText("格納先 %d 代入値 %d  変数処理:エラー、代入できません"), id, value),
+                   DescribeErrorLocation(), "");
+      return;
+    }
     if (mapSelfVariables.size() <= static_cast<size_t>(mapId)) mapSelfVariables.resize(static_cast<size_t>(mapId) + 1);
     auto& events = mapSelfVariables[static_cast<size_t>(mapId)];
     if (events.size() <= event) events.resize(event + 1);

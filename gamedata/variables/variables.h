@@ -135,6 +135,9 @@ class Game_Variables {
 
   // Empty, pointing at the live record, then Reset.
   Game_Variables();
+  // Whether a write of a self variable of `event` on map mapId stays within
+  // the places for events all maps may keep (ResourceBudgets::mapSelfEvents).
+  bool MayHoldMapSelfEvents(int32_t mapId, size_t event) const;
   // Sizes the common-event slots from g_CommonEvents and the variable sets
   // from System database types 14..23.
   void Reset();

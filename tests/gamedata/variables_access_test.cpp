@@ -2,6 +2,7 @@
 
 #include "catalogue/text_catalogue.h"
 #include "gamedata/event_page.h"
+#include "services/resource_budgets.h"
 #include "tests/gamedata/variables_fixture.h"
 
 namespace {
@@ -157,6 +158,41 @@ TEST_F(Variables, SelfVariablesOfMapsBeyondTheMapListAreRefused) {
     g_Variables.selectedMapId = mapId;
     EXPECT_EQ(g_Variables.GetNumber(1000012), 0);
   }
+}
+
+// A game that writes the self variable of its highest event on map after
+// map: each write asked for a place for every event below it. The places of
+// all maps stop at their budget with the report of a refused write, places
+// already held still take values, and the game goes on.
+TEST_F(Variables, SelfVariablePlacesOfAllMapsStopAtTheirBudget) {
+  constexpr int64_t kBudget = 25000;
+  ResourceBudgets lowered;
+  lowered.mapSelfEvents = kBudget;
+  const ScopedBudgetsForTesting budgets(lowered);
+  const int32_t highest = 1000000 + 9999 * 10 + 3;  // event 9,999, slot 3
+  for (int32_t mapId = 0; mapId < 5; ++mapId) {
+    g_Variables.selectedMapId = mapId;
+    g_Variables.SetNumber(highest, mapId + 1);
+  }
+  int64_t places = 0;
+  for (const auto& events : g_Variables.mapSelfVariables) places += static_cast<int64_t>(events.size());
+  EXPECT_EQ(places, 20000) << "two maps of 10,000 places fit, the third is refused";
+  ASSERT_EQ(RecordedErrorReports().size(), 3u);
+  EXPECT_EQ(RecordedErrorReports().back().line1,
+            FormatText(TranslateText("格納先 %d 代入値 %d  変数処理:エラー、代入できません"), highest, 5));
+  g_Variables.selectedMapId = 2;
+  EXPECT_EQ(g_Variables.GetNumber(highest), 0);
+  // Places held take values; a smaller map still fits beside them.
+  ClearRecordedErrorReports();
+  g_Variables.selectedMapId = 1;
+  g_Variables.SetNumber(1000000 + 500 * 10, 8);
+  g_Variables.selectedMapId = 3;
+  g_Variables.SetNumber(1000000 + 4999 * 10, 9);
+  EXPECT_TRUE(RecordedErrorReports().empty());
+  g_Variables.selectedMapId = 1;
+  EXPECT_EQ(g_Variables.GetNumber(1000000 + 500 * 10), 8);
+  g_Variables.selectedMapId = 3;
+  EXPECT_EQ(g_Variables.GetNumber(1000000 + 4999 * 10), 9);
 }
 
 TEST_F(Variables, EveryRangeWritesANumber) {
