@@ -33,7 +33,13 @@ SystemKeyServices g_defaultServices;
 SystemKeyServices* g_services = nullptr;
 std::vector<std::string> g_windowLog;
 
-void Log(const std::string& entry) { g_windowLog.push_back(entry); }
+void Log(const std::string& entry) {
+  // Only the newest operations are kept: a player who keeps pressing the
+  // window keys must not grow the log for as long as the game runs.
+  if (g_windowLog.size() >= kMaxWindowOperations)
+    g_windowLog.erase(g_windowLog.begin(), g_windowLog.begin() + (g_windowLog.size() - kMaxWindowOperations + 1));
+  g_windowLog.push_back(entry);
+}
 
 std::string Number(double v) {
   char text[32];

@@ -5,6 +5,7 @@
 // game data (F11 without Shift).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -59,6 +60,8 @@ bool SaveScreenshot(const std::string& name);
 
 // Window operations the keys made, in order ("scale 2.001", "frame 7",
 // "maximize", "restore", "icon 100", "windowed 1", "place 0 0"): tests read
-// the sequences. Cleared by ClearWindowOperationLog.
+// the sequences: the newest kMaxWindowOperations of them. Cleared by
+// ClearWindowOperationLog.
+inline constexpr size_t kMaxWindowOperations = 64;
 const std::vector<std::string>& WindowOperationLog();
 void ClearWindowOperationLog();

@@ -83,6 +83,17 @@ class SystemKeysTest : public InputTest {
 
 constexpr int F4 = 62, F5 = 63, F9 = 67, F3 = 61, F7 = 65;
 
+// A player who keeps pressing F4: the log of window operations keeps only
+// the newest ones, the last press's sequence at its end.
+TEST_F(SystemKeysTest, TheWindowOperationLogKeepsOnlyTheNewest) {
+  for (int i = 0; i < 300; ++i) Press(F4);
+  const std::vector<std::string> log = TakeLog();
+  ASSERT_EQ(log.size(), kMaxWindowOperations);
+  // 300 presses end on the third of the cycle: back to magnification 1.
+  const std::vector<std::string> last = {"restore", "frame 7", "scale 1.001", "frame 7", "scale 1", "icon 100"};
+  EXPECT_EQ(std::vector<std::string>(log.end() - static_cast<std::ptrdiff_t>(last.size()), log.end()), last);
+}
+
 TEST_F(SystemKeysTest, F4CyclesMagnificationThenMaximisesThenReturnsToOne) {
   // 640 x 480 on a desktop whose client area is 1920 x 1040.
   Press(F4);
