@@ -52,9 +52,11 @@ TEST(CatalogueTable, HoldsEveryEntryOnceWithValidText) {
   // the refusal of a save the format cannot hold, the refusals of the row
   // and string budgets, the refusal of a file past its size budget, a data
   // file that fails its check under the settings file's scrambler, the
-  // refusals of the picture queues and of the pictures' total, and the count
-  // of errors a range of targets reports once.
-  EXPECT_EQ(kEntryCount, 745u);
+  // refusals of the picture queues and of the pictures' total, the count
+  // of errors a range of targets reports once, the refusals of the queued
+  // sound effects and of the watch sets, the error log's closing line and
+  // the debug text's note of the lines it dropped.
+  EXPECT_EQ(kEntryCount, 749u);
   EXPECT_EQ(CatalogueEntryCount(), kEntryCount);
   std::set<std::string_view> keys;
   for (size_t i = 0; i < kEntryCount; ++i) {
