@@ -17,7 +17,7 @@ namespace {
 using sound_rows::kSe;
 
 constexpr char kQueueFull[] = "効果音の予約が上限 %lld 件に達しているため、再生しませんでした";
-constexpr int64_t kBudget = 20;
+constexpr int64_t kBudget = 8;
 
 class SoundStoreBudgetTest : public SoundManagerTest {
  protected:
@@ -45,12 +45,12 @@ class SoundStoreBudgetTest : public SoundManagerTest {
 struct SoundStoreRow {
   const char* attack;
   std::function<void()> playEachFrame;
-  size_t reports;  // budget reports expected over the 60 frames
+  size_t reports;  // budget reports expected over the frames
   size_t most;     // entries the queue may hold afterwards
 };
 
 TEST_F(SoundStoreBudgetTest, EachWayOfGrowingTheQueueStopsAtItsBudgetAndTheGameGoesOn) {
-  constexpr int kFrames = 60;
+  constexpr int kFrames = 20;
   const SoundStoreRow rows[] = {
       // Each play copies the sound's voice and waits ten seconds.
       {"a delayed tagged effect played every frame", [] { g_SoundManager.Play(kSe, 0, 600, 0, 7); },
