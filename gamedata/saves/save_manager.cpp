@@ -174,7 +174,14 @@ bool SaveManager::SaveGame(int32_t slot, const std::string& name) {
 
 bool SaveManager::WriteSaveFile(SaveWriteMode mode, const std::string& path) {
   const std::string key = KeyOf(path);
-  SaveSnapshot& snapshot = SnapshotFor(key);
+  // Mended: a write whose snapshot had been given back made a fresh one and
+  // replaced the player's save with a blank state.
+  const auto held = snapshots.find(key);
+  if (held == snapshots.end() || !held->second || (mode == SaveWriteMode::FrameEnd && upToDate[key] != 1)) {
+    pendingWrites[path] = 0;
+    return false;
+  }
+  SaveSnapshot& snapshot = *held->second;
   SaveBuffer buffer;
   ActiveSaveBuffer active(buffer);
   snapshot.LinkVariables();
@@ -390,9 +397,24 @@ void SaveManager::Clear() {
   missing.clear();
 }
 
+std::string SaveManager::PendingWriteOf(const std::string& key) const {
+  for (const auto& pending : pendingWrites)
+    if (pending.second == 1 && KeyOf(pending.first) == key) return pending.first;
+  return {};
+}
+
+void SaveManager::NoteSnapshotText(const std::string& key, int32_t id, int64_t bytes) {
+  int64_t& counted = snapshotUse[key].textBytes[id];
+  const int64_t added = bytes - counted;
+  counted = bytes;
+  NoteSnapshotBytes(key, added, true);
+}
+
 void SaveManager::NoteSnapshotBytes(const std::string& key, int64_t bytes, bool grow) {
   SnapshotUse& use = snapshotUse[key];
   use.bytes = grow ? use.bytes + bytes : bytes;
+  // The file's own bytes hold every text written before.
+  if (!grow) use.textBytes.clear();
   // The write of a snapshot being given back records its size only.
   if (givingBack_) return;
   use.lastUse = ++useClock_;
@@ -405,13 +427,11 @@ void SaveManager::NoteSnapshotBytes(const std::string& key, int64_t bytes, bool 
       if (it->first != key && (oldest == snapshotUse.end() || it->second.lastUse < oldest->second.lastUse)) oldest = it;
     if (oldest == snapshotUse.end()) break;
     const std::string given = oldest->first;
-    // A change not yet on disk goes there first (a failed write is
-    // reported, and the file keeps what it held, which the game reads next).
-    for (const auto& pending : pendingWrites)
-      if (pending.second == 1 && KeyOf(pending.first) == given) {
-        WriteSaveFile(SaveWriteMode::FrameEnd, pending.first);
-        break;
-      }
+    // Every change not yet on disk goes there first, under whichever
+    // spelling it is pending (a failed write is reported, and the file keeps
+    // what it held, which the game reads next). Each write clears its entry.
+    for (std::string pending = PendingWriteOf(given); !pending.empty(); pending = PendingWriteOf(given))
+      WriteSaveFile(SaveWriteMode::FrameEnd, pending);
     total -= snapshotUse[given].bytes;
     snapshotUse.erase(given);
     snapshots.erase(given);

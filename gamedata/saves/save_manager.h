@@ -35,7 +35,9 @@ class SaveManager {
   std::map<std::string, uint8_t> missing;
   // Key of the file being loaded.
   std::string currentFileName;
-  // 1: the file (full path, letter case kept) is written at the end of the frame.
+  // 1: the file (full path, letter case kept) is written at the end of the
+  // frame. One entry per file, as the snapshots are keyed: a file the game
+  // names in several spellings keeps the spelling its first change used.
   std::map<std::string, int32_t> pendingWrites;
   // What each snapshot stands for (its file's bytes when last read or
   // written, and the texts written into it since) and when it was last
@@ -45,6 +47,9 @@ class SaveManager {
   struct SnapshotUse {
     int64_t bytes = 0;
     uint64_t lastUse = 0;
+    // The bytes counted for each text id written since the file was last
+    // read or written: a text written again replaces its count.
+    std::map<int32_t, int64_t> textBytes;
   };
   std::map<std::string, SnapshotUse> snapshotUse;
 
@@ -69,6 +74,9 @@ class SaveManager {
   // test play). Saving while a replay plays does nothing and returns true.
   bool SaveGame(int32_t slot, const std::string& name);
   // Writes the snapshot of path to its file (two passes, scrambled, atomic).
+  // A file is only replaced by a snapshot that is held; at the frame's end
+  // only by one that holds what the file held with the game's changes (not
+  // one given back, which a write would bring back as a blank state).
   bool WriteSaveFile(SaveWriteMode mode, const std::string& path);
   // Reads a file into its snapshot; with intoLiveGame into the running game
   // (after the whole file was checked); with replayMode starts the playback
@@ -100,6 +108,10 @@ class SaveManager {
   // Records the bytes the key's snapshot stands for (added to them with
   // grow) and gives back other snapshots until all fit the budget.
   void NoteSnapshotBytes(const std::string& key, int64_t bytes, bool grow);
+  // Records that the key's snapshot now holds a text of `bytes` at id.
+  void NoteSnapshotText(const std::string& key, int32_t id, int64_t bytes);
+  // The path of the key's pending write (any spelling), or empty.
+  std::string PendingWriteOf(const std::string& key) const;
   uint64_t useClock_ = 0;
   bool givingBack_ = false;
   bool FailDamaged(const std::string& fullPath, const std::string& key);

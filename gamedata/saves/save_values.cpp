@@ -65,13 +65,19 @@ void SaveManager::SetValueInSave(int32_t slot, int32_t id, const std::string& na
   if (upToDate[key] != 1) snapshot.ResetParts();
   snapshot.LinkVariables();
   if (isText) {
-    // The text counts with the snapshots until the file is written.
-    NoteSnapshotBytes(key, static_cast<int64_t>(text.size()), true);
+    // The text counts with the snapshots until the file is written, once
+    // per id: mended, a text written in a loop counted at every pass and
+    // gave back every other snapshot.
+    NoteSnapshotText(key, id, static_cast<int64_t>(text.size()));
     snapshot.variables.SetString(id, &snapshot.changeableDatabase, text);
   } else {
     snapshot.variables.SetNumber(id, value, &snapshot.changeableDatabase);
   }
-  pendingWrites[path] = 1;
+  // One pending write per file: a second spelling of the name joins the
+  // first. Mended: it kept a write of its own, which outlived the snapshot
+  // being given back and replaced the save with a blank state.
+  const std::string pending = PendingWriteOf(key);
+  pendingWrites[pending.empty() ? path : pending] = 1;
   missing[key] = 0;
   upToDate[key] = 1;
   // A file that does not exist yet is written whole at once, so it exists

@@ -3,9 +3,12 @@
 // their budget. The least recently used are given back, written first when
 // a change is pending, and read again from their files: nothing is lost.
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 #include "services/resource_budgets.h"
 #include "tests/gamedata/save_fixture.h"
+#include "tests/support/whole_file.h"
 
 namespace {
 
@@ -31,6 +34,13 @@ class SaveSnapshotBudgetTest : public SaveTest {
     ResourceBudgets lowered;
     lowered.saveSnapshotBytes = bytes;
     SetBudgetsForTesting(lowered);
+  }
+  // The deferred writes of one file, every spelling of its name together.
+  static int64_t PendingWritesOf(const SaveManager& manager, const std::string& key) {
+    int64_t count = 0;
+    for (const auto& entry : manager.pendingWrites)
+      if (entry.second == 1 && SaveManager::KeyOf(entry.first) == key) ++count;
+    return count;
   }
   static int64_t HeldBytes(const SaveManager& manager) {
     int64_t bytes = 0;
@@ -79,6 +89,113 @@ TEST_F(SaveSnapshotBudgetTest, TextsWrittenIntoManyFilesInOneFrameAllReachTheirF
     const std::string read = fresh.GetStringFromSave(slot, 3000000, "Save/SaveData");
     EXPECT_TRUE(read == text + std::to_string(slot)) << read.size() << " " << read.substr(0, 40);
     EXPECT_EQ(fresh.GetNumberFromSave(slot, 2000001, "Save/SaveData"), slot);
+  }
+}
+
+// A save that a game names in several spellings (one file: names match in
+// any letter case) and that is then given back while its change is pending.
+// Mended: each spelling kept a deferred write of its own, the give-back
+// wrote only the first, and the second made a fresh snapshot at the frame's
+// end and replaced the save with a blank state (both values read 0).
+TEST_F(SaveSnapshotBudgetTest, ASaveNamedInSeveralSpellingsKeepsItsValuesWhenGivenBack) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> spellings;  // the names the value write uses
+    bool flood;                          // texts into other saves give the save back
+  };
+  const Case cases[] = {
+      {"one spelling", {"Save/Big.sav"}, false},
+      {"two spellings", {"Save/Big.sav", "save/big.sav"}, false},
+      {"one spelling, given back", {"Save/Big.sav"}, true},
+      {"two spellings, given back", {"Save/Big.sav", "save/big.sav"}, true},
+      {"the second spelling first, given back", {"save/big.sav", "Save/Big.sav"}, true},
+      {"three spellings, given back", {"SAVE/BIG.SAV", "Save/Big.sav", "save/big.sav"}, true},
+  };
+  const std::string text(30000, 'x');
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetBudgets();
+    WriteSlots(6);
+    g_Variables.variableSets[0][1] = 7;
+    g_Variables.variableSets[0][2] = 0;
+    ASSERT_TRUE(g_SaveManager.SaveGame(0, "Save/Big.sav"));
+    g_SaveManager.Clear();
+    const int64_t one = FileBytes(1);
+    LowerSnapshotBudget(2 * (one + static_cast<int64_t>(text.size())) + one / 2);
+    SaveManager& manager = g_SaveManager;
+    for (const char* spelling : c.spellings) manager.SetNumberInSave(0, 2000002, 111, spelling);
+    const std::string key = SaveManager::KeyOf(g_ExeFolder + "Save/Big.sav");
+    EXPECT_EQ(PendingWritesOf(manager, key), 1);
+    if (c.flood)
+      for (int32_t slot = 1; slot <= 6; ++slot) manager.SetStringInSave(slot, 3000000, text, "Save/SaveData");
+    EXPECT_EQ(manager.snapshots.count(key), c.flood ? 0u : 1u);
+    FlushPendingSaves();
+    EXPECT_EQ(RecordedErrorReports().size(), 0u);
+    // What the disk holds, read by a fresh start: the saved value and the
+    // written one, under every spelling.
+    SaveManager fresh;
+    for (const char* spelling : c.spellings) {
+      SCOPED_TRACE(spelling);
+      EXPECT_EQ(fresh.GetNumberFromSave(0, 2000001, spelling), 7);
+      EXPECT_EQ(fresh.GetNumberFromSave(0, 2000002, spelling), 111);
+    }
+    // And the game's own next read, from its file again where it was given back.
+    EXPECT_EQ(manager.GetNumberFromSave(0, 2000001, "Save/Big.sav"), 7);
+    EXPECT_EQ(manager.GetNumberFromSave(0, 2000002, "save/big.sav"), 111);
+    g_SaveManager.Clear();
+    g_SaveManager.pendingWrites.clear();
+  }
+}
+
+// A write at the frame's end never replaces a file with a snapshot that no
+// longer holds what the file held: given back, the snapshot is gone, and a
+// write would bring it back as a new game's state.
+TEST_F(SaveSnapshotBudgetTest, AGivenBackSaveIsNotWrittenAgainFromNothing) {
+  WriteSlots(3);
+  const int64_t one = FileBytes(1);
+  LowerSnapshotBudget(2 * one + one / 2);
+  SaveManager& manager = g_SaveManager;
+  for (int32_t slot = 1; slot <= 3; ++slot) EXPECT_EQ(manager.GetNumberFromSave(slot, 2000001, "Save/SaveData"), slot);
+  const std::string path = g_ExeFolder + "Save/SaveData01.sav";
+  ASSERT_EQ(manager.snapshots.count(SaveManager::KeyOf(path)), 0u);
+  const std::string before = ReadWholeFile(path);
+  EXPECT_FALSE(manager.WriteSaveFile(SaveWriteMode::FrameEnd, path));
+  EXPECT_EQ(ReadWholeFile(path), before);
+  EXPECT_EQ(manager.snapshots.count(SaveManager::KeyOf(path)), 0u);
+  EXPECT_EQ(manager.GetNumberFromSave(1, 2000001, "Save/SaveData"), 1);
+}
+
+// What a snapshot holds counts, not each write: a text written again into
+// the same value replaces its count. Mended: a text written into one save in
+// a loop counted at every pass and gave back every other snapshot.
+TEST_F(SaveSnapshotBudgetTest, TextsWrittenAgainCountWhatTheSnapshotHolds) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int32_t, size_t>> writes;  // (string id, bytes), in order
+    int64_t counted;                                 // what slot 3 counts beyond its file
+  };
+  const Case cases[] = {
+      {"one text 300 times", std::vector<std::pair<int32_t, size_t>>(300, {3000000, 30000}), 30000},
+      {"a long text, then a short one", {{3000000, 30000}, {3000000, 10}}, 10},
+      {"a short text, then a long one", {{3000000, 10}, {3000000, 30000}}, 30000},
+      {"two values, each twice", {{3000000, 20000}, {3000001, 30000}, {3000000, 20000}, {3000001, 30000}}, 50000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetBudgets();
+    WriteSlots(3);
+    const int64_t files = FileBytes(1) + FileBytes(2) + FileBytes(3);
+    LowerSnapshotBudget(files + 60000);
+    SaveManager& manager = g_SaveManager;
+    for (int32_t slot = 1; slot <= 3; ++slot) EXPECT_EQ(manager.GetNumberFromSave(slot, 2000001, "Save/SaveData"), slot);
+    for (const auto& [id, bytes] : c.writes) manager.SetStringInSave(3, id, std::string(bytes, 'y'), "Save/SaveData");
+    // Nothing had to be given back.
+    EXPECT_EQ(manager.snapshots.size(), 3u);
+    EXPECT_EQ(HeldBytes(manager), files + c.counted);
+    FlushPendingSaves();
+    EXPECT_EQ(manager.GetStringFromSave(3, c.writes.back().first, "Save/SaveData").size(), c.writes.back().second);
+    EXPECT_EQ(RecordedErrorReports().size(), 0u);
+    g_SaveManager.Clear();
   }
 }
 

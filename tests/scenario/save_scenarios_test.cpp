@@ -220,4 +220,58 @@ TEST_F(SaveScenario, ASaveWhoseRouteIndexLiesOutsideTheRouteIsSetAsideAsDamaged)
   }
 }
 
+// A game saves, then writes a value into that save through two spellings
+// of its name (one file), then writes a long text into six other saves in
+// the same frame: together past the budget of the save files held in
+// memory, so the save is given back with its change pending. Its values
+// stay. Mended: the second spelling kept a write of its own, which at the
+// frame's end replaced the save with a blank state (both values read 0).
+TEST_F(SaveScenario, ASaveWrittenThroughTwoSpellingsKeepsItsValuesPastTheSnapshotBudget) {
+  constexpr int32_t kReplaceAll = 9 << 8;  // every "x" replaced with the second text
+  constexpr int32_t kOtherSaves = 6;
+  std::vector<EventCommandLine> lines = {
+      Line(0, {Code::StringOperation, kStr + 1, 0, 0}, {"Save/Big.sav"}),
+      Line(0, {Code::StringOperation, kStr + 2, 0, 0}, {"save/big.sav"}),
+      Line(0, {Code::VariableOperation, kVar + 1, 7, 0, kSetConstant}),
+      Line(0, {Code::SaveLoad, 0, kStr + 1}),
+  };
+  for (int32_t slot = 1; slot <= kOtherSaves; ++slot) lines.push_back(Line(0, {Code::SaveLoad, 0, slot}));
+  // A text of 48 MiB: six of them pass the 256 MiB the held saves may take.
+  lines.push_back(Line(0, {Code::StringOperation, kStr, 0, 0}, {std::string(48, 'x')}));
+  for (int twice = 0; twice < 2; ++twice)
+    lines.push_back(Line(0, {Code::StringOperation, kStr, kReplaceAll, 0}, {"x", std::string(1024, 'x')}));
+  // One frame: the value through both spellings, then the texts.
+  lines.push_back(Line(0, {Code::Wait, 1}));
+  lines.push_back(Line(0, {Code::VariableOperation, kVar + 2, 111, 0, kSetConstant}));
+  lines.push_back(Line(0, {Code::WriteSaveFileValue, kVar + 2, kStr + 1, kVar + 2}));
+  lines.push_back(Line(0, {Code::WriteSaveFileValue, kVar + 2, kStr + 2, kVar + 2}));
+  for (int32_t slot = 1; slot <= kOtherSaves; ++slot)
+    lines.push_back(Line(0, {Code::WriteSaveFileValue, kStr, slot, kStr + 5}));
+  // The next frames: what the save holds, read back from its file.
+  lines.push_back(Line(0, {Code::Wait, 1}));
+  lines.push_back(Line(0, {Code::StringOperation, kStr, 0, 0}, {""}));
+  lines.push_back(Line(0, {Code::ReadSaveFileValue, kVar + 3, kStr + 1, kVar + 1}));
+  lines.push_back(Line(0, {Code::ReadSaveFileValue, kVar + 4, kStr + 2, kVar + 2}));
+  lines.push_back(Line(0, {Code::StringOperation, kStr + 3, 0, 0}, {"\\v[3] \\v[4]"}));
+  lines.push_back(Line(0, {Code::StringOperation, kStr + 3, kStringWriteFile, 0}, {"vars.txt"}));
+  ASSERT_TRUE(WriteGame(scenario::BasicGameRunningOnce(lines)));
+
+  const scenario::RunResult run = Run(60);
+  ASSERT_EQ(run.exitCode, 0) << run;
+  EXPECT_EQ(ReadFile("vars.txt"), "7 111");
+  EXPECT_FALSE(Exists("Game_ErrorLog.txt")) << ErrorLog();
+  // The next start finds the same in the file.
+  std::filesystem::remove(folder_ + "vars.txt");
+  ASSERT_TRUE(WriteGame(scenario::BasicGameRunningOnce({
+      Line(0, {Code::StringOperation, kStr + 1, 0, 0}, {"Save/Big.sav"}),
+      Line(0, {Code::ReadSaveFileValue, kVar + 3, kStr + 1, kVar + 1}),
+      Line(0, {Code::ReadSaveFileValue, kVar + 4, kStr + 1, kVar + 2}),
+      Line(0, {Code::StringOperation, kStr + 3, 0, 0}, {"\\v[3] \\v[4]"}),
+      Line(0, {Code::StringOperation, kStr + 3, kStringWriteFile, 0}, {"vars.txt"}),
+  })));
+  const scenario::RunResult again = Run(60);
+  ASSERT_EQ(again.exitCode, 0) << again;
+  EXPECT_EQ(ReadFile("vars.txt"), "7 111");
+}
+
 }  // namespace
