@@ -1,6 +1,6 @@
 // The window a player gets at start, through the runner in a real window
 // (SDL's off-screen video driver, tests/support/real_window.h): the scale
-// Game.ini asks for, kept usable.
+// Game.ini asks for, kept usable, and the game's own magnification.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -39,6 +39,35 @@ TEST_F(WindowStartScenario, TheStartScaleOfGameIniGivesAUsableWindow) {
   ASSERT_TRUE(WriteGame(scenario::BasicGame()));
   for (const StartScaleRow& row : rows) {
     SCOPED_TRACE(row.setting);
+    ASSERT_TRUE(WriteFile("Game.ini", std::string("[DEFAULT]\r\nStart=0\r\nStart_Window_Scale[x0.1]=") + row.setting +
+                                          "\r\n"));
+    const scenario::RunResult run = Run(20, {}, scenario::RealWindowRun({{"RUNNER_WINDOW_CAPTURE", folder_ + "window.png"}}));
+    ASSERT_EQ(run.exitCode, 0) << run;
+    EXPECT_EQ(WindowCapturePngSize(ReadFile("window.png")), std::make_pair(row.width, row.height));
+  }
+}
+
+struct GameScaleRow {
+  int16_t magnification;  // the game's own, thousandths (Game.dat)
+  const char* setting;    // Start_Window_Scale[x0.1]
+  int width, height;      // the window's client area, 320 x 240 game
+};
+
+// The game's own magnification is the author's and opens as it is, below
+// half the game's size too; the least scale holds for Game.ini's value only.
+// Mended: 400 and 250 opened at 500.
+TEST_F(WindowStartScenario, TheGamesOwnMagnificationOpensAsTheAuthorSetIt) {
+  const GameScaleRow rows[] = {
+      {400, "0", 128, 96},
+      {250, "-1", 80, 60},
+      {400, "15", 160, 120},     // Game.ini's own value before the game's, kept usable
+      {250, "1500", 480, 360},
+  };
+  for (const GameScaleRow& row : rows) {
+    SCOPED_TRACE(std::to_string(row.magnification) + " / " + row.setting);
+    shellgame::GameSpec game = scenario::BasicGame();
+    game.gameDat.shortSettings[22] = row.magnification;
+    ASSERT_TRUE(WriteGame(game));
     ASSERT_TRUE(WriteFile("Game.ini", std::string("[DEFAULT]\r\nStart=0\r\nStart_Window_Scale[x0.1]=") + row.setting +
                                           "\r\n"));
     const scenario::RunResult run = Run(20, {}, scenario::RealWindowRun({{"RUNNER_WINDOW_CAPTURE", folder_ + "window.png"}}));

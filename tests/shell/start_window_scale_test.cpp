@@ -23,8 +23,13 @@ TEST(StartWindowScaleTest, ChoosesKeepsUsableAndFits) {
       // Written as the label suggests: 1.5 meant, 0.015 asked for.
       {"15 thousandths start at the least", 15, 0, 640, 480, 1912, 1000, 0.5f},
       {"1 thousandth", 1, 0, 320, 240, 1912, 1000, 0.5f},
-      {"a tiny scale of the game's own", -1, 20, 640, 480, 1912, 1000, 0.5f},
-      {"a negative scale of the game's own", -1, -300, 640, 480, 1912, 1000, 0.5f},
+      // The least scale is Game.ini's only: the game's own smaller scales
+      // are the author's and stay (mended: 400 and 250 opened at 500).
+      {"the game's own 400", -1, 400, 640, 480, 1912, 1000, 0.4f},
+      {"the game's own 250", 0, 250, 320, 240, 1912, 1000, 0.25f},
+      {"a tiny scale of the game's own", -1, 20, 640, 480, 1912, 1000, 0.02f},
+      {"a negative scale of the game's own", -1, -300, 640, 480, 1912, 1000, 1.0f},
+      {"Game.ini's 15 over the game's own 400", 15, 400, 640, 480, 1912, 1000, 0.5f},
       {"just the least", 500, 0, 640, 480, 1912, 1000, 0.5f},
       {"just above the least", 501, 0, 640, 480, 1912, 1000, 0.501f},
       // The client area's height (title bar left out) decides: 3 x 480 does
