@@ -151,12 +151,32 @@ bool IsSecretKey(const std::string& key) {
   return key == "archivekeyschemea" || key == "archivekeyschemeb" || key == "archivekeyschemecseed";
 }
 
+// The names of the settings as the documentation spells them.
+constexpr const char* kKnownKeys[] = {
+    "ScramblerStride1",  "ScramblerStride2",  "ScramblerStride3",      "ScramblerShift",     "ArchiveKeySchemeA",
+    "ArchiveKeySchemeB", "ArchiveKeySchemeCSeed", "ContainerSignature", "ContainerSeedOffset"};
+
+// The longest known name that text begins with (any letter case), or "".
+std::string KnownKeyAtStart(const std::string& text) {
+  const std::string lower = Lower(text);
+  std::string found;
+  for (const char* name : kKnownKeys) {
+    const std::string known = name;
+    if (known.size() > found.size() && lower.compare(0, known.size(), Lower(known)) == 0) found = known;
+  }
+  return found;
+}
+
+// A byte-order mark, as editors on Windows begin a file saved as "UTF-8 with BOM".
+constexpr char kUtf8ByteOrderMark[] = "\xEF\xBB\xBF";
+
 // Calls apply(line number, key in lower case, key as written, value) for
 // every "Key=Value" line (blank, ";", "#" and "[section]" lines skipped);
-// a line without "=" gives an empty key as written.
+// a line without "=" gives an empty key and the line as written.
 template <typename Apply>
 void ForEachSetting(const std::string& text, Apply apply) {
-  size_t start = 0;
+  // Mended: the mark stayed part of the first key, which was then not known.
+  size_t start = text.rfind(kUtf8ByteOrderMark, 0) == 0 ? sizeof kUtf8ByteOrderMark - 1 : 0;
   int lineNumber = 0;
   while (start <= text.size()) {
     size_t end = text.find('\n', start);
@@ -205,8 +225,14 @@ FormatSettingsReport ParseFormatSettingsWithReport(const std::string& text, Form
   ForEachSetting(text, [&](int lineNumber, const std::string& key, const std::string& written,
                            const std::string& value) {
     const std::string where = file + " line " + std::to_string(lineNumber) + ": ";
+    // A refused line that may hold a key string ("ArchiveKeySchemeA: key",
+    // a tab for "=") is named by its number and, where it begins with a
+    // known key's name, by that name only: key strings are never printed.
+    // Mended: up to 40 bytes of the line went to standard error and the log.
     if (key.empty()) {
-      report.refused.push_back(where + "\"" + Shown(written) + "\" is no Key=Value line; ignored");
+      const std::string known = KnownKeyAtStart(written);
+      report.refused.push_back(where + (known.empty() ? "" : "the " + known + " line is ") +
+                               "no Key=Value line; ignored");
       return;
     }
     std::string reason;
@@ -220,6 +246,9 @@ FormatSettingsReport ParseFormatSettingsWithReport(const std::string& text, Form
     } else if (applied == Applied::Refused) {
       report.refused.push_back(where + Shown(written) + "=" + shownValue + " is refused: " + reason +
                                "; the built-in value stays");
+    } else if (const std::string known = KnownKeyAtStart(written); !known.empty()) {
+      // "ArchiveKeySchemeA: key=..." holds the key string in its key.
+      report.refused.push_back(where + "a key beginning with " + known + " is not known; ignored");
     } else {
       report.refused.push_back(where + "the key \"" + Shown(written) + "\" is not known; ignored");
     }

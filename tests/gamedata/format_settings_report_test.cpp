@@ -70,16 +70,51 @@ TEST(FormatSettingsReport, SaysWhatEachLineSetOrWhyItWasRefused) {
        {"RunnerFormat.ini line 1: ContainerSignature=DXAB is refused: a signature may not start with \"DX\"; the "
         "built-in value stays"},
        false},
+      // A line without "=" is named by its number only: it may be a key
+      // string the author pasted alone.
       {"an unknown key and a line without '='", "ScramblerStride4=2\n\njust words\n",
        {},
        {"RunnerFormat.ini line 1: the key \"ScramblerStride4\" is not known; ignored",
-        "RunnerFormat.ini line 3: \"just words\" is no Key=Value line; ignored"},
+        "RunnerFormat.ini line 3: no Key=Value line; ignored"},
        false},
-      {"control bytes are shown as codes, long texts cut", "Key\x1b]52;c;x\x07=1\n" + std::string(60, 'w') + "\n",
+      {"control bytes are shown as codes, long texts cut", "Key\x1b]52;c;x\x07=1\n" + std::string(60, 'w') + "=1\n",
        {},
        {"RunnerFormat.ini line 1: the key \"Key\\x1B]52;c;x\\x07\" is not known; ignored",
-        "RunnerFormat.ini line 2: \"" + std::string(40, 'w') + "...\" is no Key=Value line; ignored"},
+        "RunnerFormat.ini line 2: the key \"" + std::string(40, 'w') + "...\" is not known; ignored"},
        false},
+      // Mended: up to 40 bytes of such a line were printed and logged, a key
+      // string among them. A line beginning with a known key's name is named
+      // by that name only, in the documented spelling.
+      {"a key string after a colon, a tab or a space",
+       "ArchiveKeySchemeA: Secret-Key-1\narchivekeyschemeb\tSecret-Key-2\nARCHIVEKEYSCHEMECSEED 12345\n"
+       "Secret-Key-3\nContainerSignatureABCD\n",
+       {},
+       {"RunnerFormat.ini line 1: the ArchiveKeySchemeA line is no Key=Value line; ignored",
+        "RunnerFormat.ini line 2: the ArchiveKeySchemeB line is no Key=Value line; ignored",
+        "RunnerFormat.ini line 3: the ArchiveKeySchemeCSeed line is no Key=Value line; ignored",
+        "RunnerFormat.ini line 4: no Key=Value line; ignored",
+        "RunnerFormat.ini line 5: the ContainerSignature line is no Key=Value line; ignored"},
+       false},
+      {"a key string inside a key", "ArchiveKeySchemeA: Secret=Key-1\nScramblerShift 7=7\n",
+       {},
+       {"RunnerFormat.ini line 1: a key beginning with ArchiveKeySchemeA is not known; ignored",
+        "RunnerFormat.ini line 2: a key beginning with ScramblerShift is not known; ignored"},
+       false},
+      // Files saved as "UTF-8 with BOM" begin with the mark: it is not part
+      // of the first key (mended: the key was not known). Elsewhere it is
+      // no mark.
+      {"a byte-order mark before the first key", "\xEF\xBB\xBFScramblerShift=7\r\nScramblerStride1=3\r\n",
+       {"RunnerFormat.ini sets ScramblerShift=7", "RunnerFormat.ini sets ScramblerStride1=3"},
+       {},
+       true},
+      {"a byte-order mark before a line without '='", "\xEF\xBB\xBF" "ArchiveKeySchemeA Secret-Key-1\n",
+       {},
+       {"RunnerFormat.ini line 1: the ArchiveKeySchemeA line is no Key=Value line; ignored"},
+       false},
+      {"a byte-order mark on line 2", "ScramblerShift=7\n\xEF\xBB\xBFScramblerStride1=3\n",
+       {"RunnerFormat.ini sets ScramblerShift=7"},
+       {"RunnerFormat.ini line 2: the key \"\\xEF\\xBB\\xBFScramblerStride1\" is not known; ignored"},
+       true},
       {"a refused scrambler value is not in force", "ScramblerStride1=65\nArchiveKeySchemeCSeed=5\n",
        {"RunnerFormat.ini sets ArchiveKeySchemeCSeed=(value not shown)"},
        {"RunnerFormat.ini line 1: ScramblerStride1=65 is refused: not a whole number from 1 to 64; the built-in "
@@ -102,7 +137,10 @@ TEST(FormatSettingsReport, SaysWhatEachLineSetOrWhyItWasRefused) {
     EXPECT_EQ(settings.scramblerShift, alone.scramblerShift);
     EXPECT_EQ(archive.keySchemeA, archiveAlone.keySchemeA);
     for (const std::string& line : report.taken) EXPECT_EQ(line.find("Secret"), std::string::npos);
-    for (const std::string& line : report.refused) EXPECT_EQ(line.find(key64), std::string::npos);
+    for (const std::string& line : report.refused) {
+      EXPECT_EQ(line.find(key64), std::string::npos);
+      EXPECT_EQ(line.find("Secret"), std::string::npos);
+    }
   }
 }
 
@@ -194,6 +232,37 @@ TEST_F(FormatSettingsFileTest, TheScramblerValuesInForceAreNamedWhileTheFileGave
   Platform::InvalidateFolderCache();
   EXPECT_FALSE(LoadFormatSettings(folder_ + "/"));
   EXPECT_EQ(ScramblerSettingsInForce(), "");
+}
+
+// The file as the start reads it: saved "UTF-8 with BOM", its first value
+// is in force; a key string on a refused line is in no line the start says.
+TEST_F(FormatSettingsFileTest, TheFileAsEditorsSaveItSetsItsValuesAndNeverSaysAKeyString) {
+  struct Case {
+    const char* name;
+    std::string text;
+    int32_t shift;                     // the scrambler shift in force
+    std::vector<std::string> refused;  // the lines, in order
+  };
+  const std::string secret = "Q7-unprinted-key";
+  const std::vector<Case> cases{
+      {"a byte-order mark before the first value", "\xEF\xBB\xBFScramblerShift=6\r\n", 6, {}},
+      {"a key string after a colon", "\xEF\xBB\xBF" "ArchiveKeySchemeA: " + secret + "\r\nScramblerShift=6\r\n", 6,
+       {"RunnerFormat.ini line 1: the ArchiveKeySchemeA line is no Key=Value line; ignored"}},
+      {"a key string after a tab", "ScramblerShift=6\r\nArchiveKeySchemeB\t" + secret + "\r\n", 6,
+       {"RunnerFormat.ini line 2: the ArchiveKeySchemeB line is no Key=Value line; ignored"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Put("RunnerFormat.ini", std::vector<uint8_t>(c.text.begin(), c.text.end()));
+    ASSERT_TRUE(LoadFormatSettings(folder_ + "/"));
+    EXPECT_EQ(g_FormatSettings.scramblerShift, c.shift);
+    const FormatSettingsReport& report = LastFormatSettingsReport();
+    EXPECT_TRUE(report.scramblerFromFile);
+    EXPECT_EQ(report.refused, c.refused);
+    for (const std::string& line : report.taken) EXPECT_EQ(line.find(secret), std::string::npos) << line;
+    EXPECT_NE(ScramblerSettingsInForce().find("ScramblerShift=6"), std::string::npos);
+    g_FormatSettings = DefaultFormatSettings();
+  }
 }
 
 }  // namespace

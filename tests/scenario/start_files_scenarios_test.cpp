@@ -106,6 +106,25 @@ TEST_F(StartFilesScenario, TheSettingsFileSaysWhatItSetAndWhatItRefused) {
          fs::create_symlink(outside, p);
        },
        "RunnerFormat.ini is refused: the link " + path + " leads out of the game folder ", true},
+      // A key string on a refused line is never printed: the line is named
+      // by its number and the known key's name only.
+      {"a key string after a colon",
+       [](const std::string& p) { std::ofstream(p) << "ArchiveKeySchemeA: " << std::string(20, 'Q') << "\r\n"; },
+       "RunnerFormat.ini line 1: the ArchiveKeySchemeA line is no Key=Value line; ignored", true},
+      {"a key string after a tab",
+       [](const std::string& p) { std::ofstream(p) << "; keys\r\narchivekeyschemeb\t" << std::string(20, 'Q') << "\r\n"; },
+       "RunnerFormat.ini line 2: the ArchiveKeySchemeB line is no Key=Value line; ignored", true},
+      {"a key string alone", [](const std::string& p) { std::ofstream(p) << std::string(20, 'Q') << "\r\n"; },
+       "RunnerFormat.ini line 1: no Key=Value line; ignored", true},
+      {"a key string in the key",
+       [](const std::string& p) {
+         std::ofstream(p) << "ArchiveKeySchemeA " << std::string(12, 'Q') << "=" << std::string(12, 'Q') << "\r\n";
+       },
+       "RunnerFormat.ini line 1: a key beginning with ArchiveKeySchemeA is not known; ignored", true},
+      // A file saved as "UTF-8 with BOM": the mark is not part of the first key.
+      {"a byte-order mark before the first value",
+       [](const std::string& p) { std::ofstream(p) << "\xEF\xBB\xBFScramblerShift=4\r\n"; },
+       "RunnerFormat.ini sets ScramblerShift=4", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -123,7 +142,8 @@ TEST_F(StartFilesScenario, TheSettingsFileSaysWhatItSetAndWhatItRefused) {
     } else {
       EXPECT_FALSE(Exists("Game_ErrorLog.txt")) << ErrorLog();
     }
-    EXPECT_EQ(run.err.find(std::string(64, 'Q')), std::string::npos) << "a key string was printed";
+    EXPECT_EQ(run.err.find(std::string(12, 'Q')), std::string::npos) << "a key string was printed";
+    EXPECT_EQ(ErrorLog().find(std::string(12, 'Q')), std::string::npos) << "a key string was logged";
   }
 }
 
@@ -139,6 +159,7 @@ TEST_F(StartFilesScenario, ADataFileFailingUnderTheSettingsFilesScramblerKeepsIt
     std::string settings;  // "" no settings file
     std::string cause;     // after the settings' line and "... the data: <path>"; "" the game plays
     std::string box;       // a part of the box's text
+    int32_t madeWithStride1 = 1;  // the first stride the file was scrambled with
   };
   const std::vector<Case> cases{
       {"no settings file", "CommonEvent.dat", "", "", ""},
@@ -147,6 +168,10 @@ TEST_F(StartFilesScenario, ADataFileFailingUnderTheSettingsFilesScramblerKeepsIt
        " failed its check under them and keeps its name", "may not match the data."},
       {"other strides, Game.dat (which has no check)", "Game.dat", "ScramblerStride1=3\r\n",
        " does not read under them", "Game.dat is damaged"},
+      // Saved as "UTF-8 with BOM": the file's own strides on line 1 are taken
+      // and its data plays (mended: the mark made the key unknown).
+      {"the data's own strides after a byte-order mark", "CommonEvent.dat", "\xEF\xBB\xBFScramblerStride1=3\r\n", "",
+       "", 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -158,9 +183,11 @@ TEST_F(StartFilesScenario, ADataFileFailingUnderTheSettingsFilesScramblerKeepsIt
     scrambled.form = HeaderForm::Scrambled;
     scrambled.seeds = {17, 99, 3};
     scrambled.utf8 = true;
+    g_FormatSettings.scramblerStrides[0] = c.madeWithStride1;
     const std::vector<uint8_t> bytes = c.file == "Game.dat"
                                            ? gamefiles::MakeGameDat(game.gameDat, scrambled)
                                            : gamefiles::MakeCommonEventFile(game.commonEvents, scrambled);
+    g_FormatSettings = DefaultFormatSettings();
     const std::string relative = "Data/BasicData/" + c.file;
     ASSERT_TRUE(WriteFile(relative, std::string(bytes.begin(), bytes.end())));
     if (!c.settings.empty()) ASSERT_TRUE(WriteFile(kFormatSettingsFileName, c.settings));

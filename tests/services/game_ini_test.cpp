@@ -46,6 +46,10 @@ TEST_F(GameIniTest, NumberKeysByTheirWidth) {
       {"FrameSkip=10\r\n", 0, 0, 1, 3, 1, 0},                          // one character only
       {"Start=12abc\r\nDisplay_Number=3", 12, 0, 1, 3, 0, 3},
       {"Display_Number=", 0, 0, 1, 3, 0, 0},                           // key at the very end
+      // Saved "UTF-8 with BOM": keys are found anywhere in the text, so the
+      // mark before the first one changes nothing.
+      {"\xEF\xBB\xBFStart=1\r\nFrameSkip=2\r\n", 1, 0, 1, 3, 2, 0},
+      {"\xEF\xBB\xBF[DEFAULT]\r\nSoftModeFlag=1\r\n", 0, 1, 1, 3, 0, 0},
   };
   for (const Case& c : cases) {
     ResetGameIniState();
@@ -70,6 +74,7 @@ TEST_F(GameIniTest, LineValuesKeepTheirLastCharacterWhateverTheLineEnd) {
       {"Start_Window_Scale[x0.1]=1500\nProxy=abc", "abc", 1500},
       {"Proxy=\r\nStart_Window_Scale[x0.1]=", "", 0},
       {"Proxy=a b\r\r\n", "ab\r", -1},  // spaces go; only one CR before the LF is dropped
+      {"\xEF\xBB\xBFProxy=abc\r\nStart_Window_Scale[x0.1]=1500\r\n", "abc", 1500},  // saved with a mark
   };
   for (const Case& c : cases) {
     ResetGameIniState();
