@@ -1,5 +1,7 @@
 #include "gamedata/saves/save_manager.h"
 
+#include <algorithm>
+
 #include "catalogue/catalog_format.h"
 #include "catalogue/text_catalogue.h"
 #include "gamedata/basic_game_data.h"
@@ -112,6 +114,9 @@ std::string OnDiskName(const std::string& fullPath) {
   return real.empty() ? fullPath : real;
 }
 
+// A character of a path as its key holds it: ASCII letters lower-cased.
+char KeyCharOf(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 // A report that must reach the player even while the error box is silent.
 void ShowFatalReport(const std::string& line1, const std::string& line2) {
   if (ErrorBoxShowsReports()) {
@@ -136,9 +141,7 @@ void WriteSaveHeader(SaveBuffer& out) {
 
 std::string SaveManager::KeyOf(const std::string& fullPath) {
   std::string key = fullPath;
-  for (char& c : key) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  for (char& c : key) c = KeyCharOf(c);
   return key;
 }
 
@@ -398,8 +401,16 @@ void SaveManager::Clear() {
 }
 
 std::string SaveManager::PendingWriteOf(const std::string& key) const {
+  // Compared in place: a frame may write values into many saves, and each
+  // write asks this.
+  const auto sameKey = [&key](const std::string& path) {
+    return path.size() == key.size() &&
+           std::equal(path.begin(), path.end(), key.begin(), [](char p, char k) {
+             return KeyCharOf(p) == k;
+           });
+  };
   for (const auto& pending : pendingWrites)
-    if (pending.second == 1 && KeyOf(pending.first) == key) return pending.first;
+    if (pending.second == 1 && sameKey(pending.first)) return pending.first;
   return {};
 }
 
