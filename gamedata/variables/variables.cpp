@@ -199,11 +199,17 @@ bool HeldDatabaseRowAt(int32_t id, int32_t last, HeldDatabaseRow* row) {
   return true;
 }
 
-void GrowDatabaseTypeForRange(int32_t id, int32_t last) {
+bool IsPastTypesLastRow(int32_t id) {
   DatabaseCellId cell;
-  if (!DecodeDatabaseId(id, &cell) || last < id) return;
+  return DecodeDatabaseId(id, &cell) && cell.type < cell.database->TypeCount() &&
+         cell.data >= cell.database->DataCount(cell.type);
+}
+
+int32_t GrowDatabaseTypeForRange(int32_t id, int32_t last) {
+  DatabaseCellId cell;
+  if (!DecodeDatabaseId(id, &cell) || last < id) return 0;
   Database& db = *cell.database;
-  if (cell.type >= db.TypeCount() || cell.data < db.DataCount(cell.type)) return;
+  if (cell.type >= db.TypeCount()) return 0;
   // The last target of the range in this type, and the row of the last
   // number field up to it: the last row the range writes.
   const int32_t end = std::min(last, id - id % 1000000 + 999999);
@@ -214,7 +220,10 @@ void GrowDatabaseTypeForRange(int32_t id, int32_t last) {
   for (int32_t f = 0; f <= lastField && static_cast<size_t>(f) < slots.size(); ++f)
     numberInLastRow = numberInLastRow || IsNumberSlot(slots[static_cast<size_t>(f)]);
   if (!numberInLastRow) --row;
-  if (row >= db.DataCount(cell.type)) db.ResizeType(cell.type, row + 1);
+  if (row >= db.DataCount(cell.type) && !db.ResizeType(cell.type, row + 1)) return 0;
+  // Every row between id's and the last holds number targets: id's fields
+  // include a number one.
+  return std::max(0, row - cell.data);
 }
 
 bool IsNumericVariableId(int32_t id) {

@@ -113,11 +113,17 @@ struct HeldDatabaseRow {
 };
 bool HeldDatabaseRowAt(int32_t id, int32_t last, HeldDatabaseRow* row);
 
-// Before a range of targets writes the database cell id, past its type's
-// last row: grows the type at once to the rows the range's targets up to
-// `last` write (writing them one by one grew it a row at a time, and every
-// growth walked all rows). Does nothing for other ids.
-void GrowDatabaseTypeForRange(int32_t id, int32_t last);
+// Whether id is a database cell id in a row past its type's last one (of a
+// type the database has).
+bool IsPastTypesLastRow(int32_t id);
+
+// When a range of targets reaches the number cell id past its type's last
+// row (before its write; its read may have made id's row): grows the type at
+// once to the rows the range's targets up to `last` write (writing them one
+// by one grew it a row at a time, and every growth walked all rows). The
+// number of rows after id's that hold targets of the range, 0 when the
+// growth was refused.
+int32_t GrowDatabaseTypeForRange(int32_t id, int32_t last);
 
 // Map ids are rows of the System database's map list, which value ids
 // address as rows 0..9999: no map of a higher id has self variables.

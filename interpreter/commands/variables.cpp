@@ -110,6 +110,57 @@ void AssignText(EventContext& context, const EventCommandLine& line, int32_t fla
   context.SetString(target, text);
 }
 
+// The value a target takes from its old one t and the operands; none for
+// the assignment codes that store nothing. An integer random calculation
+// draws its number here.
+std::optional<int32_t> ValueFor(int32_t flags, int32_t t, const Operands& operands) {
+  using namespace VariableOperationFlag;
+  const int32_t assign = Field(flags, AssignShift, 4);
+  const int32_t calc = Field(flags, CalcShift, 4);
+  std::optional<int32_t> value =
+      Flag(flags, RealNumber)
+          ? AssignReal(assign, t, CalculateReal(calc, operands.a, operands.b), operands.a, operands.b)
+          : AssignInteger(assign, t, CalculateInteger(calc, operands.a, operands.b, DrawRandom), operands.a, operands.b);
+  if (value && Flag(flags, ClampSixDigits) && assign != VariableAssignOp::Angle) value = ClampSixDigitValue(*value);
+  return value;
+}
+
+// One target, read and written through its id: all a lone target does, and
+// what a range does for each target it does not walk in place (inRange).
+// afterTargetRead runs once the target's old value was read, before the
+// operands are. False when a report ends the command, and after a lone
+// target's text assignment.
+template <typename AfterTargetRead>
+bool OperateOnTarget(EventContext& context, const EventCommandLine& line, int32_t flags, int32_t baseId, bool inRange,
+                     AfterTargetRead&& afterTargetRead) {
+  using namespace VariableOperationFlag;
+  const int32_t id = Flag(flags, TargetIndirect) ? context.GetNumber(baseId) : baseId;
+  if (!IsNumericVariableId(id)) {
+    if (inRange) return true;
+    AssignText(context, line, flags, id);
+    return false;
+  }
+  int32_t target = context.GetNumber(baseId);
+  afterTargetRead();
+  Operands operands;
+  if (!ReadOperands(context, line, flags, operands)) return false;
+  int32_t writeId = baseId;
+  if (Flag(flags, TargetIndirect)) {
+    if (target < ValueId::kLiteralLimit) {
+      ShowErrorBox(true, FormatCatalogText(TranslateText("変数操作エラーD：999999以下の場所に格納しようとしました > %d"),
+                                           target),
+                   DescribeErrorLocation(), "");
+      return false;
+    }
+    writeId = target;
+    target = context.GetNumber(writeId);
+  }
+  g_Map.eventsDirty = 1;
+  const std::optional<int32_t> value = ValueFor(flags, target, operands);
+  if (value) context.SetNumber(writeId, *value);
+  return true;
+}
+
 // Works through the targets of the line (ends early where a report ends the
 // command). A range gathers its reports in `gathering`.
 void OperateOnTargets(EventContext& context, const EventCommandLine& line, ReportGathering* gathering) {
@@ -129,19 +180,6 @@ void OperateOnTargets(EventContext& context, const EventCommandLine& line, Repor
   // indirect one are processed (the indirect one reports and ends there).
   const bool skipsEmptyIds = count > 0 && !databaseForm && !Flag(flags, TargetIndirect);
   const bool clampsSixDigits = Flag(flags, ClampSixDigits) && assign != VariableAssignOp::Angle;
-  // The value a target takes from its old one and the operands (through the
-  // calculation's result, r or x in real arithmetic); none for the
-  // assignment codes that store nothing.
-  auto assignFrom = [&](int32_t target, const Operands& operands, int32_t r, double x) -> std::optional<int32_t> {
-    std::optional<int32_t> value = Flag(flags, RealNumber) ? AssignReal(assign, target, x, operands.a, operands.b)
-                                                           : AssignInteger(assign, target, r, operands.a, operands.b);
-    if (value && clampsSixDigits) value = ClampSixDigitValue(*value);
-    return value;
-  };
-  auto valueFor = [&](int32_t target, const Operands& operands) -> std::optional<int32_t> {
-    if (Flag(flags, RealNumber)) return assignFrom(target, operands, 0, CalculateReal(calc, operands.a, operands.b));
-    return assignFrom(target, operands, CalculateInteger(calc, operands.a, operands.b, DrawRandom), 0.0);
-  };
   // How the walk of a held database row in place reads an operand. Read
   // directly, constants, normal variables and the number cells a database
   // holds outside the range are alike for every target of a row (the walk
@@ -165,39 +203,21 @@ void OperateOnTargets(EventContext& context, const EventCommandLine& line, Repor
   const bool drawsEachTarget = !Flag(flags, RealNumber) && calc == VariableCalcOp::Random;
   const bool watching = EventContext::WatchesAnyValue();
   const bool storesNothing = !AssignmentStores(assign);
-  // One target; false when a report ends the command.
+  // One target through its id; false when a report ends the command. The
+  // rows a range writes past its type's last one are made at once, after the
+  // first of them was read (assignment codes past Cosine store nothing): that
+  // read reports the missing row as a lone target's does, and each further
+  // row made holds targets whose reads the target-by-target walk reported
+  // alike, counted in the range's one report.
   auto operate = [&](int32_t baseId) {
-    const int32_t id = Flag(flags, TargetIndirect) ? context.GetNumber(baseId) : baseId;
-    if (!IsNumericVariableId(id)) {
-      if (count == 0) {
-        AssignText(context, line, flags, id);
-        return false;
-      }
-      return true;
-    }
-    // The rows a range writes past its type's last one are made at once,
-    // before the first of them is read (assignment codes past Cosine store
-    // nothing).
-    if (skipsEmptyIds && assign <= VariableAssignOp::Cosine)
-      GrowDatabaseTypeForRange(baseId, static_cast<int32_t>(last));
-    int32_t target = context.GetNumber(baseId);
-    Operands operands;
-    if (!ReadOperands(context, line, flags, operands)) return false;
-    int32_t writeId = baseId;
-    if (Flag(flags, TargetIndirect)) {
-      if (target < ValueId::kLiteralLimit) {
-        ShowErrorBox(true, FormatCatalogText(TranslateText("変数操作エラーD：999999以下の場所に格納しようとしました > %d"),
-                                             target),
-                     DescribeErrorLocation(), "");
-        return false;
-      }
-      writeId = target;
-      target = context.GetNumber(writeId);
-    }
-    g_Map.eventsDirty = 1;
-    const std::optional<int32_t> value = valueFor(target, operands);
-    if (value) context.SetNumber(writeId, *value);
-    return true;
+    const bool grows = skipsEmptyIds && !storesNothing && IsPastTypesLastRow(baseId);
+    const size_t before = gathering ? gathering->Count() : 0;
+    return OperateOnTarget(context, line, flags, baseId, count > 0, [&] {
+      if (!grows) return;
+      const int32_t rowsAfter = GrowDatabaseTypeForRange(baseId, static_cast<int32_t>(last));
+      if (rowsAfter > 0 && gathering)
+        gathering->AddCount((gathering->Count() - before) * static_cast<size_t>(rowsAfter));
+    });
   };
   // One target that is a number cell of a held database row, read and
   // written in place: what operate does for it without finding the cell
@@ -210,7 +230,7 @@ void OperateOnTargets(EventContext& context, const EventCommandLine& line, Repor
     Operands operands;
     if (!ReadOperands(context, line, flags, operands)) return false;
     g_Map.eventsDirty = 1;
-    const std::optional<int32_t> value = valueFor(target, operands);
+    const std::optional<int32_t> value = ValueFor(flags, target, operands);
     if (!value) return true;
     if (generation != g_DatabaseStructureGeneration || EventContext::WatchesValue(id)) {
       context.SetNumber(id, *value);

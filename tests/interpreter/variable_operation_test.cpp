@@ -336,11 +336,13 @@ TEST_F(VariableOperationTest, ARangeGrowsATypeOnceAndReportsOnce) {
   Run({1002000000, 7, 0, set, 500});
   EXPECT_EQ(g_UserDatabase.DataCount(2), 6);
   // A type of text fields only is never written, and never grows.
+  ClearRecordedErrorReports();
   Run({1001000000, 7, 0, set, 5099});
   EXPECT_EQ(g_UserDatabase.DataCount(1), 0);
   EXPECT_EQ(g_DatabaseStructureGeneration - before, 3u);
   EXPECT_TRUE(RecordedErrorReports().empty());
 
+  ClearRecordedErrorReports();
   Run({kVar0, 5, 0, set, 99999});
   ASSERT_EQ(RecordedErrorReports().size(), 1u);
   EXPECT_EQ(Var(9), 5);
@@ -360,10 +362,80 @@ TEST_F(VariableOperationTest, ARangeGrowsATypeOnceAndReportsOnce) {
   EXPECT_NE(RecordedErrorReports()[0].line3.find("（この範囲で同じようなエラーが計5件）"), std::string::npos)
       << RecordedErrorReports()[0].line3;
   EXPECT_EQ(g_UserDatabase.DataCount(2), 6);
-  // Every id from 100 on: one report.
+  // Every id from 100 on: one report (the rows past User type 2's sixth are
+  // read, and the frame notes the missed database read after it).
   ClearRecordedErrorReports();
   Run({100, 5, 0, set, INT32_MAX});
-  EXPECT_EQ(RecordedErrorReports().size(), 1u);
+  ASSERT_EQ(RecordedErrorReports().size(), 2u);
+  EXPECT_FALSE(RecordedErrorReports()[0].line3.empty());  // the count
+  EXPECT_EQ(RecordedErrorReports()[1].line3, "");
+}
+
+// A range whose targets reach rows past a type's last one reads the first
+// of them as a lone target does, with its report, and makes the rows it
+// writes in one step: the line shows that report once, counting one for
+// each row made that holds its targets (each such row's first read reported
+// when the range wrote target by target). The Changeable database reports
+// no read of a missing row. User and Changeable type 0: 3 rows, number
+// fields 0 and 2; type 2: 2 rows, number field 0.
+TEST_F(VariableOperationTest, ARangePastATypesLastRowReportsItsMissingRowsOnce) {
+  struct PastRows {
+    int32_t first, count;
+    int32_t firstNumberTarget;  // the target whose read reports first
+    size_t reports;              // in the range's one report (0: none)
+    int32_t rowsAfter;           // the type's rows after the line
+  };
+  const PastRows cases[] = {
+      {1000000000, 999999, 1000000300, 9997, 10000},  // the whole type: rows 3..9999
+      {1000000302, 200, 1000000302, 3, 6},            // from row 3's last field to row 5 field 2
+      {1000000500, 150, 1000000500, 2, 7},            // rows 5 and 6: rows 3 and 4 are made unread
+      {1000000301, 1, 1000000302, 1, 4},              // a text field, then one number target
+      {1002000000, 401, 1002000200, 3, 5},            // rows 2..4 of type 2
+      {1100000002, 997, 1100000300, 0, 10},           // the Changeable database (its id 1100000000 names the database form)
+  };
+  const int32_t set = Flags(VariableAssignOp::Set, VariableCalcOp::Add) | kRange;
+  Database user, changeable;
+  user.CopyFrom(g_UserDatabase);
+  changeable.CopyFrom(g_ChangeableDatabase);
+  for (const PastRows& c : cases) {
+    SCOPED_TRACE(c.first);
+    // The lone target's report first, from the same start.
+    ClearRecordedErrorReports();
+    Run({c.firstNumberTarget, 6, 0, Flags(VariableAssignOp::Set, VariableCalcOp::Add)});
+    const std::vector<ErrorReport> lone = RecordedErrorReports();
+    g_UserDatabase.CopyFrom(user);
+    g_ChangeableDatabase.CopyFrom(changeable);
+
+    ClearRecordedErrorReports();
+    const uint64_t before = g_DatabaseStructureGeneration;
+    Run({c.first, 6, 0, set, c.count});
+    EXPECT_EQ(g_DatabaseStructureGeneration - before, 1u);
+    const Database& db = c.first < 1100000000 ? g_UserDatabase : g_ChangeableDatabase;
+    const int32_t type = (c.first / 1000000) % 100;
+    EXPECT_EQ(db.DataCount(type), c.rowsAfter);
+    for (int32_t id = c.firstNumberTarget; id <= c.first + c.count; ++id)
+      if (IsNumericVariableId(id)) EXPECT_EQ(g_Variables.GetNumber(id), 6) << id;
+    if (c.reports == 0) {
+      EXPECT_TRUE(lone.empty());
+      EXPECT_TRUE(RecordedErrorReports().empty());
+      continue;
+    }
+    // The range's report and the frame's note of a missed database read, as
+    // the lone target gives them.
+    ASSERT_EQ(lone.size(), 2u);
+    ASSERT_EQ(RecordedErrorReports().size(), 2u);
+    const ErrorReport& report = RecordedErrorReports()[0];
+    EXPECT_NE(report.line1.find("存在しないデータ番号 " + std::to_string((c.firstNumberTarget % 1000000) / 100)),
+              std::string::npos)
+        << report.line1;
+    EXPECT_EQ(report.line1, lone[0].line1);
+    EXPECT_EQ(report.line2, lone[0].line2);
+    EXPECT_EQ(report.line3, c.reports == 1 ? lone[0].line3
+                                           : "（この範囲で同じようなエラーが計" + std::to_string(c.reports) + "件）");
+    EXPECT_EQ(RecordedErrorReports()[1].line1, lone[1].line1);
+    g_UserDatabase.CopyFrom(user);
+    g_ChangeableDatabase.CopyFrom(changeable);
+  }
 }
 
 // This event's self variables, run where no map event called the line, each

@@ -1,7 +1,8 @@
 // Imports and ranges in the running game: a common event of the game reads
 // the self number of a common event a ".common" file added, as prepared
 // lines do; ranges over a database type and the variables write what they
-// reach, and a range past the variables leaves one report in the error log.
+// reach, and a range past a type's rows or past the variables leaves one
+// report in the error log.
 #include <gtest/gtest.h>
 
 #include "interpreter/command_dispatch.h"
@@ -60,9 +61,11 @@ TEST_F(ImportAndRangeScenario, AnEarlierCommonEventReadsTheSelfNumberOfAnImporte
 }
 
 // Ranges of targets: one over a whole User database type grows it to the
-// last row value ids address and writes every number cell; one over the
+// last row value ids address and writes every number cell, and reports its
+// reads of the rows the type lacked once, with their count; one over the
 // game's variables writes them; one past them reports once, with the
-// number of refused targets (the report then waits for the player).
+// number of refused targets. Each report waits for the player (and a line
+// that read a missing row adds the frame's note of it).
 TEST_F(ImportAndRangeScenario, RangesGrowATypeWriteTheVariablesAndReportOnce) {
   shellgame::GameSpec game = scenario::BasicGameRunningOnce({
       Line(0, {Code::VariableOperation, kUserType0, 7, 0, kSetRange, 999999}),
@@ -76,7 +79,8 @@ TEST_F(ImportAndRangeScenario, RangesGrowATypeWriteTheVariablesAndReportOnce) {
   game.userTypes.push_back({"Items", {1000, 2000, 1001}, {{1, 2}, {3, 4}}, {{"a"}, {"b"}}, {"price", "name", "weight"},
                             {"first", "second"}, {0, 0, 0}, 0});
   ASSERT_TRUE(WriteGame(game));
-  const scenario::RunResult run = Run(60);
+  WriteInput("100 tap Z\n120 tap Z\n");  // the range's report, the frame's note
+  const scenario::RunResult run = Run(160);
   ASSERT_EQ(run.exitCode, 0) << run;
   EXPECT_EQ(ReadFile("range.txt"), "cell=7 last=8");
   const std::string log = ErrorLog();
@@ -85,7 +89,9 @@ TEST_F(ImportAndRangeScenario, RangesGrowATypeWriteTheVariablesAndReportOnce) {
     ++reports;
     at += std::string(kLogSeparator).size();
   }
-  EXPECT_EQ(reports, 1u) << log;
+  EXPECT_EQ(reports, 3u) << log;
+  EXPECT_NE(log.find("Reading type 0 data number 2, which does not exist"), std::string::npos) << log;
+  EXPECT_NE(log.find("(9998 such errors in this range)"), std::string::npos) << log;
   EXPECT_NE(log.find("2000100 (99900 such errors in this range)"), std::string::npos) << log;
 }
 
