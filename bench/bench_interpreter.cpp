@@ -4,6 +4,8 @@
 // commands per second, and the ratio of the two times per round; the ratio
 // benchmark runs both forms in one process and reports prepared / plain.
 // A common event of 20,000 lines run whole in one frame, plain and prepared.
+// A loop of lone-target variable operations and a branch, its lines on their
+// direct path and through the range walk.
 // A range over every value id against one over the game's variables.
 // Also the string command taking the last character of texts of two sizes:
 // the ratio of the times follows the ratio of the sizes (8) when the walk is
@@ -19,6 +21,7 @@
 #include "gamedata/database/database.h"
 #include "gamedata/variables/variables.h"
 #include "interpreter/command_dispatch.h"
+#include "interpreter/commands/command_families.h"
 #include "interpreter/event_context.h"
 #include "interpreter/precompile/precompile_steps.h"
 #include "tests/support/command_list_builder.h"
@@ -188,6 +191,72 @@ void BM_LongCommonEventFrame(benchmark::State& state) {
   state.SetLabel(state.range(0) == 1 ? "prepared lines" : "plain lines");
 }
 BENCHMARK(BM_LongCommonEventFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// A loop of variable operations with one target each and a branch with its
+// two cases, in the plain stored form: the lines of a game's busy common
+// event. range(0): 0 lines without a range take their direct path, 1 they
+// take the range walk. The items are lines.
+std::vector<EventCommandLine> LoneTargetLoop() {
+  return gamefiles::CommandListBuilder()
+      .Add(0, {C::Loop})
+      .Add(1, {C::VariableOperation, kVar0, kVar0, 1, 0})             // v0 = v0 + 1
+      .Add(1, {C::VariableOperation, kVar0 + 1, kVar0, 7, 4 << 12})   // v1 = v0 % 7
+      .Add(1, {C::VariableBranch, 1, kVar0 + 1, 3, 0x10 | 1})         // v1 = 3?
+      .Add(1, {C::BranchCase, 1})
+      .Add(2, {C::VariableOperation, kVar0 + 2, kVar0 + 2, 1, 0})     // v2 = v2 + 1
+      .Add(1, {C::BranchElse, 0})
+      .Add(2, {C::VariableOperation, kVar0 + 3, kVar0 + 3, 2, 1 << 12})  // v3 = v3 - 2
+      .Add(1, {C::BranchEnd})
+      .Add(0, {C::LoopEnd})
+      .Build();
+}
+
+// Common event 3 holds that loop, plain.
+void UseLoneTargetLoop() {
+  SetUpGame();
+  if (g_CommonEvents.size() < 4) ResizeCommonEventList(4);
+  g_Variables.Reset();
+  g_CommonEvents[3].commands = LoneTargetLoop();
+}
+
+void BM_LoneTargetLines(benchmark::State& state) {
+  UseLoneTargetLoop();
+  g_LoneTargetsTakeTheRangeWalk = state.range(0) == 1;
+  EventContext context;
+  context.Start(g_CommonEvents[3].commands, -1, 3);
+  for (auto _ : state) RunBatch(context);
+  g_LoneTargetsTakeTheRangeWalk = false;
+  benchmark::DoNotOptimize(g_Variables.GetNumber(kVar0 + 3));
+  state.SetItemsProcessed(int64_t(state.iterations()) * kBatch);
+  state.SetLabel(state.range(0) == 1 ? "lines, through the range walk" : "lines, direct");
+}
+BENCHMARK(BM_LoneTargetLines)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Both paths in turn within each iteration: millions of lines per second of
+// each (thread CPU time) and the range walk's time over the direct path's,
+// measured in the same run.
+void BM_LoneTargetDirectOverRangeWalk(benchmark::State& state) {
+  double directSeconds = 0, rangeWalkSeconds = 0;
+  for (auto _ : state) {
+    for (bool rangeWalk : {false, true}) {
+      state.PauseTiming();
+      UseLoneTargetLoop();
+      g_LoneTargetsTakeTheRangeWalk = rangeWalk;
+      EventContext context;
+      context.Start(g_CommonEvents[3].commands, -1, 3);
+      state.ResumeTiming();
+      const double start = ThreadSeconds();
+      RunBatch(context);
+      (rangeWalk ? rangeWalkSeconds : directSeconds) += ThreadSeconds() - start;
+    }
+  }
+  g_LoneTargetsTakeTheRangeWalk = false;
+  const double lines = static_cast<double>(state.iterations()) * kBatch;
+  state.counters["direct_Mlines_per_s"] = lines / directSeconds / 1e6;
+  state.counters["range_walk_Mlines_per_s"] = lines / rangeWalkSeconds / 1e6;
+  state.counters["range_walk_over_direct"] = rangeWalkSeconds / directSeconds;
+}
+BENCHMARK(BM_LoneTargetDirectOverRangeWalk)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // The same rounds in C++ on an array: the baseline of the ratio.
 void BM_NativeVariableLoop(benchmark::State& state) {

@@ -40,6 +40,10 @@ void RegisterSystemCommands();                // system_commands.cpp: 1001, 1002
 // place (on); off, every target takes the path of a lone one. The two give
 // the same results, and a test compares them.
 extern bool g_RangesWalkHeldRowsInPlace;
+// variables.cpp: whether a line without a range takes the range walk (off:
+// its direct path). The two give the same results; a test compares them and
+// a benchmark measures both.
+extern bool g_LoneTargetsTakeTheRangeWalk;
 
 // Hooks of the frame run.
 // string_input.cpp: serves the context's open text input for this frame;

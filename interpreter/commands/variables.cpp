@@ -161,6 +161,14 @@ bool OperateOnTarget(EventContext& context, const EventCommandLine& line, int32_
   return true;
 }
 
+// A line without a range: its one target on the direct path. Measured: the
+// range walk's set-up for one target cost a loop of variable operations and
+// a branch an eighth more instructions a line (docs/performance.md).
+void OperateOnLoneTarget(EventContext& context, const EventCommandLine& line) {
+  const int32_t baseId = Arg(line, 1) == kDatabaseTarget ? DatabaseTargetId(context, line) : Arg(line, 1);
+  OperateOnTarget(context, line, Arg(line, 4), baseId, false, [] {});
+}
+
 // Works through the targets of the line (ends early where a report ends the
 // command). A range gathers its reports in `gathering`.
 void OperateOnTargets(EventContext& context, const EventCommandLine& line, ReportGathering* gathering) {
@@ -343,7 +351,8 @@ void OperateOnTargets(EventContext& context, const EventCommandLine& line, Repor
 
 bool ExecVariableOperation(EventContext& context, const EventCommandLine& line) {
   if (!Flag(Arg(line, 4), VariableOperationFlag::Range) || RangeCount(Arg(line, 5)) == 0) {
-    OperateOnTargets(context, line, nullptr);
+    if (g_LoneTargetsTakeTheRangeWalk) OperateOnTargets(context, line, nullptr);
+    else OperateOnLoneTarget(context, line);
     return true;
   }
   // Deviation: a range reports once, with the number of reports its targets
@@ -368,6 +377,7 @@ bool ExecVariableOperation(EventContext& context, const EventCommandLine& line) 
 }  // namespace
 
 bool g_RangesWalkHeldRowsInPlace = true;
+bool g_LoneTargetsTakeTheRangeWalk = false;
 
 void RegisterVariableCommands() {
   RegisterCommand(EventCommandCode::VariableOperation, HandlerKind::Continue, ExecVariableOperation);

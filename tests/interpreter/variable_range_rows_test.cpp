@@ -1,11 +1,15 @@
 // Ranges of the variable operation over database cells: the walk of a held
 // row's cells in place against every target taken as a lone one, on random
 // ranges, operations and operands, compared whole (both databases, the
-// variables, the reports, the random sequence and the access state).
+// variables, the reports, the random sequence and the access state). Lines
+// without a range: their direct path against the range walk, compared the
+// same way on random targets of every kind.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <sstream>
+#include <tuple>
 
 #include "gamedata/database/database.h"
 #include "interpreter/commands/command_families.h"
@@ -32,6 +36,7 @@ class VariableRangeRowsTest : public InterpreterTest {
  protected:
   void TearDown() override {
     g_RangesWalkHeldRowsInPlace = true;
+    g_LoneTargetsTakeTheRangeWalk = false;
     InterpreterTest::TearDown();
   }
 
@@ -62,27 +67,55 @@ class VariableRangeRowsTest : public InterpreterTest {
     user_.links = g_UserDatabase.links;
     changeable_.kind = g_ChangeableDatabase.kind;
     changeable_.links = g_ChangeableDatabase.links;
-    for (int32_t v = 0; v < 4; ++v) variables_[static_cast<size_t>(v)] = cell();
+    for (int32_t& v : variables_) v = cell();
   }
 
   // Runs the case from the databases made last, and describes all it left.
   std::string RunAndDescribe(const RowsCase& c, bool inPlace) {
+    return RunLineAndDescribe({c.first, c.a, c.b, c.flags, c.count}, inPlace, false, -1);
+  }
+  // Runs one line (args after the code) from the databases, variables and
+  // texts made last, in common event commonEventId (-1: none), and describes
+  // all it left.
+  std::string RunLineAndDescribe(const std::vector<int32_t>& args, bool inPlace, bool loneByRangeWalk,
+                                 int32_t commonEventId) {
     g_UserDatabase.CopyFrom(user_);
     g_ChangeableDatabase.CopyFrom(changeable_);
-    for (int32_t v = 0; v < 4; ++v) SetVar(v, variables_[static_cast<size_t>(v)]);
+    // The system variables and character attributes a line may write, as
+    // the fixture made them.
+    if (!startRecord_) {
+      startRecord_.emplace(record_, world_, runtime_, presentation_);
+      system_.CopyFrom(g_SystemDatabase);
+    }
+    std::tie(record_, world_, runtime_, presentation_) = *startRecord_;
+    g_SystemDatabase.CopyFrom(system_);
+    Game_Variables fresh;
+    g_Variables.MoveFrom(fresh);
+    g_Variables.systemState = &record_;
+    for (int32_t v = 0; v < kGameVariables; ++v) SetVar(v, variables_[static_cast<size_t>(v)]);
+    for (int32_t s = 0; s < kDescribedTexts; ++s) g_Variables.SetString(kStr0 + s, nullptr, "text" + std::to_string(s));
     GameRandom(RandomMode::Set, 12345);
     ClearRecordedErrorReports();
     g_Map.eventsDirty = 0;
     g_Variables.selectedMapId = -7;
     before_ = Describe();
     g_RangesWalkHeldRowsInPlace = inPlace;
-    auto lines = CommandListBuilder().Add(0, {EventCommandCode::VariableOperation, c.first, c.a, c.b, c.flags, c.count}).Build();
+    g_LoneTargetsTakeTheRangeWalk = loneByRangeWalk;
+    std::vector<int32_t> line = args;
+    line.insert(line.begin(), EventCommandCode::VariableOperation);
+    auto lines = CommandListBuilder().Add(0, line).Build();
     EventContext context;
-    context.Start(lines, -1, -1);
+    context.Start(lines, -1, commonEventId);
     RunFrames(context, 1);
     g_RangesWalkHeldRowsInPlace = true;
+    g_LoneTargetsTakeTheRangeWalk = false;
     return Describe();
   }
+
+  static constexpr int32_t kGameVariables = 10;
+  static constexpr int32_t kDescribedVariables = kGameVariables + 2;  // two ids past them
+  static constexpr int32_t kDescribedTexts = 3;
+  static constexpr int32_t kCommon1Self0 = 15000100;
 
   static std::string Describe() {
     std::ostringstream out;
@@ -99,16 +132,27 @@ class VariableRangeRowsTest : public InterpreterTest {
         out << '\n';
       }
     }
-    for (int32_t v = 0; v < 4; ++v) out << "V" << v << '=' << Var(v) << ' ';
-    out << "\nreports " << RecordedErrorReports().size() << '\n';
+    out << "reports " << RecordedErrorReports().size() << '\n';
     for (const ErrorReport& r : RecordedErrorReports()) out << r.line1 << " / " << r.line2 << " / " << r.line3 << '\n';
+    // The stores a lone target writes, read where a read reports nothing.
+    auto slot = [&out](int32_t id) {
+      const int32_t* value = g_Variables.FindNumberSlot(id, -1);
+      out << id << '=' << (value ? std::to_string(*value) : std::string("none")) << ' ';
+    };
+    for (int32_t v = 0; v < kDescribedVariables; ++v) slot(kVar0 + v);
+    for (int32_t k = 0; k < 4; ++k) slot(kVar0 + 100000 + k);  // spare set 1 (3 rows)
+    for (int32_t k = 0; k < 6; ++k) slot(kCommon1Self0 + k);
+    for (int32_t k = 0; k < 4; ++k) out << "system " << g_Variables.GetNumber(9000000 + k) << ' ';
+    for (int32_t s = 0; s < kDescribedTexts; ++s) out << "S" << s << "='" << g_Variables.GetString(kStr0 + s) << "' ";
+    out << '\n';
     out << "random " << GameRandom(RandomMode::Get) << " next " << GameRandom(RandomMode::Next) << '\n';
     return out.str();
   }
 
-  Database user_, changeable_;
+  Database user_, changeable_, system_;
   std::string before_;  // the description just before the last run
-  std::array<int32_t, 4> variables_{};
+  std::array<int32_t, kGameVariables> variables_{};
+  std::optional<std::tuple<SystemVariableRecord, FakeMapWorld, FakeRuntime, FakePresentation>> startRecord_;
 };
 
 TEST_F(VariableRangeRowsTest, WalkingHeldRowsInPlaceChangesNothingATargetByTargetRangeGives) {
@@ -178,6 +222,81 @@ TEST_F(VariableRangeRowsTest, AWatchedCellInsideARangeShowsItsLine) {
     for (int32_t row = 0; row < 3; ++row)
       for (int32_t field = 0; field < 3; ++field) EXPECT_EQ(g_UserDatabase.GetNumber(2, row, field), 42);
   }
+}
+
+// A line without a range takes its direct path: on random lone targets of
+// every kind (variables in and past the game's, spare and self ones, this
+// event's and this common event's, system variables, texts, random numbers,
+// database cells held, in missing rows, types and fields, the database
+// form, literals; direct or indirect), operands, operations and options,
+// it leaves all that the range walk leaves for one target.
+class VariableLoneTargetTest : public VariableRangeRowsTest {};
+
+TEST_F(VariableLoneTargetTest, TheDirectPathChangesNothingTheRangeWalkGivesForOneTarget) {
+  std::mt19937 random(1612);
+  auto pick = [&random](std::initializer_list<int32_t> ids) { return ids.begin()[random() % ids.size()]; };
+  auto databaseCell = [&random]() {
+    return (random() % 2 ? kRowsUserBase : kRowsChangeableBase) + static_cast<int32_t>(random() % 4) * 1000000 +
+           static_cast<int32_t>(random() % 6) * 100 + static_cast<int32_t>(random() % 7);
+  };
+  auto anyId = [&]() {
+    switch (random() % 11) {
+      case 0:
+      case 1: return kVar0 + static_cast<int32_t>(random() % kDescribedVariables);
+      case 2: return kVar0 + 100000 + static_cast<int32_t>(random() % 4);
+      case 3: return pick({1100000, 1100001, 1600000, 1600003, 1600005, kCommon1Self0 + 2, 1500000});
+      case 4: return kStr0 + static_cast<int32_t>(random() % kDescribedTexts);
+      case 5: return 8000000 + static_cast<int32_t>(random() % 100);
+      case 6: return 9000000 + static_cast<int32_t>(random() % 4);
+      case 7:
+      case 8: return databaseCell();
+      case 9: return pick({0, 5, 999999, -3, INT32_MIN, INT32_MAX});
+      default: return pick({1200000, 9180000, 1099999999, 1500000000});
+    }
+  };
+  // The reports are recorded while the game runs, and not drawn: a drawn
+  // report loads a font here, and a thousand of them would take most of the
+  // test's time. (The fixture's tear-down puts the error box back.)
+  SetErrorBoxPresenter({[] { return true; }, nullptr});
+  int changed = 0, reported = 0;
+  for (int round = 0; round < 1500; ++round) {
+    MakeDatabases(random);
+    // Variables that hold ids sometimes: the targets and operands read
+    // through them.
+    for (int32_t& v : variables_)
+      if (random() % 2) v = anyId();
+    std::vector<int32_t> args = {anyId(), anyId(), anyId(), 0};
+    int32_t& flags = args[3];
+    if (random() % 3 == 0) flags |= kRowsLeftConst;
+    if (random() % 3 == 0) flags |= kRowsRightConst;
+    if (random() % 5 == 0) flags |= 0x10;  // target indirect
+    if (random() % 6 == 0) flags |= kRowsLeftIndirect;
+    if (random() % 6 == 0) flags |= 0x40;  // right indirect
+    if (random() % 4 == 0) flags |= kRowsReal;
+    if (random() % 4 == 0) flags |= kRowsClamp;
+    flags |= static_cast<int32_t>(random() % 16) << 8 | static_cast<int32_t>(random() % 16) << 12;
+    if (random() % 8 == 0) args[0] = kRowsChangeableBase;  // the database form: type, row, field after
+    if (args[0] == kRowsChangeableBase || random() % 4 == 0) {
+      // The range flag with no further target: a count of 0 or below, or
+      // the database form's type 0.
+      if (random() % 2) flags |= kRowsRange;
+      args.push_back(args[0] == kRowsChangeableBase ? pick({0, kVar0}) : pick({0, -1, INT32_MIN}));
+      args.push_back(pick({0, 1, 4, kVar0 + 1}));
+      args.push_back(pick({0, 1, 2, 5}));
+    }
+    const int32_t commonEventId = random() % 2 ? 1 : -1;
+    SCOPED_TRACE(::testing::Message() << "round " << round << " args " << ::testing::PrintToString(args)
+                                      << " common " << commonEventId);
+    const std::string rangeWalk = RunLineAndDescribe(args, true, true, commonEventId);
+    const std::string direct = RunLineAndDescribe(args, true, false, commonEventId);
+    ASSERT_EQ(direct, rangeWalk);
+    if (direct != before_) ++changed;
+    if (!RecordedErrorReports().empty()) ++reported;
+  }
+  // Most lines changed something, and many reported: neither comparison is
+  // of untouched states alone.
+  EXPECT_GT(changed, 1000);
+  EXPECT_GT(reported, 200);
 }
 
 }  // namespace
