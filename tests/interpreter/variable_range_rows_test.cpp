@@ -265,8 +265,8 @@ TEST_F(VariableLoneTargetTest, TheDirectPathChangesNothingTheRangeWalkGivesForOn
     // through them.
     for (int32_t& v : variables_)
       if (random() % 2) v = anyId();
-    std::vector<int32_t> args = {anyId(), anyId(), anyId(), 0};
-    int32_t& flags = args[3];
+    std::vector<int32_t> args = {anyId(), anyId(), anyId()};
+    int32_t flags = 0;
     if (random() % 3 == 0) flags |= kRowsLeftConst;
     if (random() % 3 == 0) flags |= kRowsRightConst;
     if (random() % 5 == 0) flags |= 0x10;  // target indirect
@@ -276,11 +276,13 @@ TEST_F(VariableLoneTargetTest, TheDirectPathChangesNothingTheRangeWalkGivesForOn
     if (random() % 4 == 0) flags |= kRowsClamp;
     flags |= static_cast<int32_t>(random() % 16) << 8 | static_cast<int32_t>(random() % 16) << 12;
     if (random() % 8 == 0) args[0] = kRowsChangeableBase;  // the database form: type, row, field after
-    if (args[0] == kRowsChangeableBase || random() % 4 == 0) {
-      // The range flag with no further target: a count of 0 or below, or
-      // the database form's type 0.
-      if (random() % 2) flags |= kRowsRange;
-      args.push_back(args[0] == kRowsChangeableBase ? pick({0, kVar0}) : pick({0, -1, INT32_MIN}));
+    // The range flag with no further target: a count of 0 or below, or the
+    // database form's type 0.
+    if (random() % 8 == 0) flags |= kRowsRange;
+    args.push_back(flags);
+    if (args[0] == kRowsChangeableBase || random() % 4 == 0 || (flags & kRowsRange)) {
+      if (args[0] != kRowsChangeableBase) args.push_back(pick({0, -1, INT32_MIN}));
+      else args.push_back((flags & kRowsRange) ? 0 : pick({0, 1, kVar0}));
       args.push_back(pick({0, 1, 4, kVar0 + 1}));
       args.push_back(pick({0, 1, 2, 5}));
     }
