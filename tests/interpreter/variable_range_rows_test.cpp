@@ -34,6 +34,13 @@ struct RowsCase {
 
 class VariableRangeRowsTest : public InterpreterTest {
  protected:
+  // The reports are recorded while the game runs, and not drawn: a drawn
+  // report loads a font here, and hundreds of them took most of the tests'
+  // time. (The interpreter fixture's tear-down puts the error box back.)
+  void SetUp() override {
+    InterpreterTest::SetUp();
+    SetErrorBoxPresenter({[] { return true; }, nullptr});
+  }
   void TearDown() override {
     g_RangesWalkHeldRowsInPlace = true;
     g_LoneTargetsTakeTheRangeWalk = false;
@@ -254,10 +261,6 @@ TEST_F(VariableLoneTargetTest, TheDirectPathChangesNothingTheRangeWalkGivesForOn
       default: return pick({1200000, 9180000, 1099999999, 1500000000});
     }
   };
-  // The reports are recorded while the game runs, and not drawn: a drawn
-  // report loads a font here, and a thousand of them would take most of the
-  // test's time. (The fixture's tear-down puts the error box back.)
-  SetErrorBoxPresenter({[] { return true; }, nullptr});
   int changed = 0, reported = 0;
   for (int round = 0; round < 1500; ++round) {
     MakeDatabases(random);
