@@ -114,6 +114,7 @@ void ApplyEvent(HostState& s, const ScriptEvent& e) {
       break;
     case ScriptAction::Focus: s.active = e.a != 0; break;
     case ScriptAction::Close: RequestClose(); break;
+    case ScriptAction::BoxClick: break;  // no box of the runner's own is open
     case ScriptAction::ToolClick:
       ToolWindowTest::InjectButton(e.a, e.b, kMouseLeft, true);
       ToolWindowTest::InjectButton(e.a, e.b, kMouseLeft, false);
@@ -174,13 +175,15 @@ int64_t ScriptFrame() {
   return s.presentedFrames + waited;
 }
 
-void ApplyDueScriptEvents() {
+void ApplyDueScriptEvents() { ApplyDueScriptEvents(nullptr); }
+
+void ApplyDueScriptEvents(const std::function<bool(const ScriptEvent&)>& take) {
   HostState& s = g_state;
   if (s.scriptNext >= s.script.size()) return;
   const int64_t frame = ScriptFrame();
   while (s.scriptNext < s.script.size() && s.script[s.scriptNext].frame <= frame) {
     ScriptEvent e = s.script[s.scriptNext++];
-    ApplyEvent(s, e);
+    if (!take || !take(e)) ApplyEvent(s, e);
   }
 }
 

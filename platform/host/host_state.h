@@ -142,6 +142,9 @@ inline constexpr int64_t kScriptFrameMicroseconds = 1'000'000 / 60;
 int64_t ScriptFrame();
 // Applies the scripted events that are due (frame count reached).
 void ApplyDueScriptEvents();
+// The same, handing each due event that `take` accepts to it instead of the
+// game (the box the runner draws takes key presses and its clicks).
+void ApplyDueScriptEvents(const std::function<bool(const ScriptEvent&)>& take);
 // Raises a close request.
 void RequestClose();
 // Passes a message to the message hook.

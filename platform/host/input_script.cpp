@@ -286,6 +286,14 @@ ScriptParseResult ParseInputScript(const std::string& text) {
       }
       ev.action = ScriptAction::ToolClick;
       produced.push_back(ev);
+    } else if (cmd == "box") {
+      if (w.size() != 5 || w[2] != "click" || !ParseIntRange(w[3], 0, 100000, &ev.a) ||
+          !ParseIntRange(w[4], 0, 100000, &ev.b)) {
+        fail("expected box click <x> <y>");
+        continue;
+      }
+      ev.action = ScriptAction::BoxClick;
+      produced.push_back(ev);
     } else if (cmd == "close") {
       if (w.size() != 2) { fail("close takes no arguments"); continue; }
       ev.action = ScriptAction::Close;

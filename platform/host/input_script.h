@@ -31,6 +31,9 @@
 //                                      in the entry; without text it ends
 //   <frame> tool click <x> <y>         a left click at client pixels of the
 //                                      tool window (test play's debug window)
+//   <frame> box click <x> <y>          a left click at pixels of the message
+//                                      box the runner draws (while one is
+//                                      open, key presses go to it too)
 //
 // Key names: A..Z, 0..9, F1..F12, Escape, Enter, Space, Backspace, Tab,
 // Up, Down, Left, Right, LShift, RShift, LCtrl, RCtrl, LAlt, RAlt, Insert,
@@ -64,6 +67,7 @@ enum class ScriptAction {
   TypeText,
   ComposeText,
   ToolClick,
+  BoxClick,
 };
 
 struct ScriptEvent {

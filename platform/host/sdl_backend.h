@@ -70,8 +70,20 @@ PixelRect CurrentPresentRect(const HostState& s);
 
 bool SetClipboardUtf8(const std::string& text);
 std::string GetClipboardUtf8();
-// Shows a message box; returns the index of the pressed button, or -1 when
-// the box could not be shown (SDL's reason in *failure).
+// Shows the box the runner draws with its own fonts (drawn_box.h) in a
+// window of its own, modal over the game's; returns the index of the
+// pressed button, or -1 when it could not be shown (the reason in *failure).
+// Enter and Space press the focused button, Escape and the window's close
+// answer as the last button, Tab and the arrows move the focus, a left click
+// presses a button; while it is open the input script's key presses and
+// box clicks go to it.
+int ShowDrawnBoxUtf8(const std::string& text, const std::string& caption, const char* const* buttons, int count,
+                     std::string* failure);
+// Tests: called with the box window's id once the box shows.
+using DrawnBoxOpenedHook = void (*)(uint32_t windowId);
+void SetDrawnBoxOpenedHook(DrawnBoxOpenedHook hook);
+// Shows the window system's message box; returns the index of the pressed
+// button, or -1 when the box could not be shown (SDL's reason in *failure).
 int ShowMessageBoxUtf8(const std::string& text, const std::string& caption,
                        const char* const* buttons, int count, std::string* failure);
 

@@ -111,14 +111,24 @@ MessageBoxResult ShowMessageBox(const std::u16string& text, const std::u16string
     return answer;
   }
   const Host::MessageBoxButtonLayout layout = Host::ButtonLayoutOf(buttons);
-  std::string failure;
-  const int pressed = Host::Sdl::ShowMessageBoxUtf8(text8, caption8, layout.labels, layout.count, &failure);
-  if (pressed >= 0) return layout.answers[pressed == 1 ? 1 : 0];
-  // Where SDL cannot open its box (an X server without the core fonts, some
-  // minimal desktops) the box's text would vanish and the caller would go on
-  // with an answer nobody gave: both go to standard error, whatever the kind.
-  std::fprintf(stderr, "runner: a message box could not be shown (%s); it said:\n",
-               PrintableText(failure).c_str());
+  // The runner draws the box itself: the window system's dialog draws with
+  // the X server's core fonts, which show Japanese as JIS codes in a Latin
+  // font, or nothing. Its dialog stays for where the runner's box cannot open.
+  std::string drawnFailure, failure;
+  int pressed = Host::Sdl::ShowDrawnBoxUtf8(text8, caption8, layout.labels, layout.count, &drawnFailure);
+  if (pressed < 0) pressed = Host::Sdl::ShowMessageBoxUtf8(text8, caption8, layout.labels, layout.count, &failure);
+  if (pressed >= 0) {
+    // Once OK is clicked a window leaves nothing to quote: the box goes to
+    // standard error as a headless one does.
+    const MessageBoxResult answer = layout.answers[pressed == 1 ? 1 : 0];
+    PrintMessageBox(caption8, buttons, answer, text8);
+    return answer;
+  }
+  // Where neither box can open the box's text would vanish and the caller
+  // would go on with an answer nobody gave: both go to standard error,
+  // whatever the kind.
+  std::fprintf(stderr, "runner: a message box could not be shown (%s; %s); it said:\n",
+               PrintableText(drawnFailure).c_str(), PrintableText(failure).c_str());
   PrintMessageBox(caption8, buttons, first, text8);
   return first;
 }

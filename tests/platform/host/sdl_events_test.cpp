@@ -70,7 +70,7 @@ int HeldKeys() {
   return held;
 }
 
-bool KeyHeld(int code) {
+bool WindowKeyHeld(int code) {
   uint8_t keys[256];
   Platform::ReadKeyboard(keys);
   return keys[code] != 0;
@@ -97,7 +97,7 @@ TEST_F(SdlEventTest, KeysReachTheKeyboardByTheirPosition) {
     PushKey(true, c.scancode, c.key);
     EXPECT_EQ(Platform::PumpMessages(), 0);
     EXPECT_EQ(HeldKeys(), c.code != 0 ? 1 : 0);
-    if (c.code != 0) EXPECT_TRUE(KeyHeld(c.code));
+    if (c.code != 0) EXPECT_TRUE(WindowKeyHeld(c.code));
     PushKey(false, c.scancode, c.key);
     Platform::PumpMessages();
     EXPECT_EQ(HeldKeys(), 0);
@@ -106,7 +106,7 @@ TEST_F(SdlEventTest, KeysReachTheKeyboardByTheirPosition) {
   // while "=" was held) lets go all the same.
   PushKey(true, SDL_SCANCODE_EQUALS, SDLK_EQUALS);
   Platform::PumpMessages();
-  EXPECT_TRUE(KeyHeld(13));
+  EXPECT_TRUE(WindowKeyHeld(13));
   PushKey(false, SDL_SCANCODE_EQUALS, SDLK_CARET);
   Platform::PumpMessages();
   EXPECT_EQ(HeldKeys(), 0);
@@ -272,7 +272,7 @@ TEST_F(SdlEventTest, LosingTheFocusLetsGoOfKeysAndButtons) {
   PushKey(true, SDL_SCANCODE_Z, SDLK_z);
   PushMouseButton(true, SDL_BUTTON_LEFT, 5, 5);
   Platform::PumpMessages();
-  ASSERT_TRUE(KeyHeld(44));
+  ASSERT_TRUE(WindowKeyHeld(44));
   ASSERT_EQ(Platform::ReadMouseButtons(), 1);
   EXPECT_EQ(Platform::IsWindowActive(), 1);
 

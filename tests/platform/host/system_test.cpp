@@ -89,57 +89,6 @@ TEST_F(SystemTest, BoxesOnStandardErrorPrintEachLineUnderItsPrefix) {
   }
 }
 
-// In a window whose message boxes cannot open (SDL's box needs an X server
-// with the core fonts, or a desktop helper), every kind of box goes to
-// standard error with its caption, its text and the answer the caller gets.
-// The box is made to fail for real: a window through the off-screen video
-// driver, with no display for SDL's message box to open.
-TEST_F(SystemTest, BoxesThatCannotShowGoToStandardErrorWithTheAnswerTaken) {
-  const char* display = getenv("DISPLAY");
-  const char* wayland = getenv("WAYLAND_DISPLAY");
-  const std::string keptDisplay = display ? display : "", keptWayland = wayland ? wayland : "";
-  setenv("RUNNER_HEADLESS", "0", 1);
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  unsetenv("DISPLAY");
-  unsetenv("WAYLAND_DISPLAY");
-  Headless::Reset();
-  const bool windowed = !Host::IsHeadless();
-  struct Case {
-    MessageBoxButtons buttons;
-    const char* kind;
-    MessageBoxResult answer;
-  };
-  const Case cases[] = {
-      {MessageBoxButtons::Ok, "(OK, answered OK)", MessageBoxResult::Ok},
-      {MessageBoxButtons::OkCancel, "(OK/Cancel, answered OK)", MessageBoxResult::Ok},
-      {MessageBoxButtons::YesNo, "(Yes/No, answered Yes)", MessageBoxResult::Yes},
-  };
-  std::vector<std::string> printed;
-  std::vector<MessageBoxResult> answers;
-  if (windowed) {
-    for (const Case& c : cases) {
-      testing::internal::CaptureStderr();
-      answers.push_back(Platform::ShowMessageBox(u"ゲームデータが見つかりません。\r\nReason two", u"読み込みエラー", c.buttons));
-      printed.push_back(testing::internal::GetCapturedStderr());
-    }
-  }
-  Headless::Reset();
-  unsetenv("SDL_VIDEODRIVER");
-  if (!keptDisplay.empty()) setenv("DISPLAY", keptDisplay.c_str(), 1);
-  if (!keptWayland.empty()) setenv("WAYLAND_DISPLAY", keptWayland.c_str(), 1);
-  ASSERT_TRUE(windowed) << "the off-screen video driver did not start";
-  for (size_t i = 0; i < std::size(cases); ++i) {
-    SCOPED_TRACE(cases[i].kind);
-    EXPECT_EQ(answers[i], cases[i].answer);
-    const std::string& err = printed[i];
-    EXPECT_NE(err.find("could not be shown"), std::string::npos) << err;
-    EXPECT_NE(err.find("[読み込みエラー] " + std::string(cases[i].kind) +
-                       ": ゲームデータが見つかりません。\nrunner: message box | Reason two\n"),
-              std::string::npos)
-        << err;
-  }
-}
-
 // The buttons a shown box offers, and what each answers: a question is
 // asked with Yes and No, a confirmation with OK and Cancel, a notice with OK
 // alone.

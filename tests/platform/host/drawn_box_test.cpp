@@ -1,0 +1,243 @@
+// The message box the runner draws with its own fonts, in a real window
+// (SDL's off-screen video driver): Japanese text shows as glyphs, and keys,
+// clicks and the window's close give the answers of the window system's
+// dialog.
+#include "platform/host/drawn_box.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/encoding.h"
+#include "platform/host/end_signals.h"
+#include "platform/host/system_info.h"
+#include "tests/platform/host/sdl_window_support.h"
+
+namespace {
+
+namespace Host = Platform::Host;
+using Platform::MessageBoxButtons;
+using Platform::MessageBoxResult;
+
+// What the scripted player does once the box shows, and the window pixels
+// seen then.
+struct Gesture {
+  enum Kind { Key, RepeatedKey, ShiftTab, Click, Close, EndSignal } kind;
+  SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN;
+  int button = 0;  // Click: the button clicked
+};
+std::vector<Gesture> g_gestures;
+std::vector<Host::BoxRect> g_buttons;
+std::vector<uint32_t> g_shown;
+int g_shownWidth = 0, g_shownHeight = 0;
+int g_opened = 0;
+
+void PushKey(uint32_t id, SDL_Scancode scancode, bool repeat, uint16_t mod) {
+  for (uint32_t type : {uint32_t{SDL_KEYDOWN}, uint32_t{SDL_KEYUP}}) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.windowID = id;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.repeat = repeat ? 1 : 0;
+    e.key.keysym.scancode = scancode;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
+    e.key.keysym.mod = mod;
+    SDL_PushEvent(&e);
+  }
+}
+
+void OnBoxOpened(uint32_t id) {
+  ++g_opened;
+  SDL_Window* window = SDL_GetWindowFromID(id);
+  ASSERT_NE(window, nullptr);
+  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  ASSERT_NE(surface, nullptr);
+  g_shownWidth = surface->w;
+  g_shownHeight = surface->h;
+  g_shown.assign(static_cast<size_t>(surface->w) * surface->h, 0);
+  SDL_ConvertPixels(surface->w, surface->h, surface->format->format, surface->pixels, surface->pitch,
+                    SDL_PIXELFORMAT_ARGB8888, g_shown.data(), surface->w * 4);
+  for (const Gesture& g : g_gestures) {
+    switch (g.kind) {
+      case Gesture::Key: PushKey(id, g.scancode, false, 0); break;
+      case Gesture::RepeatedKey: PushKey(id, g.scancode, true, 0); break;
+      case Gesture::ShiftTab: PushKey(id, SDL_SCANCODE_TAB, false, KMOD_LSHIFT); break;
+      case Gesture::Click: {
+        const Host::BoxRect& r = g_buttons[static_cast<size_t>(g.button)];
+        for (uint32_t type : {uint32_t{SDL_MOUSEBUTTONDOWN}, uint32_t{SDL_MOUSEBUTTONUP}}) {
+          SDL_Event e{};
+          e.type = type;
+          e.button.windowID = id;
+          e.button.button = SDL_BUTTON_LEFT;
+          e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+          e.button.x = r.x + r.width / 2;
+          e.button.y = r.y + r.height / 2;
+          SDL_PushEvent(&e);
+        }
+        break;
+      }
+      case Gesture::EndSignal: kill(getpid(), SIGTERM); break;
+      case Gesture::Close: {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.windowID = id;
+        e.window.event = SDL_WINDOWEVENT_CLOSE;
+        SDL_PushEvent(&e);
+        break;
+      }
+    }
+  }
+}
+
+class DrawnBoxTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host_test::UseRealWindow();
+    Platform::Headless::Reset();
+    ASSERT_FALSE(Host::IsHeadless()) << "the off-screen video driver did not start";
+    Host::Sdl::SetDrawnBoxOpenedHook(OnBoxOpened);
+    g_opened = 0;
+  }
+  void TearDown() override {
+    Host::Sdl::SetDrawnBoxOpenedHook(nullptr);
+    host_test::LeaveRealWindow();
+  }
+
+  // Shows a box as the program does, with the player's gestures.
+  static MessageBoxResult Show(const std::u16string& text, const std::u16string& caption, MessageBoxButtons buttons,
+                               std::vector<Gesture> gestures) {
+    const Host::MessageBoxButtonLayout layout = Host::ButtonLayoutOf(buttons);
+    Host::DrawnBox same(Platform::Utf16ToUtf8(text), Platform::Utf16ToUtf8(caption), layout.labels, layout.count);
+    g_buttons.clear();
+    for (int i = 0; i < layout.count; ++i) g_buttons.push_back(same.ButtonRect(i));
+    g_gestures = std::move(gestures);
+    return Platform::ShowMessageBox(text, caption, buttons);
+  }
+
+  // The dark pixels of the shown box inside a rectangle.
+  static int DarkPixels(const Host::BoxRect& r) {
+    int dark = 0;
+    for (int y = r.y; y < r.y + r.height && y < g_shownHeight; ++y)
+      for (int x = r.x; x < r.x + r.width && x < g_shownWidth; ++x) {
+        const uint32_t p = g_shown[static_cast<size_t>(y) * g_shownWidth + x];
+        if (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 3 * 96) ++dark;
+      }
+    return dark;
+  }
+};
+
+// Keys, clicks and the window's close answer as in the window system's
+// dialog: the first button on Enter or Space, the last on Escape and on the
+// close, the focused one after Tab or the arrows; a held key's repeat
+// answers nothing.
+TEST_F(DrawnBoxTest, KeysClicksAndCloseGiveTheDialogsAnswers) {
+  struct Row {
+    const char* gesture;
+    MessageBoxButtons buttons;
+    std::vector<Gesture> gestures;
+    MessageBoxResult answer;
+  };
+  const Row rows[] = {
+      {"Enter", MessageBoxButtons::YesNo, {{Gesture::Key, SDL_SCANCODE_RETURN}}, MessageBoxResult::Yes},
+      {"Space", MessageBoxButtons::OkCancel, {{Gesture::Key, SDL_SCANCODE_SPACE}}, MessageBoxResult::Ok},
+      {"Right, Enter", MessageBoxButtons::YesNo,
+       {{Gesture::Key, SDL_SCANCODE_RIGHT}, {Gesture::Key, SDL_SCANCODE_RETURN}}, MessageBoxResult::No},
+      {"Tab, Shift+Tab, Space", MessageBoxButtons::YesNo,
+       {{Gesture::Key, SDL_SCANCODE_TAB}, {Gesture::ShiftTab}, {Gesture::Key, SDL_SCANCODE_SPACE}},
+       MessageBoxResult::Yes},
+      {"Tab, numpad Enter", MessageBoxButtons::OkCancel,
+       {{Gesture::Key, SDL_SCANCODE_TAB}, {Gesture::Key, SDL_SCANCODE_KP_ENTER}}, MessageBoxResult::Cancel},
+      {"Escape", MessageBoxButtons::YesNo, {{Gesture::Key, SDL_SCANCODE_ESCAPE}}, MessageBoxResult::No},
+      {"Escape on OK alone", MessageBoxButtons::Ok, {{Gesture::Key, SDL_SCANCODE_ESCAPE}}, MessageBoxResult::Ok},
+      {"the window closed", MessageBoxButtons::OkCancel, {{Gesture::Close}}, MessageBoxResult::Cancel},
+      {"a click on No", MessageBoxButtons::YesNo, {{Gesture::Click, SDL_SCANCODE_UNKNOWN, 1}}, MessageBoxResult::No},
+      {"a click on OK", MessageBoxButtons::OkCancel, {{Gesture::Click, SDL_SCANCODE_UNKNOWN, 0}},
+       MessageBoxResult::Ok},
+      {"a held Enter repeating, then Escape", MessageBoxButtons::YesNo,
+       {{Gesture::RepeatedKey, SDL_SCANCODE_RETURN}, {Gesture::Key, SDL_SCANCODE_ESCAPE}}, MessageBoxResult::No},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.gesture);
+    testing::internal::CaptureStderr();
+    const MessageBoxResult answer = Show(u"続けますか？", u"確認", row.buttons, row.gestures);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(g_opened, 1) << "the runner's own box did not show";
+    g_opened = 0;
+    EXPECT_EQ(answer, row.answer);
+    EXPECT_EQ(err.find("could not be shown"), std::string::npos) << err;
+  }
+}
+
+// A Japanese box shows glyphs: its text area holds ink, the ink of two
+// different texts differs (a missing glyph would draw the same empty box
+// for both), and the caption and button labels are drawn too.
+TEST_F(DrawnBoxTest, JapaneseTextShowsAsGlyphs) {
+  const std::u16string texts[] = {u"コモンイベントデータの読み込みに失敗しました",
+                                  u"ゲームデータのバージョンが新しいため起動できま"};
+  std::vector<std::vector<uint32_t>> shown;
+  for (const std::u16string& text : texts) {
+    SCOPED_TRACE(Platform::Utf16ToUtf8(text));
+    Show(text, u"読み込みエラー", MessageBoxButtons::Ok, {{Gesture::Key, SDL_SCANCODE_RETURN}});
+    ASSERT_EQ(g_opened, 1);
+    g_opened = 0;
+    const Host::BoxRect textArea{16, 44, g_shownWidth - 32, 20};
+    const Host::BoxRect caption{16, 0, g_shownWidth - 32, 28};
+    // Glyphs of 22 characters at 16 pixels: well over a few hundred pixels of ink.
+    EXPECT_GT(DarkPixels(textArea), 400);
+    EXPECT_GT(DarkPixels(caption), 100);
+    EXPECT_GT(DarkPixels(g_buttons[0]), 20) << "the OK label";
+    std::vector<uint32_t> area;
+    for (int y = textArea.y; y < textArea.y + textArea.height; ++y)
+      for (int x = textArea.x; x < textArea.x + 200; ++x) area.push_back(g_shown[static_cast<size_t>(y) * g_shownWidth + x]);
+    shown.push_back(area);
+  }
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_NE(shown[0], shown[1]) << "two texts drew the same pixels";
+}
+
+// An end signal (SIGTERM, Ctrl+C) while the runner's box is open answers it
+// as Escape does, and stays caught: the program ends in order at its next
+// look for a close request.
+TEST_F(DrawnBoxTest, AnEndSignalAnswersTheBoxAsEscape) {
+  testing::internal::CaptureStderr();
+  const MessageBoxResult answer =
+      Show(u"ゲーム側がクリップボード情報を要求しています。", u"確認", MessageBoxButtons::YesNo, {{Gesture::EndSignal}});
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(g_opened, 1);
+  EXPECT_EQ(answer, MessageBoxResult::No);
+  EXPECT_TRUE(Host::EndSignalCaught());
+  Host::RestoreEndSignalHandlers();
+}
+
+// Once a box in a window is answered, the player still has it to quote:
+// every kind goes to standard error with its caption, its text and the
+// answer given, as a headless box does.
+TEST_F(DrawnBoxTest, BoxesInAWindowGoToStandardErrorWithTheAnswerGiven) {
+  struct Row {
+    MessageBoxButtons buttons;
+    const char* kind;
+    MessageBoxResult answer;
+  };
+  const Row rows[] = {
+      {MessageBoxButtons::Ok, "(OK, answered OK)", MessageBoxResult::Ok},
+      {MessageBoxButtons::OkCancel, "(OK/Cancel, answered Cancel)", MessageBoxResult::Cancel},
+      {MessageBoxButtons::YesNo, "(Yes/No, answered No)", MessageBoxResult::No},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.kind);
+    testing::internal::CaptureStderr();
+    const MessageBoxResult answer = Show(u"ゲームデータが見つかりません。\r\nReason two", u"読み込みエラー", row.buttons,
+                                         {{Gesture::Key, SDL_SCANCODE_ESCAPE}});
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(answer, row.answer);
+    EXPECT_EQ(err, "runner: message box [読み込みエラー] " + std::string(row.kind) +
+                       ": ゲームデータが見つかりません。\nrunner: message box | Reason two\n");
+  }
+}
+
+}  // namespace
