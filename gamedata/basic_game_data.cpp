@@ -115,10 +115,17 @@ BasicDataLoadResult BasicGameData::ParseSettings(DataFileBuffer& buffer, bool re
   for (int32_t i = 0; i < nsh; ++i) shortSettings[static_cast<size_t>(i)] = buffer.ReadInt16();
 
   if (reportProblems && SavedByVersion() > exeVersion) {
+    // The warning speaks as the game's other boxes do: the title start gives
+    // a game on a system of another language the English interface, and this
+    // box comes before it (a Japanese warning among English boxes).
+    const int32_t gameLanguage = g_UiLanguage;
+    if (Platform::SystemLanguageName() != "Japanese") g_UiLanguage = static_cast<int32_t>(UiLanguage::English);
     std::string text = FormatText(
         TranslateText(kTextNewerGameData),
         VersionText(SavedByVersion()).c_str(), VersionText(exeVersion).c_str());
-    Platform::ShowMessageBox(Utf8ToWide(text), TranslateTextW("エラー"));
+    const std::u16string caption = TranslateTextW("エラー");
+    g_UiLanguage = gameLanguage;
+    ShowErrorMessageBox(Utf8ToWide(text), caption);
   }
 
   buffer.ReadInt32();  // offsets of the editor's reserved tables

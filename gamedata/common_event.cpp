@@ -4,7 +4,9 @@
 
 #include "catalogue/text_catalogue.h"
 #include "gamedata/data_file.h"
+#include "platform/files.h"
 #include "platform/system.h"
+#include "services/error_report.h"
 #include "services/fatal_error.h"
 #include "services/resource_budgets.h"
 #include "services/text/text_encoding.h"
@@ -179,6 +181,9 @@ CommonEventLoadResult LoadCommonEventsWithResult(const std::string& dataFolder, 
   DataFileBuffer& buffer = g_DataFileBuffer;
   FileReadResult read = ReadWholeDataFile(path, buffer);
   if (read == FileReadResult::Missing) {
+    // The box names no file: the line before it says which and why.
+    const std::string why = Platform::ReadRefusalReason(path);
+    SayCauseLine(path + " cannot be read: " + (why.empty() ? "there is no such file" : why));
     ShowLoaderMessageBox(TranslateText("コモンイベントデータの読み込みに失敗しました"),
                          TranslateText("読み込みエラー"), false);
     return CommonEventLoadResult::Missing;

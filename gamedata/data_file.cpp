@@ -210,8 +210,8 @@ std::string FormatText(const char* format, ...) {
 void ShowLoaderMessageBox(const std::string& text, const std::string& caption, bool okCancel) {
   std::u16string wideText = Utf8ToWide(text);
   std::u16string wideCaption = Utf8ToWide(caption);
-  Platform::ShowMessageBox(wideText, wideCaption,
-                           okCancel ? Platform::MessageBoxButtons::OkCancel
+  ShowErrorMessageBox(wideText, wideCaption,
+                     okCancel ? Platform::MessageBoxButtons::OkCancel
                                     : Platform::MessageBoxButtons::Ok);
 }
 

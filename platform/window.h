@@ -35,6 +35,10 @@ int StartUp();
 // Closes the window and ends every platform service of this group. Writes
 // the RUNNER_FINAL_SCREENSHOT file when that is set.
 void ShutDown();
+// True when the last StartUp failed because no display can be reached (none
+// named, or the one named refuses): no window can open in this session, and
+// StartUp has said so on standard error.
+bool StartUpLacksDisplay();
 // True between a successful StartUp and ShutDown.
 bool IsStarted();
 // Handles pending window messages and input. 0 normally; -1 once the window

@@ -5,6 +5,7 @@
 
 #include "catalogue/catalog_format.h"
 #include "catalogue/text_catalogue.h"
+#include "platform/encoding.h"
 #include "platform/files.h"
 #include "platform/printable_text.h"
 #include "services/file_writer.h"
@@ -18,8 +19,12 @@ std::vector<ErrorReport> g_reports;
 ErrorLocationFunction g_locationFunction = nullptr;
 ErrorBoxPresenter g_presenter;
 ReportGathering* g_gathering = nullptr;
+bool g_keepingLines = false;
+std::vector<std::string> g_keptLines;
 
 constexpr const char* kErrorLogName = "Game_ErrorLog.txt";
+// A box's text of more lines logs its first ones, as standard error shows.
+constexpr int kMaxLoggedBoxLines = 64;
 
 std::string ErrorLogPath() { return Platform::ResolvePathForCreate(GetExeFolder() + kErrorLogName); }
 
@@ -111,6 +116,10 @@ std::string DescribeErrorLocation() { return g_locationFunction ? g_locationFunc
 bool AppendErrorLog(const char* line) {
   const std::string path = ErrorLogPath();
   if (path.empty()) return false;
+  // Lines the start wrote before it cleared the last run's log are written
+  // again after the clearing (cut as printed: a start's lines name files).
+  if (g_keepingLines && g_keptLines.size() < kMaxKeptErrorLogLines)
+    g_keptLines.push_back(Platform::ShortenedText(line ? line : ""));
   if (path != g_log.path) g_log = ErrorLogState{path, std::max<int64_t>(Platform::QueryFileSize(path), 0), false};
   if (g_log.stopped) return false;
   const std::string text = PrintableReportLine(line ? line : "") + "\r\n";
@@ -137,5 +146,35 @@ bool DeleteErrorLog() {
   // otherwise survive the clearing and wait for the next append.
   RemoveFileOrLink(GetExeFolder() + kErrorLogName);
   g_log = ErrorLogState{};
+  const std::vector<std::string> kept = std::move(g_keptLines);
+  g_keptLines.clear();
+  g_keepingLines = false;
+  for (const std::string& line : kept) AppendErrorLog(line.c_str());
   return true;
+}
+
+void KeepErrorLogLinesUntilCleared() {
+  g_keepingLines = true;
+  g_keptLines.clear();
+}
+
+Platform::MessageBoxResult ShowErrorMessageBox(const std::u16string& text, const std::u16string& caption,
+                                               Platform::MessageBoxButtons buttons) {
+  const std::string text8 = Platform::Utf16ToUtf8(text);
+  std::string_view rest = text8;
+  bool first = true;
+  for (int logged = 0;; ++logged) {
+    if (logged == kMaxLoggedBoxLines) {
+      AppendErrorLog(("...(" + std::to_string(rest.size()) + " more bytes left out)").c_str());
+      break;
+    }
+    const size_t end = rest.find('\n');
+    std::string line(rest.substr(0, end));
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    AppendErrorLog((first ? "[" + Platform::Utf16ToUtf8(caption) + "] " + line : line).c_str());
+    first = false;
+    if (end == std::string_view::npos) break;
+    rest = rest.substr(end + 1);
+  }
+  return Platform::ShowMessageBox(text, caption, buttons);
 }

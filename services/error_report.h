@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/system.h"
+
 // Reports one error of the running game: three UTF-8 lines, any of them may
 // be empty. flushSaves asks for pending save writes to be flushed first.
 void ShowErrorBox(bool flushSaves, const std::string& line1, const std::string& line2,
@@ -113,8 +115,24 @@ std::string PrintableReportLine(const std::string& line);
 // closing line says the log stopped at its limit, and every later line is
 // skipped (false) until DeleteErrorLog clears the log.
 bool AppendErrorLog(const char* line);
-// Removes "Game_ErrorLog.txt" (start-up). Always true.
+// Removes "Game_ErrorLog.txt" (start-up). Always true. The lines given to
+// the log since KeepErrorLogLinesUntilCleared are written to it again.
 bool DeleteErrorLog();
+// From here to the run's clearing of the last run's log (DeleteErrorLog),
+// the lines given to the log are kept and written again after the clearing:
+// the start's cause lines and boxes come before it. At most
+// kMaxKeptErrorLogLines are kept.
+inline constexpr size_t kMaxKeptErrorLogLines = 512;
+void KeepErrorLogLinesUntilCleared();
+
+// A message box that tells of an error where the error box shows no
+// reports (the start-up, a fatal data file, a failed write): its caption and
+// text go to the error log before it shows, so that the player has the box
+// to quote once it is answered (Platform::ShowMessageBox prints it and the
+// answer on standard error). The first log line is "[caption] " and the
+// text's first line; each further line of the text is a line of its own.
+Platform::MessageBoxResult ShowErrorMessageBox(const std::u16string& text, const std::u16string& caption,
+                                               Platform::MessageBoxButtons buttons = Platform::MessageBoxButtons::Ok);
 
 // Where a line of byteLength bytes is cut in two: half its length, moved
 // back to the start of a UTF-8 character.

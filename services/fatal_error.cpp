@@ -64,7 +64,7 @@ void ReportFatalDataFile(const std::string& text, const std::string& renamedTo =
   if (!visible) {
     if (!cause.empty()) SayCauseLine(cause);
     std::u16string wide = Utf8ToWide(renamedTo.empty() ? text : text + "\n" + renamedTo);
-    Platform::ShowMessageBox(wide, TranslateTextW("エラー"));
+    ShowErrorMessageBox(wide, TranslateTextW("エラー"));
   }
   RequestFatalShutdown(1);
 }

@@ -143,7 +143,7 @@ bool WriteGameIni(int32_t start, int32_t frameSkipLevel) {
   if (result != FileWriteResult::Ok) {
     const std::string cause = WriteFailureCauseLine("Game.ini", GetExeFolder() + "Game.ini");
     if (!cause.empty()) SayCauseLine(cause);
-    Platform::ShowMessageBox(
+    ShowErrorMessageBox(
         TranslateTextW("Game.iniに書き込めませんでした。\r\nアクセス権限などをご確認下さい。"),
         TranslateTextW("書き込みエラー"));
     return false;

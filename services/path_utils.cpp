@@ -344,7 +344,7 @@ bool WriteTextFile(const std::string& text, const std::string& fileName) {
       TranslateText("%sに書き込めませんでした。\r\nアクセス権限などをご確認下さい。"), fileName);
   std::u16string wideMessage = Utf8ToWide(message);
   std::u16string caption = Utf8ToWide(TranslateText("書き込みエラー"));
-  Platform::ShowMessageBox(wideMessage, caption, Platform::MessageBoxButtons::Ok);
+  ShowErrorMessageBox(wideMessage, caption, Platform::MessageBoxButtons::Ok);
   return false;
 }
 

@@ -14,6 +14,7 @@
 #include "platform/system.h"
 #include "platform/window.h"
 #include "services/crt_random.h"
+#include "services/error_report.h"
 #include "services/fatal_error.h"
 #include "services/text/text_encoding.h"
 
@@ -40,7 +41,7 @@ std::u16string FillBox(const char* key, std::initializer_list<std::string> argum
 }
 
 bool EndStart(const std::u16string& text) {
-  Platform::ShowMessageBox(text, u"Error!");
+  ShowErrorMessageBox(text, u"Error!");
   RequestFatalShutdown(1);
   return false;
 }

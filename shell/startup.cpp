@@ -46,14 +46,10 @@ constexpr size_t kMaxTokenLength = 255;
 constexpr size_t kExaminedTokens = 40;
 
 bool g_gameDataLocated = false;
-// The lines the start said to the error log before it clears the log of the
-// last run: written again after the clearing.
-std::vector<std::string> g_startCauseLines;
 
-void SayAtStart(const std::string& line) {
-  SayCauseLine(line);
-  g_startCauseLines.push_back(line);
-}
+// A line the start says before it clears the log of the last run: the log
+// keeps it through the clearing (KeepErrorLogLinesUntilCleared).
+void SayAtStart(const std::string& line) { SayCauseLine(line); }
 
 // What the settings file set goes to standard error and the test-play log;
 // what it refused, with the reason, to standard error and the error log.
@@ -118,7 +114,6 @@ void AddPrivateFonts(const std::string& folder, const std::string& listPrefix) {
 bool GameDataLocated() { return g_gameDataLocated; }
 void ResetStartUpState() {
   g_gameDataLocated = false;
-  g_startCauseLines.clear();
 }
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
@@ -148,6 +143,9 @@ int GameMain(const std::vector<std::string>& arguments) {
   // 1-3: version and command line.
   g_TestPlay = 0;
   g_ExeVersion = kRunnerVersion;
+  // The start's cause lines and error boxes come before the log of the last
+  // run is cleared: they are written again after it.
+  KeepErrorLogLinesUntilCleared();
   CommandLine commandLine = ParseCommandLine(arguments);
   g_TestPlay = commandLine.testPlay ? 1 : 0;
   g_DataFolder = commandLine.dataFolder;
@@ -294,7 +292,10 @@ int GameMain(const std::vector<std::string>& arguments) {
   Platform::SetWindowScale(scale, -1.0);
   // 28: the platform.
   if (Platform::StartUp() == -1) {
-    Platform::ShowMessageBox(TranslateTextW(kTextExecutableAlreadyRunning), TranslateTextW("エラー"));
+    // Without a display the platform's line has said why; the box of a copy
+    // already running would name a wrong cause (and has nowhere to show).
+    if (!Platform::StartUpLacksDisplay())
+      ShowErrorMessageBox(TranslateTextW(kTextExecutableAlreadyRunning), TranslateTextW("エラー"));
     if (g_gameDataLocated) WriteGameIni(0, 0);
     RequestFatalShutdown(1);
     ShutdownGame();
@@ -319,7 +320,6 @@ int GameMain(const std::vector<std::string>& arguments) {
   DrawBootScreen(7);
   Platform::SetColorKeyTransparency(false);
   DeleteErrorLog();
-  for (const std::string& line : g_startCauseLines) AppendErrorLog(line.c_str());
   UpdateWindowTitle(1);
   // 35-37: MIDI, the start marker cleared.
   if (g_BasicGameData.UseMidiLibrary()) {
@@ -327,7 +327,7 @@ int GameMain(const std::vector<std::string>& arguments) {
       const std::string why = Platform::MidiSynthFailureReason();
       if (!why.empty()) SayCauseLine(why);
       std::string text = MidiMissingText();
-      Platform::ShowMessageBox(Utf8ToWide(text), TranslateTextW("初期化失敗"));
+      ShowErrorMessageBox(Utf8ToWide(text), TranslateTextW("初期化失敗"));
       g_MidiAvailable = 0;
     } else {
       MidiPlayer::OpenDevice(g_BasicGameData.MidiDeviceSetting() == 0 ? -1 : -1100);

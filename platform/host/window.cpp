@@ -70,6 +70,8 @@ void ShutDown() {
   s.started = false;
 }
 
+bool StartUpLacksDisplay() { return !State().displayFailure.empty(); }
+
 bool IsStarted() { return State().started; }
 
 namespace {

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <string>
 
 #include "catalogue/text_catalogue.h"
 #include "gamedata/basic_game_data.h"
@@ -183,7 +186,25 @@ TEST_F(BasicGameDataTest, DataVersionOfCodePageFiles) {
   EXPECT_FALSE(g_DataVersion > 231);
 }
 
+// Sets LC_ALL (the locale that decides the system's language) while it
+// lives, and puts back what was there.
+class ScopedMessagesLocale {
+ public:
+  explicit ScopedMessagesLocale(const char* locale) {
+    if (const char* was = getenv("LC_ALL")) kept_ = was, hadOne_ = true;
+    setenv("LC_ALL", locale, 1);
+  }
+  ~ScopedMessagesLocale() {
+    if (hadOne_) setenv("LC_ALL", kept_.c_str(), 1); else unsetenv("LC_ALL");
+  }
+
+ private:
+  std::string kept_;
+  bool hadOne_ = false;
+};
+
 TEST_F(BasicGameDataTest, NewerDataWarning) {
+  ScopedMessagesLocale japanese("ja_JP.UTF-8");
   auto contents = Sample();
   contents.shortSettings[18] = 325;
   ASSERT_EQ(LoadFile(gamefiles::MakeGameDat(contents, {}), true, 325), 1);
@@ -195,6 +216,39 @@ TEST_F(BasicGameDataTest, NewerDataWarning) {
   ExpectLastBox(FormatText(TranslateText(kTextNewerGameData),
                            "3.25", "3.00"),
                 TranslateText("エラー"));
+}
+
+// The newer-data warning comes before the title start, which gives a game
+// on a system of another language the English interface: the warning speaks
+// as the game's later boxes will, and leaves the game's own choice in place.
+TEST_F(BasicGameDataTest, NewerDataWarningSpeaksAsTheGamesOtherBoxes) {
+  struct Row {
+    const char* locale;
+    uint8_t gameLanguage;  // byteSettings[20]
+    int32_t warningLanguage;
+  };
+  const Row rows[] = {
+      {"ja_JP.UTF-8", 0, 0},  // a Japanese game on a Japanese system
+      {"ja_JP.UTF-8", 1, 1},  // an English game on a Japanese system
+      {"en_US.UTF-8", 0, 1},  // a Japanese game on an English system: English, as its other boxes
+      {"C", 0, 1},
+      {"de_DE.UTF-8", 1, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.locale) + " game language " + std::to_string(row.gameLanguage));
+    ScopedMessagesLocale locale(row.locale);
+    auto contents = Sample();
+    contents.byteSettings[20] = row.gameLanguage;
+    Platform::ClearRecordedMessageBoxes();
+    ASSERT_EQ(LoadFile(gamefiles::MakeGameDat(contents, {}), true, 300 - 1), 1);
+    EXPECT_EQ(g_UiLanguage, row.gameLanguage) << "the game's own choice was changed";
+    g_UiLanguage = row.warningLanguage;
+    const std::string text = FormatText(TranslateText(kTextNewerGameData), "3.00", "2.99");
+    const std::string caption = TranslateText("エラー");
+    g_UiLanguage = row.gameLanguage;
+    ASSERT_EQ(BoxCount(), 1u);
+    ExpectLastBox(text, caption);
+  }
 }
 
 TEST_F(BasicGameDataTest, MissingFileBoxOnlyWhenReporting) {

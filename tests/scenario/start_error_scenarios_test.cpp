@@ -1,7 +1,9 @@
-// Start errors where the window system cannot show a message box: the
-// player still reads every box on standard error.
+// Start errors and their boxes: the player can read every box (the runner
+// draws it itself in a window) and quote it afterwards from standard error
+// and the error log.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "tests/scenario/scenario_harness.h"
@@ -10,15 +12,16 @@ namespace {
 
 class StartErrorScenario : public scenario::ScenarioTest {};
 
-// `-f` naming the game's folder instead of its data folder, in a window whose
-// message boxes cannot open (SDL's box finds no display to open; the window
-// itself comes from the off-screen video driver). The line before the box
-// says where Game.dat was looked for and what the data folder is; the box,
-// an OK/Cancel box naming the missing Game.dat, reaches standard error with
-// its caption and the answer taken; the start ends there (no second box
-// about the databases), with exit code 1 and no Game.ini left behind.
+// `-f` naming the game's folder instead of its data folder, in a window (the
+// off-screen video driver). The line before the box says where Game.dat was
+// looked for and what the data folder is; the box, an OK/Cancel box naming
+// the missing Game.dat that the runner draws itself, is answered with Enter
+// and reaches standard error with its caption and the answer given; the
+// start ends there (no second box about the databases), with exit code 1
+// and no Game.ini left behind.
 TEST_F(StartErrorScenario, AMistakenDataFolderIsNamedAndEndsTheStartAfterItsBox) {
   ASSERT_TRUE(WriteGame(scenario::BasicGame()));
+  WriteInput("30 tap Enter\n");
   const scenario::RunResult run = Run(30, {"-f", "."},
                                       {{"RUNNER_HEADLESS", "0"},
                                        {"SDL_VIDEODRIVER", "offscreen"},
@@ -35,10 +38,97 @@ TEST_F(StartErrorScenario, AMistakenDataFolderIsNamedAndEndsTheStartAfterItsBox)
   ASSERT_NE(said, std::string::npos) << run;
   ASSERT_NE(first, std::string::npos) << run;
   EXPECT_LT(said, first) << run;
-  EXPECT_NE(run.err.find("could not be shown"), std::string::npos) << run;
+  EXPECT_EQ(run.err.find("could not be shown"), std::string::npos) << run;
+  EXPECT_EQ(run.err.find("waited past the run's time"), std::string::npos) << "a box nobody answered\n" << run;
   EXPECT_EQ(run.err.find("Failed to read a database file"), std::string::npos) << run;
   EXPECT_EQ(run.err.find("message box [", first + 1), std::string::npos) << "a second box followed\n" << run;
   EXPECT_FALSE(Exists("Game.ini"));
+}
+
+// A Japanese game whose CommonEvent.dat is missing, on a Japanese desktop:
+// the box is the runner's own (its Japanese drawn with the runner's fonts),
+// answered with a key; once it is answered the player still has it to quote
+// on standard error and in Game_ErrorLog.txt, after the line that names the
+// file the box does not name. On English systems the same game's box speaks
+// English, as the game's other boxes do.
+TEST_F(StartErrorScenario, AMissingCommonEventFileIsToldInTheBoxTheErrorLogAndStandardError) {
+  struct Row {
+    const char* locale;
+    const char* caption;
+    const char* text;
+  };
+  const Row rows[] = {
+      {"ja_JP.UTF-8", "読み込みエラー", "コモンイベントデータの読み込みに失敗しました"},
+      {"en_US.UTF-8", "Read error", "Failed to read the common event data"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.locale);
+    shellgame::GameSpec game = scenario::BasicGame();
+    game.gameDat.byteSettings[17] = 1;  // a Japanese game
+    game.gameDat.byteSettings[20] = 0;
+    ASSERT_TRUE(WriteGame(game));
+    const std::string commonEvents = folder_ + "Data/BasicData/CommonEvent.dat";
+    ASSERT_EQ(std::remove(commonEvents.c_str()), 0);
+    WriteInput("30 tap Enter\n");
+    const scenario::RunResult run = Run(60, {}, scenario::RealWindowRun({{"LC_ALL", row.locale}}));
+    EXPECT_EQ(run.exitCode, 1) << run;
+    const std::string cause = commonEvents + " cannot be read: there is no such file";
+    const std::string box = std::string("runner: message box [") + row.caption + "] (OK, answered OK): " + row.text + "\n";
+    const size_t causeAt = run.err.find("runner: " + cause + "\n");
+    const size_t boxAt = run.err.find(box);
+    EXPECT_NE(causeAt, std::string::npos) << run;
+    EXPECT_NE(boxAt, std::string::npos) << run;
+    EXPECT_LT(causeAt, boxAt) << run;
+    EXPECT_EQ(run.err.find("could not be shown"), std::string::npos) << run;
+    EXPECT_EQ(run.err.find("waited past the run's time"), std::string::npos) << "the key did not answer the box\n" << run;
+    const std::string log = ErrorLog();
+    const size_t loggedCause = log.find(cause + "\r\n");
+    const size_t loggedBox = log.find(std::string("[") + row.caption + "] " + row.text + "\r\n");
+    EXPECT_NE(loggedCause, std::string::npos) << log;
+    EXPECT_NE(loggedBox, std::string::npos) << log;
+    EXPECT_LT(loggedCause, loggedBox) << log;
+  }
+}
+
+// The boxes of the start before the log of the last run is cleared (a
+// Game.dat saved by a newer editor warns before it) reach the new log too.
+TEST_F(StartErrorScenario, AStartBoxBeforeTheLogIsClearedStaysInTheLog) {
+  shellgame::GameSpec game = scenario::BasicGame();
+  game.gameDat.shortSettings[18] = 9999;  // saved by version 99.99
+  ASSERT_TRUE(WriteGame(game));
+  ASSERT_TRUE(WriteFile("Game_ErrorLog.txt", "a line of the last run\r\n"));
+  const scenario::RunResult run = Run(60, {}, {{"LC_ALL", "en_US.UTF-8"}});
+  EXPECT_EQ(run.exitCode, 0) << run;
+  const std::string log = ErrorLog();
+  EXPECT_EQ(log.find("a line of the last run"), std::string::npos) << log;
+  EXPECT_NE(log.find("[Error] This game data was edited with a newer version than the running runner."), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("Game data version: 99.99\r\n"), std::string::npos) << log;
+}
+
+// No display at all (none named, or a stale DISPLAY as an SSH or tmux
+// session leaves it): the runner says so and ends with exit code 1, without
+// the box of a second running copy, whose cause and advice would be wrong.
+TEST_F(StartErrorScenario, NoDisplayEndsTheStartWithItsOwnLineAlone) {
+  struct Row {
+    const char* display;
+    const char* says;
+  };
+  const Row rows[] = {
+      {"", "runner: cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not set)"},
+      {":99", "runner: cannot open a window: no display could be reached"},
+  };
+  ASSERT_TRUE(WriteGame(scenario::BasicGame()));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.display);
+    const scenario::RunResult run =
+        Run(30, {}, {{"RUNNER_HEADLESS", "0"}, {"DISPLAY", row.display}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}});
+    EXPECT_EQ(run.exitCode, 1) << run;
+    EXPECT_NE(run.err.find(row.says), std::string::npos) << run;
+    EXPECT_EQ(run.err.find("message box"), std::string::npos) << run;
+    EXPECT_EQ(run.err.find("may already be running"), std::string::npos) << run;
+    EXPECT_EQ(ErrorLog().find("already be running"), std::string::npos) << ErrorLog();
+  }
 }
 
 }  // namespace

@@ -227,6 +227,7 @@ TEST_F(WindowTest, NoDisplayWithoutHeadlessFailsTheStart) {
     if (!keptWayland.empty()) setenv("WAYLAND_DISPLAY", keptWayland.c_str(), 1);
     if (!keptDriver.empty()) setenv("SDL_VIDEODRIVER", keptDriver.c_str(), 1);
     EXPECT_EQ(started, -1);
+    EXPECT_TRUE(Platform::StartUpLacksDisplay());
     EXPECT_NE(err.find("runner: cannot open a window: no display"), std::string::npos) << err;
     EXPECT_NE(err.find("RUNNER_HEADLESS=1"), std::string::npos) << err;
     Platform::ShutDown();
@@ -236,6 +237,7 @@ TEST_F(WindowTest, NoDisplayWithoutHeadlessFailsTheStart) {
   setenv("RUNNER_HEADLESS", "1", 1);
   Headless::Reset();
   EXPECT_EQ(Platform::StartUp(), 0);
+  EXPECT_FALSE(Platform::StartUpLacksDisplay());
 }
 
 }  // namespace
