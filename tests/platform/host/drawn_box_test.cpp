@@ -10,12 +10,15 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/encoding.h"
 #include "platform/host/end_signals.h"
 #include "platform/host/system_info.h"
+#include "platform/input.h"
 #include "tests/platform/host/sdl_window_support.h"
 
 namespace {
@@ -198,6 +201,48 @@ TEST_F(DrawnBoxTest, JapaneseTextShowsAsGlyphs) {
   }
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_NE(shown[0], shown[1]) << "two texts drew the same pixels";
+}
+
+// The input script answers a box in a window: its key presses and box
+// clicks go to the box while it is open (its frames going on by the clock),
+// not to the game.
+TEST_F(DrawnBoxTest, TheInputScriptsKeysAndClicksAnswerTheBox) {
+  const Host::MessageBoxButtonLayout yesNo = Host::ButtonLayoutOf(MessageBoxButtons::YesNo);
+  Host::DrawnBox same("続けますか？", "確認", yesNo.labels, yesNo.count);
+  const Host::BoxRect no = same.ButtonRect(1);
+  struct Row {
+    std::string script;
+    MessageBoxResult answer;
+  };
+  const Row rows[] = {
+      {"0 key Enter down\n", MessageBoxResult::Yes},
+      {"0 key Right down\n0 key Enter down\n", MessageBoxResult::No},
+      {"0 key Escape down\n", MessageBoxResult::No},
+      {"0 box click " + std::to_string(no.x + 3) + " " + std::to_string(no.y + 3) + "\n", MessageBoxResult::No},
+      {"0 box click 1 1\n5 tap Space\n", MessageBoxResult::Yes},  // a click beside the buttons answers nothing
+  };
+  const std::string path = host_test::TempPath("box_script.txt");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.script);
+    FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fputs(row.script.c_str(), file);
+    std::fclose(file);
+    setenv("RUNNER_INPUT", path.c_str(), 1);
+    Platform::Headless::Reset();
+    ASSERT_FALSE(Host::IsHeadless());
+    testing::internal::CaptureStderr();
+    const MessageBoxResult answer = Show(u"続けますか？", u"確認", MessageBoxButtons::YesNo, {});
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(g_opened, 1);
+    g_opened = 0;
+    EXPECT_EQ(answer, row.answer);
+    uint8_t keys[256];
+    Platform::ReadKeyboard(keys);
+    EXPECT_EQ(keys[0x1C] | keys[0x39] | keys[0x01], 0) << "a key the box took reached the game";
+  }
+  unsetenv("RUNNER_INPUT");
+  std::remove(path.c_str());
 }
 
 // An end signal (SIGTERM, Ctrl+C) while the runner's box is open answers it

@@ -68,7 +68,8 @@ TEST(InputScriptParse, EveryCommandProducesItsEvents) {
       "18 focus 0\n"
       "19 pad 1 disconnect\n"
       "20 close\n"
-      "21 tool click 30 405\n");
+      "21 tool click 30 405\n"
+      "22 box click 100 41\n");
   ASSERT_TRUE(r.errors.empty()) << r.errors[0];
   struct Expect {
     int64_t frame;
@@ -95,6 +96,7 @@ TEST(InputScriptParse, EveryCommandProducesItsEvents) {
       {19, ScriptAction::PadDisconnect, 0, 0},
       {20, ScriptAction::Close, 0, 0},
       {21, ScriptAction::ToolClick, 30, 405},
+      {22, ScriptAction::BoxClick, 100, 41},
   };
   ASSERT_EQ(r.events.size(), std::size(expected));
   for (size_t i = 0; i < std::size(expected); ++i) {
@@ -133,6 +135,8 @@ TEST(InputScriptParse, BadLinesAreReportedAndSkippedTheRestIsKept) {
       "5 focus 2",
       "5 close now",
       "5 tool click 3",        // missing y
+      "5 box click 3",         // missing y
+      "5 box press 3 4",       // not a click
       "5 tool press 3 4",      // only clicks
       "5 tool click -1 4",     // outside the window
   };
