@@ -397,4 +397,51 @@ TEST_F(ErrorBoxTest, DeleteErrorLogRemovesTheLog) {
   EXPECT_FALSE(Exists("Game_ErrorLog.txt"));
 }
 
+// A box that tells of an error leaves its caption and text in the log, a
+// line each, and is shown as a message box (headless: recorded); a text of
+// hundreds of lines logs its first ones.
+TEST_F(ErrorBoxTest, AnErrorMessageBoxGoesToTheLogAndIsShown) {
+  std::u16string manyLines;
+  for (int i = 0; i < 100; ++i) manyLines += u"x\r\n";
+  struct Row {
+    const char* label;
+    std::u16string text, caption;
+    std::string logged;
+  };
+  std::string firstSixtyFour = "[E] x\r\n";
+  for (int i = 1; i < 64; ++i) firstSixtyFour += "x\r\n";
+  const Row rows[] = {
+      {"one line", u"ゲームデータが見つかりません。", u"エラー", "[エラー] ゲームデータが見つかりません。\r\n"},
+      {"lines", u"Failed to read.\r\nPlease check\nthe file.", u"Read error",
+       "[Read error] Failed to read.\r\nPlease check\r\nthe file.\r\n"},
+      {"a hundred lines", manyLines, u"E", firstSixtyFour + "...(108 more bytes left out)\r\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    DeleteErrorLog();
+    Platform::ClearRecordedMessageBoxes();
+    EXPECT_EQ(ShowErrorMessageBox(row.text, row.caption, Platform::MessageBoxButtons::OkCancel),
+              Platform::MessageBoxResult::Ok);
+    EXPECT_EQ(ReadFile("Game_ErrorLog.txt"), row.logged);
+    ASSERT_EQ(Platform::RecordedMessageBoxes().size(), 1u);
+    EXPECT_EQ(Platform::RecordedMessageBoxes()[0].text, row.text);
+    EXPECT_EQ(Platform::RecordedMessageBoxes()[0].buttons, Platform::MessageBoxButtons::OkCancel);
+  }
+}
+
+// The lines a start gives the log before it clears the last run's log are
+// written again after the clearing, in their order; later clearings keep
+// nothing.
+TEST_F(ErrorBoxTest, TheStartsLinesOutliveTheClearingOfTheLastRunsLog) {
+  ASSERT_TRUE(AppendErrorLog("a line of the last run"));
+  KeepErrorLogLinesUntilCleared();
+  ASSERT_TRUE(AppendErrorLog("a cause line of the start"));
+  ShowErrorMessageBox(u"A box of the start", u"Error");
+  EXPECT_TRUE(DeleteErrorLog());
+  EXPECT_EQ(ReadFile("Game_ErrorLog.txt"), "a cause line of the start\r\n[Error] A box of the start\r\n");
+  ASSERT_TRUE(AppendErrorLog("later"));
+  EXPECT_TRUE(DeleteErrorLog());
+  EXPECT_FALSE(Exists("Game_ErrorLog.txt"));
+}
+
 }  // namespace
