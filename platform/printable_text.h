@@ -29,4 +29,10 @@ std::string PrintableText(std::string_view utf8, size_t maxBytes = kMaxPrintedTe
 // is kept of a text that is only ever printed).
 std::string ShortenedText(std::string_view utf8, size_t maxBytes = kMaxPrintedTextBytes);
 
+// Takes the first line off rest and returns it: a line ends at CR LF, LF
+// or a lone CR alike (the program's texts hold all three), and the break is
+// taken with it. A box's text is printed and logged line by line with it, so
+// no CR is ever written out inside a printed line.
+std::string_view TakeLine(std::string_view& rest);
+
 }  // namespace Platform

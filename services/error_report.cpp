@@ -168,13 +168,10 @@ Platform::MessageBoxResult ShowErrorMessageBox(const std::u16string& text, const
       AppendErrorLog(("...(" + std::to_string(rest.size()) + " more bytes left out)").c_str());
       break;
     }
-    const size_t end = rest.find('\n');
-    std::string line(rest.substr(0, end));
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::string line(Platform::TakeLine(rest));
     AppendErrorLog((first ? "[" + Platform::Utf16ToUtf8(caption) + "] " + line : line).c_str());
     first = false;
-    if (end == std::string_view::npos) break;
-    rest = rest.substr(end + 1);
+    if (rest.empty()) break;
   }
   return Platform::ShowMessageBox(text, caption, buttons);
 }

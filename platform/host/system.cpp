@@ -63,14 +63,7 @@ void PrintMessageBox(const std::string& caption8, MessageBoxButtons buttons, Mes
       std::fprintf(stderr, "runner: message box | ...(%zu more bytes left out)\n", rest.size());
       return;
     }
-    // A line ends at CR LF, LF or a lone CR alike (catalogue texts hold all
-    // three), so no CR is ever written out inside a printed line.
-    const size_t lineEnd = rest.find_first_of("\r\n");
-    const std::string_view line = rest.substr(0, lineEnd);
-    const size_t breakLength = lineEnd != std::string_view::npos && rest[lineEnd] == '\r' &&
-                                       lineEnd + 1 < rest.size() && rest[lineEnd + 1] == '\n'
-                                   ? 2
-                                   : 1;
+    const std::string_view line = TakeLine(rest);
     if (first) {
       std::fprintf(stderr, "runner: message box [%s] (%s, answered %s): %s\n", PrintableText(caption8).c_str(),
                    ButtonsText(buttons), AnswerText(answer), PrintableText(line).c_str());
@@ -78,7 +71,6 @@ void PrintMessageBox(const std::string& caption8, MessageBoxButtons buttons, Mes
       std::fprintf(stderr, "runner: message box | %s\n", PrintableText(line).c_str());
     }
     first = false;
-    rest = lineEnd == std::string_view::npos ? std::string_view() : rest.substr(lineEnd + breakLength);
   } while (!rest.empty());
 }
 
