@@ -165,16 +165,22 @@ struct FileStamp {
   uint64_t device = 0, fileNumber = 0;
   int64_t size = 0;
   int64_t modifiedNs = 0;  // modification time, nanoseconds since 1970
+  // Mended: a file deleted and made again with the same size and its old
+  // modification time (which copies and extractors restore) often gets the
+  // freed file number back at once, and the first four stamps matched. The
+  // change time is set by the system on every change and no program sets
+  // it back.
+  int64_t changedNs = 0;
   bool operator==(const FileStamp&) const = default;
-  // The same file (device and file number), whatever its state.
-  bool SameFile(const FileStamp& other) const {
-    return exists && other.exists && device == other.device && fileNumber == other.fileNumber;
-  }
 };
 // The stamp of the loose file at path (looked up as ResolveExistingPath
 // does, links followed); exists is false when there is none (a member of an
 // archive, a missing file).
 FileStamp QueryFileStamp(const std::string& utf8Path);
+// The stamp of the file at a path already resolved (a real path, as
+// ResolveExistingPath gives it): one call to the system, no folder lookups.
+// exists is false when nothing is there under that exact spelling.
+FileStamp QueryResolvedFileStamp(const std::string& realPath);
 
 // Renames without replacing an existing target. False when the target exists
 // (in any letter case) or the rename failed. The source is looked up with

@@ -54,7 +54,9 @@ RuntimeStatePresentationAccess g_access;
 
 class PictureFileChangeAccess : public FileChangeAccess {
  public:
-  void FileReplaced(const std::string& path) override { ReloadPicturesOfReplacedFile(path); }
+  void FileReplaced(const std::string& path, const Platform::FileStamp& replaced) override {
+    ReloadPicturesOfReplacedFile(path, replaced);
+  }
 };
 PictureFileChangeAccess g_fileChanges;
 

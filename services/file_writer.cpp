@@ -141,6 +141,10 @@ FileWriteResult WriteWholeFileAtomically(const std::string& path, const uint8_t*
   // The target is looked at again just before the rename: a link planted
   // while the bytes were written is not replaced either.
   if (result == FileWriteResult::Ok && !MayReplace(target)) result = FileWriteResult::CannotOpen;
+  // The file the rename replaces, for the listener to find what was decoded
+  // from it by its identity rather than by asking about every decode.
+  const Platform::FileStamp replaced =
+      result == FileWriteResult::Ok ? Platform::QueryResolvedFileStamp(target) : Platform::FileStamp();
   if (result == FileWriteResult::Ok && (g_renameFault || ::rename(temporary.c_str(), target.c_str()) != 0))
     result = FileWriteResult::WriteFailed;
   if (result != FileWriteResult::Ok) {
@@ -149,7 +153,7 @@ FileWriteResult WriteWholeFileAtomically(const std::string& path, const uint8_t*
     FlushFolder(folder);
   }
   Platform::InvalidateFolderCache();
-  if (result == FileWriteResult::Ok) FileChanges().FileReplaced(target);
+  if (result == FileWriteResult::Ok) FileChanges().FileReplaced(target, replaced);
   return result;
 }
 

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/files.h"
+
 // How writing a whole file went.
 enum class FileWriteResult { Ok, NoSpace, CannotOpen, WriteFailed };
 
@@ -24,15 +26,17 @@ FileWriteResult WriteWholeFileAtomically(const std::string& path, const uint8_t*
 FileWriteResult WriteWholeFileAtomically(const std::string& path, const std::string& bytes);
 
 // Whom the writer tells that it replaced a whole file (the file that was
-// written, resolved as written). Images and other things decoded from that
-// file are then stale wherever they are kept; the presentation installs its
-// listener with SetFileChangeAccess at start-up, and until then nobody
-// listens. Called on the thread that wrote, which is the main thread: the
-// download worker hands its bytes to the main thread to write.
+// written, resolved as written, and the file that lay there just before the
+// write, which does not exist for a new file). Images and other things
+// decoded from that file are then stale wherever they are kept; the
+// presentation installs its listener with SetFileChangeAccess at start-up,
+// and until then nobody listens. Called on the thread that wrote, which is
+// the main thread: the download worker hands its bytes to the main thread
+// to write.
 class FileChangeAccess {
  public:
   virtual ~FileChangeAccess() = default;
-  virtual void FileReplaced(const std::string& /*path*/) {}
+  virtual void FileReplaced(const std::string& /*path*/, const Platform::FileStamp& /*replaced*/ = {}) {}
 };
 FileChangeAccess& FileChanges();
 // Null restores the listener that does nothing.

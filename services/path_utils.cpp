@@ -364,6 +364,10 @@ CurrentFolderGuard::~CurrentFolderGuard() { Platform::ChangeCurrentFolder(GetExe
 
 std::string FileCacheKey(const std::string& path) {
   if (std::string real = Platform::ResolveExistingPath(path); !real.empty()) return real;
+  return FoldedFileCacheKey(path);
+}
+
+std::string FoldedFileCacheKey(const std::string& path) {
   std::string key = path;
   for (char& c : key) {
     if (c == '\\') c = '/';

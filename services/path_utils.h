@@ -68,6 +68,8 @@ bool IsMovieFileName(const std::string& name);
 // where it lies loose (every spelling resolves to it), else the name with
 // ASCII letters folded and "\" as "/" (a member of an archive).
 std::string FileCacheKey(const std::string& path);
+// The key FileCacheKey gives a path that is no loose file.
+std::string FoldedFileCacheKey(const std::string& path);
 
 // Moves everything in source (names not beginning with ".") into target,
 // replacing files there; sub-folders are merged recursively and removed

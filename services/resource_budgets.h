@@ -51,6 +51,12 @@ struct ResourceBudgets {
   // (a delayed show or move a frame in a loop otherwise queues without end).
   int64_t pictureQueue = 10000;
   int64_t pictureQueueTotal = 1000000;
+  // Bytes the picture image cache's entries take (one per source name and
+  // divisions shown; PictureEntryBytes), those no picture shows included
+  // until the frame's end: past it those are released at once, and a new
+  // entry that still does not fit is refused with the over-budget report.
+  // About 5,000 names of the longest path (4 KB), or half a million cells.
+  int64_t pictureImageEntryBytes = int64_t{64} << 20;
   // Pixels of one rendered glyph (a font whose em square is tiny asks for
   // glyphs of gigabytes). The glyphs the fonts keep rendered, all fonts
   // together, take a byte a pixel out of the decoded-pixel budget: a

@@ -249,18 +249,23 @@ void InvalidateFolderCache() {
   cache.folders.clear();
 }
 
-FileStamp QueryFileStamp(const std::string& utf8Path) {
+FileStamp QueryResolvedFileStamp(const std::string& realPath) {
   FileStamp stamp;
-  const std::string real = ResolveExistingPath(utf8Path);
   struct stat st;
-  if (real.empty() || ::stat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return stamp;
+  if (realPath.empty() || ::stat(realPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return stamp;
+  const auto nanoseconds = [](const struct timespec& t) {
+    return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+  };
   stamp.exists = true;
   stamp.device = static_cast<uint64_t>(st.st_dev);
   stamp.fileNumber = static_cast<uint64_t>(st.st_ino);
   stamp.size = static_cast<int64_t>(st.st_size);
-  stamp.modifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  stamp.modifiedNs = nanoseconds(st.st_mtim);
+  stamp.changedNs = nanoseconds(st.st_ctim);
   return stamp;
 }
+
+FileStamp QueryFileStamp(const std::string& utf8Path) { return QueryResolvedFileStamp(ResolveExistingPath(utf8Path)); }
 
 bool RenameNoReplace(const std::string& from, const std::string& to) {
   std::string source = ResolveExistingPath(from);

@@ -30,6 +30,20 @@ constexpr char kErrorText[] = "<<ERROR>>";
 constexpr size_t kReportedPathBytes = 250;
 constexpr int32_t kKindMovie = 1;
 constexpr int32_t kKindLoopingMovie = 2;
+// What an entry takes besides its name (the entry and the nodes of the
+// frame's sets that name it), and each cell (a sub-image and its handle).
+constexpr int64_t kEntryOverheadBytes = 256;
+constexpr int64_t kCellBytes = 128;
+// An entry's name is kept by the entry, the release candidates and their
+// owners.
+constexpr int64_t kNameCopies = 3;
+// Looks at decoded files a frame, at most. Each look is a call to the
+// system, and on a virtual machine 500 of them a frame (a board of 500
+// pictures showing their own files) made the frame half as fast again as
+// the shows and the draw together; past this many files each is looked at
+// every few frames in turn (every 16th for 500), so an outside change shows
+// within a quarter of a second, and at the next show for fewer files.
+constexpr int64_t kFileLooksPerFrame = 32;
 
 bool Quiet(const std::string& name) { return name.empty() || name == kErrorText; }
 
@@ -64,6 +78,13 @@ std::string FoldAsciiCase(std::string text) {
 void ReportOverBudget(const std::string& path) {
   ShowErrorBox(true, TranslateText("画像読み込みエラー　読み込んだ画像の合計が上限を超えました"), path,
                DescribeErrorLocation());
+}
+
+// The over-budget report for an image of a source name, naming its file.
+void ReportOverBudgetFor(const std::string& name) {
+  std::string path;
+  if (!ResolvePictureSourcePath(name, &path)) path = name;
+  ReportOverBudget(path.substr(0, kReportedPathBytes));
 }
 
 // The file whose decode a still image of the name shares; empty for a
@@ -110,19 +131,44 @@ bool KeepOrReleaseCandidate(const std::string& name) {
   return kept;
 }
 
+// Releases at once, rather than at the end of the frame, the images of the
+// candidate names that no picture shows any more.
+void ReleaseUnshownCandidates() {
+  PictureImageCache& cache = g_PictureImageCache;
+  for (auto it = cache.releaseCandidates.begin(); it != cache.releaseCandidates.end();) {
+    if (KeepOrReleaseCandidate(*it)) {
+      ++it;
+    } else {
+      cache.lastOwners.erase(*it);
+      it = cache.releaseCandidates.erase(it);
+    }
+  }
+}
+
 // Whether a new graphic of the given pixels fits in the decoded-pixel budget
 // that the pictures share with the graphic cache. Past it, the images that
-// no picture shows any more are released at once rather than at the end of
-// the frame: one picture shown again and again within a frame holds one
-// image, not one per show.
+// no picture shows any more are released at once: one picture shown again
+// and again within a frame holds one image, not one per show.
 bool RoomForPixels(int64_t pixels) {
   const auto fits = [pixels] {
     return g_GraphicCache.decodedPixels + g_PictureImageCache.decodedPixels + pixels <= Budgets().decodedImagePixels;
   };
   if (fits()) return true;
-  std::set<std::string>& candidates = g_PictureImageCache.releaseCandidates;
-  for (auto it = candidates.begin(); it != candidates.end();)
-    it = KeepOrReleaseCandidate(*it) ? std::next(it) : candidates.erase(it);
+  ReleaseUnshownCandidates();
+  return fits();
+}
+
+// Whether a new entry of the name with up to the given cells fits in the
+// entries' budget, once the entries no picture shows any more are released.
+// Mended: a loop that showed one file under a new spelling at each step
+// (each spelling its own entry, all kept to the frame's end) took hundreds
+// of megabytes within one frame; now it holds the spellings shown at once.
+bool RoomForEntry(const std::string& name, int64_t cells) {
+  const auto fits = [&] {
+    return g_PictureImageCache.entryBytes + PictureEntryBytes(name, cells) <= Budgets().pictureImageEntryBytes;
+  };
+  if (fits()) return true;
+  ReleaseUnshownCandidates();
   return fits();
 }
 
@@ -146,10 +192,21 @@ void ForgetDecodedFile(const std::string& fileKey, const Game_Picture* beingShow
 // shown image does.
 bool ForgetIfReplaced(const std::string& fileKey, const Game_Picture* beingShown) {
   if (fileKey.empty()) return false;
-  const auto file = g_PictureImageCache.decodedFiles.find(fileKey);
-  if (file == g_PictureImageCache.decodedFiles.end() || file->second.checkedThisFrame) return false;
-  file->second.checkedThisFrame = true;
-  const Platform::FileStamp now = Platform::QueryFileStamp(file->second.path);
+  PictureImageCache& cache = g_PictureImageCache;
+  const auto file = cache.decodedFiles.find(fileKey);
+  if (file == cache.decodedFiles.end()) return false;
+  // Frames between two looks at one file, so that every file gets its turn.
+  const int64_t spacing = 1 + (static_cast<int64_t>(cache.decodedFiles.size()) - 1) / kFileLooksPerFrame;
+  if (cache.frame - file->second.checkedFrame < spacing || cache.looksThisFrame >= kFileLooksPerFrame) return false;
+  file->second.checkedFrame = cache.frame;
+  ++cache.looksThisFrame;
+  // A loose file's key is the real path it was read from: one call looks
+  // there (a lookup of the name, segment by segment, cost twenty times as
+  // much, once per file per frame). Only when nothing is there any more is
+  // the name looked up again: the file may lie under another letter case
+  // now, or have turned from a member of an archive into a loose file.
+  Platform::FileStamp now = Platform::QueryResolvedFileStamp(fileKey);
+  if (!now.exists) now = Platform::QueryFileStamp(file->second.path);
   if (!now.exists || now == file->second.stamp) return false;
   ForgetDecodedFile(fileKey, beingShown);
   return true;
@@ -157,7 +214,17 @@ bool ForgetIfReplaced(const std::string& fileKey, const Game_Picture* beingShown
 
 }  // namespace
 
+int64_t PictureEntryBytes(const std::string& name, int64_t cells) {
+  return kEntryOverheadBytes + kNameCopies * static_cast<int64_t>(name.size()) + cells * kCellBytes;
+}
+
+void PictureImageCache::AddDecodedFile(const std::string& fileKey, PictureDecodedFile file) {
+  if (file.stamp.exists) decodedByIdentity.emplace(std::pair{file.stamp.device, file.stamp.fileNumber}, fileKey);
+  decodedFiles[fileKey] = std::move(file);
+}
+
 void PictureImageCache::ReleaseEntry(const PictureImageEntry& entry) {
+  entryBytes -= PictureEntryBytes(entry.fileName, static_cast<int64_t>(entry.cells.size()));
   for (int32_t cell : entry.cells) Platform::ReleaseHandle(cell);
   if (entry.borrowedGraphic) return;
   if (entry.fileKey.empty()) {
@@ -169,6 +236,13 @@ void PictureImageCache::ReleaseEntry(const PictureImageEntry& entry) {
   if (file == decodedFiles.end() || --file->second.users > 0) return;
   Platform::ReleaseHandle(file->second.graphic);
   decodedPixels -= file->second.pixels;
+  const Platform::FileStamp& stamp = file->second.stamp;
+  auto [first, last] = decodedByIdentity.equal_range({stamp.device, stamp.fileNumber});
+  for (; first != last; ++first)
+    if (first->second == entry.fileKey) {
+      decodedByIdentity.erase(first);
+      break;
+    }
   decodedFiles.erase(file);
 }
 
@@ -183,16 +257,16 @@ void PictureImageCache::Clear() {
   for (const PictureImageEntry& entry : entries) ReleaseEntry(entry);
   entries.clear();
   decodedFiles.clear();
+  decodedByIdentity.clear();
   decodedPixels = 0;
+  entryBytes = 0;
   for (const auto& [copy, pixels] : pictureCopies) decodedPixels += pixels;
 }
 
 int32_t CreatePictureImageCopy(int32_t width, int32_t height, const std::string& sourceName) {
   const int64_t pixels = int64_t{std::max(width, 0)} * std::max(height, 0);
   if (!RoomForPixels(pixels)) {
-    std::string path;
-    if (!ResolvePictureSourcePath(sourceName, &path)) path = sourceName;
-    ReportOverBudget(path.substr(0, kReportedPathBytes));
+    ReportOverBudgetFor(sourceName);
     return Platform::kNoHandle;
   }
   const Platform::Handle copy = Platform::CreateRenderTarget(width, height, true);
@@ -231,6 +305,10 @@ bool Game_Picture::LoadSource(int32_t dx, int32_t dy, const std::string& name) {
     index = g_PictureImageCache.Find(name, dx, dy);
   bool fresh = false;
   if (index < 0) {
+    if (!RoomForEntry(name, int64_t{std::max(dx, 1)} * std::max(dy, 1))) {
+      ReportOverBudgetFor(name);
+      return false;
+    }
     PictureImageEntry entry;
     entry.fileName = name;
     entry.divisionsX = dx;
@@ -258,8 +336,9 @@ bool Game_Picture::LoadSource(int32_t dx, int32_t dy, const std::string& name) {
       entry.fileKey = fileKey;
     } else {
       // Stamped before the read: a file replaced while it is read looks
-      // changed to the next show, never the other way round.
-      const Platform::FileStamp stamp = Platform::QueryFileStamp(filePath);
+      // changed to the next show, never the other way round. A loose file's
+      // key is its real path.
+      const Platform::FileStamp stamp = Platform::QueryResolvedFileStamp(fileKey);
       Platform::Handle image = Platform::kNoHandle;
       std::string cause;
       const GraphicFileStatus status = LoadPictureSourceImage(name, &image, &path, &cause);
@@ -283,7 +362,7 @@ bool Game_Picture::LoadSource(int32_t dx, int32_t dy, const std::string& name) {
       if (fileKey.empty()) {
         entry.ownPixels = pixels;
       } else {
-        g_PictureImageCache.decodedFiles[fileKey] = PictureDecodedFile{image, 1, pixels, filePath, stamp, true};
+        g_PictureImageCache.AddDecodedFile(fileKey, PictureDecodedFile{image, 1, pixels, filePath, stamp, g_PictureImageCache.frame});
         entry.fileKey = fileKey;
       }
       entry.graphic = image;
@@ -314,6 +393,7 @@ bool Game_Picture::LoadSource(int32_t dx, int32_t dy, const std::string& name) {
         entry.cells.push_back(
             Platform::CreateSubImage(c * entry.cellWidth, r * entry.cellHeight, entry.cellWidth, entry.cellHeight,
                                      entry.graphic));
+    g_PictureImageCache.entryBytes += PictureEntryBytes(entry.fileName, static_cast<int64_t>(entry.cells.size()));
     g_PictureImageCache.entries.push_back(std::move(entry));
     index = static_cast<int32_t>(g_PictureImageCache.entries.size() - 1);
     fresh = true;
@@ -357,7 +437,8 @@ void ReleaseUnusedPictureImages() {
   for (const std::string& name : cache.releaseCandidates) KeepOrReleaseCandidate(name);
   cache.releaseCandidates.clear();
   cache.lastOwners.clear();
-  for (auto& [fileKey, file] : cache.decodedFiles) file.checkedThisFrame = false;
+  ++cache.frame;
+  cache.looksThisFrame = 0;
 }
 
 namespace {
@@ -467,17 +548,25 @@ void ReloadImageFileEverywhere(const std::string& name) {
     if (FoldAsciiCase(p.fileName) == key || purged.count(p.fileName) != 0) ReloadPicture(p);
 }
 
-void ReloadPicturesOfReplacedFile(const std::string& path) {
+void ReloadPicturesOfReplacedFile(const std::string& path, const Platform::FileStamp& replaced) {
   // Matched by the file itself, not by its name: a game names one file
   // under any spelling, "Data/" in front or not, or under "<<MYGAMES>>",
-  // and the writer knows it only by where it lies. The replacement is a new
-  // file in the old one's place, so each decode's path now leads to it.
-  const Platform::FileStamp written = Platform::QueryFileStamp(path);
-  if (!written.exists) return;
-  std::vector<std::string> replaced;
-  for (const auto& [fileKey, file] : g_PictureImageCache.decodedFiles)
-    if (written.SameFile(Platform::QueryFileStamp(file.path))) replaced.push_back(fileKey);
-  for (const std::string& fileKey : replaced) ForgetDecodedFile(fileKey, nullptr);
+  // and the writer knows it only by where it lies. Mended: every write
+  // looked up and asked about every decoded image (42 ms a write with
+  // 2,000 held); the file that was replaced is found by its identity, and
+  // the path the writer resolved finds a decode under it whose file had
+  // changed since (or an archive's member the new loose file now stands
+  // for), each in one lookup.
+  const PictureImageCache& cache = g_PictureImageCache;
+  std::set<std::string> stale;
+  if (replaced.exists) {
+    auto [first, last] = cache.decodedByIdentity.equal_range({replaced.device, replaced.fileNumber});
+    for (; first != last; ++first) stale.insert(first->second);
+  }
+  const std::string full = Platform::MakeFullPath(path);
+  for (const std::string& key : {full, FoldedFileCacheKey(full)})
+    if (cache.decodedFiles.count(key) != 0) stale.insert(key);
+  for (const std::string& fileKey : stale) ForgetDecodedFile(fileKey, nullptr);
 }
 
 int32_t CapturePictureScreenshot(int32_t kind) {

@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/files.h"
@@ -38,12 +39,14 @@ struct PictureDecodedFile {
   int64_t pixels = 0;
   // The file as it was read: a show that finds it changed since (a file
   // the game replaced while its old decode stayed shared) decodes it again.
+  // path is as the name gave it; the stamp is of the loose file the name
+  // led to then, whose real path is the file's key.
   std::string path;
   Platform::FileStamp stamp;
-  // Looked at in this frame already: a game that shows one file a thousand
-  // times a frame asks the file system once (a look costs about as much as
-  // the show itself). The release pass starts each frame afresh.
-  bool checkedThisFrame = false;
+  // The frame (PictureImageCache::frame) of the last look at the file: a
+  // game that shows one file a thousand times a frame asks the file system
+  // once (a look costs about as much as the show itself).
+  int64_t checkedFrame = 0;
 };
 
 struct PictureImageCache {
@@ -62,6 +65,10 @@ struct PictureImageCache {
   // each made one 50 KB image of 4096 x 4096 take gigabytes. Movies are not
   // shared: each entry plays its own.
   std::map<std::string, PictureDecodedFile> decodedFiles;
+  // The decoded loose files by the identity (device, file number) they had
+  // when read, to their keys: the writer names the file it replaced by its
+  // identity, and one lookup finds what was decoded from it.
+  std::multimap<std::pair<uint64_t, uint64_t>, std::string> decodedByIdentity;
   // The pictures' own full-size copies of their images (a filter's copy),
   // by handle, with their pixels. Each belongs to its picture, not to the
   // cache: Clear leaves them, and the picture gives its copy back through
@@ -71,10 +78,19 @@ struct PictureImageCache {
   // the pictures' copies; they count against the decoded-pixel budget with
   // the graphic cache's.
   int64_t decodedPixels = 0;
+  // About the bytes the entries take (PictureEntryBytes), counted against
+  // the pictureImageEntryBytes budget.
+  int64_t entryBytes = 0;
+  // Frames counted by the release pass, and the looks at decoded files in
+  // this one (see kFileLooksPerFrame).
+  int64_t frame = 0;
+  int32_t looksThisFrame = 0;
 
   int32_t Find(const std::string& name, int32_t divisionsX, int32_t divisionsY) const;
+  // Keeps the decode of a file under its key (and its identity).
+  void AddDecodedFile(const std::string& fileKey, PictureDecodedFile file);
   // Releases the cells of the entry, and its graphic once no other entry
-  // shows it.
+  // shows it. The caller removes the entry from entries.
   void ReleaseEntry(const PictureImageEntry& entry);
   // Releases every image and empties the cache; the candidates of this
   // frame stay (their pass then finds nothing of them to release), and so
@@ -82,6 +98,11 @@ struct PictureImageCache {
   void Clear();
 };
 extern PictureImageCache g_PictureImageCache;
+
+// About the bytes an entry of a name with the given number of cells takes:
+// its name three times (the entry, and the frame's release candidates and
+// their owners keep it too), the entry itself and each cell's image.
+int64_t PictureEntryBytes(const std::string& name, int64_t cells);
 
 // Source names found once (a delayed show does not open them again).
 extern std::map<std::string, int32_t> g_KnownPictureFiles;
@@ -119,7 +140,9 @@ void ReloadImageFileEverywhere(const std::string& name);
 // The file at path was replaced (the one writer tells it): the decode of
 // that file is dropped, whatever name, spelling or divisions showed it, and
 // every picture that showed it loads it again.
-void ReloadPicturesOfReplacedFile(const std::string& path);
+// replaced is the file that lay at path before (its identity finds the
+// decodes of it); a decode under path itself goes too.
+void ReloadPicturesOfReplacedFile(const std::string& path, const Platform::FileStamp& replaced);
 
 // Releases every cached image and loads each picture's source again (a
 // rebuild of the graphics); a movie picture keeps its position and settings.

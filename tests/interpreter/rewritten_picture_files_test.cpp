@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 
+#include "catalogue/text_catalogue.h"
 #include "gamedata/basic_game_data.h"
 #include "interpreter/downloader.h"
 #include "platform/graphics.h"
@@ -36,6 +37,9 @@ constexpr int32_t kCopyFile = 2, kSaveScreenPng = 4;
 constexpr int32_t kSystemSaveScreenJpeg = 17, kSystemCopy = 18;
 constexpr int32_t kDownloadWaits = 2, kDownloadToFile = 0;
 constexpr int32_t kDownloadLimitMs = 20000;
+// The picture command's options: a window-kind picture (its divisions are
+// the box it fills with the image's nine cells).
+constexpr int32_t kWindowKind = 3 << 4;
 // The old image and the new one differ in size, so a picture's cells tell
 // which one it was cut from.
 constexpr int kOldSide = 100, kNewWidth = 320, kNewHeight = 240;
@@ -86,9 +90,9 @@ class RewrittenPictureFilesTest : public InterpreterTest {
     UpdateAllPictures();
   }
   // Shows picture `number` from the named file with dx x dy divisions.
-  static void Show(int32_t number, const std::string& name, int32_t dx, int32_t dy) {
+  static void Show(int32_t number, const std::string& name, int32_t dx, int32_t dy, int32_t options = 0) {
     RunLines(CommandListBuilder().Add(
-        0, {EventCommandCode::Picture, 0, number, 0, dx, dy, 1, 255, 0, 0, 100, 0, 0, 0x646464}, {name}));
+        0, {EventCommandCode::Picture, options, number, 0, dx, dy, 1, 255, 0, 0, 100, 0, 0, 0x646464}, {name}));
   }
   static void FileCommand(int32_t operation, std::vector<std::string> paths) {
     RunLines(CommandListBuilder().Add(0, {EventCommandCode::FileOperation, operation}, std::move(paths)));
@@ -226,6 +230,21 @@ TEST_F(RewrittenPictureFilesTest, AShowNoticesAFileChangedSinceItWasDecoded) {
     // Same size, same file: only the time tells, whatever the clock's grain.
     fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(2));
   };
+  // Same file number, size and modification time, as a file deleted and
+  // made again by a copy that restores its time often is: only the change
+  // time tells. Written again until the system's clock has moved on.
+  const auto timeRestored = [&] {
+    const Platform::FileStamp before = Platform::QueryFileStamp(file);
+    const auto modified = fs::last_write_time(file);
+    Platform::FileStamp after;
+    do {
+      std::ofstream(file, std::ios::binary | std::ios::in | std::ios::out) << blue;
+      fs::last_write_time(file, modified);
+      after = Platform::QueryFileStamp(file);
+    } while (after.changedNs == before.changedNs);
+    after.changedNs = before.changedNs;
+    EXPECT_EQ(after, before) << "the other stamps differ: the case tests nothing";
+  };
   struct Case {
     const char* what;
     std::function<void()> change;
@@ -237,6 +256,7 @@ TEST_F(RewrittenPictureFilesTest, AShowNoticesAFileChangedSinceItWasDecoded) {
        }, kNewWidth},
       {"rewritten in place, larger", [&] { WriteBytes(file, larger); }, kNewWidth},
       {"rewritten in place, same size", sameSizeInPlace, kOldSide},
+      {"rewritten in place, same size, time restored", timeRestored, kOldSide},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -253,6 +273,115 @@ TEST_F(RewrittenPictureFilesTest, AShowNoticesAFileChangedSinceItWasDecoded) {
     }
     EXPECT_EQ(ShownBy(11).cellWidth, c.width / 2);
   }
+}
+
+// What a show made of the file stays through a rewrite: a cut picture keeps
+// its cut, a window-kind picture its box (cut into the new image's nine
+// cells). A rewrite that no longer decodes leaves the picture showing
+// nothing, with the decoder's report, rather than the old image's released
+// cells.
+TEST_F(RewrittenPictureFilesTest, APictureOfARewrittenFileKeepsWhatItsShowMadeOfIt) {
+  const std::vector<uint8_t> image = imagefiles::SolidPng(kNewWidth, kNewHeight, gfxtest::kBlue);
+  WriteBytes(folder_ + "/Source/New.png", image);
+  WriteBytes(folder_ + "/Source/Broken.png", std::vector<uint8_t>(image.begin(), image.begin() + 40));
+  constexpr int32_t kBoxWidth = 200, kBoxHeight = 150, kCutWidth = 40, kCutHeight = 30;
+  struct Case {
+    const char* what;
+    std::string name;
+    int32_t dx, dy, options;
+    const char* newFile;
+    // What the picture shows after the rewrite; divisions too for a window.
+    Shown shown;
+    int32_t divisionsX, divisionsY;
+  } cases[] = {
+      {"a cut picture", "<CUT/X0-40/Y0-30>Picture/quad.png", 1, 1, 0, "Source/New.png",
+       {kNewWidth, kNewHeight, kCutWidth, kCutHeight, gfxtest::kBlue}, 1, 1},
+      {"a window-kind picture", "Picture/quad.png", kBoxWidth, kBoxHeight, kWindowKind, "Source/New.png",
+       {kNewWidth, kNewHeight, kNewWidth / 3, kNewHeight / 3, gfxtest::kBlue}, kBoxWidth, kBoxHeight},
+      {"a picture whose file no longer decodes", "Picture/quad.png", 2, 2, 0, "Source/Broken.png", {}, 2, 2},
+      {"a window-kind picture whose file no longer decodes", "Picture/quad.png", kBoxWidth, kBoxHeight, kWindowKind,
+       "Source/Broken.png", {}, kBoxWidth, kBoxHeight},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ForgetPictures();
+    ClearRecordedErrorReports();
+    WriteBytes(folder_ + "/Data/Picture/quad.png", imagefiles::SolidPng(kOldSide, kOldSide, gfxtest::kRed));
+    Show(10, c.name, c.dx, c.dy, c.options);
+    ASSERT_EQ(ShownBy(10).colour, gfxtest::kRed);
+    ASSERT_TRUE(RecordedErrorReports().empty()) << RecordedErrorReports().front().line1;
+
+    FileCommand(kCopyFile, {c.newFile, "Data/Picture/quad.png"});
+    const Shown shown = ShownBy(10);
+    EXPECT_EQ(shown.imageWidth, c.shown.imageWidth);
+    EXPECT_EQ(shown.imageHeight, c.shown.imageHeight);
+    EXPECT_EQ(shown.cellWidth, c.shown.cellWidth);
+    EXPECT_EQ(shown.cellHeight, c.shown.cellHeight);
+    EXPECT_EQ(shown.colour, c.shown.colour);
+    EXPECT_EQ(g_PictureList.Find(10)->divisionsX, c.divisionsX);
+    EXPECT_EQ(g_PictureList.Find(10)->divisionsY, c.divisionsY);
+    if (c.shown.colour == 0) {
+      EXPECT_EQ(g_PictureList.Find(10)->graphicHandle, Platform::kNoHandle);
+      ASSERT_EQ(RecordedErrorReports().size(), 1u);
+      const std::string notDecoded =
+          TranslateText("%s を読み込みましたが画像データにできませんでした。メモリ不足の疑いがあります。");
+      const std::string said = RecordedErrorReports().front().line2;
+      EXPECT_NE(said.find(notDecoded.substr(notDecoded.find("%s") + 2)), std::string::npos) << said;
+    } else {
+      EXPECT_TRUE(RecordedErrorReports().empty()) << RecordedErrorReports().front().line1;
+    }
+  }
+}
+
+// Where nothing is left at the path the file was read from, the next show of
+// the name looks the name up again: another program put the new image there
+// under another letter case.
+TEST_F(RewrittenPictureFilesTest, AShowLooksTheNameUpAgainWhenNothingIsLeftWhereItWasRead) {
+  const std::string folder = folder_ + "/Data/Picture/";
+  WriteBytes(folder + "Quad.png", imagefiles::SolidPng(kOldSide, kOldSide, gfxtest::kRed));
+  Show(10, "Picture/quad.png", 1, 1);
+  ASSERT_EQ(ShownBy(10).colour, gfxtest::kRed);
+  fs::remove(folder + "Quad.png");
+  WriteBytes(folder + "quad.PNG", imagefiles::SolidPng(kNewWidth, kNewHeight, gfxtest::kBlue));
+  Show(11, "Picture/quad.png", 1, 1);
+  for (int32_t number : {10, 11}) {
+    SCOPED_TRACE(number);
+    EXPECT_EQ(ShownBy(number).imageWidth, kNewWidth);
+    EXPECT_EQ(ShownBy(number).colour, gfxtest::kBlue);
+  }
+  EXPECT_TRUE(RecordedErrorReports().empty());
+}
+
+// A game that shows many files every frame looks at a few of them a frame,
+// each in its turn: files changed behind the writer's back, the first and
+// the last shown, both show their new image within a few frames.
+TEST_F(RewrittenPictureFilesTest, EachOfManyFilesShownEveryFrameIsLookedAtInItsTurn) {
+  constexpr int32_t kFiles = 100;
+  // 32 looks a frame: each of 100 files every fourth frame, so two turns
+  // at the most.
+  constexpr int kMostFrames = 8, kGiveUpAfter = 50;
+  const auto file = [&](int32_t k) { return folder_ + "/Data/Picture/Tile" + std::to_string(k) + ".png"; };
+  CommandListBuilder shows;
+  for (int32_t k = 1; k <= kFiles; ++k) {
+    WriteBytes(file(k), imagefiles::SolidPng(kOldSide, kOldSide, gfxtest::kRed));
+    shows.Add(0, {EventCommandCode::Picture, 0, k, 0, 1, 1, 1, 255, 0, 0, 100, 0, 0, 0x646464},
+              {"Picture/Tile" + std::to_string(k) + ".png"});
+  }
+  RunLines(shows);
+  ASSERT_EQ(ShownBy(kFiles).colour, gfxtest::kRed);
+  for (int32_t k : {1, kFiles}) {
+    WriteBytes(file(k) + ".new", imagefiles::SolidPng(kNewWidth, kNewHeight, gfxtest::kBlue));
+    fs::rename(file(k) + ".new", file(k));
+  }
+  int frames = 0;
+  while (frames < kGiveUpAfter && (ShownBy(1).colour != gfxtest::kBlue || ShownBy(kFiles).colour != gfxtest::kBlue)) {
+    RunLines(shows);
+    ++frames;
+  }
+  EXPECT_LE(frames, kMostFrames);
+  EXPECT_EQ(ShownBy(1).imageWidth, kNewWidth);
+  EXPECT_EQ(ShownBy(kFiles).imageWidth, kNewWidth);
+  EXPECT_EQ(ShownBy(kFiles / 2).colour, gfxtest::kRed);
 }
 
 // A file gone since its decode keeps the image on the screen and in new

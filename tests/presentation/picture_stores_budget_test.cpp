@@ -3,6 +3,7 @@
 // total budget, and records of all numbers together. Each store is driven
 // past its budget: the operation is refused with its report, what was held
 // stays, and the game goes on.
+#include <algorithm>
 #include <functional>
 #include <numeric>
 
@@ -21,8 +22,11 @@ namespace {
 constexpr char kQueueFull[] = "[ピクチャ] ピクチャ %d のディレイ付き操作が上限を超えたため、実行しませんでした";
 constexpr char kStringsFull[] = "文字列の合計が上限を超えたため、代入できませんでした";
 constexpr char kPicturesFull[] = "[ピクチャ] ピクチャの総数が上限 %lld 枚を超えるため、表示しませんでした";
+constexpr char kImagesFull[] = "画像読み込みエラー　読み込んだ画像の合計が上限を超えました";
 
 constexpr int64_t kStringTotal = 1 << 20;
+// Room for about 18 entries of one cell under the names below.
+constexpr int64_t kEntryBytes = 8 << 10;
 
 class PictureStoreBudgetTest : public PictureTest {
  protected:
@@ -36,6 +40,7 @@ class PictureStoreBudgetTest : public PictureTest {
     lowered.pictures = 100;
     lowered.pictureQueue = 8;
     lowered.pictureQueueTotal = 40;
+    lowered.pictureImageEntryBytes = kEntryBytes;
     SetBudgetsForTesting(lowered);
     MarkPictureStoresChanged();
   }
@@ -61,6 +66,14 @@ class PictureStoreBudgetTest : public PictureTest {
     return n;
   }
   static std::string LastLine() { return ReportCount() == 0 ? std::string() : LastReport().line1; }
+  // Spelling k of one image file: the letters of k's set bits in capitals.
+  void PutSpelledImage() { Put("Data/spellings.png", imagefiles::SolidPng(4, 4, kRed)); }
+  static std::string Spelling(int32_t k) {
+    std::string name = "spellings.png";
+    for (size_t i = 0, letter = 0; i < name.size(); ++i)
+      if (name[i] >= 'a' && name[i] <= 'z' && ((k >> letter++) & 1) != 0) name[i] = static_cast<char>(name[i] - 32);
+    return name;
+  }
   static std::string Head(const char* format) {
     const std::string text = TranslateText(format);
     return text.substr(0, text.find('%'));
@@ -146,6 +159,24 @@ TEST_F(PictureStoreBudgetTest, EachStoreDrivenPastItsBudgetIsRefusedAndTheGameGo
          EXPECT_EQ(g_PictureList.pictures.size(), 1u);
          EXPECT_LE(HeldPictureStringBytes(), kStringTotal);
        }},
+      {"pictures showing one file under as many spellings",
+       [this] {
+         PutSpelledImage();
+         for (int32_t n = 1; n <= 60; ++n) Show(n, Spelling(n));
+       },
+       kImagesFull,
+       [] {
+         // The first pictures show it; past the entries' budget the others
+         // are refused one by one.
+         EXPECT_LE(g_PictureImageCache.entryBytes, kEntryBytes);
+         EXPECT_FALSE(Picture(1)->patternCells.empty());
+         EXPECT_TRUE(Picture(60)->patternCells.empty());
+         const size_t shown = static_cast<size_t>(std::count_if(
+             g_PictureList.pictures.begin(), g_PictureList.pictures.end(),
+             [](const Game_Picture& p) { return !p.patternCells.empty(); }));
+         EXPECT_EQ(g_PictureImageCache.entries.size(), shown);
+         EXPECT_EQ(ReportsStartingWith(TranslateText(kImagesFull)), 60 - shown);
+       }},
       {"copies of a picture carrying a full queue",
        [] {
          ShowTextRange(1, 1, "a");
@@ -173,6 +204,20 @@ TEST_F(PictureStoreBudgetTest, EachStoreDrivenPastItsBudgetIsRefusedAndTheGameGo
     EXPECT_EQ(ReportCount(), reports) << LastLine();
     EXPECT_EQ(Picture(1)->textBlock.sourceText, "on");
   }
+}
+
+// Entries no picture shows leave room at once: one picture showing one file
+// under a new spelling at each step of a long frame holds the spelling it
+// shows, not one entry per spelling until the frame's end.
+TEST_F(PictureStoreBudgetTest, AFileShownUnderANewSpellingAtEachStepHoldsWhatIsShown) {
+  PutSpelledImage();
+  constexpr int32_t kSpellings = 200;
+  for (int32_t k = 0; k < kSpellings; ++k) Show(1, Spelling(k));
+  EXPECT_EQ(ReportCount(), 0u) << LastLine();
+  EXPECT_LE(g_PictureImageCache.entryBytes, kEntryBytes);
+  EXPECT_EQ(Picture(1)->fileName, Spelling(kSpellings - 1));
+  ASSERT_FALSE(Picture(1)->patternCells.empty());
+  EXPECT_EQ(gfxtest::ImagePixel(Picture(1)->patternCells[0], 1, 1) | kBlack, kRed);
 }
 
 // Queued operations that ran give their place back: a game that queues and
