@@ -3,6 +3,8 @@
 // the screen, save again, show again) shows the second screen.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "interpreter/command_dispatch.h"
 #include "platform/graphics.h"
 #include "tests/platform/graphics/graphics_test_util.h"
@@ -15,7 +17,7 @@ using scenario::Line;
 using scenario::kNeutralTint;
 namespace Code = EventCommandCode;
 
-constexpr int32_t kSaveScreenPng = 4;
+constexpr int32_t kCopyFile = 2, kSaveScreenPng = 4;
 constexpr int32_t kQuarter = 25;  // zoom in percent: the thumbnail is 80 x 60
 
 class RewrittenImageScenario : public scenario::ScenarioTest {
@@ -63,6 +65,69 @@ TEST_F(RewrittenImageScenario, ASavedScreenShownAgainAfterTheNextSaveShowsTheNew
   EXPECT_EQ(FramePixel(70, 5), gfxtest::kBlue);
   EXPECT_EQ(FramePixel(5, 5), gfxtest::kRed);
   EXPECT_EQ(FramePixel(200, 150), gfxtest::kBlue);
+}
+
+// A cut picture and a window-kind picture of files the game copies another
+// image over: each shows the new image in the shape its show gave it (the
+// cut's 40 x 30 centred on its place, the window's 120 x 60 box). Or, when
+// the window's file no longer decodes, the window is gone and the report
+// says why.
+TEST_F(RewrittenImageScenario, ACutAndAWindowPictureKeepTheirShapeThroughARewrite) {
+  constexpr int32_t kCutX = 100, kCutY = 100, kBoxX = 180, kBoxY = 150, kBoxWidth = 120, kBoxHeight = 60;
+  struct Case {
+    const char* what;
+    const char* windowFileAfter;
+    uint32_t windowColour;  // in the box once rewritten
+  } cases[] = {
+      {"both rewritten with an image", "Data/Picture/Blue.png", gfxtest::kBlue},
+      {"the window's file rewritten with bytes that are no image", "Data/Picture/Broken.png", gfxtest::kGreen},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    shellgame::GameSpec game = scenario::BasicGameRunningOnce({
+        Line(0, {Code::Picture, 0, 1, 0, 1, 1, 1, 255, 0, 0, 100, 0, 0, kNeutralTint}, {"Picture/Green.png"}),
+        Line(0, {Code::Picture, scenario::kCentre, 2, 0, 1, 1, 1, 255, kCutX, kCutY, 100, 0, 0, kNeutralTint},
+             {"<CUT/X0-40/Y0-30>Picture/Cut.png"}),
+        Line(0, {Code::Picture, scenario::kWindowKind, 3, 0, kBoxWidth, kBoxHeight, 1, 255, kBoxX, kBoxY, 100, 0, 0,
+                 kNeutralTint},
+             {"Picture/Window.png"}),
+        Line(0, {Code::Wait, 3}),
+        Line(0, {Code::FileOperation, kCopyFile}, {"Data/Picture/Blue.png", "Data/Picture/Cut.png"}),
+        Line(0, {Code::FileOperation, kCopyFile}, {c.windowFileAfter, "Data/Picture/Window.png"}),
+        Line(0, {Code::Wait, 3}),
+    });
+    ASSERT_TRUE(WriteGame(game));
+    for (const auto& [file, width, height, colour] :
+         {std::tuple{"Data/Picture/Green.png", scenario::kScreenWidth, scenario::kScreenHeight, gfxtest::kGreen},
+          std::tuple{"Data/Picture/Blue.png", scenario::kScreenWidth, scenario::kScreenHeight, gfxtest::kBlue},
+          std::tuple{"Data/Picture/Cut.png", 100, 100, gfxtest::kRed},
+          std::tuple{"Data/Picture/Window.png", 24, 24, gfxtest::kRed}}) {
+      const auto png = imagefiles::SolidPng(width, height, colour);
+      ASSERT_TRUE(WriteFile(file, std::string(png.begin(), png.end())));
+    }
+    ASSERT_TRUE(WriteFile("Data/Picture/Broken.png", "no image"));
+    // Whatever report a case brings is acknowledged.
+    WriteInput("60 tap Z
+80 tap Z
+100 tap Z
+");
+    const scenario::RunResult run = Run(140);
+    ASSERT_EQ(run.exitCode, 0) << run;
+    // The cut, centred on its place, and nothing of it beyond.
+    EXPECT_EQ(FramePixel(kCutX, kCutY), gfxtest::kBlue);
+    EXPECT_EQ(FramePixel(kCutX - 18, kCutY - 13), gfxtest::kBlue);
+    EXPECT_EQ(FramePixel(kCutX - 22, kCutY), gfxtest::kGreen);
+    EXPECT_EQ(FramePixel(kCutX, kCutY + 17), gfxtest::kGreen);
+    // The window's box, and nothing beyond it.
+    EXPECT_EQ(FramePixel(kBoxX + kBoxWidth / 2, kBoxY + kBoxHeight / 2), c.windowColour);
+    EXPECT_EQ(FramePixel(kBoxX + kBoxWidth - 2, kBoxY + kBoxHeight - 2), c.windowColour);
+    EXPECT_EQ(FramePixel(kBoxX - 3, kBoxY + kBoxHeight / 2), gfxtest::kGreen);
+    if (c.windowColour == gfxtest::kGreen) {
+      EXPECT_NE(ErrorLog().find("could not be made into an image"), std::string::npos) << ErrorLog();
+    } else {
+      EXPECT_FALSE(Exists("Game_ErrorLog.txt")) << ErrorLog();
+    }
+  }
 }
 
 }  // namespace
