@@ -216,6 +216,41 @@ TEST_F(RewrittenPictureFilesTest, AWriteOfAnotherFileLeavesThePicturesAsTheyAre)
   EXPECT_EQ(g_PictureList.Find(10)->patternCells, cells);
 }
 
+// The writer's replacement of a file reaches the pictures of it however
+// the write named the file: by the identity of the file it replaced (a path
+// through a linked folder), or by the path (a file another program had
+// replaced since its decode, no show in between).
+TEST_F(RewrittenPictureFilesTest, AWriteFindsTheDecodesOfTheFileItReplaced) {
+  const std::string file = folder_ + "/Data/Picture/quad.png";
+  const std::vector<uint8_t> fresh = imagefiles::SolidPng(kNewWidth, kNewHeight, gfxtest::kBlue);
+  struct Case {
+    const char* what;
+    std::function<void()> before;  // what happens before the write
+    std::string written;           // the path the writer is given
+  } cases[] = {
+      {"written through a linked folder",
+       [&] { fs::create_directory_symlink(folder_ + "/Data/Picture", folder_ + "/Data/Linked"); },
+       folder_ + "/Data/Linked/quad.png"},
+      {"over a file another program replaced since its decode",
+       [&] {
+         WriteBytes(file + ".new", imagefiles::SolidPng(kOldSide, kOldSide, gfxtest::kGreen));
+         fs::rename(file + ".new", file);
+       },
+       file},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ForgetPictures();
+    WriteBytes(file, imagefiles::SolidPng(kOldSide, kOldSide, gfxtest::kRed));
+    Show(10, "Picture/quad.png", 1, 1);
+    ASSERT_EQ(ShownBy(10).colour, gfxtest::kRed);
+    c.before();
+    ASSERT_EQ(WriteWholeFileAtomically(c.written, fresh.data(), fresh.size()), FileWriteResult::Ok);
+    EXPECT_EQ(ShownBy(10).imageWidth, kNewWidth);
+    EXPECT_EQ(ShownBy(10).colour, gfxtest::kBlue);
+  }
+}
+
 // Changed behind the writer's back: the next show of the file, under any
 // name or divisions, decodes it again, and the other pictures of the file
 // take the new image with it.
