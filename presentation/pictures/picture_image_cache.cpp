@@ -208,7 +208,11 @@ bool ForgetIfReplaced(const std::string& fileKey, const Game_Picture* beingShown
   Platform::FileStamp now = Platform::QueryResolvedFileStamp(fileKey);
   if (!now.exists) now = Platform::QueryFileStamp(file->second.path);
   if (!now.exists || now == file->second.stamp) return false;
-  ForgetDecodedFile(fileKey, beingShown);
+  // Mended: a show passes the key of its entry, which lies in the entries
+  // that ForgetDecodedFile erases; as they moved up, the key became the next
+  // entry's, and every entry after the changed file's was dropped and
+  // decoded again. The key is copied first.
+  ForgetDecodedFile(std::string(fileKey), beingShown);
   return true;
 }
 

@@ -4,6 +4,7 @@
 // of that file, with any name and divisions, shows the new image; a file
 // changed behind the writer's back is noticed by the next show.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -269,16 +270,17 @@ TEST_F(RewrittenPictureFilesTest, AShowNoticesAFileChangedSinceItWasDecoded) {
   // made again by a copy that restores its time often is: only the change
   // time tells. Written again until the system's clock has moved on.
   const auto timeRestored = [&] {
-    const Platform::FileStamp before = Platform::QueryFileStamp(file);
+    struct stat before {}, after {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
     const auto modified = fs::last_write_time(file);
-    Platform::FileStamp after;
     do {
       std::ofstream(file, std::ios::binary | std::ios::in | std::ios::out) << blue;
       fs::last_write_time(file, modified);
-      after = Platform::QueryFileStamp(file);
-    } while (after.changedNs == before.changedNs);
-    after.changedNs = before.changedNs;
-    EXPECT_EQ(after, before) << "the other stamps differ: the case tests nothing";
+      ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    } while (after.st_ctim.tv_sec == before.st_ctim.tv_sec && after.st_ctim.tv_nsec == before.st_ctim.tv_nsec);
+    EXPECT_TRUE(after.st_ino == before.st_ino && after.st_size == before.st_size &&
+                after.st_mtim.tv_sec == before.st_mtim.tv_sec && after.st_mtim.tv_nsec == before.st_mtim.tv_nsec)
+        << "the other stamps differ: the case tests nothing";
   };
   struct Case {
     const char* what;
@@ -404,6 +406,7 @@ TEST_F(RewrittenPictureFilesTest, EachOfManyFilesShownEveryFrameIsLookedAtInItsT
   }
   RunLines(shows);
   ASSERT_EQ(ShownBy(kFiles).colour, gfxtest::kRed);
+  const int32_t unchanged = g_PictureList.Find(kFiles / 2)->graphicHandle;
   for (int32_t k : {1, kFiles}) {
     WriteBytes(file(k) + ".new", imagefiles::SolidPng(kNewWidth, kNewHeight, gfxtest::kBlue));
     fs::rename(file(k) + ".new", file(k));
@@ -416,6 +419,8 @@ TEST_F(RewrittenPictureFilesTest, EachOfManyFilesShownEveryFrameIsLookedAtInItsT
   EXPECT_LE(frames, kMostFrames);
   EXPECT_EQ(ShownBy(1).imageWidth, kNewWidth);
   EXPECT_EQ(ShownBy(kFiles).imageWidth, kNewWidth);
+  // The files that did not change keep their decodes.
+  EXPECT_EQ(g_PictureList.Find(kFiles / 2)->graphicHandle, unchanged);
   EXPECT_EQ(ShownBy(kFiles / 2).colour, gfxtest::kRed);
 }
 

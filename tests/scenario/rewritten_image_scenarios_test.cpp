@@ -107,10 +107,7 @@ TEST_F(RewrittenImageScenario, ACutAndAWindowPictureKeepTheirShapeThroughARewrit
     }
     ASSERT_TRUE(WriteFile("Data/Picture/Broken.png", "no image"));
     // Whatever report a case brings is acknowledged.
-    WriteInput("60 tap Z
-80 tap Z
-100 tap Z
-");
+    WriteInput("60 tap Z\n80 tap Z\n100 tap Z\n");
     const scenario::RunResult run = Run(140);
     ASSERT_EQ(run.exitCode, 0) << run;
     // The cut, centred on its place, and nothing of it beyond.
