@@ -85,15 +85,16 @@ void RemoveStaleTemporaries(const std::string& target) {
   }
 }
 
-// Writes every byte; 0 or the errno of the failure.
-int WriteAll(int fd, const uint8_t* bytes, size_t length, bool honourFault) {
+// Writes every byte; 0 or the errno of the failure. before: the bytes of
+// the file written already (a fault counts from the file's start).
+int WriteAll(int fd, const uint8_t* bytes, size_t length, bool honourFault, uint64_t before = 0) {
   size_t written = 0;
   while (written < length) {
     size_t chunk = length - written < kWriteChunk ? length - written : kWriteChunk;
     if (honourFault && g_writeFaultAfter >= 0) {
       const uint64_t allowed = static_cast<uint64_t>(g_writeFaultAfter);
-      if (written >= allowed) return ENOSPC;
-      if (written + chunk > allowed) chunk = static_cast<size_t>(allowed - written);
+      if (before + written >= allowed) return ENOSPC;
+      if (before + written + chunk > allowed) chunk = static_cast<size_t>(allowed - before - written);
     }
     const ssize_t done = ::write(fd, bytes + written, chunk);
     if (done < 0) {
@@ -104,6 +105,23 @@ int WriteAll(int fd, const uint8_t* bytes, size_t length, bool honourFault) {
     written += static_cast<size_t>(done);
   }
   return 0;
+}
+
+// What WritePieces returns when the source failed (errno values are positive).
+constexpr int kSourceFailure = -1;
+
+// Writes every piece of source; 0, the errno of a failed write, or
+// kSourceFailure.
+int WritePieces(int fd, const FilePieceSource& source) {
+  uint64_t written = 0;
+  for (;;) {
+    const uint8_t* piece = nullptr;
+    const int64_t count = source(&piece);
+    if (count < 0) return kSourceFailure;
+    if (count == 0) return 0;
+    if (const int error = WriteAll(fd, piece, static_cast<size_t>(count), true, written); error != 0) return error;
+    written += static_cast<uint64_t>(count);
+  }
 }
 
 // Makes the rename itself durable; a folder that cannot be flushed (some
@@ -120,7 +138,7 @@ void FlushFolder(const std::string& folder) {
 FileChangeAccess& FileChanges() { return *g_fileChanges; }
 void SetFileChangeAccess(FileChangeAccess* access) { g_fileChanges = access ? access : &g_noListener; }
 
-FileWriteResult WriteWholeFileAtomically(const std::string& path, const uint8_t* bytes, size_t length) {
+FileWriteResult WriteFileAtomicallyInPieces(const std::string& path, uint64_t length, const FilePieceSource& source) {
   const std::string target = Platform::ResolvePathForCreate(path);
   if (target.empty() || target.back() == '/') return FileWriteResult::CannotOpen;
   if (!MayReplace(target)) return FileWriteResult::CannotOpen;
@@ -135,7 +153,8 @@ FileWriteResult WriteWholeFileAtomically(const std::string& path, const uint8_t*
   const int fd = CreateTemporary(target, &temporary);
   if (fd < 0) return FileWriteResult::CannotOpen;
   FileWriteResult result = FileWriteResult::Ok;
-  if (const int error = WriteAll(fd, bytes, length, true); error != 0) result = FailureOf(error);
+  if (const int error = WritePieces(fd, source); error != 0)
+    result = error == kSourceFailure ? FileWriteResult::SourceFailed : FailureOf(error);
   if (result == FileWriteResult::Ok && ::fsync(fd) != 0) result = FailureOf(errno);
   if (::close(fd) != 0 && result == FileWriteResult::Ok) result = FailureOf(errno);
   // The target is looked at again just before the rename: a link planted
@@ -155,6 +174,16 @@ FileWriteResult WriteWholeFileAtomically(const std::string& path, const uint8_t*
   Platform::InvalidateFolderCache();
   if (result == FileWriteResult::Ok) FileChanges().FileReplaced(target, replaced);
   return result;
+}
+
+FileWriteResult WriteWholeFileAtomically(const std::string& path, const uint8_t* bytes, size_t length) {
+  bool given = false;
+  return WriteFileAtomicallyInPieces(path, length, [&](const uint8_t** piece) -> int64_t {
+    if (given) return 0;
+    given = true;
+    *piece = bytes;
+    return static_cast<int64_t>(length);
+  });
 }
 
 FileWriteResult WriteWholeFileAtomically(const std::string& path, const std::string& bytes) {

@@ -6,12 +6,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/files.h"
 
-// How writing a whole file went.
-enum class FileWriteResult { Ok, NoSpace, CannotOpen, WriteFailed };
+// How writing a whole file went. SourceFailed: the source of a write in
+// pieces failed or asked to stop.
+enum class FileWriteResult { Ok, NoSpace, CannotOpen, WriteFailed, SourceFailed };
 
 // Writes bytes to path as one piece without ever exposing a partial file:
 // a temporary file in the same folder, made new (never an existing name,
@@ -24,6 +26,17 @@ enum class FileWriteResult { Ok, NoSpace, CannotOpen, WriteFailed };
 // limit) filled up while writing.
 FileWriteResult WriteWholeFileAtomically(const std::string& path, const uint8_t* bytes, size_t length);
 FileWriteResult WriteWholeFileAtomically(const std::string& path, const std::string& bytes);
+
+// The next piece of a file written in pieces: points *piece at its bytes
+// (valid until the next call) and returns their count; 0 at the end, a
+// negative count when the source failed or the write is to stop.
+using FilePieceSource = std::function<int64_t(const uint8_t** piece)>;
+// As WriteWholeFileAtomically, with the bytes taken piece by piece (a copy
+// of a file larger than memory): the file at path is replaced only once the
+// source reached its end. A source that fails or stops leaves no temporary
+// file and the old file as it was (SourceFailed). length: the size
+// expected, for the free-space check.
+FileWriteResult WriteFileAtomicallyInPieces(const std::string& path, uint64_t length, const FilePieceSource& source);
 
 // Whom the writer tells that it replaced a whole file (the file that was
 // written, resolved as written, and the file that lay there just before the

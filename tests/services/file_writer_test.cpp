@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "services/file_writer.h"
 
@@ -166,6 +167,47 @@ TEST_F(FileWriterTest, AppendsGrowTheFileAndRemovingTakesALinkNotItsTarget) {
   EXPECT_TRUE(RemoveFileOrLink(log));
   EXPECT_FALSE(fs::is_symlink(log));
   EXPECT_EQ(ReadWholeFile(victim), "kept");
+}
+
+// A file written in pieces (a copy of a file larger than memory): the old
+// file stays whole until the source ends, a source that fails or stops
+// leaves it and no temporary file, and a disk that fills counts the bytes
+// of every piece before.
+TEST_F(FileWriterTest, AWriteInPiecesReplacesTheFileOnlyOnceTheSourceEnds) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> pieces;
+    bool sourceFailsAtTheEnd;
+    int64_t faultAfter;
+    FileWriteResult expected;
+  };
+  const Case cases[] = {
+      {"three pieces", {"ab", "cde", "f"}, false, -1, FileWriteResult::Ok},
+      {"no piece at all", {}, false, -1, FileWriteResult::Ok},
+      {"a source that fails after two pieces", {"ab", "cde"}, true, -1, FileWriteResult::SourceFailed},
+      {"a disk that fills in the third piece of three bytes", {"abc", "def", "ghi"}, false, 7, FileWriteResult::NoSpace},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetFileWriteFaultForTesting(c.faultAfter);
+    size_t next = 0;
+    bool oldWholeMeanwhile = true;
+    std::string whole;
+    const FileWriteResult result = WriteFileAtomicallyInPieces(target_, 0, [&](const uint8_t** piece) -> int64_t {
+      oldWholeMeanwhile = oldWholeMeanwhile && ReadWholeFile(target_) == kOld;
+      if (next == c.pieces.size()) return c.sourceFailsAtTheEnd ? -1 : 0;
+      const std::string& bytes = c.pieces[next++];
+      whole += bytes;
+      *piece = reinterpret_cast<const uint8_t*>(bytes.data());
+      return static_cast<int64_t>(bytes.size());
+    });
+    SetFileWriteFaultForTesting(-1);
+    EXPECT_EQ(result, c.expected);
+    EXPECT_TRUE(oldWholeMeanwhile);
+    EXPECT_EQ(ReadWholeFile(target_), result == FileWriteResult::Ok ? whole : std::string(kOld));
+    EXPECT_EQ(StrayEntries(), 0);
+    std::ofstream(target_, std::ios::binary) << kOld;
+  }
 }
 
 }  // namespace
