@@ -387,8 +387,10 @@ int32_t EventContext::FindCharacterId(int32_t valueId) {
   return MapWorld().HasCharacter(v) ? v : kNoCharacter;
 }
 
-std::string EventContext::ExpandText(const std::string& text) const {
-  return ExpandControlCodes(text, ExpansionWhere());
+std::string EventContext::ExpandText(const std::string& text, bool* stopped) const {
+  ExpansionOptions options;
+  options.stopped = stopped;
+  return ExpandControlCodes(text, ExpansionWhere(), options);
 }
 
 std::string EventContext::ExpandValueCodes(const std::string& text) const {

@@ -160,8 +160,9 @@ class EventContext : public EventContextFields {
   // Where this context's texts read "\self[" and "\cself[" from.
   ExpansionSource ExpansionWhere() const { return ExpansionSource{mapEventId, commonEventId, mapIdAtStart}; }
   // Control-code expansion of an event text with this context's ids (full
-  // expansion; the first-line "@" form is left alone).
-  std::string ExpandText(const std::string& text) const;
+  // expansion; the first-line "@" form is left alone). stopped, when given,
+  // is set when the expansion stopped before its end (ExpansionOptions).
+  std::string ExpandText(const std::string& text, bool* stopped = nullptr) const;
   // Only the value codes of a text expanded, the rest kept as written: the
   // names and paths that file, system and download commands take.
   std::string ExpandValueCodes(const std::string& text) const;

@@ -13,6 +13,7 @@
 #include "presentation/sound_manager.h"
 #include "presentation/system_state.h"
 #include "presentation/text/font_cache.h"
+#include "presentation/windows/window_text.h"
 #include "services/file_writer.h"
 
 namespace {
@@ -48,7 +49,7 @@ class RuntimeStatePresentationAccess : public PresentationAccess {
   void SetSpeed(int32_t kind, int32_t percent) override { g_SoundManager.SetSpeed(kind, percent); }
   void ClearFontCache() override { g_FontCache.Clear(); }
   void SetFontFace(int32_t slot, const std::string& name) override { g_FontCache.SetFace(slot, name); }
-  int64_t HeldStringBytes() override { return HeldPictureStringBytes(); }
+  int64_t HeldStringBytes() override { return HeldPictureStringBytes() + HeldWindowStringBytes(); }
 };
 RuntimeStatePresentationAccess g_access;
 

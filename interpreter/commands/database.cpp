@@ -246,7 +246,10 @@ void WriteCell(EventContext& context, const EventCommandLine& line, int32_t flag
     }
     text = context.GetString(held);
   } else if (kind == kText) {
-    text = context.ExpandText(StringArg(line, 0));
+    // A text whose expansion stopped (at the budget of one string) is not stored.
+    bool stopped = false;
+    text = context.ExpandText(StringArg(line, 0), &stopped);
+    if (stopped) return;
   } else {
     return;
   }
@@ -271,7 +274,9 @@ void ReadNameInto(EventContext& context, int32_t target, int32_t op, const std::
     Report(FormatCatalogText(TranslateText(errorKey), target), DescribeErrorLocation(), "");
     return;
   }
-  const std::string text = context.ExpandText(name);
+  bool stopped = false;
+  const std::string text = context.ExpandText(name, &stopped);
+  if (stopped) return;
   if (op == kAssign) context.SetString(target, text);
   if (op == kAppend) context.SetString(target, context.GetString(target) + text);
 }
@@ -358,7 +363,9 @@ void ReadFromDatabase(EventContext& context, const EventCommandLine& line, int32
              DescribeErrorLocation(), "");
       return;
     }
-    const std::string text = context.ExpandText(context.GetString(id));
+    bool stopped = false;
+    const std::string text = context.ExpandText(context.GetString(id), &stopped);
+    if (stopped) return;
     if (op == kAssign) context.SetString(target, text);
     if (op == kAppend) context.SetString(target, context.GetString(target) + text);
     return;

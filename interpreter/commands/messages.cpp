@@ -2,14 +2,17 @@
 // with the context that waits for the windows, choices with their result
 // slot, and the forced closing of both windows.
 #include <algorithm>
+#include <array>
 
 #include "gamedata/runtime_state.h"
+#include "gamedata/string_budget.h"
 #include "interpreter/command_dispatch.h"
 #include "interpreter/commands/command_families.h"
 #include "interpreter/event_context.h"
 #include "presentation/system_state.h"
 #include "presentation/text/text_expansion.h"
 #include "presentation/windows/message_window.h"
+#include "presentation/windows/window_text.h"
 #include "services/game_ini.h"
 #include "services/path_utils.h"
 #include "services/text/escaped_text.h"
@@ -37,15 +40,25 @@ bool BeginMessageOrChoice(EventContext& context, const EventCommandLine& line) {
   state.choiceCount = Field(word, 0, 4);
   for (std::string& row : state.choiceRowTexts) row.clear();
   state.pendingChoiceText.clear();
-  bool anyVisible = false;
   // The window has 10 rows: strings beyond them used to overrun the row
   // texts and are ignored.
   const size_t rows = std::min(line.strings.size(), static_cast<size_t>(kMaxChoiceRows));
+  std::array<std::string, kMaxChoiceRows> texts;
+  size_t pendingBytes = 0;
   for (size_t k = 0; k < rows; ++k) {
-    const std::string text = context.ExpandText(line.strings[k]);
-    state.pendingChoiceText += text + "\n";
-    state.choiceRowTexts[k] = text;
-    anyVisible = anyVisible || !text.empty();
+    texts[k] = context.ExpandText(line.strings[k]);
+    pendingBytes += texts[k].size() + 1;
+  }
+  // The rows join the strings' budget while they are shown; rows past it
+  // are not shown (the choice ends as one without visible rows). The rows
+  // given up above leave the budget's count high until its next count.
+  bool anyVisible = false;
+  if (MayHoldStringBytes(0, static_cast<size_t>(kShownTextCopies) * pendingBytes)) {
+    for (size_t k = 0; k < rows; ++k) {
+      state.pendingChoiceText += texts[k] + "\n";
+      anyVisible = anyVisible || !texts[k].empty();
+      state.choiceRowTexts[k] = std::move(texts[k]);
+    }
   }
   context.waitMessage = 1;
   state.choiceCancelCode = Field(word, 4, 4) - kChoiceResultOffset;
@@ -70,8 +83,16 @@ bool ExecMessage(EventContext& context, const EventCommandLine& line) {
   options.prefix = record.messageTextSettings[0];
   options.suffix = record.messageTextSettings[1];
   options.atLine = true;
+  bool stopped = false;
+  options.stopped = &stopped;
   std::string text = ExpandControlCodes(StringArg(line, 0), context.ExpansionWhere(), options);
+  // A text whose expansion stopped (at the budget of one string) is not
+  // shown, and neither is one that the strings' budget cannot hold while
+  // it is shown; the event goes on.
+  if (stopped) return true;
   if (text.empty()) text = " ";
+  if (!MayHoldStringBytes(state.lastMessageText.size(), static_cast<size_t>(kShownTextCopies) * text.size()))
+    return true;
   SetPendingMessage(context, text);
   // The window's own reports (a missing inline image) name this line.
   if (g_MessageWindow) {

@@ -152,9 +152,15 @@ bool ExecPicture(EventContext& context, const EventCommandLine& line) {
                            value(kArgY), value(kArgPattern), value(kArgOpacity), flags, frames, zoomX, zoomY,
                            value(kArgAngle), anchor, tint, delay, relative, false);
       } else if (kind == kKindText) {
-        ShowTextPictureRange(range.first, range.last, ExpandControlCodes(StringArg(line, 0), where), value(kArgX),
-                             value(kArgY), value(kArgPattern), value(kArgOpacity), flags, frames, zoomX, zoomY,
-                             value(kArgAngle), anchor, tint, delay, relative);
+        // A text whose expansion stopped (at the budget of one string) shows nothing.
+        bool stopped = false;
+        ExpansionOptions expansion;
+        expansion.stopped = &stopped;
+        std::string text = ExpandControlCodes(StringArg(line, 0), where, expansion);
+        if (!stopped)
+          ShowTextPictureRange(range.first, range.last, std::move(text), value(kArgX), value(kArgY),
+                               value(kArgPattern), value(kArgOpacity), flags, frames, zoomX, zoomY, value(kArgAngle),
+                               anchor, tint, delay, relative);
       } else if (kind == kKindWindow || kind == kKindWindowByVariable) {
         const std::string source = kind == kKindWindow ? StringArg(line, 0)
                                                        : MarkersToEscapeText(context.GetString(Arg(line, kArgSourceVariable)));

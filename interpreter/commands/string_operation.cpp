@@ -335,17 +335,21 @@ bool ExecStringOperation(EventContext& context, const EventCommandLine& line) {
   const SourceRef sourceRef{Field(flags, StringFlag::SourceShift, StringFlag::SourceBits), Arg(line, 3)};
   const int32_t target = IdArg(context, line, 1, Flag(flags, StringFlag::TargetIndirect));
 
+  // An expansion that stopped (at the budget of one string, or for a
+  // close) ends the line: the target keeps what it held.
+  bool stopped = false;
   // Appending to a text costs what it adds: the target grows in place
   // (appending a text to itself took minutes once it was megabytes long).
   if ((op == StringOp::Append || op == StringOp::AppendAlias) && sourceRef.kind != StringSource::TextInput &&
       !IsNumericVariableId(target)) {
     std::string source;
     if (sourceRef.kind == StringSource::Literal)
-      source = context.ExpandText(StringArg(line, 0));
+      source = context.ExpandText(StringArg(line, 0), &stopped);
     else if (sourceRef.kind == StringSource::StringId || sourceRef.kind == StringSource::IndirectStringId)
       source = context.GetString(SourceId(context, sourceRef, false));
     CountWork(source.size());
-    context.AppendString(target, context.ExpandText(source));
+    if (!stopped) source = context.ExpandText(source, &stopped);
+    if (!stopped) context.AppendString(target, source);
     return true;
   }
 
@@ -353,7 +357,8 @@ bool ExecStringOperation(EventContext& context, const EventCommandLine& line) {
   std::string source;
   switch (sourceRef.kind) {
     case StringSource::Literal:
-      source = context.ExpandText(StringArg(line, 0));
+      source = context.ExpandText(StringArg(line, 0), &stopped);
+      if (stopped) return true;
       break;
     case StringSource::StringId:
     case StringSource::IndirectStringId:
@@ -409,8 +414,9 @@ bool ExecStringOperation(EventContext& context, const EventCommandLine& line) {
         // The result stops one byte past the string budget: the store cuts
         // it there anyway, and a doubling replacement would otherwise build
         // gigabytes first.
-        cur = ReplaceEscaped(cur, source, context.ExpandText(StringArg(line, 1)),
-                             static_cast<size_t>(Budgets().stringBytes) + 1);
+        const std::string replacement = context.ExpandText(StringArg(line, 1), &stopped);
+        if (stopped) return true;
+        cur = ReplaceEscaped(cur, source, replacement, static_cast<size_t>(Budgets().stringBytes) + 1);
       } else {
         const std::string needle = WithoutCr(source);
         const int32_t pos = FindInEscapedText(cur, needle, 0);
@@ -445,7 +451,8 @@ bool ExecStringOperation(EventContext& context, const EventCommandLine& line) {
   }
 
   std::string result = std::move(cur);
-  result += context.ExpandText(source);
+  if (!stopped) result += context.ExpandText(source, &stopped);
+  if (stopped) return true;
   if (IsNumericVariableId(target)) {
     context.SetNumber(target, LeadingInteger(result));
   } else {

@@ -105,7 +105,10 @@ void AssignText(EventContext& context, const EventCommandLine& line, int32_t fla
     const std::string right = context.GetString(b);
     if (right != kErrorText) text += right;
   }
-  text = context.ExpandText(text);
+  // A text whose expansion stopped (at the budget of one string) is not stored.
+  bool stopped = false;
+  text = context.ExpandText(text, &stopped);
+  if (stopped) return;
   if (Field(flags, AssignShift, 4) == VariableAssignOp::Add) text = context.GetString(target) + text;
   context.SetString(target, text);
 }

@@ -16,6 +16,7 @@
 #include "services/end_look.h"
 #include "services/error_report.h"
 #include "services/game_globals.h"
+#include "services/resource_budgets.h"
 #include "services/text/control_codes.h"
 #include "services/text/text_utils.h"
 
@@ -247,13 +248,26 @@ class ExpansionText {
   std::vector<size_t> colons_, closes_;  // places counted from the buffer's end, ascending
 };
 
+// Mended: a line of forty "\s[0]" with a string of 32 MB expanded to 1.3 GB
+// before any budget saw it (the store then cut it silently; a hundred ended
+// the game out of memory), and a close waited for it. The text now never
+// grows past the budget of one string: the expander stops before the
+// replacement that would take it there. What it writes counts as work, and
+// a close stops it too.
 class Expander {
  public:
-  Expander(ExpansionText& text, const ExpansionSource& source) : text_(text), source_(source) {}
+  Expander(ExpansionText& text, const ExpansionSource& source)
+      : text_(text), source_(source), budget_(static_cast<size_t>(Budgets().stringBytes)) {}
 
   // Handles one code at its position; returns true when an inserted database
   // text asks for a second pass.
   bool Handle(ControlCode code, size_t pos);
+  // No code may be handled any more: the budget was met, or the program is
+  // ending.
+  bool Stopped() const { return stopped_; }
+  bool MetTheBudget() const { return metTheBudget_; }
+  // The bytes the text would have had with the replacement refused.
+  size_t RefusedBytes() const { return refusedBytes_; }
 
  private:
   // The leading integer of the text from offset from up to end.
@@ -261,7 +275,22 @@ class Expander {
     if (from >= text_.size() || end <= from) return 0;
     return text_.NumberAt(from, end);
   }
-  void Replace(size_t pos, size_t last, const std::string& with) { text_.Replace(pos, last, with); }
+  void Replace(size_t pos, size_t last, const std::string& with) {
+    const size_t size = text_.size();
+    const size_t end = std::min(last + 1, size);
+    const size_t replaced = end > pos ? end - pos : 0;
+    if (size - replaced + with.size() > budget_) {
+      metTheBudget_ = stopped_ = true;
+      refusedBytes_ = size - replaced + with.size();
+      return;
+    }
+    text_.Replace(pos, last, with);
+    if (EndRequestedDuringWork(with.size() + replaced)) stopped_ = true;
+  }
+  void EraseOne(size_t pos) {
+    text_.EraseOne(pos);
+    if (EndRequestedDuringWork(1)) stopped_ = true;
+  }
   void ReportMissingBracket(ControlCode code) const {
     if (const char* message = MissingBracketMessage(code))
       ShowErrorBox(true, TranslateText(message), DescribeErrorLocation(), "");
@@ -272,6 +301,10 @@ class Expander {
 
   ExpansionText& text_;
   const ExpansionSource& source_;
+  const size_t budget_;
+  bool stopped_ = false;
+  bool metTheBudget_ = false;
+  size_t refusedBytes_ = 0;
 };
 
 std::string Expander::ValueText(ControlCode code, int32_t n) const {
@@ -281,7 +314,8 @@ std::string Expander::ValueText(ControlCode code, int32_t n) const {
     case ControlCode::Variable: return IntToText(g_Variables.GetNumber(Wrap(int64_t{kNormalVariableBase} + n)));
     case ControlCode::StringVariable: {
       std::string s = g_Variables.GetString(Wrap(int64_t{kStringVariableBase} + n));
-      return s.substr(0, s.find('\0'));
+      s.resize(std::min(s.size(), s.find('\0')));  // in place: a value of megabytes is not copied again
+      return s;
     }
     case ControlCode::SelfVariable:
       g_Variables.selectedMapId = source_.mapId;
@@ -380,7 +414,7 @@ bool Expander::Handle(ControlCode code, size_t pos) {
   switch (code) {
     case C::EscapedBackslash: Replace(pos, pos + 1, kLiteralBackslashMarker); return false;
     case C::OtherEscape: Replace(pos, pos, kLiteralBackslashMarker); return false;
-    case C::LineBreak: text_.EraseOne(pos); return false;
+    case C::LineBreak: EraseOne(pos); return false;
     case C::UserDbCell: case C::ChangeableDbCell: case C::SystemDbCell: return HandleDatabase(code, pos);
     default: break;
   }
@@ -412,6 +446,18 @@ bool MayHoldCodes(const std::string& text) {
   for (const char c : {'\\', '\r', '<'})
     if (std::memchr(text.data(), c, text.size()) != nullptr) return true;
   return false;
+}
+
+// The expansion stopped: the caller gets an empty text and the flag; a text
+// that would pass the budget is reported once.
+std::string StoppedExpansion(bool metTheBudget, size_t size, const ExpansionOptions& options) {
+  if (options.stopped) *options.stopped = true;
+  if (metTheBudget)
+    ShowErrorBox(true, TranslateText("展開後の文字列が上限を超えるため、展開を中止しました"),
+                 FormatText(TranslateText("上限 %lld バイト / 展開途中 %lld バイト"),
+                            static_cast<long long>(Budgets().stringBytes), static_cast<long long>(size)),
+                 DescribeErrorLocation());
+  return {};
 }
 
 // The carriage returns at the given positions (ascending) removed in one
@@ -448,6 +494,7 @@ std::string ExpandControlCodes(std::string text, const ExpansionSource& source, 
   }
   if (options.wrap) text = options.prefix + text + options.suffix;
   CountWork(text.size());
+  if (static_cast<int64_t>(text.size()) > Budgets().stringBytes) return StoppedExpansion(true, text.size(), options);
   if (!MayHoldCodes(text)) return text;
 
   // The codes are handled from the last to the first a part at a time: one
@@ -493,6 +540,7 @@ std::string ExpandControlCodes(std::string text, const ExpansionSource& source, 
       for (size_t k = codes.size(); k-- > 0;) {
         working.MoveTo(positions[k]);
         if (expander.Handle(codes[k], positions[k])) passes = 2;
+        if (expander.Stopped()) return StoppedExpansion(expander.MetTheBudget(), expander.RefusedBytes(), options);
       }
     }
     working.Finish();

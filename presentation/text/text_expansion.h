@@ -21,11 +21,18 @@ struct ExpansionOptions {
   std::string prefix, suffix;
   // A first line "@" and digits is taken into system variable 0 and removed.
   bool atLine = false;
+  // Set when the expansion stopped before its end: its text would have
+  // passed the budget of one string (reported once), or the program was
+  // asked to end. The text given back is then empty, and a caller that
+  // stores it keeps what it held.
+  bool* stopped = nullptr;
 };
 
 // Variables, strings, system values, database cells and picture texts are
 // read through the variable store, the databases and the picture list;
-// problems are reported through the error box and expansion goes on.
+// problems are reported through the error box and expansion goes on. The
+// text never grows past the budget of one string (Budgets().stringBytes):
+// the expansion stops before a value would take it there.
 std::string ExpandControlCodes(std::string text, const ExpansionSource& source, const ExpansionOptions& options);
 
 // Full expansion without wrap or "@" line.

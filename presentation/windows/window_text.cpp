@@ -2,6 +2,20 @@
 // drawing at the natural size, and the rows of a choice.
 #include "presentation/windows/window_text.h"
 
+#include "gamedata/runtime_state.h"
+#include "presentation/windows/choice_window.h"
+#include "presentation/windows/message_window.h"
+
+int64_t HeldWindowStringBytes() {
+  const RuntimeState& state = g_RuntimeState;
+  size_t bytes = state.pendingMessageText.size() + state.lastMessageText.size() + state.pendingChoiceText.size();
+  for (const std::string& row : state.choiceRowTexts) bytes += row.size();
+  for (const TextBlock* block : {g_MessageWindow ? &g_MessageWindow->textBlock : nullptr,
+                                 g_ChoiceWindow ? &g_ChoiceWindow->textBlock : nullptr})
+    if (block) bytes += block->sourceText.size() + block->restartedSource.size();
+  return static_cast<int64_t>(bytes);
+}
+
 void TakeWindowText(TextBlock& block, const std::string& text) {
   block.restartedSource.clear();
   block.sourceText = text;

@@ -20,6 +20,16 @@ void ClearWindowText(TextBlock& block);
 void LayOutWindowText(TextBlock& block);
 void DrawWindowText(TextBlock& block);
 
+// Copies of a message or choice text held while it is shown: the pending
+// text (a choice: its row text), the window's text and its restart copy, and
+// the kept last message (a choice: the pending choice text).
+inline constexpr int64_t kShownTextCopies = 4;
+// Bytes of the message and choice texts held now, every copy counted. They
+// count in the strings' total budget (MayHoldStringBytes): a message of
+// 64 MB in a loop of messages otherwise held a quarter of a gigabyte more
+// than any budget knew.
+int64_t HeldWindowStringBytes();
+
 // Choice rows: row i is laid-out line i. Only the rows of the choice have
 // heights (a row without text has 0 and cannot be selected); a row text that
 // breaks leaves lines past the rows with tops and widths only.
