@@ -1,8 +1,6 @@
 // File operation command: screen saves, folders, copying and deleting files
 // inside the game's folders, and the frame loop's extra wait.
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 #include <vector>
 
@@ -12,6 +10,7 @@
 #include "interpreter/command_dispatch.h"
 #include "interpreter/commands/command_families.h"
 #include "interpreter/event_context.h"
+#include "interpreter/file_copy.h"
 #include "interpreter/program_control.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
@@ -47,16 +46,6 @@ bool ResolveCommandPath(const std::string& text, EventPath* path, bool folder = 
   if (ResolveEventPath(p, GetExeFolder(), g_BasicGameData.GameTitle(), path)) return true;
   ReportPathOutsideGame(text);
   return false;
-}
-
-// The whole of a regular file (never a folder or a device).
-bool ReadRegularFile(const std::string& path, std::string* bytes) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
 }
 
 void MakeFoldersAbove(const EventPath& path) {
@@ -103,17 +92,16 @@ void CopyFileCommand(EventContext& context, const EventCommandLine& line) {
   EventPath source, target;
   if (!ResolveCommandPath(sourceText, &source) || !ResolveCommandPath(targetText, &target)) return;
   MakeFoldersAbove(target);
-  std::string bytes;
-  int32_t error = 0;
-  FileWriteResult result = FileWriteResult::CannotOpen;
   EventPath made;
-  if (ReadRegularFile(source.full, &bytes) && ResolveUnderFolder(target.base, target.relative, &made))
-    result = WriteWholeFileAtomically(made.full, bytes);
-  else
-    error = kErrorFileNotFound;
+  const FileCopyResult result = ResolveUnderFolder(target.base, target.relative, &made)
+                                    ? CopyFileInPieces(source.full, made.full)
+                                    : FileCopyResult::SourceMissing;
   Platform::InvalidateFolderCache();
-  if (result == FileWriteResult::Ok) return;
-  if (error == 0) error = result == FileWriteResult::NoSpace ? kErrorDiskFull : kErrorAccessDenied;
+  // A copy stopped by a close is not a failure the game is told of.
+  if (result == FileCopyResult::Copied || result == FileCopyResult::Stopped) return;
+  const int32_t error = result == FileCopyResult::SourceMissing ? kErrorFileNotFound
+                        : result == FileCopyResult::NoSpace     ? kErrorDiskFull
+                                                                : kErrorAccessDenied;
   ShowErrorBox(true, TranslateText("ファイルのコピーに失敗しました。"),
                sourceText + " => " + targetText + "   / Error " + std::to_string(error), DescribeErrorLocation());
 }

@@ -1,7 +1,5 @@
 // System command, restarting the game and stopping the foreground event.
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 #include <vector>
 
@@ -10,6 +8,7 @@
 #include "interpreter/command_dispatch.h"
 #include "interpreter/commands/command_families.h"
 #include "interpreter/event_context.h"
+#include "interpreter/file_copy.h"
 #include "interpreter/program_control.h"
 #include "mapworld/drawing/tile_map_renderer.h"
 #include "platform/files.h"
@@ -77,15 +76,11 @@ void CopyOneFile(const std::string& text) {
   const std::string sourceText = text.substr(0, at), targetText = text.substr(at + 2);
   EventPath source, target;
   if (!ResolveSystemPath(sourceText, &source) || !ResolveSystemPath(targetText, &target)) return;
-  std::error_code ec;
-  bool copied = false;
-  if (std::filesystem::is_regular_file(source.full, ec)) {
-    std::ifstream in(source.full, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    copied = !in.bad() && WriteWholeFileAtomically(target.full, bytes) == FileWriteResult::Ok;
-  }
+  const FileCopyResult result = CopyFileInPieces(source.full, target.full);
   Platform::InvalidateFolderCache();
-  if (!copied) ReportInTestPlay(TranslateText("ファイルのコピーに失敗しました。"), text);
+  // A copy stopped by a close is not a failure the game is told of.
+  if (result != FileCopyResult::Copied && result != FileCopyResult::Stopped)
+    ReportInTestPlay(TranslateText("ファイルのコピーに失敗しました。"), text);
 }
 
 // "file=>n,x,y/frames,period": each number is the leading integer of what is
