@@ -14,13 +14,16 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/host/headless.h"
 #include "mapworld/characters/game_player.h"
 #include "platform/window.h"
 #include "presentation/picture_list.h"
 #include "services/end_look.h"
+#include "services/path_utils.h"
 #include "gamedata/basic_game_data.h"
 #include "gamedata/database/database.h"
 #include "gamedata/event_command.h"
@@ -81,6 +84,10 @@ TEST_F(TextOperationBoundsTest, HostileTextLinesEndWithTheirResults) {
        "ab", "", longMarker},
       {"removals of a long needle that meet", 8, std::string(kMegabyte, 'a') + Repeat("bcd", kMegabyte), "abcd", "",
        ""},
+      // Three copies of 32 MB pass the budget of one string: the expansion
+      // stops there (it built 1.3 GB for forty), and the text stays.
+      {"set to three copies of a text of 32 MB", 0, std::string(32 * kMegabyte, 'a'), Repeat("\\s[0]", 3), "",
+       std::string(32 * kMegabyte, 'a')},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -246,6 +253,59 @@ TEST_F(EndDuringALongLineTest, AnEndSignalIsSeenRightAfterALineThatCopiedMegabyt
   ExpectTheFrameEndedForTheShutdown();
   EXPECT_EQ(Text(0).size(), 16 * kMegabyte);
 }
+
+// An expansion that builds megabytes (forty copies of a string of 1 MB)
+// counts what it writes: it stops within about a megabyte of it, and the
+// line keeps the target as it was.
+TEST_F(EndDuringALongLineTest, AnEndSignalStopsAnExpansion) {
+  SetText(0, std::string(kMegabyte, 'a'));
+  SetText(1, "kept");
+  RunAroundTheSignal({EventCommandCode::StringOperation, kStr0 + 1, BoundsOp(0), 0}, {Repeat("\\s[0]", 40)});
+  ExpectTheFrameEndedForTheShutdown();
+  EXPECT_TRUE(RecordedErrorReports().empty());
+  EXPECT_EQ(Text(1), "kept");
+}
+
+// A copy of a file of 64 MB, by the file command and by the system
+// command: it stops between two pieces, the old target stays whole and no
+// temporary file is left.
+class EndDuringACopyTest : public EndDuringALongLineTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    EndDuringALongLineTest::SetUp();
+    SetExeFolder(folder_ + "/");
+    g_ExeFolder = GetExeFolder();  // as the start sets it
+  }
+  void TearDown() override {
+    SetExeFolder("");
+    EndDuringALongLineTest::TearDown();
+  }
+};
+
+TEST_P(EndDuringACopyTest, AnEndSignalStopsTheCopyBetweenPieces) {
+  constexpr int32_t kFileCopy = 2, kSystemCopy = 18;
+  std::filesystem::create_directories(folder_ + "/copy");
+  std::ofstream(folder_ + "/copy/big.dat", std::ios::binary) << std::string(64 * kMegabyte, 'c');
+  std::ofstream(folder_ + "/copy/target.dat", std::ios::binary) << "old target";
+  if (GetParam())
+    RunAroundTheSignal({EventCommandCode::FileOperation, kFileCopy}, {"copy/big.dat", "copy/target.dat"});
+  else
+    RunAroundTheSignal({EventCommandCode::SystemCommand, kSystemCopy}, {"copy/big.dat>>copy/target.dat"});
+  ExpectTheFrameEndedForTheShutdown();
+  EXPECT_TRUE(RecordedErrorReports().empty());
+  std::ifstream in(folder_ + "/copy/target.dat", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old target");
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_ + "/copy"))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"big.dat", "target.dat"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(FileAndSystemCommands, EndDuringACopyTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "FileCommand" : "SystemCommand";
+                         });
 
 // A range of pictures in one line (shown from text, each can take long):
 // the range stops after the picture during which the end was asked. The
