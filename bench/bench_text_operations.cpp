@@ -156,15 +156,25 @@ const TextOperation kReplaceAllLineFeeds{[] { g_opInput.assign(BudgetBytes() / 2
                                            g_opOutput = ReplaceAll(g_opInput, "\n", "\r\n");
                                            benchmark::DoNotOptimize(g_opOutput.data());
                                          }};
-// The string command expands its source: a text of the budget's size that
-// is codes all through.
+// The string command expands its source: a text that is codes all through,
+// whose expansion reaches the budget (each "\\c[1]ab" of 7 bytes becomes 9:
+// a text of the budget's size expands past it and is refused at once).
 const TextOperation kExpandEveryCode{[] {
                                        std::string text;
-                                       text.reserve(BudgetBytes());
-                                       while (text.size() + 8 <= BudgetBytes()) text += "\\c[1]ab";
+                                       const size_t bytes = BudgetBytes() / 9 * 7;
+                                       text.reserve(bytes);
+                                       while (text.size() + 7 <= bytes) text += "\\c[1]ab";
                                        SetTexts("", text);
                                      },
                                      [] { RunStringOp(0); }};
+// Forty copies of a string of half the budget in one text: the expansion
+// stops at the budget (it built 1.3 GB before).
+const TextOperation kExpandFortyCopies{[] { SetTexts("", std::string(BudgetBytes() / 2, 'a')); },
+                                       [] {
+                                         std::string forty;
+                                         for (int k = 0; k < 40; ++k) forty += "\\s[1]";
+                                         RunOneLine({C::StringOperation, kOpStr0, StringOp(0), 0}, {forty});
+                                       }};
 const TextOperation kSearchNearMatch{[] { g_opInput.assign(BudgetBytes() - 1, 'a'); },
                                      [] {
                                        const int32_t at = FindInEscapedText(g_opInput, std::string(BudgetBytes() / 2, 'a') + "b", 0);
@@ -190,5 +200,6 @@ TEXT_OPERATION(GraphicNameOfSlashes, kGraphicNameOfSlashes);
 TEXT_OPERATION(ReplaceAllLineFeeds, kReplaceAllLineFeeds);
 TEXT_OPERATION(SearchNearMatch, kSearchNearMatch);
 TEXT_OPERATION(ExpandEveryCode, kExpandEveryCode);
+TEXT_OPERATION(ExpandFortyCopies, kExpandFortyCopies);
 
 }  // namespace

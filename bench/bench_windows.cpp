@@ -110,4 +110,22 @@ void BM_MessageWindowFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_MessageWindowFrame)->Unit(benchmark::kMicrosecond);
 
+// The expansion of a message's text as the message command makes it (the
+// wrap, the "@" line, value codes and display escapes), once an iteration:
+// each message line expands its text once, in the frame it runs.
+void BM_MessageTextExpansion(benchmark::State& state) {
+  SetUpGame();
+  ExpansionOptions options;
+  options.wrap = true;
+  options.prefix = "\\f[20]";
+  options.atLine = true;
+  const std::string text = std::string(kMessage) + "\\v[0] \\s[0] \\c[2]Gold\\c[0]";
+  g_Variables.SetString(3000000, nullptr, "Alde");
+  for (auto _ : state) {
+    std::string expanded = ExpandControlCodes(text, ExpansionSource{}, options);
+    benchmark::DoNotOptimize(expanded.data());
+  }
+}
+BENCHMARK(BM_MessageTextExpansion)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
