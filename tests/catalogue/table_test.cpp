@@ -54,9 +54,10 @@ TEST(CatalogueTable, HoldsEveryEntryOnceWithValidText) {
   // file that fails its check under the settings file's scrambler, the
   // refusals of the picture queues and of the pictures' total, the count
   // of errors a range of targets reports once, the refusals of the queued
-  // sound effects and of the watch sets, the error log's closing line and
-  // the debug text's note of the lines it dropped.
-  EXPECT_EQ(kEntryCount, 749u);
+  // sound effects and of the watch sets, the error log's closing line, the
+  // debug text's note of the lines it dropped, and the refusal of an
+  // expansion past the budget of one string with its figures.
+  EXPECT_EQ(kEntryCount, 751u);
   EXPECT_EQ(CatalogueEntryCount(), kEntryCount);
   std::set<std::string_view> keys;
   for (size_t i = 0; i < kEntryCount; ++i) {
