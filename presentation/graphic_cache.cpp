@@ -12,6 +12,7 @@
 #include "platform/graphics.h"
 #include "platform/movie.h"
 #include "platform/window.h"
+#include "presentation/effects/mask_screen.h"
 #include "presentation/pictures/picture_image_cache.h"
 #include "services/error_report.h"
 #include "services/game_globals.h"
@@ -140,11 +141,12 @@ bool LoadGraphic(int32_t xDivisions, int32_t yDivisions, int32_t gridMode, const
   int width = 0, height = 0;
   Platform::GetImageSize(whole, &width, &height);
   // Past the budget the image is refused (the decoder bounds a single image
-  // first); the pictures' images count too. The cache keeps its entries
-  // until the map changes: there is nothing unused to release before
-  // refusing.
+  // first); the pictures' images and the mask images count too. The cache
+  // keeps its entries until the map changes: there is nothing unused to
+  // release before refusing.
   const int64_t pixels = int64_t{width} * height;
-  if (g_GraphicCache.decodedPixels + g_PictureImageCache.decodedPixels + pixels > Budgets().decodedImagePixels) {
+  if (g_GraphicCache.decodedPixels + g_PictureImageCache.decodedPixels + g_MaskScreen.maskPixels + pixels >
+      Budgets().decodedImagePixels) {
     Platform::ReleaseHandle(whole);
     g_GraphicCache.failedNames.insert(name);
     ShowErrorBox(true, TranslateText("画像読み込みエラー　読み込んだ画像の合計が上限を超えました"), name,

@@ -6,6 +6,7 @@
 
 #include "gamedata/runtime_state.h"
 #include "gamedata/variables/system_state_access.h"
+#include "presentation/effects/mask_screen.h"
 #include "presentation/graphic_cache.h"
 #include "presentation/picture_debug_access.h"
 #include "presentation/pictures/picture_budget.h"
@@ -49,7 +50,9 @@ class RuntimeStatePresentationAccess : public PresentationAccess {
   void SetSpeed(int32_t kind, int32_t percent) override { g_SoundManager.SetSpeed(kind, percent); }
   void ClearFontCache() override { g_FontCache.Clear(); }
   void SetFontFace(int32_t slot, const std::string& name) override { g_FontCache.SetFace(slot, name); }
-  int64_t HeldStringBytes() override { return HeldPictureStringBytes() + HeldWindowStringBytes(); }
+  int64_t HeldStringBytes() override {
+    return HeldPictureStringBytes() + HeldWindowStringBytes() + g_MaskScreen.recordedNameBytes;
+  }
 };
 RuntimeStatePresentationAccess g_access;
 

@@ -57,6 +57,17 @@ struct ResourceBudgets {
   // entry that still does not fit is refused with the over-budget report.
   // About 5,000 names of the longest path (4 KB), or half a million cells.
   int64_t pictureImageEntryBytes = int64_t{64} << 20;
+  // Filter records kept on one picture, and on all pictures together (each
+  // filter effect adds one until a show or a clear of the filters; a loop of
+  // filters otherwise grew without end): about 56 bytes each.
+  int64_t pictureFilters = 1000;
+  int64_t pictureFiltersTotal = 100000;
+  // Stamps the mask screen records since its last fill (replayed after a
+  // graphics reload; a loop of stamps otherwise grew without end), and the
+  // mask images it keeps by name, loaded or failed. The decoded masks count
+  // in decodedImagePixels.
+  int64_t maskStamps = 100000;
+  int64_t maskImages = 1000;
   // Pixels of one rendered glyph (a font whose em square is tiny asks for
   // glyphs of gigabytes). The glyphs the fonts keep rendered, all fonts
   // together, take a byte a pixel out of the decoded-pixel budget: a

@@ -4,17 +4,41 @@
 
 #include <algorithm>
 
+#include "catalogue/catalog_format.h"
 #include "catalogue/text_catalogue.h"
+#include "gamedata/string_budget.h"
 #include "platform/graphics.h"
 #include "presentation/graphic_cache.h"
+#include "presentation/pictures/picture_image_cache.h"
 #include "services/error_report.h"
 #include "services/game_globals.h"
+#include "services/resource_budgets.h"
+
+namespace {
+
+// Longest name kept for a mask that failed to load: the path rules refuse
+// names past 4,096 bytes, so a longer one can never load and is reported at
+// each stamp instead of being kept (a string variable may be 64 MB).
+constexpr size_t kMaskNameKeptBytes = 8192;
+
+void ReportMaskNotFound(const std::string& fileName) {
+  ShowErrorBox(true, TranslateText("■LoadGraphic error:以下のファイルが見つかりません"), fileName,
+               TranslateText("ファイル読み込みエラー　※このままプレイを続行すると強制終了の恐れがあります"));
+}
+
+}  // namespace
 
 MaskScreen g_MaskScreen;
 
-void MaskScreen::ResetAtStartUp() {
+void MaskScreen::ForgetMasks() {
   masks.clear();
+  maskPixels = 0;
+}
+
+void MaskScreen::ResetAtStartUp() {
+  ForgetMasks();
   recordedOps.clear();
+  recordedNameBytes = 0;
   active = 0;
   recording = 1;
   Platform::DestroyMaskLayer();
@@ -26,10 +50,27 @@ void MaskScreen::RecordOperation(int32_t kind, int32_t x, int32_t y, int32_t mod
   if (recording != 1) return;
   if (kind == kMaskRecordFill) {
     recordedOps.clear();
+    recordedNameBytes = 0;
     recordedOps.push_back(MaskOperation{kMaskFillMarker, -1, modeOrValue, std::string()});
   } else if (kind == kMaskRecordStamp) {
     recordedOps.push_back(MaskOperation{x, y, modeOrValue, fileName});
+    recordedNameBytes += static_cast<int64_t>(fileName.size());
   }
+}
+
+bool MaskScreen::MayRecordStamp(const std::string& fileName) {
+  if (recording != 1) return true;
+  // Every stamp since the last fill is kept for the replay: a loop of stamps
+  // took gigabytes in seconds.
+  const int64_t stamps = static_cast<int64_t>(recordedOps.size()) - 1;
+  if (stamps >= Budgets().maskStamps) {
+    ShowErrorBox(true,
+                 FormatCatalogText(TranslateText("[マスク] マスク画像の描画が上限 %lld 回を超えたため、描画しませんでした"),
+                                   static_cast<long long>(Budgets().maskStamps)),
+                 fileName.substr(0, kMaskNameKeptBytes), DescribeErrorLocation());
+    return false;
+  }
+  return MayHoldStringBytes(0, fileName.size());
 }
 
 void MaskScreen::EnsureLayer() {
@@ -48,31 +89,70 @@ void MaskScreen::Fill(int32_t value) {
 void MaskScreen::Clear() {
   for (const auto& [name, handle] : masks)
     if (handle != Platform::kNoHandle) Platform::ReleaseHandle(handle);
-  masks.clear();
+  ForgetMasks();
   if (active == 1) {
     Platform::FillMaskLayer(0);
     RecordOperation(kMaskRecordFill, -1, -1, 0, std::string());
   }
 }
 
-Platform::Handle MaskScreen::LoadMaskFile(const std::string& fileName) {
+Platform::Handle MaskScreen::LoadMaskFile(const std::string& fileName, bool* refused) {
+  *refused = false;
   const auto known = masks.find(fileName);
   if (known != masks.end()) return known->second;
+  // Each name is kept, loaded or failed, until the next clear: a loop of
+  // new names otherwise kept them all.
+  if (static_cast<int64_t>(masks.size()) >= Budgets().maskImages) {
+    ShowErrorBox(true,
+                 FormatCatalogText(TranslateText("[マスク] マスク画像の数が上限 %lld 個を超えたため、読み込みませんでした"),
+                                   static_cast<long long>(Budgets().maskImages)),
+                 fileName, DescribeErrorLocation());
+    *refused = true;
+    return Platform::kNoHandle;
+  }
   // The same resolver as the picture sources: "<<MYGAMES>>" and "<<" names,
   // else the game-data folder, never a path outside the game's folders.
   std::string path;
   Platform::Handle mask = Platform::kNoHandle;
   if (!fileName.empty() && ResolvePictureSourcePath(fileName, &path)) mask = Platform::LoadMaskImage(path);
+  if (mask == Platform::kNoHandle) {
+    masks[fileName] = mask;
+    ReportMaskNotFound(fileName);
+    return mask;
+  }
+  // A mask holds a byte a pixel, counted as a pixel with the images: past
+  // the budget it is given back, and the name is not kept, so that a replay
+  // with room does not stamp what the game never saw.
+  int w = 0, h = 0;
+  Platform::QueryMaskSize(mask, &w, &h);
+  const int64_t pixels = int64_t{w} * h;
+  if (g_GraphicCache.decodedPixels + g_PictureImageCache.decodedPixels + maskPixels + pixels >
+      Budgets().decodedImagePixels) {
+    Platform::ReleaseHandle(mask);
+    ShowErrorBox(true, TranslateText("画像読み込みエラー　読み込んだ画像の合計が上限を超えました"), fileName,
+                 DescribeErrorLocation());
+    *refused = true;
+    return Platform::kNoHandle;
+  }
+  maskPixels += pixels;
   masks[fileName] = mask;
-  if (mask == Platform::kNoHandle)
-    ShowErrorBox(true, TranslateText("■LoadGraphic error:以下のファイルが見つかりません"), fileName,
-                 TranslateText("ファイル読み込みエラー　※このままプレイを続行すると強制終了の恐れがあります"));
   return mask;
 }
 
 void MaskScreen::LoadMask(int32_t x, int32_t y, int32_t mode, int32_t centred, const std::string& fileName) {
   EnsureLayer();
-  const Platform::Handle mask = LoadMaskFile(fileName);
+  // A name too long for any path can never load: reported, not kept, and
+  // nothing to stamp or replay.
+  if (fileName.size() > kMaskNameKeptBytes) {
+    ReportMaskNotFound(fileName.substr(0, kMaskNameKeptBytes));
+    return;
+  }
+  const bool stamps = mode == 0 || mode == 1;
+  // A stamp the record has no room for is refused before its image is read.
+  if (stamps && !MayRecordStamp(fileName)) return;
+  bool refused = false;
+  const Platform::Handle mask = LoadMaskFile(fileName, &refused);
+  if (refused) return;
   int64_t sx = int64_t{x} * g_ScreenScale, sy = int64_t{y} * g_ScreenScale;
   if (centred == 1 && mask != Platform::kNoHandle) {
     // A mask that failed to load has no size: it is placed without offset.
@@ -83,14 +163,14 @@ void MaskScreen::LoadMask(int32_t x, int32_t y, int32_t mode, int32_t centred, c
   }
   const int32_t px = static_cast<int32_t>(std::clamp<int64_t>(sx, kMaskLeftmostStamp, INT32_MAX));
   const int32_t py = static_cast<int32_t>(std::clamp<int64_t>(sy, INT32_MIN, INT32_MAX));
-  if (mode != 0 && mode != 1) return;
+  if (!stamps) return;
   if (mask != Platform::kNoHandle) Platform::StampMask(px, py, mask, mode);
   RecordOperation(kMaskRecordStamp, px, py, mode, fileName);
 }
 
 void MaskScreen::Recreate() {
   recording = 0;
-  masks.clear();
+  ForgetMasks();
   Platform::DestroyMaskLayer();
   Platform::ReleaseAllMasks();
   active = 0;
@@ -101,7 +181,8 @@ void MaskScreen::Recreate() {
       EnsureLayer();
       Platform::FillMaskLayer(op.modeOrValue);
     } else {
-      const Platform::Handle mask = LoadMaskFile(op.fileName);
+      bool refused = false;
+      const Platform::Handle mask = LoadMaskFile(op.fileName, &refused);
       if (mask != Platform::kNoHandle) Platform::StampMask(op.x, op.y, mask, op.modeOrValue);
     }
   }

@@ -31,7 +31,12 @@ struct MaskScreen {
   // Mask images by the name the game gave (-1: its load failed, reported
   // once until the next Clear).
   std::map<std::string, Platform::Handle> masks;
+  // Pixels of the loaded mask images (counted in the decoded-pixel budget
+  // with the graphic and picture caches).
+  int64_t maskPixels = 0;
   std::vector<MaskOperation> recordedOps;
+  // Bytes of the names the record holds (counted in the game's strings).
+  int64_t recordedNameBytes = 0;
   int32_t recording = 1;
 
   // Built as a process-wide object before the platform exists, so it
@@ -41,7 +46,9 @@ struct MaskScreen {
   // The program's start: no layer, no mask images, nothing recorded.
   void ResetAtStartUp();
   // kind kMaskRecordFill empties the record and appends the fill; kind
-  // kMaskRecordStamp appends the stamp; nothing while replaying.
+  // kMaskRecordStamp appends the stamp (a stamp the same as the one just
+  // recorded changes nothing and is not recorded again); nothing while
+  // replaying.
   void RecordOperation(int32_t kind, int32_t x, int32_t y, int32_t modeOrValue, const std::string& fileName);
   // Creates the layer (filled with 0, recorded) when it does not exist yet.
   void EnsureLayer();
@@ -50,12 +57,21 @@ struct MaskScreen {
   // Releases the mask images; an active layer is filled with 0.
   void Clear();
   // Stamps the mask image (game pixels; centred on (x, y) when centred is
-  // 1) in mode 0 or 1; other modes do nothing.
+  // 1) in mode 0 or 1; other modes do nothing. A stamp past the stamps the
+  // record may hold since its last fill, whose name the strings' budget
+  // cannot take, or whose image the mask images or the decoded pixels held
+  // have no room for, is refused with a report: the layer and the record
+  // stay as they were.
   void LoadMask(int32_t x, int32_t y, int32_t mode, int32_t centred, const std::string& fileName);
   // After a graphics reload: a new layer with the record replayed.
   void Recreate();
 
  private:
-  Platform::Handle LoadMaskFile(const std::string& fileName);
+  // The mask image of the name, loaded once (kNoHandle when it cannot be,
+  // reported once). A new image past the mask images or the decoded pixels
+  // held is refused with a report (refused set, the name not kept).
+  Platform::Handle LoadMaskFile(const std::string& fileName, bool* refused);
+  bool MayRecordStamp(const std::string& fileName);
+  void ForgetMasks();
 };
 extern MaskScreen g_MaskScreen;

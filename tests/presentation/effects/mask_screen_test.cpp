@@ -1,6 +1,13 @@
 // The mask screen: fills and stamps (golden), the record and its replay,
-// scaled and centred stamps, mask images loaded once, and a constructor that
-// leaves the platform alone.
+// scaled and centred stamps, mask images loaded once, what a hostile game
+// may make it hold, and a constructor that leaves the platform alone.
+#include <functional>
+
+#include "catalogue/text_catalogue.h"
+#include "gamedata/string_budget.h"
+#include "gamedata/variables/system_state_access.h"
+#include "presentation/presentation_access.h"
+#include "services/resource_budgets.h"
 #include "tests/presentation/effects/effects_fixture.h"
 
 namespace effecttest {
@@ -115,6 +122,137 @@ TEST_F(MaskScreenTest, ClearWhileInactiveKeepsTheRecord) {
   DrawMasked();
   EXPECT_EQ(Pixel(1, 1), kRed);
   EXPECT_EQ(RecordedXs(), (std::vector<int32_t>{kMaskFillMarker}));
+}
+
+constexpr char kStampsFull[] = "[マスク] マスク画像の描画が上限 %lld 回を超えたため、描画しませんでした";
+constexpr char kImagesFull[] = "[マスク] マスク画像の数が上限 %lld 個を超えたため、読み込みませんでした";
+constexpr char kPixelsFull[] = "画像読み込みエラー　読み込んだ画像の合計が上限を超えました";
+constexpr char kStringsFull[] = "文字列の合計が上限を超えたため、代入できませんでした";
+constexpr char kNotFound[] = "■LoadGraphic error:以下のファイルが見つかりません";
+
+// Each store of the mask screen driven past its budget (lowered to keep the
+// inputs small): the stamp is refused with its report, the layer and the
+// record stay as they were, and the game goes on.
+class MaskStoreBudgetTest : public MaskScreenTest {
+ protected:
+  static constexpr int64_t kStamps = 3, kImages = 2, kPixels = 200, kStrings = 4096;
+  void SetUp() override {
+    MaskScreenTest::SetUp();
+    // As the start installs it: the string budget counts the record's names
+    // through it.
+    InstallPresentationAccess();
+    ResourceBudgets lowered;
+    lowered.maskStamps = kStamps;
+    lowered.maskImages = kImages;
+    lowered.decodedImagePixels = kPixels;
+    lowered.stringTotalBytes = kStrings;
+    SetBudgetsForTesting(lowered);
+    MarkHeldStringsChanged();
+    for (const char* name : {"a.png", "b.png", "c.png"}) PutMask(name, 8, 8);  // 64 pixels each
+    PutMask("big.png", 16, 16);                                               // 256 pixels
+  }
+  void TearDown() override {
+    ResetBudgets();
+    SetPresentationAccess(nullptr);
+    MaskScreenTest::TearDown();
+  }
+  static size_t ReportsStartingWith(const char* format) {
+    const std::string text = TranslateText(format);
+    const std::string head = text.substr(0, text.find('%'));
+    size_t n = 0;
+    for (const ErrorReport& r : RecordedErrorReports()) n += r.line1.starts_with(head) ? 1 : 0;
+    return n;
+  }
+};
+
+struct MaskStoreRow {
+  const char* attack;
+  std::function<void()> drive;
+  const char* report;  // the first line's text up to its first number
+  std::function<void()> check;
+};
+
+TEST_F(MaskStoreBudgetTest, EachStoreDrivenPastItsBudgetIsRefusedAndTheGameGoesOn) {
+  const MaskStoreRow rows[] = {
+      {"a stamp in a loop, each a little further right",
+       [] {
+         g_MaskScreen.Fill(1);
+         for (int32_t x = 0; x < 60; x += 10) g_MaskScreen.LoadMask(x, 0, 0, 0, "a.png");
+       },
+       kStampsFull,
+       [] {
+         EXPECT_EQ(RecordedXs(), (std::vector<int32_t>{kMaskFillMarker, 0, 10, 20}));
+         EXPECT_EQ(ReportsStartingWith(kStampsFull), 3u);
+         // The stamps made open their windows; the refused ones do not.
+         DrawMasked();
+         EXPECT_EQ(Pixel(23, 3), kRed);
+         EXPECT_EQ(Pixel(33, 3), kBlack);
+       }},
+      {"stamps of ever new mask names",
+       [] {
+         for (const char* name : {"a.png", "b.png", "c.png"}) g_MaskScreen.LoadMask(0, 0, 1, 0, name);
+       },
+       kImagesFull,
+       [] {
+         EXPECT_EQ(g_MaskScreen.masks.size(), 2u);
+         EXPECT_EQ(g_MaskScreen.masks.count("c.png"), 0u);
+         EXPECT_EQ(RecordedXs(), (std::vector<int32_t>{kMaskFillMarker, 0, 0}));
+       }},
+      {"a mask past the decoded pixels the images hold",
+       [] { g_MaskScreen.LoadMask(0, 0, 1, 0, "big.png"); },
+       kPixelsFull,
+       [] {
+         EXPECT_EQ(g_MaskScreen.maskPixels, 0);
+         EXPECT_TRUE(g_MaskScreen.masks.empty());
+         EXPECT_EQ(RecordedXs(), (std::vector<int32_t>{kMaskFillMarker}));
+       }},
+      {"a name longer than any path",
+       [] { g_MaskScreen.LoadMask(0, 0, 1, 0, std::string(20000, 'n')); },
+       kNotFound,
+       [] {
+         EXPECT_TRUE(g_MaskScreen.masks.empty());
+         EXPECT_EQ(RecordedXs(), (std::vector<int32_t>{kMaskFillMarker}));
+       }},
+      {"stamps of a long missing name past the strings held",
+       [] {
+         for (int k = 0; k < 3; ++k) g_MaskScreen.LoadMask(0, 0, 1, 0, std::string(1500, 'm'));
+       },
+       kStringsFull,
+       [] {
+         // Two names of 1,500 bytes fit the 4,096; the third is refused.
+         EXPECT_EQ(g_MaskScreen.recordedOps.size(), 3u);
+         EXPECT_EQ(g_MaskScreen.recordedNameBytes, 3000);
+       }},
+  };
+  for (const MaskStoreRow& row : rows) {
+    SCOPED_TRACE(row.attack);
+    g_MaskScreen.ResetAtStartUp();
+    MarkHeldStringsChanged();
+    ClearRecordedErrorReports();
+    row.drive();
+    EXPECT_GE(ReportsStartingWith(row.report), 1u);
+    row.check();
+    // The game goes on: a fill and a stamp of a mask already kept, or of
+    // one with room, work.
+    const size_t reports = ReportCount();
+    g_MaskScreen.Fill(1);
+    g_MaskScreen.LoadMask(0, 0, 0, 0, "a.png");
+    EXPECT_EQ(ReportCount(), reports);
+    DrawMasked();
+    EXPECT_EQ(Pixel(3, 3), kRed);
+  }
+}
+
+// A game that fills the layer and stamps it again every frame never meets
+// the budget: a fill gives the record's stamps up.
+TEST_F(MaskStoreBudgetTest, AFillLeavesRoomForNewStamps) {
+  for (int frame = 0; frame < 20; ++frame) {
+    g_MaskScreen.Fill(1);
+    g_MaskScreen.LoadMask(frame, 0, 0, 0, "a.png");
+    g_MaskScreen.LoadMask(frame, 10, 0, 0, "b.png");
+  }
+  EXPECT_EQ(ReportCount(), 0u);
+  EXPECT_EQ(g_MaskScreen.recordedOps.size(), 3u);
 }
 
 TEST_F(MaskScreenTest, ConstructionTouchesNoPlatform) {
