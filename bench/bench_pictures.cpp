@@ -10,6 +10,9 @@
 // frame, a third of them additive, updated and drawn; its time per item is
 // the time per picture (goal: at most 8 us on one core; docs/performance.md
 // gives it with BM_FrameMemcpy of the same run).
+// BM_PictureCopyBelow2000 copies one picture onto 2,000 new numbers below
+// 2,000 pictures already shown: the copies used to be inserted one by one,
+// each moving every picture above the range.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -24,6 +27,7 @@
 #include "platform/graphics.h"
 #include "platform/graphics/surface.h"
 #include "presentation/picture_list.h"
+#include "presentation/pictures/picture_effects.h"
 #include "presentation/system_state.h"
 #include "services/game_globals.h"
 #include "tests/support/game_file_writer.h"
@@ -103,6 +107,8 @@ void BM_PictureUpdate1000(benchmark::State& state) {
     }
   }
   state.SetItemsProcessed(int64_t(state.iterations()) * kPictures);
+  // What each picture of the list holds in place (a million at the budget).
+  state.counters["record_bytes"] = sizeof(Game_Picture);
 }
 BENCHMARK(BM_PictureUpdate1000);
 
@@ -156,5 +162,23 @@ void BM_PictureHeavy300(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * kHeavyPictures);
 }
 BENCHMARK(BM_PictureHeavy300);
+
+constexpr int32_t kCopies = 2000, kAbove = 2000, kFirstAbove = 100001;
+
+void BM_PictureCopyBelow2000(benchmark::State& state) {
+  SetUpGame();
+  for (auto _ : state) {
+    state.PauseTiming();
+    g_PictureList.Clear(true);
+    ShowPictureRange(1, 1, "Sheet.png", 4, 4, 0, 0, 1, 255, 0, 0, 100, 100, 0, 0, kPictureNeutralTint, 0, false,
+                     false);
+    ShowPictureRange(kFirstAbove, kFirstAbove + kAbove - 1, "Sheet.png", 4, 4, 0, 0, 1, 255, 0, 0, 100, 100, 0, 0,
+                     kPictureNeutralTint, 0, false, false);
+    state.ResumeTiming();
+    CopyPictureToRange(2, kCopies + 1, 1, false);
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * kCopies);
+}
+BENCHMARK(BM_PictureCopyBelow2000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

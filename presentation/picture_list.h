@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -62,6 +63,13 @@ inline constexpr int32_t kPictureBandNormal = 0, kPictureBandOverWindows = 1;
 void DrawPictureBand(int32_t band);
 // 0 after a platform restore, 1 reads the files again.
 void ReloadPictureGraphics(int32_t mode);
+
+// Records of the numbers first..first + count - 1 in the list.
+int64_t CountPicturesInRange(int32_t first, int64_t count);
+// Gives every number first..first + count - 1 a record in one pass (the
+// missing ones empty, the others where they were) and answers the position
+// of first; the bucket index is left to rebuild.
+size_t MakeRoomForPictureRange(int32_t first, int64_t count);
 
 // Range shows: create the missing numbers first..last in order and show
 // each (nothing when last is below first). Ranges of kPictureRangeWarning

@@ -23,7 +23,7 @@ void CopyPointedTextToClipboard() {
   for (auto it = pictures.rbegin(); it != pictures.rend(); ++it) {
     if (it->GetProperty(static_cast<int32_t>(PictureProperty::MouseOver)) >= 1 && it->isText &&
         it->lastDrawnOpacity >= 1) {
-      SetClipboardText(StripTextEscapes(it->textBlock.sourceText));
+      SetClipboardText(StripTextEscapes(it->textBlock->sourceText));
       return;
     }
   }

@@ -1,5 +1,5 @@
-// The pictures' budgets: records in total, queued operations, and their
-// strings counted in the game's string budget.
+// The pictures' budgets: records in total, queued operations, filter records
+// and their strings counted in the game's string budget.
 #include "presentation/pictures/picture_budget.h"
 
 #include "catalogue/catalog_format.h"
@@ -17,16 +17,51 @@ namespace {
 // and taken again when the budget seems reached: operations that ran or
 // were dropped since leave it too high until then, never too low (a load
 // marks it stale).
-struct QueuedCount {
-  int64_t operations = 0;
+struct HeldCount {
+  int64_t held = 0;
   bool counted = false;
 };
-QueuedCount g_queued;
+HeldCount g_queued;
+// Filter records kept on all pictures as last counted, the same way: shows
+// and clears that dropped records since leave it too high until the next
+// count.
+HeldCount g_filters;
 
 int64_t CountQueuedOperations() {
   int64_t n = 0;
   for (const Game_Picture& p : g_PictureList.pictures) n += static_cast<int64_t>(p.queuedOps.size());
   return n;
+}
+
+int64_t CountFilterRecords() {
+  int64_t n = 0;
+  for (const Game_Picture& p : g_PictureList.pictures) n += static_cast<int64_t>(p.filters.size());
+  return n;
+}
+
+// Whether `more` filter records may be kept on all pictures together, and
+// with ownGrows one more on the picture itself (copies take as many as
+// their source keeps).
+bool MayKeepFilters(const Game_Picture& p, int64_t more, bool ownGrows) {
+  const ResourceBudgets& budgets = Budgets();
+  const int64_t own = static_cast<int64_t>(p.filters.size());
+  bool full = ownGrows && own >= budgets.pictureFilters;
+  if (!full && (!g_filters.counted || g_filters.held + more > budgets.pictureFiltersTotal)) {
+    g_filters.held = CountFilterRecords();
+    g_filters.counted = true;
+    full = g_filters.held + more > budgets.pictureFiltersTotal;
+  }
+  if (full) {
+    ShowErrorBox(true,
+                 FormatCatalogText(TranslateText("[ピクチャ] ピクチャ %d のフィルタが上限を超えたため、かけませんでした"),
+                                   p.number),
+                 FormatCatalogText(TranslateText("このピクチャ %lld 件 / 全体 %lld 件"), static_cast<long long>(own),
+                                   static_cast<long long>(g_filters.held)),
+                 DescribeErrorLocation());
+    return false;
+  }
+  g_filters.held += more;
+  return true;
 }
 
 // Whether `more` operations may be queued on all pictures together, and
@@ -36,21 +71,21 @@ bool MayQueue(const Game_Picture& p, int64_t more, bool ownGrows) {
   const ResourceBudgets& budgets = Budgets();
   const int64_t own = static_cast<int64_t>(p.queuedOps.size());
   bool full = ownGrows && own >= budgets.pictureQueue;
-  if (!full && (!g_queued.counted || g_queued.operations + more > budgets.pictureQueueTotal)) {
-    g_queued.operations = CountQueuedOperations();
+  if (!full && (!g_queued.counted || g_queued.held + more > budgets.pictureQueueTotal)) {
+    g_queued.held = CountQueuedOperations();
     g_queued.counted = true;
-    full = g_queued.operations + more > budgets.pictureQueueTotal;
+    full = g_queued.held + more > budgets.pictureQueueTotal;
   }
   if (full) {
     ShowErrorBox(true,
                  FormatCatalogText(TranslateText("[ピクチャ] ピクチャ %d のディレイ付き操作が上限を超えたため、実行しませんでした"),
                                    p.number),
                  FormatCatalogText(TranslateText("このピクチャ %lld 件 / 全体 %lld 件"), static_cast<long long>(own),
-                                   static_cast<long long>(g_queued.operations)),
+                                   static_cast<long long>(g_queued.held)),
                  DescribeErrorLocation());
     return false;
   }
-  g_queued.operations += more;
+  g_queued.held += more;
   return true;
 }
 
@@ -59,7 +94,7 @@ int64_t SizeOf(const std::string& s) { return static_cast<int64_t>(s.size()); }
 }  // namespace
 
 int64_t PictureShownStringBytes(const Game_Picture& p) {
-  const TextBlock& b = p.textBlock;
+  const TextBlock& b = *p.textBlock;
   return SizeOf(b.sourceText) + SizeOf(b.restartedSource) + SizeOf(b.workingText) + SizeOf(p.fileName) +
          SizeOf(p.previousFileName);
 }
@@ -107,11 +142,16 @@ bool MayCopyPicture(const Game_Picture& source, int64_t copies, int64_t added) {
   if (copies <= 0) return true;
   if (!MayAddPictureRecords(added)) return false;
   if (!MayQueue(source, static_cast<int64_t>(source.queuedOps.size()) * copies, false)) return false;
+  if (!source.filters.empty() && !MayKeepFilters(source, static_cast<int64_t>(source.filters.size()) * copies, false))
+    return false;
   return MayHoldStringBytes(0, static_cast<size_t>(PictureStringBytes(source) * copies));
 }
 
+bool MayAddPictureFilter(const Game_Picture& picture) { return MayKeepFilters(picture, 1, true); }
+
 void MarkPictureStoresChanged() {
   g_queued.counted = false;
+  g_filters.counted = false;
   MarkHeldStringsChanged();
 }
 

@@ -1,6 +1,7 @@
 // What the pictures may hold at once: records of all numbers together,
-// delayed operations queued on one picture and on all, and their strings
-// (texts, names, queued texts) within the game's string budget. Past a
+// delayed operations queued on one picture and on all, filter records kept
+// on one picture and on all, and their strings (texts, names, queued texts)
+// within the game's string budget. Past a
 // budget the operation is refused with a report and the game goes on.
 #pragma once
 
@@ -36,13 +37,17 @@ bool QueuePictureOperation(Game_Picture& picture, std::vector<int32_t> ints, std
 // Whether the live list may take `added` more records (reported when not).
 bool MayAddPictureRecords(int64_t added);
 
+// Whether one more filter record may be kept on the picture: its own and
+// all pictures' records within their budgets (reported when not).
+bool MayAddPictureFilter(const Game_Picture& picture);
+
 // Whether `copies` copies of the picture may be made, `added` of them new
-// records: the records, the queued operations and the strings they carry
-// (reported when not).
+// records: the records, the queued operations, the filter records and the
+// strings they carry (reported when not).
 bool MayCopyPicture(const Game_Picture& source, int64_t copies, int64_t added);
 
-// The pictures were replaced whole (a load): the queues and strings are
-// counted again before the next growth.
+// The pictures were replaced whole (a load): the queues, filters and
+// strings are counted again before the next growth.
 void MarkPictureStoresChanged();
 
 // Bytes of the strings of every live picture (the presentation's share of

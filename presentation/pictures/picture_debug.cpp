@@ -25,7 +25,7 @@ class LivePictureDebugAccess : public PictureDebugAccess {
     r.opacity = p.opacity, r.startOpacity = p.opacityFrom;
     r.angle = p.angle, r.startAngle = p.angleFrom;
     r.isText = p.isText, r.isWindow = p.isWindow, r.fourCorners = p.isTransformed;
-    r.text = p.textBlock.sourceText;
+    r.text = p.textBlock->sourceText;
     r.fileName = p.fileName;
     for (size_t i = 0; i < 4; ++i) {
       r.cornerX[i] = p.cornerX[i], r.cornerY[i] = p.cornerY[i];

@@ -339,8 +339,8 @@ PictureGeometry ComputePictureGeometry(Game_Picture& p) {
   }
   p.drawnLeft = g.left, p.drawnRight = g.right, p.drawnTop = g.top, p.drawnBottom = g.bottom;
   if (g.kind == PictureGeometry::Kind::Text) {
-    p.textBlock.originX = static_cast<float>(Drawable(g.textX));
-    p.textBlock.originY = static_cast<float>(Drawable(g.textY));
+    p.textBlock->originX = static_cast<float>(Drawable(g.textX));
+    p.textBlock->originY = static_cast<float>(Drawable(g.textY));
   }
   return g;
 }
@@ -388,7 +388,7 @@ void DrawPictureOnce(Game_Picture& p, const PictureGeometry& g, Platform::Handle
       break;
     }
     case PictureGeometry::Kind::Text:
-      DrawTextBlock(p.textBlock, true, g.angle * kTenthDegreeToRadian, g.zoomX / 100 * g.terms.pointZoom / 100,
+      DrawTextBlock(*p.textBlock, true, g.angle * kTenthDegreeToRadian, g.zoomX / 100 * g.terms.pointZoom / 100,
                     g.zoomY / 100 * g.terms.pointZoom / 100);
       break;
     case PictureGeometry::Kind::Window: {

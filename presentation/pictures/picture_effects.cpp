@@ -15,6 +15,7 @@
 #include "presentation/pictures/picture_image_cache.h"
 #include "presentation/pictures/picture_movie.h"
 #include "presentation/system_state.h"
+#include "services/end_look.h"
 #include "services/game_globals.h"
 #include "services/resource_budgets.h"
 
@@ -85,7 +86,7 @@ void StartTone(Game_Picture& p, int32_t packed, int32_t f) {
 
 }  // namespace
 
-void Game_Picture::ApplyEffect(int32_t type, int32_t p1, int32_t p2, int32_t p3, int32_t frames) {
+bool Game_Picture::ApplyEffect(int32_t type, int32_t p1, int32_t p2, int32_t p3, int32_t frames) {
   // Kept as stored games expect it: every frame count of 2 or more is scaled
   // by the frame ratio, a filter's fifth value (the levels' output maximum)
   // included.
@@ -187,6 +188,9 @@ void Game_Picture::ApplyEffect(int32_t type, int32_t p1, int32_t p2, int32_t p3,
       // An erased picture shows nothing until a show, which drops filters:
       // a copy made for it would only hold pixels.
       if (isText || shape >= 0 || isMovie == 1 || erased) break;
+      // Each record is kept until a show or a clear: a loop of filters on
+      // one picture took gigabytes.
+      if (!MayAddPictureFilter(*this)) return false;
       filters.push_back({type - E::FilterHue, p1, p2, p3, f});
       const std::vector<int32_t> record = filters.back();
       ApplyFilter(record);
@@ -205,6 +209,7 @@ void Game_Picture::ApplyEffect(int32_t type, int32_t p1, int32_t p2, int32_t p3,
       break;
     default: break;
   }
+  return true;
 }
 
 bool Game_Picture::MakeFilterCopy() {
@@ -303,6 +308,7 @@ void ApplyPictureRangeEffect(int32_t first, int32_t last, int32_t code, int32_t 
   auto& list = g_PictureList.pictures;
   const int32_t start = g_PictureList.FindIndex(first);
   g_PictureList.lastFoundIndex = start;
+  const bool filter = code >= E::FilterHue && code <= E::FilterLevels && code != E::ResetEffects;
   for (size_t i = static_cast<size_t>(start); i < list.size() && list[i].number <= last; ++i) {
     Game_Picture& p = list[i];
     if (p.number < first) continue;
@@ -310,23 +316,40 @@ void ApplyPictureRangeEffect(int32_t first, int32_t last, int32_t code, int32_t 
       p.maskUse = 1;
     else if (code == kPictureEffectMaskOff)
       p.maskUse = 0;
-    else
-      p.ApplyEffect(code, p1, p2, p3, frames);
+    // A filter the budget refuses ends the range, as a refused show does:
+    // one report, not one a picture.
+    else if (!p.ApplyEffect(code, p1, p2, p3, frames))
+      break;
+    // A filter copies and filters a whole image: a range of a million
+    // pictures otherwise kept a close waiting.
+    if (EndRequestedDuringWork(filter ? EndLook::kWorkPerLook : sizeof(Game_Picture))) break;
   }
 }
 
 namespace {
 
-void FillCopy(Game_Picture& p, int32_t number) {
-  p.number = number;
-  if (p.filterCopy != -1) {
-    // The copy shares the source's filter copy: it makes its own from the
-    // unfiltered image and applies the same filters again.
-    p.graphicHandle = p.originalGraphic;
-    p.patternCells = p.originalCells;
-    p.filterCopy = -1;
-    p.ApplyFilters(p.filters);
+// Gives a copy that shares its source's filter copy one of its own: the
+// pixels the source's filters made, copied once, rather than every filter
+// record applied again (each a pass over the image, for every copy). Past
+// the decoded-pixel budget the copy shows the unfiltered image without
+// filters (reported by the image cache).
+void OwnFilterCopy(Game_Picture& p) {
+  if (p.filterCopy == -1) return;
+  const int32_t original = p.originalGraphic;
+  std::vector<int32_t> originalCells = std::move(p.originalCells);
+  p.filterCopy = -1;
+  if (p.MakeFilterCopy()) {
+    p.originalGraphic = original;
+    p.originalCells = std::move(originalCells);
+  } else {
+    p.graphicHandle = original;
+    p.patternCells = std::move(originalCells);
+    p.originalGraphic = -1;
+    p.filters.clear();
   }
+}
+
+void MarkCreator(Game_Picture& p) {
   p.creatorMapId = g_Map.mapId;
   p.creatorEventId = g_CurrentEventId;
   p.creatorCommonEventId = g_CurrentCommonEventId;
@@ -350,41 +373,44 @@ void CopyPictureToRange(int32_t first, int32_t last, int32_t source, bool move) 
   // budget of the range shows and the numbers int32 can name.
   int64_t n = std::min<int64_t>(std::llabs(int64_t{last} - first) + 1, Budgets().pictureRange);
   n = std::min<int64_t>(n, int64_t{INT32_MAX} - first + 1);
-  // Each copy carries the source's strings and queue: the records, queues
-  // and strings of all copies are asked for before the first is made (a
-  // moved source in the range leaves a number to fill).
-  int64_t existing = 0;
-  for (size_t j = static_cast<size_t>(g_PictureList.FindIndex(first));
-       j < list.size() && list[j].number - int64_t{first} < n; ++j)
-    if (!(move && list[j].number == source)) ++existing;
+  // Each copy carries the source's strings, queue and filters: the records,
+  // queues, filters and strings of all copies are asked for before the first
+  // is made (a moved source in the range leaves a number to fill).
+  const bool sourceInRange = source >= first && int64_t{source} - first < n;
+  const int64_t existing = CountPicturesInRange(first, n) - (move && sourceInRange ? 1 : 0);
   if (!MayCopyPicture(list[static_cast<size_t>(s)], n, n - existing)) return;
+  // A moved source leaves the list first; its filter copy is held until the
+  // copies have made theirs from it.
   Game_Picture temporary;
-  temporary.CopyFrom(list[static_cast<size_t>(s)]);
   if (move) {
-    list[static_cast<size_t>(s)].DropFilterCopy();
+    temporary = std::move(list[static_cast<size_t>(s)]);
     list.erase(list.begin() + s);
+    g_PictureList.RebuildIndex();  // FindIndex asks for a rebuild after a removal
+  } else {
+    temporary.CopyFrom(list[static_cast<size_t>(s)]);
   }
-  int64_t k = 0;
-  size_t i = static_cast<size_t>(std::max(g_PictureList.FindIndex(first) - 1, 0));
-  g_PictureList.lastFoundIndex = static_cast<int32_t>(i);
+  const size_t start = MakeRoomForPictureRange(first, n);
   g_PictureList.RebuildIndex();
-  while (n > 0 && i <= list.size()) {
-    const int64_t number = int64_t{first} + k;
-    if (number > INT32_MAX) break;
-    if (i < list.size() && list[i].number == number) {
-      list[i].DropFilterCopy();
-      list[i].CopyFrom(temporary);
-      FillCopy(list[i], static_cast<int32_t>(number));
-      ++k, --n;
-    } else if (i < list.size() && list[i].number < first) {
-      // The start position may hold the number just below the range.
-    } else {
-      list.insert(list.begin() + static_cast<std::ptrdiff_t>(i), temporary);
-      FillCopy(list[i], static_cast<int32_t>(number));
-      ++k, --n;
+  // A filtered copy copies a whole image; the others their record and strings.
+  const size_t workPerCopy = temporary.filterCopy != -1
+                                 ? EndLook::kWorkPerLook
+                                 : sizeof(Game_Picture) + static_cast<size_t>(PictureStringBytes(temporary));
+  for (int64_t k = 0; k < n; ++k) {
+    // Each copy is whole before the look: a close stops the line between
+    // two copies, the numbers not reached left empty.
+    Game_Picture& slot = list[start + static_cast<size_t>(k)];
+    // A source that stays is its own copy: its filter copy, which the
+    // other copies are made from, stays with it.
+    if (move || slot.number != source) {
+      slot.DropFilterCopy();
+      slot.CopyFrom(temporary);
+      slot.number = static_cast<int32_t>(first + k);
+      OwnFilterCopy(slot);
     }
-    ++i;
+    MarkCreator(slot);
+    if (EndRequestedDuringWork(workPerCopy)) break;
   }
+  if (move) temporary.DropFilterCopy();
   g_PictureList.RebuildIndex();
   g_PictureOrderDirty = 1;
 }

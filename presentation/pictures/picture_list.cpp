@@ -70,7 +70,7 @@ int32_t FindPictureIndex(int32_t number) { return g_PictureList.FindIndex(number
 std::string GetPictureSourceText(int32_t number) {
   const Game_Picture* picture = g_PictureList.Find(number);
   if (picture == nullptr) return "<<NotFound>>";
-  return picture->isText ? picture->textBlock.sourceText : picture->fileName;
+  return picture->isText ? picture->textBlock->sourceText : picture->fileName;
 }
 
 bool ComparePictureDrawOrder(const Game_Picture& a, const Game_Picture& b) {

@@ -129,7 +129,7 @@ void Game_Picture::Move(int32_t px, int32_t py, int32_t newPattern, int32_t newO
   SetMoveTargets(*this, newPattern, newOpacity, blend, newZoomX, newZoomY, newAngle, tint);
   if (isText) {
     int32_t width = 0, height = 0;
-    MeasureTextBlock(textBlock, &width, &height);
+    MeasureTextBlock(*textBlock, &width, &height);
     cellWidth = width;
     cellHeight = height;
   } else if (!MovePatternFits(*this)) {

@@ -64,7 +64,7 @@ int32_t CornerValue(const Game_Picture& p, int32_t code) {
 
 int32_t TextFinishedValue(const Game_Picture& p) {
   if (!p.isText) return kUnknownProperty;
-  const TextBlock& b = p.textBlock;
+  const TextBlock& b = *p.textBlock;
   // One frame's advance is taken off the reveal before the comparison, so a
   // text counts as finished one frame before it shows its last character.
   const double reached = std::trunc(b.progress) + b.skippedUnits - g_FrameRatio * b.speed / 30 + 1;

@@ -20,33 +20,8 @@ namespace {
 template <typename ShowFunction>
 void ShowEach(int32_t first, int64_t count, ShowFunction show) {
   auto& list = g_PictureList.pictures;
-  const size_t start = static_cast<size_t>(g_PictureList.FindIndex(first));
-  // The records of the range lie together from start (the list is sorted).
-  size_t end = start;
-  while (end < list.size() && list[end].number - int64_t{first} < count) ++end;
-  const size_t existing = end - start;
-  if (!MayAddPictureRecords(count - static_cast<int64_t>(existing))) return;
-  // The missing numbers are made in one pass from the back: inserting them
-  // one by one moved every record above the range once per new number. A
-  // range whose numbers all exist moves nothing.
-  if (existing < static_cast<size_t>(count)) {
-    const size_t oldSize = list.size();
-    list.resize(oldSize + static_cast<size_t>(count) - existing);
-    std::move_backward(list.begin() + static_cast<std::ptrdiff_t>(end),
-                       list.begin() + static_cast<std::ptrdiff_t>(oldSize), list.end());
-    int64_t from = static_cast<int64_t>(existing) - 1;
-    for (int64_t k = count - 1; k >= 0; --k) {
-      Game_Picture& slot = list[start + static_cast<size_t>(k)];
-      const int32_t number = static_cast<int32_t>(first + k);
-      if (from >= 0 && list[start + static_cast<size_t>(from)].number == number) {
-        if (from != k) slot = std::move(list[start + static_cast<size_t>(from)]);
-        --from;
-      } else {
-        slot = Game_Picture();
-        slot.number = number;
-      }
-    }
-  }
+  if (!MayAddPictureRecords(count - CountPicturesInRange(first, count))) return;
+  const size_t start = MakeRoomForPictureRange(first, count);
   for (int64_t k = 0; k < count; ++k) {
     Game_Picture& p = list[start + static_cast<size_t>(k)];
     const bool shown = show(p);
@@ -81,6 +56,44 @@ void ForRangeCreating(int32_t first, int32_t last, ShowFunction show) {
 }
 
 }  // namespace
+
+int64_t CountPicturesInRange(int32_t first, int64_t count) {
+  const auto& list = g_PictureList.pictures;
+  // The records of the range lie together (the list is sorted).
+  size_t end = static_cast<size_t>(g_PictureList.FindIndex(first));
+  const size_t start = end;
+  while (end < list.size() && list[end].number - int64_t{first} < count) ++end;
+  return static_cast<int64_t>(end - start);
+}
+
+size_t MakeRoomForPictureRange(int32_t first, int64_t count) {
+  auto& list = g_PictureList.pictures;
+  const size_t start = static_cast<size_t>(g_PictureList.FindIndex(first));
+  const size_t existing = static_cast<size_t>(CountPicturesInRange(first, count));
+  const size_t end = start + existing;
+  // The missing numbers are made in one pass from the back: inserting them
+  // one by one moved every record above the range once per new number. A
+  // range whose numbers all exist moves nothing.
+  if (existing < static_cast<size_t>(count)) {
+    const size_t oldSize = list.size();
+    list.resize(oldSize + static_cast<size_t>(count) - existing);
+    std::move_backward(list.begin() + static_cast<std::ptrdiff_t>(end),
+                       list.begin() + static_cast<std::ptrdiff_t>(oldSize), list.end());
+    int64_t from = static_cast<int64_t>(existing) - 1;
+    for (int64_t k = count - 1; k >= 0; --k) {
+      Game_Picture& slot = list[start + static_cast<size_t>(k)];
+      const int32_t number = static_cast<int32_t>(first + k);
+      if (from >= 0 && list[start + static_cast<size_t>(from)].number == number) {
+        if (from != k) slot = std::move(list[start + static_cast<size_t>(from)]);
+        --from;
+      } else {
+        slot = Game_Picture();
+        slot.number = number;
+      }
+    }
+  }
+  return start;
+}
 
 void ShowPictureRange(int32_t first, int32_t last, const std::string& sourceName, int32_t dx, int32_t dy, int32_t x,
                       int32_t y, int32_t pattern, int32_t opacity, int32_t flags, int32_t frames, int32_t zoomX,

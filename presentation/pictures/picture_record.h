@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -56,9 +57,48 @@ inline constexpr int32_t kPictureScreenshot = 2;
 inline constexpr int64_t kPictureMaxCells = 10000;
 inline constexpr int64_t kPictureMaxImageHandles = 32000;
 
+// A part of a picture record that only some pictures use, held out of line
+// so that the others pay one pointer for it: a million image pictures held
+// 400 bytes each of text layout they never use. Reading a part not held
+// reads a default one; writing makes it. Copies copy the part.
+template <typename Part>
+class PicturePartHeldApart {
+ public:
+  PicturePartHeldApart() = default;
+  PicturePartHeldApart(const PicturePartHeldApart& other) { *this = other; }
+  PicturePartHeldApart(PicturePartHeldApart&&) noexcept = default;
+  PicturePartHeldApart& operator=(const PicturePartHeldApart& other) {
+    if (!other.part_)
+      part_.reset();
+    else if (part_)
+      *part_ = *other.part_;
+    else
+      part_ = std::make_unique<Part>(*other.part_);
+    return *this;
+  }
+  PicturePartHeldApart& operator=(PicturePartHeldApart&&) noexcept = default;
+
+  Part& operator*() {
+    if (!part_) part_ = std::make_unique<Part>();
+    return *part_;
+  }
+  Part* operator->() { return &**this; }
+  const Part& operator*() const { return part_ ? *part_ : Unused(); }
+  const Part* operator->() const { return &**this; }
+  bool Held() const { return part_ != nullptr; }
+
+ private:
+  static const Part& Unused() {
+    static const Part unused;
+    return unused;
+  }
+  std::unique_ptr<Part> part_;
+};
+
 struct Game_Picture {
   int32_t graphicHandle = 0;  // 0 = none
-  TextBlock textBlock;
+  // The text of a text picture and its layout (made by the first text show).
+  PicturePartHeldApart<TextBlock> textBlock;
   std::vector<int32_t> patternCells;
   std::vector<int32_t> previousPatternCells;
   std::string previousFileName;
@@ -185,8 +225,9 @@ struct Game_Picture {
   bool LoadSource(int32_t divisionsX, int32_t divisionsY, const std::string& name);
   // Effects and filters (picture_effects.cpp): starts one effect (a
   // PictureEffect code; frame counts of 2 or more are divided by the frame
-  // ratio).
-  void ApplyEffect(int32_t type, int32_t p1, int32_t p2, int32_t p3, int32_t frames);
+  // ratio). False only when a budget refused a filter (reported): the
+  // picture keeps the filters it had.
+  bool ApplyEffect(int32_t type, int32_t p1, int32_t p2, int32_t p3, int32_t frames);
   // Applies one filter record [kind, p1, p2, p3, p4] to the picture's own
   // copy of its image, making the copy first. A copy past the decoded-pixel
   // budget is refused (reported): the picture then shows its image without

@@ -15,6 +15,7 @@
 #include "presentation/pictures/picture_budget.h"
 #include "presentation/pictures/picture_image_cache.h"
 #include "presentation/system_state.h"
+#include "services/resource_budgets.h"
 
 namespace {
 
@@ -84,9 +85,9 @@ bool DivisionsUsable(int32_t dx, int32_t dy) {
 void ReloadLook(Game_Picture& p) {
   if (p.isText) {
     p.notShown = 0;
-    p.textBlock.speed = static_cast<double>(g_SystemState.Value(kSysMessageSetting11));
+    p.textBlock->speed = static_cast<double>(g_SystemState.Value(kSysMessageSetting11));
     int32_t w = 0, h = 0;
-    MeasureTextBlock(p.textBlock, &w, &h);
+    MeasureTextBlock(*p.textBlock, &w, &h);
     p.cellWidth = p.previousCellWidth = w;
     p.cellHeight = p.previousCellHeight = h;
     return;
@@ -128,6 +129,8 @@ void DropIfNotRestorable(Game_Picture& p, bool reload) {
 bool ReadFilters(Game_Picture& p, SaveBuffer& in) {
   const int32_t count = in.ReadInt32();
   if (in.overrun() || !in.CountFits(count, kPicIntWidth)) return false;
+  // The effect command keeps no more on a picture: more is a damaged save.
+  if (count > Budgets().pictureFilters) return false;
   std::vector<std::vector<int32_t>> filters(static_cast<size_t>(count));
   for (std::vector<int32_t>& filter : filters) {
     const int32_t values = in.ReadInt32();
@@ -169,7 +172,7 @@ void WritePictureSaveData(const Game_Picture& picture, SaveBuffer& out) {
   out.PutInt16(p.anchor);
   out.PutByte(p.isText);
   out.PutByte(p.isWindow);
-  out.PutShortText(p.isText ? p.textBlock.sourceText : p.fileName);
+  out.PutShortText(p.isText ? p.textBlock->sourceText : p.fileName);
   out.PutInt32(Truncated(p.x));
   out.PutInt32(Truncated(p.y));
   out.PutInt32(p.divisionsX);
@@ -231,7 +234,7 @@ bool ReadPictureSaveData(Game_Picture& p, SaveBuffer& in, bool reload) {
   // Display codes of a text are brought to the current form; file names
   // are taken as stored.
   if (p.isText) {
-    p.textBlock.sourceText = in.ConvertSavedText(std::move(name));
+    p.textBlock->sourceText = in.ConvertSavedText(std::move(name));
   } else {
     p.fileName = in.ConvertSavedPlainText(std::move(name));
   }

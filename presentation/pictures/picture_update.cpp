@@ -145,10 +145,10 @@ void Game_Picture::Update() {
     if (i < queuedOpTexts.size()) queuedOpTexts.erase(queuedOpTexts.begin() + static_cast<std::ptrdiff_t>(i));
   }
   if (isText) {
-    textBlock.previousProgress = textBlock.progress;
-    if (!textBlock.waitingForKey && textBlock.pauseFrames <= 0)
-      textBlock.progress = std::min(kMaxTextProgress, textBlock.progress + g_FrameRatio * textBlock.speed / 30);
-    if (textBlock.pauseFrames >= 1) textBlock.pauseFrames -= g_FrameRatio;
+    textBlock->previousProgress = textBlock->progress;
+    if (!textBlock->waitingForKey && textBlock->pauseFrames <= 0)
+      textBlock->progress = std::min(kMaxTextProgress, textBlock->progress + g_FrameRatio * textBlock->speed / 30);
+    if (textBlock->pauseFrames >= 1) textBlock->pauseFrames -= g_FrameRatio;
   }
   CountDownEffects(*this);
   UpdatePictureMovie(*this);

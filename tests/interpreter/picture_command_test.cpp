@@ -114,7 +114,7 @@ TEST_F(PictureCommandTest, SourcesByVariableTextAndWindowKinds) {
                  });
   EXPECT_EQ(Picture(1).fileName, "Picture/a.png");
   EXPECT_EQ(Picture(2).isText, 1);
-  EXPECT_EQ(Picture(2).textBlock.sourceText, "N=7");
+  EXPECT_EQ(Picture(2).textBlock->sourceText, "N=7");
   EXPECT_EQ(Picture(3).isWindow, 1);
   EXPECT_EQ(Picture(3).shape, 2);
   EXPECT_EQ(Picture(3).divisionsX, 30);

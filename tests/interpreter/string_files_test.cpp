@@ -292,7 +292,7 @@ TEST_F(StringFilesTest, KeywordQueries) {
   g_PictureList.pictures[0].fileName = "Pic/a.png";
   g_PictureList.pictures[1].isText = 1;
   g_PictureList.pictures[1].fileName = "unused.png";
-  g_PictureList.pictures[1].textBlock.sourceText = "Hello";
+  g_PictureList.pictures[1].textBlock->sourceText = "Hello";
   g_PictureList.RebuildIndex();
   const std::pair<std::string, std::string> cases[] = {
       {"<<GET_FILENAME_FROM_PICTURE>>3", "Pic/a.png"},

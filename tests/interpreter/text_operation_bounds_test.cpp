@@ -395,6 +395,15 @@ double ShareOfPictures(Done done) {
   return double(std::count_if(list.begin(), list.end(), done)) / kWalkPictures;
 }
 
+// A copy over the existing pictures marks each one it reached with the line
+// that ran it (line 1).
+double ShareOfPicturesReached(const std::string&) {
+  return ShareOfPictures([](const Game_Picture& p) { return p.creatorLine == 1; });
+}
+// Effect lines on pictures: target 0, the operation in bits 4 and up.
+constexpr int32_t WalkPictureEffect(int32_t op) { return op << 4; }
+constexpr int32_t kWalkCopyPictures = 15, kWalkFlashFade = 0;
+
 struct LongWalkCase {
   const char* name;
   void (*prepare)(const std::string& folder);
@@ -442,7 +451,15 @@ INSTANTIATE_TEST_SUITE_P(
         LongWalkCase{"MoveOfARangeOfPictures", [](const std::string&) { PrepareExistingPictures(); },
                      {EventCommandCode::Picture, 1 | kWalkRange, 1, 0, 1, 1, 1, 255, 5, 5, 100, 0, 0, 0x646464, 0,
                       kWalkPictures},
-                     "", [](const std::string&) { return ShareOfPictures([](const Game_Picture& p) { return p.x == 5; }); }}),
+                     "", [](const std::string&) { return ShareOfPictures([](const Game_Picture& p) { return p.x == 5; }); }},
+        // Frames 0, pictures 2..last, source 1.
+        LongWalkCase{"CopyOfAPictureOverARange", [](const std::string&) { PrepareExistingPictures(); },
+                     {EventCommandCode::Effect, WalkPictureEffect(kWalkCopyPictures), 0, 2, kWalkPictures, 1, 0, 0},
+                     "", ShareOfPicturesReached},
+        // Frames 0, colour 0, 0, 0 (neutral channels, a colour word of its own).
+        LongWalkCase{"FlashOfARangeOfPictures", [](const std::string&) { PrepareExistingPictures(); },
+                     {EventCommandCode::Effect, WalkPictureEffect(kWalkFlashFade), 0, 1, kWalkPictures, 0, 0, 0},
+                     "", [](const std::string&) { return ShareOfPictures([](const Game_Picture& p) { return p.flashColor != 0; }); }}),
     [](const ::testing::TestParamInfo<LongWalkCase>& info) { return info.param.name; });
 
 // A route of many commands in one line: binding its values for the

@@ -1,6 +1,7 @@
 // What a hostile game may make the pictures hold: delayed operations queued
-// on one picture and on all, texts and queued texts within the strings'
-// total budget, and records of all numbers together. Each store is driven
+// on one picture and on all, filter records on one picture and on all,
+// texts and queued texts within the strings' total budget, and records of
+// all numbers together. Each store is driven
 // past its budget: the operation is refused with its report, what was held
 // stays, and the game goes on.
 #include <algorithm>
@@ -23,6 +24,7 @@ constexpr char kQueueFull[] = "[ピクチャ] ピクチャ %d のディレイ付
 constexpr char kStringsFull[] = "文字列の合計が上限を超えたため、代入できませんでした";
 constexpr char kPicturesFull[] = "[ピクチャ] ピクチャの総数が上限 %lld 枚を超えるため、表示しませんでした";
 constexpr char kImagesFull[] = "画像読み込みエラー　読み込んだ画像の合計が上限を超えました";
+constexpr char kFiltersFull[] = "[ピクチャ] ピクチャ %d のフィルタが上限を超えたため、かけませんでした";
 
 constexpr int64_t kStringTotal = 1 << 20;
 // Room for about 18 entries of one cell under the names below.
@@ -41,7 +43,10 @@ class PictureStoreBudgetTest : public PictureTest {
     lowered.pictureQueue = 8;
     lowered.pictureQueueTotal = 40;
     lowered.pictureImageEntryBytes = kEntryBytes;
+    lowered.pictureFilters = 4;
+    lowered.pictureFiltersTotal = 10;
     SetBudgetsForTesting(lowered);
+    PutSheet("tile.png", 1, 1, 8, 8, {kRed});
     MarkPictureStoresChanged();
   }
   void TearDown() override {
@@ -51,6 +56,15 @@ class PictureStoreBudgetTest : public PictureTest {
   }
   static void ShowTextRange(int32_t first, int32_t last, const std::string& text, int32_t delay = 0) {
     ShowTextPictureRange(first, last, text, 0, 0, 1, 255, 0, 0, 100, 100, 0, 0, kPictureNeutralTint, delay, false);
+  }
+  // A hue filter on every picture of first..last, as the effect command gives it.
+  static void HueFilter(int32_t first, int32_t last) {
+    ApplyPictureRangeEffect(first, last, PictureEffect::FilterHue, 30, 0, 0, 0);
+  }
+  static int64_t FiltersInAll() {
+    int64_t n = 0;
+    for (const Game_Picture& p : g_PictureList.pictures) n += static_cast<int64_t>(p.filters.size());
+    return n;
   }
   static void DelayedMove(int32_t number) {
     Picture(number)->Move(10, 10, 1, 255, 0, 0, 100, 100, 0, kPictureNeutralTint, 5, false);
@@ -127,8 +141,8 @@ TEST_F(PictureStoreBudgetTest, EachStoreDrivenPastItsBudgetIsRefusedAndTheGameGo
        [] {
          // Each keeps its text three times (600 KB): one fits, the range
          // stops at the second with one report.
-         EXPECT_EQ(Picture(1)->textBlock.sourceText.size(), 200u * 1024);
-         EXPECT_TRUE(Picture(2)->textBlock.sourceText.empty());
+         EXPECT_EQ(Picture(1)->textBlock->sourceText.size(), 200u * 1024);
+         EXPECT_TRUE(Picture(2)->textBlock->sourceText.empty());
          EXPECT_LE(HeldPictureStringBytes(), kStringTotal);
          EXPECT_EQ(ReportsStartingWith(TranslateText(kStringsFull)), 1u);
        }},
@@ -188,6 +202,40 @@ TEST_F(PictureStoreBudgetTest, EachStoreDrivenPastItsBudgetIsRefusedAndTheGameGo
          EXPECT_EQ(g_PictureList.pictures.size(), 1u);
          EXPECT_EQ(QueuedInAll(), 8);
        }},
+      {"a hue filter in a loop on one picture",
+       [] {
+         Show(1, "tile.png");
+         for (int k = 0; k < 10; ++k) HueFilter(1, 1);
+       },
+       kFiltersFull,
+       [] {
+         EXPECT_EQ(Picture(1)->filters.size(), 4u);
+         EXPECT_NE(Picture(1)->filterCopy, -1);
+         EXPECT_EQ(ReportsStartingWith(Head(kFiltersFull)), 6u);
+       }},
+      {"filters over a range of pictures in a loop",
+       [] {
+         for (int32_t n = 1; n <= 5; ++n) Show(n, "tile.png");
+         for (int k = 0; k < 4; ++k) HueFilter(1, 5);
+       },
+       kFiltersFull,
+       [] {
+         // Two rounds fill the ten; each later round stops at its first
+         // picture with one report.
+         EXPECT_EQ(FiltersInAll(), 10);
+         EXPECT_EQ(ReportsStartingWith(Head(kFiltersFull)), 2u);
+       }},
+      {"copies of a picture carrying its filters",
+       [] {
+         Show(1, "tile.png");
+         for (int k = 0; k < 3; ++k) HueFilter(1, 1);
+         CopyPictureToRange(2, 4, 1, false);
+       },
+       kFiltersFull,
+       [] {
+         EXPECT_EQ(g_PictureList.pictures.size(), 1u);
+         EXPECT_EQ(FiltersInAll(), 3);
+       }},
   };
   for (const StoreRow& row : rows) {
     SCOPED_TRACE(row.attack);
@@ -202,7 +250,7 @@ TEST_F(PictureStoreBudgetTest, EachStoreDrivenPastItsBudgetIsRefusedAndTheGameGo
     const size_t reports = ReportCount();
     ShowTextRange(1, 1, "on");
     EXPECT_EQ(ReportCount(), reports) << LastLine();
-    EXPECT_EQ(Picture(1)->textBlock.sourceText, "on");
+    EXPECT_EQ(Picture(1)->textBlock->sourceText, "on");
   }
 }
 
@@ -232,13 +280,26 @@ TEST_F(PictureStoreBudgetTest, QueuedOperationsThatRanLeaveRoom) {
   EXPECT_LE(QueuedInAll(), 40);
 }
 
+// Filters given up leave room: a game that clears a picture's filters and
+// applies one again every frame never meets the budget.
+TEST_F(PictureStoreBudgetTest, FiltersClearedLeaveRoom) {
+  for (int32_t n = 1; n <= 3; ++n) Show(n, "tile.png");
+  for (int frame = 0; frame < 50; ++frame) {
+    ApplyPictureRangeEffect(1, 3, PictureEffect::ClearFilters, 0, 0, 0, 0);
+    HueFilter(1, 3);
+    HueFilter(1, 3);
+  }
+  EXPECT_EQ(ReportCount(), 0u) << LastLine();
+  EXPECT_EQ(FiltersInAll(), 6);
+}
+
 // Texts given up leave room: showing a long text again and again on one
 // picture never fills the strings' budget.
 TEST_F(PictureStoreBudgetTest, ATextShownAgainReplacesItsBytes) {
   const std::string text(300 * 1024, 'c');
   for (int k = 0; k < 5; ++k) ShowTextRange(1, 1, text + std::to_string(k));
   EXPECT_EQ(ReportCount(), 0u) << LastLine();
-  EXPECT_EQ(Picture(1)->textBlock.sourceText, text + "4");
+  EXPECT_EQ(Picture(1)->textBlock->sourceText, text + "4");
 }
 
 }  // namespace

@@ -362,7 +362,7 @@ TEST_F(PictureMoveTest, GoldenTextRevealedPartWay) {
   EXPECT_GT(text.cellWidth, 40);
   for (int i = 0; i < 3; ++i) Frame();
   // Three frames at two characters each: "Hello," shown.
-  EXPECT_DOUBLE_EQ(text.textBlock.progress, 6);
+  EXPECT_DOUBLE_EQ(text.textBlock->progress, 6);
   EXPECT_TRUE(golden::MatchesGolden("pictures_text_partial", 0, 0, 192, 64, kTextTolerance, kTextMismatches));
   for (int i = 0; i < 10; ++i) Frame();
   EXPECT_TRUE(golden::MatchesGolden("pictures_text_whole", 0, 0, 192, 64, kTextTolerance, kTextMismatches));
@@ -370,7 +370,7 @@ TEST_F(PictureMoveTest, GoldenTextRevealedPartWay) {
   // fades in again.
   ShowTextPictureRange(1, 1, "Hello, pictures", 4, 4, 1, 255, 0, 10, 100, 100, 0, 0, kPictureNeutralTint, 0, false);
   Frame();
-  EXPECT_DOUBLE_EQ(text.textBlock.progress, 2);
+  EXPECT_DOUBLE_EQ(text.textBlock->progress, 2);
   EXPECT_EQ(text.lastDrawnOpacity, 255 - 255 * 9 / 10);
   Database empty;
   g_SystemDatabase.MoveFrom(empty);

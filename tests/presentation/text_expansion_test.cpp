@@ -174,7 +174,7 @@ TEST_F(TextExpansionTest, PictureTexts) {
   Game_Picture text;
   text.number = 3;
   text.isText = 1;
-  text.textBlock.sourceText = "caption";
+  text.textBlock->sourceText = "caption";
   Game_Picture image;
   image.number = 9;
   image.fileName = "Picture/a.png";
