@@ -68,6 +68,7 @@
 #include "services/game_globals.h"
 #include "services/game_ini.h"
 #include "services/path_utils.h"
+#include "services/resource_budgets.h"
 #include "shell/errors/error_box.h"
 #include "shell/frame_loop.h"
 #include "shell/game_main.h"
@@ -706,6 +707,25 @@ void RemoveFoldersOfEndedRuns(const fs::path& base) {
   }
 }
 
+// The budgets of the machine the target states, an eighth of the 4 GB the
+// defaults are made for: with every store at its budget and the
+// sanitizers' overhead an input stays within libFuzzer's memory limit and
+// its time limit (a range of a million pictures took 1.4 GB and more than
+// ten seconds), so a campaign runs its full time.
+constexpr int64_t kStatedMachineShare = 8;
+ResourceBudgets BudgetsOfTheStatedMachine() {
+  ResourceBudgets b;
+  for (int64_t* budget :
+       {&b.fileBytes, &b.decodedMemberBytes, &b.databaseRows, &b.mapCells, &b.stringBytes, &b.stringTotalBytes,
+        &b.decodedImagePixels, &b.decodedSoundBytes, &b.decodedSoundTotalBytes, &b.pictureRange, &b.pictures,
+        &b.pictureQueue, &b.pictureQueueTotal, &b.pictureFilters, &b.pictureFiltersTotal, &b.maskStamps,
+        &b.maskImages, &b.glyphPixels, &b.saveSnapshotBytes})
+    *budget /= kStatedMachineShare;
+  b.commonEvents /= kStatedMachineShare;
+  b.databaseTypes /= kStatedMachineShare;
+  return b;
+}
+
 }  // namespace
 
 // The seeds and, with RUNNER_FUZZ_VARIANTS=n, n variants of them made from
@@ -753,6 +773,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   AnchorArtifactNames(argc, argv);
   setenv("RUNNER_HEADLESS", "1", 1);
   setenv("RUNNER_MEMORY_MB", "512", 1);
+  SetBudgetsForTesting(BudgetsOfTheStatedMachine());
   // In memory where there is such a folder: the commands' file writes wait
   // for the disk otherwise.
   std::error_code ec;
