@@ -55,9 +55,10 @@ TEST(CatalogueTable, HoldsEveryEntryOnceWithValidText) {
   // refusals of the picture queues and of the pictures' total, the count
   // of errors a range of targets reports once, the refusals of the queued
   // sound effects and of the watch sets, the error log's closing line, the
-  // debug text's note of the lines it dropped, and the refusal of an
-  // expansion past the budget of one string with its figures.
-  EXPECT_EQ(kEntryCount, 751u);
+  // debug text's note of the lines it dropped, the refusal of an expansion
+  // past the budget of one string with its figures, and the refusals of the
+  // picture filters, the mask stamps and the mask images.
+  EXPECT_EQ(kEntryCount, 754u);
   EXPECT_EQ(CatalogueEntryCount(), kEntryCount);
   std::set<std::string_view> keys;
   for (size_t i = 0; i < kEntryCount; ++i) {
