@@ -40,7 +40,7 @@ struct ResourceBudgets {
   int64_t decodedSoundBytes = int64_t{128} << 20;
   int64_t decodedSoundTotalBytes = int64_t{512} << 20;
   // Numbers one range show or range copy of pictures carries out (a million
-  // records, about 1.5 GB): ranges are carried out whole up to here, while a
+  // records, about 1.0 GB): ranges are carried out whole up to here, while a
   // range of every int32 number would ask for terabytes.
   int64_t pictureRange = 1000000;
   // Picture records held at once, all numbers together (ranges, copies and
