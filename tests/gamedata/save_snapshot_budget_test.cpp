@@ -110,6 +110,8 @@ TEST_F(SaveSnapshotBudgetTest, ASaveNamedInSeveralSpellingsKeepsItsValuesWhenGiv
       {"two spellings, given back", {"Save/Big.sav", "save/big.sav"}, true},
       {"the second spelling first, given back", {"save/big.sav", "Save/Big.sav"}, true},
       {"three spellings, given back", {"SAVE/BIG.SAV", "Save/Big.sav", "save/big.sav"}, true},
+      {"a backslash spelling", {"Save\\Big.sav", "save/big.sav"}, false},
+      {"a backslash spelling, given back", {"Save/Big.sav", "SAVE\\big.sav"}, true},
   };
   const std::string text(30000, 'x');
   for (const Case& c : cases) {

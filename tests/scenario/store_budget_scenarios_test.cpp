@@ -45,7 +45,10 @@ TEST_F(StoreBudgetScenario, DelayedShowsOfALongTextStopAtTheStringsBudget) {
   // The player holds the decide key, which closes each report.
   WriteInput("0 key Z down\n");
   LimitAddressSpace(uint64_t{1} << 30);
-  const scenario::RunResult run = Run(600, {}, {}, 300);
+  // The line that builds and shows the texts is one frame of some ten
+  // seconds of copying (more on a loaded machine): enough frames that the
+  // run's bound on one frame (their time at 30 fps and 10 s) never cuts it.
+  const scenario::RunResult run = Run(2400, {}, {}, 300);
   EXPECT_EQ(run.signal, 0) << run;
   EXPECT_EQ(run.exitCode, 0) << run;
   EXPECT_EQ(run.err.find("out of memory"), std::string::npos) << run;
