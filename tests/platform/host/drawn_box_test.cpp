@@ -179,6 +179,26 @@ TEST_F(DrawnBoxTest, KeysClicksAndCloseGiveTheDialogsAnswers) {
 // A Japanese box shows glyphs: its text area holds ink, the ink of two
 // different texts differs (a missing glyph would draw the same empty box
 // for both), and the caption and button labels are drawn too.
+// The focused button, and only it, wears the focus border; it follows the
+// focus as the keys move it.
+TEST_F(DrawnBoxTest, OnlyTheFocusedButtonWearsTheFocusBorder) {
+  const char* const labels[] = {"OK", "Cancel", "Retry"};
+  Host::DrawnBox box("Which one?", "Focus", labels, 3);
+  ASSERT_TRUE(box.Ready());
+  constexpr uint32_t kFocusColour = 0xFF0078D7, kPlainColour = 0xFFADADAD;
+  const auto corner = [&box](int button) {
+    const Host::BoxRect& r = box.ButtonRect(button);
+    return box.Pixels()[static_cast<size_t>(r.y) * box.Width() + r.x];
+  };
+  for (int focused = 0; focused < 3; ++focused) {
+    SCOPED_TRACE(focused);
+    ASSERT_EQ(box.Focused(), focused);
+    for (int button = 0; button < 3; ++button)
+      EXPECT_EQ(corner(button), button == focused ? kFocusColour : kPlainColour) << button;
+    EXPECT_EQ(box.Key(Host::BoxKey::Next), -1);
+  }
+}
+
 TEST_F(DrawnBoxTest, JapaneseTextShowsAsGlyphs) {
   const std::u16string texts[] = {u"コモンイベントデータの読み込みに失敗しました",
                                   u"ゲームデータのバージョンが新しいため起動できま"};
