@@ -9,6 +9,7 @@
 #include "gamedata/saves/save_buffer.h"
 #include "presentation/pictures/picture_save.h"
 #include "presentation/pictures/picture_source_names.h"
+#include "services/debug_text.h"
 
 namespace picturetest {
 namespace {
@@ -192,6 +193,21 @@ TEST_F(PictureShowTest, MapScreenshotIsItsOwnKindAndFollowsTheCapture) {
   // Without a new request the next frames keep that capture.
   g_SystemState.UpdateTone();
   EXPECT_EQ(g_SystemState.CaptureScreenshot(kPictureMapScreenshot), 0);
+}
+
+// In test play with the debug window closed a delayed show carries no
+// debug line: it runs when due, and no line is looked for or added.
+TEST_F(PictureShowTest, ADelayedShowInTestPlayWithTheDebugWindowClosedRunsWithoutADebugLine) {
+  PutSheet("a.png", 1, 1, 4, 4, {kRed});
+  g_TestPlay = 1;
+  g_DebugWindowOpen = 0;
+  g_DebugText.clear();
+  Show(1, "a.png", ShowArgs{.delay = 1});
+  EXPECT_EQ(Picture(1)->queuedOpTexts[0].size(), 1u);
+  for (int frame = 0; frame < 3; ++frame) Step();
+  g_TestPlay = 0;
+  EXPECT_EQ(Picture(1)->notShown, 0);
+  EXPECT_EQ(g_DebugText, "");
 }
 
 TEST_F(PictureShowTest, DelayedShowRunsOnFrameNPlusCeilOfDelayOverRatio) {
