@@ -45,6 +45,24 @@ TEST_F(StartErrorScenario, AMistakenDataFolderIsNamedAndEndsTheStartAfterItsBox)
   EXPECT_FALSE(Exists("Game.ini"));
 }
 
+// The same box in an unattended run that nobody answers: once the run's
+// time is up (its one frame's time and 10 s) it is answered as Escape
+// answers it, the last button, and the start ends as after any answer.
+TEST_F(StartErrorScenario, ABoxNobodyAnswersInABoundedRunIsAnsweredAsEscape) {
+  ASSERT_TRUE(WriteGame(scenario::BasicGame()));
+  const scenario::RunResult run = Run(1, {"-f", "."},
+                                      {{"RUNNER_HEADLESS", "0"},
+                                       {"SDL_VIDEODRIVER", "offscreen"},
+                                       {"DISPLAY", ""},
+                                       {"WAYLAND_DISPLAY", ""},
+                                       {"LSAN_OPTIONS", scenario::WindowLeakSuppressions()}});
+  EXPECT_EQ(run.exitCode, 1) << run;
+  EXPECT_NE(run.err.find("waited past the run's time; RUNNER_FRAMES=1 answers it as Escape"), std::string::npos)
+      << run;
+  EXPECT_NE(run.err.find("message box [Read error] (OK/Cancel, answered Cancel)"), std::string::npos) << run;
+  EXPECT_FALSE(Exists("Game.ini"));
+}
+
 // A Japanese game whose CommonEvent.dat is missing, on a Japanese desktop:
 // the box is the runner's own (its Japanese drawn with the runner's fonts),
 // answered with a key; once it is answered the player still has it to quote
