@@ -438,6 +438,33 @@ TEST_F(VariableOperationTest, ARangePastATypesLastRowReportsItsMissingRowsOnce) 
   }
 }
 
+// A range that reports for targets of held rows before it reaches the
+// type's missing rows (its operand is a missing cell, read for every
+// target) counts as the two ranges it joins: the rows made at once add only
+// what the first missing row's target reported, once for each further row.
+TEST_F(VariableOperationTest, ARangeAcrossHeldAndMissingRowsCountsAsItsTwoParts) {
+  const int32_t readMissing = Flags(VariableAssignOp::Set, VariableCalcOp::Add, kRightConst) | kRange;
+  constexpr int32_t kMissingCell = 1000009900;  // row 99 of type 0, past its rows
+  Database user;
+  user.CopyFrom(g_UserDatabase);
+  const auto countOf = [&](int32_t first, int32_t count) {
+    g_UserDatabase.CopyFrom(user);
+    ClearRecordedErrorReports();
+    Run({first, kMissingCell, 0, readMissing, count});
+    if (RecordedErrorReports().empty()) return int64_t{0};
+    const std::string& third = RecordedErrorReports()[0].line3;
+    const size_t at = third.find("計");
+    return at == std::string::npos ? int64_t{1} : int64_t{std::atoll(third.c_str() + at + std::string("計").size())};
+  };
+  const int64_t held = countOf(1000000000, 299);      // rows 0..2
+  const int64_t missing = countOf(1000000300, 199);   // rows 3..4, made by the range
+  const int64_t whole = countOf(1000000000, 499);     // both
+  EXPECT_GT(held, 0);
+  EXPECT_GT(missing, 0);
+  EXPECT_EQ(whole, held + missing);
+  g_UserDatabase.CopyFrom(user);
+}
+
 // This event's self variables, run where no map event called the line, each
 // refuse with a report: the range shows one box with the number of its
 // refused targets, and goes on to write the map self variables after them.
