@@ -5,12 +5,25 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/scenario/scenario_harness.h"
 
 namespace {
 
-class StartErrorScenario : public scenario::ScenarioTest {};
+class StartErrorScenario : public scenario::ScenarioTest {
+ protected:
+  // A window through the off-screen video driver, with no display named for
+  // anything else the window system might open.
+  static std::vector<std::pair<std::string, std::string>> OffScreenWindowWithoutDisplay() {
+    return {{"RUNNER_HEADLESS", "0"},
+            {"SDL_VIDEODRIVER", "offscreen"},
+            {"DISPLAY", ""},
+            {"WAYLAND_DISPLAY", ""},
+            {"LSAN_OPTIONS", scenario::WindowLeakSuppressions()}};
+  }
+};
 
 // `-f` naming the game's folder instead of its data folder, in a window (the
 // off-screen video driver). The line before the box says where Game.dat was
@@ -23,11 +36,7 @@ TEST_F(StartErrorScenario, AMistakenDataFolderIsNamedAndEndsTheStartAfterItsBox)
   ASSERT_TRUE(WriteGame(scenario::BasicGame()));
   WriteInput("30 tap Enter\n");
   const scenario::RunResult run = Run(30, {"-f", "."},
-                                      {{"RUNNER_HEADLESS", "0"},
-                                       {"SDL_VIDEODRIVER", "offscreen"},
-                                       {"DISPLAY", ""},
-                                       {"WAYLAND_DISPLAY", ""},
-                                       {"LSAN_OPTIONS", scenario::WindowLeakSuppressions()}});
+                                      OffScreenWindowWithoutDisplay());
   EXPECT_EQ(run.exitCode, 1) << run;
   const std::string cause = "runner: no Game.dat in " + folder_ + "./BasicData/ nor in " + folder_ +
                             ": the data folder is the one that holds BasicData/";
@@ -51,11 +60,7 @@ TEST_F(StartErrorScenario, AMistakenDataFolderIsNamedAndEndsTheStartAfterItsBox)
 TEST_F(StartErrorScenario, ABoxNobodyAnswersInABoundedRunIsAnsweredAsEscape) {
   ASSERT_TRUE(WriteGame(scenario::BasicGame()));
   const scenario::RunResult run = Run(1, {"-f", "."},
-                                      {{"RUNNER_HEADLESS", "0"},
-                                       {"SDL_VIDEODRIVER", "offscreen"},
-                                       {"DISPLAY", ""},
-                                       {"WAYLAND_DISPLAY", ""},
-                                       {"LSAN_OPTIONS", scenario::WindowLeakSuppressions()}});
+                                      OffScreenWindowWithoutDisplay());
   EXPECT_EQ(run.exitCode, 1) << run;
   EXPECT_NE(run.err.find("waited past the run's time; RUNNER_FRAMES=1 answers it as Escape"), std::string::npos)
       << run;
