@@ -24,6 +24,8 @@
 #include "presentation/picture_list.h"
 #include "services/end_look.h"
 #include "services/path_utils.h"
+#include "services/resource_budgets.h"
+#include "services/error_report.h"
 #include "gamedata/basic_game_data.h"
 #include "gamedata/database/database.h"
 #include "gamedata/event_command.h"
@@ -98,6 +100,38 @@ TEST_F(TextOperationBoundsTest, HostileTextLinesEndWithTheirResults) {
     const std::string result = Text(0);
     EXPECT_EQ(result.size(), c.expected.size());
     EXPECT_TRUE(result == c.expected) << result.substr(0, 40);
+  }
+}
+
+// A replacement that makes a text of exactly one string's budget keeps it
+// whole and quiet; one byte more is cut at the budget and, in test play,
+// says so.
+TEST_F(TextOperationBoundsTest, AReplacementUpToTheStringBudgetIsKeptWholeAndPastItIsCutAndTold) {
+  constexpr int64_t kBudget = 64;
+  ResourceBudgets lowered;
+  lowered.stringBytes = kBudget;
+  const ScopedBudgetsForTesting budgets(lowered);
+  const struct {
+    const char* name;
+    std::string replacement;
+    size_t expectedSize;
+    bool told;
+  } cases[] = {
+      {"four replacements of 16 bytes fill the budget", std::string(16, 'y'), kBudget, false},
+      {"four replacements of 17 bytes pass it", std::string(17, 'y'), kBudget, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearRecordedErrorReports();
+    SetText(0, "xxxx");
+    SetText(1, "x");
+    RunLine({EventCommandCode::StringOperation, kStr0, BoundsOp(9) | kBoundsSourceString, kStr0 + 1},
+            {"", c.replacement});
+    EXPECT_EQ(Text(0), std::string(c.expectedSize, 'y'));
+    bool told = false;
+    for (const ErrorReport& r : RecordedErrorReports())
+      told = told || r.line2 == "string too long: cut to 64 bytes";
+    EXPECT_EQ(told, c.told);
   }
 }
 

@@ -243,6 +243,25 @@ TEST_F(ErrorBoxTest, EachReportStoreDrivenPastItsBoundStaysWithinIt) {
   EXPECT_EQ(ReadFile("Game_ErrorLog.txt"), "again\r\n\r\n\r\n--------------------\r\n");
 }
 
+// The budget is the most the log holds: reports that fill it to the byte
+// are all logged, and only the next line stops it.
+TEST_F(ErrorBoxTest, ReportsThatFillTheErrorLogToItsBudgetAreAllLogged) {
+  const std::string one = "full\r\n\r\n\r\n--------------------\r\n";
+  ResourceBudgets lowered;
+  lowered.errorLogBytes = static_cast<int64_t>(2 * one.size());
+  const ScopedBudgetsForTesting budgets(lowered);
+  DeleteErrorLog();
+  PressAtOnce();
+  ShowErrorBox(true, "full", "", "");
+  ShowErrorBox(true, "full", "", "");
+  EXPECT_EQ(ReadFile("Game_ErrorLog.txt"), one + one);
+  ShowErrorBox(true, "past", "", "");
+  const std::string closing =
+      FormatCatalogText(TranslateText("エラーログが上限 %lld バイトに達したため、これより後の報告は記録しません"),
+                        static_cast<long long>(lowered.errorLogBytes)) + "\r\n";
+  EXPECT_EQ(ReadFile("Game_ErrorLog.txt"), one + one + closing);
+}
+
 TEST_F(ErrorBoxTest, DrawsTheTranslucentBandAndPresentsIt) {
   Platform::ClearTarget();
   int64_t before = Platform::Headless::PresentedFrameCount();
