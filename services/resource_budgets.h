@@ -57,6 +57,10 @@ struct ResourceBudgets {
   // entry that still does not fit is refused with the over-budget report.
   // About 5,000 names of the longest path (4 KB), or half a million cells.
   int64_t pictureImageEntryBytes = int64_t{64} << 20;
+  // Bytes of the source names delayed shows found (KnownPictureFileBytes):
+  // only a note that the file exists, so past it they are all forgotten and
+  // the next check looks at its file again. About 4,000 names of 200 bytes.
+  int64_t knownPictureFileBytes = int64_t{1} << 20;
   // Filter records kept on one picture, and on all pictures together (each
   // filter effect adds one until a show or a clear of the filters; a loop of
   // filters otherwise grew without end): about 56 bytes each.

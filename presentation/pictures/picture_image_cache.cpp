@@ -19,7 +19,7 @@
 #include "services/resource_budgets.h"
 
 PictureImageCache g_PictureImageCache;
-std::map<std::string, int32_t> g_KnownPictureFiles;
+KnownPictureFiles g_KnownPictureFiles;
 PictureScreenshots g_PictureScreenshots;
 
 namespace {
@@ -37,6 +37,9 @@ constexpr int64_t kCellBytes = 128;
 // An entry's name is kept by the entry, the release candidates and their
 // owners.
 constexpr int64_t kNameCopies = 3;
+// What a known source name takes besides its text: its node in the set and
+// the string's own record.
+constexpr int64_t kKnownNameOverheadBytes = 80;
 // Looks at decoded files a frame, at most. Each look is a call to the
 // system, and on a virtual machine 500 of them a frame (a board of 500
 // pictures showing their own files) made the frame half as fast again as
@@ -290,13 +293,30 @@ void ReleasePictureImageCopy(int32_t copy) {
   Platform::ReleaseHandle(copy);
 }
 
+void KnownPictureFiles::Clear() {
+  names.clear();
+  bytes = 0;
+}
+
+int64_t KnownPictureFileBytes(const std::string& name) {
+  return static_cast<int64_t>(name.size()) + kKnownNameOverheadBytes;
+}
+
 bool CheckPictureFile(const std::string& name) {
-  const auto known = g_KnownPictureFiles.find(name);
-  if (known != g_KnownPictureFiles.end() && known->second == 1) return true;
+  KnownPictureFiles& known = g_KnownPictureFiles;
+  if (known.names.contains(name)) return true;
   if (!name.empty() && name[0] == '<' && name.rfind("<<", 0) != 0) return true;
   std::string path;
   if (PictureSourceFileExists(name, &path)) {
-    g_KnownPictureFiles[name] = 1;
+    // A game naming a new spelling every frame grew the names without end.
+    // Past the budget they are all forgotten: each later check looks at its
+    // file once more. A name longer than the whole budget is not kept.
+    const int64_t bytes = KnownPictureFileBytes(name);
+    if (known.bytes + bytes > Budgets().knownPictureFileBytes) known.Clear();
+    if (bytes <= Budgets().knownPictureFileBytes) {
+      known.names.insert(name);
+      known.bytes += bytes;
+    }
     return true;
   }
   if (!Quiet(name)) ReportMissing(path);

@@ -104,8 +104,16 @@ extern PictureImageCache g_PictureImageCache;
 // their owners keep it too), the entry itself and each cell's image.
 int64_t PictureEntryBytes(const std::string& name, int64_t cells);
 
-// Source names found once (a delayed show does not open them again).
-extern std::map<std::string, int32_t> g_KnownPictureFiles;
+// Source names found once (a delayed show does not open them again), and
+// the bytes they take within the knownPictureFileBytes budget.
+struct KnownPictureFiles {
+  std::set<std::string> names;
+  int64_t bytes = 0;
+  void Clear();
+};
+extern KnownPictureFiles g_KnownPictureFiles;
+// About the bytes a known name takes: its text and its node in the set.
+int64_t KnownPictureFileBytes(const std::string& name);
 
 // True when the source needs no file or its file can be opened; reports a
 // missing file.

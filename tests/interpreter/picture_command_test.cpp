@@ -39,7 +39,7 @@ class PictureCommandTest : public InterpreterTest {
     g_DataFolder = "Data/";
     g_GameDataPath = g_ExeFolder + g_DataFolder;
     g_PictureList.Clear(true);
-    g_KnownPictureFiles.clear();
+    g_KnownPictureFiles.Clear();
     std::filesystem::create_directories(folder_ + "/Data/Picture");
     Put("Data/Picture/a.png", imagefiles::CellSheet(1, 1, 8, 6, {0xFFFF0000u}));
   }

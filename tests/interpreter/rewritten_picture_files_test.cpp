@@ -78,7 +78,7 @@ class RewrittenPictureFilesTest : public InterpreterTest {
   }
   static void ForgetPictures() {
     g_PictureList.Clear(true);
-    g_KnownPictureFiles.clear();
+    g_KnownPictureFiles.Clear();
   }
   // The documents folder's game folder, as "<<MYGAMES>>" names it here.
   std::string MyGamesFolder() const { return outside_ + "/home/Documents/My Games/Quest/"; }

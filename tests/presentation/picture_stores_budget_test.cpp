@@ -5,6 +5,7 @@
 // past its budget: the operation is refused with its report, what was held
 // stays, and the game goes on.
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <numeric>
 
@@ -266,6 +267,90 @@ TEST_F(PictureStoreBudgetTest, AFileShownUnderANewSpellingAtEachStepHoldsWhatIsS
   EXPECT_EQ(Picture(1)->fileName, Spelling(kSpellings - 1));
   ASSERT_FALSE(Picture(1)->patternCells.empty());
   EXPECT_EQ(gfxtest::ImagePixel(Picture(1)->patternCells[0], 1, 1) | kBlack, kRed);
+}
+
+// The names delayed shows found are only a note that the file exists: past
+// their budget they are all forgotten, and a later show of a forgotten name
+// looks at its file again and still shows it.
+struct KnownNamesRow {
+  const char* attack;
+  int64_t names;  // the budget, in names of the spelled file
+  std::function<void()> drive;
+  std::function<void()> check;  // what is held afterwards
+};
+
+TEST_F(PictureStoreBudgetTest, TheNamesDelayedShowsFoundAreForgottenPastTheirBudget) {
+  PutSpelledImage();
+  PutSheet("gone.png", 1, 1, 4, 4, {kRed});
+  const int64_t nameBytes = KnownPictureFileBytes(Spelling(0));
+  auto delayedShow = [](int32_t number, const std::string& name) { Show(number, name, ShowArgs{.delay = 1}); };
+  // A show delayed by a frame is carried out in the second update.
+  auto runQueued = [] {
+    Step();
+    Step();
+  };
+  const KnownNamesRow rows[] = {
+      {"a new spelling of one file at each delayed show", 10,
+       [&] {
+         for (int32_t k = 0; k < 60; ++k) {
+           delayedShow(1, Spelling(k));
+           ASSERT_EQ(Picture(1)->queuedOps.size(), 1u) << k;
+           runQueued();
+           ASSERT_LE(g_KnownPictureFiles.bytes, 10 * nameBytes) << k;
+         }
+       },
+       [&] {
+         EXPECT_GE(g_KnownPictureFiles.names.size(), 1u);
+         EXPECT_LE(g_KnownPictureFiles.names.size(), 10u);
+         EXPECT_EQ(Picture(1)->fileName, Spelling(59));
+         EXPECT_FALSE(Picture(1)->patternCells.empty());
+       }},
+      {"a name longer than the whole budget", 0,
+       [&] {
+         for (int k = 0; k < 3; ++k) delayedShow(1, Spelling(0));
+         runQueued();
+       },
+       [] {
+         EXPECT_TRUE(g_KnownPictureFiles.names.empty());
+         EXPECT_EQ(g_KnownPictureFiles.bytes, 0);
+         EXPECT_FALSE(Picture(1)->patternCells.empty());
+       }},
+      {"a file removed after its name was forgotten", 2,
+       [&] {
+         delayedShow(1, "gone.png");
+         std::filesystem::remove(folder_ + "/Data/gone.png");
+         Platform::InvalidateFolderCache();
+         // Known: the file is not looked at again and the show is queued.
+         delayedShow(2, "gone.png");
+         EXPECT_EQ(Picture(2)->queuedOps.size(), 1u);
+         for (int32_t k = 0; k < 3; ++k) delayedShow(3, Spelling(k));
+         delayedShow(4, "gone.png");
+       },
+       [] {
+         // Forgotten: the file is looked at, found missing and reported,
+         // and nothing is queued.
+         EXPECT_FALSE(g_KnownPictureFiles.names.contains("gone.png"));
+         EXPECT_TRUE(Picture(4) == nullptr || Picture(4)->queuedOps.empty());
+         EXPECT_EQ(ReportCount(), 1u);
+       }},
+  };
+  for (const KnownNamesRow& row : rows) {
+    SCOPED_TRACE(row.attack);
+    ResetPictures();
+    ClearRecordedErrorReports();
+    ResourceBudgets lowered = Budgets();
+    lowered.knownPictureFileBytes = row.names * nameBytes;
+    SetBudgetsForTesting(lowered);
+    row.drive();
+    row.check();
+    // A show of a name forgotten or never kept finds its file and shows it.
+    delayedShow(9, Spelling(0));
+    ASSERT_NE(Picture(9), nullptr);
+    EXPECT_EQ(Picture(9)->queuedOps.size(), 1u);
+    runQueued();
+    EXPECT_EQ(Picture(9)->fileName, Spelling(0));
+    EXPECT_FALSE(Picture(9)->patternCells.empty());
+  }
 }
 
 // Queued operations that ran give their place back: a game that queues and

@@ -71,7 +71,7 @@ class PictureTest : public GameDataTest {
     g_PictureDrawOrder.clear();
     g_PictureDrawOrderInUse = 0;
     g_PictureOrderDirty = 0;
-    g_KnownPictureFiles.clear();
+    g_KnownPictureFiles.Clear();
     ReleasePictureScreenshots();
   }
 
