@@ -11,7 +11,6 @@ namespace {
 
 // Pixel steps the histories keep per unit of follower spacing.
 constexpr size_t kPixelHistoryPerSpacing = 18;
-constexpr int32_t kPixelStepsPerSpacing = 3;
 constexpr uint8_t kNoExtraGraphic = 0xFF;
 
 }  // namespace
@@ -27,8 +26,7 @@ void Game_Character::RecordFollowerStep(int32_t d) {
 void Game_Character::RecordFollowerPixelStep(int32_t dx, int32_t dy) {
   pixelStepRecorded = 0;
   if (dx == 0 && dy == 0) return;
-  pixelHistoryX.insert(pixelHistoryX.begin(), dx);
-  pixelHistoryY.insert(pixelHistoryY.begin(), dy);
+  pixelHistory.PushNewest({dx, dy});
   pixelStepRecorded = 1;
 }
 
@@ -42,8 +40,7 @@ void Game_Player::GatherFollowers() {
     f.offsetY = offsetY;
   }
   stepHistory.assign(kStepHistoryLength, 0);
-  pixelHistoryX.clear();
-  pixelHistoryY.clear();
+  pixelHistory.Clear();
 }
 
 void Game_Player::UpdateFollowers() {
@@ -76,13 +73,13 @@ void Game_Player::UpdateFollowers() {
       if (followMode == 0) {
         const size_t g = static_cast<size_t>(std::max(1, kPixelStepsPerSpacing * spacing));
         const size_t index = k * g;
-        if (index < pixelHistoryX.size()) {
-          dx = pixelHistoryX[index];
-          dy = pixelHistoryY[index];
+        if (index < pixelHistory.size()) {
+          dx = pixelHistory[index].dx;
+          dy = pixelHistory[index].dy;
         }
-      } else if (pixelHistoryX.size() > 1) {
-        dx = pixelHistoryX.front();
-        dy = pixelHistoryY.front();
+      } else if (pixelHistory.size() > 1) {
+        dx = pixelHistory[0].dx;
+        dy = pixelHistory[0].dy;
       }
       f.MoveByPixels(dx, dy);
       f.FaceAngle(dx, dy);
@@ -100,10 +97,8 @@ void Game_Player::UpdateFollowers() {
   }
   if (stepRecorded && followMode == 0 && !stepHistory.empty()) stepHistory.pop_back();
   if (pixelStepRecorded && followMode == 0 &&
-      pixelHistoryX.size() > kPixelHistoryPerSpacing * static_cast<size_t>(std::max(0, spacing))) {
-    pixelHistoryX.pop_back();
-    pixelHistoryY.pop_back();
-  }
+      pixelHistory.size() > kPixelHistoryPerSpacing * static_cast<size_t>(std::max(0, spacing)))
+    pixelHistory.DropOldest();
   stepRecorded = 0;
   pixelStepRecorded = 0;
 }

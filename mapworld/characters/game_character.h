@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gamedata/event_command.h"
+#include "mapworld/characters/pixel_history.h"
 
 // Data version from which the away moves use eight directions.
 inline constexpr int32_t kEightWayAwayVersion = 220;
@@ -34,6 +35,16 @@ inline constexpr int32_t kPlayerCharacterId = -2;
 inline constexpr int32_t kFirstFollowerId = -3;
 inline constexpr int32_t kLastFollowerId = -7;
 inline constexpr int32_t kFollowerCount = 5;
+// Pixel moves of the player between two followers per unit of the follower
+// spacing (a 16-bit system value).
+inline constexpr int32_t kPixelStepsPerSpacing = 3;
+// The pixel moves the player keeps: the deepest a follower can ever read is
+// the fifth follower's at the largest spacing, 5 x 3 x 32,767 moves back
+// (8 B each, 3.9 MB). The follow mode that repeats the latest move kept
+// every move for as long as it lasted, and a large spacing up to 18 moves a
+// unit: moves past this were never read.
+inline constexpr size_t kPixelHistorySteps =
+    static_cast<size_t>(kFollowerCount) * kPixelStepsPerSpacing * INT16_MAX + 1;
 // Frames a character waits between moves of its own: its move frequency
 // squared times this.
 inline constexpr int32_t kFramesPerFrequencyStep = 20;
@@ -115,7 +126,7 @@ class Game_Character {
   int32_t pixelDeltaX = 0, pixelDeltaY = 0;
   int32_t lastPixelDeltaX = 0, lastPixelDeltaY = 0;
   int32_t olderPixelDeltaX = 0, olderPixelDeltaY = 0;
-  std::vector<int32_t> pixelHistoryX, pixelHistoryY;  // player: newest first
+  PixelHistory pixelHistory{kPixelHistorySteps};  // player: newest first
   uint8_t pixelStepRecorded = 0;
   double animTimer = 0;
 

@@ -48,8 +48,7 @@ Game_Player::Game_Player() {
     f.isFollower = 1;
     f.id = kFirstFollowerId - i;
   }
-  pixelHistoryX.clear();
-  pixelHistoryY.clear();
+  pixelHistory.Clear();
 }
 
 Game_Character* FindCharacter(int32_t characterId) {

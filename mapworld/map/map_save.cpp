@@ -448,11 +448,11 @@ void WritePlayerSaveData(const PlayerSaveState& p, SaveBuffer& out) {
   out.PutByte(p.followMode);
   out.PutByte(p.player.stepRecorded);
   PutIntList(out, p.player.stepHistory);
-  const size_t pixels = p.player.pixelHistoryX.size();
-  out.PutInt32(static_cast<int32_t>(pixels));
-  for (size_t i = 0; i < pixels; ++i) {
-    out.PutInt32(p.player.pixelHistoryX[i]);
-    out.PutInt32(i < p.player.pixelHistoryY.size() ? p.player.pixelHistoryY[i] : 0);
+  const PixelHistory& pixels = p.player.pixelHistory;
+  out.PutInt32(static_cast<int32_t>(pixels.size()));
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    out.PutInt32(pixels[i].dx);
+    out.PutInt32(pixels[i].dy);
   }
 }
 
@@ -484,14 +484,16 @@ bool ReadPlayerPart(Game_Character& player, std::vector<Game_Character>& followe
   if (in.version < kV138) return true;
   const int32_t pixels = in.ReadInt32();
   if (in.overrun() || !in.CountFits(pixels, 2 * kIntWidth)) return false;
-  std::vector<int32_t> xs(static_cast<size_t>(pixels)), ys(static_cast<size_t>(pixels));
-  for (size_t i = 0; i < xs.size(); ++i) {
-    xs[i] = in.ReadInt32();
-    ys[i] = in.ReadInt32();
+  // Moves past the deepest a follower reads are read and dropped.
+  std::vector<PixelStep> steps(std::min(static_cast<size_t>(pixels), player.pixelHistory.bound()));
+  for (int32_t i = 0; i < pixels; ++i) {
+    PixelStep step;
+    step.dx = in.ReadInt32();
+    step.dy = in.ReadInt32();
+    if (static_cast<size_t>(i) < steps.size()) steps[static_cast<size_t>(i)] = step;
   }
   if (in.overrun()) return false;
-  player.pixelHistoryX = std::move(xs);
-  player.pixelHistoryY = std::move(ys);
+  player.pixelHistory.AssignNewestFirst(steps);
   return true;
 }
 

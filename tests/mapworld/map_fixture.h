@@ -32,6 +32,10 @@ namespace maptest {
 // Base tile n of the test tile set (flag index n + 32).
 inline int32_t Tile(int32_t n) { return n; }
 inline constexpr int32_t kEmpty = MapData::kEmptyTile;
+// The deepest pixel move of the player a follower reads: the fifth
+// follower's at the largest spacing (a 16-bit system value), three moves a
+// unit.
+inline constexpr size_t kDeepestPixelMoveRead = 5 * 3 * 32767;
 
 // A map of w x h tiles: layer 0 all base tile 0, layers 1 and 2 empty.
 inline MapData BlankMap(int32_t w, int32_t h) {

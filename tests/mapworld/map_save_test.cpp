@@ -508,7 +508,7 @@ TEST_F(MapSaveTest, PlayerPartReadsTheFollowersAndReplacesTheHistoriesWhole) {
   ASSERT_EQ(g_Player.followers.size(), 5u);
   EXPECT_EQ(g_Player.followers[2].graphicFile, "f3.png");
   EXPECT_EQ(g_Player.stepHistory, (std::vector<int32_t>{2, 4}));
-  EXPECT_EQ(g_Player.pixelHistoryY, (std::vector<int32_t>{2}));
+  EXPECT_EQ(g_Player.pixelHistory.NewestFirst(), (std::vector<PixelStep>{{1, 2}}));
   EXPECT_EQ(g_Player.followMode, 1);
   EXPECT_EQ(g_Player.blinkMode, 1);
 
@@ -519,6 +519,27 @@ TEST_F(MapSaveTest, PlayerPartReadsTheFollowersAndReplacesTheHistoriesWhole) {
   out.StartPass(false);
   WritePlayerSaveData(CapturePlayerSaveState(g_Player), out);
   EXPECT_EQ(out.data, w.bytes);
+}
+
+// A save holding more pixel moves than any follower can read (a long play in
+// the repeat mode wrote them all): the part is read to its end and the
+// newest moves are kept, up to the deepest a follower reads.
+TEST_F(MapSaveTest, APlayerPartHoldingMorePixelMovesThanFollowersReadKeepsTheNewest) {
+  savefiles::PlayerPart part;
+  part.player = FullRecord();
+  part.player.id = kPlayerCharacterId;
+  const auto deepest = static_cast<int32_t>(maptest::kDeepestPixelMoveRead);
+  for (int32_t i = 1; i <= deepest + 100; ++i) part.pixelHistory.push_back({i, -i});
+  gamefiles::ByteWriter w;
+  w.utf8 = true;
+  savefiles::WritePlayerPart(w, part, 143);
+  SaveBuffer in = BufferOf(w, 143);
+  ASSERT_TRUE(ReadLivePlayerSaveData(g_Player, in));
+  EXPECT_EQ(in.position, static_cast<int32_t>(w.bytes.size()));
+  const PixelHistory& held = g_Player.pixelHistory;
+  ASSERT_EQ(held.size(), maptest::kDeepestPixelMoveRead + 1);
+  EXPECT_EQ(held[0], (PixelStep{1, -1}));
+  EXPECT_EQ(held[maptest::kDeepestPixelMoveRead], (PixelStep{deepest + 1, -deepest - 1}));
 }
 
 }  // namespace

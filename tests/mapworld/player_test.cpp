@@ -109,7 +109,7 @@ TEST_F(PlayerTest, InTheRepeatModeFollowersTakeThePlayersLatestMove) {
   }
   // Steps record no pixel moves: the first pixel move finds the history
   // holding one and the followers stand; from the second on they repeat it.
-  ASSERT_TRUE(g_Player.pixelHistoryX.empty());
+  ASSERT_TRUE(g_Player.pixelHistory.empty());
   std::vector<int32_t> followerX;
   for (int move = 0; move < 3; ++move) {
     g_Player.MoveByPixels(16, 0);

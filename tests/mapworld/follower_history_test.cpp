@@ -1,0 +1,134 @@
+// The player's pixel history past its bound: in each follow mode, with the
+// mode and the spacing switched and the followers gathered on the way, the
+// followers move exactly as an unbounded history moves them, and the
+// history holds no more than the deepest move a follower can read.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <limits>
+
+#include "tests/mapworld/map_fixture.h"
+
+namespace {
+
+using maptest::MapWorldTest;
+
+using maptest::kDeepestPixelMoveRead;
+constexpr size_t kHistoryBound = kDeepestPixelMoveRead + 1;
+constexpr int32_t kLargestSpacing = 32767;
+constexpr int32_t kOrdinarySpacing = 2;
+constexpr int32_t kMapTiles = 200;
+// Moves enough to pass the bound: about one move in 49 is none and is not
+// recorded.
+constexpr size_t kPastTheBound = kHistoryBound + kHistoryBound / 20;
+
+// One stretch of a row: the follow mode and spacing the game sets, then
+// the player's pixel moves taken under them (the followers gathered first
+// where asked).
+struct Stretch {
+  uint8_t followMode;
+  int32_t spacing;
+  size_t moves;
+  bool gatherFirst = false;
+};
+
+struct HistoryRow {
+  const char* game;
+  std::vector<Stretch> stretches;
+};
+
+class FollowerHistoryTest : public MapWorldTest {
+ protected:
+  void SetUp() override {
+    MapWorldTest::SetUp();
+    Enter(maptest::BlankMap(kMapTiles, kMapTiles));
+  }
+  // The player's next pixel move: a fixed sequence of moves of up to three
+  // pixels each way (now and then none, which is not recorded), so that
+  // each follower's place tells which of the player's moves it repeated.
+  static PixelStep NextMove(uint32_t& seed) {
+    seed = seed * 1103515245u + 12345u;
+    const int32_t dx = static_cast<int32_t>((seed >> 16) % 7) - 3;
+    const int32_t dy = static_cast<int32_t>((seed >> 8) % 7) - 3;
+    return {dx, dy};
+  }
+  // What the player does after its own update moved it by (dx, dy).
+  static void PixelMove(Game_Player& player, PixelStep move) {
+    player.RecordFollowerPixelStep(move.dx, move.dy);
+    player.UpdateFollowers();
+  }
+  static void ExpectSamePlaces(const Game_Player& player, const Game_Player& reference, size_t move) {
+    for (size_t k = 0; k < player.followers.size(); ++k) {
+      const Game_Character& f = player.followers[k];
+      const Game_Character& r = reference.followers[k];
+      ASSERT_TRUE(f.x == r.x && f.y == r.y && f.pixelX == r.pixelX && f.pixelY == r.pixelY &&
+                  f.offsetX == r.offsetX && f.offsetY == r.offsetY && f.direction == r.direction)
+          << "follower " << k + 1 << " after move " << move << ": " << f.pixelX << "," << f.pixelY << " against "
+          << r.pixelX << "," << r.pixelY;
+    }
+  }
+};
+
+TEST_F(FollowerHistoryTest, PastItsBoundTheFollowersMoveAsAnUnboundedHistoryMovesThem) {
+  const HistoryRow rows[] = {
+      {"the repeat mode for longer than the bound, then the path mode at the largest spacing (reading moves made in "
+       "the repeat mode), a small spacing and the largest again",
+       {{1, kOrdinarySpacing, kPastTheBound},
+        {0, kLargestSpacing, 2000},
+        {0, kOrdinarySpacing, 300},
+        {0, kLargestSpacing, 300}}},
+      {"the path mode at the largest spacing for longer than the bound, then the repeat mode, the followers "
+       "gathered and the path mode at an ordinary spacing",
+       {{0, kLargestSpacing, kPastTheBound},
+        {1, kOrdinarySpacing, 300},
+        {0, kOrdinarySpacing, 300, true},
+        {0, kLargestSpacing, 300}}},
+  };
+  for (const HistoryRow& row : rows) {
+    SCOPED_TRACE(row.game);
+    g_Player = Game_Player();
+    PlacePlayer(kMapTiles, kMapTiles);
+    g_Player.GatherFollowers();
+    // The same player over the history kept without a bound.
+    Game_Player reference = g_Player;
+    reference.pixelHistory = PixelHistory(std::numeric_limits<size_t>::max());
+    // The moves recorded, newest first, as a plain list.
+    std::deque<PixelStep> recorded;
+    uint32_t seed = 7;
+    size_t move = 0, longest = 0;
+    for (const Stretch& stretch : row.stretches) {
+      g_SystemState.Value(world::kSysFollowerSpacing) = stretch.spacing;
+      g_Player.followMode = reference.followMode = stretch.followMode;
+      if (stretch.gatherFirst) {
+        g_Player.GatherFollowers();
+        reference.GatherFollowers();
+        recorded.clear();
+      }
+      for (size_t i = 0; i < stretch.moves; ++i, ++move) {
+        const PixelStep step = NextMove(seed);
+        PixelMove(g_Player, step);
+        PixelMove(reference, step);
+        if (step.dx != 0 || step.dy != 0) recorded.push_front(step);
+        ASSERT_LE(g_Player.pixelHistory.size(), kHistoryBound) << "move " << move;
+        ASSERT_NO_FATAL_FAILURE(ExpectSamePlaces(g_Player, reference, move));
+      }
+      // The history holds the newest moves in order, all a follower can
+      // read of what the unbounded one holds.
+      const PixelHistory& held = g_Player.pixelHistory;
+      EXPECT_GE(held.size(), std::min(reference.pixelHistory.size(), kDeepestPixelMoveRead));
+      size_t same = 0;
+      for (size_t i = 0; i < held.size() && i < recorded.size(); ++i) same += held[i] == recorded[i] ? 1 : 0;
+      EXPECT_EQ(same, held.size());
+      longest = std::max(longest, reference.pixelHistory.size());
+    }
+    // The unbounded history held more than the bound at some point.
+    EXPECT_GT(longest, kHistoryBound);
+    // The followers moved: they are not where they were gathered.
+    size_t moved = 0;
+    for (const Game_Character& f : g_Player.followers) moved += f.pixelX != g_Player.pixelX ? 1 : 0;
+    EXPECT_GT(moved, 0u);
+  }
+}
+
+}  // namespace
