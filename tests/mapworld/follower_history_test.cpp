@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <deque>
 #include <limits>
+#include <vector>
 
 #include "tests/mapworld/map_fixture.h"
 
@@ -19,9 +19,10 @@ constexpr size_t kHistoryBound = kDeepestPixelMoveRead + 1;
 constexpr int32_t kLargestSpacing = 32767;
 constexpr int32_t kOrdinarySpacing = 2;
 constexpr int32_t kMapTiles = 200;
-// Moves enough to pass the bound: about one move in 49 is none and is not
-// recorded.
-constexpr size_t kPastTheBound = kHistoryBound + kHistoryBound / 20;
+// Moves the history is filled with before the followers' part runs: short of
+// the bound by as many as the first stretch then passes it by.
+constexpr size_t kFilledShortOfTheBound = kHistoryBound - 1000;
+constexpr size_t kAcrossTheBound = 3000;
 
 // One stretch of a row: the follow mode and spacing the game sets, then
 // the player's pixel moves taken under them (the followers gathered first
@@ -74,13 +75,13 @@ TEST_F(FollowerHistoryTest, PastItsBoundTheFollowersMoveAsAnUnboundedHistoryMove
   const HistoryRow rows[] = {
       {"the repeat mode for longer than the bound, then the path mode at the largest spacing (reading moves made in "
        "the repeat mode), a small spacing and the largest again",
-       {{1, kOrdinarySpacing, kPastTheBound},
+       {{1, kOrdinarySpacing, kAcrossTheBound},
         {0, kLargestSpacing, 2000},
         {0, kOrdinarySpacing, 300},
         {0, kLargestSpacing, 300}}},
       {"the path mode at the largest spacing for longer than the bound, then the repeat mode, the followers "
        "gathered and the path mode at an ordinary spacing",
-       {{0, kLargestSpacing, kPastTheBound},
+       {{0, kLargestSpacing, kAcrossTheBound},
         {1, kOrdinarySpacing, 300},
         {0, kOrdinarySpacing, 300, true},
         {0, kLargestSpacing, 300}}},
@@ -93,10 +94,25 @@ TEST_F(FollowerHistoryTest, PastItsBoundTheFollowersMoveAsAnUnboundedHistoryMove
     // The same player over the history kept without a bound.
     Game_Player reference = g_Player;
     reference.pixelHistory = PixelHistory(std::numeric_limits<size_t>::max());
-    // The moves recorded, newest first, as a plain list.
-    std::deque<PixelStep> recorded;
+    // The moves recorded, oldest first, as a plain list.
+    std::vector<PixelStep> recorded;
     uint32_t seed = 7;
     size_t move = 0, longest = 0;
+    // The history filled in the first stretch's mode and spacing, the moves
+    // recorded as the player's update records them. Neither mode drops a
+    // move this short of the bound (the path mode at the largest spacing
+    // keeps 18 x 32,767), so the followers' part, which moves them by the
+    // history, runs only from here on, across the bound and after it.
+    const Stretch& first = row.stretches.front();
+    g_SystemState.Value(world::kSysFollowerSpacing) = first.spacing;
+    g_Player.followMode = reference.followMode = first.followMode;
+    while (recorded.size() < kFilledShortOfTheBound) {
+      const PixelStep step = NextMove(seed);
+      g_Player.RecordFollowerPixelStep(step.dx, step.dy);
+      reference.RecordFollowerPixelStep(step.dx, step.dy);
+      if (step.dx != 0 || step.dy != 0) recorded.push_back(step);
+    }
+    ASSERT_EQ(g_Player.pixelHistory.size(), kFilledShortOfTheBound);
     for (const Stretch& stretch : row.stretches) {
       g_SystemState.Value(world::kSysFollowerSpacing) = stretch.spacing;
       g_Player.followMode = reference.followMode = stretch.followMode;
@@ -109,19 +125,21 @@ TEST_F(FollowerHistoryTest, PastItsBoundTheFollowersMoveAsAnUnboundedHistoryMove
         const PixelStep step = NextMove(seed);
         PixelMove(g_Player, step);
         PixelMove(reference, step);
-        if (step.dx != 0 || step.dy != 0) recorded.push_front(step);
+        if (step.dx != 0 || step.dy != 0) recorded.push_back(step);
         ASSERT_LE(g_Player.pixelHistory.size(), kHistoryBound) << "move " << move;
         ASSERT_NO_FATAL_FAILURE(ExpectSamePlaces(g_Player, reference, move));
       }
-      // The history holds the newest moves in order, all a follower can
-      // read of what the unbounded one holds.
-      const PixelHistory& held = g_Player.pixelHistory;
-      EXPECT_GE(held.size(), std::min(reference.pixelHistory.size(), kDeepestPixelMoveRead));
-      size_t same = 0;
-      for (size_t i = 0; i < held.size() && i < recorded.size(); ++i) same += held[i] == recorded[i] ? 1 : 0;
-      EXPECT_EQ(same, held.size());
+      // The history holds all a follower can read of what the unbounded
+      // one holds.
+      EXPECT_GE(g_Player.pixelHistory.size(), std::min(reference.pixelHistory.size(), kDeepestPixelMoveRead));
       longest = std::max(longest, reference.pixelHistory.size());
     }
+    // It holds the newest moves in order.
+    const PixelHistory& held = g_Player.pixelHistory;
+    ASSERT_LE(held.size(), recorded.size());
+    size_t same = 0;
+    for (size_t i = 0; i < held.size(); ++i) same += held[i] == recorded[recorded.size() - 1 - i] ? 1 : 0;
+    EXPECT_EQ(same, held.size());
     // The unbounded history held more than the bound at some point.
     EXPECT_GT(longest, kHistoryBound);
     // The followers moved: they are not where they were gathered.
