@@ -45,6 +45,10 @@ inline constexpr int32_t kPixelStepsPerSpacing = 3;
 // unit: moves past this were never read.
 inline constexpr size_t kPixelHistorySteps =
     static_cast<size_t>(kFollowerCount) * kPixelStepsPerSpacing * INT16_MAX + 1;
+// The tile steps the player keeps: the fifth follower at the largest spacing
+// reads 5 x 32,767 steps back. A save may hold any number (each step of the
+// path mode moves them all): steps past this are never read.
+inline constexpr size_t kStepHistorySteps = static_cast<size_t>(kFollowerCount) * INT16_MAX + 1;
 // Frames a character waits between moves of its own: its move frequency
 // squared times this.
 inline constexpr int32_t kFramesPerFrequencyStep = 20;

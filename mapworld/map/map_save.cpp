@@ -481,6 +481,8 @@ bool ReadPlayerPart(Game_Character& player, std::vector<Game_Character>& followe
   followMode = in.ReadByte();
   player.stepRecorded = in.ReadByte();
   if (in.overrun() || !ReadIntList(in, player.stepHistory)) return false;
+  // Steps past the deepest a follower reads are dropped.
+  if (player.stepHistory.size() > kStepHistorySteps) player.stepHistory.resize(kStepHistorySteps);
   if (in.version < kV138) return true;
   const int32_t pixels = in.ReadInt32();
   if (in.overrun() || !in.CountFits(pixels, 2 * kIntWidth)) return false;

@@ -524,12 +524,14 @@ TEST_F(MapSaveTest, PlayerPartReadsTheFollowersAndReplacesTheHistoriesWhole) {
 // A save holding more pixel moves than any follower can read (a long play in
 // the repeat mode wrote them all): the part is read to its end and the
 // newest moves are kept, up to the deepest a follower reads.
-TEST_F(MapSaveTest, APlayerPartHoldingMorePixelMovesThanFollowersReadKeepsTheNewest) {
+TEST_F(MapSaveTest, APlayerPartHoldingMoreMovesThanFollowersReadKeepsTheNewest) {
   savefiles::PlayerPart part;
   part.player = FullRecord();
   part.player.id = kPlayerCharacterId;
   const auto deepest = static_cast<int32_t>(maptest::kDeepestPixelMoveRead);
   for (int32_t i = 1; i <= deepest + 100; ++i) part.pixelHistory.push_back({i, -i});
+  constexpr size_t kDeepestStepRead = 5 * 32767;
+  for (size_t i = 0; i <= kDeepestStepRead + 100; ++i) part.stepHistory.push_back(static_cast<int32_t>(i % 8) + 1);
   gamefiles::ByteWriter w;
   w.utf8 = true;
   savefiles::WritePlayerPart(w, part, 143);
@@ -538,6 +540,11 @@ TEST_F(MapSaveTest, APlayerPartHoldingMorePixelMovesThanFollowersReadKeepsTheNew
   EXPECT_EQ(in.position, static_cast<int32_t>(w.bytes.size()));
   const PixelHistory& held = g_Player.pixelHistory;
   ASSERT_EQ(held.size(), maptest::kDeepestPixelMoveRead + 1);
+  // The tile steps likewise: the fifth follower at the largest spacing
+  // reads 5 x 32,767 steps back, and nothing past it is held.
+  ASSERT_EQ(g_Player.stepHistory.size(), kDeepestStepRead + 1);
+  EXPECT_EQ(g_Player.stepHistory[0], 1);
+  EXPECT_EQ(g_Player.stepHistory[kDeepestStepRead], static_cast<int32_t>(kDeepestStepRead % 8) + 1);
   EXPECT_EQ(held[0], (PixelStep{1, -1}));
   EXPECT_EQ(held[maptest::kDeepestPixelMoveRead], (PixelStep{deepest + 1, -deepest - 1}));
 }
