@@ -1,0 +1,301 @@
+// Games that do a legitimate heavy thing near the stores' bounds, through
+// the real runner: 2,000 text pictures, 500 queued moves of one picture, a
+// font of 200 pixels, a text of 5 MB, a range of 100,000 cells, and 70
+// saves whose files together pass the save snapshots' budget. None of them
+// is refused: no report in the error log, exit 0, and what the player sees
+// and the values the game writes out are right.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "interpreter/command_dispatch.h"
+#include "interpreter/variable_arithmetic.h"
+#include "services/resource_budgets.h"
+#include "tests/scenario/scenario_harness.h"
+#include "tests/support/database_writer.h"
+#include "tests/support/image_writer.h"
+
+// Named, so that its helpers meet no neighbour's in a combined unit.
+namespace falserefusal {
+namespace {
+
+using scenario::Line;
+using scenario::kMove;
+using scenario::kNeutralTint;
+using scenario::kSetConstant;
+using scenario::kStr;
+using scenario::kStringSet;
+using scenario::kStringWriteFile;
+using scenario::kTextKind;
+using scenario::kVar;
+namespace Code = EventCommandCode;
+
+// Variable operations: the flag word's constant operands, assignment and
+// calculation.
+constexpr int32_t kRightConstant = 0x8;
+constexpr int32_t Assign(int32_t op) { return op << 8; }
+constexpr int32_t Calc(int32_t op) { return op << 12; }
+// variable += a + b, both constants.
+constexpr int32_t kAddConstant = kSetConstant | Assign(VariableAssignOp::Add);
+// Over a range of targets: the target and the count less one in args[5].
+constexpr int32_t kRange = 0x10000;
+// String operations: append, read a file.
+constexpr int32_t kStringAppend = 1 << 8, kStringReadFile = 5 << 8;
+// Picture option: a move relative to where the picture stands.
+constexpr int32_t kRelative = 1 << 16;
+// Command 124: a picture's property; property 9 whether it is visible.
+constexpr int32_t kPictureCategory = 4 << 12, kVisible = 9;
+
+// var = var <op> constant.
+EventCommandLine Calculate(int8_t indent, int32_t variable, int32_t op, int32_t constant) {
+  return Line(indent, {Code::VariableOperation, kVar + variable, kVar + variable, constant,
+                       kRightConstant | Calc(op)});
+}
+EventCommandLine Set(int8_t indent, int32_t variable, int32_t value) {
+  return Line(indent, {Code::VariableOperation, kVar + variable, value, 0, kSetConstant});
+}
+EventCommandLine Add(int8_t indent, int32_t variable, int32_t value) {
+  return Line(indent, {Code::VariableOperation, kVar + variable, value, 0, kAddConstant});
+}
+// var = other <op> constant.
+EventCommandLine From(int8_t indent, int32_t variable, int32_t other, int32_t op, int32_t constant) {
+  return Line(indent, {Code::VariableOperation, kVar + variable, kVar + other, constant, kRightConstant | Calc(op)});
+}
+
+class FalseRefusalScenario : public scenario::ScenarioTest {
+ protected:
+  // What every game here must show: an orderly end, and no report.
+  void ExpectPlayedWithoutRefusal(const scenario::RunResult& run) {
+    EXPECT_EQ(run.signal, 0) << run;
+    EXPECT_EQ(run.exitCode, 0) << run;
+    EXPECT_FALSE(Exists("Game_ErrorLog.txt")) << ErrorLog().substr(0, 2000);
+    EXPECT_EQ(run.err.find("[error]"), std::string::npos) << run;
+  }
+};
+
+// 2,000 text pictures in a grid of 50 x 40 cells of 6 pixels, each showing
+// a square: every cell of the frame holds its square, and the game counts
+// 2,000 visible pictures.
+TEST_F(FalseRefusalScenario, TwoThousandTextPicturesAllShow) {
+  constexpr int32_t kPictures = 2000, kColumns = 50, kCell = 6;
+  // Variables: 10 the index, 11 and 12 the place, 13 the number, 20 and 21
+  // the visible count.
+  shellgame::GameSpec game = scenario::BasicGameRunningOnce({
+      Set(0, 10, 0),
+      Line(0, {Code::LoopTimes, kPictures}),
+      From(1, 11, 10, VariableCalcOp::Remainder, kColumns),
+      Calculate(1, 11, VariableCalcOp::Multiply, kCell),
+      From(1, 12, 10, VariableCalcOp::Divide, kColumns),
+      Calculate(1, 12, VariableCalcOp::Multiply, kCell),
+      From(1, 13, 10, VariableCalcOp::Add, 1),
+      Line(1, {Code::Picture, kTextKind, kVar + 13, 0, 0, 0, 1, 255, kVar + 11, kVar + 12, 100, 0, 0, kNeutralTint},
+           {"\\f[6]■"}),
+      Add(1, 10, 1),
+      Line(0, {Code::LoopEnd}),
+      Set(0, 13, 0),
+      Set(0, 21, 0),
+      Line(0, {Code::LoopTimes, kPictures}),
+      Add(1, 13, 1),
+      Line(1, {Code::VariableOperationPlus, kVar + 20, kPictureCategory, kVar + 13, kVisible}),
+      Line(1, {Code::VariableOperation, kVar + 21, kVar + 21, kVar + 20, 0}),
+      Line(0, {Code::LoopEnd}),
+      Line(0, {Code::StringOperation, kStr, kStringSet, 0}, {"\\v[21]"}),
+      Line(0, {Code::StringOperation, kStr, kStringWriteFile, 0}, {"visible.txt"}),
+  });
+  ASSERT_TRUE(WriteGame(game));
+  const scenario::RunResult run = Run(60);
+  ExpectPlayedWithoutRefusal(run);
+  EXPECT_EQ(ReadFile("visible.txt"), "2000");
+  // Text: FreeType's anti-aliasing.
+  EXPECT_TRUE(ScreenshotMatchesGolden("false_refusal_2000_text_pictures", 48, 40));
+}
+
+// 500 delayed moves queued on one picture in one frame, each a step of one
+// pixel to the right one frame after the last: the picture walks 500
+// pixels, from -190 to 310, and every step ran.
+TEST_F(FalseRefusalScenario, FiveHundredQueuedMovesOfOnePictureAllRun) {
+  constexpr int32_t kMoves = 500, kStartX = -190, kY = 100;
+  shellgame::GameSpec game = scenario::BasicGameRunningOnce({
+      Line(0, {Code::Picture, 0, 1, 0, 1, 1, 1, 255, kStartX, kY, 100, 0, 0, kNeutralTint}, {"Picture/Dot.png"}),
+      Set(0, 10, 0),
+      Line(0, {Code::LoopTimes, kMoves}),
+      Add(1, 10, 1),
+      // Picture 1 one pixel right, in no frames, kVar + 10 frames from now.
+      Line(1, {Code::Picture, kMove | kRelative, 1, 0, 0, 0, 1, 255, 1, 0, 100, 0, 0, kNeutralTint, kVar + 10}),
+      Line(0, {Code::LoopEnd}),
+      Line(0, {Code::Wait, kMoves + 5}),
+      Line(0, {Code::VariableOperationPlus, kVar + 20, kPictureCategory, 1, 0}),
+      Line(0, {Code::StringOperation, kStr, kStringSet, 0}, {"\\v[20]"}),
+      Line(0, {Code::StringOperation, kStr, kStringWriteFile, 0}, {"x.txt"}),
+  });
+  ASSERT_TRUE(WriteGame(game));
+  const auto dot = imagefiles::SolidPng(8, 8, 0xFFFFFF00u);
+  ASSERT_TRUE(WriteFile("Data/Picture/Dot.png", std::string(dot.begin(), dot.end())));
+  const scenario::RunResult run = Run(kMoves + 80);
+  ExpectPlayedWithoutRefusal(run);
+  EXPECT_EQ(ReadFile("x.txt"), std::to_string(kStartX + kMoves));
+  EXPECT_TRUE(ScreenshotMatchesGolden("false_refusal_500_queued_moves", 0, 0));
+}
+
+// A text picture in a font of 200 pixels: its glyphs are drawn whole.
+TEST_F(FalseRefusalScenario, AFontOfTwoHundredPixelsIsDrawn) {
+  shellgame::GameSpec game = scenario::BasicGameRunningOnce({
+      Line(0, {Code::Picture, kTextKind, 1, 0, 0, 0, 1, 255, 4, 4, 100, 0, 0, kNeutralTint}, {"\\f[200]Ag"}),
+  });
+  ASSERT_TRUE(WriteGame(game));
+  const scenario::RunResult run = Run(60);
+  ExpectPlayedWithoutRefusal(run);
+  // Text: FreeType's anti-aliasing.
+  EXPECT_TRUE(ScreenshotMatchesGolden("false_refusal_200_pixel_font", 48, 120));
+}
+
+// A text of 5 MiB: built by expansions, expanded once more into another
+// string, written to a file, read back from it and written out again, whole.
+TEST_F(FalseRefusalScenario, ATextOfFiveMegabytesIsExpandedWrittenAndReadBackWhole) {
+  constexpr int kDoublings = 20;  // "ABCDE" doubled 20 times: 5 MiB
+  std::vector<EventCommandLine> lines = {Line(0, {Code::StringOperation, kStr, kStringSet, 0}, {"ABCDE"})};
+  for (int k = 0; k < kDoublings; ++k) lines.push_back(Line(0, {Code::StringOperation, kStr, kStringSet, 0}, {"\\s[0]\\s[0]"}));
+  lines.push_back(Line(0, {Code::StringOperation, kStr + 1, kStringSet, 0}, {"<\\s[0]>"}));
+  lines.push_back(Line(0, {Code::StringOperation, kStr + 1, kStringWriteFile, 0}, {"text.txt"}));
+  lines.push_back(Line(0, {Code::StringOperation, kStr + 2, kStringReadFile, 0}, {"text.txt"}));
+  lines.push_back(Line(0, {Code::StringOperation, kStr + 2, kStringWriteFile, 0}, {"back.txt"}));
+  ASSERT_TRUE(WriteGame(scenario::BasicGameRunningOnce(lines)));
+  const scenario::RunResult run = Run(60);
+  ExpectPlayedWithoutRefusal(run);
+  std::string expected = "ABCDE";
+  for (int k = 0; k < kDoublings; ++k) expected += expected;
+  ASSERT_EQ(expected.size(), size_t{5} << 20);
+  expected = "<" + expected + ">";
+  const std::string back = ReadFile("back.txt");
+  EXPECT_EQ(back.size(), expected.size());
+  EXPECT_TRUE(back == expected) << "the text read back differs";
+  EXPECT_TRUE(ReadFile("text.txt") == expected) << "the text written differs";
+}
+
+// A set over a range of 100,000 cells and an add over the same range, of
+// the variables (all a game may have) and of a User database type of 1,000
+// rows of 100 number fields: every cell holds the sum. The game reads every
+// cell through an index and writes the total, and the first, middle and
+// last cells.
+TEST_F(FalseRefusalScenario, ARangeOfOneHundredThousandCellsWritesEveryCell) {
+  constexpr int32_t kCells = 100000, kFields = 100, kRows = kCells / kFields;
+  constexpr int32_t kUserType0 = 1000000000;  // User database type 0, row 0, field 0
+  // The running common event's self numbers 1..3: the index, the cell read
+  // through it, the total; 10..12 the first, middle and last cells (5..9
+  // hold texts).
+  constexpr int32_t kSelf = 1600000, kIndex = kSelf + 1, kRead = kSelf + 2, kTotal = kSelf + 3;
+  constexpr int32_t kLeftIndirect = 0x20;
+  std::vector<EventCommandLine> lines;
+  for (const auto& [first, file] : {std::pair{kUserType0, "database.txt"}, std::pair{kVar, "variables.txt"}}) {
+    const std::vector<EventCommandLine> range = {
+        Line(0, {Code::VariableOperation, first, 7, 0, kSetConstant | kRange, kCells - 1}),
+        Line(0, {Code::VariableOperation, first, 2, 0, kAddConstant | kRange, kCells - 1}),
+        Line(0, {Code::VariableOperation, kIndex, first, 0, kSetConstant}),
+        Line(0, {Code::VariableOperation, kTotal, 0, 0, kSetConstant}),
+        Line(0, {Code::LoopTimes, kCells}),
+        // The cell the index names, then the index to the next.
+        Line(1, {Code::VariableOperation, kRead, kIndex, 0, kRightConstant | kLeftIndirect}),
+        Line(1, {Code::VariableOperation, kTotal, kTotal, kRead, 0}),
+        Line(1, {Code::VariableOperation, kIndex, 1, 0, kAddConstant}),
+        Line(0, {Code::LoopEnd}),
+        Line(0, {Code::VariableOperation, kSelf + 10, first, 0, kRightConstant}),
+        Line(0, {Code::VariableOperation, kSelf + 11, first + kCells / 2, 0, kRightConstant}),
+        Line(0, {Code::VariableOperation, kSelf + 12, first + kCells - 1, 0, kRightConstant}),
+        Line(0, {Code::StringOperation, kStr, kStringSet, 0}, {"\\cself[10] \\cself[11] \\cself[12] \\cself[3]"}),
+        Line(0, {Code::StringOperation, kStr, kStringWriteFile, 0}, {file}),
+    };
+    lines.insert(lines.end(), range.begin(), range.end());
+  }
+  shellgame::GameSpec game = scenario::BasicGameRunningOnce(lines);
+  game.normalVariables = kCells;
+  gamefiles::SimpleType type{"Cells", {}, std::vector<std::vector<int32_t>>(kRows, std::vector<int32_t>(kFields, 0)),
+                             std::vector<std::vector<std::string>>(kRows), {}, {}, {}, 0};
+  for (int32_t field = 0; field < kFields; ++field) {
+    type.slots.push_back(1000 + field);  // number fields
+    type.fieldNames.push_back("f" + std::to_string(field));
+  }
+  type.dataNames.assign(kRows, "row");
+  type.initials.assign(kFields, 0);
+  game.userTypes.push_back(type);
+  ASSERT_TRUE(WriteGame(game));
+  const scenario::RunResult run = Run(60);
+  ExpectPlayedWithoutRefusal(run);
+  EXPECT_EQ(ReadFile("database.txt"), "9 9 9 900000");
+  EXPECT_EQ(ReadFile("variables.txt"), "9 9 9 900000");
+}
+
+// 70 saves of a game holding 125 texts of 32,000 bytes (about 4 MB a
+// file, 280 MB together: past the 256 MiB of save files held in memory).
+// The game then writes a number and a text into each file in one frame,
+// and reads them back from each in the next, with a long text of the last:
+// all are right. Past the budget the files written first were given back
+// with their changes pending; read back in the order written, each read
+// gives back the one least recently used, which is the next to read, so
+// every value comes back from its file.
+TEST_F(FalseRefusalScenario, SeventySavesPastTheSnapshotBudgetKeepEveryValue) {
+  constexpr int32_t kSaves = 70, kTexts = 125, kDoublings = 15;  // "x" doubled: 32,768 bytes, saved cut to 32,000
+  constexpr int32_t kSlot = 10, kNumber = 11, kRead = 12, kInSave = 60;
+  // Strings: 200 the text written, 201 the results, 202 the text read, 203 the long text read.
+  std::vector<EventCommandLine> lines = {Line(0, {Code::StringOperation, kStr, kStringSet, 0}, {"x"})};
+  for (int k = 0; k < kDoublings; ++k) lines.push_back(Line(0, {Code::StringOperation, kStr, kStringSet, 0}, {"\\s[0]\\s[0]"}));
+  for (int32_t k = 1; k < kTexts; ++k) lines.push_back(Line(0, {Code::StringOperation, kStr + k, kStringSet, 0}, {"\\s[0]"}));
+  const std::vector<EventCommandLine> save = {
+      Set(0, kSlot, 0),
+      Line(0, {Code::LoopTimes, kSaves}),
+      Add(1, kSlot, 1),
+      Line(1, {Code::SaveLoad, 0, kVar + kSlot}),
+      Line(0, {Code::LoopEnd}),
+      Line(0, {Code::Wait, 1}),
+      // One frame: a number and a text into each file.
+      Set(0, kSlot, 0),
+      Line(0, {Code::LoopTimes, kSaves}),
+      Add(1, kSlot, 1),
+      From(1, kNumber, kSlot, VariableCalcOp::Add, 1000),
+      Line(1, {Code::WriteSaveFileValue, kVar + kNumber, kVar + kSlot, kVar + kInSave}),
+      Line(1, {Code::StringOperation, kStr + 200, kStringSet, 0}, {"file \\v[10]"}),
+      Line(1, {Code::WriteSaveFileValue, kStr + 200, kVar + kSlot, kStr + kTexts - 1}),
+      Line(0, {Code::LoopEnd}),
+      Line(0, {Code::Wait, 1}),
+  };
+  // Reads each file's number and text, and the last file's long text.
+  const std::vector<EventCommandLine> readBack = {
+      Line(0, {Code::StringOperation, kStr + 201, kStringSet, 0}, {""}),
+      Set(0, kSlot, 0),
+      Line(0, {Code::LoopTimes, kSaves}),
+      Add(1, kSlot, 1),
+      Line(1, {Code::ReadSaveFileValue, kVar + kRead, kVar + kSlot, kVar + kInSave}),
+      Line(1, {Code::ReadSaveFileValue, kStr + 202, kVar + kSlot, kStr + kTexts - 1}),
+      Line(1, {Code::StringOperation, kStr + 201, kStringAppend, 0}, {"\\v[12]:\\s[202];"}),
+      Line(0, {Code::LoopEnd}),
+      Line(0, {Code::ReadSaveFileValue, kStr + 203, kSaves, kStr + 1}),
+      Line(0, {Code::StringOperation, kStr + 201, kStringWriteFile, 0}, {"values.txt"}),
+      Line(0, {Code::StringOperation, kStr + 203, kStringWriteFile, 0}, {"long.txt"}),
+  };
+  lines.insert(lines.end(), save.begin(), save.end());
+  lines.insert(lines.end(), readBack.begin(), readBack.end());
+  ASSERT_TRUE(WriteGame(scenario::BasicGameRunningOnce(lines)));
+
+  std::string expected;
+  for (int32_t slot = 1; slot <= kSaves; ++slot)
+    expected += std::to_string(1000 + slot) + ":file " + std::to_string(slot) + ";";
+  const std::string longText(32000, 'x');
+
+  const scenario::RunResult run = Run(60);
+  ExpectPlayedWithoutRefusal(run);
+  EXPECT_EQ(ReadFile("values.txt"), expected);
+  EXPECT_TRUE(ReadFile("long.txt") == longText) << ReadFile("long.txt").size();
+  // The files together are past the budget of the saves held.
+  uintmax_t bytes = 0;
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_ + "Save")) {
+    bytes += entry.file_size();
+    ++files;
+  }
+  EXPECT_EQ(files, kSaves);
+  EXPECT_GT(bytes, static_cast<uintmax_t>(ResourceBudgets().saveSnapshotBytes));
+}
+
+}  // namespace
+}  // namespace falserefusal
