@@ -7,9 +7,13 @@
 #include <string>
 
 #include "interpreter/command_dispatch.h"
+#include "interpreter/variable_arithmetic.h"
 #include "tests/scenario/scenario_harness.h"
+#include "tests/support/image_writer.h"
 
 
+// Named, so that its helpers meet no neighbour's in a combined unit.
+namespace storebudget {
 namespace {
 
 using scenario::Line;
@@ -18,9 +22,43 @@ using scenario::kStr;
 using scenario::kStringSet;
 using scenario::kStringWriteFile;
 using scenario::kTextKind;
+using scenario::kSetConstant;
+using scenario::kVar;
 namespace Code = EventCommandCode;
 
-class StoreBudgetScenario : public scenario::ScenarioTest {};
+// Effect command: args[1] the target and its operation (target | op << 4).
+constexpr int32_t kEffectMask = 3, kEffectPictures = 0;
+constexpr int32_t kMaskPicturesOn = 1, kMaskFillClosed = 4, kMaskStampOpening = 5;
+constexpr int32_t kHueFilter = 21, kInvertFilter = 24;
+constexpr int32_t kAddConstant = kSetConstant | VariableAssignOp::Add << 8;  // variable += a + b
+constexpr int32_t kRightConstant = 0x8;
+// The address space the mask and filter games below may take: a small
+// game's, with room for their stores at the bound and none for stores
+// growing without one.
+constexpr uint64_t kSmallAddressSpace = uint64_t{512} << 20;
+
+// Normal variable `variable` = variable `other` <op> a constant.
+EventCommandLine From(int8_t indent, int32_t variable, int32_t other, int32_t op, int32_t constant) {
+  return Line(indent,
+              {Code::VariableOperation, kVar + variable, kVar + other, constant, kRightConstant | op << 12});
+}
+
+class StoreBudgetScenario : public scenario::ScenarioTest {
+ protected:
+  // The reports of the error log whose first line is `line`.
+  size_t LoggedReports(const std::string& line) const {
+    const std::string log = ErrorLog();
+    size_t n = 0;
+    for (size_t at = log.find(line + "\r\n"); at != std::string::npos; at = log.find(line + "\r\n", at + 1)) ++n;
+    return n;
+  }
+  size_t AllLoggedReports() const {
+    const std::string log = ErrorLog();
+    size_t n = 0;
+    for (size_t at = log.find("Location:"); at != std::string::npos; at = log.find("Location:", at + 1)) ++n;
+    return n;
+  }
+};
 
 // A text of 32 MB shown with a delay 40 times on one picture: each queued
 // show kept its own copy (1.3 GB, past the 1 GB the run may have). The
@@ -65,4 +103,110 @@ TEST_F(StoreBudgetScenario, DelayedShowsOfALongTextStopAtTheStringsBudget) {
 #endif
 }
 
+// A mask screen stamped with 1,002 mask files of their own names, one a cell
+// of a grid, then with one of them 99,000 times more and three more times
+// beside: the mask images past 1,000 names and the stamps past 100,000
+// since the fill are refused, each with its report; the screen shows the
+// windows of the stamps made and none of the refused ones, and the game goes
+// on to write its file.
+TEST_F(StoreBudgetScenario, MaskStampsAndMaskNamesStopAtTheirBudgets) {
+  constexpr int32_t kNames = 1002, kColumns = 40, kCell = 8;
+  constexpr int32_t kMoreStamps = 99000, kRefusedStamps = 3;
+  const auto mask = [](int32_t first) {
+    return Line(0, {Code::Effect, kEffectMask | kMaskPicturesOn << 4, 0, first, first, 0, 0, 0});
+  };
+  const auto stamp = [](int8_t indent, int32_t x, int32_t y, const std::string& name) {
+    return Line(indent, {Code::Effect, kEffectMask | kMaskStampOpening << 4, 0, 0, 0, x, y, 0}, {name});
+  };
+  shellgame::GameSpec game = scenario::BasicGameRunningOnce({
+      // A red picture over the screen, seen only through the mask's windows.
+      Line(0, {Code::Picture, 0, 1, 0, 1, 1, 1, 255, 0, 0, 100, 0, 0, kNeutralTint}, {"Picture/Red.png"}),
+      mask(1),
+      Line(0, {Code::Effect, kEffectMask | kMaskFillClosed << 4, 0, 0, 0, 0, 0, 0}),
+      // Variables 10 the name's number, 11 and 12 its cell.
+      Line(0, {Code::VariableOperation, kVar + 10, 0, 0, kSetConstant}),
+      Line(0, {Code::LoopTimes, kNames}),
+      From(1, 11, 10, VariableCalcOp::Remainder, kColumns),
+      From(1, 11, 11, VariableCalcOp::Multiply, kCell),
+      From(1, 12, 10, VariableCalcOp::Divide, kColumns),
+      From(1, 12, 12, VariableCalcOp::Multiply, kCell),
+      stamp(1, kVar + 11, kVar + 12, "Mask/m\\v[10].png"),
+      Line(1, {Code::VariableOperation, kVar + 10, 1, 0, kAddConstant}),
+      Line(0, {Code::LoopEnd}),
+      // 1,000 stamps so far: 99,000 more reach the budget.
+      Line(0, {Code::LoopTimes, kMoreStamps}),
+      stamp(1, 0, 224, "Mask/m0.png"),
+      Line(0, {Code::LoopEnd}),
+      Line(0, {Code::LoopTimes, kRefusedStamps}),
+      stamp(1, 160, 224, "Mask/m0.png"),
+      Line(0, {Code::LoopEnd}),
+      Line(0, {Code::StringOperation, kStr, kStringSet, 0}, {"went on"}),
+      Line(0, {Code::StringOperation, kStr, kStringWriteFile, 0}, {"after.txt"}),
+  });
+  ASSERT_TRUE(WriteGame(game));
+  const auto red = imagefiles::SolidPng(scenario::kScreenWidth, scenario::kScreenHeight, 0xFFFF0000u);
+  ASSERT_TRUE(WriteFile("Data/Picture/Red.png", std::string(red.begin(), red.end())));
+  // A mask of 8 x 8 whose middle 4 x 4 (black) opens a window.
+  std::vector<uint32_t> pixels;
+  for (int y = 0; y < kCell; ++y)
+    for (int x = 0; x < kCell; ++x)
+      pixels.push_back(x >= 2 && x < 6 && y >= 2 && y < 6 ? 0xFF000000u : 0xFFFFFFFFu);
+  const auto window = imagefiles::Png(kCell, kCell, pixels);
+  for (int32_t k = 0; k < kNames; ++k)
+    ASSERT_TRUE(WriteFile("Data/Mask/m" + std::to_string(k) + ".png", std::string(window.begin(), window.end())));
+  // The player holds the decide key, which closes each report.
+  WriteInput("0 key Z down\n");
+#ifndef RUNNER_TEST_ASAN
+  LimitAddressSpace(kSmallAddressSpace);
+#endif
+  const scenario::RunResult run = Run(120);
+  EXPECT_EQ(run.signal, 0) << run;
+  EXPECT_EQ(run.exitCode, 0) << run;
+  EXPECT_EQ(ReadFile("after.txt"), "went on");
+  EXPECT_EQ(LoggedReports("[Mask] The mask image was not loaded: 1000 mask images are kept"), 2u) << ErrorLog();
+  EXPECT_EQ(LoggedReports("[Mask] The mask image was not stamped: the mask screen holds 100000 stamps since its last fill"),
+            static_cast<size_t>(kRefusedStamps))
+      << ErrorLog();
+  EXPECT_EQ(AllLoggedReports(), 2u + kRefusedStamps) << ErrorLog();
+  // The windows of the first 1,000 names and of the stamps at (0, 224);
+  // none in the grid's last two cells nor at (160, 224).
+  EXPECT_TRUE(ScreenshotMatchesGolden("store_budget_mask_stamps_and_names", 0, 0));
+}
+
+// A hue filter on a picture, then a filter turning its colours over 1,002
+// times in a loop: the filters past 1,000 on the picture are refused, each
+// with its report, and the picture shows the hue turned and 999 turns over
+// (its colours turned over), not 1,002 (as the hue filter left them); the
+// game goes on to write its file.
+TEST_F(StoreBudgetScenario, FiltersOnAPictureStopAtTheirBudget) {
+  constexpr int32_t kLoopedFilters = 1002, kRefused = 3;
+  shellgame::GameSpec game = scenario::BasicGameRunningOnce({
+      Line(0, {Code::Picture, 0, 1, 0, 1, 1, 1, 255, 16, 16, 300, 0, 0, kNeutralTint}, {"Picture/Sheet.png"}),
+      // A third of a turn.
+      Line(0, {Code::Effect, kEffectPictures | kHueFilter << 4, 0, 1, 1, 120, 0, 0}),
+      Line(0, {Code::LoopTimes, kLoopedFilters}),
+      Line(1, {Code::Effect, kEffectPictures | kInvertFilter << 4, 0, 1, 1, 0, 0, 0}),
+      Line(0, {Code::LoopEnd}),
+      Line(0, {Code::StringOperation, kStr, kStringSet, 0}, {"went on"}),
+      Line(0, {Code::StringOperation, kStr, kStringWriteFile, 0}, {"after.txt"}),
+  });
+  ASSERT_TRUE(WriteGame(game));
+  const auto sheet = imagefiles::CellSheet(2, 2, 16, 16, {0xFFFF0000u, 0xFF208040u, 0xFF0000FFu, 0xFFFFFF00u});
+  ASSERT_TRUE(WriteFile("Data/Picture/Sheet.png", std::string(sheet.begin(), sheet.end())));
+  WriteInput("0 key Z down\n");
+#ifndef RUNNER_TEST_ASAN
+  LimitAddressSpace(kSmallAddressSpace);
+#endif
+  const scenario::RunResult run = Run(120);
+  EXPECT_EQ(run.signal, 0) << run;
+  EXPECT_EQ(run.exitCode, 0) << run;
+  EXPECT_EQ(ReadFile("after.txt"), "went on");
+  EXPECT_EQ(LoggedReports("[Picture] A filter was not applied to picture 1: the filters kept are at their limit"),
+            static_cast<size_t>(kRefused))
+      << ErrorLog();
+  EXPECT_EQ(AllLoggedReports(), static_cast<size_t>(kRefused)) << ErrorLog();
+  EXPECT_TRUE(ScreenshotMatchesGolden("store_budget_picture_filters", 0, 0));
+}
+
 }  // namespace
+}  // namespace storebudget
