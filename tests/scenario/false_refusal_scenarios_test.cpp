@@ -139,8 +139,9 @@ TEST_F(FalseRefusalScenario, FiveHundredQueuedMovesOfOnePictureAllRun) {
   EXPECT_TRUE(ScreenshotMatchesGolden("false_refusal_500_queued_moves", 0, 0));
 }
 
-// A text picture in a font of 200 pixels: its glyphs are drawn whole.
-TEST_F(FalseRefusalScenario, AFontOfTwoHundredPixelsIsDrawn) {
+// A text picture asking for a font of 200 pixels: drawn, as always, in the
+// largest size text takes (128 pixels), its glyphs whole.
+TEST_F(FalseRefusalScenario, AFontOfTwoHundredPixelsIsDrawnWhole) {
   shellgame::GameSpec game = scenario::BasicGameRunningOnce({
       Line(0, {Code::Picture, kTextKind, 1, 0, 0, 0, 1, 255, 4, 4, 100, 0, 0, kNeutralTint}, {"\\f[200]Ag"}),
   });
