@@ -64,6 +64,20 @@ EventCommandLine From(int8_t indent, int32_t variable, int32_t other, int32_t op
   return Line(indent, {Code::VariableOperation, kVar + variable, kVar + other, constant, kRightConstant | Calc(op)});
 }
 
+// The frames a run of a game ending itself may take: the bound on one frame
+// this gives (its time at 30 fps and 10 s: 40 s) leaves the heaviest frame
+// here room in the sanitizer build on a loaded machine (the 70 saves'
+// frame took some 8 s there on a quiet one).
+constexpr int kFramesToItsEnd = 900;
+
+// The basic game running `lines` once as it starts, then ending itself in
+// order two frames later (so the last frame shows what they did).
+shellgame::GameSpec GameEndingItself(std::vector<EventCommandLine> lines) {
+  lines.push_back(Line(0, {Code::Wait, 2}));
+  lines.push_back(Line(0, {Code::EndGame}));
+  return scenario::BasicGameRunningOnce(std::move(lines));
+}
+
 class FalseRefusalScenario : public scenario::ScenarioTest {
  protected:
   // What every game here must show: an orderly end, and no report.
@@ -82,7 +96,7 @@ TEST_F(FalseRefusalScenario, TwoThousandTextPicturesAllShow) {
   constexpr int32_t kPictures = 2000, kColumns = 50, kCell = 6;
   // Variables: 10 the index, 11 and 12 the place, 13 the number, 20 and 21
   // the visible count.
-  shellgame::GameSpec game = scenario::BasicGameRunningOnce({
+  shellgame::GameSpec game = GameEndingItself({
       Set(0, 10, 0),
       Line(0, {Code::LoopTimes, kPictures}),
       From(1, 11, 10, VariableCalcOp::Remainder, kColumns),
@@ -105,7 +119,7 @@ TEST_F(FalseRefusalScenario, TwoThousandTextPicturesAllShow) {
       Line(0, {Code::StringOperation, kStr, kStringWriteFile, 0}, {"visible.txt"}),
   });
   ASSERT_TRUE(WriteGame(game));
-  const scenario::RunResult run = Run(60);
+  const scenario::RunResult run = Run(kFramesToItsEnd);
   ExpectPlayedWithoutRefusal(run);
   EXPECT_EQ(ReadFile("visible.txt"), "2000");
   // Text: FreeType's anti-aliasing.
@@ -162,8 +176,8 @@ TEST_F(FalseRefusalScenario, ATextOfFiveMegabytesIsExpandedWrittenAndReadBackWho
   lines.push_back(Line(0, {Code::StringOperation, kStr + 1, kStringWriteFile, 0}, {"text.txt"}));
   lines.push_back(Line(0, {Code::StringOperation, kStr + 2, kStringReadFile, 0}, {"text.txt"}));
   lines.push_back(Line(0, {Code::StringOperation, kStr + 2, kStringWriteFile, 0}, {"back.txt"}));
-  ASSERT_TRUE(WriteGame(scenario::BasicGameRunningOnce(lines)));
-  const scenario::RunResult run = Run(60);
+  ASSERT_TRUE(WriteGame(GameEndingItself(lines)));
+  const scenario::RunResult run = Run(kFramesToItsEnd);
   ExpectPlayedWithoutRefusal(run);
   std::string expected = "ABCDE";
   for (int k = 0; k < kDoublings; ++k) expected += expected;
@@ -209,7 +223,7 @@ TEST_F(FalseRefusalScenario, ARangeOfOneHundredThousandCellsWritesEveryCell) {
     };
     lines.insert(lines.end(), range.begin(), range.end());
   }
-  shellgame::GameSpec game = scenario::BasicGameRunningOnce(lines);
+  shellgame::GameSpec game = GameEndingItself(lines);
   game.normalVariables = kCells;
   gamefiles::SimpleType type{"Cells", {}, std::vector<std::vector<int32_t>>(kRows, std::vector<int32_t>(kFields, 0)),
                              std::vector<std::vector<std::string>>(kRows), {}, {}, {}, 0};
@@ -221,72 +235,75 @@ TEST_F(FalseRefusalScenario, ARangeOfOneHundredThousandCellsWritesEveryCell) {
   type.initials.assign(kFields, 0);
   game.userTypes.push_back(type);
   ASSERT_TRUE(WriteGame(game));
-  const scenario::RunResult run = Run(60);
+  const scenario::RunResult run = Run(kFramesToItsEnd);
   ExpectPlayedWithoutRefusal(run);
   EXPECT_EQ(ReadFile("database.txt"), "9 9 9 900000");
   EXPECT_EQ(ReadFile("variables.txt"), "9 9 9 900000");
 }
 
-// 70 saves of a game holding 125 texts of 32,000 bytes (about 4 MB a
-// file, 280 MB together: past the 256 MiB of save files held in memory).
-// The game then writes a number and a text into each file in one frame,
-// and reads them back from each in the next, with a long text of the last:
-// all are right. Past the budget the files written first were given back
-// with their changes pending; read back in the order written, each read
-// gives back the one least recently used, which is the next to read, so
-// every value comes back from its file.
+// A game writes 125 texts of 32,000 bytes, a number and a short text into
+// each of 70 save files in one frame (4 MB a file, 280 MB together: past
+// the 256 MiB of save files held in memory), then reads back from each its
+// number and short text, and long texts of the first and the last: all are
+// right. Past the budget the files written first were given back with their
+// changes pending; read back in the order written, each read gives back the
+// one least recently used, which is the next to read, so every value comes
+// back from its file.
 TEST_F(FalseRefusalScenario, SeventySavesPastTheSnapshotBudgetKeepEveryValue) {
-  constexpr int32_t kSaves = 70, kTexts = 125, kDoublings = 15;  // "x" doubled: 32,768 bytes, saved cut to 32,000
-  constexpr int32_t kSlot = 10, kNumber = 11, kRead = 12, kInSave = 60;
-  // Strings: 200 the text written, 201 the results, 202 the text read, 203 the long text read.
-  std::vector<EventCommandLine> lines = {Line(0, {Code::StringOperation, kStr, kStringSet, 0}, {"x"})};
+  constexpr int32_t kSaves = 70, kTexts = 125, kDoublings = 8;  // 125 letters doubled 8 times: 32,000 bytes
+  constexpr int32_t kSlot = 10, kNumber = 11, kRead = 12, kId = 13, kInSave = 60;
+  constexpr int32_t kIdInVariable = 0x1;  // args[4]: the id inside the save is held in a variable
+  // Strings: 0 the long text; 200 the short text written, 201 the results,
+  // 202 the short text read, 203 and 204 the long texts read.
+  std::vector<EventCommandLine> lines = {
+      Line(0, {Code::StringOperation, kStr, kStringSet, 0}, {std::string(kTexts, 'x')})};
   for (int k = 0; k < kDoublings; ++k) lines.push_back(Line(0, {Code::StringOperation, kStr, kStringSet, 0}, {"\\s[0]\\s[0]"}));
-  for (int32_t k = 1; k < kTexts; ++k) lines.push_back(Line(0, {Code::StringOperation, kStr + k, kStringSet, 0}, {"\\s[0]"}));
-  const std::vector<EventCommandLine> save = {
+  const std::vector<EventCommandLine> write = {
       Set(0, kSlot, 0),
       Line(0, {Code::LoopTimes, kSaves}),
       Add(1, kSlot, 1),
-      Line(1, {Code::SaveLoad, 0, kVar + kSlot}),
-      Line(0, {Code::LoopEnd}),
-      Line(0, {Code::Wait, 1}),
-      // One frame: a number and a text into each file.
-      Set(0, kSlot, 0),
-      Line(0, {Code::LoopTimes, kSaves}),
-      Add(1, kSlot, 1),
+      // The long text as texts 0..124 of the save.
+      Set(1, kId, kStr),
+      Line(1, {Code::LoopTimes, kTexts}),
+      Line(2, {Code::WriteSaveFileValue, kStr, kVar + kSlot, kVar + kId, kIdInVariable}),
+      Add(2, kId, 1),
+      Line(1, {Code::LoopEnd}),
       From(1, kNumber, kSlot, VariableCalcOp::Add, 1000),
       Line(1, {Code::WriteSaveFileValue, kVar + kNumber, kVar + kSlot, kVar + kInSave}),
       Line(1, {Code::StringOperation, kStr + 200, kStringSet, 0}, {"file \\v[10]"}),
-      Line(1, {Code::WriteSaveFileValue, kStr + 200, kVar + kSlot, kStr + kTexts - 1}),
+      Line(1, {Code::WriteSaveFileValue, kStr + 200, kVar + kSlot, kStr + kTexts}),
       Line(0, {Code::LoopEnd}),
       Line(0, {Code::Wait, 1}),
   };
-  // Reads each file's number and text, and the last file's long text.
   const std::vector<EventCommandLine> readBack = {
       Line(0, {Code::StringOperation, kStr + 201, kStringSet, 0}, {""}),
       Set(0, kSlot, 0),
       Line(0, {Code::LoopTimes, kSaves}),
       Add(1, kSlot, 1),
       Line(1, {Code::ReadSaveFileValue, kVar + kRead, kVar + kSlot, kVar + kInSave}),
-      Line(1, {Code::ReadSaveFileValue, kStr + 202, kVar + kSlot, kStr + kTexts - 1}),
+      Line(1, {Code::ReadSaveFileValue, kStr + 202, kVar + kSlot, kStr + kTexts}),
       Line(1, {Code::StringOperation, kStr + 201, kStringAppend, 0}, {"\\v[12]:\\s[202];"}),
       Line(0, {Code::LoopEnd}),
-      Line(0, {Code::ReadSaveFileValue, kStr + 203, kSaves, kStr + 1}),
+      Line(0, {Code::ReadSaveFileValue, kStr + 203, 1, kStr}),
+      Line(0, {Code::ReadSaveFileValue, kStr + 204, kSaves, kStr + kTexts - 1}),
       Line(0, {Code::StringOperation, kStr + 201, kStringWriteFile, 0}, {"values.txt"}),
-      Line(0, {Code::StringOperation, kStr + 203, kStringWriteFile, 0}, {"long.txt"}),
+      Line(0, {Code::StringOperation, kStr + 203, kStringWriteFile, 0}, {"first.txt"}),
+      Line(0, {Code::StringOperation, kStr + 204, kStringWriteFile, 0}, {"last.txt"}),
   };
-  lines.insert(lines.end(), save.begin(), save.end());
+  lines.insert(lines.end(), write.begin(), write.end());
   lines.insert(lines.end(), readBack.begin(), readBack.end());
-  ASSERT_TRUE(WriteGame(scenario::BasicGameRunningOnce(lines)));
+  ASSERT_TRUE(WriteGame(GameEndingItself(lines)));
 
   std::string expected;
   for (int32_t slot = 1; slot <= kSaves; ++slot)
     expected += std::to_string(1000 + slot) + ":file " + std::to_string(slot) + ";";
-  const std::string longText(32000, 'x');
+  const std::string longText(kTexts << kDoublings, 'x');
 
-  const scenario::RunResult run = Run(60);
+  const scenario::RunResult run = Run(kFramesToItsEnd);
   ExpectPlayedWithoutRefusal(run);
   EXPECT_EQ(ReadFile("values.txt"), expected);
-  EXPECT_TRUE(ReadFile("long.txt") == longText) << ReadFile("long.txt").size();
+  EXPECT_TRUE(ReadFile("first.txt") == longText) << ReadFile("first.txt").size();
+  EXPECT_TRUE(ReadFile("last.txt") == longText) << ReadFile("last.txt").size();
   // The files together are past the budget of the saves held.
   uintmax_t bytes = 0;
   int files = 0;

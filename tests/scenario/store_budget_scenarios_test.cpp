@@ -142,6 +142,9 @@ TEST_F(StoreBudgetScenario, MaskStampsAndMaskNamesStopAtTheirBudgets) {
       Line(0, {Code::LoopEnd}),
       Line(0, {Code::StringOperation, kStr, kStringSet, 0}, {"went on"}),
       Line(0, {Code::StringOperation, kStr, kStringWriteFile, 0}, {"after.txt"}),
+      // Two frames to show, then an end in order.
+      Line(0, {Code::Wait, 2}),
+      Line(0, {Code::EndGame}),
   });
   ASSERT_TRUE(WriteGame(game));
   const auto red = imagefiles::SolidPng(scenario::kScreenWidth, scenario::kScreenHeight, 0xFFFF0000u);
@@ -159,7 +162,10 @@ TEST_F(StoreBudgetScenario, MaskStampsAndMaskNamesStopAtTheirBudgets) {
 #ifndef RUNNER_TEST_ASAN
   LimitAddressSpace(kSmallAddressSpace);
 #endif
-  const scenario::RunResult run = Run(120);
+  // The game ends itself: frames enough that the run's bound on one frame
+  // (their time at 30 fps and 10 s) leaves the frame of 100,000 stamps room
+  // in the sanitizer build on a loaded machine.
+  const scenario::RunResult run = Run(900);
   EXPECT_EQ(run.signal, 0) << run;
   EXPECT_EQ(run.exitCode, 0) << run;
   EXPECT_EQ(ReadFile("after.txt"), "went on");
