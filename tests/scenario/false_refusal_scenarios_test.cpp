@@ -48,11 +48,6 @@ constexpr int32_t kRelative = 1 << 16;
 // Command 124: a picture's property; property 9 whether it is visible.
 constexpr int32_t kPictureCategory = 4 << 12, kVisible = 9;
 
-// var = var <op> constant.
-EventCommandLine Calculate(int8_t indent, int32_t variable, int32_t op, int32_t constant) {
-  return Line(indent, {Code::VariableOperation, kVar + variable, kVar + variable, constant,
-                       kRightConstant | Calc(op)});
-}
 EventCommandLine Set(int8_t indent, int32_t variable, int32_t value) {
   return Line(indent, {Code::VariableOperation, kVar + variable, value, 0, kSetConstant});
 }
@@ -65,9 +60,10 @@ EventCommandLine From(int8_t indent, int32_t variable, int32_t other, int32_t op
 }
 
 // The frames a run of a game ending itself may take: the bound on one frame
-// this gives (its time at 30 fps and 10 s: 40 s) leaves the heaviest frame
-// here room in the sanitizer build on a loaded machine (the 70 saves'
-// frame took some 8 s there on a quiet one).
+// this gives (its time at 30 fps and 10 s: 40 s) leaves the heaviest frames
+// here room in the sanitizer build on a loaded machine (the whole 70-save
+// game took 48 s there at a load of 21; with 60 frames its frame of saves
+// was cut short).
 constexpr int kFramesToItsEnd = 900;
 
 // The basic game running `lines` once as it starts, then ending itself in
@@ -100,9 +96,9 @@ TEST_F(FalseRefusalScenario, TwoThousandTextPicturesAllShow) {
       Set(0, 10, 0),
       Line(0, {Code::LoopTimes, kPictures}),
       From(1, 11, 10, VariableCalcOp::Remainder, kColumns),
-      Calculate(1, 11, VariableCalcOp::Multiply, kCell),
+      From(1, 11, 11, VariableCalcOp::Multiply, kCell),
       From(1, 12, 10, VariableCalcOp::Divide, kColumns),
-      Calculate(1, 12, VariableCalcOp::Multiply, kCell),
+      From(1, 12, 12, VariableCalcOp::Multiply, kCell),
       From(1, 13, 10, VariableCalcOp::Add, 1),
       Line(1, {Code::Picture, kTextKind, kVar + 13, 0, 0, 0, 1, 255, kVar + 11, kVar + 12, 100, 0, 0, kNeutralTint},
            {"\\f[6]■"}),
