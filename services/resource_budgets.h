@@ -21,6 +21,12 @@ struct ResourceBudgets {
   // 10,000 rows; ten times both leaves room for data other tools made.
   int32_t databaseTypes = 1000;
   int64_t databaseRows = 1000000;
+  // Bytes the rows of the three databases hold together (DatabaseRowBytes
+  // a row: its cells, its two vectors and its data name). The row budget
+  // alone let each database take ~400 MB of numbers, 1.2 GB for the three;
+  // 400 MiB holds ~820,000 rows of 100 number cells, 82 full types of
+  // 10,000 rows, far more than games use.
+  int64_t databaseBytes = int64_t{400} << 20;
   // Cells of one map (10,000 x 10,000).
   int64_t mapCells = int64_t{10000} * 10000;
   // Bytes of one string variable.

@@ -13,6 +13,7 @@
 #include "services/error_report.h"
 #include "services/fatal_error.h"
 #include "services/game_globals.h"
+#include "services/resource_budgets.h"
 
 namespace {
 
@@ -152,10 +153,14 @@ bool InsertChangeableDbData(int32_t type, int32_t position, int32_t count) {
     db.ResizeType(type, 0);  // reports the missing type
     return false;
   }
-  if (position >= db.DataCount(type)) db.ResizeType(type, position);
+  // The growth to position and the rows inserted are asked for at once;
+  // a refused growth left the insert writing past the end of the rows.
+  if (!db.MayGrowType(type, rowsBefore + count)) return false;
+  if (position >= db.DataCount(type) && !db.ResizeType(type, position)) return false;
   DatabaseTypeValues& values = db.types[static_cast<size_t>(type)];
   const DatabaseData row = FreshRow(values, DefinitionOf(db, type));
   values.data.insert(values.data.begin() + position, static_cast<size_t>(count), row);
+  db.RecountHeld();
   Database::NoteStructureChanged();
   return true;
 }
@@ -168,7 +173,9 @@ bool CopyChangeableDbData(int32_t type, int32_t target, int32_t source) {
     db.ResizeType(type, 0);
     return false;
   }
-  if (target >= db.DataCount(type)) db.ResizeType(type, target + 1);
+  // A refused growth (reported there) left the copy writing past the end of
+  // the rows.
+  if (target >= db.DataCount(type) && !db.ResizeType(type, target + 1)) return false;
   std::vector<DatabaseData>& rows = db.types[static_cast<size_t>(type)].data;
   if (target == source) return true;
   // The copy holds the source's texts once more: within the total budget of
@@ -183,14 +190,24 @@ bool CopyChangeableDbData(int32_t type, int32_t target, int32_t source) {
   return true;
 }
 
-void Database::SetFieldCount(int32_t type, const std::vector<uint8_t>& kinds, int32_t count,
+bool Database::SetFieldCount(int32_t type, const std::vector<uint8_t>& kinds, int32_t count,
                              const std::vector<int32_t>& initials) {
-  if (type < 0 || type >= TypeCount()) return;
+  if (type < 0 || type >= TypeCount()) return true;
   if (count < 0) count = 0;
   if (count > kDatabaseMaxFields) count = kDatabaseMaxFields;
   DatabaseTypeValues& values = types[static_cast<size_t>(type)];
   const size_t oldCount = values.fieldSlots.size();
   const size_t newCount = static_cast<size_t>(count);
+  // Every row takes the new cells: a million rows of one field grown to a
+  // hundred fields are 400 MB more.
+  int64_t numberCells = 0, stringCells = 0;
+  for (size_t i = 0; i < newCount && i < kinds.size(); ++i) {
+    numberCells += kinds[i] == 1 ? 1 : 0;
+    stringCells += kinds[i] == 2 ? 1 : 0;
+  }
+  const int64_t growth =
+      static_cast<int64_t>(values.data.size()) * (DatabaseRowBytes(numberCells, stringCells) - values.RowBytes());
+  if (growth > 0 && growth > RoomBytes()) return false;
   values.fieldSlots.resize(newCount, 0);
   if (DatabaseTypeDef* def = type < static_cast<int32_t>(typeDefs.size()) ? &typeDefs[static_cast<size_t>(type)] : nullptr) {
     def->fieldNames.resize(newCount);
@@ -211,7 +228,9 @@ void Database::SetFieldCount(int32_t type, const std::vector<uint8_t>& kinds, in
       if (IsStringSlot(values.fieldSlots[i])) row.strings.emplace_back();
     }
   }
+  RecountHeld();
   NoteStructureChanged();
+  return true;
 }
 
 // ---- Save part ----
@@ -258,14 +277,21 @@ bool Database::ReadSaveData(SaveBuffer& in) {
   in.ReadByte();  // the marker; its value is not tested
   const int32_t typeCount = in.ReadInt32();
   if (in.overrun() || !in.CountFits(typeCount, kMinSavedTypeWidth)) return false;
+  // Within the budgets a database file is read under: the types (a save of
+  // millions of empty types took a quarter of a kilobyte each), the rows,
+  // and the bytes of all databases with the save's in place of the live
+  // changeable database. Past them the save is damaged, refused before the
+  // running game is touched.
+  if (typeCount > Budgets().databaseTypes) {
+    in.SetOverrun();
+    return false;
+  }
   SetDatabaseSaveReader(&in);
   types.assign(static_cast<size_t>(typeCount), DatabaseTypeValues{});
   NoteStructureChanged();
-  for (DatabaseTypeValues& type : types) {
-    if (!type.Read()) {
-      in.SetOverrun();
-      return false;
-    }
+  if (!ReadTypes()) {
+    in.SetOverrun();
+    return false;
   }
   SetDatabaseSaveReader(nullptr);
   g_DatabaseInSaveData = 0;
@@ -276,6 +302,7 @@ bool Database::ReadSaveData(SaveBuffer& in) {
   if (TypeCount() > 0) {
     while (TypeCount() < defined) {
       types.emplace_back();
+      RecountHeld();
       ResizeType(TypeCount() - 1, 1);
     }
     for (int32_t t = 0; t < defined && t < static_cast<int32_t>(g_ChangeableDbLoadedFieldKinds.size()); ++t) {
@@ -287,7 +314,10 @@ bool Database::ReadSaveData(SaveBuffer& in) {
       const std::vector<int32_t>& initials = t < static_cast<int32_t>(g_ChangeableDbLoadedFieldInitials.size())
                                                  ? g_ChangeableDbLoadedFieldInitials[static_cast<size_t>(t)]
                                                  : kNone;
-      SetFieldCount(t, kinds, static_cast<int32_t>(kinds.size()), initials);
+      if (!SetFieldCount(t, kinds, static_cast<int32_t>(kinds.size()), initials)) {
+        in.SetOverrun();
+        return false;
+      }
     }
   }
   NoteStructureChanged();

@@ -45,6 +45,18 @@ struct DatabaseData {
   void WriteData(SaveBuffer& out, int32_t numberCount, int32_t stringCount);
 };
 
+// Bytes a data row holds beside its cells: its two vectors, the headers of
+// their two allocations, and its data name.
+inline constexpr int64_t kDatabaseAllocationHeaderBytes = 16;
+inline constexpr int64_t kDatabaseRowOverheadBytes =
+    static_cast<int64_t>(sizeof(DatabaseData) + sizeof(std::string)) + 2 * kDatabaseAllocationHeaderBytes;
+// Bytes a data row of numberCells and stringCells holds (the texts count in
+// the strings' total, the string objects here).
+inline int64_t DatabaseRowBytes(int64_t numberCells, int64_t stringCells) {
+  return kDatabaseRowOverheadBytes + numberCells * static_cast<int64_t>(sizeof(int32_t)) +
+         stringCells * static_cast<int64_t>(sizeof(std::string));
+}
+
 struct DatabaseTypeValues {
   std::vector<int32_t> fieldSlots{2000};
   std::vector<DatabaseData> data{DatabaseData{}};
@@ -54,9 +66,13 @@ struct DatabaseTypeValues {
   // Numbers of number and string slot codes.
   int32_t NumberCellCount() const;
   int32_t StringCellCount() const;
+  // Bytes one of its rows holds, and all of them.
+  int64_t RowBytes() const { return DatabaseRowBytes(NumberCellCount(), StringCellCount()); }
+  int64_t HeldBytes() const { return static_cast<int64_t>(data.size()) * RowBytes(); }
   // Reads one stored type (all three stored forms). False when the data is
-  // damaged (past the end, or counts that cannot be true).
-  bool Read();
+  // damaged (past the end, or counts that cannot be true), or when its rows
+  // would take more than *roomBytes; what they take is deducted from it.
+  bool Read(int64_t* roomBytes);
   // Saved form of a type (changeable_database.cpp): marker -2, name source,
   // slot codes, row count and rows.
   void WriteSaveData(SaveBuffer& out);
@@ -146,8 +162,25 @@ class Database {
 
   // Grows or shrinks a type to n rows; new rows take the fields' initial
   // numbers. Reports a missing type, and growth that would take the rows of
-  // the database past their budget (nothing changes); false then.
+  // the database past their budget or the bytes of all databases past
+  // theirs (nothing changes); false then.
   bool ResizeType(int32_t type, int32_t n);
+  // Whether an existing type may grow to rowsAfter rows within both
+  // budgets; reports the refusal of the growth when not.
+  bool MayGrowType(int32_t type, int64_t rowsAfter);
+  // Removes rows first .. first + count - 1 of a type (all inside it).
+  void RemoveRows(int32_t type, int32_t first, int32_t count);
+
+  // Rows and bytes (DatabaseRowBytes a row) this database holds, kept by
+  // every change of rows or fields made through it. The budget of the bytes
+  // counts the three live databases together, a database that is not live
+  // (a save's) standing in for the live one of its kind: a check is three
+  // additions, never a walk of the rows.
+  int64_t HeldRows() const { return heldRows_; }
+  int64_t HeldBytes() const { return heldBytes_; }
+  // Counts both again from the types (a step a type, not a row): after the
+  // types or rows were replaced directly.
+  void RecountHeld();
 
   // The name of this database in diagnostics.
   std::string DisplayName() const;
@@ -156,12 +189,15 @@ class Database {
   // Sets the type's field count to `count` and renumbers the slots by the
   // kinds (1 number, 2 string, one byte per field); new fields get their
   // initial number (0 when initials is shorter) or an empty text in every row.
-  void SetFieldCount(int32_t type, const std::vector<uint8_t>& kinds, int32_t count,
+  // False, and nothing changes, when the new cells would take the bytes of
+  // all databases past their budget.
+  bool SetFieldCount(int32_t type, const std::vector<uint8_t>& kinds, int32_t count,
                      const std::vector<int32_t>& initials);
   // Reads the changeable-database part of a save (marker byte, type count,
   // types), then the definitions of the game's changeable database file,
   // and completes types and fields that the game gained since the save.
-  // False when the buffer ran short (overrun flag set). A missing or damaged
+  // False when the buffer ran short (overrun flag set), or when the types
+  // or the bytes of the rows pass their budgets (the save is damaged). A missing or damaged
   // definitions file asks for the shutdown (FatalShutdownRequested) and
   // returns true.
   bool ReadSaveData(SaveBuffer& in);
@@ -192,6 +228,15 @@ class Database {
  private:
   const DatabaseTypeDef* Definition(int32_t type) const;
   bool ReportChangeableWithoutTypes();
+  // Bytes this database may still take within the budget of all databases.
+  int64_t RoomBytes() const;
+  // Reads the types of a file or save into the types assigned: false when
+  // one is damaged, or the rows of all pass the row budget or the room
+  // left in the bytes of all databases.
+  bool ReadTypes();
+
+  int64_t heldRows_ = 0;
+  int64_t heldBytes_ = 0;
 };
 
 extern Database g_UserDatabase;

@@ -1,5 +1,8 @@
 // Cell access of the databases with the reports of reads of missing parts,
 // the names of types, fields and data rows, and the resizing of types.
+#include <algorithm>
+#include <cstdint>
+
 #include "catalogue/text_catalogue.h"
 #include "gamedata/data_file.h"
 #include "gamedata/database/database.h"
@@ -219,6 +222,33 @@ bool Database::SetString(int32_t type, int32_t data, int32_t field, const std::s
 
 // ---- Row structure ----
 
+bool Database::MayGrowType(int32_t type, int64_t rowsAfter) {
+  if (type < 0 || type >= TypeCount()) return true;  // nothing to grow: the callers report it
+  const int64_t added = rowsAfter - DataCount(type);
+  if (added <= 0) return true;
+  // Mended: a CSV import at a data index near 2^31 grew the type to that
+  // many rows and ended the game out of memory. The rows of one database
+  // stay within the budget its files are loaded under, and the bytes of
+  // all databases within theirs (a range write over 100 types of 10,000
+  // rows took 400 MB a database).
+  if (heldRows_ + added <= Budgets().databaseRows &&
+      added * types[static_cast<size_t>(type)].RowBytes() <= RoomBytes())
+    return true;
+  ShowErrorBox(true, TranslateText("DB操作：データ数が上限を超えるため、データを増やせませんでした"),
+               FormatText(TranslateText("タイプ%d データ数%d"), type,
+                          static_cast<int32_t>(std::min<int64_t>(rowsAfter, INT32_MAX))),
+               DescribeErrorLocation());
+  return false;
+}
+
+void Database::RemoveRows(int32_t type, int32_t first, int32_t count) {
+  DatabaseTypeValues& values = types[static_cast<size_t>(type)];
+  values.data.erase(values.data.begin() + first, values.data.begin() + first + count);
+  heldRows_ -= count;
+  heldBytes_ -= int64_t{count} * values.RowBytes();
+  NoteStructureChanged();
+}
+
 bool Database::ResizeType(int32_t type, int32_t n) {
   if (type < 0 || type >= TypeCount()) {
     ShowErrorBox(true,
@@ -227,20 +257,11 @@ bool Database::ResizeType(int32_t type, int32_t n) {
     return false;
   }
   if (n < 0) n = 0;
+  if (!MayGrowType(type, n)) return false;
   DatabaseTypeValues& values = types[static_cast<size_t>(type)];
   const int32_t old = static_cast<int32_t>(values.data.size());
-  if (n > old) {
-    // Mended: a CSV import at a data index near 2^31 grew the type to that
-    // many rows and ended the game out of memory. The rows of one database
-    // stay within the budget its files are loaded under.
-    int64_t total = 0;
-    for (const DatabaseTypeValues& t : types) total += static_cast<int64_t>(t.data.size());
-    if (total - old + n > Budgets().databaseRows) {
-      ShowErrorBox(true, TranslateText("DB操作：データ数が上限を超えるため、データを増やせませんでした"),
-                   FormatText(TranslateText("タイプ%d データ数%d"), type, n), DescribeErrorLocation());
-      return false;
-    }
-  }
+  heldRows_ += n - old;
+  heldBytes_ += int64_t{n - old} * values.RowBytes();
   DatabaseTypeDef* def = type < static_cast<int32_t>(typeDefs.size()) ? &typeDefs[static_cast<size_t>(type)] : nullptr;
   if (old < n) {
     values.data.resize(static_cast<size_t>(n));

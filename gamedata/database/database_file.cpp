@@ -1,6 +1,8 @@
 // Loading of the databases: the ".dat" values file, the ".project"
 // definitions file, the three globals and their name indexes.
 #include <algorithm>
+#include <array>
+#include <utility>
 
 #include "catalogue/text_catalogue.h"
 #include "gamedata/data_file.h"
@@ -106,7 +108,7 @@ bool DatabaseData::Read(int32_t numberCount, int32_t stringCount) {
   return !source.damaged();
 }
 
-bool DatabaseTypeValues::Read() {
+bool DatabaseTypeValues::Read(int64_t* roomBytes) {
   if (!SourceUsable()) return false;
   ByteReader& source = Source();
   int32_t first = source.ReadInt32();
@@ -136,6 +138,14 @@ bool DatabaseTypeValues::Read() {
     source.MarkDamaged();
     return false;
   }
+  // Checked before the rows are allocated: a few bytes a cell in the file
+  // are some tens of bytes a row in memory.
+  const int64_t heldBytes = int64_t{rowCount} * DatabaseRowBytes(numberCount, stringCount);
+  if (heldBytes > *roomBytes) {
+    source.MarkDamaged();
+    return false;
+  }
+  *roomBytes -= heldBytes;
   data.assign(static_cast<size_t>(rowCount), DatabaseData{});
   for (DatabaseData& row : data) {
     if (!row.Read(numberCount, stringCount)) {
@@ -220,6 +230,8 @@ void Database::MoveFrom(Database& source) {
   protectedSeed = source.protectedSeed;
   source.types.clear();
   source.typeDefs.clear();
+  RecountHeld();
+  source.RecountHeld();
   NoteStructureChanged();
 }
 
@@ -230,7 +242,50 @@ void Database::CopyFrom(const Database& source) {
   types = source.types;
   typeDefs = source.typeDefs;
   protectedSeed = source.protectedSeed;
+  RecountHeld();
   NoteStructureChanged();
+}
+
+void Database::RecountHeld() {
+  heldRows_ = 0;
+  heldBytes_ = 0;
+  for (const DatabaseTypeValues& type : types) {
+    heldRows_ += static_cast<int64_t>(type.data.size());
+    heldBytes_ += type.HeldBytes();
+  }
+}
+
+int64_t Database::RoomBytes() const {
+  const std::array<std::pair<const Database*, DatabaseKind>, 3> live = {{{&g_UserDatabase, DatabaseKind::User},
+                                                                         {&g_ChangeableDatabase, DatabaseKind::Changeable},
+                                                                         {&g_SystemDatabase, DatabaseKind::System}}};
+  const bool isLive = this == &g_UserDatabase || this == &g_ChangeableDatabase || this == &g_SystemDatabase;
+  int64_t others = 0;
+  for (const auto& [database, liveKind] : live) {
+    if (isLive ? database != this : liveKind != kind) others += database->heldBytes_;
+  }
+  return Budgets().databaseBytes - others - heldBytes_;
+}
+
+bool Database::ReadTypes() {
+  // The types assigned hold a row of one text each: counted from nothing.
+  heldRows_ = 0;
+  heldBytes_ = 0;
+  int64_t room = RoomBytes();
+  // Rows of all types together stay within the budget too: millions of
+  // small rows cost far more memory than their bytes in the file.
+  int64_t rows = 0;
+  bool ok = true;
+  for (DatabaseTypeValues& type : types) {
+    ok = type.Read(&room);
+    rows += static_cast<int64_t>(type.data.size());
+    if (!ok || rows > Budgets().databaseRows) {
+      ok = false;
+      break;
+    }
+  }
+  RecountHeld();
+  return ok;
 }
 
 int32_t Database::DataCount(int32_t type) const {
@@ -281,14 +336,7 @@ bool Database::Load(const std::string& dataFolder, const std::string& stem) {
   if (!ReadCount(buffer, &typeCount, 8) || typeCount > Budgets().databaseTypes) return damaged(datPath);
   types.assign(static_cast<size_t>(typeCount), DatabaseTypeValues{});
   NoteStructureChanged();
-  // Rows of all types together stay within the budget too: millions of
-  // small rows cost far more memory than their bytes in the file.
-  int64_t rows = 0;
-  for (DatabaseTypeValues& type : types) {
-    if (!type.Read()) return damaged(datPath);
-    rows += static_cast<int64_t>(type.data.size());
-    if (rows > Budgets().databaseRows) return damaged(datPath);
-  }
+  if (!ReadTypes()) return damaged(datPath);
   uint8_t endByte = buffer.ReadByte();
   if (buffer.damaged()) return damaged(datPath);
   if (endByte < 0xC0 || endByte > 0xC2) {

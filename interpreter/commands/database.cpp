@@ -460,9 +460,7 @@ bool ExecDbCsv(EventContext& context, const EventCommandLine& line) {
 // Removes rows data .. data + count - 1 of a changeable type; the rows after
 // them move up.
 void RemoveRows(int32_t type, int32_t data, int32_t count) {
-  auto& rows = g_ChangeableDatabase.types[static_cast<size_t>(type)].data;
-  rows.erase(rows.begin() + data, rows.begin() + data + count);
-  Database::NoteStructureChanged();
+  g_ChangeableDatabase.RemoveRows(type, data, count);
   ShiftDatabaseNameIndex(kChangeable, type, data, -count);
 }
 

@@ -716,8 +716,8 @@ constexpr int64_t kStatedMachineShare = 8;
 ResourceBudgets BudgetsOfTheStatedMachine() {
   ResourceBudgets b;
   for (int64_t* budget :
-       {&b.fileBytes, &b.decodedMemberBytes, &b.databaseRows, &b.mapCells, &b.stringBytes, &b.stringTotalBytes,
-        &b.decodedImagePixels, &b.decodedSoundBytes, &b.decodedSoundTotalBytes, &b.pictureRange, &b.pictures,
+       {&b.fileBytes, &b.decodedMemberBytes, &b.databaseRows, &b.databaseBytes, &b.mapCells, &b.stringBytes,
+        &b.stringTotalBytes, &b.decodedImagePixels, &b.decodedSoundBytes, &b.decodedSoundTotalBytes, &b.pictureRange, &b.pictures,
         &b.pictureQueue, &b.pictureQueueTotal, &b.pictureFilters, &b.pictureFiltersTotal, &b.maskStamps,
         &b.maskImages, &b.glyphPixels, &b.saveSnapshotBytes, &b.errorLogBytes, &b.debugTextBytes, &b.soundEffects,
         &b.watchedNumbers, &b.mapSelfEvents})

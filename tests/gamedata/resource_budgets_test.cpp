@@ -67,6 +67,40 @@ bool ReadGameFileWhole(const std::string& path) {
   return got == size;
 }
 
+// Bytes the rows of the sample database hold, and one row of its items.
+int64_t SampleDatabaseBytes() {
+  Database db;
+  FillSampleDatabase(db);
+  return db.HeldBytes();
+}
+int64_t ItemRowBytes() {
+  Database db;
+  FillSampleDatabase(db);
+  return db.types[0].RowBytes();
+}
+
+// The sample in the User and the Changeable database, nothing else held.
+void FillTwoSampleDatabases() {
+  for (Database* db : {&g_UserDatabase, &g_ChangeableDatabase, &g_SystemDatabase}) {
+    Database fresh;
+    db->MoveFrom(fresh);
+  }
+  g_UserDatabase.kind = DatabaseKind::User;
+  g_SystemDatabase.kind = DatabaseKind::System;
+  FillSampleDatabase(g_UserDatabase);
+  FillSampleDatabase(g_ChangeableDatabase);
+}
+
+// Runs a command list for a frame, its reports shown and not waited on.
+void RunOneFrame(const std::vector<EventCommandLine>& lines) {
+  g_RuntimeState.sceneState = SceneState::Running;
+  SetErrorBoxShowsReports(true);
+  EventContext context;
+  context.Start(lines, -1, -1);
+  context.RunFrame();
+  SetErrorBoxShowsReports(false);
+}
+
 struct BudgetRow {
   const char* label;
   // Lowers the one budget the row is about.
@@ -149,6 +183,66 @@ TEST_F(ResourceBudgetsTest, EachReaderRefusesWhatItsBudgetDoesNotCover) {
          SetErrorBoxShowsReports(false);
          return g_UserDatabase.DataCount(0) == 6 && g_UserDatabase.GetNumber(0, 5, 0) == 3;
        }},
+      {"database files together past the bytes of all databases",
+       [](ResourceBudgets& b) { b.databaseBytes = SampleDatabaseBytes() * 3 / 2; },  // one fits, two do not
+       [](ResourceBudgetsTest& t) {
+         DatabaseTest::EmptyAll();
+         Database db;
+         FillSampleDatabase(db);
+         t.PutDatabase(kSystemDatabaseStem, db);
+         t.PutDatabase(kUserDatabaseStem, db);
+       },
+       [] {
+         DatabaseTest::EmptyAll();
+         return g_SystemDatabase.Load("Data/", kSystemDatabaseStem) && g_UserDatabase.Load("Data/", kUserDatabaseStem);
+       }},
+      {"a write past the last row growing the databases past their bytes",
+       [](ResourceBudgets& b) { b.databaseBytes = 2 * SampleDatabaseBytes() + 10 * ItemRowBytes(); },
+       [](ResourceBudgetsTest&) { FillTwoSampleDatabases(); },
+       [] {
+         SetErrorBoxShowsReports(true);  // the refusal is reported, not waited on
+         g_Variables.SetNumber(1000004000, 5);  // User type 0, row 40: 38 rows more
+         SetErrorBoxShowsReports(false);
+         return g_UserDatabase.DataCount(0) == 41 && g_UserDatabase.GetNumber(0, 40, 0) == 5;
+       }},
+      {"a range write growing a type past the bytes of all databases",
+       [](ResourceBudgets& b) { b.databaseBytes = 2 * SampleDatabaseBytes() + 10 * ItemRowBytes(); },
+       [](ResourceBudgetsTest&) { FillTwoSampleDatabases(); },
+       [] {
+         // 6 into User type 0 from row 0 to row 99: 97 rows more.
+         constexpr int32_t kSetConstantsOverARange = 0x10000 | 0xC;
+         auto lines = gamefiles::CommandListBuilder()
+                          .Add(0, {EventCommandCode::VariableOperation, 1000000000, 6, 0, kSetConstantsOverARange, 9999})
+                          .Build();
+         RunOneFrame(lines);
+         // The rows held before the range keep what it wrote into them.
+         EXPECT_EQ(g_UserDatabase.GetNumber(0, 2, 0), 6);
+         return g_UserDatabase.DataCount(0) == 100 && g_UserDatabase.GetNumber(0, 99, 0) == 6;
+       }},
+      {"a CSV import growing a type past the bytes of all databases",
+       [](ResourceBudgets& b) { b.databaseBytes = SampleDatabaseBytes() + 2 * ItemRowBytes(); },
+       [](ResourceBudgetsTest& t) {
+         DatabaseTest::EmptyAll();
+         FillSampleDatabase(g_UserDatabase);  // three items: the two rows read into items 4 and 5 add three
+         const std::string csv = "price,name,weight\r\n1,\"a\",2\r\n3,\"b\",4\r\n";
+         t.Put("rows.csv", std::vector<uint8_t>(csv.begin(), csv.end()));
+       },
+       [] {
+         constexpr int32_t kImportIntoUserDatabase = 2 << 8;
+         RunOneFrame(gamefiles::CommandListBuilder()
+                         .Add(0, {EventCommandCode::DbCsv, 0, 4, 0, kImportIntoUserDatabase, 2}, {"rows.csv"})
+                         .Build());
+         return g_UserDatabase.DataCount(0) == 6 && g_UserDatabase.GetNumber(0, 5, 0) == 3;
+       }},
+      {"rows inserted into the changeable database past the bytes of all databases",
+       [](ResourceBudgets& b) { b.databaseBytes = 2 * SampleDatabaseBytes() + 2 * ItemRowBytes(); },
+       [](ResourceBudgetsTest&) { FillTwoSampleDatabases(); },
+       [] {
+         SetErrorBoxShowsReports(true);
+         const bool inserted = InsertChangeableDbData(0, 1, 3);
+         SetErrorBoxShowsReports(false);
+         return inserted && g_ChangeableDatabase.DataCount(0) == 6;
+       }},
       {"strings of every store past the total string budget",
        [](ResourceBudgets& b) { b.stringTotalBytes = 100; },
        [](ResourceBudgetsTest&) {
@@ -224,11 +318,12 @@ TEST_F(ResourceBudgetsTest, EachReaderRefusesWhatItsBudgetDoesNotCover) {
 }
 
 // A budget is what a file may hold: a database with exactly as many types,
-// or rows in all, as its budget allows is read.
+// rows in all, or bytes of rows as its budget allows is read.
 TEST_F(ResourceBudgetsTest, ADatabaseExactlyAtItsBudgetIsRead) {
   const std::function<void(ResourceBudgets&)> budgets[] = {
       [](ResourceBudgets& b) { b.databaseTypes = 3; },  // the sample's three types
       [](ResourceBudgets& b) { b.databaseRows = 5; },   // and its five rows in all
+      [](ResourceBudgets& b) { b.databaseBytes = SampleDatabaseBytes(); },  // and their bytes
   };
   for (const auto& lower : budgets) {
     Database db;

@@ -377,6 +377,76 @@ TEST_F(SaveManagerTest, DamagedFilesAreMovedToBroken) {
   }
 }
 
+// A save whose changeable database would take the databases past their
+// budgets (its rows, the fields the game gained since, or more types than a
+// database file may hold) is damaged: moved aside before the running game
+// is touched, which keeps its values. The same file loads under the default
+// budgets.
+TEST_F(SaveManagerTest, ASaveTakingTheDatabasesPastTheirBudgetsIsDamagedAndTheGameGoesOn) {
+  FillLiveGame();
+  const int64_t live = g_UserDatabase.HeldBytes() + g_SystemDatabase.HeldBytes() + g_ChangeableDatabase.HeldBytes();
+  const int64_t itemRow = g_ChangeableDatabase.types[0].RowBytes();
+  struct Case {
+    const char* label;
+    std::function<void(std::vector<DatabaseTypeValues>&)> shape;
+    std::function<void(ResourceBudgets&, const std::vector<DatabaseTypeValues>&)> lower;
+  };
+  const Case cases[] = {
+      {"47 rows more than the live game holds",
+       [](std::vector<DatabaseTypeValues>& types) { types[0].data.resize(50, types[0].data[0]); },
+       [&](ResourceBudgets& b, const std::vector<DatabaseTypeValues>&) { b.databaseBytes = live + 10 * itemRow; }},
+      {"200 rows of one field, given the game's three when read",
+       [](std::vector<DatabaseTypeValues>& types) {
+         types[0].fieldSlots = {1000};
+         DatabaseData row;
+         row.numbers = {1};
+         row.strings.clear();
+         types[0].data.assign(200, row);
+       },
+       [&](ResourceBudgets& b, const std::vector<DatabaseTypeValues>& types) {
+         // The rows as saved fit; with the two fields added they do not.
+         int64_t saved = 0;
+         for (const DatabaseTypeValues& type : types) saved += type.HeldBytes();
+         b.databaseBytes = live - g_ChangeableDatabase.HeldBytes() + saved + 10 * itemRow;
+       }},
+      {"more types than a database file may hold",
+       [](std::vector<DatabaseTypeValues>& types) { types.push_back(types[0]); },
+       [](ResourceBudgets& b, const std::vector<DatabaseTypeValues>& types) {
+         b.databaseTypes = static_cast<int32_t>(types.size()) - 1;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::vector<DatabaseTypeValues> types = SampleDatabaseTypes();
+    c.shape(types);
+    const std::vector<uint8_t> file = MakeFile(SampleVariables(), types);
+    Put("Save/SaveData02.sav", file);
+    ClearRecordedErrorReports();
+    {
+      ResourceBudgets lowered;
+      c.lower(lowered, types);
+      ScopedBudgetsForTesting scoped(lowered);
+      SaveManager manager;
+      EXPECT_FALSE(manager.LoadSaveFile(2, true, false, "Save/SaveData"));
+    }
+    EXPECT_FALSE(Exists("Save/SaveData02.sav"));
+    EXPECT_EQ(ReportsWith("セーブデータが破損しています"), 1u);
+    EXPECT_EQ(g_ChangeableDatabase.DataCount(0), 3);
+    EXPECT_EQ(g_ChangeableDatabase.types[0].data[1].numbers[0], 321);
+    EXPECT_FALSE(FatalShutdownRequested());
+    std::filesystem::remove(SavePath("Save/SaveData02.sav.broken"));
+
+    Put("Save/SaveData02.sav", file);
+    SaveManager manager;
+    EXPECT_TRUE(manager.LoadSaveFile(2, true, false, "Save/SaveData"));
+    EXPECT_EQ(g_ChangeableDatabase.DataCount(0), static_cast<int32_t>(types[0].data.size()));
+    // The next case starts from the live game again.
+    LoadDatabases(g_DataFolder, false);
+    LinkDatabases();
+    FillLiveGame();
+  }
+}
+
 // A game may spell a save's name in any letter case, and the manager keys
 // its files by the folded name, which on this system is another file. Every
 // box names the file as it is spelled on disk, where the player finds it,

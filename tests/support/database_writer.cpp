@@ -126,6 +126,7 @@ void AddSimpleType(Database& db, const SimpleType& type) {
   for (size_t f = 0; f < fields && f < type.initials.size(); ++f) def.fieldInitialNumbers[f] = type.initials[f];
   db.types.push_back(std::move(values));
   db.typeDefs.push_back(std::move(def));
+  db.RecountHeld();
 }
 
 SimpleType TextColoursType() {
