@@ -7,6 +7,7 @@
 // A loop of lone-target variable operations and a branch, its lines on their
 // direct path and through the range walk.
 // A range over every value id against one over the game's variables.
+// Writes past a type's last row one at a time against writes into held rows.
 // Also the string command taking the last character of texts of two sizes:
 // the ratio of the times follows the ratio of the sizes (8) when the walk is
 // linear.
@@ -390,5 +391,33 @@ void BM_RangeOverEveryHeldDatabaseCell(benchmark::State& state) {
   g_UserDatabase.CopyFrom(Database());
 }
 BENCHMARK(BM_RangeOverEveryHeldDatabaseCell)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+
+// Writes past a type's last row, one row at a time, in a User database of
+// a thousand types (the type budget), against the same writes into rows
+// already held, in the same run: each growth asks the row and byte budgets
+// of all databases (counters, not a walk of the types or rows).
+void BM_WritesPastTheLastRow(benchmark::State& state) {
+  SetUpGame();
+  constexpr int32_t kTypes = 1000, kRows = 10000;
+  constexpr int32_t kUserType99 = 1000000000 + 99 * 1000000;  // the last type a value id addresses
+  Database user;
+  for (int32_t t = 0; t < kTypes; ++t) gamefiles::AddSimpleType(user, {"T", {1000, 1001}, {{0, 0}}, {}, {}, {}, {}, 0});
+  double growSeconds = 0, heldSeconds = 0;
+  for (auto _ : state) {
+    for (bool grow : {true, false}) {
+      if (grow) g_UserDatabase.CopyFrom(user);
+      const double start = ThreadSeconds();
+      for (int32_t row = 1; row < kRows; ++row) g_Variables.SetNumber(kUserType99 + row * 100, row);
+      (grow ? growSeconds : heldSeconds) += ThreadSeconds() - start;
+    }
+    if (g_UserDatabase.GetNumber(99, kRows - 1, 0) != kRows - 1) state.SkipWithError("the last row was not written");
+  }
+  const double rounds = static_cast<double>(state.iterations());
+  state.counters["grow_ms"] = 1000 * growSeconds / rounds;
+  state.counters["grow_over_held"] = growSeconds / heldSeconds;
+  g_UserDatabase.CopyFrom(Database());
+}
+BENCHMARK(BM_WritesPastTheLastRow)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

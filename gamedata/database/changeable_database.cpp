@@ -20,27 +20,6 @@ namespace {
 // Smallest saved type: marker, name source, field count, row count.
 constexpr uint64_t kMinSavedTypeWidth = 16;
 
-int32_t InitialNumber(const DatabaseTypeDef* def, size_t field) {
-  return def && field < def->fieldInitialNumbers.size() ? def->fieldInitialNumbers[field] : 0;
-}
-
-// A row sized to the type's cells with the initial numbers of its number fields.
-DatabaseData FreshRow(const DatabaseTypeValues& values, const DatabaseTypeDef* def) {
-  DatabaseData row;
-  const size_t numberCount = static_cast<size_t>(values.NumberCellCount());
-  const size_t stringCount = static_cast<size_t>(values.StringCellCount());
-  row.numbers.assign(numberCount, 0);
-  row.strings.assign(stringCount, std::string());
-  const size_t cellCount = numberCount + stringCount;
-  for (size_t i = 0; i < cellCount && i < values.fieldSlots.size(); ++i) {
-    const int32_t slot = values.fieldSlots[i];
-    if (!IsNumberSlot(slot)) continue;
-    const size_t cell = static_cast<size_t>(slot - 1000);
-    if (cell < row.numbers.size()) row.numbers[cell] = InitialNumber(def, i);
-  }
-  return row;
-}
-
 const DatabaseTypeDef* DefinitionOf(Database& db, int32_t type) {
   return type >= 0 && type < static_cast<int32_t>(db.typeDefs.size()) ? &db.typeDefs[static_cast<size_t>(type)]
                                                                         : nullptr;
@@ -158,7 +137,7 @@ bool InsertChangeableDbData(int32_t type, int32_t position, int32_t count) {
   if (!db.MayGrowType(type, rowsBefore + count)) return false;
   if (position >= db.DataCount(type) && !db.ResizeType(type, position)) return false;
   DatabaseTypeValues& values = db.types[static_cast<size_t>(type)];
-  const DatabaseData row = FreshRow(values, DefinitionOf(db, type));
+  const DatabaseData row = values.FreshRow(DefinitionOf(db, type));
   values.data.insert(values.data.begin() + position, static_cast<size_t>(count), row);
   db.RecountHeld();
   Database::NoteStructureChanged();

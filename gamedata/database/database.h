@@ -57,6 +57,8 @@ inline int64_t DatabaseRowBytes(int64_t numberCells, int64_t stringCells) {
          stringCells * static_cast<int64_t>(sizeof(std::string));
 }
 
+struct DatabaseTypeDef;
+
 struct DatabaseTypeValues {
   std::vector<int32_t> fieldSlots{2000};
   std::vector<DatabaseData> data{DatabaseData{}};
@@ -69,6 +71,9 @@ struct DatabaseTypeValues {
   // Bytes one of its rows holds, and all of them.
   int64_t RowBytes() const { return DatabaseRowBytes(NumberCellCount(), StringCellCount()); }
   int64_t HeldBytes() const { return static_cast<int64_t>(data.size()) * RowBytes(); }
+  // A new row: sized to the cells, the number fields at def's initial
+  // numbers (0 without a definition).
+  DatabaseData FreshRow(const DatabaseTypeDef* def) const;
   // Reads one stored type (all three stored forms). False when the data is
   // damaged (past the end, or counts that cannot be true), or when its rows
   // would take more than *roomBytes; what they take is deducted from it.

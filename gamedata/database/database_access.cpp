@@ -222,6 +222,23 @@ bool Database::SetString(int32_t type, int32_t data, int32_t field, const std::s
 
 // ---- Row structure ----
 
+DatabaseData DatabaseTypeValues::FreshRow(const DatabaseTypeDef* def) const {
+  DatabaseData row;
+  const size_t numberCount = static_cast<size_t>(NumberCellCount());
+  const size_t stringCount = static_cast<size_t>(StringCellCount());
+  row.numbers.assign(numberCount, 0);
+  row.strings.assign(stringCount, std::string());
+  const size_t cellCount = numberCount + stringCount;
+  for (size_t i = 0; i < cellCount && i < fieldSlots.size(); ++i) {
+    const int32_t slot = fieldSlots[i];
+    if (!IsNumberSlot(slot)) continue;
+    const size_t cell = static_cast<size_t>(slot - 1000);
+    if (cell < row.numbers.size() && def && i < def->fieldInitialNumbers.size())
+      row.numbers[cell] = def->fieldInitialNumbers[i];
+  }
+  return row;
+}
+
 bool Database::MayGrowType(int32_t type, int64_t rowsAfter) {
   if (type < 0 || type >= TypeCount()) return true;  // nothing to grow: the callers report it
   const int64_t added = rowsAfter - DataCount(type);
@@ -263,27 +280,25 @@ bool Database::ResizeType(int32_t type, int32_t n) {
   heldRows_ += n - old;
   heldBytes_ += int64_t{n - old} * values.RowBytes();
   DatabaseTypeDef* def = type < static_cast<int32_t>(typeDefs.size()) ? &typeDefs[static_cast<size_t>(type)] : nullptr;
-  if (old < n) {
-    values.data.resize(static_cast<size_t>(n));
-    if (def) def->dataNames.resize(def->dataNames.size() + static_cast<size_t>(n - old));
-  } else {
+  if (n <= old) {
     values.data.resize(static_cast<size_t>(n));
     if (def) def->dataNames.resize(static_cast<size_t>(n));
   }
   const size_t numberCount = static_cast<size_t>(values.NumberCellCount());
   const size_t stringCount = static_cast<size_t>(values.StringCellCount());
+  // Rows read or saved with fewer cells take the type's; a row already
+  // sized is only compared (each write past the last row walks them all).
   for (DatabaseData& row : values.data) {
-    row.numbers.resize(numberCount, 0);
-    row.strings.resize(stringCount);
+    if (row.numbers.size() != numberCount) row.numbers.resize(numberCount, 0);
+    if (row.strings.size() != stringCount) row.strings.resize(stringCount);
+  }
+  // New rows are copies of one fresh row: setting each initial number
+  // through the cell lookup took seconds for a million rows of a hundred
+  // fields.
+  if (old < n) {
+    values.data.resize(static_cast<size_t>(n), values.FreshRow(def));
+    if (def) def->dataNames.resize(def->dataNames.size() + static_cast<size_t>(n - old));
   }
   NoteStructureChanged();
-  const size_t cellCount = numberCount + stringCount;
-  for (int32_t row = old; row < n; ++row) {
-    for (size_t i = 0; i < cellCount && i < values.fieldSlots.size(); ++i) {
-      if (!IsNumberSlot(values.fieldSlots[i])) continue;
-      int32_t initial = def && i < def->fieldInitialNumbers.size() ? def->fieldInitialNumbers[i] : 0;
-      SetNumber(type, row, static_cast<int32_t>(i), initial);
-    }
-  }
   return true;
 }
