@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "interpreter/command_dispatch.h"
 #include "interpreter/variable_arithmetic.h"
@@ -212,6 +214,43 @@ TEST_F(StoreBudgetScenario, FiltersOnAPictureStopAtTheirBudget) {
       << ErrorLog();
   EXPECT_EQ(AllLoggedReports(), static_cast<size_t>(kRefused)) << ErrorLog();
   EXPECT_TRUE(ScreenshotMatchesGolden("store_budget_picture_filters", 0, 0));
+}
+
+// Ranges that each grow a changeable type of a hundred number fields to
+// the last row value ids address (5 MB a type): ninety of them took 460 MB.
+// The bytes of all databases (400 MiB) refuse the ranges past them with the
+// report of the rows' limit; the types grown before keep their values and
+// the game goes on.
+TEST_F(StoreBudgetScenario, RangesGrowingTheDatabasesStopAtTheirBytesAndTheGameGoesOn) {
+  constexpr int32_t kTypes = 90, kFields = 100;
+  constexpr int32_t kChangeableRow9999 = 1100000000 + 999900;  // type 0, row 9999, field 0
+  constexpr int32_t kSetConstantsOverARange = 0x10000 | 0xC, kSetFromIds = 0;
+  constexpr int32_t kVar = scenario::kVar;
+  std::vector<EventCommandLine> lines;
+  // Type t's fields 0..9 of row 9999 take t + 1.
+  for (int32_t t = 0; t < kTypes; ++t)
+    lines.push_back(Line(0, {Code::VariableOperation, kChangeableRow9999 + t * 1000000, t + 1, 0,
+                             kSetConstantsOverARange, 9}));
+  for (const auto& [variable, type] : {std::pair{1, 0}, std::pair{2, 70}, std::pair{3, kTypes - 1}})
+    lines.push_back(Line(0, {Code::VariableOperation, kVar + variable, kChangeableRow9999 + type * 1000000 + 9, 0,
+                             kSetFromIds}));
+  lines.push_back(Line(0, {Code::StringOperation, kStr, kStringSet, 0}, {"first=\\v[1] kept=\\v[2] last=\\v[3]"}));
+  lines.push_back(Line(0, {Code::StringOperation, kStr, kStringWriteFile, 0}, {"Results/after.txt"}));
+  shellgame::GameSpec game = scenario::BasicGameRunningOnce(lines);
+  gamefiles::SimpleType wide{"Wide", {}, {{}}, {{}}, {}, {"row"}, {}, 0};
+  for (int32_t f = 0; f < kFields; ++f) wide.slots.push_back(1000 + f);
+  wide.numbers[0].assign(kFields, 0);
+  game.changeableTypes.assign(kTypes, wide);
+  ASSERT_TRUE(WriteGame(game));
+  // The player holds the decide key, which closes each report.
+  WriteInput("0 key Z down\n");
+  const scenario::RunResult run = Run(120);
+  EXPECT_EQ(run.signal, 0) << run;
+  ASSERT_EQ(run.exitCode, 0) << run;
+  // About 81 types fit: the first 71 surely, the last never.
+  EXPECT_EQ(ReadFile("Results/after.txt"), "first=1 kept=71 last=0");
+  const std::string log = ErrorLog();
+  EXPECT_NE(log.find("the rows would exceed their limit"), std::string::npos) << log.substr(0, 2000);
 }
 
 }  // namespace

@@ -41,6 +41,8 @@ struct GameSpec {
   std::vector<std::pair<int32_t, gamefiles::SimpleType>> extraSystemTypes;
   // User database types (none: one unused type).
   std::vector<gamefiles::SimpleType> userTypes;
+  // Changeable database types (none: one unused type).
+  std::vector<gamefiles::SimpleType> changeableTypes;
 
   GameSpec() {
     gameDat.shortSettings[16] = 320;  // screen width
@@ -125,7 +127,9 @@ inline bool WriteGame(const std::string& dataFolder, const GameSpec& setup) {
     ok = ok && WriteDatabase(basic, "SysDataBase", DatabaseKind::System, system);
     ok = ok && WriteDatabase(basic, "DataBase", DatabaseKind::User,
                              setup.userTypes.empty() ? std::vector<gamefiles::SimpleType>{empty} : setup.userTypes);
-    ok = ok && WriteDatabase(basic, "CDataBase", DatabaseKind::Changeable, {empty});
+    ok = ok && WriteDatabase(basic, "CDataBase", DatabaseKind::Changeable,
+                             setup.changeableTypes.empty() ? std::vector<gamefiles::SimpleType>{empty}
+                                                           : setup.changeableTypes);
   }
   for (const MapSpec& m : setup.maps) {
     gamefiles::MapFileOptions options;
