@@ -244,7 +244,10 @@ TEST_F(StoreBudgetScenario, RangesGrowingTheDatabasesStopAtTheirBytesAndTheGameG
   ASSERT_TRUE(WriteGame(game));
   // The player holds the decide key, which closes each report.
   WriteInput("0 key Z down\n");
-  const scenario::RunResult run = Run(120);
+  // The ranges are one frame of a few seconds (400 MB made, more on a loaded
+  // machine): frames enough that the run's bound on one frame (their time at
+  // 30 fps and 10 s) never cuts it.
+  const scenario::RunResult run = Run(300);
   EXPECT_EQ(run.signal, 0) << run;
   ASSERT_EQ(run.exitCode, 0) << run;
   // About 81 types fit: the first 71 surely, the last never.
