@@ -193,8 +193,10 @@ bool ExecPicture(EventContext& context, const EventCommandLine& line) {
       break;
     case kOpDelayReset:
       ForExisting(range, [](Game_Picture& p) {
-        p.queuedOps.clear();
-        p.queuedOpTexts.clear();
+        if (!p.extras.Held()) return;
+        p.extras->queuedOps.clear();
+        p.extras->queuedOpTexts.clear();
+        p.ReleaseUnusedExtras();
       });
       break;
     default: break;

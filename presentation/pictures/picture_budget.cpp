@@ -29,13 +29,13 @@ HeldCount g_filters;
 
 int64_t CountQueuedOperations() {
   int64_t n = 0;
-  for (const Game_Picture& p : g_PictureList.pictures) n += static_cast<int64_t>(p.queuedOps.size());
+  for (const Game_Picture& p : g_PictureList.pictures) n += static_cast<int64_t>(p.extras->queuedOps.size());
   return n;
 }
 
 int64_t CountFilterRecords() {
   int64_t n = 0;
-  for (const Game_Picture& p : g_PictureList.pictures) n += static_cast<int64_t>(p.filters.size());
+  for (const Game_Picture& p : g_PictureList.pictures) n += static_cast<int64_t>(p.extras->filters.size());
   return n;
 }
 
@@ -44,7 +44,7 @@ int64_t CountFilterRecords() {
 // their source keeps).
 bool MayKeepFilters(const Game_Picture& p, int64_t more, bool ownGrows) {
   const ResourceBudgets& budgets = Budgets();
-  const int64_t own = static_cast<int64_t>(p.filters.size());
+  const int64_t own = static_cast<int64_t>(p.extras->filters.size());
   bool full = ownGrows && own >= budgets.pictureFilters;
   if (!full && (!g_filters.counted || g_filters.held + more > budgets.pictureFiltersTotal)) {
     g_filters.held = CountFilterRecords();
@@ -69,7 +69,7 @@ bool MayKeepFilters(const Game_Picture& p, int64_t more, bool ownGrows) {
 // their source holds).
 bool MayQueue(const Game_Picture& p, int64_t more, bool ownGrows) {
   const ResourceBudgets& budgets = Budgets();
-  const int64_t own = static_cast<int64_t>(p.queuedOps.size());
+  const int64_t own = static_cast<int64_t>(p.extras->queuedOps.size());
   bool full = ownGrows && own >= budgets.pictureQueue;
   if (!full && (!g_queued.counted || g_queued.held + more > budgets.pictureQueueTotal)) {
     g_queued.held = CountQueuedOperations();
@@ -101,7 +101,7 @@ int64_t PictureShownStringBytes(const Game_Picture& p) {
 
 int64_t PictureStringBytes(const Game_Picture& p) {
   int64_t bytes = PictureShownStringBytes(p);
-  for (const std::vector<std::string>& texts : p.queuedOpTexts)
+  for (const std::vector<std::string>& texts : p.extras->queuedOpTexts)
     for (const std::string& text : texts) bytes += SizeOf(text);
   return bytes;
 }
@@ -120,9 +120,9 @@ bool QueuePictureOperation(Game_Picture& p, std::vector<int32_t> ints, std::stri
   if (watched) watch = p.FormatWatchLine(kind);
   if (!MayQueue(p, 1, true)) return false;
   if (!MayHoldStringBytes(0, text.size() + watch.size())) return false;
-  p.queuedOps.push_back(std::move(ints));
-  p.queuedOpTexts.push_back({std::move(text)});
-  if (watched) p.queuedOpTexts.back().push_back(std::move(watch));
+  p.extras->queuedOps.push_back(std::move(ints));
+  p.extras->queuedOpTexts.push_back({std::move(text)});
+  if (watched) p.extras->queuedOpTexts.back().push_back(std::move(watch));
   return true;
 }
 
@@ -141,9 +141,9 @@ bool MayAddPictureRecords(int64_t added) {
 bool MayCopyPicture(const Game_Picture& source, int64_t copies, int64_t added) {
   if (copies <= 0) return true;
   if (!MayAddPictureRecords(added)) return false;
-  if (!MayQueue(source, static_cast<int64_t>(source.queuedOps.size()) * copies, false)) return false;
-  if (!source.filters.empty() && !MayKeepFilters(source, static_cast<int64_t>(source.filters.size()) * copies, false))
-    return false;
+  if (!MayQueue(source, static_cast<int64_t>(source.extras->queuedOps.size()) * copies, false)) return false;
+  const int64_t filters = static_cast<int64_t>(source.extras->filters.size());
+  if (filters > 0 && !MayKeepFilters(source, filters * copies, false)) return false;
   return MayHoldStringBytes(0, static_cast<size_t>(PictureStringBytes(source) * copies));
 }
 

@@ -27,12 +27,13 @@ class LivePictureDebugAccess : public PictureDebugAccess {
     r.isText = p.isText, r.isWindow = p.isWindow, r.fourCorners = p.isTransformed;
     r.text = p.textBlock->sourceText;
     r.fileName = p.fileName;
+    const PictureExtras& extras = *p.extras;
     for (size_t i = 0; i < 4; ++i) {
-      r.cornerX[i] = p.cornerX[i], r.cornerY[i] = p.cornerY[i];
-      r.startCornerX[i] = p.cornerXFrom[i], r.startCornerY[i] = p.cornerYFrom[i];
+      r.cornerX[i] = extras.cornerX[i], r.cornerY[i] = extras.cornerY[i];
+      r.startCornerX[i] = extras.cornerXFrom[i], r.startCornerY[i] = extras.cornerYFrom[i];
     }
     r.drawnX1 = p.drawnLeft, r.drawnX2 = p.drawnRight, r.drawnY1 = p.drawnTop, r.drawnY2 = p.drawnBottom;
-    r.queued = p.queuedOps;
+    r.queued = extras.queuedOps;
     r.drawOrderKey = p.drawOrderKey;
     r.shownBy = {p.creatorMapId, p.creatorEventId, p.creatorCommonEventId, p.creatorLine};
     r.movedBy = {p.moverMapId, p.moverEventId, p.moverCommonEventId, p.moverLine};

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "gamedata/basic_game_data.h"
 #include "mapworld/game_map.h"
@@ -139,7 +140,7 @@ PictureGeometry ComputePictureGeometry(Game_Picture& p) {
   if (p.erasePending && !p.erased) {
     // A fading picture stands still at its target.
     p.xFrom = p.x, p.yFrom = p.y, p.zoomXFrom = p.zoomX, p.zoomYFrom = p.zoomY, p.angleFrom = p.angle;
-    p.cornerXFrom = p.cornerX, p.cornerYFrom = p.cornerY;
+    if (p.extras.Held()) p.extras->cornerXFrom = p.extras->cornerX, p.extras->cornerYFrom = p.extras->cornerY;
   }
   const int32_t r = std::max(p.remainingFrames, 0), t = p.totalFrames;
   g.remaining = r;
@@ -255,9 +256,10 @@ PictureGeometry ComputePictureGeometry(Game_Picture& p) {
     g.kind = PictureGeometry::Kind::Corners;
     int64_t cx[4], cy[4];
     int64_t sumX = 0, sumY = 0;
+    const PictureExtras& c = *std::as_const(p).extras;
     for (size_t i = 0; i < 4; ++i) {
-      cx[i] = Cur(Pos(Pos(p.cornerX[i]) + double(e.offsetX)), Pos(Pos(p.cornerXFrom[i]) + double(e.offsetX)), r, t);
-      cy[i] = Cur(Pos(Pos(p.cornerY[i]) + double(e.offsetY)), Pos(Pos(p.cornerYFrom[i]) + double(e.offsetY)), r, t);
+      cx[i] = Cur(Pos(Pos(c.cornerX[i]) + double(e.offsetX)), Pos(Pos(c.cornerXFrom[i]) + double(e.offsetX)), r, t);
+      cy[i] = Cur(Pos(Pos(c.cornerY[i]) + double(e.offsetY)), Pos(Pos(c.cornerYFrom[i]) + double(e.offsetY)), r, t);
       sumX += cx[i], sumY += cy[i];
     }
     const int64_t mx = sumX / 4, my = sumY / 4;
@@ -335,7 +337,7 @@ PictureGeometry ComputePictureGeometry(Game_Picture& p) {
     }
   }
   if (g.kind == PictureGeometry::Kind::Corners) {
-    for (size_t i = 0; i < 4; ++i) p.drawnCornerX[i] = g.cornerX[i], p.drawnCornerY[i] = g.cornerY[i];
+    for (size_t i = 0; i < 4; ++i) p.extras->drawnCornerX[i] = g.cornerX[i], p.extras->drawnCornerY[i] = g.cornerY[i];
   }
   p.drawnLeft = g.left, p.drawnRight = g.right, p.drawnTop = g.top, p.drawnBottom = g.bottom;
   if (g.kind == PictureGeometry::Kind::Text) {
@@ -415,11 +417,12 @@ void DrawPictureOnce(Game_Picture& p, const PictureGeometry& g, Platform::Handle
 void Game_Picture::Draw(bool draw) {
   const PictureGeometry g = ComputePictureGeometry(*this);
   if (!g.valid) return;
+  const PictureExtras& ex = *std::as_const(*this).extras;
   Platform::Handle cell = Platform::kNoHandle;
   const bool image = g.kind == PictureGeometry::Kind::Image || g.kind == PictureGeometry::Kind::TurnedImage ||
                      g.kind == PictureGeometry::Kind::Corners;
   if (image) {
-    int32_t shown = patternAnimInterval > 0 ? patternAnimCurrent : pattern;
+    int32_t shown = ex.patternAnimInterval > 0 ? ex.patternAnimCurrent : pattern;
     shown = static_cast<int32_t>(std::min<int64_t>(shown, static_cast<int64_t>(patternCells.size())));
     if (shown <= 0) return;
     cell = patternCells[static_cast<size_t>(shown - 1)];
@@ -433,8 +436,8 @@ void Game_Picture::Draw(bool draw) {
   }
   if (!draw) return;
   if (g_MaskScreen.active) {
-    if (maskUse == -1 || maskUse == 0) Platform::EnableMaskLayer(false);
-    if (maskUse == 1) Platform::EnableMaskLayer(true);
+    if (ex.maskUse == -1 || ex.maskUse == 0) Platform::EnableMaskLayer(false);
+    if (ex.maskUse == 1) Platform::EnableMaskLayer(true);
   }
   if (drawMode == 1) Platform::SetSamplingMode(0);
   // While fading out the target opacity falls with the frames left.
@@ -457,7 +460,7 @@ void Game_Picture::Draw(bool draw) {
   Platform::SetDrawTint(first[0], first[1], first[2]);
   // Cut pictures draw a sub-image of the cell made for this draw.
   Platform::Handle shown = cell;
-  if (image && cutUsed) shown = Platform::CreateSubImage(cutX, cutY, cutWidth, cutHeight, cell);
+  if (image && ex.cutUsed) shown = Platform::CreateSubImage(ex.cutX, ex.cutY, ex.cutWidth, ex.cutHeight, cell);
   DrawPictureOnce(*this, g, shown);
   // Brightening tints (and positive effect colours) need a second, additive
   // pass.

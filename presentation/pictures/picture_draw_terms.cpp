@@ -44,90 +44,91 @@ int32_t CurrentInt(int32_t v, int32_t from, int32_t r, int32_t t) {
 
 PictureDrawTerms ComputePictureDrawTerms(const Game_Picture& p) {
   PictureDrawTerms e;
+  const PictureExtras& fx = *p.extras;
   constexpr int kShifts[3] = {16, 8, 0};
   double flash[3] = {0, 0, 0};
   // Flash fade: twice the colour's offset, falling to nothing.
-  if (p.flashRemaining > 0)
+  if (fx.flashRemaining > 0)
     for (size_t i = 0; i < 3; ++i)
-      flash[i] = Trunc((Channel(p.flashColor, kShifts[i]) - kNeutralChannel) * kTintStep * 2 * p.flashRemaining /
-                       std::max(p.flashTotal, 1));
+      flash[i] = Trunc((Channel(fx.flashColor, kShifts[i]) - kNeutralChannel) * kTintStep * 2 * fx.flashRemaining /
+                       std::max(fx.flashTotal, 1));
   // Flash pulse: rises to the colour's offset at the middle and back. A
   // pulse whose half is below one frame (a total of 1, as a short pulse
   // divided by the frame ratio can leave) used to divide by zero; it adds
   // nothing.
-  if (p.pulseRemaining > 0) {
-    const int32_t half = p.pulseTotal / 2;
+  if (fx.pulseRemaining > 0) {
+    const int32_t half = fx.pulseTotal / 2;
     if (half >= 1) {
-      const double k = double(half - std::abs(int64_t{p.pulseRemaining} - half)) / half;
+      const double k = double(half - std::abs(int64_t{fx.pulseRemaining} - half)) / half;
       for (size_t i = 0; i < 3; ++i)
-        flash[i] = Trunc((Channel(p.pulseColor, kShifts[i]) - kNeutralChannel) * kTintStep * k + flash[i]);
+        flash[i] = Trunc((Channel(fx.pulseColor, kShifts[i]) - kNeutralChannel) * kTintStep * k + flash[i]);
     }
   }
   double sums[3];
   for (size_t i = 0; i < 3; ++i) {
-    const int32_t target = Channel(p.toneTarget, kShifts[i]), from = Channel(p.toneFrom, kShifts[i]);
+    const int32_t target = Channel(fx.toneTarget, kShifts[i]), from = Channel(fx.toneFrom, kShifts[i]);
     double v;
-    if (p.toneRemaining < 1) {
+    if (fx.toneRemaining < 1) {
       v = (target - kNeutralChannel) * kTintStep;
     } else {
-      const float change = static_cast<float>(target - from) * static_cast<float>(p.toneRemaining) /
-                           static_cast<float>(std::max(p.toneTotal, 1));
+      const float change = static_cast<float>(target - from) * static_cast<float>(fx.toneRemaining) /
+                           static_cast<float>(std::max(fx.toneTotal, 1));
       v = static_cast<double>(static_cast<float>(target - kNeutralChannel) - change) * kTintStep;
     }
     sums[i] = Trunc(2 * v + flash[i]);
   }
-  if (p.blinkPeriod > 0 && (p.blinkMode == 0 || p.blinkMode == 1)) {
-    const double k = p.blinkMode == 0 ? std::abs(double(p.blinkPhase) - p.blinkPeriod) / p.blinkPeriod
-                                      : (double(p.blinkPeriod) - p.blinkPhase) / p.blinkPeriod;
+  if (fx.blinkPeriod > 0 && (fx.blinkMode == 0 || fx.blinkMode == 1)) {
+    const double k = fx.blinkMode == 0 ? std::abs(double(fx.blinkPhase) - fx.blinkPeriod) / fx.blinkPeriod
+                                       : (double(fx.blinkPeriod) - fx.blinkPhase) / fx.blinkPeriod;
     for (size_t i = 0; i < 3; ++i)
-      sums[i] = Trunc((Channel(p.blinkColor, kShifts[i]) - kNeutralChannel) * kTintStep * 2 * k + sums[i]);
+      sums[i] = Trunc((Channel(fx.blinkColor, kShifts[i]) - kNeutralChannel) * kTintStep * 2 * k + sums[i]);
   }
   e.colorR = static_cast<int32_t>(std::clamp(sums[0], -kColourSumLimit, kColourSumLimit));
   e.colorG = static_cast<int32_t>(std::clamp(sums[1], -kColourSumLimit, kColourSumLimit));
   e.colorB = static_cast<int32_t>(std::clamp(sums[2], -kColourSumLimit, kColourSumLimit));
 
-  e.shiftX = Toward(p.shiftX, p.shiftXFrom, p.shiftRemaining, p.shiftTotal);
-  e.shiftY = Toward(p.shiftY, p.shiftYFrom, p.shiftRemaining, p.shiftTotal);
+  e.shiftX = Toward(fx.shiftX, fx.shiftXFrom, fx.shiftRemaining, fx.shiftTotal);
+  e.shiftY = Toward(fx.shiftY, fx.shiftYFrom, fx.shiftRemaining, fx.shiftTotal);
   // Shake: over one swing (the timer from twice the period down to 0) the
   // offset rises to the amplitude and falls back, each swing the other way.
-  if (p.shakeCount > 0 && p.shakePeriod >= 1) {
-    const int32_t q = p.shakeCount % 2 == 1 ? 1 : -1;
-    const float period = static_cast<float>(p.shakePeriod);
+  if (fx.shakeCount > 0 && fx.shakePeriod >= 1) {
+    const int32_t q = fx.shakeCount % 2 == 1 ? 1 : -1;
+    const float period = static_cast<float>(fx.shakePeriod);
     double ox, oy;
-    if (p.shakeTimer < p.shakePeriod) {
-      ox = double(Trunc(p.shakeX * static_cast<float>(p.shakeTimer) / period)) * q;
-      oy = double(Trunc(p.shakeY * static_cast<float>(p.shakeTimer) / period)) * q;
+    if (fx.shakeTimer < fx.shakePeriod) {
+      ox = double(Trunc(fx.shakeX * static_cast<float>(fx.shakeTimer) / period)) * q;
+      oy = double(Trunc(fx.shakeY * static_cast<float>(fx.shakeTimer) / period)) * q;
     } else {
-      const float past = static_cast<float>(int64_t{p.shakeTimer} - p.shakePeriod);
-      ox = double(int64_t{p.shakeX} - Trunc(p.shakeX * past / period)) * q;
-      oy = double(int64_t{p.shakeY} - Trunc(p.shakeY * past / period)) * q;
+      const float past = static_cast<float>(int64_t{fx.shakeTimer} - fx.shakePeriod);
+      ox = double(int64_t{fx.shakeX} - Trunc(fx.shakeX * past / period)) * q;
+      oy = double(int64_t{fx.shakeY} - Trunc(fx.shakeY * past / period)) * q;
     }
     e.shiftX += ox;
     e.shiftY += oy;
   }
-  if (p.pointZoom != 100 || p.pointZoomFrom != 100) {
-    if (p.pointZoomRemaining <= 0) {
-      e.pointX = p.zoomPointX, e.pointY = p.zoomPointY, e.pointZoom = p.pointZoom;
+  if (fx.pointZoom != 100 || fx.pointZoomFrom != 100) {
+    if (fx.pointZoomRemaining <= 0) {
+      e.pointX = fx.zoomPointX, e.pointY = fx.zoomPointY, e.pointZoom = fx.pointZoom;
     } else {
-      e.pointX = Trunc(Toward(p.zoomPointX, p.zoomPointXFrom, p.pointZoomRemaining, p.pointZoomTotal));
-      e.pointY = Trunc(Toward(p.zoomPointY, p.zoomPointYFrom, p.pointZoomRemaining, p.pointZoomTotal));
-      e.pointZoom = Trunc(Toward(p.pointZoom, p.pointZoomFrom, p.pointZoomRemaining, p.pointZoomTotal));
+      e.pointX = Trunc(Toward(fx.zoomPointX, fx.zoomPointXFrom, fx.pointZoomRemaining, fx.pointZoomTotal));
+      e.pointY = Trunc(Toward(fx.zoomPointY, fx.zoomPointYFrom, fx.pointZoomRemaining, fx.pointZoomTotal));
+      e.pointZoom = Trunc(Toward(fx.pointZoom, fx.pointZoomFrom, fx.pointZoomRemaining, fx.pointZoomTotal));
     }
   }
-  if (p.extraZoomActive) {
-    e.zoomFactorX = Toward(p.extraZoomX, p.extraZoomXFrom, p.extraZoomRemaining, p.extraZoomTotal) / 100.0;
-    e.zoomFactorY = Toward(p.extraZoomY, p.extraZoomYFrom, p.extraZoomRemaining, p.extraZoomTotal) / 100.0;
+  if (fx.extraZoomActive) {
+    e.zoomFactorX = Toward(fx.extraZoomX, fx.extraZoomXFrom, fx.extraZoomRemaining, fx.extraZoomTotal) / 100.0;
+    e.zoomFactorY = Toward(fx.extraZoomY, fx.extraZoomYFrom, fx.extraZoomRemaining, fx.extraZoomTotal) / 100.0;
   }
-  if (p.wavePeriod != 0 && p.waveTimer >= 0) {
-    const float w = static_cast<float>(p.wavePeriod - std::abs(int64_t{p.waveTimer} - p.wavePeriod));
-    e.zoomAddX = static_cast<float>(p.waveA) * w / static_cast<float>(p.wavePeriod);
-    e.zoomAddY = static_cast<float>(p.waveB) * w / static_cast<float>(p.wavePeriod);
+  if (fx.wavePeriod != 0 && fx.waveTimer >= 0) {
+    const float w = static_cast<float>(fx.wavePeriod - std::abs(int64_t{fx.waveTimer} - fx.wavePeriod));
+    e.zoomAddX = static_cast<float>(fx.waveA) * w / static_cast<float>(fx.wavePeriod);
+    e.zoomAddY = static_cast<float>(fx.waveB) * w / static_cast<float>(fx.wavePeriod);
   }
-  if (p.extraAngleOpacityActive) {
-    e.extraAngle = Toward(p.extraAngle, p.extraAngleFrom, p.extraAngleRemaining, p.extraAngleTotal);
-    e.extraOpacity = Toward(p.extraOpacity, p.extraOpacityFrom, p.extraOpacityRemaining, p.extraOpacityTotal);
+  if (fx.extraAngleOpacityActive) {
+    e.extraAngle = Toward(fx.extraAngle, fx.extraAngleFrom, fx.extraAngleRemaining, fx.extraAngleTotal);
+    e.extraOpacity = Toward(fx.extraOpacity, fx.extraOpacityFrom, fx.extraOpacityRemaining, fx.extraOpacityTotal);
   }
-  if (p.rotateActive) {
+  if (fx.rotateActive) {
     // Carried around the position on the circle of the scaled vector (u, v)
     // as the picture turns.
     const int32_t r = std::max(p.remainingFrames, 0), t = std::max(p.totalFrames, 1);
@@ -137,8 +138,8 @@ PictureDrawTerms ComputePictureDrawTerms(const Game_Picture& p) {
     const double zx = p.zoomX * e.zoomFactorX + e.zoomAddX, zxf = p.zoomXFrom * e.zoomFactorX + e.zoomAddX;
     const double zy = p.zoomY * e.zoomFactorY + e.zoomAddY, zyf = p.zoomYFrom * e.zoomFactorY + e.zoomAddY;
     const double curX = zx + (zxf - zx) * r / t, curY = zy + (zyf - zy) * r / t;
-    const double u = Toward(p.rotateA, p.rotateAFrom, p.rotateRemaining, p.rotateTotal);
-    const double v = Toward(p.rotateB, p.rotateBFrom, p.rotateRemaining, p.rotateTotal);
+    const double u = Toward(fx.rotateA, fx.rotateAFrom, fx.rotateRemaining, fx.rotateTotal);
+    const double v = Toward(fx.rotateB, fx.rotateBFrom, fx.rotateRemaining, fx.rotateTotal);
     e.offsetX = Trunc((std::cos(a) * u * curX - std::sin(a) * v * curY) / 100);
     e.offsetY = Trunc((std::sin(a) * u * curX + std::cos(a) * v * curY) / 100);
   }

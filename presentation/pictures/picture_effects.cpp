@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 
 #include "interpreter/event_context.h"
 #include "mapworld/game_map.h"
@@ -52,36 +53,38 @@ void AppendGridCells(Game_Picture& p, int32_t columns, int32_t rows) {
 }
 
 void ResetEffects(Game_Picture& p) {
-  p.flashColor = p.flashTotal = p.flashRemaining = 0;
-  p.pulseColor = p.pulseTotal = p.pulseRemaining = 0;
-  p.toneTarget = p.toneFrom = kPictureNeutralTint;
-  p.toneTotal = p.toneRemaining = 0;
-  p.shiftX = p.shiftXFrom = p.shiftY = p.shiftYFrom = p.shiftTotal = p.shiftRemaining = 0;
-  p.shakeX = p.shakeY = p.shakeCount = p.shakePeriod = p.shakeTimer = 0;
-  p.zoomPointX = p.zoomPointXFrom = p.zoomPointY = p.zoomPointYFrom = 0;
-  p.pointZoom = p.pointZoomFrom = kNeutralZoom;
-  p.pointZoomTotal = p.pointZoomRemaining = 0;
-  p.blinkColor = p.blinkPeriod = p.blinkPhase = p.blinkMode = 0;
-  p.waveA = p.waveB = p.waveC = p.wavePeriod = p.waveTimer = 0;
-  p.patternAnimStart = p.patternAnimEnd = p.patternAnimCurrent = 0;
-  p.patternAnimInterval = p.patternAnimTimer = p.patternAnimMode = 0;
-  p.rotateA = p.rotateAFrom = p.rotateB = p.rotateBFrom = p.rotateTotal = p.rotateRemaining = 0;
-  p.extraZoomX = p.extraZoomXFrom = p.extraZoomY = p.extraZoomYFrom = kNeutralZoom;
-  p.extraZoomTotal = p.extraZoomRemaining = 0;
-  p.extraAngle = p.extraAngleFrom = p.extraAngleTotal = p.extraAngleRemaining = 0;
-  p.extraOpacity = p.extraOpacityFrom = p.extraOpacityTotal = p.extraOpacityRemaining = 0;
-  p.extraZoomActive = p.extraAngleOpacityActive = p.rotateActive = 0;
+  PictureExtras& fx = *p.extras;
+  fx.flashColor = fx.flashTotal = fx.flashRemaining = 0;
+  fx.pulseColor = fx.pulseTotal = fx.pulseRemaining = 0;
+  fx.toneTarget = fx.toneFrom = kPictureNeutralTint;
+  fx.toneTotal = fx.toneRemaining = 0;
+  fx.shiftX = fx.shiftXFrom = fx.shiftY = fx.shiftYFrom = fx.shiftTotal = fx.shiftRemaining = 0;
+  fx.shakeX = fx.shakeY = fx.shakeCount = fx.shakePeriod = fx.shakeTimer = 0;
+  fx.zoomPointX = fx.zoomPointXFrom = fx.zoomPointY = fx.zoomPointYFrom = 0;
+  fx.pointZoom = fx.pointZoomFrom = kNeutralZoom;
+  fx.pointZoomTotal = fx.pointZoomRemaining = 0;
+  fx.blinkColor = fx.blinkPeriod = fx.blinkPhase = fx.blinkMode = 0;
+  fx.waveA = fx.waveB = fx.waveC = fx.wavePeriod = fx.waveTimer = 0;
+  fx.patternAnimStart = fx.patternAnimEnd = fx.patternAnimCurrent = 0;
+  fx.patternAnimInterval = fx.patternAnimTimer = fx.patternAnimMode = 0;
+  fx.rotateA = fx.rotateAFrom = fx.rotateB = fx.rotateBFrom = fx.rotateTotal = fx.rotateRemaining = 0;
+  fx.extraZoomX = fx.extraZoomXFrom = fx.extraZoomY = fx.extraZoomYFrom = kNeutralZoom;
+  fx.extraZoomTotal = fx.extraZoomRemaining = 0;
+  fx.extraAngle = fx.extraAngleFrom = fx.extraAngleTotal = fx.extraAngleRemaining = 0;
+  fx.extraOpacity = fx.extraOpacityFrom = fx.extraOpacityTotal = fx.extraOpacityRemaining = 0;
+  fx.extraZoomActive = fx.extraAngleOpacityActive = fx.rotateActive = 0;
 }
 
 void StartTone(Game_Picture& p, int32_t packed, int32_t f) {
+  PictureExtras& fx = *p.extras;
   int32_t from = 0;
   for (int shift : {16, 8, 0}) {
-    const int32_t target = (p.toneTarget >> shift) & 0xFF, start = (p.toneFrom >> shift) & 0xFF;
-    from |= std::clamp(Current(target, start, p.toneRemaining, p.toneTotal), 0, kMaxChannel) << shift;
+    const int32_t target = (fx.toneTarget >> shift) & 0xFF, start = (fx.toneFrom >> shift) & 0xFF;
+    from |= std::clamp(Current(target, start, fx.toneRemaining, fx.toneTotal), 0, kMaxChannel) << shift;
   }
-  p.toneFrom = from;
-  p.toneTarget = packed;
-  p.toneTotal = p.toneRemaining = f;
+  fx.toneFrom = from;
+  fx.toneTarget = packed;
+  fx.toneTotal = fx.toneRemaining = f;
 }
 
 }  // namespace
@@ -91,91 +94,94 @@ bool Game_Picture::ApplyEffect(int32_t type, int32_t p1, int32_t p2, int32_t p3,
   // by the frame ratio, a filter's fifth value (the levels' output maximum)
   // included.
   const int32_t f = frames >= 2 ? frames / std::max(g_FrameRatio, 1) : frames;
+  // Made for the effect; given back at the end when it leaves them at rest.
+  PictureExtras& fx = *extras;
   switch (type) {
     case E::FlashFade:
-      flashColor = PackedColour(p1, p2, p3);
-      flashTotal = flashRemaining = f;
+      fx.flashColor = PackedColour(p1, p2, p3);
+      fx.flashTotal = fx.flashRemaining = f;
       break;
     case E::ColorTone: StartTone(*this, PackedColour(p1, p2, p3), f); break;
     case E::Shift:
-      shiftXFrom = Current(shiftX, shiftXFrom, shiftRemaining, shiftTotal);
-      shiftYFrom = Current(shiftY, shiftYFrom, shiftRemaining, shiftTotal);
-      shiftX = p1;
-      shiftY = p2;
-      shiftTotal = shiftRemaining = f;
+      fx.shiftXFrom = Current(fx.shiftX, fx.shiftXFrom, fx.shiftRemaining, fx.shiftTotal);
+      fx.shiftYFrom = Current(fx.shiftY, fx.shiftYFrom, fx.shiftRemaining, fx.shiftTotal);
+      fx.shiftX = p1;
+      fx.shiftY = p2;
+      fx.shiftTotal = fx.shiftRemaining = f;
       break;
     case E::Shake:
-      shakeX = p1;
-      shakeY = p2;
-      shakeCount = p3;
-      shakePeriod = std::max(f, 1);
-      shakeTimer = 2 * shakePeriod;
+      fx.shakeX = p1;
+      fx.shakeY = p2;
+      fx.shakeCount = p3;
+      fx.shakePeriod = std::max(f, 1);
+      fx.shakeTimer = 2 * fx.shakePeriod;
       break;
     case E::ZoomAroundPoint: {
-      const int32_t zoomNow = Current(pointZoom, pointZoomFrom, pointZoomRemaining, pointZoomTotal);
+      const int32_t zoomNow = Current(fx.pointZoom, fx.pointZoomFrom, fx.pointZoomRemaining, fx.pointZoomTotal);
       if (zoomNow == kNeutralZoom) {
-        zoomPointXFrom = p1;
-        zoomPointYFrom = p2;
+        fx.zoomPointXFrom = p1;
+        fx.zoomPointYFrom = p2;
       } else {
-        zoomPointXFrom = Current(zoomPointX, zoomPointXFrom, pointZoomRemaining, pointZoomTotal);
-        zoomPointYFrom = Current(zoomPointY, zoomPointYFrom, pointZoomRemaining, pointZoomTotal);
+        fx.zoomPointXFrom = Current(fx.zoomPointX, fx.zoomPointXFrom, fx.pointZoomRemaining, fx.pointZoomTotal);
+        fx.zoomPointYFrom = Current(fx.zoomPointY, fx.zoomPointYFrom, fx.pointZoomRemaining, fx.pointZoomTotal);
       }
-      pointZoomFrom = zoomNow;
-      zoomPointX = p1;
-      zoomPointY = p2;
-      pointZoom = p3;
-      pointZoomTotal = pointZoomRemaining = f;
+      fx.pointZoomFrom = zoomNow;
+      fx.zoomPointX = p1;
+      fx.zoomPointY = p2;
+      fx.pointZoom = p3;
+      fx.pointZoomTotal = fx.pointZoomRemaining = f;
       break;
     }
     case E::ColorBlinkTriangle:
     case E::ColorBlinkSaw:
-      blinkColor = PackedColour(p1, p2, p3);
-      blinkPeriod = f;
-      blinkPhase = 0;
-      blinkMode = type == E::ColorBlinkSaw ? 1 : 0;
+      fx.blinkColor = PackedColour(p1, p2, p3);
+      fx.blinkPeriod = f;
+      fx.blinkPhase = 0;
+      fx.blinkMode = type == E::ColorBlinkSaw ? 1 : 0;
       break;
     case E::ZoomWave:
-      waveA = p1;
-      waveB = p2;
-      waveC = p3;
-      wavePeriod = f;
-      waveTimer = static_cast<int32_t>(std::clamp<int64_t>(int64_t{2} * f, INT32_MIN, INT32_MAX));
+      fx.waveA = p1;
+      fx.waveB = p2;
+      fx.waveC = p3;
+      fx.wavePeriod = f;
+      fx.waveTimer = static_cast<int32_t>(std::clamp<int64_t>(int64_t{2} * f, INT32_MIN, INT32_MAX));
       break;
     case E::PatternAnimOnce:
     case E::PatternAnimLoop:
     case E::PatternAnimRoundTrip:
-      patternAnimStart = patternAnimCurrent = p1;
-      patternAnimEnd = p2;
-      patternAnimInterval = patternAnimTimer = f;
-      patternAnimMode = type - E::PatternAnimOnce;
+      fx.patternAnimStart = fx.patternAnimCurrent = p1;
+      fx.patternAnimEnd = p2;
+      fx.patternAnimInterval = fx.patternAnimTimer = f;
+      fx.patternAnimMode = type - E::PatternAnimOnce;
       break;
     case E::RotateAroundPoint:
-      rotateAFrom = Current(rotateA, rotateAFrom, rotateRemaining, rotateTotal);
-      rotateBFrom = Current(rotateB, rotateBFrom, rotateRemaining, rotateTotal);
-      rotateA = p1;
-      rotateB = p2;
-      rotateTotal = rotateRemaining = f;
+      fx.rotateAFrom = Current(fx.rotateA, fx.rotateAFrom, fx.rotateRemaining, fx.rotateTotal);
+      fx.rotateBFrom = Current(fx.rotateB, fx.rotateBFrom, fx.rotateRemaining, fx.rotateTotal);
+      fx.rotateA = p1;
+      fx.rotateB = p2;
+      fx.rotateTotal = fx.rotateRemaining = f;
       break;
     case E::ExtraZoom:
-      extraZoomXFrom = Current(extraZoomX, extraZoomXFrom, extraZoomRemaining, extraZoomTotal);
-      extraZoomYFrom = Current(extraZoomY, extraZoomYFrom, extraZoomRemaining, extraZoomTotal);
-      extraZoomX = p1;
-      extraZoomY = p2;
-      extraZoomTotal = extraZoomRemaining = f;
+      fx.extraZoomXFrom = Current(fx.extraZoomX, fx.extraZoomXFrom, fx.extraZoomRemaining, fx.extraZoomTotal);
+      fx.extraZoomYFrom = Current(fx.extraZoomY, fx.extraZoomYFrom, fx.extraZoomRemaining, fx.extraZoomTotal);
+      fx.extraZoomX = p1;
+      fx.extraZoomY = p2;
+      fx.extraZoomTotal = fx.extraZoomRemaining = f;
       break;
     case E::ExtraAngle:
-      extraAngleFrom = Current(extraAngle, extraAngleFrom, extraAngleRemaining, extraAngleTotal);
-      extraAngle = p1;
-      extraAngleTotal = extraAngleRemaining = f;
+      fx.extraAngleFrom = Current(fx.extraAngle, fx.extraAngleFrom, fx.extraAngleRemaining, fx.extraAngleTotal);
+      fx.extraAngle = p1;
+      fx.extraAngleTotal = fx.extraAngleRemaining = f;
       break;
     case E::ExtraOpacity:
-      extraOpacityFrom = Current(extraOpacity, extraOpacityFrom, extraOpacityRemaining, extraOpacityTotal);
-      extraOpacity = p1;
-      extraOpacityTotal = extraOpacityRemaining = f;
+      fx.extraOpacityFrom =
+          Current(fx.extraOpacity, fx.extraOpacityFrom, fx.extraOpacityRemaining, fx.extraOpacityTotal);
+      fx.extraOpacity = p1;
+      fx.extraOpacityTotal = fx.extraOpacityRemaining = f;
       break;
     case E::FlashPulse:
-      pulseColor = PackedColour(p1, p2, p3);
-      pulseTotal = pulseRemaining = f;
+      fx.pulseColor = PackedColour(p1, p2, p3);
+      fx.pulseTotal = fx.pulseRemaining = f;
       break;
     case E::MovieSpeed: ApplyPictureMovieSpeed(*this, p1); break;
     case E::MovieSeek: ApplyPictureMovieSeek(*this, p1); break;
@@ -191,14 +197,14 @@ bool Game_Picture::ApplyEffect(int32_t type, int32_t p1, int32_t p2, int32_t p3,
       // Each record is kept until a show or a clear: a loop of filters on
       // one picture took gigabytes.
       if (!MayAddPictureFilter(*this)) return false;
-      filters.push_back({type - E::FilterHue, p1, p2, p3, f});
-      const std::vector<int32_t> record = filters.back();
+      fx.filters.push_back({type - E::FilterHue, p1, p2, p3, f});
+      const std::vector<int32_t> record = fx.filters.back();
       ApplyFilter(record);
       break;
     }
     case E::ResetEffects: ResetEffects(*this); break;
     case E::ClearFilters:
-      if (filterCopy == -1) break;
+      if (fx.filterCopy == -1) break;
       DropFilterCopy();
       if (patternCells.empty()) AppendGridCells(*this, divisionsX, divisionsY);
       break;
@@ -209,11 +215,14 @@ bool Game_Picture::ApplyEffect(int32_t type, int32_t p1, int32_t p2, int32_t p3,
       break;
     default: break;
   }
+  // An effect that leaves every value at rest (a reset, a zero-frame
+  // change) leaves no extras behind.
+  ReleaseUnusedExtras();
   return true;
 }
 
 bool Game_Picture::MakeFilterCopy() {
-  if (filterCopy != -1) return true;
+  if (std::as_const(*this).extras->filterCopy != -1) return true;
   const int32_t columns = isWindow ? kWindowSkinCells : divisionsX;
   const int32_t rows = isWindow ? kWindowSkinCells : divisionsY;
   // Every rendering mode draws the copy into a target of its own: the copy's
@@ -235,12 +244,12 @@ bool Game_Picture::MakeFilterCopy() {
   Platform::SetDrawTarget(target);
   Platform::SetBlendMode(mode, parameter);
   Platform::EnableMaskLayer(masked);
-  filterCopy = copy;
-  originalGraphic = graphicHandle;
-  originalCells = patternCells;
+  extras->filterCopy = copy;
+  extras->originalGraphic = graphicHandle;
+  extras->originalCells = patternCells;
   graphicHandle = copy;
   patternCells.clear();
-  if (cutUsed)
+  if (extras->cutUsed)
     patternCells.push_back(Platform::CreateSubImage(0, 0, imageWidth, imageHeight, graphicHandle));
   else
     AppendGridCells(*this, columns, rows);
@@ -250,7 +259,7 @@ bool Game_Picture::MakeFilterCopy() {
 bool Game_Picture::ApplyFilter(const std::vector<int32_t>& record) {
   if (shape >= 0 || isText || record.size() < 5) return true;
   if (!MakeFilterCopy()) {
-    filters.clear();
+    extras->filters.clear();
     return false;
   }
   const int32_t g = graphicHandle;
@@ -289,14 +298,15 @@ void Game_Picture::ApplyFilters(std::vector<std::vector<int32_t>> records) {
 }
 
 void Game_Picture::DropFilterCopy() {
-  if (filterCopy == -1) return;
+  if (std::as_const(*this).extras->filterCopy == -1) return;
   for (int32_t cell : patternCells) Platform::ReleaseHandle(cell);
-  ReleasePictureImageCopy(filterCopy);
-  graphicHandle = originalGraphic;
-  patternCells = originalCells;
-  filterCopy = -1;
-  originalGraphic = -1;
-  filters.clear();
+  ReleasePictureImageCopy(extras->filterCopy);
+  graphicHandle = extras->originalGraphic;
+  patternCells = extras->originalCells;
+  extras->filterCopy = -1;
+  extras->originalGraphic = -1;
+  extras->filters.clear();
+  ReleaseUnusedExtras();
 }
 
 void ApplyPictureRangeEffect(int32_t first, int32_t last, int32_t code, int32_t p1, int32_t p2, int32_t p3,
@@ -313,9 +323,11 @@ void ApplyPictureRangeEffect(int32_t first, int32_t last, int32_t code, int32_t 
     Game_Picture& p = list[i];
     if (p.number < first) continue;
     if (code == kPictureEffectMaskOn)
-      p.maskUse = 1;
-    else if (code == kPictureEffectMaskOff)
-      p.maskUse = 0;
+      p.extras->maskUse = 1;
+    else if (code == kPictureEffectMaskOff) {
+      if (p.extras.Held()) p.extras->maskUse = 0;
+      p.ReleaseUnusedExtras();
+    }
     // A filter the budget refuses ends the range, as a refused show does:
     // one report, not one a picture.
     else if (!p.ApplyEffect(code, p1, p2, p3, frames))
@@ -334,18 +346,18 @@ namespace {
 // the decoded-pixel budget the copy shows the unfiltered image without
 // filters (reported by the image cache).
 void OwnFilterCopy(Game_Picture& p) {
-  if (p.filterCopy == -1) return;
-  const int32_t original = p.originalGraphic;
-  std::vector<int32_t> originalCells = std::move(p.originalCells);
-  p.filterCopy = -1;
+  if (std::as_const(p).extras->filterCopy == -1) return;
+  const int32_t original = p.extras->originalGraphic;
+  std::vector<int32_t> cells = std::move(p.extras->originalCells);
+  p.extras->filterCopy = -1;
   if (p.MakeFilterCopy()) {
-    p.originalGraphic = original;
-    p.originalCells = std::move(originalCells);
+    p.extras->originalGraphic = original;
+    p.extras->originalCells = std::move(cells);
   } else {
     p.graphicHandle = original;
-    p.patternCells = std::move(originalCells);
-    p.originalGraphic = -1;
-    p.filters.clear();
+    p.patternCells = std::move(cells);
+    p.extras->originalGraphic = -1;
+    p.extras->filters.clear();
   }
 }
 
@@ -392,7 +404,7 @@ void CopyPictureToRange(int32_t first, int32_t last, int32_t source, bool move) 
   const size_t start = MakeRoomForPictureRange(first, n);
   g_PictureList.RebuildIndex();
   // A filtered copy copies a whole image; the others their record and strings.
-  const size_t workPerCopy = temporary.filterCopy != -1
+  const size_t workPerCopy = std::as_const(temporary).extras->filterCopy != -1
                                  ? EndLook::kWorkPerLook
                                  : sizeof(Game_Picture) + static_cast<size_t>(PictureStringBytes(temporary));
   for (int64_t k = 0; k < n; ++k) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 #include "catalogue/catalog_format.h"
 #include "catalogue/text_catalogue.h"
@@ -436,7 +437,9 @@ bool Game_Picture::LoadSource(int32_t dx, int32_t dy, const std::string& name) {
   imageWidth = entry.imageWidth;
   imageHeight = entry.imageHeight;
   isMovie = entry.kindFlags & 1;
-  movieLoop = (entry.kindFlags >> 1) & 1;
+  // Written only when it changes: a plain image leaves the extras unmade.
+  const int32_t loop = (entry.kindFlags >> 1) & 1;
+  if (std::as_const(*this).extras->movieLoop != loop) extras->movieLoop = loop;
   shape = -1;
   shapeFilled = 1;
   divisionsX = dx;
@@ -473,25 +476,27 @@ void ReloadPicture(Game_Picture& p) {
   if (p.isText || p.erased || p.fileName.empty() || (p.isWindow && p.shape != -1)) return;
   // The filter copy is the picture's own: it goes with the old image and is
   // made again from the new one.
-  const bool filtered = p.filterCopy != -1;
+  const PictureExtras& held = *std::as_const(p).extras;
+  const bool filtered = held.filterCopy != -1;
   if (filtered) {
     for (int32_t cell : p.patternCells) Platform::ReleaseHandle(cell);
-    ReleasePictureImageCopy(p.filterCopy);
-    p.filterCopy = -1;
-    p.originalGraphic = -1;
-    p.originalCells.clear();
+    ReleasePictureImageCopy(p.extras->filterCopy);
+    p.extras->filterCopy = -1;
+    p.extras->originalGraphic = -1;
+    p.extras->originalCells.clear();
   }
   const int32_t dx = p.divisionsX, dy = p.divisionsY;
   const int32_t w = p.cellWidth, h = p.cellHeight, pw = p.previousCellWidth, ph = p.previousCellHeight;
   // Loading a movie starts it from the beginning at full volume; a reload
   // keeps where the game left it, and the next update applies that again.
-  const bool movie = p.moviePosition >= 0;
-  const int32_t movieState[4] = {p.moviePosition, p.moviePlaying, p.movieVolume, p.movieSpeed};
+  const bool movie = held.moviePosition >= 0;
+  const int32_t movieState[4] = {held.moviePosition, held.moviePlaying, held.movieVolume, held.movieSpeed};
+  const bool cut = held.cutUsed != 0;
   const bool loaded = p.LoadSource(p.isWindow ? 3 : dx, p.isWindow ? 3 : dy, p.fileName);
   if (loaded && p.isWindow) {
     p.divisionsX = dx;
     p.divisionsY = dy;
-  } else if (loaded && p.cutUsed) {
+  } else if (loaded && cut) {
     p.cellWidth = w;
     p.cellHeight = h;
   } else if (!loaded) {
@@ -504,14 +509,14 @@ void ReloadPicture(Game_Picture& p) {
   p.previousCellWidth = pw;
   p.previousCellHeight = ph;
   if (movie) {
-    p.moviePosition = movieState[0];
-    p.moviePlaying = movieState[1];
-    p.movieVolume = movieState[2];
-    p.movieSpeed = movieState[3];
-    p.movieChanged = 1;
+    p.extras->moviePosition = movieState[0];
+    p.extras->moviePlaying = movieState[1];
+    p.extras->movieVolume = movieState[2];
+    p.extras->movieSpeed = movieState[3];
+    p.extras->movieChanged = 1;
     HoldReloadedPictureMovie(p);
   }
-  if (filtered) p.ApplyFilters(p.filters);
+  if (filtered) p.ApplyFilters(p.extras->filters);
 }
 
 }  // namespace
@@ -552,7 +557,7 @@ void ReloadPictureGraphics(int32_t mode) {
   // Movies are made anew with the graphics: the next update seeks, sets the
   // speed and volume and plays or halts each one as the game left it.
   for (Game_Picture& p : g_PictureList.pictures)
-    if (p.moviePosition >= 0) p.movieChanged = 1;
+    if (std::as_const(p).extras->moviePosition >= 0) p.extras->movieChanged = 1;
   g_MaskScreen.Recreate();
 }
 

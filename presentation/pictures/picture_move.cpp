@@ -35,8 +35,9 @@ void Rebase(Game_Picture& p, bool transformed) {
     p.angleFrom = p.angle;
     p.tintFromR = p.tintR, p.tintFromG = p.tintG, p.tintFromB = p.tintB;
     if (transformed) {
-      p.cornerXFrom = p.cornerX;
-      p.cornerYFrom = p.cornerY;
+      PictureExtras& c = *p.extras;
+      c.cornerXFrom = c.cornerX;
+      c.cornerYFrom = c.cornerY;
     } else {
       p.xFrom = p.x;
       p.yFrom = p.y;
@@ -52,9 +53,10 @@ void Rebase(Game_Picture& p, bool transformed) {
     p.tintFromG = step(p.tintG, p.tintFromG);
     p.tintFromB = step(p.tintB, p.tintFromB);
     if (transformed) {
+      PictureExtras& c = *p.extras;
       for (size_t i = 0; i < 4; ++i) {
-        p.cornerXFrom[i] = std::trunc(p.cornerX[i] + (p.cornerXFrom[i] - p.cornerX[i]) * r / t);
-        p.cornerYFrom[i] = std::trunc(p.cornerY[i] + (p.cornerYFrom[i] - p.cornerY[i]) * r / t);
+        c.cornerXFrom[i] = std::trunc(c.cornerX[i] + (c.cornerXFrom[i] - c.cornerX[i]) * r / t);
+        c.cornerYFrom[i] = std::trunc(c.cornerY[i] + (c.cornerYFrom[i] - c.cornerY[i]) * r / t);
       }
       p.angleFrom = p.angle + static_cast<int32_t>(std::trunc(double(p.angleFrom - p.angle) * r / t));
     } else {
@@ -118,13 +120,17 @@ void Game_Picture::Move(int32_t px, int32_t py, int32_t newPattern, int32_t newO
   if (!isTransformed) {
     x = px + (relative ? xFrom : 0);
     y = py + (relative ? yFrom : 0);
-  } else if (relative) {
-    for (size_t i = 0; i < 4; ++i) cornerX[i] = cornerXFrom[i] + px, cornerY[i] = cornerYFrom[i] + py;
   } else {
-    double sumX = 0, sumY = 0;
-    for (size_t i = 0; i < 4; ++i) sumX += cornerXFrom[i], sumY += cornerYFrom[i];
-    const double cx = std::trunc(sumX * 0.25), cy = std::trunc(sumY * 0.25);
-    for (size_t i = 0; i < 4; ++i) cornerX[i] = cornerXFrom[i] + (px - cx), cornerY[i] = cornerYFrom[i] + (py - cy);
+    PictureExtras& c = *extras;
+    if (relative) {
+      for (size_t i = 0; i < 4; ++i) c.cornerX[i] = c.cornerXFrom[i] + px, c.cornerY[i] = c.cornerYFrom[i] + py;
+    } else {
+      double sumX = 0, sumY = 0;
+      for (size_t i = 0; i < 4; ++i) sumX += c.cornerXFrom[i], sumY += c.cornerYFrom[i];
+      const double cx = std::trunc(sumX * 0.25), cy = std::trunc(sumY * 0.25);
+      for (size_t i = 0; i < 4; ++i)
+        c.cornerX[i] = c.cornerXFrom[i] + (px - cx), c.cornerY[i] = c.cornerYFrom[i] + (py - cy);
+    }
   }
   SetMoveTargets(*this, newPattern, newOpacity, blend, newZoomX, newZoomY, newAngle, tint);
   if (isText) {
@@ -170,15 +176,15 @@ void Game_Picture::MoveTransformed(const std::array<int32_t, 8>& c, int32_t newP
     const double e = g_ScreenScale == 1 ? 0.5 : 0.0;
     const double l = std::trunc(left), tp = std::trunc(top);
     const double rt = std::trunc(left + cellWidth * zx / 100 + e), bt = std::trunc(top + cellHeight * zy / 100 + e);
-    cornerX = cornerXFrom = {l, rt, l, rt};
-    cornerY = cornerYFrom = {tp, tp, bt, bt};
+    extras->cornerX = extras->cornerXFrom = {l, rt, l, rt};
+    extras->cornerY = extras->cornerYFrom = {tp, tp, bt, bt};
   }
-  const auto keptX = cornerXFrom, keptY = cornerYFrom;
+  const auto keptX = extras->cornerXFrom, keptY = extras->cornerYFrom;
   Rebase(*this, true);
-  if (converted) cornerXFrom = keptX, cornerYFrom = keptY;
+  if (converted) extras->cornerXFrom = keptX, extras->cornerYFrom = keptY;
   for (size_t i = 0; i < 4; ++i) {
-    cornerX[i] = c[2 * i] + (relative ? cornerXFrom[i] : 0);
-    cornerY[i] = c[2 * i + 1] + (relative ? cornerYFrom[i] : 0);
+    extras->cornerX[i] = c[2 * i] + (relative ? extras->cornerXFrom[i] : 0);
+    extras->cornerY[i] = c[2 * i + 1] + (relative ? extras->cornerYFrom[i] : 0);
   }
   SetMoveTargets(*this, newPattern, newOpacity, blend, newZoomX, newZoomY, newAngle, tint);
   if (!MovePatternFits(*this)) return;

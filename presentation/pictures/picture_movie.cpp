@@ -42,10 +42,10 @@ bool RestartMovieFromBeginning(int32_t graphic) {
 bool StartLoadedPictureMovie(Game_Picture& p, int32_t graphic) {
   if (!RestartMovieFromBeginning(graphic)) return false;
   Platform::SetMovieVolumeLevel(MovieVolumeLevel(kFullPercent, MovieMasterVolume()), graphic);
-  p.moviePosition = 0;
-  p.moviePlaying = 1;
-  p.movieVolume = kFullPercent;
-  p.movieSpeed = kFullPercent;
+  p.extras->moviePosition = 0;
+  p.extras->moviePlaying = 1;
+  p.extras->movieVolume = kFullPercent;
+  p.extras->movieSpeed = kFullPercent;
   return true;
 }
 
@@ -53,51 +53,53 @@ void ApplyPictureMovieSpeed(Game_Picture& p, int32_t percent) {
   if (percent > 0) {
     Platform::SetMovieSpeed(p.graphicHandle, percent * 0.01);
     Platform::StartMovie(p.graphicHandle, 1, 0);
-    p.movieSpeed = percent;
-    p.moviePlaying = 1;
+    p.extras->movieSpeed = percent;
+    p.extras->moviePlaying = 1;
   } else {
     Platform::HaltMovie(p.graphicHandle, 0);
-    p.movieSpeed = 0;
-    p.moviePlaying = 0;
+    p.extras->movieSpeed = 0;
+    p.extras->moviePlaying = 0;
   }
 }
 
 void ApplyPictureMovieSeek(Game_Picture& p, int32_t milliseconds) {
   Platform::SeekMovieTo(p.graphicHandle, milliseconds);
-  p.moviePosition = milliseconds;
+  p.extras->moviePosition = milliseconds;
 }
 
 void ApplyPictureMovieVolume(Game_Picture& p, int32_t percent) {
   Platform::SetMovieVolumeLevel(MovieVolumeLevel(percent, MovieMasterVolume()), p.graphicHandle);
-  p.movieVolume = percent;
+  p.extras->movieVolume = percent;
 }
 
 void HoldReloadedPictureMovie(const Game_Picture& p) {
-  if (p.isMovie != 1 || p.moviePosition < 0) return;
+  if (p.isMovie != 1 || p.extras->moviePosition < 0) return;
   Platform::HaltMovie(p.graphicHandle, 0);
-  Platform::SeekMovieTo(p.graphicHandle, p.moviePosition);
+  Platform::SeekMovieTo(p.graphicHandle, p.extras->moviePosition);
 }
 
 void UpdatePictureMovie(Game_Picture& p) {
-  if (p.movieChanged == 1) {
-    p.movieChanged = 0;
-    Platform::SeekMovieTo(p.graphicHandle, p.moviePosition);
-    Platform::SetMovieSpeed(p.graphicHandle, p.movieSpeed * 0.01);
-    Platform::SetMovieVolumeLevel(MovieVolumeLevel(p.movieVolume, MovieMasterVolume()), p.graphicHandle);
-    if (p.moviePlaying == 1)
+  // Only a movie or a picture with extras has movie state to apply.
+  if (!p.extras.Held() && !p.isMovie) return;
+  if (p.extras->movieChanged == 1) {
+    p.extras->movieChanged = 0;
+    Platform::SeekMovieTo(p.graphicHandle, p.extras->moviePosition);
+    Platform::SetMovieSpeed(p.graphicHandle, p.extras->movieSpeed * 0.01);
+    Platform::SetMovieVolumeLevel(MovieVolumeLevel(p.extras->movieVolume, MovieMasterVolume()), p.graphicHandle);
+    if (p.extras->moviePlaying == 1)
       Platform::StartMovie(p.graphicHandle, 1, 0);
     else
       Platform::HaltMovie(p.graphicHandle, 0);
   }
   if (!p.isMovie) return;
-  const int32_t wasPlaying = p.moviePlaying;
-  p.moviePosition = Platform::GetMoviePositionMs(p.graphicHandle);
-  p.moviePlaying = Platform::IsMoviePlaying(p.graphicHandle);
-  if (p.movieLoop == 1 && wasPlaying == 1 && p.moviePlaying != 1) {
+  const int32_t wasPlaying = p.extras->moviePlaying;
+  p.extras->moviePosition = Platform::GetMoviePositionMs(p.graphicHandle);
+  p.extras->moviePlaying = Platform::IsMoviePlaying(p.graphicHandle);
+  if (p.extras->movieLoop == 1 && wasPlaying == 1 && p.extras->moviePlaying != 1) {
     Platform::SeekMovieTo(p.graphicHandle, 0);
-    p.moviePosition = 0;
+    p.extras->moviePosition = 0;
     Platform::StartMovie(p.graphicHandle, 1, 0);
-    p.moviePlaying = 1;
+    p.extras->moviePlaying = 1;
   }
 }
 
@@ -111,7 +113,7 @@ int32_t PictureMovieLength(const Game_Picture& p) {
 
 int32_t PictureMovieTime(const Game_Picture& p) {
   const int32_t position = Platform::GetMoviePositionMs(p.graphicHandle);
-  if (p.moviePlaying != 0) return position;
+  if (p.extras->moviePlaying != 0) return position;
   const int32_t length = PictureMovieLength(p);
   return length > 0 && int64_t{length} - position <= kEndSlackMs ? length : position;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 #include "gamedata/basic_game_data.h"
 #include "input/input_manager.h"
@@ -45,8 +46,8 @@ int32_t PositionValue(const Game_Picture& p, bool vertical) {
   if (p.isTransformed) {
     double s = 0;
     for (size_t i = 0; i < 4; ++i)
-      s = std::trunc((vertical ? CurrentCorner(p.cornerY, p.cornerYFrom, i, p)
-                               : CurrentCorner(p.cornerX, p.cornerXFrom, i, p)) +
+      s = std::trunc((vertical ? CurrentCorner(p.extras->cornerY, p.extras->cornerYFrom, i, p)
+                               : CurrentCorner(p.extras->cornerX, p.extras->cornerXFrom, i, p)) +
                      s);
     return static_cast<int32_t>(s) / 4 + effectOffset - mapOffset;
   }
@@ -58,8 +59,10 @@ int32_t CornerValue(const Game_Picture& p, int32_t code) {
   if (!p.isTransformed) return kUnknownProperty;
   const int32_t index = code - static_cast<int32_t>(PictureProperty::CornerX1);
   const size_t corner = static_cast<size_t>(index / 2);
-  if (index % 2 == 0) return static_cast<int32_t>(std::trunc(CurrentCorner(p.cornerX, p.cornerXFrom, corner, p) - MapOffsetX(p)));
-  return static_cast<int32_t>(std::trunc(CurrentCorner(p.cornerY, p.cornerYFrom, corner, p) - MapOffsetY(p)));
+  const PictureExtras& c = *p.extras;
+  if (index % 2 == 0)
+    return static_cast<int32_t>(std::trunc(CurrentCorner(c.cornerX, c.cornerXFrom, corner, p) - MapOffsetX(p)));
+  return static_cast<int32_t>(std::trunc(CurrentCorner(c.cornerY, c.cornerYFrom, corner, p) - MapOffsetY(p)));
 }
 
 int32_t TextFinishedValue(const Game_Picture& p) {
@@ -91,11 +94,12 @@ Vec From(double px, double py, double mx, double my) { return {px - mx, py - my}
 
 bool BoxContains(const Game_Picture& p, double mx, double my) {
   if (p.isTransformed) {
-    double minX = std::trunc(p.drawnCornerX[0]), maxX = minX;
-    double minY = std::trunc(p.drawnCornerY[0]), maxY = minY;
+    double minX = std::trunc(p.extras->drawnCornerX[0]), maxX = minX;
+    double minY = std::trunc(p.extras->drawnCornerY[0]), maxY = minY;
     for (size_t i = 1; i < 4; ++i) {
-      minX = std::min(minX, std::trunc(p.drawnCornerX[i])), maxX = std::max(maxX, std::trunc(p.drawnCornerX[i]));
-      minY = std::min(minY, std::trunc(p.drawnCornerY[i])), maxY = std::max(maxY, std::trunc(p.drawnCornerY[i]));
+      const double cx = std::trunc(p.extras->drawnCornerX[i]), cy = std::trunc(p.extras->drawnCornerY[i]);
+      minX = std::min(minX, cx), maxX = std::max(maxX, cx);
+      minY = std::min(minY, cy), maxY = std::max(maxY, cy);
     }
     return minX <= mx && mx <= maxX && minY <= my && my <= maxY;
   }
@@ -126,9 +130,9 @@ bool TurnedBoxContains(const Game_Picture& p, double theta, double mx, double my
 bool CornersContain(const Game_Picture& p, double mx, double my) {
   static constexpr size_t kTriangles[4][3] = {{0, 1, 2}, {0, 1, 3}, {0, 2, 3}, {1, 2, 3}};
   for (const auto& t : kTriangles) {
-    const Vec a = From(p.drawnCornerX[t[0]], p.drawnCornerY[t[0]], mx, my);
-    const Vec b = From(p.drawnCornerX[t[1]], p.drawnCornerY[t[1]], mx, my);
-    const Vec c = From(p.drawnCornerX[t[2]], p.drawnCornerY[t[2]], mx, my);
+    const Vec a = From(p.extras->drawnCornerX[t[0]], p.extras->drawnCornerY[t[0]], mx, my);
+    const Vec b = From(p.extras->drawnCornerX[t[1]], p.extras->drawnCornerY[t[1]], mx, my);
+    const Vec c = From(p.extras->drawnCornerX[t[2]], p.extras->drawnCornerY[t[2]], mx, my);
     if (AngleBetween(a, b) + AngleBetween(b, c) + AngleBetween(c, a) > kInsideAngleSum) return true;
   }
   return false;
@@ -140,9 +144,10 @@ bool PictureUnderPoint(Game_Picture& p, int32_t mouseX, int32_t mouseY) {
   if (p.erased) return false;
   // Computes the drawn box and corners without drawing.
   p.Draw(false);
+  const PictureExtras& e = *std::as_const(p).extras;
   const int32_t extraAngle =
-      p.extraAngle - static_cast<int32_t>((int64_t{p.extraAngle} - p.extraAngleFrom) * p.extraAngleRemaining /
-                                          std::max(p.extraAngleTotal, 1));
+      e.extraAngle - static_cast<int32_t>((int64_t{e.extraAngle} - e.extraAngleFrom) * e.extraAngleRemaining /
+                                          std::max(e.extraAngleTotal, 1));
   const double theta = TenthsToRadians(p.CurrentAngle()) + TenthsToRadians(extraAngle);
   const double mx = mouseX, my = mouseY;
   if (g_DataVersion < kTurnedMouseTestVersion || p.isWindow || (!p.isTransformed && theta == 0.0))

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "presentation/text/text_block.h"
@@ -66,79 +67,62 @@ class PicturePartHeldApart {
  public:
   PicturePartHeldApart() = default;
   PicturePartHeldApart(const PicturePartHeldApart& other) { *this = other; }
-  PicturePartHeldApart(PicturePartHeldApart&&) noexcept = default;
+  PicturePartHeldApart(PicturePartHeldApart&& other) noexcept : part_(std::move(other.part_)) {}
   PicturePartHeldApart& operator=(const PicturePartHeldApart& other) {
     if (!other.part_)
-      part_.reset();
+      Release();
     else if (part_)
       *part_ = *other.part_;
     else
-      part_ = std::make_unique<Part>(*other.part_);
+      Make(*other.part_);
     return *this;
   }
-  PicturePartHeldApart& operator=(PicturePartHeldApart&&) noexcept = default;
+  PicturePartHeldApart& operator=(PicturePartHeldApart&& other) noexcept {
+    if (this != &other) {
+      Release();
+      part_ = std::move(other.part_);
+    }
+    return *this;
+  }
+  ~PicturePartHeldApart() { Release(); }
 
   Part& operator*() {
-    if (!part_) part_ = std::make_unique<Part>();
+    if (!part_) Make();
     return *part_;
   }
   Part* operator->() { return &**this; }
   const Part& operator*() const { return part_ ? *part_ : Unused(); }
   const Part* operator->() const { return &**this; }
   bool Held() const { return part_ != nullptr; }
+  void Release() {
+    if (!part_) return;
+    part_.reset();
+    --held_;
+  }
+  // Parts of this kind held by all records alive (lists, snapshots, copies).
+  static int64_t HeldCount() { return held_; }
 
  private:
+  template <typename... From>
+  void Make(const From&... from) {
+    part_ = std::make_unique<Part>(from...);
+    ++held_;
+  }
   static const Part& Unused() {
     static const Part unused;
     return unused;
   }
   std::unique_ptr<Part> part_;
+  static inline int64_t held_ = 0;
 };
 
-struct Game_Picture {
-  int32_t graphicHandle = 0;  // 0 = none
-  // The text of a text picture and its layout (made by the first text show).
-  PicturePartHeldApart<TextBlock> textBlock;
-  std::vector<int32_t> patternCells;
-  std::vector<int32_t> previousPatternCells;
-  std::string previousFileName;
-  std::string fileName;
-  double x = 0, xFrom = 0;
-  double y = 0, yFrom = 0;
-  int32_t pattern = 1;
-  int32_t opacity = 0, opacityFrom = 0;
-  int32_t blendMode = 0;
-  int32_t remainingFrames = 0;  // -1 idle
-  int32_t totalFrames = 0;
-  int32_t angle = 0, angleFrom = 0;  // tenths of a degree
-  int32_t cellWidth = 0, previousCellWidth = 0;
-  int32_t cellHeight = 0, previousCellHeight = 0;
-  double zoomX = 100, zoomXFrom = 100;
-  double zoomY = 100, zoomYFrom = 100;
-  int32_t tintR = 0, tintG = 0, tintB = 0;
-  int32_t tintFromR = 0, tintFromG = 0, tintFromB = 0;
-  int32_t effectOffsetX = 0, effectOffsetY = 0;
-  // Corners 0..3: top-left, top-right, bottom-left, bottom-right.
-  std::array<double, 4> cornerX{}, cornerXFrom{}, cornerY{}, cornerYFrom{};
-  uint8_t isTransformed = 0;
-  // One entry per queued operation: texts (source name or text, then an
-  // optional watch line) and ints (delay, PictureOpType, arguments).
-  std::vector<std::vector<std::string>> queuedOpTexts;
-  std::vector<std::vector<int32_t>> queuedOps;
-  uint8_t isText = 0;
-  uint8_t isWindow = 0;
-  uint8_t followsMap = 0;
-  uint8_t tiledWindowSkin = 0;
-  int16_t anchor = 0;
-  int16_t previousAnchor = 0;
-  int32_t number = -1;
-  int32_t divisionsX = 1, divisionsY = 1;
-  uint8_t erasePending = 0;
-  uint8_t erased = 0;
-  uint8_t notShown = 1;
-  double drawnLeft = -100, drawnRight = -100, drawnTop = -100, drawnBottom = -100;
-  std::array<double, 4> drawnCornerX{}, drawnCornerY{};
-
+// The state of a picture that only some pictures use: running effects,
+// four free corners, filters, movie settings, a cut of the image, the mask
+// setting and the queue of delayed operations. A million plain pictures in
+// ranges held 600 bytes each of it unused; out of line they pay one pointer
+// (Game_Picture::extras), and a record whose extras are all back at these
+// defaults gives them up (ReleaseUnusedExtras).
+struct PictureExtras {
   // Effect state (the effect command sets it, the frame update counts it
   // down, drawing adds its terms).
   int32_t flashColor = 0, flashTotal = 0, flashRemaining = 0;
@@ -157,32 +141,94 @@ struct Game_Picture {
           extraZoomRemaining = 0;
   int32_t extraAngle = 0, extraAngleFrom = 0, extraAngleTotal = 0, extraAngleRemaining = 0;
   int32_t extraOpacity = 0, extraOpacityFrom = 0, extraOpacityTotal = 0, extraOpacityRemaining = 0;
-
-  int32_t creatorMapId = -1, creatorEventId = -1, creatorCommonEventId = -1, creatorLine = -1;
-  int32_t moverMapId = -1, moverEventId = -1, moverCommonEventId = -1, moverLine = -1;
-  int32_t shape = -1;  // PictureShape; -1 none
-  int32_t shapeParameter = -1;
-  int32_t shapeFilled = 1;
-  int32_t drawMode = 0;  // 1: nearest-neighbour sampling
+  uint8_t extraZoomActive = 0, extraAngleOpacityActive = 0, rotateActive = 0;
+  int32_t maskUse = 0;
+  // Corners 0..3 of a four-corner picture: top-left, top-right, bottom-left,
+  // bottom-right; the drawn ones as the last draw placed them.
+  std::array<double, 4> cornerX{}, cornerXFrom{}, cornerY{}, cornerYFrom{};
+  std::array<double, 4> drawnCornerX{}, drawnCornerY{};
+  // Filter records and the picture's own filtered copy of its image.
+  std::vector<std::vector<int32_t>> filters;
+  int32_t filterCopy = -1;
+  int32_t originalGraphic = -1;
+  std::vector<int32_t> originalCells;
   int32_t moviePosition = -1;
   int32_t moviePlaying = -1;
   int32_t movieLoop = 0;
   int32_t movieVolume = 0;
   int32_t movieSpeed = 0;
   int32_t movieChanged = 0;
-  uint8_t extraZoomActive = 0, extraAngleOpacityActive = 0, rotateActive = 0;
-  std::vector<std::vector<int32_t>> filters;
-  int32_t filterCopy = -1;
-  int32_t originalGraphic = -1;
-  std::vector<int32_t> originalCells;
-  int32_t maskUse = 0;
-  int32_t screenshotKind = 0;
   int32_t cutUsed = 0;
   int32_t cutX = 0, cutWidth = 0, cutY = 0, cutHeight = 0;
+  // One entry per queued operation: texts (source name or text, then an
+  // optional watch line) and ints (delay, PictureOpType, arguments).
+  std::vector<std::vector<std::string>> queuedOpTexts;
+  std::vector<std::vector<int32_t>> queuedOps;
+
+  bool operator==(const PictureExtras&) const = default;
+};
+
+// Extras of every picture record alive (live list, snapshots and copies).
+inline int64_t LivePictureExtras() { return PicturePartHeldApart<PictureExtras>::HeldCount(); }
+
+struct Game_Picture {
+  int32_t graphicHandle = 0;  // 0 = none
+  // The text of a text picture and its layout (made by the first text show).
+  PicturePartHeldApart<TextBlock> textBlock;
+  // The rarely used state (made by the first effect, four-corner show,
+  // filter, movie, cut or delayed operation). Read it through a const
+  // record (std::as_const) where it may not be held: a read through a
+  // non-const one makes it.
+  PicturePartHeldApart<PictureExtras> extras;
+  std::vector<int32_t> patternCells;
+  std::string previousFileName;
+  std::string fileName;
+  double x = 0, xFrom = 0;
+  double y = 0, yFrom = 0;
+  double zoomX = 100, zoomXFrom = 100;
+  double zoomY = 100, zoomYFrom = 100;
+  double drawnLeft = -100, drawnRight = -100, drawnTop = -100, drawnBottom = -100;
+  int32_t pattern = 1;
+  int32_t opacity = 0, opacityFrom = 0;
+  int32_t blendMode = 0;
+  int32_t remainingFrames = 0;  // -1 idle
+  int32_t totalFrames = 0;
+  int32_t angle = 0, angleFrom = 0;  // tenths of a degree
+  int32_t cellWidth = 0, previousCellWidth = 0;
+  int32_t cellHeight = 0, previousCellHeight = 0;
+  int32_t tintR = 0, tintG = 0, tintB = 0;
+  int32_t tintFromR = 0, tintFromG = 0, tintFromB = 0;
+  int32_t effectOffsetX = 0, effectOffsetY = 0;
+  int32_t number = -1;
+  int32_t divisionsX = 1, divisionsY = 1;
+  int32_t creatorMapId = -1, creatorEventId = -1, creatorCommonEventId = -1, creatorLine = -1;
+  int32_t moverMapId = -1, moverEventId = -1, moverCommonEventId = -1, moverLine = -1;
+  int32_t shape = -1;  // PictureShape; -1 none
+  int32_t shapeParameter = -1;
+  int32_t shapeFilled = 1;
+  int32_t drawMode = 0;  // 1: nearest-neighbour sampling
+  int32_t screenshotKind = 0;
   int32_t imageWidth = 0, imageHeight = 0;
   int32_t isMovie = 0;
   int32_t lastDrawnOpacity = -1;
   int32_t drawOrderKey = 0;
+  int16_t anchor = 0;
+  int16_t previousAnchor = 0;
+  uint8_t isTransformed = 0;
+  uint8_t isText = 0;
+  uint8_t isWindow = 0;
+  uint8_t followsMap = 0;
+  uint8_t tiledWindowSkin = 0;
+  uint8_t erasePending = 0;
+  uint8_t erased = 0;
+  uint8_t notShown = 1;
+
+  // Gives the extras up when every value in them is back at its default
+  // (reading them then reads the same values); after a save is read and
+  // when filters or a queue are emptied.
+  void ReleaseUnusedExtras() {
+    if (extras.Held() && *std::as_const(extras) == PictureExtras{}) extras.Release();
+  }
 
   // Copies every member; the image handles are copied as plain numbers (the
   // image cache owns them).

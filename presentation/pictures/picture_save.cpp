@@ -6,6 +6,8 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "gamedata/saves/save_buffer.h"
@@ -34,40 +36,67 @@ int32_t Truncated(double v) {
   return static_cast<int32_t>(std::trunc(std::clamp(v, -2147483648.0, 2147483647.0)));
 }
 
-std::vector<int32_t*> EffectFields(Game_Picture& p) {
-  return {&p.toneTarget,  &p.toneFrom,       &p.toneRemaining,  &p.toneTotal,          &p.shiftX,
-          &p.shiftY,      &p.shiftXFrom,     &p.shiftYFrom,     &p.shiftRemaining,     &p.shiftTotal,
-          &p.zoomPointX,  &p.zoomPointXFrom, &p.zoomPointY,     &p.zoomPointYFrom,     &p.pointZoomRemaining,
-          &p.pointZoomTotal, &p.pointZoom,   &p.pointZoomFrom};
+// The fields of each group, for the writer (through a const record: the
+// extras a picture does not hold read as their defaults and stay unmade)
+// and for the reader (which makes them; ReleaseUnusedExtras gives them up
+// again when all came back at their defaults).
+template <typename P>
+using FieldList = std::vector<std::conditional_t<std::is_const_v<P>, const int32_t*, int32_t*>>;
+
+template <typename P>
+FieldList<P> EffectFields(P& p) {
+  auto& e = *p.extras;
+  return {&e.toneTarget,  &e.toneFrom,       &e.toneRemaining,  &e.toneTotal,          &e.shiftX,
+          &e.shiftY,      &e.shiftXFrom,     &e.shiftYFrom,     &e.shiftRemaining,     &e.shiftTotal,
+          &e.zoomPointX,  &e.zoomPointXFrom, &e.zoomPointY,     &e.zoomPointYFrom,     &e.pointZoomRemaining,
+          &e.pointZoomTotal, &e.pointZoom,   &e.pointZoomFrom};
 }
-std::vector<int32_t*> ExtraFields(Game_Picture& p) {
-  return {&p.rotateA,        &p.rotateAFrom,       &p.rotateB,          &p.rotateBFrom,     &p.rotateTotal,
-          &p.rotateRemaining, &p.extraZoomX,       &p.extraZoomXFrom,   &p.extraZoomY,      &p.extraZoomYFrom,
-          &p.extraZoomTotal, &p.extraZoomRemaining, &p.extraAngle,      &p.extraAngleFrom,  &p.extraAngleTotal,
-          &p.extraAngleRemaining, &p.drawMode,     &p.extraOpacity,     &p.extraOpacityFrom, &p.extraOpacityTotal,
-          &p.extraOpacityRemaining};
+template <typename P>
+FieldList<P> ExtraFields(P& p) {
+  auto& e = *p.extras;
+  return {&e.rotateA,        &e.rotateAFrom,       &e.rotateB,          &e.rotateBFrom,     &e.rotateTotal,
+          &e.rotateRemaining, &e.extraZoomX,       &e.extraZoomXFrom,   &e.extraZoomY,      &e.extraZoomYFrom,
+          &e.extraZoomTotal, &e.extraZoomRemaining, &e.extraAngle,      &e.extraAngleFrom,  &e.extraAngleTotal,
+          &e.extraAngleRemaining, &p.drawMode,     &e.extraOpacity,     &e.extraOpacityFrom, &e.extraOpacityTotal,
+          &e.extraOpacityRemaining};
 }
-std::vector<int32_t*> BlinkFields(Game_Picture& p) { return {&p.blinkColor, &p.blinkPeriod, &p.blinkPhase, &p.blinkMode}; }
-std::vector<int32_t*> WaveFields(Game_Picture& p) {
-  return {&p.waveA, &p.waveB, &p.waveTimer, &p.wavePeriod, &p.waveC};
+template <typename P>
+FieldList<P> BlinkFields(P& p) {
+  auto& e = *p.extras;
+  return {&e.blinkColor, &e.blinkPeriod, &e.blinkPhase, &e.blinkMode};
 }
-std::vector<int32_t*> PatternAnimFields(Game_Picture& p) {
-  return {&p.patternAnimStart,    &p.patternAnimEnd,  &p.patternAnimTimer,
-          &p.patternAnimInterval, &p.patternAnimMode, &p.patternAnimCurrent};
+template <typename P>
+FieldList<P> WaveFields(P& p) {
+  auto& e = *p.extras;
+  return {&e.waveA, &e.waveB, &e.waveTimer, &e.wavePeriod, &e.waveC};
 }
-std::vector<int32_t*> CreatorFields(Game_Picture& p) {
+template <typename P>
+FieldList<P> PatternAnimFields(P& p) {
+  auto& e = *p.extras;
+  return {&e.patternAnimStart,    &e.patternAnimEnd,  &e.patternAnimTimer,
+          &e.patternAnimInterval, &e.patternAnimMode, &e.patternAnimCurrent};
+}
+template <typename P>
+FieldList<P> CreatorFields(P& p) {
   return {&p.creatorEventId, &p.creatorCommonEventId, &p.creatorLine,
           &p.moverEventId,   &p.moverCommonEventId,   &p.moverLine};
 }
-std::vector<int32_t*> ShapeFields(Game_Picture& p) { return {&p.shape, &p.shapeParameter, &p.shapeFilled}; }
-std::vector<int32_t*> MovieFields(Game_Picture& p) {
-  return {&p.moviePosition, &p.moviePlaying, &p.movieLoop, &p.movieVolume, &p.movieSpeed};
+template <typename P>
+FieldList<P> ShapeFields(P& p) {
+  return {&p.shape, &p.shapeParameter, &p.shapeFilled};
 }
-std::vector<int32_t*> CutFields(Game_Picture& p) {
-  return {&p.maskUse, &p.screenshotKind, &p.cutUsed, &p.cutX, &p.cutWidth, &p.cutY, &p.cutHeight};
+template <typename P>
+FieldList<P> MovieFields(P& p) {
+  auto& e = *p.extras;
+  return {&e.moviePosition, &e.moviePlaying, &e.movieLoop, &e.movieVolume, &e.movieSpeed};
+}
+template <typename P>
+FieldList<P> CutFields(P& p) {
+  auto& e = *p.extras;
+  return {&e.maskUse, &p.screenshotKind, &e.cutUsed, &e.cutX, &e.cutWidth, &e.cutY, &e.cutHeight};
 }
 
-void PutFields(SaveBuffer& out, const std::vector<int32_t*>& fields) {
+void PutFields(SaveBuffer& out, const std::vector<const int32_t*>& fields) {
   for (const int32_t* f : fields) out.PutInt32(*f);
 }
 bool ReadFields(SaveBuffer& in, const std::vector<int32_t*>& fields) {
@@ -139,7 +168,7 @@ bool ReadFilters(Game_Picture& p, SaveBuffer& in) {
     for (int32_t& v : filter) v = in.ReadInt32();
     if (in.overrun()) return false;
   }
-  p.filters = std::move(filters);
+  p.extras->filters = std::move(filters);
   return true;
 }
 
@@ -149,8 +178,8 @@ bool ReadFilters(Game_Picture& p, SaveBuffer& in) {
 // the cut fields are read, so a cut picture's copy is made as the effect
 // command made it.
 void ReapplyFilters(Game_Picture& p) {
-  if (p.graphicHandle == 0 || p.graphicHandle == -1 || p.filters.empty()) return;
-  p.ApplyFilters(p.filters);
+  if (p.graphicHandle == 0 || p.graphicHandle == -1 || std::as_const(p).extras->filters.empty()) return;
+  p.ApplyFilters(p.extras->filters);
 }
 
 // The snapshot's picture list.
@@ -165,7 +194,7 @@ class PicturesPart : public SavePartState {
 }  // namespace
 
 void WritePictureSaveData(const Game_Picture& picture, SaveBuffer& out) {
-  Game_Picture& p = const_cast<Game_Picture&>(picture);  // the field lists only read here
+  const Game_Picture& p = picture;
   out.PutInt32(p.number);
   out.PutByte(p.erasePending);
   out.PutByte(p.erased);
@@ -190,8 +219,9 @@ void WritePictureSaveData(const Game_Picture& picture, SaveBuffer& out) {
   out.PutByte(p.followsMap);
   out.PutByte(p.tiledWindowSkin);
   out.PutByte(p.isTransformed);
-  for (double v : p.cornerX) out.PutInt32(Truncated(v));
-  for (double v : p.cornerY) out.PutInt32(Truncated(v));
+  const PictureExtras& extras = *p.extras;
+  for (double v : extras.cornerX) out.PutInt32(Truncated(v));
+  for (double v : extras.cornerY) out.PutInt32(Truncated(v));
   PutFields(out, BlinkFields(p));
   PutFields(out, WaveFields(p));
   PutFields(out, PatternAnimFields(p));
@@ -199,8 +229,8 @@ void WritePictureSaveData(const Game_Picture& picture, SaveBuffer& out) {
   PutFields(out, ShapeFields(p));
   PutFields(out, ExtraFields(p));
   PutFields(out, MovieFields(p));
-  out.PutInt32(static_cast<int32_t>(p.filters.size()));
-  for (const std::vector<int32_t>& filter : p.filters) {
+  out.PutInt32(static_cast<int32_t>(extras.filters.size()));
+  for (const std::vector<int32_t>& filter : extras.filters) {
     out.PutInt32(static_cast<int32_t>(filter.size()));
     for (int32_t v : filter) out.PutInt32(v);
   }
@@ -263,8 +293,8 @@ bool ReadPictureSaveData(Game_Picture& p, SaveBuffer& in, bool reload) {
   if (version >= kPicV114) {
     p.tiledWindowSkin = in.ReadByte();
     p.isTransformed = in.ReadByte();
-    for (double& v : p.cornerX) v = in.ReadInt32();
-    for (double& v : p.cornerY) v = in.ReadInt32();
+    for (double& v : p.extras->cornerX) v = in.ReadInt32();
+    for (double& v : p.extras->cornerY) v = in.ReadInt32();
   }
   if (in.overrun()) return false;
   if (version >= kPicV115) {
@@ -277,13 +307,14 @@ bool ReadPictureSaveData(Game_Picture& p, SaveBuffer& in, bool reload) {
   if (version >= kPicV129 && !ReadFields(in, ExtraFields(p))) return false;
   if (version >= kPicV135) {
     if (!ReadFields(in, MovieFields(p))) return false;
-    p.movieChanged = 1;
+    // Applied by the next update; only a movie's handle takes it.
+    if (p.isMovie || p.extras->moviePosition >= 0) p.extras->movieChanged = 1;
   }
   if (version >= kPicV137) {
     if (!ReadFilters(p, in) || !ReadFields(in, CutFields(p))) return false;
-    if (p.cutUsed != 0) {
-      p.cellWidth = p.previousCellWidth = std::min(p.cutWidth, p.cellWidth);
-      p.cellHeight = p.previousCellHeight = std::min(p.cutHeight, p.cellHeight);
+    if (p.extras->cutUsed != 0) {
+      p.cellWidth = p.previousCellWidth = std::min(p.extras->cutWidth, p.cellWidth);
+      p.cellHeight = p.previousCellHeight = std::min(p.extras->cutHeight, p.cellHeight);
     }
     p.previousAnchor = p.anchor;
     if (reload) ReapplyFilters(p);
@@ -299,6 +330,7 @@ bool ReadPictureSaveData(Game_Picture& p, SaveBuffer& in, bool reload) {
     }
   }
   DropIfNotRestorable(p, reload);
+  p.ReleaseUnusedExtras();
   return true;
 }
 

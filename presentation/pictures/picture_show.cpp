@@ -106,13 +106,14 @@ void ContinueChange(Game_Picture& p, int32_t r, bool plainPosition, bool keepOpa
 // The current corners become the start corners (truncated).
 void ContinueCorners(Game_Picture& p, int32_t r) {
   const int32_t t = std::max(p.totalFrames, 1);
+  PictureExtras& c = *p.extras;
   for (size_t i = 0; i < 4; ++i) {
     if (r > 0) {
-      p.cornerXFrom[i] = std::trunc(p.cornerX[i] + (p.cornerXFrom[i] - p.cornerX[i]) * r / t);
-      p.cornerYFrom[i] = std::trunc(p.cornerY[i] + (p.cornerYFrom[i] - p.cornerY[i]) * r / t);
+      c.cornerXFrom[i] = std::trunc(c.cornerX[i] + (c.cornerXFrom[i] - c.cornerX[i]) * r / t);
+      c.cornerYFrom[i] = std::trunc(c.cornerY[i] + (c.cornerYFrom[i] - c.cornerY[i]) * r / t);
     } else {
-      p.cornerXFrom[i] = p.cornerX[i];
-      p.cornerYFrom[i] = p.cornerY[i];
+      c.cornerXFrom[i] = c.cornerX[i];
+      c.cornerYFrom[i] = c.cornerY[i];
     }
   }
 }
@@ -180,11 +181,11 @@ bool ApplyShapeName(Game_Picture& p, const std::string& name) {
 bool LoadImageSource(Game_Picture& p, int32_t dx, int32_t dy, std::string* name) {
   if (HasPictureCutPrefix(*name)) {
     const PictureCutName cut = ParsePictureCutName(*name);
-    p.cutUsed = 1;
-    p.cutX = cut.x;
-    p.cutWidth = cut.width;
-    p.cutY = cut.y;
-    p.cutHeight = cut.height;
+    p.extras->cutUsed = 1;
+    p.extras->cutX = cut.x;
+    p.extras->cutWidth = cut.width;
+    p.extras->cutY = cut.y;
+    p.extras->cutHeight = cut.height;
     *name = cut.rest;
   }
   if (name->starts_with(kScreenshotKeyword)) {
@@ -207,14 +208,16 @@ bool LoadImageSource(Game_Picture& p, int32_t dx, int32_t dy, std::string* name)
     p.erased = 1;
     return false;
   }
-  if (p.cutUsed == 1) {
+  if (std::as_const(p).extras->cutUsed == 1) {
     const int32_t cw = p.cellWidth, ch = p.cellHeight;
-    p.cutX = std::min(p.cutX, cw - 1);
-    p.cutY = std::min(p.cutY, ch - 1);
-    p.cutWidth = static_cast<int32_t>(std::min<int64_t>(p.cutWidth, std::max<int64_t>(int64_t{cw} - p.cutX, 1)));
-    p.cutHeight = static_cast<int32_t>(std::min<int64_t>(p.cutHeight, std::max<int64_t>(int64_t{ch} - p.cutY, 1)));
-    p.cellWidth = std::min(cw, p.cutWidth);
-    p.cellHeight = std::min(ch, p.cutHeight);
+    p.extras->cutX = std::min(p.extras->cutX, cw - 1);
+    p.extras->cutY = std::min(p.extras->cutY, ch - 1);
+    PictureExtras& cut = *p.extras;
+    cut.cutWidth = static_cast<int32_t>(std::min<int64_t>(cut.cutWidth, std::max<int64_t>(int64_t{cw} - cut.cutX, 1)));
+    cut.cutHeight =
+        static_cast<int32_t>(std::min<int64_t>(cut.cutHeight, std::max<int64_t>(int64_t{ch} - cut.cutY, 1)));
+    p.cellWidth = std::min(cw, p.extras->cutWidth);
+    p.cellHeight = std::min(ch, p.extras->cutHeight);
   }
   return true;
 }
@@ -249,7 +252,7 @@ bool Game_Picture::Show(int32_t dx, int32_t dy, int32_t px, int32_t py, int32_t 
   isWindow = windowKind ? 1 : 0;
   shapeFilled = 1;
   screenshotKind = -1;
-  cutUsed = 0;
+  if (extras.Held()) extras->cutUsed = 0;
   DropFilterCopy();
   drawMode = PictureDrawModeSetting();
   if (!windowKind && !CheckDivisions(*this, &dx, &dy)) return true;
@@ -282,7 +285,7 @@ bool Game_Picture::Show(int32_t dx, int32_t dy, int32_t px, int32_t py, int32_t 
     isTransformed = 0;
     ContinueCorners(*this, remainingFrames);
     double sumX = 0, sumY = 0;
-    for (size_t i = 0; i < 4; ++i) sumX += cornerXFrom[i], sumY += cornerYFrom[i];
+    for (size_t i = 0; i < 4; ++i) sumX += extras->cornerXFrom[i], sumY += extras->cornerYFrom[i];
     x = xFrom = sumX / 4;
     y = yFrom = sumY / 4;
   }
@@ -299,13 +302,15 @@ bool Game_Picture::Show(int32_t dx, int32_t dy, int32_t px, int32_t py, int32_t 
   } else {
     ContinueCorners(*this, r);
     ContinueChange(*this, r, false, r > 0);
+    PictureExtras& c = *extras;
     if (relative) {
-      for (size_t i = 0; i < 4; ++i) cornerX[i] = cornerXFrom[i] + px, cornerY[i] = cornerYFrom[i] + py;
+      for (size_t i = 0; i < 4; ++i) c.cornerX[i] = c.cornerXFrom[i] + px, c.cornerY[i] = c.cornerYFrom[i] + py;
     } else {
       double sumX = 0, sumY = 0;
-      for (size_t i = 0; i < 4; ++i) sumX += cornerXFrom[i], sumY += cornerYFrom[i];
+      for (size_t i = 0; i < 4; ++i) sumX += c.cornerXFrom[i], sumY += c.cornerYFrom[i];
       const double cx = std::trunc(sumX / 4), cy = std::trunc(sumY / 4);
-      for (size_t i = 0; i < 4; ++i) cornerX[i] = cornerXFrom[i] + (px - cx), cornerY[i] = cornerYFrom[i] + (py - cy);
+      for (size_t i = 0; i < 4; ++i)
+        c.cornerX[i] = c.cornerXFrom[i] + (px - cx), c.cornerY[i] = c.cornerYFrom[i] + (py - cy);
     }
   }
   SetShowTargets(*this, newPattern, newOpacity, blend, newZoomX, newZoomY, newAngle, newAnchor, tint);
@@ -347,7 +352,7 @@ bool Game_Picture::ShowText(int32_t px, int32_t py, int32_t newPattern, int32_t 
   shapeFilled = 1;
   DropFilterCopy();
   screenshotKind = -1;
-  cutUsed = 0;
+  if (extras.Held()) extras->cutUsed = 0;
   drawMode = PictureDrawModeSetting();
   ApplyMapFollowing(*this, flags, relative, &px, &py);
   textBlock->showAtOnce = false;
@@ -406,11 +411,11 @@ bool Game_Picture::ShowTransformed(int32_t dx, int32_t dy, const std::array<int3
   erased = notShown = erasePending = isText = isWindow = 0;
   shape = -1;
   screenshotKind = -1;
-  cutUsed = 0;
+  if (extras.Held()) extras->cutUsed = 0;
   drawMode = PictureDrawModeSetting();
   if (!isTransformed) {
-    cornerX = {drawnLeft, drawnRight, drawnLeft, drawnRight};
-    cornerY = {drawnTop, drawnTop, drawnBottom, drawnBottom};
+    extras->cornerX = {drawnLeft, drawnRight, drawnLeft, drawnRight};
+    extras->cornerY = {drawnTop, drawnTop, drawnBottom, drawnBottom};
   }
   if (!CheckDivisions(*this, &dx, &dy)) return true;
   int32_t cx[4], cy[4];
@@ -426,8 +431,8 @@ bool Game_Picture::ShowTransformed(int32_t dx, int32_t dy, const std::array<int3
   ContinueChange(*this, r, false, r > 0);
   previousAnchor = anchor;
   for (size_t i = 0; i < 4; ++i) {
-    cornerX[i] = cx[i] + (relative ? cornerXFrom[i] : 0);
-    cornerY[i] = cy[i] + (relative ? cornerYFrom[i] : 0);
+    extras->cornerX[i] = cx[i] + (relative ? extras->cornerXFrom[i] : 0);
+    extras->cornerY[i] = cy[i] + (relative ? extras->cornerYFrom[i] : 0);
   }
   // The plain position follows the anchor too: a turned four-corner
   // picture records its box anchored there.
@@ -437,7 +442,8 @@ bool Game_Picture::ShowTransformed(int32_t dx, int32_t dy, const std::array<int3
   SetShowTargets(*this, newPattern, newOpacity, flags & 0xF, cornersOnly ? 100 : newZoomX,
                  cornersOnly ? 100 : newZoomY, cornersOnly ? 0 : newAngle, newAnchor, tint);
   if (!hadGraphic) {
-    for (size_t i = 0; i < 4; ++i) cornerX[i] = cornerXFrom[i] = cx[i], cornerY[i] = cornerYFrom[i] = cy[i];
+    for (size_t i = 0; i < 4; ++i)
+      extras->cornerX[i] = extras->cornerXFrom[i] = cx[i], extras->cornerY[i] = extras->cornerYFrom[i] = cy[i];
     zoomXFrom = zoomX;
     zoomYFrom = zoomY;
     angleFrom = newAngle == kPictureKeepValue ? 0 : newAngle;

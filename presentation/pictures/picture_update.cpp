@@ -46,104 +46,113 @@ void RunQueued(Game_Picture& p, const std::vector<int32_t>& q, const std::string
   }
 }
 
+// Without extras every effect is at rest: nothing to count.
 void CountDownEffects(Game_Picture& p) {
-  for (int32_t* remaining : {&p.flashRemaining, &p.pulseRemaining, &p.toneRemaining, &p.shiftRemaining})
+  if (!p.extras.Held()) return;
+  PictureExtras& fx = *p.extras;
+  for (int32_t* remaining : {&fx.flashRemaining, &fx.pulseRemaining, &fx.toneRemaining, &fx.shiftRemaining})
     if (*remaining > 0) --*remaining;
-  if (p.shakeCount > 0 && (p.shakeTimer = SaturatingSubtract(p.shakeTimer, 1)) <= 0) {
-    if (p.shakeCount < kEndlessShake)
-      --p.shakeCount;
+  if (fx.shakeCount > 0 && (fx.shakeTimer = SaturatingSubtract(fx.shakeTimer, 1)) <= 0) {
+    if (fx.shakeCount < kEndlessShake)
+      --fx.shakeCount;
     else
-      p.shakeCount = SaturatingAdd(p.shakeCount, (p.shakeCount % 2 == 0) ? 1 : -1);
-    p.shakeTimer = SaturatingMultiply(2, p.shakePeriod);
+      fx.shakeCount = SaturatingAdd(fx.shakeCount, (fx.shakeCount % 2 == 0) ? 1 : -1);
+    fx.shakeTimer = SaturatingMultiply(2, fx.shakePeriod);
   }
-  if (p.pointZoomRemaining > 0 && --p.pointZoomRemaining <= 0) p.pointZoomFrom = p.pointZoom;
-  if (p.blinkPeriod > 0) {
-    if (p.blinkMode == 0)
-      p.blinkPhase = static_cast<int32_t>((int64_t{p.blinkPhase} + 1) % (int64_t{2} * p.blinkPeriod));
-    if (p.blinkMode == 1) p.blinkPhase = static_cast<int32_t>((int64_t{p.blinkPhase} + 1) % p.blinkPeriod);
+  if (fx.pointZoomRemaining > 0 && --fx.pointZoomRemaining <= 0) fx.pointZoomFrom = fx.pointZoom;
+  if (fx.blinkPeriod > 0) {
+    if (fx.blinkMode == 0)
+      fx.blinkPhase = static_cast<int32_t>((int64_t{fx.blinkPhase} + 1) % (int64_t{2} * fx.blinkPeriod));
+    if (fx.blinkMode == 1) fx.blinkPhase = static_cast<int32_t>((int64_t{fx.blinkPhase} + 1) % fx.blinkPeriod);
   }
   // The wave's and the pattern's values come from the command or a save
   // unchecked: their sums are saturated instead of overflowing.
-  if (p.wavePeriod > 0) {
-    p.waveTimer = SaturatingSubtract(p.waveTimer, 1);
-    if (int64_t{p.waveTimer} <= -int64_t{p.waveC}) p.waveTimer = SaturatingMultiply(2, p.wavePeriod);
+  if (fx.wavePeriod > 0) {
+    fx.waveTimer = SaturatingSubtract(fx.waveTimer, 1);
+    if (int64_t{fx.waveTimer} <= -int64_t{fx.waveC}) fx.waveTimer = SaturatingMultiply(2, fx.wavePeriod);
   }
-  if (p.patternAnimInterval > 0 && (p.patternAnimTimer = SaturatingSubtract(p.patternAnimTimer, 1)) == 0) {
-    const int64_t d = int64_t{p.patternAnimEnd} - p.patternAnimStart;
+  if (fx.patternAnimInterval > 0 && (fx.patternAnimTimer = SaturatingSubtract(fx.patternAnimTimer, 1)) == 0) {
+    const int64_t d = int64_t{fx.patternAnimEnd} - fx.patternAnimStart;
     const int32_t s = d > 0 ? 1 : d < 0 ? -1 : 0;
-    switch (p.patternAnimMode) {
+    switch (fx.patternAnimMode) {
       case 0:
-        if (p.patternAnimCurrent == p.patternAnimEnd) {
-          p.patternAnimInterval = 0;
+        if (fx.patternAnimCurrent == fx.patternAnimEnd) {
+          fx.patternAnimInterval = 0;
         } else {
-          p.patternAnimTimer = p.patternAnimInterval;
-          p.patternAnimCurrent = SaturatingAdd(p.patternAnimCurrent, s);
-          p.pattern = p.patternAnimCurrent;
+          fx.patternAnimTimer = fx.patternAnimInterval;
+          fx.patternAnimCurrent = SaturatingAdd(fx.patternAnimCurrent, s);
+          p.pattern = fx.patternAnimCurrent;
         }
         break;
       case 1:
-        p.patternAnimTimer = p.patternAnimInterval;
-        p.patternAnimCurrent =
-            p.patternAnimCurrent == p.patternAnimEnd ? p.patternAnimStart : SaturatingAdd(p.patternAnimCurrent, s);
+        fx.patternAnimTimer = fx.patternAnimInterval;
+        fx.patternAnimCurrent =
+            fx.patternAnimCurrent == fx.patternAnimEnd ? fx.patternAnimStart : SaturatingAdd(fx.patternAnimCurrent, s);
         break;
       case 2:
-        p.patternAnimTimer = p.patternAnimInterval;
-        if (p.patternAnimCurrent == p.patternAnimEnd) {
-          p.patternAnimMode = -2;
-          p.patternAnimCurrent = SaturatingSubtract(p.patternAnimCurrent, s);
+        fx.patternAnimTimer = fx.patternAnimInterval;
+        if (fx.patternAnimCurrent == fx.patternAnimEnd) {
+          fx.patternAnimMode = -2;
+          fx.patternAnimCurrent = SaturatingSubtract(fx.patternAnimCurrent, s);
         } else {
-          p.patternAnimCurrent = SaturatingAdd(p.patternAnimCurrent, s);
+          fx.patternAnimCurrent = SaturatingAdd(fx.patternAnimCurrent, s);
         }
         break;
       case -2:
-        p.patternAnimTimer = p.patternAnimInterval;
-        if (p.patternAnimCurrent == p.patternAnimStart) {
-          p.patternAnimMode = 2;
-          p.patternAnimCurrent = SaturatingAdd(p.patternAnimCurrent, s);
+        fx.patternAnimTimer = fx.patternAnimInterval;
+        if (fx.patternAnimCurrent == fx.patternAnimStart) {
+          fx.patternAnimMode = 2;
+          fx.patternAnimCurrent = SaturatingAdd(fx.patternAnimCurrent, s);
         } else {
-          p.patternAnimCurrent = SaturatingSubtract(p.patternAnimCurrent, s);
+          fx.patternAnimCurrent = SaturatingSubtract(fx.patternAnimCurrent, s);
         }
         break;
       default: break;
     }
   }
-  p.rotateActive = 1;
-  if (p.rotateRemaining > 0) {
-    if (--p.rotateRemaining <= 0) p.rotateAFrom = p.rotateA, p.rotateBFrom = p.rotateB;
-  } else if (p.rotateA == 0 && p.rotateB == 0) {
-    p.rotateActive = 0;
+  fx.rotateActive = 1;
+  if (fx.rotateRemaining > 0) {
+    if (--fx.rotateRemaining <= 0) fx.rotateAFrom = fx.rotateA, fx.rotateBFrom = fx.rotateB;
+  } else if (fx.rotateA == 0 && fx.rotateB == 0) {
+    fx.rotateActive = 0;
   }
-  p.extraZoomActive = 1;
-  if (p.extraZoomRemaining > 0) {
-    if (--p.extraZoomRemaining <= 0) p.extraZoomXFrom = p.extraZoomX, p.extraZoomYFrom = p.extraZoomY;
-  } else if (p.extraZoomX == 100 && p.extraZoomY == 100) {
-    p.extraZoomActive = 0;
+  fx.extraZoomActive = 1;
+  if (fx.extraZoomRemaining > 0) {
+    if (--fx.extraZoomRemaining <= 0) fx.extraZoomXFrom = fx.extraZoomX, fx.extraZoomYFrom = fx.extraZoomY;
+  } else if (fx.extraZoomX == 100 && fx.extraZoomY == 100) {
+    fx.extraZoomActive = 0;
   }
-  p.extraAngleOpacityActive = 1;
-  if (p.extraAngleRemaining > 0 && --p.extraAngleRemaining <= 0) p.extraAngleFrom = p.extraAngle;
-  if (p.extraOpacityRemaining > 0 && --p.extraOpacityRemaining <= 0) p.extraOpacityFrom = p.extraOpacity;
-  if (p.extraAngleRemaining == 0 && p.extraOpacityRemaining == 0 && p.extraAngle == 0 && p.extraOpacity == 0)
-    p.extraAngleOpacityActive = 0;
+  fx.extraAngleOpacityActive = 1;
+  if (fx.extraAngleRemaining > 0 && --fx.extraAngleRemaining <= 0) fx.extraAngleFrom = fx.extraAngle;
+  if (fx.extraOpacityRemaining > 0 && --fx.extraOpacityRemaining <= 0) fx.extraOpacityFrom = fx.extraOpacity;
+  if (fx.extraAngleRemaining == 0 && fx.extraOpacityRemaining == 0 && fx.extraAngle == 0 && fx.extraOpacity == 0)
+    fx.extraAngleOpacityActive = 0;
 }
 
 }  // namespace
 
 void Game_Picture::Update() {
-  for (size_t i = 0; i < queuedOps.size();) {
-    if (!queuedOps[i].empty() && queuedOps[i][0] > 0) {
-      queuedOps[i][0] -= g_FrameRatio;
+  // Only a record with extras has a queue; one that ran dry may give them up.
+  bool ran = false;
+  for (size_t i = 0; extras.Held() && i < extras->queuedOps.size();) {
+    if (!extras->queuedOps[i].empty() && extras->queuedOps[i][0] > 0) {
+      extras->queuedOps[i][0] -= g_FrameRatio;
       ++i;
       continue;
     }
     // Copies: the operation may queue further entries on this picture.
-    const std::vector<int32_t> ints = queuedOps[i];
-    const std::vector<std::string> texts = i < queuedOpTexts.size() ? queuedOpTexts[i] : std::vector<std::string>{};
+    const std::vector<int32_t> ints = extras->queuedOps[i];
+    const std::vector<std::string> texts =
+        i < extras->queuedOpTexts.size() ? extras->queuedOpTexts[i] : std::vector<std::string>{};
     RunQueued(*this, ints, texts.empty() ? std::string() : texts[0]);
     if (g_TestPlay && g_DebugWindowOpen >= 1 && texts.size() > 1 && !texts[1].empty())
       AppendDebugTextIfOpen(texts[1] + "\r\n");
-    queuedOps.erase(queuedOps.begin() + static_cast<std::ptrdiff_t>(i));
-    if (i < queuedOpTexts.size()) queuedOpTexts.erase(queuedOpTexts.begin() + static_cast<std::ptrdiff_t>(i));
+    extras->queuedOps.erase(extras->queuedOps.begin() + static_cast<std::ptrdiff_t>(i));
+    if (i < extras->queuedOpTexts.size())
+      extras->queuedOpTexts.erase(extras->queuedOpTexts.begin() + static_cast<std::ptrdiff_t>(i));
+    ran = true;
   }
+  if (ran) ReleaseUnusedExtras();
   if (isText) {
     textBlock->previousProgress = textBlock->progress;
     if (!textBlock->waitingForKey && textBlock->pauseFrames <= 0)
@@ -169,7 +178,7 @@ void Game_Picture::Update() {
 
 void UpdateAllPictures() {
   auto& list = g_PictureList.pictures;
-  const auto removable = [](const Game_Picture& p) { return p.erased && p.queuedOps.empty(); };
+  const auto removable = [](const Game_Picture& p) { return p.erased && p.extras->queuedOps.empty(); };
   size_t runStart = 0;
   bool runPending = false;
   for (size_t i = 0; i < list.size(); ++i) {

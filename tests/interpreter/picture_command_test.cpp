@@ -163,11 +163,11 @@ TEST_F(PictureCommandTest, TheFourCornerFormPlacesEveryCorner) {
   move.insert(move.end(), {13, 14, 15, 16, 17, 18});
   RunCommonEvent(CommandListBuilder().Add(0, show, {"Picture/a.png"}), 1, [] { SetVar(4, 44); });
   Game_Picture& p = Picture(7);
-  EXPECT_EQ(p.cornerX, (std::array<double, 4>{1, 30, 5, 70}));
-  EXPECT_EQ(p.cornerY, (std::array<double, 4>{2, 44, 60, 80}));
+  EXPECT_EQ(p.extras->cornerX, (std::array<double, 4>{1, 30, 5, 70}));
+  EXPECT_EQ(p.extras->cornerY, (std::array<double, 4>{2, 44, 60, 80}));
   RunCommonEvent(CommandListBuilder().Add(0, move), 1);
-  EXPECT_EQ(Picture(7).cornerX, (std::array<double, 4>{11, 13, 15, 17}));
-  EXPECT_EQ(Picture(7).cornerY, (std::array<double, 4>{12, 14, 16, 18}));
+  EXPECT_EQ(Picture(7).extras->cornerX, (std::array<double, 4>{11, 13, 15, 17}));
+  EXPECT_EQ(Picture(7).extras->cornerY, (std::array<double, 4>{12, 14, 16, 18}));
 }
 
 TEST_F(PictureCommandTest, MovesStampTheMoverAndDelayedOperationsRunOnTheirFrame) {
@@ -185,8 +185,8 @@ TEST_F(PictureCommandTest, MovesStampTheMoverAndDelayedOperationsRunOnTheirFrame
   EXPECT_EQ(Picture(1).moverCommonEventId, 0);
   EXPECT_EQ(Picture(1).moverLine, 1);
   // The erase with delay 2 waits in the queue: frame 0 ran the command.
-  ASSERT_EQ(Picture(2).queuedOps.size(), 1u);
-  EXPECT_EQ(Picture(2).queuedOps[0][1], static_cast<int32_t>(PictureOpType::Erase));
+  ASSERT_EQ(Picture(2).extras->queuedOps.size(), 1u);
+  EXPECT_EQ(Picture(2).extras->queuedOps[0][1], static_cast<int32_t>(PictureOpType::Erase));
   UpdateAllPictures();
   EXPECT_EQ(Numbers(), (std::vector<int32_t>{1, 2}));
   UpdateAllPictures();
@@ -199,10 +199,10 @@ TEST_F(PictureCommandTest, DelayResetCancelsQueuedOperations) {
                      .Add(0, ShowLine(kShow | kRange, 1, 0, 0, 3), {"Picture/a.png"})
                      .Add(0, ShowLine(kShow | kRange, 1, 50, 0, 3, 5), {"Picture/a.png"})
                      .Add(0, {EventCommandCode::Picture, kDelayReset | kRange, 3, 2}));
-  EXPECT_EQ(Picture(1).queuedOps.size(), 1u);
-  EXPECT_TRUE(Picture(2).queuedOps.empty());
-  EXPECT_TRUE(Picture(3).queuedOps.empty());
-  EXPECT_TRUE(Picture(3).queuedOpTexts.empty());
+  EXPECT_EQ(Picture(1).extras->queuedOps.size(), 1u);
+  EXPECT_TRUE(Picture(2).extras->queuedOps.empty());
+  EXPECT_TRUE(Picture(3).extras->queuedOps.empty());
+  EXPECT_TRUE(Picture(3).extras->queuedOpTexts.empty());
 }
 
 TEST_F(PictureCommandTest, MissingFileIsReportedWithTheCommandsLocation) {
@@ -297,8 +297,8 @@ TEST_F(PictureWatchTest, CommandAndDelayedOperationLines) {
 TEST_F(PictureWatchTest, ClosedDebugWindowWritesAndCarriesNoLine) {
   g_DebugWindowOpen = 0;
   RunCommonEvent(CommandListBuilder().Add(0, ShowLine(kShow, 2, 0, 0, 0, 2), {"Picture/a.png"}), 1);
-  ASSERT_EQ(Picture(2).queuedOpTexts.size(), 1u);
-  EXPECT_EQ(Picture(2).queuedOpTexts[0].size(), 1u);
+  ASSERT_EQ(Picture(2).extras->queuedOpTexts.size(), 1u);
+  EXPECT_EQ(Picture(2).extras->queuedOpTexts[0].size(), 1u);
   g_DebugWindowOpen = 1;  // opened before the show runs: the show had no line to carry
   for (int i = 0; i < 3; ++i) UpdateAllPictures();
   EXPECT_EQ(g_DebugText, "");
@@ -307,11 +307,11 @@ TEST_F(PictureWatchTest, ClosedDebugWindowWritesAndCarriesNoLine) {
 TEST_F(PictureWatchTest, DelayedShowCarriesItsLine) {
   RunCommonEvent(CommandListBuilder().Add(0, ShowLine(kShow | kRange, 1, 0, 0, 2, 2), {"Picture/a.png"}), 1);
   const std::string d = TranslateText("D");
-  ASSERT_EQ(Picture(2).queuedOpTexts.size(), 1u);
-  ASSERT_EQ(Picture(2).queuedOpTexts[0].size(), 2u);
+  ASSERT_EQ(Picture(2).extras->queuedOpTexts.size(), 1u);
+  ASSERT_EQ(Picture(2).extras->queuedOpTexts[0].size(), 2u);
   // Picture 1 is not watched: its entry has an empty line.
-  ASSERT_EQ(Picture(1).queuedOpTexts[0].size(), 2u);
-  EXPECT_EQ(Picture(1).queuedOpTexts[0][1], "");
+  ASSERT_EQ(Picture(1).extras->queuedOpTexts[0].size(), 2u);
+  EXPECT_EQ(Picture(1).extras->queuedOpTexts[0][1], "");
   EXPECT_EQ(g_DebugText, Watch(std::string(TranslateText("New")) + "(" + d + "2)", 0));
   g_DebugText.clear();
   for (int i = 0; i < 3; ++i) UpdateAllPictures();

@@ -466,34 +466,56 @@ TEST_P(EndDuringALongWalkTest, AnEndSignalStopsTheWalk) {
 INSTANTIATE_TEST_SUITE_P(
     TablesAndPictures, EndDuringALongWalkTest,
     ::testing::Values(
-        LongWalkCase{"CsvExportOfAWholeType", [](const std::string&) { PrepareWideChangeableType(); },
-                     {EventCommandCode::DbCsv, 0, 0, 0, WalkDbFlags(1), kWalkRows}, "walk.csv",
-                     [](const std::string& folder) { return std::filesystem::exists(folder + "/walk.csv") ? 1.0 : 0.0; }},
-        LongWalkCase{"CsvImportOfAWholeType", PrepareCsvFile,
-                     {EventCommandCode::DbCsv, 0, 0, 0, WalkDbFlags(0), kWalkRows}, "walk.csv",
+        LongWalkCase{
+            "CsvExportOfAWholeType",
+            [](const std::string&) { PrepareWideChangeableType(); },
+            {EventCommandCode::DbCsv, 0, 0, 0, WalkDbFlags(1), kWalkRows},
+            "walk.csv",
+            [](const std::string& folder) { return std::filesystem::exists(folder + "/walk.csv") ? 1.0 : 0.0; }},
+        LongWalkCase{"CsvImportOfAWholeType",
+                     PrepareCsvFile,
+                     {EventCommandCode::DbCsv, 0, 0, 0, WalkDbFlags(0), kWalkRows},
+                     "walk.csv",
                      [](const std::string&) { return ShareOfRowsImported(); }},
-        LongWalkCase{"ResetOfAWholeType", [](const std::string&) { PrepareTypeFullOfFives(); },
-                     {EventCommandCode::DbOperation, 0, -2, 0, WalkDbFlags(0), 0}, "",
+        LongWalkCase{"ResetOfAWholeType",
+                     [](const std::string&) { PrepareTypeFullOfFives(); },
+                     {EventCommandCode::DbOperation, 0, -2, 0, WalkDbFlags(0), 0},
+                     "",
                      [](const std::string&) { return ShareOfRowsReset(); }},
-        LongWalkCase{"ListingOfAFolder", PrepareFolderOfManyNames,
-                     {EventCommandCode::StringOperation, kStr0, BoundsOp(7), 0}, "walk",
+        LongWalkCase{"ListingOfAFolder",
+                     PrepareFolderOfManyNames,
+                     {EventCommandCode::StringOperation, kStr0, BoundsOp(7), 0},
+                     "walk",
                      [](const std::string&) { return ShareOfNamesListed(); }},
-        LongWalkCase{"EraseOfARangeOfPictures", [](const std::string&) { PrepareExistingPictures(); },
-                     {EventCommandCode::Picture, 2 | kWalkRange, 1, 0, 0, 0, kWalkPictures}, "",
-                     [](const std::string&) { return ShareOfPictures([](const Game_Picture& p) { return p.erasePending != 0; }); }},
+        LongWalkCase{"EraseOfARangeOfPictures",
+                     [](const std::string&) { PrepareExistingPictures(); },
+                     {EventCommandCode::Picture, 2 | kWalkRange, 1, 0, 0, 0, kWalkPictures},
+                     "",
+                     [](const std::string&) {
+                       return ShareOfPictures([](const Game_Picture& p) { return p.erasePending != 0; });
+                     }},
         // Frames 0, divisions 1x1, pattern 1, opacity 255, to x 5, y 5.
-        LongWalkCase{"MoveOfARangeOfPictures", [](const std::string&) { PrepareExistingPictures(); },
-                     {EventCommandCode::Picture, 1 | kWalkRange, 1, 0, 1, 1, 1, 255, 5, 5, 100, 0, 0, 0x646464, 0,
-                      kWalkPictures},
-                     "", [](const std::string&) { return ShareOfPictures([](const Game_Picture& p) { return p.x == 5; }); }},
+        LongWalkCase{
+            "MoveOfARangeOfPictures",
+            [](const std::string&) { PrepareExistingPictures(); },
+            {EventCommandCode::Picture, 1 | kWalkRange, 1, 0, 1, 1, 1, 255, 5, 5, 100, 0, 0, 0x646464, 0,
+             kWalkPictures},
+            "",
+            [](const std::string&) { return ShareOfPictures([](const Game_Picture& p) { return p.x == 5; }); }},
         // Frames 0, pictures 2..last, source 1.
-        LongWalkCase{"CopyOfAPictureOverARange", [](const std::string&) { PrepareExistingPictures(); },
+        LongWalkCase{"CopyOfAPictureOverARange",
+                     [](const std::string&) { PrepareExistingPictures(); },
                      {EventCommandCode::Effect, WalkPictureEffect(kWalkCopyPictures), 0, 2, kWalkPictures, 1, 0, 0},
-                     "", ShareOfPicturesReached},
+                     "",
+                     ShareOfPicturesReached},
         // Frames 0, colour 0, 0, 0 (neutral channels, a colour word of its own).
-        LongWalkCase{"FlashOfARangeOfPictures", [](const std::string&) { PrepareExistingPictures(); },
+        LongWalkCase{"FlashOfARangeOfPictures",
+                     [](const std::string&) { PrepareExistingPictures(); },
                      {EventCommandCode::Effect, WalkPictureEffect(kWalkFlashFade), 0, 1, kWalkPictures, 0, 0, 0},
-                     "", [](const std::string&) { return ShareOfPictures([](const Game_Picture& p) { return p.flashColor != 0; }); }}),
+                     "",
+                     [](const std::string&) {
+                       return ShareOfPictures([](const Game_Picture& p) { return p.extras->flashColor != 0; });
+                     }}),
     [](const ::testing::TestParamInfo<LongWalkCase>& info) { return info.param.name; });
 
 // A route of many commands in one line: binding its values for the

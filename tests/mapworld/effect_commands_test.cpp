@@ -284,11 +284,11 @@ TEST_F(EffectCommandsTest, MaskTargetFillsStampsAndSwitchesUse) {
   g_PictureList.RebuildIndex();
   RunOne({290, Effect(3, 1), 0, 3, 1});
   std::vector<int32_t> use;
-  for (const Game_Picture& p : g_PictureList.pictures) use.push_back(p.maskUse);
+  for (const Game_Picture& p : g_PictureList.pictures) use.push_back(p.extras->maskUse);
   EXPECT_EQ(use, (std::vector<int32_t>{1, 1, 1, 0}));
   RunOne({290, Effect(3, 0), 0});
   use.clear();
-  for (const Game_Picture& p : g_PictureList.pictures) use.push_back(p.maskUse);
+  for (const Game_Picture& p : g_PictureList.pictures) use.push_back(p.extras->maskUse);
   EXPECT_EQ(use, (std::vector<int32_t>{0, 0, 0, 0}));
   EXPECT_EQ(g_MaskScreen.recordedOps.size(), 1u);
   EXPECT_EQ(g_MaskScreen.recordedOps[0].modeOrValue, 0);
@@ -322,7 +322,7 @@ TEST_F(EffectCommandsTest, PictureTargetAppliesEffectsInNumberOrder) {
   // First 10, last 3: pictures 3..10 shake.
   RunOne({290, Effect(0, 3), 4, 10, 3, 2, 3, 1});
   std::vector<int32_t> shaking;
-  for (const Game_Picture& p : g_PictureList.pictures) shaking.push_back(p.shakeX);
+  for (const Game_Picture& p : g_PictureList.pictures) shaking.push_back(p.extras->shakeX);
   EXPECT_EQ(shaking, (std::vector<int32_t>{2, 2, 2, 0}));
 }
 

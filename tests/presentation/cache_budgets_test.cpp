@@ -100,7 +100,7 @@ TEST_F(CacheBudgetsTest, EachCacheRefusesWhatItsBudgetDoesNotCover) {
          ShowPicture(1, "A.png");
          ShowPicture(2, "A.png");
          ApplyPictureRangeEffect(1, 2, PictureEffect::FilterInvert, 0, 0, 0, 0);
-         return g_PictureList.Find(1)->filterCopy != -1 && g_PictureList.Find(2)->filterCopy != -1;
+         return g_PictureList.Find(1)->extras->filterCopy != -1 && g_PictureList.Find(2)->extras->filterCopy != -1;
        },
        "画像読み込みエラー　読み込んだ画像の合計が上限を超えました"},
       {"an effect whose header states more decoded sound than one sound may take",
@@ -110,17 +110,14 @@ TEST_F(CacheBudgetsTest, EachCacheRefusesWhatItsBudgetDoesNotCover) {
          t.PutSound("long.ogg", HalfSecondOgg());
          t.MakeSoundRows({}, {}, {{"long.ogg"}});
        },
-       [] { return LoadEffect(0); },
-       "音声ファイル読み込みエラー　音声が長すぎるため読み込めません"},
-      {"a sound file larger than one decoded sound may be",
-       [](ResourceBudgets& b) { b.decodedSoundBytes = 60000; },
+       [] { return LoadEffect(0); }, "音声ファイル読み込みエラー　音声が長すぎるため読み込めません"},
+      {"a sound file larger than one decoded sound may be", [](ResourceBudgets& b) { b.decodedSoundBytes = 60000; },
        [](CacheBudgetsTest& t) {
          g_SoundManager.ReleaseSystemSounds(true);
          t.PutSound("long.wav", soundfiles::WaveFile(soundfiles::Tone(kRate, 2, 440, 0.5)));
          t.MakeSoundRows({}, {}, {{"long.wav"}});
        },
-       [] { return LoadEffect(0); },
-       "音声ファイル読み込みエラー　音声が長すぎるため読み込めません"},
+       [] { return LoadEffect(0); }, "音声ファイル読み込みエラー　音声が長すぎるため読み込めません"},
       {"a second effect past the decoded sounds held at once while the first plays",
        [](ResourceBudgets& b) { b.decodedSoundTotalBytes = 120000; },
        [](CacheBudgetsTest& t) {
@@ -131,8 +128,7 @@ TEST_F(CacheBudgetsTest, EachCacheRefusesWhatItsBudgetDoesNotCover) {
          g_SoundManager.Play(kSe, 0, 0, 0, 0);
          Frames(1);
        },
-       [] { return LoadEffect(1); },
-       "音声ファイル読み込みエラー　読み込んだ音声の合計が上限を超えました"},
+       [] { return LoadEffect(1); }, "音声ファイル読み込みエラー　読み込んだ音声の合計が上限を超えました"},
   };
   for (const BudgetRow& row : rows) {
     SCOPED_TRACE(row.label);

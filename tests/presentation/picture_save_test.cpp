@@ -108,8 +108,8 @@ TEST_F(PictureSaveTest, AFormat104RecordLeavesTheLaterFieldsAtTheirStartValues) 
   EXPECT_EQ(p.opacity, 77);
   EXPECT_EQ(p.zoomX, 200);
   EXPECT_EQ(p.tintFromB, 6);
-  EXPECT_EQ(p.toneTarget, fresh.toneTarget);
-  EXPECT_EQ(p.blinkPeriod, fresh.blinkPeriod);
+  EXPECT_EQ(p.extras->toneTarget, fresh.extras->toneTarget);
+  EXPECT_EQ(p.extras->blinkPeriod, fresh.extras->blinkPeriod);
   EXPECT_EQ(p.drawOrderKey, fresh.drawOrderKey);
 }
 
@@ -125,16 +125,16 @@ TEST_F(PictureSaveTest, EachLaterFieldIsReadFromTheFirstVersionHoldingIt) {
     double (*get)(const Game_Picture&);
   };
   const Case cases[] = {
-      {105, 0x102030, [](Record& r, int32_t v) { r.effects[0] = v; }, [](const Game_Picture& p) { return double(p.toneTarget); }},
+      {105, 0x102030, [](Record& r, int32_t v) { r.effects[0] = v; }, [](const Game_Picture& p) { return double(p.extras->toneTarget); }},
       {107, 1, [](Record& r, int32_t v) { r.followsMap = uint8_t(v); }, [](const Game_Picture& p) { return double(p.followsMap); }},
-      {114, 77, [](Record& r, int32_t v) { r.cornerX[2] = v; }, [](const Game_Picture& p) { return p.cornerX[2]; }},
-      {115, 33, [](Record& r, int32_t v) { r.blink[1] = v; }, [](const Game_Picture& p) { return double(p.blinkPeriod); }},
-      {116, 44, [](Record& r, int32_t v) { r.wave[3] = v; }, [](const Game_Picture& p) { return double(p.wavePeriod); }},
-      {117, 5, [](Record& r, int32_t v) { r.patternAnim[3] = v; }, [](const Game_Picture& p) { return double(p.patternAnimInterval); }},
+      {114, 77, [](Record& r, int32_t v) { r.cornerX[2] = v; }, [](const Game_Picture& p) { return p.extras->cornerX[2]; }},
+      {115, 33, [](Record& r, int32_t v) { r.blink[1] = v; }, [](const Game_Picture& p) { return double(p.extras->blinkPeriod); }},
+      {116, 44, [](Record& r, int32_t v) { r.wave[3] = v; }, [](const Game_Picture& p) { return double(p.extras->wavePeriod); }},
+      {117, 5, [](Record& r, int32_t v) { r.patternAnim[3] = v; }, [](const Game_Picture& p) { return double(p.extras->patternAnimInterval); }},
       {118, 6, [](Record& r, int32_t v) { r.shape[1] = v; }, [](const Game_Picture& p) { return double(p.shapeParameter); }},
-      {129, 45, [](Record& r, int32_t v) { r.extra[12] = v; }, [](const Game_Picture& p) { return double(p.extraAngle); }},
-      {135, 150, [](Record& r, int32_t v) { r.movie[4] = v; }, [](const Game_Picture& p) { return double(p.movieSpeed); }},
-      {137, 9, [](Record& r, int32_t v) { r.cut[3] = v; }, [](const Game_Picture& p) { return double(p.cutX); }},
+      {129, 45, [](Record& r, int32_t v) { r.extra[12] = v; }, [](const Game_Picture& p) { return double(p.extras->extraAngle); }},
+      {135, 150, [](Record& r, int32_t v) { r.movie[4] = v; }, [](const Game_Picture& p) { return double(p.extras->movieSpeed); }},
+      {137, 9, [](Record& r, int32_t v) { r.cut[3] = v; }, [](const Game_Picture& p) { return double(p.extras->cutX); }},
       {143, 21, [](Record& r, int32_t v) { r.drawOrderKey = v; }, [](const Game_Picture& p) { return double(p.drawOrderKey); }},
   };
   for (const Case& c : cases) {
@@ -227,9 +227,9 @@ TEST_F(PictureSaveTest, ALoadMakesFilterCopiesWithinTheBudget) {
   ResetBudgets();
   ASSERT_TRUE(read);
   EXPECT_EQ(Numbers(), (std::vector<int32_t>{2, 3}));
-  EXPECT_NE(Picture(2)->filterCopy, -1);
-  EXPECT_EQ(Picture(3)->filterCopy, -1);
-  EXPECT_TRUE(Picture(3)->filters.empty());
+  EXPECT_NE(Picture(2)->extras->filterCopy, -1);
+  EXPECT_EQ(Picture(3)->extras->filterCopy, -1);
+  EXPECT_TRUE(Picture(3)->extras->filters.empty());
   ASSERT_EQ(ReportCount(), 1u);
   EXPECT_EQ(LastReport().line1, "画像読み込みエラー　読み込んだ画像の合計が上限を超えました");
   EXPECT_EQ(g_PictureImageCache.decodedPixels, 2 * kImagePixels);
@@ -278,7 +278,7 @@ TEST_F(PictureSaveTest, CountsPastTheBytesLeftFailBeforeAnyAllocation) {
   SaveBuffer good = BufferOf(w.bytes, 143);
   Game_PictureList list;
   ASSERT_TRUE(ReadPictureListSaveData(list, good, false));
-  EXPECT_EQ(list.pictures[0].filters, (std::vector<std::vector<int32_t>>{{1, 2}}));
+  EXPECT_EQ(list.pictures[0].extras->filters, (std::vector<std::vector<int32_t>>{{1, 2}}));
 }
 
 // A record of the formats that end with the creator's fields, cut inside

@@ -64,7 +64,7 @@ class PictureStoreBudgetTest : public PictureTest {
   }
   static int64_t FiltersInAll() {
     int64_t n = 0;
-    for (const Game_Picture& p : g_PictureList.pictures) n += static_cast<int64_t>(p.filters.size());
+    for (const Game_Picture& p : g_PictureList.pictures) n += static_cast<int64_t>(p.extras->filters.size());
     return n;
   }
   static void DelayedMove(int32_t number) {
@@ -72,7 +72,7 @@ class PictureStoreBudgetTest : public PictureTest {
   }
   static int64_t QueuedInAll() {
     int64_t n = 0;
-    for (const Game_Picture& p : g_PictureList.pictures) n += static_cast<int64_t>(p.queuedOps.size());
+    for (const Game_Picture& p : g_PictureList.pictures) n += static_cast<int64_t>(p.extras->queuedOps.size());
     return n;
   }
   static size_t ReportsStartingWith(const std::string& line) {
@@ -112,7 +112,7 @@ TEST_F(PictureStoreBudgetTest, EachStoreDrivenPastItsBudgetIsRefusedAndTheGameGo
        },
        kQueueFull,
        [] {
-         EXPECT_EQ(Picture(1)->queuedOps.size(), 8u);
+         EXPECT_EQ(Picture(1)->extras->queuedOps.size(), 8u);
          EXPECT_EQ(ReportsStartingWith(Head(kQueueFull)), 12u);
        }},
       {"delayed moves queued on many pictures",
@@ -133,12 +133,10 @@ TEST_F(PictureStoreBudgetTest, EachStoreDrivenPastItsBudgetIsRefusedAndTheGameGo
        kStringsFull,
        [] {
          // Five texts of 200 KB fit the 1 MB; the sixth is refused.
-         EXPECT_EQ(Picture(1)->queuedOps.size(), 5u);
+         EXPECT_EQ(Picture(1)->extras->queuedOps.size(), 5u);
          EXPECT_LE(HeldPictureStringBytes(), kStringTotal);
        }},
-      {"a range of text pictures of a long text",
-       [&] { ShowTextRange(1, 50, longText); },
-       kStringsFull,
+      {"a range of text pictures of a long text", [&] { ShowTextRange(1, 50, longText); }, kStringsFull,
        [] {
          // Each keeps its text three times (600 KB): one fits, the range
          // stops at the second with one report.
@@ -162,8 +160,7 @@ TEST_F(PictureStoreBudgetTest, EachStoreDrivenPastItsBudgetIsRefusedAndTheGameGo
          ShowTextRange(1, 1, "a");
          CopyPictureToRange(2, 200, 1, false);
        },
-       kPicturesFull,
-       [] { EXPECT_EQ(g_PictureList.pictures.size(), 1u); }},
+       kPicturesFull, [] { EXPECT_EQ(g_PictureList.pictures.size(), 1u); }},
       {"copies of a picture carrying its long text",
        [&] {
          ShowTextRange(1, 1, std::string(100 * 1024, 'b'));
@@ -210,8 +207,8 @@ TEST_F(PictureStoreBudgetTest, EachStoreDrivenPastItsBudgetIsRefusedAndTheGameGo
        },
        kFiltersFull,
        [] {
-         EXPECT_EQ(Picture(1)->filters.size(), 4u);
-         EXPECT_NE(Picture(1)->filterCopy, -1);
+         EXPECT_EQ(Picture(1)->extras->filters.size(), 4u);
+         EXPECT_NE(Picture(1)->extras->filterCopy, -1);
          EXPECT_EQ(ReportsStartingWith(Head(kFiltersFull)), 6u);
        }},
       {"filters over a range of pictures in a loop",

@@ -179,8 +179,8 @@ TEST_F(PictureBudgetTest, FilterCopiesOfManyPicturesOfOneLargeImageStayWithinThe
     const bool filtered = n <= 3;
     ASSERT_NE(Picture(n), nullptr) << n;
     EXPECT_EQ(Picture(n)->erased, 0) << n;
-    EXPECT_EQ(Picture(n)->filterCopy != -1, filtered) << n;
-    EXPECT_EQ(Picture(n)->filters.size(), filtered ? 1u : 0u) << n;
+    EXPECT_EQ(Picture(n)->extras->filterCopy != -1, filtered) << n;
+    EXPECT_EQ(Picture(n)->extras->filters.size(), filtered ? 1u : 0u) << n;
     EXPECT_EQ(Pixel((n - 1) * kStrip + 1, 10), filtered ? kCyan : kRed) << n;
   }
 }
@@ -225,17 +225,17 @@ TEST_F(PictureBudgetTest, AReleasedFilterCopyGivesItsPixelsBack) {
     Show(3, "small.png", ShowArgs{.x = 80});
     ClearRecordedErrorReports();
     invert(1);
-    ASSERT_NE(Picture(1)->filterCopy, -1);
+    ASSERT_NE(Picture(1)->extras->filterCopy, -1);
     EXPECT_EQ(g_PictureImageCache.decodedPixels, 2 * kImagePixels + 4);
     invert(2);
-    EXPECT_EQ(Picture(2)->filterCopy, -1);
-    EXPECT_TRUE(Picture(2)->filters.empty());
+    EXPECT_EQ(Picture(2)->extras->filterCopy, -1);
+    EXPECT_TRUE(Picture(2)->extras->filters.empty());
     ASSERT_EQ(ReportCount(), 1u);
     EXPECT_EQ(LastReport().line1, kOverBudget);
     row.release();
     EXPECT_EQ(g_PictureImageCache.decodedPixels, kImagePixels + 4);
     invert(2);
-    EXPECT_NE(Picture(2)->filterCopy, -1);
+    EXPECT_NE(Picture(2)->extras->filterCopy, -1);
     EXPECT_EQ(ReportCount(), 1u);
     EXPECT_EQ(g_PictureImageCache.decodedPixels, 2 * kImagePixels + 4);
     EXPECT_EQ(Platform::CountImagePixels() - before, g_PictureImageCache.decodedPixels);
@@ -248,7 +248,7 @@ TEST_F(PictureBudgetTest, AReleasedFilterCopyGivesItsPixelsBack) {
   const int64_t held = g_PictureImageCache.decodedPixels;
   const int64_t live = Platform::CountImagePixels();
   ReloadPictureGraphics(1);
-  EXPECT_NE(Picture(2)->filterCopy, -1);
+  EXPECT_NE(Picture(2)->extras->filterCopy, -1);
   EXPECT_EQ(g_PictureImageCache.decodedPixels, held);
   EXPECT_EQ(Platform::CountImagePixels(), live);
   g_PictureList.Clear(true);
@@ -268,7 +268,7 @@ TEST_F(PictureBudgetTest, AnErasedPictureTakesNoFilterCopy) {
   ASSERT_EQ(Picture(1)->erased, 1);
   const int64_t held = g_PictureImageCache.decodedPixels;
   ApplyPictureRangeEffect(1, 1, PictureEffect::FilterInvert, 0, 0, 0, 0);
-  EXPECT_EQ(Picture(1)->filterCopy, -1);
+  EXPECT_EQ(Picture(1)->extras->filterCopy, -1);
   EXPECT_EQ(g_PictureImageCache.decodedPixels, held);
   for (int i = 0; i < 6; ++i) Step();
   EXPECT_EQ(Picture(1)->erased, 0);

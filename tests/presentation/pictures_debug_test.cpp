@@ -48,8 +48,8 @@ TEST_F(PictureDebugReadTest, RecordsFollowTheLivePicturesInListOrder) {
   for (size_t i = 0; i < 4; ++i) {
     EXPECT_EQ(r.cornerX[i], cornerX[i]) << i;
     EXPECT_EQ(r.cornerY[i], cornerY[i]) << i;
-    EXPECT_EQ(r.startCornerX[i], Picture(3)->cornerXFrom[i]) << i;
-    EXPECT_EQ(r.startCornerY[i], Picture(3)->cornerYFrom[i]) << i;
+    EXPECT_EQ(r.startCornerX[i], Picture(3)->extras->cornerXFrom[i]) << i;
+    EXPECT_EQ(r.startCornerY[i], Picture(3)->extras->cornerYFrom[i]) << i;
   }
   EXPECT_TRUE(live.MouseOver(0, 20, 25));
   EXPECT_FALSE(live.MouseOver(0, 60, 25));

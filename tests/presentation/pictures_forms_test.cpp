@@ -146,13 +146,13 @@ TEST_F(PictureFormsTest, GoldenFourCorners) {
                               false);
   EXPECT_EQ(ReportCount(), 0u);
   DrawBands();
-  EXPECT_EQ(Picture(1)->drawnCornerX[3], 48);
-  EXPECT_EQ(Picture(1)->drawnCornerY[3], 30);
+  EXPECT_EQ(Picture(1)->extras->drawnCornerX[3], 48);
+  EXPECT_EQ(Picture(1)->extras->drawnCornerY[3], 30);
   // At a quarter turn about (108, 16) the top-left corner goes to the top
   // right; the turned offsets truncate (cos of the quarter turn is a hair
   // above 0, so 6 becomes 5.99...).
-  EXPECT_EQ(Picture(3)->drawnCornerX[0], 108 + 5);
-  EXPECT_EQ(Picture(3)->drawnCornerY[0], 16 - 8);
+  EXPECT_EQ(Picture(3)->extras->drawnCornerX[0], 108 + 5);
+  EXPECT_EQ(Picture(3)->extras->drawnCornerY[0], 16 - 8);
   EXPECT_TRUE(golden::MatchesGolden("pictures_corners", 0, 0, 128, 40, kTransformTolerance, kTransformMismatches));
 }
 

@@ -212,20 +212,20 @@ TEST_F(PictureMoveTest, FourCornerMovesKeepTheirShapeAndOpacityStart) {
   // Without the relative flag the centre of the corners goes to (60, 40).
   p.Move(60, 40, kPictureKeepValue, 55, kPictureKeepBlend, 10, kPictureKeepValue, kPictureKeepValue,
          kPictureKeepValue, kPictureKeepTint, 0, false);
-  EXPECT_EQ(p.cornerX, (std::array<double, 4>{50, 70, 50, 70}));
-  EXPECT_EQ(p.cornerY, (std::array<double, 4>{35, 35, 45, 45}));
+  EXPECT_EQ(p.extras->cornerX, (std::array<double, 4>{50, 70, 50, 70}));
+  EXPECT_EQ(p.extras->cornerY, (std::array<double, 4>{35, 35, 45, 45}));
   for (int i = 0; i < 5; ++i) Frame();
-  EXPECT_EQ(p.drawnCornerX[0], 30);
-  EXPECT_EQ(p.drawnCornerY[3], 33);
+  EXPECT_EQ(p.extras->drawnCornerX[0], 30);
+  EXPECT_EQ(p.extras->drawnCornerY[3], 33);
   // Given halfway, a new move starts its corners from the shown ones; the
   // opacity start of a four-corner picture stays that of the earlier change.
   const int32_t opacityFrom = p.opacityFrom;
   p.Move(0, 0, kPictureKeepValue, 255, kPictureKeepBlend, 10, kPictureKeepValue, kPictureKeepValue,
          kPictureKeepValue, kPictureKeepTint, 0, true);
   // Six frames of ten: every corner 60% of its way, on both axes.
-  EXPECT_EQ(p.cornerXFrom, (std::array<double, 4>{34, 54, 34, 54}));
-  EXPECT_EQ(p.cornerYFrom, (std::array<double, 4>{25, 25, 35, 35}));
-  EXPECT_EQ(p.cornerX[0], 34);
+  EXPECT_EQ(p.extras->cornerXFrom, (std::array<double, 4>{34, 54, 34, 54}));
+  EXPECT_EQ(p.extras->cornerYFrom, (std::array<double, 4>{25, 25, 35, 35}));
+  EXPECT_EQ(p.extras->cornerX[0], 34);
   EXPECT_EQ(p.opacityFrom, opacityFrom);
 }
 
@@ -257,8 +257,8 @@ TEST_F(PictureMoveTest, FourCornerMoveStartsFromTheRectangleOfEveryAnchor) {
                                          kPictureKeepValue, kPictureKeepTint, 0, false);
     const double left = 40 - offsets[static_cast<size_t>(anchor)].first;
     const double top = 30 - offsets[static_cast<size_t>(anchor)].second;
-    EXPECT_EQ(Picture(1 + anchor)->cornerXFrom, (std::array<double, 4>{left, left + 16, left, left + 16}));
-    EXPECT_EQ(Picture(1 + anchor)->cornerYFrom, (std::array<double, 4>{top, top, top + 12, top + 12}));
+    EXPECT_EQ(Picture(1 + anchor)->extras->cornerXFrom, (std::array<double, 4>{left, left + 16, left, left + 16}));
+    EXPECT_EQ(Picture(1 + anchor)->extras->cornerYFrom, (std::array<double, 4>{top, top, top + 12, top + 12}));
   }
 }
 
@@ -281,7 +281,7 @@ TEST_F(PictureMoveTest, MoveAndEraseEdgeCases) {
     Picture(1)->MoveTransformed({0, 0, 10, 0, 0, 10, 10, 10}, kPictureKeepValue, kPictureKeepValue,
                                 kPictureKeepBlend, 10, kPictureKeepValue, kPictureKeepValue, kPictureKeepValue,
                                 kPictureKeepTint, 0, false);
-    EXPECT_EQ(Picture(1)->cornerXFrom, (std::array<double, 4>{31, double(right), 31, double(right)})) << scale;
+    EXPECT_EQ(Picture(1)->extras->cornerXFrom, (std::array<double, 4>{31, double(right), 31, double(right)})) << scale;
     EXPECT_EQ(Picture(1)->isTransformed, 1);
   }
   g_ScreenScale = 1;
@@ -298,11 +298,11 @@ TEST_F(PictureMoveTest, MoveAndEraseEdgeCases) {
     ResetPictures();
     g_BasicGameData.DataVersion() = static_cast<int16_t>(version);
     Show(3, "quad.png", At(0, 0));
-    Picture(3)->flashRemaining = 5;
+    Picture(3)->extras->flashRemaining = 5;
     Picture(3)->drawOrderKey = 7;
     Picture(3)->Erase(0, 0, kPictureKeepTint);
     EXPECT_EQ(Picture(3)->erased, 1);
-    EXPECT_EQ(Picture(3)->flashRemaining == 0, reset) << version;
+    EXPECT_EQ(Picture(3)->extras->flashRemaining == 0, reset) << version;
     EXPECT_EQ(Picture(3)->drawOrderKey == 0, reset) << version;
   }
   // The settled effects end with an immediate erase too, so the same number
@@ -312,14 +312,25 @@ TEST_F(PictureMoveTest, MoveAndEraseEdgeCases) {
     std::function<std::vector<int32_t>(const Game_Picture&)> state;
   };
   const Settled settled[] = {
-      {PictureEffect::Shift, 30, -20, 0, [](const Game_Picture& p) { return std::vector{p.shiftX, p.shiftY}; }},
+      {PictureEffect::Shift, 30, -20, 0,
+       [](const Game_Picture& p) {
+         return std::vector{p.extras->shiftX, p.extras->shiftY};
+       }},
       {PictureEffect::ColorTone, 200, -200, 50,
-       [](const Game_Picture& p) { return std::vector{p.toneTarget, p.toneFrom}; }},
+       [](const Game_Picture& p) {
+         return std::vector{p.extras->toneTarget, p.extras->toneFrom};
+       }},
       {PictureEffect::ZoomAroundPoint, 10, 12, 250,
-       [](const Game_Picture& p) { return std::vector{p.pointZoom, p.zoomPointX, p.zoomPointY}; }},
-      {PictureEffect::ExtraAngle, 450, 0, 0, [](const Game_Picture& p) { return std::vector{p.extraAngle}; }},
-      {PictureEffect::ExtraOpacity, -100, 0, 0, [](const Game_Picture& p) { return std::vector{p.extraOpacity}; }},
-      {PictureEffect::Shake, 4, 4, 3, [](const Game_Picture& p) { return std::vector{p.shakeX, p.shakeY}; }},
+       [](const Game_Picture& p) {
+         return std::vector{p.extras->pointZoom, p.extras->zoomPointX, p.extras->zoomPointY};
+       }},
+      {PictureEffect::ExtraAngle, 450, 0, 0, [](const Game_Picture& p) { return std::vector{p.extras->extraAngle}; }},
+      {PictureEffect::ExtraOpacity, -100, 0, 0,
+       [](const Game_Picture& p) { return std::vector{p.extras->extraOpacity}; }},
+      {PictureEffect::Shake, 4, 4, 3,
+       [](const Game_Picture& p) {
+         return std::vector{p.extras->shakeX, p.extras->shakeY};
+       }},
   };
   for (const auto& [version, reset] : {std::pair{329, false}, std::pair{330, true}}) {
     for (const Settled& c : settled) {

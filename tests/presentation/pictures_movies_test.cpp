@@ -65,10 +65,10 @@ TEST_F(PictureMovieTest, DrawnFrameFollowsGameTime) {
   ASSERT_NE(p, nullptr);
   ASSERT_EQ(p->erased, 0) << (ReportCount() ? LastReport().line2 : "");
   EXPECT_EQ(p->isMovie, 1);
-  EXPECT_EQ(p->movieLoop, 0);
-  EXPECT_EQ(p->moviePlaying, 1);
-  EXPECT_EQ(p->movieVolume, 100);
-  EXPECT_EQ(p->movieSpeed, 100);
+  EXPECT_EQ(p->extras->movieLoop, 0);
+  EXPECT_EQ(p->extras->moviePlaying, 1);
+  EXPECT_EQ(p->extras->movieVolume, 100);
+  EXPECT_EQ(p->extras->movieSpeed, 100);
   EXPECT_EQ(p->imageWidth, 32);
   EXPECT_TRUE(gfxtest::Near(Drawn(), kMovieRed, kTolerance));
   // Frame n of the game is drawn at n x 16.667 ms of the movie.
@@ -86,8 +86,8 @@ TEST_F(PictureMovieTest, DrawnFrameFollowsGameTime) {
   // The end: the picture reads the movie halted at its length; it does not
   // loop and keeps its last frame.
   for (int i = 0; i < 10; ++i) Frame();
-  EXPECT_EQ(Picture(1)->moviePlaying, 0);
-  EXPECT_EQ(Picture(1)->moviePosition, 400);
+  EXPECT_EQ(Picture(1)->extras->moviePlaying, 0);
+  EXPECT_EQ(Picture(1)->extras->moviePosition, 400);
   EXPECT_TRUE(gfxtest::Near(Frame(), kMovieGrey, kTolerance));
   EXPECT_EQ(ReportCount(), 0u);
 }
@@ -103,15 +103,15 @@ TEST_F(PictureMovieTest, LoopsOnlyWhenNamedSo) {
     ResetPictures();
     PutMovie(c.name);
     Show(1, c.name);
-    ASSERT_EQ(Picture(1)->movieLoop, c.loops ? 1 : 0);
+    ASSERT_EQ(Picture(1)->extras->movieLoop, c.loops ? 1 : 0);
     for (int i = 0; i < 24; ++i) Frame();  // 400 ms: at the end
     const uint32_t shown = Frame();
-    EXPECT_EQ(Picture(1)->moviePlaying, c.loops ? 1 : 0);
+    EXPECT_EQ(Picture(1)->extras->moviePlaying, c.loops ? 1 : 0);
     // A looping movie started over in the update that found it ended.
     if (c.loops)
-      EXPECT_LT(Picture(1)->moviePosition, 100);
+      EXPECT_LT(Picture(1)->extras->moviePosition, 100);
     else
-      EXPECT_EQ(Picture(1)->moviePosition, 400);
+      EXPECT_EQ(Picture(1)->extras->moviePosition, 400);
     EXPECT_TRUE(gfxtest::Near(shown, c.loops ? kMovieRed : kMovieGrey, kTolerance));
   }
 }
@@ -134,25 +134,25 @@ TEST_F(PictureMovieTest, SpeedSeekAndVolumeEffects) {
   Show(1, "clip.avi");
   Game_Picture& p = *Picture(1);
   ApplyPictureMovieSeek(p, 250);
-  EXPECT_EQ(p.moviePosition, 250);
+  EXPECT_EQ(p.extras->moviePosition, 250);
   EXPECT_TRUE(gfxtest::Near(Drawn(), kMovieBlue, kTolerance));
   // Speed 0 halts; the position stays while game frames pass.
   ApplyPictureMovieSpeed(p, 0);
-  EXPECT_EQ(p.movieSpeed, 0);
+  EXPECT_EQ(p.extras->movieSpeed, 0);
   for (int i = 0; i < 10; ++i) Frame();
-  EXPECT_EQ(Picture(1)->moviePosition, 250);
-  EXPECT_EQ(Picture(1)->moviePlaying, 0);
+  EXPECT_EQ(Picture(1)->extras->moviePosition, 250);
+  EXPECT_EQ(Picture(1)->extras->moviePlaying, 0);
   // Seek back and play at 50 %: 12 frames (200 ms) are 100 ms of movie.
   ApplyPictureMovieSeek(*Picture(1), 0);
   ApplyPictureMovieSpeed(*Picture(1), 50);
-  EXPECT_EQ(Picture(1)->moviePlaying, 1);
+  EXPECT_EQ(Picture(1)->extras->moviePlaying, 1);
   uint32_t shown = 0;
   for (int i = 0; i < 13; ++i) shown = Frame();
-  EXPECT_NEAR(Picture(1)->moviePosition, 108, 1);
+  EXPECT_NEAR(Picture(1)->extras->moviePosition, 108, 1);
   EXPECT_TRUE(gfxtest::Near(shown, kMovieGreen, kTolerance));
   // Volume 50 % at master 100 %: 10000 - 50^3 / 100.
   ApplyPictureMovieVolume(*Picture(1), 50);
-  EXPECT_EQ(Picture(1)->movieVolume, 50);
+  EXPECT_EQ(Picture(1)->extras->movieVolume, 50);
   EXPECT_EQ(Platform::GetMovieVolumeLevel(Picture(1)->graphicHandle), 8750);
 }
 
@@ -175,14 +175,14 @@ TEST_F(PictureMovieTest, ChangedSettingsApplyAtTheNextUpdate) {
   // Loaded at the master volume.
   EXPECT_EQ(Platform::GetMovieVolumeLevel(Picture(1)->graphicHandle), 8750);
   Game_Picture& p = *Picture(1);
-  p.moviePosition = 320;
-  p.moviePlaying = 0;
-  p.movieVolume = 0;
-  p.movieChanged = 1;
+  p.extras->moviePosition = 320;
+  p.extras->moviePlaying = 0;
+  p.extras->movieVolume = 0;
+  p.extras->movieChanged = 1;
   EXPECT_TRUE(gfxtest::Near(Frame(), kMovieGrey, kTolerance));
-  EXPECT_EQ(Picture(1)->movieChanged, 0);
-  EXPECT_EQ(Picture(1)->moviePlaying, 0);
-  EXPECT_EQ(Picture(1)->moviePosition, 320);
+  EXPECT_EQ(Picture(1)->extras->movieChanged, 0);
+  EXPECT_EQ(Picture(1)->extras->moviePlaying, 0);
+  EXPECT_EQ(Picture(1)->extras->moviePosition, 320);
   EXPECT_EQ(Platform::GetMovieVolumeLevel(Picture(1)->graphicHandle), 0);
 }
 
@@ -233,7 +233,7 @@ TEST_F(PictureMovieTest, GraphicsReloadKeepsThePosition) {
     for (int i = 0; i < 3; ++i) Frame();
     Picture(1)->ApplyEffect(19, 250, 0, 0, 0);  // seek to 250 ms
     EXPECT_TRUE(gfxtest::Near(Frame(), kMovieBlue, kTolerance));
-    const int32_t before = Picture(1)->moviePosition;
+    const int32_t before = Picture(1)->extras->moviePosition;
     EXPECT_NEAR(before, 267, 1);
     ReloadPictureGraphics(mode);
     // The frame drawn at once shows the kept position.
@@ -242,8 +242,8 @@ TEST_F(PictureMovieTest, GraphicsReloadKeepsThePosition) {
     // Then it plays on: 5 frames later it is past 333 ms (grey).
     uint32_t shown = 0;
     for (int i = 0; i < 5; ++i) shown = Frame();
-    EXPECT_EQ(Picture(1)->moviePlaying, 1);
-    EXPECT_NEAR(Picture(1)->moviePosition, before + 67, 2);
+    EXPECT_EQ(Picture(1)->extras->moviePlaying, 1);
+    EXPECT_NEAR(Picture(1)->extras->moviePosition, before + 67, 2);
     EXPECT_TRUE(gfxtest::Near(shown, kMovieGrey, kTolerance));
   }
 }
@@ -301,7 +301,7 @@ TEST_F(PictureMovieTest, LoopingMovieSoundStartsOver) {
   Platform::Headless::KeepRenderedAudio(true);
   PutMovie("tone_loop.avi", 440);
   Show(1, "tone_loop.avi");
-  ASSERT_EQ(Picture(1)->movieLoop, 1);
+  ASSERT_EQ(Picture(1)->extras->movieLoop, 1);
   for (int lap = 0; lap < 3; ++lap) EXPECT_GT(HeardOver(24), 32767.0 * 0.25 * 0.9) << "lap " << lap;
   Platform::Headless::KeepRenderedAudio(false);
 }

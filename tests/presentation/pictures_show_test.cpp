@@ -100,19 +100,19 @@ TEST_F(PictureShowTest, CutPrefixCutsEachCellAndIsClamped) {
   Show(1, "<CUT/X10-50/Y0-32>a.png");
   const Game_Picture* p = Picture(1);
   EXPECT_EQ(p->fileName, "a.png");
-  EXPECT_EQ(p->cutUsed, 1);
-  EXPECT_EQ(p->cutX, 10);
-  EXPECT_EQ(p->cutWidth, 40);
-  EXPECT_EQ(p->cutHeight, 32);
+  EXPECT_EQ(p->extras->cutUsed, 1);
+  EXPECT_EQ(p->extras->cutX, 10);
+  EXPECT_EQ(p->extras->cutWidth, 40);
+  EXPECT_EQ(p->extras->cutHeight, 32);
   EXPECT_EQ(p->cellWidth, 40);
   EXPECT_EQ(p->cellHeight, 32);
   Show(2, "<CUT/X60-200/Y0-32>a.png");
-  EXPECT_EQ(Picture(2)->cutX, 60);
-  EXPECT_EQ(Picture(2)->cutWidth, 4);
+  EXPECT_EQ(Picture(2)->extras->cutX, 60);
+  EXPECT_EQ(Picture(2)->extras->cutWidth, 4);
   EXPECT_EQ(Picture(2)->cellWidth, 4);
   // Numbers near the int32 limits neither wrap nor reach outside the cell.
   Show(3, "<CUT/X-2147483648-2147483647/Y0-32>a.png");
-  EXPECT_GE(Picture(3)->cutWidth, 1);
+  EXPECT_GE(Picture(3)->extras->cutWidth, 1);
 }
 
 TEST_F(PictureShowTest, ShapeKeywords) {
@@ -203,7 +203,7 @@ TEST_F(PictureShowTest, ADelayedShowInTestPlayWithTheDebugWindowClosedRunsWithou
   g_DebugWindowOpen = 0;
   g_DebugText.clear();
   Show(1, "a.png", ShowArgs{.delay = 1});
-  EXPECT_EQ(Picture(1)->queuedOpTexts[0].size(), 1u);
+  EXPECT_EQ(Picture(1)->extras->queuedOpTexts[0].size(), 1u);
   for (int frame = 0; frame < 3; ++frame) Step();
   g_TestPlay = 0;
   EXPECT_EQ(Picture(1)->notShown, 0);
@@ -217,10 +217,10 @@ TEST_F(PictureShowTest, DelayedShowRunsOnFrameNPlusCeilOfDelayOverRatio) {
       ResetPictures();
       g_FrameRatio = ratio;
       Show(1, "a.png", ShowArgs{.delay = delay});
-      ASSERT_EQ(Picture(1)->queuedOps.size(), 1u);
-      EXPECT_EQ(Picture(1)->queuedOps[0][0], delay);
-      EXPECT_EQ(Picture(1)->queuedOps[0][1], 0);
-      EXPECT_EQ(Picture(1)->queuedOpTexts[0][0], "a.png");
+      ASSERT_EQ(Picture(1)->extras->queuedOps.size(), 1u);
+      EXPECT_EQ(Picture(1)->extras->queuedOps[0][0], delay);
+      EXPECT_EQ(Picture(1)->extras->queuedOps[0][1], 0);
+      EXPECT_EQ(Picture(1)->extras->queuedOpTexts[0][0], "a.png");
       EXPECT_EQ(Picture(1)->notShown, 1);
       // The command's frame N runs its update too: the show appears in the
       // update of frame N + ceil(delay / ratio).
@@ -245,7 +245,8 @@ std::vector<double> RecordOf(const Game_Picture& p) {
   for (double v : {p.x, p.y, p.xFrom, p.yFrom, p.drawnLeft, p.drawnTop, p.drawnRight, p.drawnBottom})
     record.push_back(v);
   for (size_t i = 0; i < 4; ++i)
-    for (double v : {p.cornerX[i], p.cornerY[i], p.cornerXFrom[i], p.cornerYFrom[i], p.drawnCornerX[i], p.drawnCornerY[i]})
+    for (double v : {p.extras->cornerX[i], p.extras->cornerY[i], p.extras->cornerXFrom[i], p.extras->cornerYFrom[i],
+                     p.extras->drawnCornerX[i], p.extras->drawnCornerY[i]})
       record.push_back(v);
   return record;
 }
@@ -305,7 +306,7 @@ TEST_F(PictureShowTest, AQueuedOperationRunsAsTheSameOperationGivenWhenItFallsDu
             Step();
             DrawBands();
           }
-          EXPECT_TRUE(Picture(1)->queuedOps.empty());
+          EXPECT_TRUE(Picture(1)->extras->queuedOps.empty());
           return RecordOf(*Picture(1));
         };
         const std::vector<double> given = run(false);
@@ -320,7 +321,7 @@ TEST_F(PictureShowTest, DelayedShowOfAMissingFileIsReportedAtOnceAndNotQueued) {
   PutSheet("a.png", 1, 1, 4, 4, {kRed});
   Show(1, "a.png");
   Show(1, "missing.png", ShowArgs{.delay = 3});
-  EXPECT_TRUE(Picture(1)->queuedOps.empty());
+  EXPECT_TRUE(Picture(1)->extras->queuedOps.empty());
   ASSERT_EQ(ReportCount(), 1u);
   EXPECT_EQ(Picture(1)->fileName, "a.png");
 }
@@ -591,12 +592,12 @@ TEST_F(PictureShowTest, ARelativeFourCornerShowAddsItsOffsetsToTheCornersShownNo
           y[i] = offset[2 * i + 1] + (relative ? state.nowY[i] : 0);
         }
         ASSERT_NE(Picture(1), nullptr);
-        EXPECT_EQ(Picture(1)->cornerX, x);
-        EXPECT_EQ(Picture(1)->cornerY, y);
+        EXPECT_EQ(Picture(1)->extras->cornerX, x);
+        EXPECT_EQ(Picture(1)->extras->cornerY, y);
         Step();
         DrawBands();
-        EXPECT_EQ(Picture(1)->drawnCornerX, x);
-        EXPECT_EQ(Picture(1)->drawnCornerY, y);
+        EXPECT_EQ(Picture(1)->extras->drawnCornerX, x);
+        EXPECT_EQ(Picture(1)->extras->drawnCornerY, y);
       }
     }
   }
@@ -653,12 +654,12 @@ TEST_F(PictureShowTest, APlainShowOfTheSameFileMovesTheFourCornersShownNow) {
           x[i] = kStart[2 * i] + state.dx + shiftX;
           y[i] = kStart[2 * i + 1] + state.dy + shiftY;
         }
-        EXPECT_EQ(Picture(1)->cornerX, x);
-        EXPECT_EQ(Picture(1)->cornerY, y);
+        EXPECT_EQ(Picture(1)->extras->cornerX, x);
+        EXPECT_EQ(Picture(1)->extras->cornerY, y);
         Step();
         DrawBands();
-        EXPECT_EQ(Picture(1)->drawnCornerX, x);
-        EXPECT_EQ(Picture(1)->drawnCornerY, y);
+        EXPECT_EQ(Picture(1)->extras->drawnCornerX, x);
+        EXPECT_EQ(Picture(1)->extras->drawnCornerY, y);
       }
     }
   }

@@ -29,89 +29,127 @@ TEST(PictureTermsTest, EachEffectGivesItsTerms) {
          EXPECT_EQ(e.offsetX, 0);
        }},
       // 100 x 2.55 falls just short of 255: twice it truncates to 509.
-      {"tone 200/100/0 at rest", [](Game_Picture& p) { p.toneTarget = 0xC86400; },
+      {"tone 200/100/0 at rest", [](Game_Picture& p) { p.extras->toneTarget = 0xC86400; },
        [](const PictureDrawTerms& e) {
          EXPECT_EQ(e.colorR, 509);
          EXPECT_EQ(e.colorG, 0);
          EXPECT_EQ(e.colorB, -509);
        }},
-      {"tone halfway from neutral", [](Game_Picture& p) { p.toneTarget = 0xC8C8C8, p.toneTotal = 10, p.toneRemaining = 5; },
+      {"tone halfway from neutral",
+       [](Game_Picture& p) { p.extras->toneTarget = 0xC8C8C8, p.extras->toneTotal = 10, p.extras->toneRemaining = 5; },
        [](const PictureDrawTerms& e) { EXPECT_EQ(e.colorG, 254); }},
       {"flash fade half left",
-       [](Game_Picture& p) { p.flashColor = 0xC8C8C8, p.flashTotal = 10, p.flashRemaining = 5; },
+       [](Game_Picture& p) {
+         p.extras->flashColor = 0xC8C8C8, p.extras->flashTotal = 10, p.extras->flashRemaining = 5;
+       },
        [](const PictureDrawTerms& e) {
          EXPECT_EQ(e.colorR, 254);
          EXPECT_EQ(e.colorB, 254);
        }},
-      {"flash fade over", [](Game_Picture& p) { p.flashColor = 0xC8C8C8, p.flashTotal = 10, p.flashRemaining = 0; },
+      {"flash fade over",
+       [](Game_Picture& p) {
+         p.extras->flashColor = 0xC8C8C8, p.extras->flashTotal = 10, p.extras->flashRemaining = 0;
+       },
        [](const PictureDrawTerms& e) { EXPECT_EQ(e.colorR, 0); }},
-      {"pulse at its peak", [](Game_Picture& p) { p.pulseColor = 0xC86464, p.pulseTotal = 20, p.pulseRemaining = 10; },
+      {"pulse at its peak",
+       [](Game_Picture& p) {
+         p.extras->pulseColor = 0xC86464, p.extras->pulseTotal = 20, p.extras->pulseRemaining = 10;
+       },
        [](const PictureDrawTerms& e) {
          EXPECT_EQ(e.colorR, 254);
          EXPECT_EQ(e.colorG, 0);
        }},
-      {"pulse a quarter in", [](Game_Picture& p) { p.pulseColor = 0xC86464, p.pulseTotal = 20, p.pulseRemaining = 15; },
+      {"pulse a quarter in",
+       [](Game_Picture& p) {
+         p.extras->pulseColor = 0xC86464, p.extras->pulseTotal = 20, p.extras->pulseRemaining = 15;
+       },
        [](const PictureDrawTerms& e) { EXPECT_EQ(e.colorR, 127); }},
       // A total of 1 has no half: it used to divide by zero.
-      {"pulse of one frame", [](Game_Picture& p) { p.pulseColor = 0xC8C8C8, p.pulseTotal = 1, p.pulseRemaining = 1; },
+      {"pulse of one frame",
+       [](Game_Picture& p) { p.extras->pulseColor = 0xC8C8C8, p.extras->pulseTotal = 1, p.extras->pulseRemaining = 1; },
        [](const PictureDrawTerms& e) {
          EXPECT_EQ(e.colorR, 0);
          EXPECT_EQ(e.colorG, 0);
          EXPECT_EQ(e.colorB, 0);
        }},
-      {"blink triangle at its start", [](Game_Picture& p) { p.blinkColor = 0x0064C8, p.blinkPeriod = 8, p.blinkPhase = 0; },
+      {"blink triangle at its start",
+       [](Game_Picture& p) { p.extras->blinkColor = 0x0064C8, p.extras->blinkPeriod = 8, p.extras->blinkPhase = 0; },
        [](const PictureDrawTerms& e) {
          EXPECT_EQ(e.colorR, -509);
          EXPECT_EQ(e.colorB, 509);
        }},
-      {"blink saw halfway", [](Game_Picture& p) { p.blinkColor = 0xC86464, p.blinkPeriod = 8, p.blinkPhase = 4, p.blinkMode = 1; },
+      {"blink saw halfway",
+       [](Game_Picture& p) {
+         p.extras->blinkColor = 0xC86464, p.extras->blinkPeriod = 8, p.extras->blinkPhase = 4, p.extras->blinkMode = 1;
+       },
        [](const PictureDrawTerms& e) { EXPECT_EQ(e.colorR, 254); }},
-      {"blink of another mode", [](Game_Picture& p) { p.blinkColor = 0xC86464, p.blinkPeriod = 8, p.blinkMode = 5; },
+      {"blink of another mode",
+       [](Game_Picture& p) { p.extras->blinkColor = 0xC86464, p.extras->blinkPeriod = 8, p.extras->blinkMode = 5; },
        [](const PictureDrawTerms& e) { EXPECT_EQ(e.colorR, 0); }},
       {"shift a quarter left",
-       [](Game_Picture& p) { p.shiftX = 40, p.shiftXFrom = 0, p.shiftY = -8, p.shiftTotal = 4, p.shiftRemaining = 1; },
+       [](Game_Picture& p) {
+         p.extras->shiftX = 40, p.extras->shiftXFrom = 0, p.extras->shiftY = -8, p.extras->shiftTotal = 4,
+         p.extras->shiftRemaining = 1;
+       },
        [](const PictureDrawTerms& e) {
          EXPECT_DOUBLE_EQ(e.shiftX, 30);
          EXPECT_DOUBLE_EQ(e.shiftY, -6);
        }},
       {"shake falling back, odd count",
-       [](Game_Picture& p) { p.shakeX = 10, p.shakeY = 4, p.shakeCount = 3, p.shakePeriod = 4, p.shakeTimer = 6; },
+       [](Game_Picture& p) {
+         p.extras->shakeX = 10, p.extras->shakeY = 4, p.extras->shakeCount = 3, p.extras->shakePeriod = 4,
+         p.extras->shakeTimer = 6;
+       },
        [](const PictureDrawTerms& e) {
          EXPECT_DOUBLE_EQ(e.shiftX, 5);
          EXPECT_DOUBLE_EQ(e.shiftY, 2);
        }},
       {"shake rising, even count",
-       [](Game_Picture& p) { p.shakeX = 10, p.shakeCount = 2, p.shakePeriod = 4, p.shakeTimer = 3; },
+       [](Game_Picture& p) {
+         p.extras->shakeX = 10, p.extras->shakeCount = 2, p.extras->shakePeriod = 4, p.extras->shakeTimer = 3;
+       },
        [](const PictureDrawTerms& e) { EXPECT_DOUBLE_EQ(e.shiftX, -7); }},
-      {"shake of period 0 from a save", [](Game_Picture& p) { p.shakeX = 10, p.shakeCount = 2, p.shakeTimer = 3; },
+      {"shake of period 0 from a save",
+       [](Game_Picture& p) { p.extras->shakeX = 10, p.extras->shakeCount = 2, p.extras->shakeTimer = 3; },
        [](const PictureDrawTerms& e) { EXPECT_DOUBLE_EQ(e.shiftX, 0); }},
-      {"point zoom at rest", [](Game_Picture& p) { p.pointZoom = 200, p.zoomPointX = 30, p.zoomPointY = 40; },
+      {"point zoom at rest",
+       [](Game_Picture& p) { p.extras->pointZoom = 200, p.extras->zoomPointX = 30, p.extras->zoomPointY = 40; },
        [](const PictureDrawTerms& e) {
          EXPECT_EQ(e.pointX, 30);
          EXPECT_EQ(e.pointY, 40);
          EXPECT_EQ(e.pointZoom, 200);
        }},
       {"point zoom halfway",
-       [](Game_Picture& p) { p.pointZoom = 200, p.zoomPointX = 30, p.pointZoomTotal = 10, p.pointZoomRemaining = 5; },
+       [](Game_Picture& p) {
+         p.extras->pointZoom = 200, p.extras->zoomPointX = 30, p.extras->pointZoomTotal = 10,
+         p.extras->pointZoomRemaining = 5;
+       },
        [](const PictureDrawTerms& e) {
          EXPECT_EQ(e.pointX, 15);
          EXPECT_EQ(e.pointZoom, 150);
        }},
       {"extra zoom 200/50",
-       [](Game_Picture& p) { p.extraZoomActive = 1, p.extraZoomX = p.extraZoomXFrom = 200, p.extraZoomY = p.extraZoomYFrom = 50; },
+       [](Game_Picture& p) {
+         p.extras->extraZoomActive = 1, p.extras->extraZoomX = p.extras->extraZoomXFrom = 200,
+         p.extras->extraZoomY = p.extras->extraZoomYFrom = 50;
+       },
        [](const PictureDrawTerms& e) {
          EXPECT_DOUBLE_EQ(e.zoomFactorX, 2);
          EXPECT_DOUBLE_EQ(e.zoomFactorY, 0.5);
        }},
-      {"zoom wave at its crest", [](Game_Picture& p) { p.wavePeriod = 10, p.waveTimer = 10, p.waveA = 20, p.waveB = -10; },
+      {"zoom wave at its crest",
+       [](Game_Picture& p) {
+         p.extras->wavePeriod = 10, p.extras->waveTimer = 10, p.extras->waveA = 20, p.extras->waveB = -10;
+       },
        [](const PictureDrawTerms& e) {
          EXPECT_DOUBLE_EQ(e.zoomAddX, 20);
          EXPECT_DOUBLE_EQ(e.zoomAddY, -10);
        }},
       {"extra angle and opacity halfway",
        [](Game_Picture& p) {
-         p.extraAngleOpacityActive = 1, p.extraAngle = 900, p.extraAngleTotal = 2, p.extraAngleRemaining = 1;
-         p.extraOpacity = -100, p.extraOpacityTotal = 4, p.extraOpacityRemaining = 0;
+         p.extras->extraAngleOpacityActive = 1, p.extras->extraAngle = 900, p.extras->extraAngleTotal = 2,
+         p.extras->extraAngleRemaining = 1;
+         p.extras->extraOpacity = -100, p.extras->extraOpacityTotal = 4, p.extras->extraOpacityRemaining = 0;
        },
        [](const PictureDrawTerms& e) {
          EXPECT_DOUBLE_EQ(e.extraAngle, 450);
@@ -119,7 +157,9 @@ TEST(PictureTermsTest, EachEffectGivesItsTerms) {
        }},
       // A quarter turn carries a point (100, 0) to (0, 100).
       {"turning about a point",
-       [](Game_Picture& p) { p.rotateActive = 1, p.rotateA = p.rotateAFrom = 100, p.angle = p.angleFrom = 900; },
+       [](Game_Picture& p) {
+         p.extras->rotateActive = 1, p.extras->rotateA = p.extras->rotateAFrom = 100, p.angle = p.angleFrom = 900;
+       },
        [](const PictureDrawTerms& e) {
          EXPECT_EQ(e.offsetX, 0);
          EXPECT_EQ(e.offsetY, 100);
@@ -127,7 +167,8 @@ TEST(PictureTermsTest, EachEffectGivesItsTerms) {
       // Both axes of the vector: (100, 100) turned an eighth lies on the y axis.
       {"turning about a point off both axes",
        [](Game_Picture& p) {
-         p.rotateActive = 1, p.rotateA = p.rotateAFrom = 100, p.rotateB = p.rotateBFrom = 100;
+         p.extras->rotateActive = 1, p.extras->rotateA = p.extras->rotateAFrom = 100,
+         p.extras->rotateB = p.extras->rotateBFrom = 100;
          p.angle = p.angleFrom = 450;
        },
        [](const PictureDrawTerms& e) {
@@ -137,16 +178,18 @@ TEST(PictureTermsTest, EachEffectGivesItsTerms) {
       // Halfway through a turn from 0 to 90 degrees with an extra 90: 135.
       {"turning about a point with an extra angle, halfway",
        [](Game_Picture& p) {
-         p.rotateActive = 1, p.rotateA = p.rotateAFrom = 100, p.angle = 900, p.angleFrom = 0;
+         p.extras->rotateActive = 1, p.extras->rotateA = p.extras->rotateAFrom = 100, p.angle = 900, p.angleFrom = 0;
          p.totalFrames = 2, p.remainingFrames = 1;
-         p.extraAngleOpacityActive = 1, p.extraAngle = p.extraAngleFrom = 900;
+         p.extras->extraAngleOpacityActive = 1, p.extras->extraAngle = p.extras->extraAngleFrom = 900;
        },
        [](const PictureDrawTerms& e) {
          EXPECT_EQ(e.offsetX, -70);
          EXPECT_EQ(e.offsetY, 70);
        }},
       {"turning about a point, zoomed",
-       [](Game_Picture& p) { p.rotateActive = 1, p.rotateA = p.rotateAFrom = 100, p.zoomX = p.zoomXFrom = 50; },
+       [](Game_Picture& p) {
+         p.extras->rotateActive = 1, p.extras->rotateA = p.extras->rotateAFrom = 100, p.zoomX = p.zoomXFrom = 50;
+       },
        [](const PictureDrawTerms& e) {
          EXPECT_EQ(e.offsetX, 50);
          EXPECT_EQ(e.offsetY, 0);
@@ -176,8 +219,8 @@ TEST_F(PictureTermsDrawTest, TermsMoveScaleAndColourTheDrawnPicture) {
   Game_Picture& p = *Picture(1);
   // Shift, then a point zoom of 200 about (100, 50): the box doubles away
   // from the point and moves by the shift.
-  p.shiftX = p.shiftXFrom = 10;
-  p.pointZoom = p.pointZoomFrom = 200, p.zoomPointX = 100, p.zoomPointY = 50;
+  p.extras->shiftX = p.extras->shiftXFrom = 10;
+  p.extras->pointZoom = p.extras->pointZoomFrom = 200, p.extras->zoomPointX = 100, p.extras->zoomPointY = 50;
   DrawBands();
   EXPECT_DOUBLE_EQ(p.drawnLeft, 110);
   EXPECT_DOUBLE_EQ(p.drawnRight, 142);
@@ -187,17 +230,17 @@ TEST_F(PictureTermsDrawTest, TermsMoveScaleAndColourTheDrawnPicture) {
   EXPECT_EQ(Pixel(109, 60), kBlack);
   // A red flash pulse at its peak: the first pass keeps red (the tint is
   // capped at 255) and darkens nothing; the additive pass adds red.
-  p.shiftX = p.shiftXFrom = 0;
-  p.pointZoom = p.pointZoomFrom = 100;
-  p.pulseColor = 0xC86464, p.pulseTotal = 20, p.pulseRemaining = 10;
+  p.extras->shiftX = p.extras->shiftXFrom = 0;
+  p.extras->pointZoom = p.extras->pointZoomFrom = 100;
+  p.extras->pulseColor = 0xC86464, p.extras->pulseTotal = 20, p.extras->pulseRemaining = 10;
   DrawBands();
   EXPECT_EQ(Pixel(108, 58), 0xFFFF8080u);
   // A one-frame pulse adds nothing (and divides by nothing).
-  p.pulseTotal = p.pulseRemaining = 1;
+  p.extras->pulseTotal = p.extras->pulseRemaining = 1;
   DrawBands();
   EXPECT_EQ(Pixel(108, 58), 0xFF808080u);
   // Extra opacity takes the picture away altogether.
-  p.extraAngleOpacityActive = 1, p.extraOpacity = p.extraOpacityFrom = -255;
+  p.extras->extraAngleOpacityActive = 1, p.extras->extraOpacity = p.extras->extraOpacityFrom = -255;
   DrawBands();
   EXPECT_EQ(Pixel(108, 58), kBlack);
 }
@@ -217,13 +260,16 @@ TEST_F(PictureTermsDrawTest, ValuesFromADamagedSaveDrawWithoutOverflowOrEndlessW
         p.tintR = kMax, p.tintFromG = kMin;
       },
       [](Game_Picture& p) {
-        p.flashColor = p.pulseColor = p.blinkColor = p.toneTarget = kMax;
-        p.flashRemaining = p.pulseRemaining = p.toneRemaining = kMax, p.pulseTotal = kMax, p.blinkPeriod = kMax;
-        p.shiftX = kMax, p.shiftXFrom = kMin, p.shiftRemaining = kMax;
-        p.shakeX = kMax, p.shakeCount = 1, p.shakePeriod = 1, p.shakeTimer = kMin;
-        p.pointZoom = kMax, p.zoomPointX = kMin, p.wavePeriod = kMin, p.waveTimer = 0, p.waveA = kMax;
-        p.extraZoomActive = p.extraAngleOpacityActive = p.rotateActive = 1;
-        p.extraZoomX = kMax, p.extraAngle = kMin, p.extraOpacity = kMax, p.rotateA = kMax, p.rotateB = kMin;
+        p.extras->flashColor = p.extras->pulseColor = p.extras->blinkColor = p.extras->toneTarget = kMax;
+        p.extras->flashRemaining = p.extras->pulseRemaining = p.extras->toneRemaining = kMax,
+        p.extras->pulseTotal = kMax, p.extras->blinkPeriod = kMax;
+        p.extras->shiftX = kMax, p.extras->shiftXFrom = kMin, p.extras->shiftRemaining = kMax;
+        p.extras->shakeX = kMax, p.extras->shakeCount = 1, p.extras->shakePeriod = 1, p.extras->shakeTimer = kMin;
+        p.extras->pointZoom = kMax, p.extras->zoomPointX = kMin, p.extras->wavePeriod = kMin, p.extras->waveTimer = 0,
+        p.extras->waveA = kMax;
+        p.extras->extraZoomActive = p.extras->extraAngleOpacityActive = p.extras->rotateActive = 1;
+        p.extras->extraZoomX = kMax, p.extras->extraAngle = kMin, p.extras->extraOpacity = kMax,
+        p.extras->rotateA = kMax, p.extras->rotateB = kMin;
       },
   };
   for (size_t d = 0; d < std::size(damages); ++d) {
@@ -280,12 +326,12 @@ TEST_F(PictureTermsDrawTest, ShakeCountsFallByPeriodAndEndlessCountsAlternate) {
     p.ApplyEffect(3, 10, 4, c.count, 2);  // period 2: four frames a step
     for (const int32_t expected : c.afterEachPeriod) {
       for (int frame = 0; frame < 3; ++frame) {
-        const int32_t before = p.shakeCount;
+        const int32_t before = p.extras->shakeCount;
         Step();
-        ASSERT_EQ(p.shakeCount, before);
+        ASSERT_EQ(p.extras->shakeCount, before);
       }
       Step();
-      EXPECT_EQ(p.shakeCount, expected);
+      EXPECT_EQ(p.extras->shakeCount, expected);
     }
     ++number;
   }

@@ -376,11 +376,11 @@ TEST_F(LiveLoadTest, LoadedPicturesShowTheirFiltersAgain) {
     ASSERT_TRUE(g_SaveManager.LoadSaveFile(1, true, false, "Save/SaveData"));
     ASSERT_EQ(g_PictureList.pictures.size(), 1u);
     const Game_Picture& p = g_PictureList.pictures[0];
-    EXPECT_EQ(p.filters.size(), c.filters.size());
-    ASSERT_NE(p.filterCopy, -1);
-    EXPECT_EQ(p.graphicHandle, p.filterCopy);
+    EXPECT_EQ(p.extras->filters.size(), c.filters.size());
+    ASSERT_NE(p.extras->filterCopy, -1);
+    EXPECT_EQ(p.graphicHandle, p.extras->filterCopy);
     EXPECT_EQ(gfxtest::ImagePixel(p.graphicHandle, 3, 3), c.shown);
-    EXPECT_EQ(gfxtest::ImagePixel(p.originalGraphic, 3, 3), kRed);
+    EXPECT_EQ(gfxtest::ImagePixel(p.extras->originalGraphic, 3, 3), kRed);
   }
 }
 

@@ -18,8 +18,17 @@ class PictureCacheTest : public EffectsTest {
  protected:
   // What a reload must not change of a picture.
   static std::vector<double> State(const Game_Picture& p) {
-    return {double(p.number), p.x,        p.y,       double(p.pattern), double(p.opacity), double(p.divisionsX),
-            double(p.divisionsY), double(p.cellWidth), double(p.cellHeight), double(p.shakeX), double(p.filters.size()),
+    return {double(p.number),
+            p.x,
+            p.y,
+            double(p.pattern),
+            double(p.opacity),
+            double(p.divisionsX),
+            double(p.divisionsY),
+            double(p.cellWidth),
+            double(p.cellHeight),
+            double(p.extras->shakeX),
+            double(p.extras->filters.size()),
             double(p.erased)};
   }
   static std::vector<std::vector<double>> AllState() {
@@ -44,7 +53,7 @@ TEST_F(PictureCacheTest, ARewrittenFileShowsEverywhereWithItsFiltersAgain) {
   ReloadImageFileEverywhere("A.PNG");
   EXPECT_EQ(Shown(1), kBlue);
   EXPECT_EQ(Shown(2), kYellow);  // blue inverted
-  EXPECT_EQ(Picture(2)->filters.size(), 1u);
+  EXPECT_EQ(Picture(2)->extras->filters.size(), 1u);
 }
 
 // Spellings of one file share its decode; a rewrite read through one of
@@ -119,16 +128,16 @@ TEST_F(PictureCacheTest, AMovieKeepsItsPlaceAndPauseOverAGraphicsReload) {
     SCOPED_TRACE(mode);
     ReloadPictureGraphics(mode);
     const Game_Picture& p = *Picture(1);
-    EXPECT_EQ(p.moviePosition, 250);
-    EXPECT_EQ(p.moviePlaying, 0);
-    EXPECT_EQ(p.movieVolume, 50);
+    EXPECT_EQ(p.extras->moviePosition, 250);
+    EXPECT_EQ(p.extras->moviePlaying, 0);
+    EXPECT_EQ(p.extras->movieVolume, 50);
     for (int i = 0; i < 6; ++i) {
       Platform::Headless::AdvanceMicroseconds(16'667);
       Step();
     }
     DrawBands();
     EXPECT_TRUE(gfxtest::Near(Pixel(4, 4), kBlue, 40));
-    EXPECT_EQ(Picture(1)->moviePlaying, 0);
+    EXPECT_EQ(Picture(1)->extras->moviePlaying, 0);
     EXPECT_EQ(Platform::GetMovieVolumeLevel(Picture(1)->graphicHandle), 8750);
   }
 }

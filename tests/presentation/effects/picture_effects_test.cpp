@@ -29,17 +29,17 @@ TEST_F(PictureEffectsTest, ColourParametersAndFrameScaling) {
   Game_Picture& p = *Picture(1);
   // Colours: p / 2 + 100 clamped to 0..200.
   Effect(1, 1, E::FlashFade, 50, -300, 0, 7);
-  EXPECT_EQ(p.flashColor, (125 << 16) | (0 << 8) | 100);
-  EXPECT_EQ(p.flashTotal, 7);
+  EXPECT_EQ(p.extras->flashColor, (125 << 16) | (0 << 8) | 100);
+  EXPECT_EQ(p.extras->flashTotal, 7);
   // Frame ratio 2: 1 stays, 2 becomes 1, 5 becomes 2; a filter's fifth value too.
   g_FrameRatio = 2;
   for (auto [frames, scaled] : std::vector<std::pair<int, int>>{{1, 1}, {2, 1}, {5, 2}, {0, 0}, {-3, -3}}) {
     Effect(1, 1, E::Shift, 4, 5, 0, frames);
-    EXPECT_EQ(p.shiftTotal, scaled) << frames;
+    EXPECT_EQ(p.extras->shiftTotal, scaled) << frames;
   }
   Effect(1, 1, E::FilterLevels, 0, 255, 0, 255);
-  ASSERT_EQ(p.filters.size(), 1u);
-  EXPECT_EQ(p.filters[0], (std::vector<int32_t>{5, 0, 255, 0, 127}));
+  ASSERT_EQ(p.extras->filters.size(), 1u);
+  EXPECT_EQ(p.extras->filters[0], (std::vector<int32_t>{5, 0, 255, 0, 127}));
 }
 
 TEST_F(PictureEffectsTest, InterpolatedEffectsStartFromTheValueShownNow) {
@@ -48,24 +48,24 @@ TEST_F(PictureEffectsTest, InterpolatedEffectsStartFromTheValueShownNow) {
   Effect(1, 1, E::ColorTone, 200, -200, 0, 10);  // toward (200, 0, 100)
   for (int i = 0; i < 5; ++i) Step();
   Effect(1, 1, E::ColorTone, 0, 0, 0, 4);
-  EXPECT_EQ(p.toneFrom, (150 << 16) | (50 << 8) | 100);
-  EXPECT_EQ(p.toneTarget, kPictureNeutralTint);
+  EXPECT_EQ(p.extras->toneFrom, (150 << 16) | (50 << 8) | 100);
+  EXPECT_EQ(p.extras->toneTarget, kPictureNeutralTint);
   // Zoom about a point: at zoom 100 the centre jumps to the new point,
   // during a zoom it moves from where it is.
   Effect(1, 1, E::ZoomAroundPoint, 10, 20, 200, 10);
-  EXPECT_EQ(p.zoomPointXFrom, 10);
+  EXPECT_EQ(p.extras->zoomPointXFrom, 10);
   for (int i = 0; i < 5; ++i) Step();
   Effect(1, 1, E::ZoomAroundPoint, 30, 40, 100, 10);
-  EXPECT_EQ(p.pointZoomFrom, 150);
-  EXPECT_EQ(p.zoomPointXFrom, 10);
-  EXPECT_EQ(p.zoomPointX, 30);
+  EXPECT_EQ(p.extras->pointZoomFrom, 150);
+  EXPECT_EQ(p.extras->zoomPointXFrom, 10);
+  EXPECT_EQ(p.extras->zoomPointX, 30);
   // Reset leaves the tone neutral, not black, and keeps filters.
   Effect(1, 1, E::FilterInvert, 0);
   Effect(1, 1, E::ResetEffects, 0);
-  EXPECT_EQ(p.toneTarget, kPictureNeutralTint);
-  EXPECT_EQ(p.pointZoom, 100);
-  EXPECT_EQ(p.extraZoomX, 100);
-  EXPECT_EQ(p.filters.size(), 1u);
+  EXPECT_EQ(p.extras->toneTarget, kPictureNeutralTint);
+  EXPECT_EQ(p.extras->pointZoom, 100);
+  EXPECT_EQ(p.extras->extraZoomX, 100);
+  EXPECT_EQ(p.extras->filters.size(), 1u);
 }
 
 TEST_F(PictureEffectsTest, DrawOrderKeyAndPatternAnimation) {
@@ -142,15 +142,15 @@ TEST_F(PictureEffectsTest, FiltersShareOneCopyAndClearingRestoresTheImage) {
   const int32_t original = p.graphicHandle;
   const int handles = Platform::CountImageHandles();
   Effect(1, 1, E::FilterInvert, 0);
-  const int32_t copy = p.filterCopy;
+  const int32_t copy = p.extras->filterCopy;
   Effect(1, 1, E::FilterHue, 90, 0, 0);
-  EXPECT_EQ(p.filterCopy, copy);  // a second filter makes no second copy
-  EXPECT_EQ(p.filters.size(), 2u);
+  EXPECT_EQ(p.extras->filterCopy, copy);  // a second filter makes no second copy
+  EXPECT_EQ(p.extras->filters.size(), 2u);
   EXPECT_EQ(Platform::CountImageHandles(), handles + 5);  // the copy and its 4 cells
   Effect(1, 1, E::ClearFilters, 0);
-  EXPECT_EQ(p.filterCopy, -1);
+  EXPECT_EQ(p.extras->filterCopy, -1);
   EXPECT_EQ(p.graphicHandle, original);
-  EXPECT_TRUE(p.filters.empty());
+  EXPECT_TRUE(p.extras->filters.empty());
   // The copy's cells went with it; the shared cells stayed.
   EXPECT_EQ(Platform::CountImageHandles(), handles);
   DrawBands();
@@ -199,7 +199,7 @@ TEST_F(PictureEffectsTest, BlurFilterStrengthClampsOnlyItsFirstFactor) {
     std::vector<uint32_t> expected;
     for (int x = 0; x < 32; ++x) expected.push_back(Pixel(x, 8));
     EXPECT_EQ(shown, expected) << c.value;
-    p.filters.push_back({0, 0, 0, 0, 0});
+    p.extras->filters.push_back({0, 0, 0, 0, 0});
     p.DropFilterCopy();
   }
 }
@@ -220,8 +220,8 @@ TEST_F(PictureEffectsTest, CopiesAndMovesOverRanges) {
   EXPECT_EQ(Numbers(), (std::vector<int32_t>{5, 10, 11, 12}));
   std::set<int32_t> copies;
   for (int32_t n : {10, 11, 12}) {
-    ASSERT_NE(Picture(n)->filterCopy, -1) << n;
-    copies.insert(Picture(n)->filterCopy);
+    ASSERT_NE(Picture(n)->extras->filterCopy, -1) << n;
+    copies.insert(Picture(n)->extras->filterCopy);
   }
   EXPECT_EQ(copies.size(), 3u);
   // Kept as written: the range 12..10 fills 12, 13 and 14.
@@ -267,7 +267,7 @@ TEST_F(PictureEffectsTest, MaskUseOverARangeTouchesOnlyPicturesInIt) {
   for (int32_t n : {0, 1, 3, 4}) ShowCells(n);
   Effect(1, 3, kPictureEffectMaskOn, 0);
   std::vector<int32_t> mask;
-  for (const Game_Picture& p : g_PictureList.pictures) mask.push_back(p.maskUse);
+  for (const Game_Picture& p : g_PictureList.pictures) mask.push_back(p.extras->maskUse);
   EXPECT_EQ(mask, (std::vector<int32_t>{0, 1, 1, 0}));
 }
 

@@ -1,0 +1,160 @@
+// The rarely used part of a picture record (PictureExtras): plain shows,
+// moves, draws, property reads and saves leave it unmade; an effect, a
+// four-corner show, a mask setting or a delayed operation makes it; copies
+// carry it; an erase, a reset or a queue run dry gives it back.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "gamedata/saves/save_buffer.h"
+#include "presentation/pictures/picture_effects.h"
+#include "presentation/pictures/picture_properties.h"
+#include "presentation/pictures/picture_save.h"
+#include "tests/presentation/pictures_fixture.h"
+
+namespace picturetest {
+namespace {
+
+// The record every shown picture pays for, as docs/stores.md gives it for a
+// million pictures (it was 1,016 B with the rare state inline).
+constexpr size_t kMostRecordBytes = 400;
+constexpr int32_t kPlainPictures = 2000;
+constexpr int32_t kMoveFrames = 5;
+
+class PictureExtrasTest : public PictureTest {
+ protected:
+  static std::vector<uint8_t> Written(const Game_PictureList& list) {
+    SaveBuffer out;
+    out.StartPass(true);
+    WritePictureListSaveData(list, out);
+    out.data.assign(static_cast<size_t>(out.position), 0);
+    out.StartPass(false);
+    WritePictureListSaveData(list, out);
+    return out.data;
+  }
+  static bool ReadBack(const std::vector<uint8_t>& bytes, Game_PictureList* list) {
+    SaveBuffer in;
+    in.Reset(bytes);
+    in.textIsUtf8 = 1;
+    return ReadPictureListSaveData(*list, in, false);
+  }
+  static int64_t Held() {
+    int64_t n = 0;
+    for (const Game_Picture& p : g_PictureList.pictures) n += p.extras.Held() ? 1 : 0;
+    return n;
+  }
+};
+
+TEST_F(PictureExtrasTest, PlainPicturesShownMovedDrawnAskedAndSavedMakeNoExtras) {
+  EXPECT_LE(sizeof(Game_Picture), kMostRecordBytes);
+  PutSheet("a.png", 2, 2, 8, 8, {kRed, kGreen, kBlue, kYellow});
+  const int64_t before = LivePictureExtras();
+  ShowPictureRange(1, kPlainPictures, "a.png", 2, 2, 10, 10, 1, 255, 0, 0, 100, 100, 0, 0, kPictureNeutralTint, 0,
+                   false, false);
+  ASSERT_EQ(g_PictureList.pictures.size(), static_cast<size_t>(kPlainPictures));
+  for (Game_Picture& p : g_PictureList.pictures)
+    p.Move(p.number % 300, p.number % 200, p.number % 4 + 1, 200, 0, kMoveFrames, 100, 100, 0, kPictureNeutralTint, 0,
+           false);
+  for (int i = 0; i <= kMoveFrames; ++i) {
+    Step();
+    DrawBands();
+  }
+  for (int32_t code = 0; code <= static_cast<int32_t>(PictureProperty::CornerY4); ++code) Picture(7)->GetProperty(code);
+  const std::vector<uint8_t> bytes = Written(g_PictureList);
+  Game_PictureList loaded;
+  ASSERT_TRUE(ReadBack(bytes, &loaded));
+  EXPECT_EQ(Written(loaded), bytes);
+  EXPECT_EQ(LivePictureExtras(), before);
+  EXPECT_EQ(Held(), 0);
+  // The pictures did show and move (picture 20 to 20, 20).
+  EXPECT_NE(Pixel(22, 22), kBlack);
+}
+
+// Each way a game makes the extras, and the way it ends them.
+TEST_F(PictureExtrasTest, EachRareUseMakesTheExtrasAndItsEndGivesThemBack) {
+  PutSheet("a.png", 1, 1, 8, 8, {kRed});
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    std::function<void()> end;
+    bool pictureStays;
+  };
+  const auto erase = [] {
+    Picture(1)->Erase(0, 0, kPictureNeutralTint);
+    Step();
+  };
+  const std::vector<Case> cases = {
+      {"flash, then an erase", [] { Picture(1)->ApplyEffect(PictureEffect::FlashFade, 200, 0, 0, 30); }, erase, false},
+      {"shake, then a reset of the effects", [] { Picture(1)->ApplyEffect(PictureEffect::Shake, 4, 4, 3, 2); },
+       [] { Picture(1)->ApplyEffect(PictureEffect::ResetEffects, 0, 0, 0, 0); }, true},
+      {"mask on, then mask off", [] { ApplyPictureRangeEffect(1, 1, kPictureEffectMaskOn, 0, 0, 0, 0); },
+       [] { ApplyPictureRangeEffect(1, 1, kPictureEffectMaskOff, 0, 0, 0, 0); }, true},
+      {"a delayed move, then its frames",
+       [] { Picture(1)->Move(40, 40, 1, 255, 0, 0, 100, 100, 0, kPictureNeutralTint, 3, false); },
+       [] {
+         for (int i = 0; i < 4; ++i) Step();
+       },
+       true},
+      {"a four-corner show, then an erase",
+       [] {
+         ShowTransformedPictureRange(1, 1, "a.png", 1, 1, {0, 0, 20, 0, 0, 20, 20, 20}, 1, 255, 0, 0, 100, 100, 0, 0,
+                                     kPictureNeutralTint, 0, false);
+       },
+       erase, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetPictures();
+    const int64_t before = LivePictureExtras();
+    Show(1, "a.png");
+    Show(2, "a.png");
+    ASSERT_NE(Picture(1), nullptr);
+    EXPECT_FALSE(Picture(1)->extras.Held());
+    c.make();
+    ASSERT_NE(Picture(1), nullptr);
+    EXPECT_TRUE(Picture(1)->extras.Held());
+    EXPECT_EQ(LivePictureExtras(), before + 1);
+    c.end();
+    EXPECT_EQ(LivePictureExtras(), before);
+    EXPECT_EQ(Picture(1) != nullptr, c.pictureStays);
+    if (c.pictureStays) EXPECT_FALSE(Picture(1)->extras.Held());
+    EXPECT_FALSE(Picture(2)->extras.Held());
+  }
+}
+
+TEST_F(PictureExtrasTest, CopiesToARangeCarryTheExtrasAndPlainCopiesMakeNone) {
+  PutSheet("a.png", 1, 1, 8, 8, {kRed});
+  constexpr int32_t kCopies = 100;
+  const int64_t before = LivePictureExtras();
+  Show(1, "a.png");
+  Picture(1)->ApplyEffect(PictureEffect::Shift, 6, 2, 0, 40);
+  Picture(1)->Move(40, 40, 1, 255, 0, 0, 100, 100, 0, kPictureNeutralTint, 50, false);
+  Show(500, "a.png");
+  CopyPictureToRange(2, kCopies + 1, 1, false);
+  CopyPictureToRange(501, 500 + kCopies, 500, false);
+  EXPECT_EQ(LivePictureExtras(), before + 1 + kCopies);
+  for (int32_t n = 2; n <= kCopies + 1; ++n) {
+    const Game_Picture& copy = *Picture(n);
+    ASSERT_TRUE(copy.extras.Held()) << n;
+    EXPECT_EQ(copy.extras->shiftX, 6) << n;
+    EXPECT_EQ(copy.extras->shiftTotal, 40) << n;
+    EXPECT_EQ(copy.extras->queuedOps.size(), 1u) << n;
+    // Each copy owns its extras: a change to one leaves the source alone.
+    EXPECT_NE(&*copy.extras, &*std::as_const(*Picture(1)).extras) << n;
+  }
+  for (int32_t n = 501; n <= 500 + kCopies; ++n) EXPECT_FALSE(Picture(n)->extras.Held()) << n;
+  // A save brings back the extras of the pictures that had them, and no
+  // others, writing the same bytes again.
+  const std::vector<uint8_t> bytes = Written(g_PictureList);
+  Game_PictureList loaded;
+  ASSERT_TRUE(ReadBack(bytes, &loaded));
+  EXPECT_EQ(Written(loaded), bytes);
+  ASSERT_EQ(loaded.pictures.size(), g_PictureList.pictures.size());
+  for (size_t i = 0; i < loaded.pictures.size(); ++i) {
+    EXPECT_EQ(loaded.pictures[i].extras.Held(), loaded.pictures[i].number <= kCopies + 1) << i;
+  }
+  EXPECT_EQ(std::as_const(loaded.pictures[0]).extras->shiftY, 2);
+}
+
+}  // namespace
+}  // namespace picturetest
