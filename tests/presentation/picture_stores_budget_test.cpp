@@ -291,7 +291,7 @@ TEST_F(PictureStoreBudgetTest, TheNamesDelayedShowsFoundAreForgottenPastTheirBud
        [&] {
          for (int32_t k = 0; k < 60; ++k) {
            delayedShow(1, Spelling(k));
-           ASSERT_EQ(Picture(1)->queuedOps.size(), 1u) << k;
+           ASSERT_EQ(Picture(1)->extras->queuedOps.size(), 1u) << k;
            runQueued();
            ASSERT_LE(g_KnownPictureFiles.bytes, 10 * nameBytes) << k;
          }
@@ -319,7 +319,7 @@ TEST_F(PictureStoreBudgetTest, TheNamesDelayedShowsFoundAreForgottenPastTheirBud
          Platform::InvalidateFolderCache();
          // Known: the file is not looked at again and the show is queued.
          delayedShow(2, "gone.png");
-         EXPECT_EQ(Picture(2)->queuedOps.size(), 1u);
+         EXPECT_EQ(Picture(2)->extras->queuedOps.size(), 1u);
          for (int32_t k = 0; k < 3; ++k) delayedShow(3, Spelling(k));
          delayedShow(4, "gone.png");
        },
@@ -327,7 +327,7 @@ TEST_F(PictureStoreBudgetTest, TheNamesDelayedShowsFoundAreForgottenPastTheirBud
          // Forgotten: the file is looked at, found missing and reported,
          // and nothing is queued.
          EXPECT_FALSE(g_KnownPictureFiles.names.contains("gone.png"));
-         EXPECT_TRUE(Picture(4) == nullptr || Picture(4)->queuedOps.empty());
+         EXPECT_TRUE(Picture(4) == nullptr || Picture(4)->extras->queuedOps.empty());
          EXPECT_EQ(ReportCount(), 1u);
        }},
   };
@@ -343,7 +343,7 @@ TEST_F(PictureStoreBudgetTest, TheNamesDelayedShowsFoundAreForgottenPastTheirBud
     // A show of a name forgotten or never kept finds its file and shows it.
     delayedShow(9, Spelling(0));
     ASSERT_NE(Picture(9), nullptr);
-    EXPECT_EQ(Picture(9)->queuedOps.size(), 1u);
+    EXPECT_EQ(Picture(9)->extras->queuedOps.size(), 1u);
     runQueued();
     EXPECT_EQ(Picture(9)->fileName, Spelling(0));
     EXPECT_FALSE(Picture(9)->patternCells.empty());
