@@ -5,6 +5,7 @@
 #include "gamedata/saves/save_buffer.h"
 #include "gamedata/variables/variables.h"
 #include "services/game_random.h"
+#include "services/resource_budgets.h"
 
 namespace {
 
@@ -79,12 +80,21 @@ bool Game_Variables::ReadSaveData(SaveBuffer& in, bool restoreSeed) {
   if (in.overrun()) return false;
   if (restoreSeed) GameRandom(RandomMode::Set, static_cast<uint32_t>(state));
 
+  // Mended: the places were made as the file claimed them, 24 bytes a place
+  // for each byte of the file (a 64 MB save asked for 1.5 GB). A save holds
+  // no more than the running game keeps: map entries below kMaxMapCount and
+  // the places of all maps within their budget; past them it is damaged
+  // (refused without the overrun flag, like a negative count).
   int32_t maps = 0;
   if (!ReadCount(in, &maps, 4)) return false;
+  if (maps > kMaxMapCount) return false;
   mapSelfVariables.resize(static_cast<size_t>(maps));
+  int64_t places = 0;
   for (auto& map : mapSelfVariables) {
     int32_t events = 0;
     if (!ReadCount(in, &events, 1)) return false;
+    places += events;
+    if (places > Budgets().mapSelfEvents) return false;
     map.resize(static_cast<size_t>(events));
     for (auto& event : map) {
       const uint8_t slots = in.ReadByte();

@@ -9,23 +9,35 @@
 #include "gamedata/saves/save_manager.h"
 #include "platform/files.h"
 #include "services/game_globals.h"
+#include "services/resource_budgets.h"
 #include "tests/support/data_fuzzing.h"
 #include "tests/support/database_writer.h"
 #include "tests/support/save_writer.h"
 
 namespace {
 std::string g_Folder;
+// The places for map self variables, lowered so that an input of a few KB
+// reaches them: a save claiming more is refused as damaged before any is
+// made (each byte of a file claimed a place of 24 bytes).
+constexpr int64_t kFuzzSelfPlaces = 4096;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   FuzzStartHeadless();
   Database db;
   gamefiles::AddSimpleType(db, {"Items", {1000, 2000}, {{1}, {2}}, {{"a"}, {"b"}}, {}, {}, {3, 0}, 0});
+  ResourceBudgets budgets;
+  budgets.mapSelfEvents = kFuzzSelfPlaces;
+  SetBudgetsForTesting(budgets);
   std::vector<std::vector<uint8_t>> seeds;
   for (bool utf8 : {true, false}) {
     for (int16_t version : {int16_t{143}, int16_t{110}}) {
       savefiles::VariablesPart v;
       v.sets = {{1, 2}};
+      // The last seed claims one place past the budget, over two maps.
+      if (!utf8 && version == 110)
+        v.maps = {std::vector<std::vector<int32_t>>(kFuzzSelfPlaces / 2), {},
+                  std::vector<std::vector<int32_t>>(kFuzzSelfPlaces / 2 + 1)};
       v.strings = {"文字"};
       gamefiles::ByteWriter w;
       w.utf8 = utf8;

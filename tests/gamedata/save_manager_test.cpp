@@ -349,7 +349,15 @@ TEST_F(SaveManagerTest, DamagedFilesAreMovedToBroken) {
     const char* label;
     savefiles::SaveFileSpec layout;
     bool cutBeforeEnd;
+    savefiles::VariablesPart variables = SampleVariables();
   };
+  // The places for map self variables, lowered: the sample save holds one.
+  constexpr int64_t kPlaces = 3;
+  ScopedBudgetsForTesting budgets([] {
+    ResourceBudgets lowered;
+    lowered.mapSelfEvents = kPlaces;
+    return lowered;
+  }());
   std::vector<Case> cases;
   savefiles::SaveFileSpec badStart;
   badStart.startMarker = 0x18;
@@ -363,8 +371,16 @@ TEST_F(SaveManagerTest, DamagedFilesAreMovedToBroken) {
   savefiles::SaveFileSpec badCheck;
   badCheck.breakCheckByte = true;
   cases.push_back({"check byte", badCheck, false});
+  // Self-variable places past their budget, over two maps: the file holds
+  // every byte it claims, the running game would never keep that many.
+  Case places{"map self-variable places past the budget", {}, false};
+  places.variables.maps = {{{1}, {2}}, {}, {{3}, {}}};
+  cases.push_back(places);
+  Case maps{"map entries past the running game's", {}, false};
+  maps.variables.maps.resize(static_cast<size_t>(kMaxMapCount) + 1);
+  cases.push_back(maps);
   for (const Case& c : cases) {
-    Put("Save/SaveData02.sav", MakeFile(SampleVariables(), SampleDatabaseTypes(), c.layout));
+    Put("Save/SaveData02.sav", MakeFile(c.variables, SampleDatabaseTypes(), c.layout));
     Put("Save/SaveData02.sav.broken", {1});
     ClearRecordedErrorReports();
     SaveManager manager;

@@ -5,6 +5,7 @@
 
 #include "gamedata/database/changeable_database.h"
 #include "gamedata/event_command.h"
+#include "services/resource_budgets.h"
 #include "tests/gamedata/save_fixture.h"
 
 namespace {
@@ -296,6 +297,51 @@ TEST_F(SaveVariablesTest, SetAndCommonCountLimits) {
   SaveBuffer in = ReaderOf(w.bytes);
   EXPECT_FALSE(store.ReadSaveData(in, false));
   EXPECT_FALSE(in.overrun());
+}
+
+// The places a save claims for map self variables are checked against what
+// the running game keeps before any is made: each byte of a file claimed a
+// place of 24 bytes (a 64 MB save asked for 1.5 GB). Past the places of all
+// maps or the map entries the part fails as damaged, without the overrun flag.
+TEST_F(SaveVariablesTest, ClaimedSelfVariablePlacesPastWhatTheGameKeepsFailBeforeTheyAreMade) {
+  constexpr int64_t kPlaces = 100;
+  ScopedBudgetsForTesting budgets([] {
+    ResourceBudgets lowered;
+    lowered.mapSelfEvents = kPlaces;
+    return lowered;
+  }());
+  struct Case {
+    const char* name;
+    std::vector<int32_t> events;  // claimed by each map, each event without slots
+    bool reads;
+  };
+  const Case cases[] = {
+      {"the budget in one map", {100}, true},
+      {"one past it in one map", {101}, false},
+      {"the budget over maps", {50, 0, 50}, true},
+      {"past it over maps", {40, 0, 40, 21}, false},
+      {"map entries the running game keeps", std::vector<int32_t>(static_cast<size_t>(kMaxMapCount), 0), true},
+      {"one map entry past them", std::vector<int32_t>(static_cast<size_t>(kMaxMapCount) + 1, 0), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gamefiles::ByteWriter w;
+    w.I32(1);
+    w.I32(static_cast<int32_t>(c.events.size()));
+    for (int32_t events : c.events) {
+      w.I32(events);
+      for (int32_t e = 0; e < events; ++e) w.U8(0);
+    }
+    for (int count = 0; count < 4; ++count) w.I32(0);  // sets, strings, the two common blocks
+    Game_Variables store;
+    SaveBuffer in = ReaderOf(w.bytes);
+    EXPECT_EQ(store.ReadSaveData(in, false), c.reads);
+    EXPECT_FALSE(in.overrun());
+    int64_t places = 0;
+    for (const auto& map : store.mapSelfVariables) places += static_cast<int64_t>(map.size());
+    EXPECT_LE(places, kPlaces);
+    EXPECT_LE(store.mapSelfVariables.size(), static_cast<size_t>(kMaxMapCount));
+  }
 }
 
 TEST(SavePartsTest, MoveRouteAndReplayPartsRoundTripThroughTheSaveBuffer) {
