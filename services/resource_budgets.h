@@ -87,6 +87,11 @@ struct ResourceBudgets {
   // inside them (their files' sizes): past it the least recently used are
   // given back, written first when a change is pending.
   int64_t saveSnapshotBytes = int64_t{256} << 20;
+  // Names of save files known to be missing without a snapshot held (a game
+  // reading a new save name every line otherwise grows them without end):
+  // past it they are forgotten and looked up again when named again. Names
+  // of at most ~4 KB (a long folder): ~40 MB; ~4 MB for usual folders.
+  int64_t saveNames = 10000;
   // Bytes of "Game_ErrorLog.txt" (a report every frame otherwise fills the
   // disk): past it one closing line says where it stopped, and later
   // reports are shown but not logged.

@@ -114,8 +114,35 @@ std::string OnDiskName(const std::string& fullPath) {
   return real.empty() ? fullPath : real;
 }
 
-// A character of a path as its key holds it: ASCII letters lower-cased.
-char KeyCharOf(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+// A character of a path as its key holds it: ASCII letters lower-cased, a
+// backslash as the separator it stands for.
+char KeyCharOf(char c) {
+  if (c == '\\') return '/';
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Calls take(c) with each character of a path's key: KeyCharOf of each, a
+// run of separators as one.
+template <typename Take>
+bool ForEachKeyChar(const std::string& path, Take take) {
+  char last = 0;
+  for (char c : path) {
+    c = KeyCharOf(c);
+    if (c == '/' && last == '/') continue;
+    last = c;
+    if (!take(c)) return false;
+  }
+  return true;
+}
+
+// The bytes a variable store's map self variables hold beyond what their
+// file holds: a container for each map and each event's place (24 bytes
+// where the file holds four a map and one a place).
+int64_t PlaceBytesOf(const Game_Variables& variables) {
+  int64_t containers = static_cast<int64_t>(variables.mapSelfVariables.size());
+  for (const auto& map : variables.mapSelfVariables) containers += static_cast<int64_t>(map.size());
+  return containers * static_cast<int64_t>(sizeof(std::vector<int32_t>));
+}
 
 // A report that must reach the player even while the error box is silent.
 void ShowFatalReport(const std::string& line1, const std::string& line2) {
@@ -140,8 +167,12 @@ void WriteSaveHeader(SaveBuffer& out) {
 }
 
 std::string SaveManager::KeyOf(const std::string& fullPath) {
-  std::string key = fullPath;
-  for (char& c : key) c = KeyCharOf(c);
+  std::string key;
+  key.reserve(fullPath.size());
+  ForEachKeyChar(fullPath, [&key](char c) {
+    key.push_back(c);
+    return true;
+  });
   return key;
 }
 
@@ -180,8 +211,8 @@ bool SaveManager::WriteSaveFile(SaveWriteMode mode, const std::string& path) {
   // Mended: a write whose snapshot had been given back made a fresh one and
   // replaced the player's save with a blank state.
   const auto held = snapshots.find(key);
-  if (held == snapshots.end() || !held->second || (mode == SaveWriteMode::FrameEnd && upToDate[key] != 1)) {
-    pendingWrites[path] = 0;
+  if (held == snapshots.end() || !held->second || (mode == SaveWriteMode::FrameEnd && !IsSet(upToDate, key))) {
+    pendingWrites.erase(path);
     return false;
   }
   SaveSnapshot& snapshot = *held->second;
@@ -213,10 +244,14 @@ bool SaveManager::WriteSaveFile(SaveWriteMode mode, const std::string& path) {
     // A count or length that would wrap in its field: the file would not read
     // back. The old save (if any) stays as it was.
     buffer.Release();
-    pendingWrites[path] = 0;
-    upToDate[key] = 0;
+    pendingWrites.erase(path);
+    upToDate.erase(key);
     ShowErrorBox(false, TranslateText("エラー：セーブデータが保存形式の上限を超えているため、保存しませんでした"),
                  buffer.refusal() + " / " + OnDiskName(path), ThirdLine(mode));
+    // A snapshot the refused save command made holds a copy of the live
+    // game and was never counted: it goes (a loop of refused saves under
+    // new names kept one each). The next read takes the file.
+    if (snapshotUse.count(key) == 0) snapshots.erase(key);
     return false;
   }
 
@@ -228,15 +263,16 @@ bool SaveManager::WriteSaveFile(SaveWriteMode mode, const std::string& path) {
     result = WriteWholeFileAtomically(path, buffer.data.data(), static_cast<size_t>(measured));
   }
   buffer.Release();
-  pendingWrites[path] = 0;
+  pendingWrites.erase(path);
   NoteSnapshotBytes(key, measured, false);
+  NoteSnapshotPlaces(key, snapshot);
   if (result == FileWriteResult::Ok) {
     upToDate[key] = 1;
-    missing[key] = 0;
+    missing.erase(key);
     return true;
   }
   // The snapshot no longer matches the disk: the next read takes the file.
-  upToDate[key] = 0;
+  upToDate.erase(key);
   if (result == FileWriteResult::NoSpace) {
     ShowErrorBox(false, TranslateText("セーブ処理エラー：ハードディスク容量が足りませんでした"),
                  TranslateText("不要なデータを削除して、ファイル容量を増やしてください"), ThirdLine(mode));
@@ -306,8 +342,8 @@ bool SaveManager::LoadSaveFile(int32_t slot, bool intoLiveGame, bool replayMode,
   std::string path, key;
   if (!BuildSavePath(slot, name, &path, &key)) return false;
   if (!intoLiveGame && !replayMode) {
-    if (upToDate[key] == 1) return true;
-    if (missing[key] == 1) return false;
+    if (IsSet(upToDate, key)) return true;
+    if (IsSet(missing, key)) return false;
   }
   currentFileName = path;
   SaveBuffer buffer;
@@ -315,7 +351,7 @@ bool SaveManager::LoadSaveFile(int32_t slot, bool intoLiveGame, bool replayMode,
   std::vector<uint8_t> bytes;
   const FileReadResult read = ReadWholeSaveFile(path, &bytes);
   if (read != FileReadResult::Ok) {
-    missing[key] = 1;
+    NoteMissing(key);
     // A file too large to read is there: say so (once; it then counts as
     // missing like a file that cannot be read).
     if (read == FileReadResult::TooLarge)
@@ -324,7 +360,7 @@ bool SaveManager::LoadSaveFile(int32_t slot, bool intoLiveGame, bool replayMode,
                    "", "");
     return false;
   }
-  missing[key] = 0;
+  missing.erase(key);
   NoteSnapshotBytes(key, static_cast<int64_t>(bytes.size()), false);
   SaveSnapshot& snapshot = SnapshotFor(key);
   snapshot.ResetParts();
@@ -347,6 +383,7 @@ bool SaveManager::LoadSaveFile(int32_t slot, bool intoLiveGame, bool replayMode,
   // A part that refuses what it read (a negative picture count) fails the
   // file here too: the live game must never meet a part its reader refuses.
   const bool partsRead = snapshot.ReadSaveData(buffer);
+  NoteSnapshotPlaces(key, snapshot);
   if (!partsRead || buffer.overrun() || buffer.position < size - kSaveTrailingSlack)
     return FailAfterHeader(path, key);
   const uint8_t end = buffer.ReadByte();
@@ -404,10 +441,8 @@ std::string SaveManager::PendingWriteOf(const std::string& key) const {
   // Compared in place: a frame may write values into many saves, and each
   // write asks this.
   const auto sameKey = [&key](const std::string& path) {
-    return path.size() == key.size() &&
-           std::equal(path.begin(), path.end(), key.begin(), [](char p, char k) {
-             return KeyCharOf(p) == k;
-           });
+    size_t at = 0;
+    return ForEachKeyChar(path, [&](char c) { return at < key.size() && key[at++] == c; }) && at == key.size();
   };
   for (const auto& pending : pendingWrites)
     if (pending.second == 1 && sameKey(pending.first)) return pending.first;
@@ -431,7 +466,7 @@ void SaveManager::NoteSnapshotBytes(const std::string& key, int64_t bytes, bool 
   use.lastUse = ++useClock_;
   givingBack_ = true;
   int64_t total = 0;
-  for (const auto& entry : snapshotUse) total += entry.second.bytes;
+  for (const auto& entry : snapshotUse) total += CountedBytes(entry.second);
   while (total > Budgets().saveSnapshotBytes) {
     auto oldest = snapshotUse.end();
     for (auto it = snapshotUse.begin(); it != snapshotUse.end(); ++it)
@@ -443,12 +478,39 @@ void SaveManager::NoteSnapshotBytes(const std::string& key, int64_t bytes, bool 
     // what it held, which the game reads next). Each write clears its entry.
     for (std::string pending = PendingWriteOf(given); !pending.empty(); pending = PendingWriteOf(given))
       WriteSaveFile(SaveWriteMode::FrameEnd, pending);
-    total -= snapshotUse[given].bytes;
+    total -= CountedBytes(snapshotUse[given]);
     snapshotUse.erase(given);
     snapshots.erase(given);
-    upToDate[given] = 0;
+    upToDate.erase(given);
   }
   givingBack_ = false;
+}
+
+bool SaveManager::IsSet(const std::map<std::string, uint8_t>& flags, const std::string& key) {
+  const auto found = flags.find(key);
+  return found != flags.end() && found->second == 1;
+}
+
+int64_t SaveManager::CountedBytes(const SnapshotUse& use) {
+  return std::max(use.bytes, kLeastSnapshotBytes) + use.placeBytes;
+}
+
+void SaveManager::NoteSnapshotPlaces(const std::string& key, const SaveSnapshot& snapshot) {
+  snapshotUse[key].placeBytes = PlaceBytesOf(snapshot.variables);
+  NoteSnapshotBytes(key, 0, true);
+}
+
+void SaveManager::NoteMissing(const std::string& key) {
+  missing[key] = 1;
+  // Mended: a game reading a new save name every line (slot 1 to 2^31, or
+  // names spelled anew) kept a flag for each for the whole run. The flags
+  // of names without a snapshot are only what a look at the disk tells:
+  // past their budget they are forgotten, and a name named again is looked
+  // up again. A file deleted through the file command while its snapshot is
+  // held keeps its flag with the snapshot.
+  if (static_cast<int64_t>(missing.size()) <= Budgets().saveNames + static_cast<int64_t>(snapshots.size())) return;
+  for (auto it = missing.begin(); it != missing.end();)
+    it = it->first != key && snapshots.count(it->first) == 0 ? missing.erase(it) : std::next(it);
 }
 
 void SaveManager::MoveFrom(SaveManager& other) {

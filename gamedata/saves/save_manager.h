@@ -27,31 +27,42 @@ enum class SaveWriteMode : int32_t {
 
 class SaveManager {
  public:
-  // Snapshot per file, keyed by the lower-cased full path.
+  // Snapshot per file, keyed by its full path's key (KeyOf).
   std::map<std::string, std::unique_ptr<SaveSnapshot>> snapshots;
-  // 1: the snapshot holds exactly what the file holds.
+  // 1: the snapshot holds exactly what the file holds. Kept only while set,
+  // and only for a held snapshot: given back, its name leaves.
   std::map<std::string, uint8_t> upToDate;
-  // 1: the file is known not to exist.
+  // 1: the file is known not to exist (or could not be read). Kept only
+  // while set; past Budgets().saveNames the names without a snapshot are
+  // forgotten and looked up on the disk again when next named.
   std::map<std::string, uint8_t> missing;
   // Key of the file being loaded.
   std::string currentFileName;
   // 1: the file (full path, letter case kept) is written at the end of the
   // frame. One entry per file, as the snapshots are keyed: a file the game
   // names in several spellings keeps the spelling its first change used.
+  // An entry leaves when its file is written (or its write refused), so
+  // the pending writes are bounded by the snapshots they belong to.
   std::map<std::string, int32_t> pendingWrites;
   // What each snapshot stands for (its file's bytes when last read or
   // written, and the texts written into it since) and when it was last
-  // used. All together stay within Budgets().saveSnapshotBytes: past it the
-  // least recently used snapshots are given back (written first when a
-  // change is pending) and read from their files again when next needed.
+  // used. All together stay within Budgets().saveSnapshotBytes, each
+  // counted at least kLeastSnapshotBytes (its name and records: files of no
+  // bytes do not make snapshots without end): past it the least recently
+  // used snapshots are given back (written first when a change is pending)
+  // and read from their files again when next needed.
   struct SnapshotUse {
     int64_t bytes = 0;
     uint64_t lastUse = 0;
     // The bytes counted for each text id written since the file was last
     // read or written: a text written again replaces its count.
     std::map<int32_t, int64_t> textBytes;
+    // The containers of its map self variables (a place the file holds in
+    // a byte takes 24), counted beside the bytes.
+    int64_t placeBytes = 0;
   };
   std::map<std::string, SnapshotUse> snapshotUse;
+  static constexpr int64_t kLeastSnapshotBytes = 1024;
 
   SaveManager() = default;
   SaveManager(const SaveManager&) = delete;
@@ -64,7 +75,9 @@ class SaveManager {
   // than 255 bytes, and a name that would leave its folder (absolute paths,
   // drives, "..": refused by ResolveUnderFolder).
   static bool BuildSavePath(int32_t slot, const std::string& name, std::string* fullPath, std::string* key);
-  // The key of a full path: ASCII letters lower-cased.
+  // The key of a full path: ASCII letters lower-cased, backslashes as
+  // slashes, a run of separators as one, so every spelling of one file's
+  // name has one key, one snapshot and one pending write.
   static std::string KeyOf(const std::string& fullPath);
   // The snapshot of a key (a fresh one is inserted when there is none).
   SaveSnapshot& SnapshotFor(const std::string& key);
@@ -108,8 +121,17 @@ class SaveManager {
   // Records the bytes the key's snapshot stands for (added to them with
   // grow) and gives back other snapshots until all fit the budget.
   void NoteSnapshotBytes(const std::string& key, int64_t bytes, bool grow);
+  // Records the containers of the key's map self variables (as read,
+  // captured or written to) and gives back other snapshots as above.
+  void NoteSnapshotPlaces(const std::string& key, const SaveSnapshot& snapshot);
   // Records that the key's snapshot now holds a text of `bytes` at id.
   void NoteSnapshotText(const std::string& key, int32_t id, int64_t bytes);
+  // Whether a flag map holds 1 for the key (never adds an entry).
+  static bool IsSet(const std::map<std::string, uint8_t>& flags, const std::string& key);
+  // What a snapshot counts against the budget.
+  static int64_t CountedBytes(const SnapshotUse& use);
+  // Flags the key's file as missing, within the budget of names.
+  void NoteMissing(const std::string& key);
   // The path of the key's pending write (any spelling), or empty.
   std::string PendingWriteOf(const std::string& key) const;
   uint64_t useClock_ = 0;

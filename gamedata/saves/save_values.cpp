@@ -1,7 +1,5 @@
 // Values read and changed inside save files without loading them into the
 // running game, and the deferred writing of changed files.
-#include <set>
-
 #include "catalogue/text_catalogue.h"
 #include "gamedata/saves/save_manager.h"
 #include "platform/files.h"
@@ -11,22 +9,9 @@ namespace {
 
 bool InThisEventRange(int32_t id) { return id >= 1100000 && id <= 1199999; }
 bool InThisCommonRange(int32_t id) { return id >= 1600000 && id <= 1699999; }
+bool InMapSelfRange(int32_t id) { return id >= 1000000 && id <= 1499999; }
 
 bool g_flushing = false;
-
-// One save file is spelled in several ways by the names games give it: the
-// letter case, backslashes, and doubled separators (a "<<MYGAMES>>/" name
-// keeps the "/" after the base folder's own). Compared in one form.
-std::string SameFileForm(const std::string& path) {
-  std::string form;
-  form.reserve(path.size());
-  for (char c : SaveManager::KeyOf(path)) {
-    if (c == '\\') c = '/';
-    if (c == '/' && !form.empty() && form.back() == '/') continue;
-    form.push_back(c);
-  }
-  return form;
-}
 
 }  // namespace
 
@@ -55,14 +40,14 @@ void SaveManager::SetValueInSave(int32_t slot, int32_t id, const std::string& na
                                  const std::string& text) {
   std::string path, key;
   if (!BuildSavePath(slot, name, &path, &key)) return;
-  const bool wasUpToDate = upToDate[key] == 1;
+  const bool wasUpToDate = IsSet(upToDate, key);
   LoadSaveFile(slot, false, false, name);
   // A file kept because this build cannot read it yet is not replaced by a
   // new game's state: the player's save outlives the change.
   if (lastLoadKeptUnreadable_) return;
   SaveSnapshot& snapshot = SnapshotFor(key);
   // A file that cannot be read takes a new game's state.
-  if (upToDate[key] != 1) snapshot.ResetParts();
+  if (!IsSet(upToDate, key)) snapshot.ResetParts();
   snapshot.LinkVariables();
   if (isText) {
     // The text counts with the snapshots until the file is written, once
@@ -72,13 +57,20 @@ void SaveManager::SetValueInSave(int32_t slot, int32_t id, const std::string& na
     snapshot.variables.SetString(id, &snapshot.changeableDatabase, text);
   } else {
     snapshot.variables.SetNumber(id, value, &snapshot.changeableDatabase);
+    // A use, and the snapshot's count where it has none yet (a file that is
+    // there but could not be read); a self variable may add places.
+    if (InMapSelfRange(id)) {
+      NoteSnapshotPlaces(key, snapshot);
+    } else {
+      NoteSnapshotBytes(key, 0, true);
+    }
   }
   // One pending write per file: a second spelling of the name joins the
   // first. Mended: it kept a write of its own, which outlived the snapshot
   // being given back and replaced the save with a blank state.
   const std::string pending = PendingWriteOf(key);
   pendingWrites[pending.empty() ? path : pending] = 1;
-  missing[key] = 0;
+  missing.erase(key);
   upToDate[key] = 1;
   // A file that does not exist yet is written whole at once, so it exists
   // from now on and is never an empty file; an existing file is left as it
@@ -99,25 +91,17 @@ void SaveManager::SetStringInSave(int32_t slot, int32_t id, const std::string& t
 bool SaveManager::ForgetSaveFile(const std::string& relativePath) { return ForgetSaveFileAt(g_ExeFolder + relativePath); }
 
 bool SaveManager::ForgetSaveFileAt(const std::string& fullPath) {
-  const std::string form = SameFileForm(fullPath);
-  std::set<std::string> keys{KeyOf(fullPath)};
-  for (const auto& entry : upToDate)
-    if (SameFileForm(entry.first) == form) keys.insert(entry.first);
-  for (const auto& entry : snapshots)
-    if (SameFileForm(entry.first) == form) keys.insert(entry.first);
-  bool known = false;
-  for (const std::string& key : keys) {
-    if (upToDate.count(key) != 0) {
-      known = true;
-      auto found = snapshots.find(key);
-      if (found != snapshots.end() && found->second) found->second->SystemRecord().values[kSnapshotHoldsFileVariable] = 0;
-    }
-    missing[key] = 1;
-    upToDate[key] = 0;
-  }
-  for (auto& entry : pendingWrites) {
-    if (SameFileForm(entry.first) == form) entry.second = 0;
-  }
+  // Every spelling of the file's name (letter case, backslashes, doubled
+  // separators: a "<<MYGAMES>>/" name keeps the "/" after the base folder's
+  // own) has its one key.
+  const std::string key = KeyOf(fullPath);
+  const bool known = upToDate.count(key) != 0 || snapshots.count(key) != 0;
+  auto found = snapshots.find(key);
+  if (found != snapshots.end() && found->second) found->second->SystemRecord().values[kSnapshotHoldsFileVariable] = 0;
+  upToDate.erase(key);
+  NoteMissing(key);
+  for (std::string pending = PendingWriteOf(key); !pending.empty(); pending = PendingWriteOf(key))
+    pendingWrites.erase(pending);
   return known;
 }
 

@@ -2,6 +2,7 @@
 // inside them: one snapshot per file a game names, all together within
 // their budget. The least recently used are given back, written first when
 // a change is pending, and read again from their files: nothing is lost.
+#include <algorithm>
 #include <filesystem>
 #include <utility>
 #include <vector>
@@ -146,6 +147,177 @@ TEST_F(SaveSnapshotBudgetTest, ASaveNamedInSeveralSpellingsKeepsItsValuesWhenGiv
     EXPECT_EQ(manager.GetNumberFromSave(0, 2000002, "save/big.sav"), 111);
     g_SaveManager.Clear();
     g_SaveManager.pendingWrites.clear();
+  }
+}
+
+// One file named with backslashes and with forward slashes, by slot and by
+// name: one snapshot and one pending write, so a value written through one
+// spelling is read through the other at once and both writes of a frame
+// reach the file. Mended: the spellings were two keys,
+// each with a snapshot read before the other's change reached the disk,
+// and the later write of the frame dropped the earlier one.
+TEST_F(SaveSnapshotBudgetTest, ASaveSpelledWithBackslashesIsOneFileWithItsSlashSpelling) {
+  struct Case {
+    const char* name;
+    int32_t slot;
+    const char* first;   // writes 111 into 2000002
+    const char* second;  // writes 222 into 2000003
+  };
+  const Case cases[] = {
+      {"slot 1, backslash then slash", 1, "Save\\SaveData", "Save/SaveData"},
+      {"slot 1, slash then backslash in another case", 1, "Save/SaveData", "SAVE\\savedata"},
+      {"by name, backslash then slash", 0, "Save\\SaveData01.sav", "Save/SaveData01.sav"},
+      {"by name, slash then backslash", 0, "save/SaveData01.sav", "Save\\savedata01.SAV"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteSlots(1);
+    SaveManager& manager = g_SaveManager;
+    manager.SetNumberInSave(c.slot, 2000002, 111, c.first);
+    manager.SetNumberInSave(c.slot, 2000003, 222, c.second);
+    for (const char* spelling : {c.first, c.second}) {
+      SCOPED_TRACE(spelling);
+      EXPECT_EQ(manager.GetNumberFromSave(c.slot, 2000002, spelling), 111);
+      EXPECT_EQ(manager.GetNumberFromSave(c.slot, 2000003, spelling), 222);
+    }
+    EXPECT_EQ(manager.snapshots.size(), 1u);
+    int64_t pending = 0;
+    for (const auto& entry : manager.pendingWrites) pending += entry.second == 1 ? 1 : 0;
+    EXPECT_EQ(pending, 1);
+    FlushPendingSaves();
+    EXPECT_EQ(RecordedErrorReports().size(), 0u);
+    SaveManager fresh;
+    EXPECT_EQ(fresh.GetNumberFromSave(1, 2000001, "Save/SaveData"), 1);
+    EXPECT_EQ(fresh.GetNumberFromSave(1, 2000002, "Save/SaveData"), 111);
+    EXPECT_EQ(fresh.GetNumberFromSave(1, 2000003, "Save/SaveData"), 222);
+    g_SaveManager.Clear();
+    g_SaveManager.pendingWrites.clear();
+  }
+}
+
+// The names a game reads or writes saves under, each a new one (slot 1 to
+// 2^31, or names spelled anew), present or not: what the save manager keeps
+// for them stays within the budget of names beside the snapshots it holds,
+// and every read still answers what the disk holds. Mended: each name kept
+// a flag (missing, up to date, a written pending write) for the whole run.
+TEST_F(SaveSnapshotBudgetTest, ManySaveNamesReadOrWrittenStayWithinTheirBudget) {
+  constexpr int64_t kNames = 16;
+  constexpr int32_t kReads = 100;
+  enum class Way { MissingSlots, MissingNames, PresentSlots, EmptyFiles, WrittenSlots };
+  struct Case {
+    const char* name;
+    Way way;
+  };
+  const Case cases[] = {
+      {"reads of missing slots", Way::MissingSlots},
+      {"reads of missing names spelled anew", Way::MissingNames},
+      {"reads of present files given back", Way::PresentSlots},
+      {"reads of files of no bytes", Way::EmptyFiles},
+      {"writes into new files in one frame, given back", Way::WrittenSlots},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetBudgets();
+    WriteSlots(9);
+    const int64_t one = FileBytes(1);
+    ResourceBudgets lowered;
+    lowered.saveNames = kNames;
+    lowered.saveSnapshotBytes = 3 * one + one / 2;
+    SetBudgetsForTesting(lowered);
+    // Snapshots of files of no bytes count the least a snapshot counts.
+    const size_t mostHeld =
+        c.way == Way::EmptyFiles ? static_cast<size_t>(lowered.saveSnapshotBytes / SaveManager::kLeastSnapshotBytes + 1) : 3u;
+    SaveManager& manager = g_SaveManager;
+    // The game's own save takes a change first, pending while the names pass.
+    manager.SetNumberInSave(1, 2000002, 111, "Save/SaveData");
+    for (int32_t k = 0; k < kReads; ++k) {
+      switch (c.way) {
+        case Way::MissingSlots:
+          EXPECT_EQ(manager.GetNumberFromSave(100 + k, 2000001, "Save/SaveData"), 0);
+          break;
+        case Way::MissingNames:
+          EXPECT_EQ(manager.GetNumberFromSave(0, 2000001, "Save/None" + std::to_string(k) + ".sav"), 0);
+          break;
+        case Way::PresentSlots:
+          EXPECT_EQ(manager.GetNumberFromSave(2 + k % 8, 2000001, "Save/SaveData"), 2 + k % 8);
+          break;
+        case Way::EmptyFiles:
+          ASSERT_TRUE(gamefiles::WriteFileBytes(folder_ + "/Save/SaveData" + std::to_string(1000 + k) + ".sav", {}));
+          EXPECT_EQ(manager.GetNumberFromSave(1000 + k, 2000001, "Save/SaveData"), 0);
+          break;
+        case Way::WrittenSlots:
+          manager.SetNumberInSave(100 + k, 2000001, k, "Save/SaveData");
+          break;
+      }
+      const size_t held = manager.snapshots.size();
+      if (static_cast<int64_t>(manager.missing.size()) > kNames + static_cast<int64_t>(held) ||
+          manager.upToDate.size() > held || manager.pendingWrites.size() > held || manager.snapshotUse.size() > held ||
+          held > mostHeld) {
+        ADD_FAILURE() << "name " << k << ": " << manager.missing.size() << " missing, " << manager.upToDate.size()
+                      << " up to date, " << manager.pendingWrites.size() << " pending, " << manager.snapshotUse.size()
+                      << " counted, " << held << " snapshots";
+        break;
+      }
+    }
+    FlushPendingSaves();
+    EXPECT_EQ(RecordedErrorReports().size(), 0u);
+    // Names forgotten are looked up again and answer as before.
+    EXPECT_EQ(manager.GetNumberFromSave(100, 2000001, "Save/SaveData"), 0);
+    EXPECT_EQ(manager.GetNumberFromSave(1, 2000001, "Save/SaveData"), 1);
+    EXPECT_EQ(manager.GetNumberFromSave(1, 2000002, "Save/SaveData"), 111);
+    SaveManager fresh;
+    EXPECT_EQ(fresh.GetNumberFromSave(1, 2000002, "Save/SaveData"), 111);
+    if (c.way == Way::WrittenSlots) EXPECT_EQ(fresh.GetNumberFromSave(100 + kReads - 1, 2000001, "Save/SaveData"), kReads - 1);
+    g_SaveManager.Clear();
+    g_SaveManager.pendingWrites.clear();
+  }
+}
+
+// A save's map self variables take a container for each place, where the
+// file holds a byte: the snapshots count those containers beside their
+// files' bytes, read from their files or saved by the save command. Mended:
+// only the files' bytes counted, so snapshots of a million places each
+// (24 MB from a file of 1 MB) held 24 times their budget.
+TEST_F(SaveSnapshotBudgetTest, SnapshotsCountThePlacesOfTheirSelfVariables) {
+  constexpr size_t kPlaces = 4000;
+  const auto heldWithPlaces = [](const SaveManager& manager) {
+    int64_t bytes = 0;
+    for (const auto& [key, use] : manager.snapshotUse) {
+      const Game_Variables& variables = manager.snapshots.at(key)->variables;
+      int64_t containers = static_cast<int64_t>(variables.mapSelfVariables.size());
+      for (const auto& map : variables.mapSelfVariables) containers += static_cast<int64_t>(map.size());
+      bytes += use.bytes + containers * static_cast<int64_t>(sizeof(std::vector<int32_t>));
+    }
+    return bytes;
+  };
+  for (const bool saved : {false, true}) {
+    SCOPED_TRACE(saved ? "saved by the save command" : "read from their files");
+    ResetBudgets();
+    g_Variables.mapSelfVariables = {{}, std::vector<std::vector<int32_t>>(kPlaces)};
+    WriteSlots(6);
+    // Two snapshots with their places (the files' bytes alone, all six).
+    const int64_t containers = static_cast<int64_t>((2 + kPlaces) * sizeof(std::vector<int32_t>));
+    const int64_t one = FileBytes(1);
+    LowerSnapshotBudget(2 * (one + containers) + one / 2);
+    SaveManager& manager = g_SaveManager;
+    for (int32_t slot = 1; slot <= 6; ++slot) {
+      SCOPED_TRACE(slot);
+      if (saved) {
+        g_Variables.variableSets[0][1] = slot;
+        ASSERT_TRUE(manager.SaveGame(slot, "Save/SaveData"));
+      } else {
+        EXPECT_EQ(manager.GetNumberFromSave(slot, 2000001, "Save/SaveData"), slot);
+      }
+      EXPECT_LE(heldWithPlaces(manager), Budgets().saveSnapshotBytes);
+      EXPECT_EQ(manager.snapshots.size(), std::min<size_t>(static_cast<size_t>(slot), 2u));
+    }
+    // What was given back is read again whole.
+    EXPECT_EQ(manager.GetNumberFromSave(2, 2000001, "Save/SaveData"), 2);
+    EXPECT_EQ(manager.snapshots.at(SaveManager::KeyOf(g_ExeFolder + "Save/SaveData02.sav"))
+                  ->variables.mapSelfVariables[1].size(),
+              kPlaces);
+    EXPECT_EQ(RecordedErrorReports().size(), 0u);
+    g_SaveManager.Clear();
   }
 }
 
