@@ -7,6 +7,7 @@
 
 #include "interpreter/command_dispatch.h"
 #include "mapworld/routes/move_command_codes.h"
+#include "services/resource_budgets.h"
 #include "tests/scenario/scenario_harness.h"
 #include "tests/support/image_writer.h"
 #include "tests/support/save_writer.h"
@@ -131,9 +132,11 @@ TEST_F(SaveScenario, AGameSavedMidToneWithAFilteredPictureComesBackAsItWas) {
   EXPECT_FALSE(Exists("Game_ErrorLog.txt")) << ErrorLog();
 }
 
-// A save of the basic game with the given map and player parts, the other
-// parts as a new game has them (the start event marked as run).
-std::string BasicGameSave(const savefiles::MapPart& map, const savefiles::PlayerPart& player) {
+// The layout of a save of the basic game with the given map and player
+// parts, the other parts as a new game has them (the start event marked as
+// run); with `variablesPart` the variable store's part is those bytes.
+savefiles::SaveFileSpec BasicGameSaveLayout(const savefiles::MapPart& map, const savefiles::PlayerPart& player,
+                                            const std::vector<uint8_t>* variablesPart = nullptr) {
   gamefiles::ByteWriter parts;
   parts.utf8 = true;
   savefiles::WriteMapPart(parts, map, 143);
@@ -143,9 +146,13 @@ std::string BasicGameSave(const savefiles::MapPart& map, const savefiles::Player
   for (int32_t none : {1, 2, 3, 4, 17, 18, 19, 61, 66}) system.values[static_cast<size_t>(none)] = -1;
   system.values[65] = 255;
   savefiles::WriteSystemStatePart(parts, system, 143);
-  savefiles::VariablesPart variables;
-  variables.sets = {{1}};  // the start event has run
-  savefiles::WriteVariablesPart(parts, variables, 143);
+  if (variablesPart) {
+    parts.bytes.insert(parts.bytes.end(), variablesPart->begin(), variablesPart->end());
+  } else {
+    savefiles::VariablesPart variables;
+    variables.sets = {{1}};  // the start event has run
+    savefiles::WriteVariablesPart(parts, variables, 143);
+  }
   savefiles::WritePlayerPart(parts, player, 143);
   savefiles::WritePicturePart(parts, {}, 143);
   DatabaseTypeValues changeable;  // the basic game's one changeable type: a number field, no rows
@@ -155,8 +162,13 @@ std::string BasicGameSave(const savefiles::MapPart& map, const savefiles::Player
   savefiles::WriteReplayPart(parts, 0, {});
   savefiles::SaveFileSpec file;
   file.title = "Scenario";
-  file.parts = parts.bytes;
-  const std::vector<uint8_t> bytes = savefiles::MakeSaveFile(file);
+  file.parts = std::move(parts.bytes);
+  return file;
+}
+
+// That save as the bytes of its file.
+std::string BasicGameSave(const savefiles::MapPart& map, const savefiles::PlayerPart& player) {
+  const std::vector<uint8_t> bytes = savefiles::MakeSaveFile(BasicGameSaveLayout(map, player));
   return std::string(bytes.begin(), bytes.end());
 }
 
@@ -272,6 +284,75 @@ TEST_F(SaveScenario, ASaveWrittenThroughTwoSpellingsKeepsItsValuesPastTheSnapsho
   const scenario::RunResult again = Run(60);
   ASSERT_EQ(again.exitCode, 0) << again;
   EXPECT_EQ(ReadFile("vars.txt"), "7 111");
+}
+
+// A game reads a value from 10,500 saves, one name each (slot 2 to 10,501):
+// none is there but slot 2, which claims one place for map self variables
+// more than the running game keeps (a file of 1 MB; each byte claimed 24).
+// The save manager keeps no more than its budget of names (10,000 of saves
+// that are not there beside those it holds), the claiming
+// save is set aside as damaged with its report, and the game's own save
+// keeps the value it held and the values written into it before the loop
+// and after.
+TEST_F(SaveScenario, AGameReadingThousandsOfSaveNamesStaysBoundedAndKeepsItsSave) {
+  constexpr int32_t kAddConstant = kSetConstant | (1 << 8);
+  constexpr int32_t kNames = 10500;
+  const int32_t claimedPlaces = static_cast<int32_t>(ResourceBudgets{}.mapSelfEvents + 1);
+  const std::vector<EventCommandLine> lines = {
+      Line(0, {Code::VariableOperation, kVar + 1, 7, 0, kSetConstant}),
+      Line(0, {Code::SaveLoad, 0, 1}),
+      Line(0, {Code::VariableOperation, kVar + 2, 111, 0, kSetConstant}),
+      Line(0, {Code::WriteSaveFileValue, kVar + 2, 1, kVar + 2}),
+      Line(0, {Code::VariableOperation, kVar + 5, 2, 0, kSetConstant}),
+      Line(0, {Code::LoopTimes, kNames}),
+      Line(1, {Code::ReadSaveFileValue, kVar + 3, kVar + 5, kVar + 1}),
+      Line(1, {Code::VariableOperation, kVar + 5, 1, 0, kAddConstant}),
+      Line(0, {Code::LoopEnd}),
+      Line(0, {Code::VariableOperation, kVar + 4, 222, 0, kSetConstant}),
+      Line(0, {Code::WriteSaveFileValue, kVar + 4, 1, kVar + 4}),
+      Line(0, {Code::Wait, 1}),
+      Line(0, {Code::ReadSaveFileValue, kVar + 1, 1, kVar + 1}),
+      Line(0, {Code::ReadSaveFileValue, kVar + 2, 1, kVar + 2}),
+      Line(0, {Code::ReadSaveFileValue, kVar + 4, 1, kVar + 4}),
+      Line(0, {Code::StringOperation, kStr + 3, 0, 0}, {"\\v[1] \\v[2] \\v[4] \\v[5]"}),
+      Line(0, {Code::StringOperation, kStr + 3, kStringWriteFile, 0}, {"vars.txt"}),
+  };
+  ASSERT_TRUE(WriteGame(scenario::BasicGameRunningOnce(lines)));
+  // The claiming save: one map of that many events without slots, a byte each.
+  gamefiles::ByteWriter variables;
+  variables.I32(1);  // the random state
+  variables.I32(1);
+  variables.I32(claimedPlaces);
+  variables.bytes.resize(variables.bytes.size() + static_cast<size_t>(claimedPlaces), 0);
+  for (int count = 0; count < 4; ++count) variables.I32(0);  // sets, strings, the two common blocks
+  std::filesystem::create_directories(folder_ + "Save");
+  ASSERT_TRUE(gamefiles::WriteFileBytes(
+      folder_ + "Save/SaveData02.sav",
+      savefiles::MakeSaveFile(BasicGameSaveLayout(BasicMapPart(), HeroAtFourThree(), &variables.bytes))));
+  // The player holds the decide key, which closes the damaged save's report.
+  WriteInput("0 key Z down\n");
+#ifndef RUNNER_TEST_ASAN
+  LimitAddressSpace(uint64_t{1} << 30);
+#endif
+  const scenario::RunResult run = Run(60);
+  EXPECT_EQ(run.signal, 0) << run;
+  ASSERT_EQ(run.exitCode, 0) << run;
+  EXPECT_EQ(ReadFile("vars.txt"), "7 111 222 " + std::to_string(2 + kNames));
+  EXPECT_TRUE(Exists("Save/SaveData02.sav.broken"));
+  EXPECT_FALSE(Exists("Save/SaveData02.sav"));
+  EXPECT_NE(ErrorLog().find("broken"), std::string::npos) << ErrorLog();
+  // The next start finds the same in the file.
+  std::filesystem::remove(folder_ + "vars.txt");
+  ASSERT_TRUE(WriteGame(scenario::BasicGameRunningOnce({
+      Line(0, {Code::ReadSaveFileValue, kVar + 1, 1, kVar + 1}),
+      Line(0, {Code::ReadSaveFileValue, kVar + 2, 1, kVar + 2}),
+      Line(0, {Code::ReadSaveFileValue, kVar + 4, 1, kVar + 4}),
+      Line(0, {Code::StringOperation, kStr + 3, 0, 0}, {"\\v[1] \\v[2] \\v[4]"}),
+      Line(0, {Code::StringOperation, kStr + 3, kStringWriteFile, 0}, {"vars.txt"}),
+  })));
+  const scenario::RunResult again = Run(60);
+  ASSERT_EQ(again.exitCode, 0) << again;
+  EXPECT_EQ(ReadFile("vars.txt"), "7 111 222");
 }
 
 }  // namespace
