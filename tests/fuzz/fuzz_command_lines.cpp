@@ -719,8 +719,8 @@ ResourceBudgets BudgetsOfTheStatedMachine() {
        {&b.fileBytes, &b.decodedMemberBytes, &b.databaseRows, &b.databaseBytes, &b.mapCells, &b.stringBytes,
         &b.stringTotalBytes, &b.decodedImagePixels, &b.decodedSoundBytes, &b.decodedSoundTotalBytes, &b.pictureRange, &b.pictures,
         &b.pictureQueue, &b.pictureQueueTotal, &b.pictureFilters, &b.pictureFiltersTotal, &b.maskStamps,
-        &b.maskImages, &b.glyphPixels, &b.saveSnapshotBytes, &b.errorLogBytes, &b.debugTextBytes, &b.soundEffects,
-        &b.watchedNumbers, &b.mapSelfEvents})
+        &b.maskImages, &b.glyphPixels, &b.saveSnapshotBytes, &b.saveNames, &b.errorLogBytes, &b.debugTextBytes,
+        &b.soundEffects, &b.watchedNumbers, &b.mapSelfEvents})
     *budget /= kStatedMachineShare;
   b.commonEvents /= kStatedMachineShare;
   b.databaseTypes /= kStatedMachineShare;
