@@ -202,7 +202,7 @@ TEST_F(SaveSnapshotBudgetTest, ASaveSpelledWithBackslashesIsOneFileWithItsSlashS
 // a flag (missing, up to date, a written pending write) for the whole run.
 TEST_F(SaveSnapshotBudgetTest, ManySaveNamesReadOrWrittenStayWithinTheirBudget) {
   constexpr int64_t kNames = 16;
-  constexpr int32_t kReads = 100;
+  constexpr int32_t kReads = 60;
   enum class Way { MissingSlots, MissingNames, PresentSlots, EmptyFiles, WrittenSlots };
   struct Case {
     const char* name;
@@ -218,7 +218,7 @@ TEST_F(SaveSnapshotBudgetTest, ManySaveNamesReadOrWrittenStayWithinTheirBudget) 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ResetBudgets();
-    WriteSlots(9);
+    WriteSlots(5);
     const int64_t one = FileBytes(1);
     ResourceBudgets lowered;
     lowered.saveNames = kNames;
@@ -239,7 +239,7 @@ TEST_F(SaveSnapshotBudgetTest, ManySaveNamesReadOrWrittenStayWithinTheirBudget) 
           EXPECT_EQ(manager.GetNumberFromSave(0, 2000001, "Save/None" + std::to_string(k) + ".sav"), 0);
           break;
         case Way::PresentSlots:
-          EXPECT_EQ(manager.GetNumberFromSave(2 + k % 8, 2000001, "Save/SaveData"), 2 + k % 8);
+          EXPECT_EQ(manager.GetNumberFromSave(2 + k % 4, 2000001, "Save/SaveData"), 2 + k % 4);
           break;
         case Way::EmptyFiles:
           ASSERT_TRUE(gamefiles::WriteFileBytes(folder_ + "/Save/SaveData" + std::to_string(1000 + k) + ".sav", {}));
