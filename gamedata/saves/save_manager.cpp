@@ -115,7 +115,10 @@ std::string OnDiskName(const std::string& fullPath) {
 }
 
 // A character of a path as its key holds it: ASCII letters lower-cased, a
-// backslash as the separator it stands for.
+// backslash as the separator it stands for. Mended: a name spelled with
+// backslashes was a key of its own for the same file, with a snapshot and a
+// pending write of its own: a value written through one spelling was not
+// read through the other, and the frame's later write dropped the other's.
 char KeyCharOf(char c) {
   if (c == '\\') return '/';
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;

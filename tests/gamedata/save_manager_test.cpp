@@ -702,6 +702,10 @@ TEST_F(SaveManagerTest, APartTheFormatCannotHoldRefusesTheSaveAndKeepsTheOldFile
   EXPECT_EQ(ReadFile("Save/SaveData02.sav"), before);
   EXPECT_FALSE(g_SaveManager.SaveGame(3, "Save/SaveData"));
   EXPECT_FALSE(Exists("Save/SaveData03.sav"));
+  // Refused saves under new names keep no copy of the live game each (a
+  // loop of them held one a name); the save that was read keeps its own.
+  for (int32_t slot = 4; slot <= 12; ++slot) EXPECT_FALSE(g_SaveManager.SaveGame(slot, "Save/SaveData"));
+  EXPECT_EQ(g_SaveManager.snapshots.size(), 1u);
   // The file's snapshot no longer claims to match the disk: a read loads
   // the file as it is.
   RegisterSavePart(SavePartId::Pictures, good);
