@@ -191,6 +191,74 @@ savefiles::PlayerPart HeroAtFourThree() {
   return player;
 }
 
+// A game reads a value from 10,500 saves, one name each (slot 2 to 10,501):
+// none is there but slot 2, which claims one place for map self variables
+// more than the running game keeps (a file of 1 MB; each byte claimed 24).
+// The save manager keeps no more than its budget of names (10,000 of saves
+// that are not there beside those it holds), the claiming save is set aside
+// as damaged with its report, and the game's own save keeps the value it
+// held and the values written into it before the loop and after.
+TEST_F(SaveScenario, AGameReadingThousandsOfSaveNamesStaysBoundedAndKeepsItsSave) {
+  constexpr int32_t kAddConstant = kSetConstant | (1 << 8);
+  constexpr int32_t kNames = 10500;
+  const int32_t claimedPlaces = static_cast<int32_t>(ResourceBudgets{}.mapSelfEvents + 1);
+  const std::vector<EventCommandLine> lines = {
+      Line(0, {Code::VariableOperation, kVar + 1, 7, 0, kSetConstant}),
+      Line(0, {Code::SaveLoad, 0, 1}),
+      Line(0, {Code::VariableOperation, kVar + 2, 111, 0, kSetConstant}),
+      Line(0, {Code::WriteSaveFileValue, kVar + 2, 1, kVar + 2}),
+      Line(0, {Code::VariableOperation, kVar + 5, 2, 0, kSetConstant}),
+      Line(0, {Code::LoopTimes, kNames}),
+      Line(1, {Code::ReadSaveFileValue, kVar + 3, kVar + 5, kVar + 1}),
+      Line(1, {Code::VariableOperation, kVar + 5, 1, 0, kAddConstant}),
+      Line(0, {Code::LoopEnd}),
+      Line(0, {Code::VariableOperation, kVar + 4, 222, 0, kSetConstant}),
+      Line(0, {Code::WriteSaveFileValue, kVar + 4, 1, kVar + 4}),
+      Line(0, {Code::Wait, 1}),
+      Line(0, {Code::ReadSaveFileValue, kVar + 1, 1, kVar + 1}),
+      Line(0, {Code::ReadSaveFileValue, kVar + 2, 1, kVar + 2}),
+      Line(0, {Code::ReadSaveFileValue, kVar + 4, 1, kVar + 4}),
+      Line(0, {Code::StringOperation, kStr + 3, 0, 0}, {"\\v[1] \\v[2] \\v[4] \\v[5]"}),
+      Line(0, {Code::StringOperation, kStr + 3, kStringWriteFile, 0}, {"vars.txt"}),
+  };
+  ASSERT_TRUE(WriteGame(scenario::BasicGameRunningOnce(lines)));
+  // The claiming save: one map of that many events without slots, a byte each.
+  gamefiles::ByteWriter variables;
+  variables.I32(1);  // the random state
+  variables.I32(1);
+  variables.I32(claimedPlaces);
+  variables.bytes.resize(variables.bytes.size() + static_cast<size_t>(claimedPlaces), 0);
+  for (int count = 0; count < 4; ++count) variables.I32(0);  // sets, strings, the two common blocks
+  std::filesystem::create_directories(folder_ + "Save");
+  ASSERT_TRUE(gamefiles::WriteFileBytes(
+      folder_ + "Save/SaveData02.sav",
+      savefiles::MakeSaveFile(BasicGameSaveLayout(BasicMapPart(), HeroAtFourThree(), &variables.bytes))));
+  // The player holds the decide key, which closes the damaged save's report.
+  WriteInput("0 key Z down\n");
+#ifndef RUNNER_TEST_ASAN
+  LimitAddressSpace(uint64_t{1} << 30);
+#endif
+  const scenario::RunResult run = Run(60);
+  EXPECT_EQ(run.signal, 0) << run;
+  ASSERT_EQ(run.exitCode, 0) << run;
+  EXPECT_EQ(ReadFile("vars.txt"), "7 111 222 " + std::to_string(2 + kNames));
+  EXPECT_TRUE(Exists("Save/SaveData02.sav.broken"));
+  EXPECT_FALSE(Exists("Save/SaveData02.sav"));
+  EXPECT_NE(ErrorLog().find("broken"), std::string::npos) << ErrorLog();
+  // The next start finds the same in the file.
+  std::filesystem::remove(folder_ + "vars.txt");
+  ASSERT_TRUE(WriteGame(scenario::BasicGameRunningOnce({
+      Line(0, {Code::ReadSaveFileValue, kVar + 1, 1, kVar + 1}),
+      Line(0, {Code::ReadSaveFileValue, kVar + 2, 1, kVar + 2}),
+      Line(0, {Code::ReadSaveFileValue, kVar + 4, 1, kVar + 4}),
+      Line(0, {Code::StringOperation, kStr + 3, 0, 0}, {"\\v[1] \\v[2] \\v[4]"}),
+      Line(0, {Code::StringOperation, kStr + 3, kStringWriteFile, 0}, {"vars.txt"}),
+  })));
+  const scenario::RunResult again = Run(60);
+  ASSERT_EQ(again.exitCode, 0) << again;
+  EXPECT_EQ(ReadFile("vars.txt"), "7 111 222");
+}
+
 // A save whose player part holds one follower instead of five, loaded at
 // the start: the game goes on from the loaded place. Mended: the follower
 // list took the stored count and the next frame's follower update wrote
@@ -284,75 +352,6 @@ TEST_F(SaveScenario, ASaveWrittenThroughTwoSpellingsKeepsItsValuesPastTheSnapsho
   const scenario::RunResult again = Run(60);
   ASSERT_EQ(again.exitCode, 0) << again;
   EXPECT_EQ(ReadFile("vars.txt"), "7 111");
-}
-
-// A game reads a value from 10,500 saves, one name each (slot 2 to 10,501):
-// none is there but slot 2, which claims one place for map self variables
-// more than the running game keeps (a file of 1 MB; each byte claimed 24).
-// The save manager keeps no more than its budget of names (10,000 of saves
-// that are not there beside those it holds), the claiming
-// save is set aside as damaged with its report, and the game's own save
-// keeps the value it held and the values written into it before the loop
-// and after.
-TEST_F(SaveScenario, AGameReadingThousandsOfSaveNamesStaysBoundedAndKeepsItsSave) {
-  constexpr int32_t kAddConstant = kSetConstant | (1 << 8);
-  constexpr int32_t kNames = 10500;
-  const int32_t claimedPlaces = static_cast<int32_t>(ResourceBudgets{}.mapSelfEvents + 1);
-  const std::vector<EventCommandLine> lines = {
-      Line(0, {Code::VariableOperation, kVar + 1, 7, 0, kSetConstant}),
-      Line(0, {Code::SaveLoad, 0, 1}),
-      Line(0, {Code::VariableOperation, kVar + 2, 111, 0, kSetConstant}),
-      Line(0, {Code::WriteSaveFileValue, kVar + 2, 1, kVar + 2}),
-      Line(0, {Code::VariableOperation, kVar + 5, 2, 0, kSetConstant}),
-      Line(0, {Code::LoopTimes, kNames}),
-      Line(1, {Code::ReadSaveFileValue, kVar + 3, kVar + 5, kVar + 1}),
-      Line(1, {Code::VariableOperation, kVar + 5, 1, 0, kAddConstant}),
-      Line(0, {Code::LoopEnd}),
-      Line(0, {Code::VariableOperation, kVar + 4, 222, 0, kSetConstant}),
-      Line(0, {Code::WriteSaveFileValue, kVar + 4, 1, kVar + 4}),
-      Line(0, {Code::Wait, 1}),
-      Line(0, {Code::ReadSaveFileValue, kVar + 1, 1, kVar + 1}),
-      Line(0, {Code::ReadSaveFileValue, kVar + 2, 1, kVar + 2}),
-      Line(0, {Code::ReadSaveFileValue, kVar + 4, 1, kVar + 4}),
-      Line(0, {Code::StringOperation, kStr + 3, 0, 0}, {"\\v[1] \\v[2] \\v[4] \\v[5]"}),
-      Line(0, {Code::StringOperation, kStr + 3, kStringWriteFile, 0}, {"vars.txt"}),
-  };
-  ASSERT_TRUE(WriteGame(scenario::BasicGameRunningOnce(lines)));
-  // The claiming save: one map of that many events without slots, a byte each.
-  gamefiles::ByteWriter variables;
-  variables.I32(1);  // the random state
-  variables.I32(1);
-  variables.I32(claimedPlaces);
-  variables.bytes.resize(variables.bytes.size() + static_cast<size_t>(claimedPlaces), 0);
-  for (int count = 0; count < 4; ++count) variables.I32(0);  // sets, strings, the two common blocks
-  std::filesystem::create_directories(folder_ + "Save");
-  ASSERT_TRUE(gamefiles::WriteFileBytes(
-      folder_ + "Save/SaveData02.sav",
-      savefiles::MakeSaveFile(BasicGameSaveLayout(BasicMapPart(), HeroAtFourThree(), &variables.bytes))));
-  // The player holds the decide key, which closes the damaged save's report.
-  WriteInput("0 key Z down\n");
-#ifndef RUNNER_TEST_ASAN
-  LimitAddressSpace(uint64_t{1} << 30);
-#endif
-  const scenario::RunResult run = Run(60);
-  EXPECT_EQ(run.signal, 0) << run;
-  ASSERT_EQ(run.exitCode, 0) << run;
-  EXPECT_EQ(ReadFile("vars.txt"), "7 111 222 " + std::to_string(2 + kNames));
-  EXPECT_TRUE(Exists("Save/SaveData02.sav.broken"));
-  EXPECT_FALSE(Exists("Save/SaveData02.sav"));
-  EXPECT_NE(ErrorLog().find("broken"), std::string::npos) << ErrorLog();
-  // The next start finds the same in the file.
-  std::filesystem::remove(folder_ + "vars.txt");
-  ASSERT_TRUE(WriteGame(scenario::BasicGameRunningOnce({
-      Line(0, {Code::ReadSaveFileValue, kVar + 1, 1, kVar + 1}),
-      Line(0, {Code::ReadSaveFileValue, kVar + 2, 1, kVar + 2}),
-      Line(0, {Code::ReadSaveFileValue, kVar + 4, 1, kVar + 4}),
-      Line(0, {Code::StringOperation, kStr + 3, 0, 0}, {"\\v[1] \\v[2] \\v[4]"}),
-      Line(0, {Code::StringOperation, kStr + 3, kStringWriteFile, 0}, {"vars.txt"}),
-  })));
-  const scenario::RunResult again = Run(60);
-  ASSERT_EQ(again.exitCode, 0) << again;
-  EXPECT_EQ(ReadFile("vars.txt"), "7 111 222");
 }
 
 }  // namespace
