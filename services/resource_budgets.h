@@ -72,6 +72,12 @@ struct ResourceBudgets {
   // filters otherwise grew without end): about 56 bytes each.
   int64_t pictureFilters = 1000;
   int64_t pictureFiltersTotal = 100000;
+  // Pictures holding extras at once (effects, four corners, filters, movie
+  // settings, cuts, the mask setting, delayed operations: PictureExtras,
+  // about 620 bytes each with its allocation), counted over every record
+  // alive: one range effect otherwise gave a million pictures extras, about
+  // 1.0 GB. 100,000 hold about 62 MB.
+  int64_t pictureExtras = 100000;
   // Stamps the mask screen records since its last fill (replayed after a
   // graphics reload; a loop of stamps otherwise grew without end), and the
   // mask images it keeps by name, loaded or failed. The decoded masks count

@@ -118,6 +118,7 @@ bool QueuePictureOperation(Game_Picture& p, std::vector<int32_t> ints, std::stri
   std::string watch;
   const bool watched = g_TestPlay && g_DebugWindowOpen >= 1;
   if (watched) watch = p.FormatWatchLine(kind);
+  if (!MayMakePictureExtras(p)) return false;
   if (!MayQueue(p, 1, true)) return false;
   if (!MayHoldStringBytes(0, text.size() + watch.size())) return false;
   p.extras->queuedOps.push_back(std::move(ints));
@@ -138,9 +139,31 @@ bool MayAddPictureRecords(int64_t added) {
   return false;
 }
 
+namespace {
+
+// Whether `more` pictures may be given extras (the counter of all records
+// alive, no walk); reported against the picture asked for.
+bool MayMakeExtras(const Game_Picture& p, int64_t more) {
+  const int64_t held = LivePictureExtras();
+  if (held + more <= Budgets().pictureExtras) return true;
+  ShowErrorBox(true,
+               FormatCatalogText(
+                   TranslateText("[ピクチャ] 効果などを持つピクチャの数が上限を超えたため、ピクチャ %d への操作を実行しませんでした"),
+                   p.number),
+               FormatCatalogText(TranslateText("効果などを持つピクチャ %lld 枚"), static_cast<long long>(held)),
+               DescribeErrorLocation());
+  return false;
+}
+
+}  // namespace
+
+bool MayMakePictureExtras(const Game_Picture& picture) { return picture.extras.Held() || MayMakeExtras(picture, 1); }
+
 bool MayCopyPicture(const Game_Picture& source, int64_t copies, int64_t added) {
   if (copies <= 0) return true;
   if (!MayAddPictureRecords(added)) return false;
+  // Each copy of a source with extras holds its own.
+  if (source.extras.Held() && !MayMakeExtras(source, copies)) return false;
   if (!MayQueue(source, static_cast<int64_t>(source.extras->queuedOps.size()) * copies, false)) return false;
   const int64_t filters = static_cast<int64_t>(source.extras->filters.size());
   if (filters > 0 && !MayKeepFilters(source, filters * copies, false)) return false;

@@ -41,6 +41,11 @@ bool MayAddPictureRecords(int64_t added);
 // all pictures' records within their budgets (reported when not).
 bool MayAddPictureFilter(const Game_Picture& picture);
 
+// Whether the picture may hold extras: it holds them already, or the
+// pictures holding them are below their budget (reported when not). Asked
+// before a command that would make them.
+bool MayMakePictureExtras(const Game_Picture& picture);
+
 // Whether `copies` copies of the picture may be made, `added` of them new
 // records: the records, the queued operations, the filter records and the
 // strings they carry (reported when not).

@@ -94,6 +94,11 @@ bool Game_Picture::ApplyEffect(int32_t type, int32_t p1, int32_t p2, int32_t p3,
   // by the frame ratio, a filter's fifth value (the levels' output maximum)
   // included.
   const int32_t f = frames >= 2 ? frames / std::max(g_FrameRatio, 1) : frames;
+  // A picture without extras gets them only within their budget (a range
+  // effect gave a million pictures theirs); a reset, a clear of the filters
+  // and a draw order leave them at rest.
+  if (type != E::ResetEffects && type != E::ClearFilters && type != E::DrawOrder && !MayMakePictureExtras(*this))
+    return false;
   // Made for the effect; given back at the end when it leaves them at rest.
   PictureExtras& fx = *extras;
   switch (type) {
@@ -322,14 +327,15 @@ void ApplyPictureRangeEffect(int32_t first, int32_t last, int32_t code, int32_t 
   for (size_t i = static_cast<size_t>(start); i < list.size() && list[i].number <= last; ++i) {
     Game_Picture& p = list[i];
     if (p.number < first) continue;
-    if (code == kPictureEffectMaskOn)
+    if (code == kPictureEffectMaskOn) {
+      if (!MayMakePictureExtras(p)) break;
       p.extras->maskUse = 1;
-    else if (code == kPictureEffectMaskOff) {
+    } else if (code == kPictureEffectMaskOff) {
       if (p.extras.Held()) p.extras->maskUse = 0;
       p.ReleaseUnusedExtras();
     }
-    // A filter the budget refuses ends the range, as a refused show does:
-    // one report, not one a picture.
+    // A filter or extras the budget refuses end the range, as a refused
+    // show does: one report, not one a picture.
     else if (!p.ApplyEffect(code, p1, p2, p3, frames))
       break;
     // A filter copies and filters a whole image: a range of a million

@@ -159,6 +159,8 @@ void Game_Picture::MoveTransformed(const std::array<int32_t, 8>& c, int32_t newP
     return;
   }
   const bool converted = !isTransformed;
+  // The four corners are held in the extras.
+  if (converted && !MayMakePictureExtras(*this)) return;
   if (converted) {
     // The rectangle the picture occupies now.
     const double wT = cellWidth * zoomX / 100, hT = cellHeight * zoomY / 100;

@@ -271,8 +271,8 @@ struct Game_Picture {
   bool LoadSource(int32_t divisionsX, int32_t divisionsY, const std::string& name);
   // Effects and filters (picture_effects.cpp): starts one effect (a
   // PictureEffect code; frame counts of 2 or more are divided by the frame
-  // ratio). False only when a budget refused a filter (reported): the
-  // picture keeps the filters it had.
+  // ratio). False only when a budget refused a filter or the extras the
+  // effect needs (reported): the picture keeps what it had.
   bool ApplyEffect(int32_t type, int32_t p1, int32_t p2, int32_t p3, int32_t frames);
   // Applies one filter record [kind, p1, p2, p3, p4] to the picture's own
   // copy of its image, making the copy first. A copy past the decoded-pixel

@@ -343,8 +343,15 @@ bool ReadPictureListSaveData(Game_PictureList& list, SaveBuffer& in, bool reload
   // A fresh list: no picture of the game that ran before survives a load.
   std::vector<Game_Picture> pictures(static_cast<size_t>(count));
   bool read = true;
+  // The commands give no more pictures extras: more is a damaged save.
+  int64_t withExtras = 0;
   for (Game_Picture& p : pictures) {
     if (!ReadPictureSaveData(p, in, reload)) {
+      read = false;
+      break;
+    }
+    withExtras += p.extras.Held() ? 1 : 0;
+    if (withExtras > Budgets().pictureExtras) {
       read = false;
       break;
     }

@@ -19,6 +19,7 @@
 #include "services/debug_text.h"
 #include "services/error_report.h"
 #include "services/game_globals.h"
+#include "services/path_utils.h"
 
 namespace {
 
@@ -245,6 +246,8 @@ bool Game_Picture::Show(int32_t dx, int32_t dy, int32_t px, int32_t py, int32_t 
                                  std::move(sourceName), PictureWatchKind::New);
   }
   if (!MayShowPictureStrings(*this, ShownNameBytes(*this, sourceName))) return false;
+  // A cut and a movie's settings are held in the extras.
+  if ((HasPictureCutPrefix(sourceName) || IsMovieFileName(sourceName)) && !MayMakePictureExtras(*this)) return false;
   erased = 0;
   notShown = 0;
   erasePending = 0;
@@ -408,6 +411,8 @@ bool Game_Picture::ShowTransformed(int32_t dx, int32_t dy, const std::array<int3
     return QueuePictureOperation(*this, std::move(ints), std::move(sourceName), PictureWatchKind::New);
   }
   if (!MayShowPictureStrings(*this, ShownNameBytes(*this, sourceName))) return false;
+  // The four corners are held in the extras.
+  if (!MayMakePictureExtras(*this)) return false;
   erased = notShown = erasePending = isText = isWindow = 0;
   shape = -1;
   screenshotKind = -1;

@@ -718,7 +718,7 @@ ResourceBudgets BudgetsOfTheStatedMachine() {
   for (int64_t* budget :
        {&b.fileBytes, &b.decodedMemberBytes, &b.databaseRows, &b.databaseBytes, &b.mapCells, &b.stringBytes,
         &b.stringTotalBytes, &b.decodedImagePixels, &b.decodedSoundBytes, &b.decodedSoundTotalBytes, &b.pictureRange, &b.pictures,
-        &b.pictureQueue, &b.pictureQueueTotal, &b.pictureFilters, &b.pictureFiltersTotal, &b.maskStamps,
+        &b.pictureQueue, &b.pictureQueueTotal, &b.pictureFilters, &b.pictureFiltersTotal, &b.pictureExtras, &b.maskStamps,
         &b.maskImages, &b.glyphPixels, &b.saveSnapshotBytes, &b.saveNames, &b.errorLogBytes, &b.debugTextBytes,
         &b.soundEffects, &b.watchedNumbers, &b.mapSelfEvents})
     *budget /= kStatedMachineShare;

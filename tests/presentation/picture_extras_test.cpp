@@ -1,15 +1,21 @@
 // The rarely used part of a picture record (PictureExtras): plain shows,
 // moves, draws, property reads and saves leave it unmade; an effect, a
 // four-corner show, a mask setting or a delayed operation makes it; copies
-// carry it; an erase, a reset or a queue run dry gives it back.
+// carry it; an erase, a reset or a queue run dry gives it back. Pictures
+// holding it at once keep within their budget.
+#include <array>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "catalogue/text_catalogue.h"
 #include "gamedata/saves/save_buffer.h"
 #include "presentation/pictures/picture_effects.h"
 #include "presentation/pictures/picture_properties.h"
 #include "presentation/pictures/picture_save.h"
+#include "services/resource_budgets.h"
+#include "tests/support/movie_writer.h"
 #include "tests/presentation/pictures_fixture.h"
 
 namespace picturetest {
@@ -154,6 +160,141 @@ TEST_F(PictureExtrasTest, CopiesToARangeCarryTheExtrasAndPlainCopiesMakeNone) {
     EXPECT_EQ(loaded.pictures[i].extras.Held(), loaded.pictures[i].number <= kCopies + 1) << i;
   }
   EXPECT_EQ(std::as_const(loaded.pictures[0]).extras->shiftY, 2);
+}
+
+
+constexpr char kExtrasFull[] =
+    "[ピクチャ] 効果などを持つピクチャの数が上限を超えたため、ピクチャ %d への操作を実行しませんでした";
+// Pictures the lowered budget lets hold extras, of the pictures shown.
+constexpr int64_t kExtrasBudget = 3;
+constexpr int32_t kShown = 10;
+// Frames after which the rows' delayed operations (5 frames) have run.
+constexpr int kSettleFrames = 6;
+constexpr std::array<int32_t, 8> kCorners = {0, 0, 20, 0, 0, 20, 20, 20};
+
+class PictureExtrasBudgetTest : public PictureExtrasTest {
+ protected:
+  void PutMovie(const std::string& name) {
+    moviefiles::MovieSpec recipe;
+    recipe.framesPerSecond = 10;
+    recipe.frameColors = {0xE02020};
+    const std::vector<uint8_t> bytes = moviefiles::SolidColorMovie(recipe);
+    ASSERT_FALSE(bytes.empty());
+    std::filesystem::create_directories(std::filesystem::path(folder_ + "/Data/" + name).parent_path());
+    Put("Data/" + name, bytes);
+  }
+  static void ShowRange(const std::string& source, int32_t delay = 0) {
+    ShowPictureRange(1, kShown, source, 1, 1, 0, 0, 1, 255, 0, 0, 100, 100, 0, 0, kPictureNeutralTint, delay, false,
+                     false);
+  }
+  // A movie file of its own for each picture: pictures showing one file
+  // share its loaded movie and its settings.
+  static std::string MovieName(int32_t n) { return "Movie/clip" + std::to_string(n) + ".avi"; }
+  static size_t ExtrasReports() {
+    const std::string text = TranslateText(kExtrasFull);
+    const std::string head = text.substr(0, text.find('%'));
+    size_t n = 0;
+    for (const ErrorReport& r : RecordedErrorReports()) n += r.line1.starts_with(head) ? 1 : 0;
+    return n;
+  }
+};
+
+// Each way a command gives a picture extras, driven past the budget: the
+// pictures within it get them, the command is refused for the next one with
+// a report (a range stops there, with one), and once a picture gives its
+// extras back the next one may have them.
+TEST_F(PictureExtrasBudgetTest, EachWayOfMakingExtrasPastTheBudgetIsRefusedAndTheGameGoesOn) {
+  PutSheet("a.png", 1, 1, 8, 8, {kRed});
+  for (int32_t n = 1; n <= kShown; ++n) PutMovie(MovieName(n));
+  struct Row {
+    const char* way;
+    std::function<void()> drive;
+    int64_t held;     // pictures holding extras afterwards
+    size_t reports;
+  };
+  const Row rows[] = {
+      {"a flash over a range", [] { ApplyPictureRangeEffect(1, kShown, PictureEffect::FlashFade, 200, 0, 0, 30); },
+       kExtrasBudget, 1},
+      {"a hue filter over a range", [] { ApplyPictureRangeEffect(1, kShown, PictureEffect::FilterHue, 30, 0, 0, 0); },
+       kExtrasBudget, 1},
+      {"the mask setting over a range", [] { ApplyPictureRangeEffect(1, kShown, kPictureEffectMaskOn, 0, 0, 0, 0); },
+       kExtrasBudget, 1},
+      {"a four-corner show over a range",
+       [] {
+         ShowTransformedPictureRange(1, kShown, "a.png", 1, 1, kCorners, 1, 255, 0, 0, 100, 100, 0, 0,
+                                     kPictureNeutralTint, 0, false);
+       },
+       kExtrasBudget, 1},
+      {"a cut show over a range", [] { ShowRange("<CUT/X0-4/Y0-4>a.png"); }, kExtrasBudget, 1},
+      {"a movie shown on each picture",
+       [] {
+         for (int32_t n = 1; n <= kShown; ++n) Show(n, MovieName(n));
+       },
+       kExtrasBudget, kShown - kExtrasBudget},
+      {"a delayed show over a range", [] { ShowRange("a.png", 5); }, kExtrasBudget, 1},
+      {"a delayed move on each picture",
+       [] {
+         for (int32_t n = 1; n <= kShown; ++n)
+           Picture(n)->Move(40, 40, 1, 255, 0, 0, 100, 100, 0, kPictureNeutralTint, 5, false);
+       },
+       kExtrasBudget, kShown - kExtrasBudget},
+      {"a four-corner move on each picture",
+       [] {
+         for (int32_t n = 1; n <= kShown; ++n)
+           Picture(n)->MoveTransformed(kCorners, 1, 255, 0, 0, 100, 100, 0, kPictureNeutralTint, 0, false);
+       },
+       kExtrasBudget, kShown - kExtrasBudget},
+      {"copies of a picture with extras over a range",
+       [] {
+         Picture(1)->ApplyEffect(PictureEffect::Shake, 4, 4, 3, 2);
+         CopyPictureToRange(2, kShown, 1, false);
+       },
+       1, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.way);
+    ResetPictures();
+    ShowRange("a.png");
+    ASSERT_EQ(g_PictureList.pictures.size(), static_cast<size_t>(kShown));
+    const int64_t before = LivePictureExtras();
+    ResourceBudgets lowered;
+    lowered.pictureExtras = before + kExtrasBudget;
+    ScopedBudgetsForTesting budgets(lowered);
+    const size_t reportsBefore = ExtrasReports();
+    row.drive();
+    EXPECT_EQ(ExtrasReports() - reportsBefore, row.reports);
+    EXPECT_EQ(LivePictureExtras(), before + row.held);
+    EXPECT_EQ(Held(), row.held);
+    EXPECT_FALSE(Picture(kShown)->extras.Held());
+    // The game goes on: once the delayed operations have run, an erase
+    // gives picture 1's extras back, and the last picture may have them.
+    for (int i = 0; i < kSettleFrames; ++i) Step();
+    Picture(1)->Erase(0, 0, kPictureNeutralTint);
+    Step();
+    ASSERT_EQ(Picture(1), nullptr);
+    EXPECT_TRUE(Picture(kShown)->ApplyEffect(PictureEffect::FlashFade, 200, 0, 0, 30));
+    EXPECT_TRUE(Picture(kShown)->extras.Held());
+    EXPECT_EQ(ExtrasReports() - reportsBefore, row.reports);
+  }
+}
+
+// A save whose pictures hold more extras than the commands give is damaged.
+TEST_F(PictureExtrasBudgetTest, ASaveWithMorePicturesHoldingExtrasThanTheBudgetIsRefused) {
+  PutSheet("a.png", 1, 1, 8, 8, {kRed});
+  ShowRange("a.png");
+  // A shift is saved (a flash is not).
+  ApplyPictureRangeEffect(1, kExtrasBudget + 1, PictureEffect::Shift, 6, 2, 0, 40);
+  ASSERT_EQ(Held(), kExtrasBudget + 1);
+  const std::vector<uint8_t> bytes = Written(g_PictureList);
+  ResourceBudgets lowered;
+  lowered.pictureExtras = kExtrasBudget + 1;
+  ScopedBudgetsForTesting budgets(lowered);
+  Game_PictureList fits;
+  EXPECT_TRUE(ReadBack(bytes, &fits));
+  lowered.pictureExtras = kExtrasBudget;
+  SetBudgetsForTesting(lowered);
+  Game_PictureList tooMany;
+  EXPECT_FALSE(ReadBack(bytes, &tooMany));
 }
 
 }  // namespace
