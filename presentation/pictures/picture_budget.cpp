@@ -159,6 +159,8 @@ bool MayMakeExtras(const Game_Picture& p, int64_t more) {
 
 bool MayMakePictureExtras(const Game_Picture& picture) { return picture.extras.Held() || MayMakeExtras(picture, 1); }
 
+bool PictureExtrasFull() { return LivePictureExtras() + 1 > Budgets().pictureExtras; }
+
 bool MayCopyPicture(const Game_Picture& source, int64_t copies, int64_t added) {
   if (copies <= 0) return true;
   if (!MayAddPictureRecords(added)) return false;

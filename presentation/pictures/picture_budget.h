@@ -45,6 +45,9 @@ bool MayAddPictureFilter(const Game_Picture& picture);
 // pictures holding them are below their budget (reported when not). Asked
 // before a command that would make them.
 bool MayMakePictureExtras(const Game_Picture& picture);
+// Whether one more picture holding extras is past their budget (a counter
+// compare): a show asks it before it looks at its name for a cut or movie.
+bool PictureExtrasFull();
 
 // Whether `copies` copies of the picture may be made, `added` of them new
 // records: the records, the queued operations, the filter records and the

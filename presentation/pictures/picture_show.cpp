@@ -246,8 +246,11 @@ bool Game_Picture::Show(int32_t dx, int32_t dy, int32_t px, int32_t py, int32_t 
                                  std::move(sourceName), PictureWatchKind::New);
   }
   if (!MayShowPictureStrings(*this, ShownNameBytes(*this, sourceName))) return false;
-  // A cut and a movie's settings are held in the extras.
-  if ((HasPictureCutPrefix(sourceName) || IsMovieFileName(sourceName)) && !MayMakePictureExtras(*this)) return false;
+  // A cut and a movie's settings are held in the extras (the names are
+  // looked at only when the budget is reached: plain shows stay as fast).
+  if (!extras.Held() && PictureExtrasFull() && (HasPictureCutPrefix(sourceName) || IsMovieFileName(sourceName)) &&
+      !MayMakePictureExtras(*this))
+    return false;
   erased = 0;
   notShown = 0;
   erasePending = 0;
