@@ -110,6 +110,12 @@ TEST_F(PictureShowTest, CutPrefixCutsEachCellAndIsClamped) {
   EXPECT_EQ(Picture(2)->extras->cutX, 60);
   EXPECT_EQ(Picture(2)->extras->cutWidth, 4);
   EXPECT_EQ(Picture(2)->cellWidth, 4);
+  // A cut starting past the cell starts at its last column and row.
+  Show(4, "<CUT/X100-120/Y70-90>a.png");
+  EXPECT_EQ(Picture(4)->extras->cutX, 63);
+  EXPECT_EQ(Picture(4)->extras->cutY, 63);
+  EXPECT_EQ(Picture(4)->cellWidth, 1);
+  EXPECT_EQ(Picture(4)->cellHeight, 1);
   // Numbers near the int32 limits neither wrap nor reach outside the cell.
   Show(3, "<CUT/X-2147483648-2147483647/Y0-32>a.png");
   EXPECT_GE(Picture(3)->extras->cutWidth, 1);
