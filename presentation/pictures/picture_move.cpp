@@ -107,6 +107,17 @@ double AnchorOffsetY(int32_t anchor, double h) {
 
 }  // namespace
 
+void PictureExtras::PlaceCorners(int32_t px, int32_t py, bool relative) {
+  if (relative) {
+    for (size_t i = 0; i < 4; ++i) cornerX[i] = cornerXFrom[i] + px, cornerY[i] = cornerYFrom[i] + py;
+    return;
+  }
+  double sumX = 0, sumY = 0;
+  for (size_t i = 0; i < 4; ++i) sumX += cornerXFrom[i], sumY += cornerYFrom[i];
+  const double cx = std::trunc(sumX / 4), cy = std::trunc(sumY / 4);
+  for (size_t i = 0; i < 4; ++i) cornerX[i] = cornerXFrom[i] + (px - cx), cornerY[i] = cornerYFrom[i] + (py - cy);
+}
+
 void Game_Picture::Move(int32_t px, int32_t py, int32_t newPattern, int32_t newOpacity, int32_t blend, int32_t frames,
                         int32_t newZoomX, int32_t newZoomY, int32_t newAngle, int32_t tint, int32_t delay,
                         bool relative) {
@@ -121,16 +132,7 @@ void Game_Picture::Move(int32_t px, int32_t py, int32_t newPattern, int32_t newO
     x = px + (relative ? xFrom : 0);
     y = py + (relative ? yFrom : 0);
   } else {
-    PictureExtras& c = *extras;
-    if (relative) {
-      for (size_t i = 0; i < 4; ++i) c.cornerX[i] = c.cornerXFrom[i] + px, c.cornerY[i] = c.cornerYFrom[i] + py;
-    } else {
-      double sumX = 0, sumY = 0;
-      for (size_t i = 0; i < 4; ++i) sumX += c.cornerXFrom[i], sumY += c.cornerYFrom[i];
-      const double cx = std::trunc(sumX * 0.25), cy = std::trunc(sumY * 0.25);
-      for (size_t i = 0; i < 4; ++i)
-        c.cornerX[i] = c.cornerXFrom[i] + (px - cx), c.cornerY[i] = c.cornerYFrom[i] + (py - cy);
-    }
+    extras->PlaceCorners(px, py, relative);
   }
   SetMoveTargets(*this, newPattern, newOpacity, blend, newZoomX, newZoomY, newAngle, tint);
   if (isText) {

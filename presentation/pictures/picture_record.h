@@ -146,6 +146,9 @@ struct PictureExtras {
   // Corners 0..3 of a four-corner picture: top-left, top-right, bottom-left,
   // bottom-right; the drawn ones as the last draw placed them.
   std::array<double, 4> cornerX{}, cornerXFrom{}, cornerY{}, cornerYFrom{};
+  // Sets the corners from where they start: shifted by (px, py), or, not
+  // relative, with their centre (truncated) moved to (px, py).
+  void PlaceCorners(int32_t px, int32_t py, bool relative);
   std::array<double, 4> drawnCornerX{}, drawnCornerY{};
   // Filter records and the picture's own filtered copy of its image.
   std::vector<std::vector<int32_t>> filters;

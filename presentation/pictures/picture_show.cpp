@@ -308,16 +308,7 @@ bool Game_Picture::Show(int32_t dx, int32_t dy, int32_t px, int32_t py, int32_t 
   } else {
     ContinueCorners(*this, r);
     ContinueChange(*this, r, false, r > 0);
-    PictureExtras& c = *extras;
-    if (relative) {
-      for (size_t i = 0; i < 4; ++i) c.cornerX[i] = c.cornerXFrom[i] + px, c.cornerY[i] = c.cornerYFrom[i] + py;
-    } else {
-      double sumX = 0, sumY = 0;
-      for (size_t i = 0; i < 4; ++i) sumX += c.cornerXFrom[i], sumY += c.cornerYFrom[i];
-      const double cx = std::trunc(sumX / 4), cy = std::trunc(sumY / 4);
-      for (size_t i = 0; i < 4; ++i)
-        c.cornerX[i] = c.cornerXFrom[i] + (px - cx), c.cornerY[i] = c.cornerYFrom[i] + (py - cy);
-    }
+    extras->PlaceCorners(px, py, relative);
   }
   SetShowTargets(*this, newPattern, newOpacity, blend, newZoomX, newZoomY, newAngle, newAnchor, tint);
   if (!hadGraphic) {
