@@ -220,6 +220,7 @@ TEST_F(SaveScenario, AGameReadingThousandsOfSaveNamesStaysBoundedAndKeepsItsSave
       Line(0, {Code::ReadSaveFileValue, kVar + 4, 1, kVar + 4}),
       Line(0, {Code::StringOperation, kStr + 3, 0, 0}, {"\\v[1] \\v[2] \\v[4] \\v[5]"}),
       Line(0, {Code::StringOperation, kStr + 3, kStringWriteFile, 0}, {"vars.txt"}),
+      Line(0, {Code::EndGame}),
   };
   ASSERT_TRUE(WriteGame(scenario::BasicGameRunningOnce(lines)));
   // The claiming save: one map of that many events without slots, a byte each.
@@ -238,7 +239,10 @@ TEST_F(SaveScenario, AGameReadingThousandsOfSaveNamesStaysBoundedAndKeepsItsSave
 #ifndef RUNNER_TEST_ASAN
   LimitAddressSpace(uint64_t{1} << 30);
 #endif
-  const scenario::RunResult run = Run(60);
+  // The game ends itself; the frames give the frame of 10,500 reads the time
+  // a slow build on a loaded machine takes (a run's bound on one frame grows
+  // with its frames).
+  const scenario::RunResult run = Run(900);
   EXPECT_EQ(run.signal, 0) << run;
   ASSERT_EQ(run.exitCode, 0) << run;
   EXPECT_EQ(ReadFile("vars.txt"), "7 111 222 " + std::to_string(2 + kNames));
