@@ -271,5 +271,28 @@ TEST_F(PictureEffectsTest, MaskUseOverARangeTouchesOnlyPicturesInIt) {
   EXPECT_EQ(mask, (std::vector<int32_t>{0, 1, 1, 0}));
 }
 
+// Over a filled mask screen only the pictures that ask for the mask are
+// hidden by it: one drawn after a masked picture, its mask turned off again
+// or never set, shows whole.
+TEST_F(PictureEffectsTest, OnlyPicturesAskingForTheMaskAreHiddenByIt) {
+  g_MaskScreen.Fill(1);
+  for (bool turnedOff : {true, false}) {
+    SCOPED_TRACE(turnedOff ? "mask turned on and off" : "mask never set");
+    ResetPictures();
+    ShowCells(1, 0);
+    ShowCells(2, 32);
+    Effect(1, 1, kPictureEffectMaskOn, 0);
+    if (turnedOff) {
+      Effect(2, 2, kPictureEffectMaskOn, 0);
+      Effect(2, 2, kPictureEffectMaskOff, 0);
+    }
+    Step();
+    DrawBands();
+    EXPECT_EQ(Pixel(8, 8), kBlack);
+    EXPECT_EQ(Pixel(40, 8), kRed);
+  }
+  g_MaskScreen = MaskScreen();
+}
+
 }  // namespace
 }  // namespace effecttest
