@@ -29,15 +29,6 @@ constexpr int32_t kMoveFrames = 5;
 
 class PictureExtrasTest : public PictureTest {
  protected:
-  static std::vector<uint8_t> Written(const Game_PictureList& list) {
-    SaveBuffer out;
-    out.StartPass(true);
-    WritePictureListSaveData(list, out);
-    out.data.assign(static_cast<size_t>(out.position), 0);
-    out.StartPass(false);
-    WritePictureListSaveData(list, out);
-    return out.data;
-  }
   static bool ReadBack(const std::vector<uint8_t>& bytes, Game_PictureList* list) {
     SaveBuffer in;
     in.Reset(bytes);

@@ -16,15 +16,6 @@ namespace {
 
 class PictureSaveTest : public PictureTest {
  protected:
-  static std::vector<uint8_t> Written(const Game_PictureList& list) {
-    SaveBuffer out;
-    out.StartPass(true);
-    WritePictureListSaveData(list, out);
-    out.data.assign(static_cast<size_t>(out.position), 0);
-    out.StartPass(false);
-    WritePictureListSaveData(list, out);
-    return out.data;
-  }
   static SaveBuffer BufferOf(const std::vector<uint8_t>& bytes, int16_t version) {
     SaveBuffer in;
     in.Reset(bytes);

@@ -19,6 +19,8 @@
 #include "presentation/graphic_cache.h"
 #include "presentation/picture_list.h"
 #include "presentation/pictures/picture_image_cache.h"
+#include "presentation/pictures/picture_save.h"
+#include "gamedata/saves/save_buffer.h"
 #include "presentation/system_state.h"
 #include "presentation/text/font_cache.h"
 #include "services/error_report.h"
@@ -85,6 +87,17 @@ class PictureTest : public GameDataTest {
                      a.frames, a.zoomX, a.zoomY, a.angle, a.anchor, a.tint, a.delay, a.relative, window);
   }
   static Game_Picture* Picture(int32_t number) { return g_PictureList.Find(number); }
+  // The bytes a save holds for the list (the writer's measuring pass, then
+  // its writing pass).
+  static std::vector<uint8_t> Written(const Game_PictureList& list) {
+    SaveBuffer out;
+    out.StartPass(true);
+    WritePictureListSaveData(list, out);
+    out.data.assign(static_cast<size_t>(out.position), 0);
+    out.StartPass(false);
+    WritePictureListSaveData(list, out);
+    return out.data;
+  }
   static std::vector<int32_t> Numbers() {
     std::vector<int32_t> numbers;
     for (const Game_Picture& p : g_PictureList.pictures) numbers.push_back(p.number);
