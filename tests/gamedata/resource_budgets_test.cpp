@@ -340,6 +340,51 @@ TEST_F(ResourceBudgetsTest, ADatabaseExactlyAtItsBudgetIsRead) {
   }
 }
 
+// Growth in play is held to the same rule: rows that take the databases'
+// bytes exactly to their budget are made, through each way a game grows a
+// type. (The rows above refuse the same growths with less room.)
+TEST_F(ResourceBudgetsTest, GrowthFillingTheDatabasesBytesExactlyIsMade) {
+  struct Row {
+    const char* label;
+    int64_t rowsAdded;           // item rows the growth makes
+    std::function<bool()> grow;  // true when the rows were made and written
+  };
+  const std::vector<Row> rows = {
+      {"a write past the last row", 38,
+       [] {
+         SetErrorBoxShowsReports(true);
+         g_Variables.SetNumber(1000004000, 5);  // User type 0, row 40
+         SetErrorBoxShowsReports(false);
+         return g_UserDatabase.DataCount(0) == 41 && g_UserDatabase.GetNumber(0, 40, 0) == 5;
+       }},
+      {"a range write", 97,
+       [] {
+         constexpr int32_t kSetConstantsOverARange = 0x10000 | 0xC;
+         RunOneFrame(gamefiles::CommandListBuilder()
+                         .Add(0, {EventCommandCode::VariableOperation, 1000000000, 6, 0, kSetConstantsOverARange, 9999})
+                         .Build());
+         return g_UserDatabase.DataCount(0) == 100 && g_UserDatabase.GetNumber(0, 99, 0) == 6;
+       }},
+      {"rows inserted into the changeable database", 3,
+       [] {
+         SetErrorBoxShowsReports(true);
+         const bool inserted = InsertChangeableDbData(0, 1, 3);
+         SetErrorBoxShowsReports(false);
+         return inserted && g_ChangeableDatabase.DataCount(0) == 6;
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    FillTwoSampleDatabases();
+    ResourceBudgets exact;
+    exact.databaseBytes = 2 * SampleDatabaseBytes() + row.rowsAdded * ItemRowBytes();
+    SetBudgetsForTesting(exact);
+    EXPECT_TRUE(row.grow());
+    EXPECT_EQ(g_UserDatabase.HeldBytes() + g_ChangeableDatabase.HeldBytes(), exact.databaseBytes);
+    ResetBudgets();
+  }
+}
+
 // A file past its size budget says nothing about its content: it is
 // reported as too large and keeps its name (it was renamed ".broken" and
 // reported as altered or damaged).
