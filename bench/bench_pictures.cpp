@@ -13,6 +13,11 @@
 // BM_PictureCopyBelow2000 copies one picture onto 2,000 new numbers below
 // 2,000 pictures already shown: the copies used to be inserted one by one,
 // each moving every picture above the range.
+// BM_PictureNewImagesAmongMany/N: each frame 100 pictures show images of
+// files the cache does not hold (two sets of 100 taking turns) while N other
+// pictures each show a file of their own; its time per item is the time of
+// one such show with the frame's release of the image it replaced. It must
+// not grow with N.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -180,5 +185,40 @@ void BM_PictureCopyBelow2000(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * kCopies);
 }
 BENCHMARK(BM_PictureCopyBelow2000)->Unit(benchmark::kMillisecond);
+
+constexpr int32_t kTurningPictures = 100;
+
+// The name of the i-th small image file, written on first use.
+std::string SmallImage(int32_t i) {
+  static std::vector<bool> written;
+  const std::string name = "s" + std::to_string(i) + ".png";
+  if (static_cast<size_t>(i) >= written.size()) written.resize(static_cast<size_t>(i) + 1);
+  if (!written[static_cast<size_t>(i)]) {
+    gamefiles::WriteFileBytes(g_GameDataPath + name, imagefiles::SolidPng(2, 2, 0xFF000000u | static_cast<uint32_t>(i)));
+    written[static_cast<size_t>(i)] = true;
+  }
+  return name;
+}
+
+void ShowOne(int32_t number, const std::string& name) {
+  ShowPictureRange(number, number, name, 1, 1, 0, 0, 1, 255, 0, 0, 100, 100, 0, 0, kPictureNeutralTint, 0, false,
+                   false);
+}
+
+void BM_PictureNewImagesAmongMany(benchmark::State& state) {
+  SetUpGame();
+  g_PictureList.Clear(true);
+  const int32_t held = static_cast<int32_t>(state.range(0));
+  for (int32_t i = 0; i < held; ++i) ShowOne(kTurningPictures + 1 + i, SmallImage(2 * kTurningPictures + i));
+  UpdateAllPictures();
+  int32_t turn = 0;
+  for (auto _ : state) {
+    turn ^= 1;
+    for (int32_t i = 0; i < kTurningPictures; ++i) ShowOne(1 + i, SmallImage(turn * kTurningPictures + i));
+    UpdateAllPictures();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * kTurningPictures);
+}
+BENCHMARK(BM_PictureNewImagesAmongMany)->Arg(0)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -15,6 +15,10 @@ struct Table {
   std::unordered_map<Handle, Entry> entries;
   Handle next = 1;
   ReleaseHook hooks[static_cast<int>(HandleKind::TextEntry) + 1] = {};
+  // Live handles of each kind, kept as they come and go: every picture show
+  // asks for the images' count, and walking the table for it made a show
+  // cost as much as the images held.
+  int counts[static_cast<int>(HandleKind::TextEntry) + 1] = {};
 };
 
 Table& TheTable() {
@@ -31,6 +35,7 @@ Handle RegisterHandle(HandleKind kind, std::shared_ptr<HandleObject> object) {
   if (t.next == INT32_MAX) return kNoHandle;  // never wrap into reuse
   Handle h = t.next++;
   t.entries.emplace(h, Entry{kind, std::move(object)});
+  ++t.counts[static_cast<int>(kind)];
   return h;
 }
 
@@ -64,6 +69,7 @@ void ReleaseAllOfKind(HandleKind kind) {
       if (it->second.kind == kind) {
         dropped.emplace_back(it->first, std::move(it->second.object));
         it = t.entries.erase(it);
+        --t.counts[static_cast<int>(kind)];
       } else {
         ++it;
       }
@@ -79,11 +85,7 @@ void ReleaseAllOfKind(HandleKind kind) {
 int CountHandlesOfKind(HandleKind kind) {
   Table& t = TheTable();
   std::lock_guard<std::mutex> guard(t.lock);
-  int n = 0;
-  for (auto& e : t.entries) {
-    if (e.second.kind == kind) ++n;
-  }
-  return n;
+  return t.counts[static_cast<int>(kind)];
 }
 
 std::vector<std::shared_ptr<HandleObject>> ObjectsOfKind(HandleKind kind) {
@@ -116,6 +118,7 @@ bool ReleaseHandle(Handle handle) {
     auto it = t.entries.find(handle);
     if (it == t.entries.end()) return false;
     hook = t.hooks[static_cast<int>(it->second.kind)];
+    --t.counts[static_cast<int>(it->second.kind)];
     object = std::move(it->second.object);
     t.entries.erase(it);
   }

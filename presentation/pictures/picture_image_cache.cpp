@@ -103,49 +103,54 @@ std::string StillImageFileKey(const std::string& name, std::string* path = nullp
 
 void ReloadPicture(Game_Picture& p);
 
-// Releases every entry for which drop holds.
+// Releases every entry for which drop holds, in one pass (erasing them one
+// by one moved the entries after each).
 template <typename Predicate>
 void ReleaseEntriesWhere(Predicate drop) {
-  auto& entries = g_PictureImageCache.entries;
-  for (size_t i = 0; i < entries.size();) {
+  PictureImageCache& cache = g_PictureImageCache;
+  auto& entries = cache.entries;
+  size_t kept = 0;
+  for (size_t i = 0; i < entries.size(); ++i) {
     if (drop(entries[i])) {
-      g_PictureImageCache.ReleaseEntry(entries[i]);
-      entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i));
-    } else {
-      ++i;
+      cache.ReleaseEntry(entries[i]);
+      continue;
     }
+    if (kept != i) entries[kept] = std::move(entries[i]);
+    ++kept;
   }
+  if (kept == entries.size()) return;
+  entries.resize(kept);
+  cache.IndexEntries();
 }
 
 // Releases the images of the candidate names that no listed picture shows
-// (the last owner, erased, does not count); true when the name is kept.
-bool KeepOrReleaseCandidate(const std::string& name) {
+// (a name's last owner, erased, does not count); the names released. One
+// walk of the pictures and one of the entries whatever the number of
+// candidates: a frame in which many pictures changed their images walked
+// every picture and every entry for each name.
+std::set<std::string> ReleaseUnshownOf(const std::set<std::string>& candidates) {
   PictureImageCache& cache = g_PictureImageCache;
-  const auto owner = cache.lastOwners.find(name);
-  // A picture that shows the name keeps every entry of it, whatever its
-  // divisions; the last owner does not once it is erased. Names compare
-  // byte for byte here (a picture shows the name it was given).
-  const bool kept = std::any_of(g_PictureList.pictures.begin(), g_PictureList.pictures.end(),
-                                [&](const Game_Picture& p) {
-                                  if (owner != cache.lastOwners.end() && p.number == owner->second && p.erased)
-                                    return false;
-                                  return p.fileName == name;
-                                });
-  if (!kept) ReleaseEntriesWhere([&](const PictureImageEntry& entry) { return entry.fileName == name; });
-  return kept;
+  std::set<std::string> unshown = candidates;
+  for (const Game_Picture& p : g_PictureList.pictures) {
+    if (unshown.empty()) return unshown;
+    const auto name = unshown.find(p.fileName);
+    if (name == unshown.end()) continue;
+    const auto owner = cache.lastOwners.find(p.fileName);
+    if (owner != cache.lastOwners.end() && p.number == owner->second && p.erased) continue;
+    unshown.erase(name);
+  }
+  if (!unshown.empty())
+    ReleaseEntriesWhere([&](const PictureImageEntry& entry) { return unshown.count(entry.fileName) != 0; });
+  return unshown;
 }
 
 // Releases at once, rather than at the end of the frame, the images of the
 // candidate names that no picture shows any more.
 void ReleaseUnshownCandidates() {
   PictureImageCache& cache = g_PictureImageCache;
-  for (auto it = cache.releaseCandidates.begin(); it != cache.releaseCandidates.end();) {
-    if (KeepOrReleaseCandidate(*it)) {
-      ++it;
-    } else {
-      cache.lastOwners.erase(*it);
-      it = cache.releaseCandidates.erase(it);
-    }
+  for (const std::string& name : ReleaseUnshownOf(cache.releaseCandidates)) {
+    cache.lastOwners.erase(name);
+    cache.releaseCandidates.erase(name);
   }
 }
 
@@ -255,15 +260,31 @@ void PictureImageCache::ReleaseEntry(const PictureImageEntry& entry) {
 }
 
 int32_t PictureImageCache::Find(const std::string& name, int32_t dx, int32_t dy) const {
-  for (size_t i = 0; i < entries.size(); ++i)
-    if (entries[i].divisionsX == dx && entries[i].divisionsY == dy && entries[i].fileName == name)
-      return static_cast<int32_t>(i);
+  auto [first, last] = byName.equal_range(std::hash<std::string>{}(name));
+  for (; first != last; ++first) {
+    const PictureImageEntry& entry = entries[static_cast<size_t>(first->second)];
+    if (entry.divisionsX == dx && entry.divisionsY == dy && entry.fileName == name) return first->second;
+  }
   return -1;
+}
+
+int32_t PictureImageCache::Add(PictureImageEntry entry) {
+  const int32_t index = static_cast<int32_t>(entries.size());
+  byName.emplace(std::hash<std::string>{}(entry.fileName), index);
+  entries.push_back(std::move(entry));
+  return index;
+}
+
+void PictureImageCache::IndexEntries() {
+  byName.clear();
+  for (size_t i = 0; i < entries.size(); ++i)
+    byName.emplace(std::hash<std::string>{}(entries[i].fileName), static_cast<int32_t>(i));
 }
 
 void PictureImageCache::Clear() {
   for (const PictureImageEntry& entry : entries) ReleaseEntry(entry);
   entries.clear();
+  byName.clear();
   decodedFiles.clear();
   decodedByIdentity.clear();
   decodedPixels = 0;
@@ -419,8 +440,7 @@ bool Game_Picture::LoadSource(int32_t dx, int32_t dy, const std::string& name) {
             Platform::CreateSubImage(c * entry.cellWidth, r * entry.cellHeight, entry.cellWidth, entry.cellHeight,
                                      entry.graphic));
     g_PictureImageCache.entryBytes += PictureEntryBytes(entry.fileName, static_cast<int64_t>(entry.cells.size()));
-    g_PictureImageCache.entries.push_back(std::move(entry));
-    index = static_cast<int32_t>(g_PictureImageCache.entries.size() - 1);
+    index = g_PictureImageCache.Add(std::move(entry));
     fresh = true;
     if (ux != dx || uy != dy) {
       dx = ux;
@@ -461,7 +481,7 @@ void MarkPictureImageForRelease(const std::string& name, int32_t mode, int32_t p
 
 void ReleaseUnusedPictureImages() {
   PictureImageCache& cache = g_PictureImageCache;
-  for (const std::string& name : cache.releaseCandidates) KeepOrReleaseCandidate(name);
+  ReleaseUnshownOf(cache.releaseCandidates);
   cache.releaseCandidates.clear();
   cache.lastOwners.clear();
   ++cache.frame;

@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -51,6 +52,9 @@ struct PictureDecodedFile {
 
 struct PictureImageCache {
   std::vector<PictureImageEntry> entries;
+  // Positions in entries by the hash of their names: a show looked through
+  // every entry (20,000 held made 100 new shows a frame ten times slower).
+  std::unordered_multimap<size_t, int32_t> byName;
   // Names whose images became unused since the last release pass (a picture
   // showed something else or was erased); released at the end of the frame
   // update when no picture shows them. Names compare byte for byte.
@@ -87,6 +91,10 @@ struct PictureImageCache {
   int32_t looksThisFrame = 0;
 
   int32_t Find(const std::string& name, int32_t divisionsX, int32_t divisionsY) const;
+  // Appends an entry and indexes it; its position.
+  int32_t Add(PictureImageEntry entry);
+  // Builds byName again after entries moved.
+  void IndexEntries();
   // Keeps the decode of a file under its key (and its identity).
   void AddDecodedFile(const std::string& fileKey, PictureDecodedFile file);
   // Releases the cells of the entry, and its graphic once no other entry

@@ -50,12 +50,15 @@ int32_t Game_PictureList::FindIndex(int32_t number) const {
       index = static_cast<int32_t>(int64_t{count} * (i + 1) / kBuckets);
     }
   const int32_t size = static_cast<int32_t>(pictures.size());
-  while (index < size && pictures[static_cast<size_t>(index)].number < number) ++index;
+  // The list is sorted: a search, not a walk, from the bound on (a walk cost
+  // a sixty-fourth of the list for each picture a frame showed).
+  const auto byNumber = [](const Game_Picture& p, int32_t n) { return p.number < n; };
+  index = static_cast<int32_t>(
+      std::lower_bound(pictures.begin() + index, pictures.end(), number, byNumber) - pictures.begin());
   // A stale bound past the lower bound: fall back to a search from the start.
   if (index > 0 && index <= size && pictures[static_cast<size_t>(index - 1)].number >= number) {
-    const auto at = std::lower_bound(pictures.begin(), pictures.end(), number,
-                                     [](const Game_Picture& p, int32_t n) { return p.number < n; });
-    index = static_cast<int32_t>(at - pictures.begin());
+    index = static_cast<int32_t>(std::lower_bound(pictures.begin(), pictures.end(), number, byNumber) -
+                                 pictures.begin());
   }
   return index;
 }
