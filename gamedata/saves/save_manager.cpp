@@ -147,6 +147,33 @@ int64_t PlaceBytesOf(const Game_Variables& variables) {
   return containers * static_cast<int64_t>(sizeof(std::vector<int32_t>));
 }
 
+// The bytes a list of `count` slots of T takes with its container.
+template <typename T>
+int64_t ListBytes(size_t count) {
+  return static_cast<int64_t>(sizeof(std::vector<T>) + count * sizeof(T));
+}
+
+// The bytes the lists of a variable store hold: its common events' self
+// numbers and texts, its variable sets and its string variables (the texts'
+// own bytes count with the file's). Mended: a save's lists are as long as
+// the loaded game's (common events, the System database's rows), whatever
+// the file holds, and only the file's bytes counted: a save of 2 KB in a
+// game of 20,000 common events held 12 MB, and the snapshots within the
+// budget could hold gigabytes.
+int64_t ListBytesOf(const Game_Variables& variables) {
+  int64_t bytes = ListBytes<std::string>(variables.stringVariables.size());
+  for (const auto& slots : variables.commonSelfNumbers) bytes += ListBytes<int32_t>(slots.size());
+  for (const auto& slots : variables.commonSelfStrings) bytes += ListBytes<std::string>(slots.size());
+  for (const auto& set : variables.variableSets) bytes += ListBytes<int32_t>(set.size());
+  return bytes;
+}
+
+// Common events' self texts: 15,000,000 + event * 100 + slot, slots 5 to 9.
+constexpr int32_t kFirstCommonSelfId = 15000000;
+constexpr int32_t kLastCommonSelfId = 15999999;
+constexpr int32_t kCommonSelfIdsPerEvent = 100;
+constexpr int32_t kCommonSelfEventIds = 1000000;
+
 // A report that must reach the player even while the error box is silent.
 void ShowFatalReport(const std::string& line1, const std::string& line2) {
   if (ErrorBoxShowsReports()) {
@@ -268,7 +295,7 @@ bool SaveManager::WriteSaveFile(SaveWriteMode mode, const std::string& path) {
   buffer.Release();
   pendingWrites.erase(path);
   NoteSnapshotBytes(key, measured, false);
-  NoteSnapshotPlaces(key, snapshot);
+  NoteSnapshotHeld(key, snapshot);
   if (result == FileWriteResult::Ok) {
     upToDate[key] = 1;
     missing.erase(key);
@@ -321,7 +348,9 @@ bool SaveManager::ReadSaveHeader(SaveBuffer& in) {
 
 
 bool SaveManager::FailDamaged(const std::string& fullPath, const std::string& key) {
-  SnapshotFor(key).ResetParts();
+  SaveSnapshot& snapshot = SnapshotFor(key);
+  snapshot.ResetParts();
+  NoteSnapshotHeld(key, snapshot);
   const std::string onDisk = OnDiskName(fullPath);
   // The third line says where the file went (empty when it kept its name):
   // the player restores it from there.
@@ -332,7 +361,9 @@ bool SaveManager::FailDamaged(const std::string& fullPath, const std::string& ke
 
 bool SaveManager::FailAfterHeader(const std::string& fullPath, const std::string& key) {
   if (EverySavePartReadable()) return FailDamaged(fullPath, key);
-  SnapshotFor(key).ResetParts();
+  SaveSnapshot& snapshot = SnapshotFor(key);
+  snapshot.ResetParts();
+  NoteSnapshotHeld(key, snapshot);
   lastLoadKeptUnreadable_ = true;
   ShowErrorBox(true, TranslateText("【セーブエラー】"),
                TranslateText("このセーブデータには、この実行ファイルではまだ読み込めないデータが含まれています。セーブファイルはそのまま残しました"),
@@ -367,6 +398,7 @@ bool SaveManager::LoadSaveFile(int32_t slot, bool intoLiveGame, bool replayMode,
   NoteSnapshotBytes(key, static_cast<int64_t>(bytes.size()), false);
   SaveSnapshot& snapshot = SnapshotFor(key);
   snapshot.ResetParts();
+  NoteSnapshotHeld(key, snapshot);
 
   buffer.Reset(std::move(bytes));
   const SaveFileHeader header = OpenSaveFile(buffer.data);
@@ -386,7 +418,7 @@ bool SaveManager::LoadSaveFile(int32_t slot, bool intoLiveGame, bool replayMode,
   // A part that refuses what it read (a negative picture count) fails the
   // file here too: the live game must never meet a part its reader refuses.
   const bool partsRead = snapshot.ReadSaveData(buffer);
-  NoteSnapshotPlaces(key, snapshot);
+  NoteSnapshotHeld(key, snapshot);
   if (!partsRead || buffer.overrun() || buffer.position < size - kSaveTrailingSlack)
     return FailAfterHeader(path, key);
   const uint8_t end = buffer.ReadByte();
@@ -436,6 +468,7 @@ bool SaveManager::LoadSaveFile(int32_t slot, bool intoLiveGame, bool replayMode,
 void SaveManager::Clear() {
   snapshots.clear();
   snapshotUse.clear();
+  countedTotal_ = 0;
   upToDate.clear();
   missing.clear();
 }
@@ -452,25 +485,68 @@ std::string SaveManager::PendingWriteOf(const std::string& key) const {
   return {};
 }
 
-void SaveManager::NoteSnapshotText(const std::string& key, int32_t id, int64_t bytes) {
-  int64_t& counted = snapshotUse[key].textBytes[id];
-  const int64_t added = bytes - counted;
-  counted = bytes;
+template <typename Change>
+SaveManager::SnapshotUse& SaveManager::ChangeUse(const std::string& key, Change change) {
+  const auto [found, made] = snapshotUse.try_emplace(key);
+  if (!made) countedTotal_ -= CountedBytes(found->second);
+  change(found->second);
+  countedTotal_ += CountedBytes(found->second);
+  return found->second;
+}
+
+void SaveManager::ForgetUse(const std::string& key) {
+  const auto found = snapshotUse.find(key);
+  if (found == snapshotUse.end()) return;
+  countedTotal_ -= CountedBytes(found->second);
+  snapshotUse.erase(found);
+}
+
+int64_t SaveManager::SumOfCountedBytes() const {
+  int64_t total = 0;
+  for (const auto& entry : snapshotUse) total += CountedBytes(entry.second);
+  return total;
+}
+
+void SaveManager::NoteSnapshotText(const std::string& key, int32_t id, int64_t bytes, int64_t listGrowth) {
+  int64_t added = 0;
+  ChangeUse(key, [&](SnapshotUse& use) {
+    int64_t& counted = use.textBytes[id];
+    added = bytes - counted;
+    counted = bytes;
+    use.textTotal += added;
+    use.listBytes += listGrowth;
+  });
   NoteSnapshotBytes(key, added, true);
 }
 
+int64_t SaveManager::TextListBytesAt(const Game_Variables& variables, int32_t id) {
+  int64_t bytes = ListBytes<std::string>(variables.stringVariables.size()) +
+                  static_cast<int64_t>(variables.commonSelfStrings.size() * sizeof(std::vector<std::string>));
+  if (id < kFirstCommonSelfId || id > kLastCommonSelfId) return bytes;
+  const size_t event = static_cast<size_t>(id % kCommonSelfEventIds / kCommonSelfIdsPerEvent);
+  if (event < variables.commonSelfStrings.size())
+    bytes += static_cast<int64_t>(variables.commonSelfStrings[event].size() * sizeof(std::string));
+  return bytes;
+}
+
 void SaveManager::NoteSnapshotBytes(const std::string& key, int64_t bytes, bool grow) {
-  SnapshotUse& use = snapshotUse[key];
-  use.bytes = grow ? use.bytes + bytes : bytes;
-  // The file's own bytes hold every text written before.
-  if (!grow) use.textBytes.clear();
+  SnapshotUse& use = ChangeUse(key, [&](SnapshotUse& changed) {
+    changed.bytes = grow ? changed.bytes + bytes : bytes;
+    // The file's own bytes hold every text written before.
+    if (!grow) {
+      changed.textBytes.clear();
+      changed.textTotal = 0;
+    }
+  });
   // The write of a snapshot being given back records its size only.
   if (givingBack_) return;
   use.lastUse = ++useClock_;
   givingBack_ = true;
-  int64_t total = 0;
-  for (const auto& entry : snapshotUse) total += CountedBytes(entry.second);
-  while (total > Budgets().saveSnapshotBytes) {
+  // The total is kept as each count changes. Mended: it was summed over
+  // every snapshot here, at every value written into a save.
+  while (countedTotal_ > Budgets().saveSnapshotBytes) {
+    // The least recently used is found by a walk of every snapshot: it runs
+    // only once the budget is passed, and each walk gives one back.
     auto oldest = snapshotUse.end();
     for (auto it = snapshotUse.begin(); it != snapshotUse.end(); ++it)
       if (it->first != key && (oldest == snapshotUse.end() || it->second.lastUse < oldest->second.lastUse)) oldest = it;
@@ -481,8 +557,7 @@ void SaveManager::NoteSnapshotBytes(const std::string& key, int64_t bytes, bool 
     // what it held, which the game reads next). Each write clears its entry.
     for (std::string pending = PendingWriteOf(given); !pending.empty(); pending = PendingWriteOf(given))
       WriteSaveFile(SaveWriteMode::FrameEnd, pending);
-    total -= CountedBytes(snapshotUse[given]);
-    snapshotUse.erase(given);
+    ForgetUse(given);
     snapshots.erase(given);
     upToDate.erase(given);
   }
@@ -495,11 +570,22 @@ bool SaveManager::IsSet(const std::map<std::string, uint8_t>& flags, const std::
 }
 
 int64_t SaveManager::CountedBytes(const SnapshotUse& use) {
-  return std::max(use.bytes, kLeastSnapshotBytes) + use.placeBytes;
+  // The lists hold the values the file holds (a number in 4 bytes in both):
+  // counted where they pass the bytes, not beside them, with the texts
+  // written since the file was read (theirs are not in the lists).
+  return std::max({use.bytes, kLeastSnapshotBytes, use.listBytes + use.textTotal}) + use.placeBytes;
 }
 
 void SaveManager::NoteSnapshotPlaces(const std::string& key, const SaveSnapshot& snapshot) {
-  snapshotUse[key].placeBytes = PlaceBytesOf(snapshot.variables);
+  ChangeUse(key, [&](SnapshotUse& use) { use.placeBytes = PlaceBytesOf(snapshot.variables); });
+  NoteSnapshotBytes(key, 0, true);
+}
+
+void SaveManager::NoteSnapshotHeld(const std::string& key, const SaveSnapshot& snapshot) {
+  ChangeUse(key, [&](SnapshotUse& use) {
+    use.placeBytes = PlaceBytesOf(snapshot.variables);
+    use.listBytes = ListBytesOf(snapshot.variables);
+  });
   NoteSnapshotBytes(key, 0, true);
 }
 
@@ -524,8 +610,10 @@ void SaveManager::MoveFrom(SaveManager& other) {
   currentFileName = std::move(other.currentFileName);
   pendingWrites = std::move(other.pendingWrites);
   snapshotUse = std::move(other.snapshotUse);
+  countedTotal_ = other.countedTotal_;
   useClock_ = other.useClock_;
   other.snapshotUse.clear();
+  other.countedTotal_ = 0;
   other.snapshots.clear();
   other.upToDate.clear();
   other.missing.clear();

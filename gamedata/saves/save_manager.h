@@ -50,19 +50,34 @@ class SaveManager {
   // counted at least kLeastSnapshotBytes (its name and records: files of no
   // bytes do not make snapshots without end): past it the least recently
   // used snapshots are given back (written first when a change is pending)
-  // and read from their files again when next needed.
+  // and read from their files again when next needed. Changed only through
+  // the members below, which keep the total of the counts.
   struct SnapshotUse {
     int64_t bytes = 0;
     uint64_t lastUse = 0;
     // The bytes counted for each text id written since the file was last
     // read or written: a text written again replaces its count.
     std::map<int32_t, int64_t> textBytes;
+    int64_t textTotal = 0;  // their sum
     // The containers of its map self variables (a place the file holds in
     // a byte takes 24), counted beside the bytes.
     int64_t placeBytes = 0;
+    // The lists of its variable store as held (ListBytesOf): the common
+    // events' self values are as many as the loaded game's events, 100
+    // numbers and 5 texts each, and the first variable sets as long as the
+    // game's, whatever the file holds. Counted where they pass the bytes: a
+    // save of 2 KB in a game of 20,000 common events holds 12 MB.
+    int64_t listBytes = 0;
   };
   std::map<std::string, SnapshotUse> snapshotUse;
   static constexpr int64_t kLeastSnapshotBytes = 1024;
+  // What a snapshot counts against the budget.
+  static int64_t CountedBytes(const SnapshotUse& use);
+  // What all snapshots count together, kept as each count changes: a value
+  // written into a save costs the same however many snapshots are held.
+  int64_t CountedTotal() const { return countedTotal_; }
+  // The same, summed over every snapshot (the check of the kept total).
+  int64_t SumOfCountedBytes() const;
 
   SaveManager() = default;
   SaveManager(const SaveManager&) = delete;
@@ -124,17 +139,32 @@ class SaveManager {
   // Records the containers of the key's map self variables (as read,
   // captured or written to) and gives back other snapshots as above.
   void NoteSnapshotPlaces(const std::string& key, const SaveSnapshot& snapshot);
-  // Records that the key's snapshot now holds a text of `bytes` at id.
-  void NoteSnapshotText(const std::string& key, int32_t id, int64_t bytes);
+  // Records what the key's snapshot holds beyond its file's bytes (the
+  // places and the lists), walking its variable store: after it was read,
+  // made fresh or written, as costly as those.
+  void NoteSnapshotHeld(const std::string& key, const SaveSnapshot& snapshot);
+  // Records that the key's snapshot now holds a text of `bytes` at id, and
+  // the bytes its lists grew by for it.
+  void NoteSnapshotText(const std::string& key, int32_t id, int64_t bytes, int64_t listGrowth);
+  // The part of ListBytesOf that a text written at id may grow: the list of
+  // the string variables, and for a common event's self text the list of
+  // the events and that event's texts. Measured around a text write, in
+  // constant time.
+  static int64_t TextListBytesAt(const Game_Variables& variables, int32_t id);
+  // Changes the key's use (made when there is none) through change(use),
+  // keeping countedTotal_ in step with its count.
+  template <typename Change>
+  SnapshotUse& ChangeUse(const std::string& key, Change change);
+  // Drops the key's use, and its count from countedTotal_.
+  void ForgetUse(const std::string& key);
   // Whether a flag map holds 1 for the key (never adds an entry).
   static bool IsSet(const std::map<std::string, uint8_t>& flags, const std::string& key);
-  // What a snapshot counts against the budget.
-  static int64_t CountedBytes(const SnapshotUse& use);
   // Flags the key's file as missing, within the budget of names.
   void NoteMissing(const std::string& key);
   // The path of the key's pending write (any spelling), or empty.
   std::string PendingWriteOf(const std::string& key) const;
   uint64_t useClock_ = 0;
+  int64_t countedTotal_ = 0;
   bool givingBack_ = false;
   bool FailDamaged(const std::string& fullPath, const std::string& key);
   // A file that failed after its header: damaged, or, while a part has no

@@ -46,15 +46,20 @@ void SaveManager::SetValueInSave(int32_t slot, int32_t id, const std::string& na
   // new game's state: the player's save outlives the change.
   if (lastLoadKeptUnreadable_) return;
   SaveSnapshot& snapshot = SnapshotFor(key);
-  // A file that cannot be read takes a new game's state.
-  if (!IsSet(upToDate, key)) snapshot.ResetParts();
+  // A file that cannot be read takes a new game's state, counted whole
+  // once it holds the value.
+  const bool fresh = !IsSet(upToDate, key);
+  if (fresh) snapshot.ResetParts();
   snapshot.LinkVariables();
   if (isText) {
     // The text counts with the snapshots until the file is written, once
     // per id: mended, a text written in a loop counted at every pass and
-    // gave back every other snapshot.
-    NoteSnapshotText(key, id, static_cast<int64_t>(text.size()));
+    // gave back every other snapshot. A text past the lists' end grows them
+    // (string variable 3,999,999 makes a million).
+    const int64_t listsBefore = TextListBytesAt(snapshot.variables, id);
     snapshot.variables.SetString(id, &snapshot.changeableDatabase, text);
+    NoteSnapshotText(key, id, static_cast<int64_t>(text.size()),
+                     TextListBytesAt(snapshot.variables, id) - listsBefore);
   } else {
     snapshot.variables.SetNumber(id, value, &snapshot.changeableDatabase);
     // A use, and the snapshot's count where it has none yet (a file that is
@@ -65,6 +70,7 @@ void SaveManager::SetValueInSave(int32_t slot, int32_t id, const std::string& na
       NoteSnapshotBytes(key, 0, true);
     }
   }
+  if (fresh) NoteSnapshotHeld(key, snapshot);
   // One pending write per file: a second spelling of the name joins the
   // first. Mended: it kept a write of its own, which outlived the snapshot
   // being given back and replaced the save with a blank state.

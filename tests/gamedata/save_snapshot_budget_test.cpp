@@ -4,6 +4,7 @@
 // a change is pending, and read again from their files: nothing is lost.
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -31,6 +32,13 @@ class SaveSnapshotBudgetTest : public SaveTest {
     const std::string path = folder_ + "/Save/SaveData0" + std::to_string(slot) + ".sav";
     return static_cast<int64_t>(std::filesystem::file_size(path));
   }
+  // What the snapshot of a slot counts against the budget once read (its
+  // lists, as long as the game's, may pass its file's bytes).
+  static int64_t CountedBytesOfSlot(int32_t slot) {
+    SaveManager probe;
+    EXPECT_EQ(probe.GetNumberFromSave(slot, 2000001, "Save/SaveData"), slot);
+    return probe.CountedTotal();
+  }
   static void LowerSnapshotBudget(int64_t bytes) {
     ResourceBudgets lowered;
     lowered.saveSnapshotBytes = bytes;
@@ -52,7 +60,7 @@ class SaveSnapshotBudgetTest : public SaveTest {
 
 TEST_F(SaveSnapshotBudgetTest, ReadingFromManyFilesKeepsTheSnapshotsWithinTheirBudget) {
   WriteSlots(9);
-  const int64_t one = FileBytes(1);
+  const int64_t one = CountedBytesOfSlot(1);
   LowerSnapshotBudget(3 * one + one / 2);
   SaveManager& manager = g_SaveManager;
   for (int round = 0; round < 2; ++round)
@@ -319,6 +327,164 @@ TEST_F(SaveSnapshotBudgetTest, SnapshotsCountThePlacesOfTheirSelfVariables) {
     EXPECT_EQ(RecordedErrorReports().size(), 0u);
     g_SaveManager.Clear();
   }
+}
+
+// The bytes the lists of a variable store take, its containers and slots
+// (the texts' own bytes aside).
+int64_t HeldInLists(const Game_Variables& variables) {
+  int64_t bytes = static_cast<int64_t>(variables.stringVariables.size() * sizeof(std::string));
+  for (const auto& slots : variables.commonSelfNumbers)
+    bytes += static_cast<int64_t>(sizeof(slots) + slots.size() * sizeof(int32_t));
+  for (const auto& slots : variables.commonSelfStrings)
+    bytes += static_cast<int64_t>(sizeof(slots) + slots.size() * sizeof(std::string));
+  for (const auto& set : variables.variableSets) bytes += static_cast<int64_t>(sizeof(set) + set.size() * sizeof(int32_t));
+  return bytes;
+}
+
+// Saves of a game of few common events, read or written by the game once it
+// has many: each snapshot holds the self values of every loaded event (100
+// numbers and 5 texts each) whatever its file holds, and a text written past
+// the end of a list grows it. The snapshots held stay within their budget
+// counted by what they hold. Mended: they counted their files' bytes, so
+// saves of 2 KB in a game of 20,000 common events held 12 MB each, and the
+// snapshots the budget admitted could hold gigabytes.
+TEST_F(SaveSnapshotBudgetTest, TinySavesOfAGameOfManyCommonEventsCountTheListsTheyHold) {
+  constexpr size_t kCommonEvents = 1000;
+  constexpr int32_t kSaves = 5;
+  enum class Way { Read, CommonTextWritten, StringPastTheListWritten, NewFilesWritten };
+  struct Case {
+    const char* name;
+    Way way;
+  };
+  const Case cases[] = {
+      {"read", Way::Read},
+      {"a common event's self text written", Way::CommonTextWritten},
+      {"a string variable past the list's end written", Way::StringPastTheListWritten},
+      {"values written into new files", Way::NewFilesWritten},
+  };
+  // The last common event's last self text; a string variable 100,000 past
+  // the list's end.
+  const int32_t commonText = 15000000 + static_cast<int32_t>(kCommonEvents - 1) * 100 + 9;
+  constexpr int32_t kFarString = 3100000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetBudgets();
+    ResizeCommonEventList(3);
+    WriteSlots(kSaves);
+    ResizeCommonEventList(kCommonEvents);
+    // Two snapshots of the game's lists, with a text and, where written, a
+    // list of 100,000 string variables each.
+    const int64_t lists = static_cast<int64_t>(kCommonEvents * (sizeof(std::vector<int32_t>) + 100 * sizeof(int32_t) +
+                                                                sizeof(std::vector<std::string>) + 5 * sizeof(std::string)));
+    const int64_t farStrings =
+        c.way == Way::StringPastTheListWritten ? 100001 * static_cast<int64_t>(sizeof(std::string)) : 0;
+    LowerSnapshotBudget(2 * (lists + farStrings + 1000) + lists / 2);
+    ASSERT_LT(3 * FileBytes(1), Budgets().saveSnapshotBytes / 100);
+    SaveManager& manager = g_SaveManager;
+    for (int32_t k = 1; k <= kSaves; ++k) {
+      SCOPED_TRACE(k);
+      switch (c.way) {
+        case Way::Read:
+          EXPECT_EQ(manager.GetNumberFromSave(k, 2000001, "Save/SaveData"), k);
+          break;
+        case Way::CommonTextWritten:
+          manager.SetStringInSave(k, commonText, "self " + std::to_string(k), "Save/SaveData");
+          break;
+        case Way::StringPastTheListWritten:
+          manager.SetStringInSave(k, kFarString, "far " + std::to_string(k), "Save/SaveData");
+          break;
+        case Way::NewFilesWritten:
+          manager.SetNumberInSave(100 + k, 2000001, k, "Save/SaveData");
+          break;
+      }
+      int64_t held = 0;
+      for (const auto& [key, snapshot] : manager.snapshots) held += HeldInLists(snapshot->variables);
+      EXPECT_LE(held, Budgets().saveSnapshotBytes);
+      EXPECT_LE(manager.snapshots.size(), 2u);
+    }
+    FlushPendingSaves();
+    EXPECT_EQ(RecordedErrorReports().size(), 0u);
+    // Every value reached its file, given back or not.
+    SaveManager fresh;
+    for (int32_t k = 1; k <= kSaves; ++k) {
+      SCOPED_TRACE(k);
+      switch (c.way) {
+        case Way::Read: EXPECT_EQ(fresh.GetNumberFromSave(k, 2000001, "Save/SaveData"), k); break;
+        case Way::CommonTextWritten:
+          EXPECT_EQ(fresh.GetStringFromSave(k, commonText, "Save/SaveData"), "self " + std::to_string(k));
+          break;
+        case Way::StringPastTheListWritten:
+          EXPECT_EQ(fresh.GetStringFromSave(k, kFarString, "Save/SaveData"), "far " + std::to_string(k));
+          break;
+        case Way::NewFilesWritten: EXPECT_EQ(fresh.GetNumberFromSave(100 + k, 2000001, "Save/SaveData"), k); break;
+      }
+    }
+    fresh.Clear();
+    g_SaveManager.Clear();
+    g_SaveManager.pendingWrites.clear();
+  }
+}
+
+// The total of every snapshot's count is kept as each count changes: after
+// reads, texts and numbers written, self-variable places added, saves,
+// give-backs, deletes, damaged files, the frame's writes, a move to another
+// manager and a clear, it is what the counts sum to.
+TEST_F(SaveSnapshotBudgetTest, TheKeptTotalIsWhatEverySnapshotCountsThroughEveryChange) {
+  WriteSlots(6);
+  const int64_t one = FileBytes(1);
+  const std::string text(3000, 't');
+  LowerSnapshotBudget(3 * one + one / 2 + static_cast<int64_t>(text.size()));
+  SaveManager manager;
+  int step = 0;
+  const auto expectKept = [&](SaveManager& m, const char* what) {
+    ++step;
+    EXPECT_EQ(m.CountedTotal(), m.SumOfCountedBytes()) << "step " << step << ": " << what;
+  };
+  for (int32_t slot = 1; slot <= 6; ++slot) {
+    EXPECT_EQ(manager.GetNumberFromSave(slot, 2000001, "Save/SaveData"), slot);
+    expectKept(manager, "a read, others given back");
+  }
+  manager.SetStringInSave(6, 3000000, text, "Save/SaveData");
+  expectKept(manager, "a text written");
+  manager.SetStringInSave(6, 3000000, "short", "Save/SaveData");
+  expectKept(manager, "the text written again, shorter");
+  manager.SetStringInSave(6, 3000500, "past the list", "Save/SaveData");
+  expectKept(manager, "a text past the list's end");
+  manager.SetStringInSave(6, 15000205, "self", "Save/SaveData");
+  expectKept(manager, "a common event's self text");
+  manager.SetNumberInSave(5, 1000000 + 900 * 10 + 1, 7, "Save/SaveData");
+  expectKept(manager, "a self variable adding places");
+  manager.SetNumberInSave(1, 2000002, 11, "Save/SaveData");
+  expectKept(manager, "a number written into a given-back save, its pending write given back in turn");
+  manager.SetNumberInSave(50, 2000001, 50, "Save/SaveData");
+  expectKept(manager, "a number written into a new file");
+  ASSERT_TRUE(manager.SaveGame(2, "Save/SaveData"));
+  expectKept(manager, "a save");
+  manager.ForgetSaveFile("Save/SaveData06.sav");
+  std::filesystem::remove(folder_ + "/Save/SaveData06.sav");
+  expectKept(manager, "a delete");
+  EXPECT_EQ(manager.GetNumberFromSave(6, 2000001, "Save/SaveData"), 0);
+  manager.SetNumberInSave(6, 2000001, 66, "Save/SaveData");
+  expectKept(manager, "a deleted file written again");
+  ASSERT_TRUE(gamefiles::WriteFileBytes(folder_ + "/Save/SaveData07.sav", std::vector<uint8_t>(400, 0x5A)));
+  EXPECT_EQ(manager.GetNumberFromSave(7, 2000001, "Save/SaveData"), 0);
+  expectKept(manager, "a damaged file");
+  for (const auto& [path, due] : std::map<std::string, int32_t>(manager.pendingWrites))
+    if (due == 1) manager.WriteSaveFile(SaveWriteMode::FrameEnd, path);
+  expectKept(manager, "the frame's writes");
+  SaveManager moved;
+  moved.MoveFrom(manager);
+  expectKept(moved, "moved into another manager");
+  expectKept(manager, "moved out of");
+  EXPECT_GT(moved.CountedTotal(), 0);
+  EXPECT_EQ(manager.GetNumberFromSave(3, 2000001, "Save/SaveData"), 3);
+  expectKept(manager, "a read after the move out");
+  moved.Clear();
+  expectKept(moved, "cleared");
+  EXPECT_EQ(moved.GetNumberFromSave(4, 2000001, "Save/SaveData"), 4);
+  expectKept(moved, "a read after the clear");
+  moved.pendingWrites.clear();
+  manager.pendingWrites.clear();
 }
 
 // A write at the frame's end never replaces a file with a snapshot that no
