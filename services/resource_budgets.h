@@ -90,8 +90,9 @@ struct ResourceBudgets {
   // quarter of its pixels, a sixteenth of its memory (GlyphCacheBytes).
   int64_t glyphPixels = int64_t{4} << 20;
   // Bytes of save files held in memory for the values games read and write
-  // inside them (their files' sizes): past it the least recently used are
-  // given back, written first when a change is pending.
+  // inside them (their files' sizes, or their lists where those hold more):
+  // past it the least recently used are given back, written first when a
+  // change is pending.
   int64_t saveSnapshotBytes = int64_t{256} << 20;
   // Names of save files known to be missing without a snapshot held (a game
   // reading a new save name every line otherwise grows them without end):
