@@ -256,5 +256,82 @@ TEST_F(StoreBudgetScenario, RangesGrowingTheDatabasesStopAtTheirBytesAndTheGameG
   EXPECT_NE(log.find("the rows would exceed their limit"), std::string::npos) << log.substr(0, 2000);
 }
 
+
+// Pictures 1 to 100,003 (a copy of picture 1 to every other number) shown
+// on four free corners in one range line: the corners are held in the
+// extras, so the first 100,000 pictures get them and the range stops at
+// picture 100,001 with one report (the range's warning of 10,000 pictures
+// or more is the other report of the line). Picture 100,000 reads back its
+// corners and picture 100,001 none; once the range is erased its extras are
+// given back, and picture 100,001 moves onto its corners and shows there.
+TEST_F(StoreBudgetScenario, FourCornerPicturesStopAtTheBudgetOfPicturesHoldingExtras) {
+  constexpr int32_t kHeld = 100000, kRefused = kHeld + 1, kLast = kHeld + 3;
+  constexpr int32_t kRange = 1 << 24, kCorners = 1 << 26, kMoveOp = 1, kEraseOp = 2, kCopyPictures = 15;
+  constexpr int32_t kPictureCategory = 4 << 12, kCornerX1 = 13, kCornerY4 = 20;
+  // A picture line of pictures first..last (0 frames) on the corners of
+  // the box (left, top)-(right, bottom) at the opacity given: `op` 0 shows
+  // the dot, 1 moves.
+  const auto onCorners = [](int32_t op, int32_t first, int32_t last, int32_t left, int32_t top, int32_t right,
+                            int32_t bottom, int32_t opacity) {
+    return Line(0,
+                {Code::Picture, op | kCorners | kRange, first, 0, 1, 1, 1, opacity, left, top, 100, 0, 0,
+                 kNeutralTint, 0, last, 0, 0, 0, 0, right, top, left, bottom, right, bottom},
+                {"Picture/Dot.png"});
+  };
+  const auto read = [](int32_t variable, int32_t number, int32_t property) {
+    return Line(0, {Code::VariableOperationPlus, kVar + variable, kPictureCategory, number, property});
+  };
+  shellgame::GameSpec game = scenario::BasicGameRunningOnce({
+      // A plain dot off the screen on every number (plain pictures hold no
+      // extras, and a copy gives no warning).
+      Line(0, {Code::Picture, 0, 1, 0, 1, 1, 1, 255, 400, 0, 100, 0, 0, kNeutralTint}, {"Picture/Dot.png"}),
+      Line(0, {Code::Effect, kEffectPictures | kCopyPictures << 4, 0, 2, kLast, 1, 0, 0}),
+      // At no opacity, so that the frame skips them.
+      onCorners(0, 1, kLast, 400, 0, 404, 4, 0),
+      read(1, 1, kCornerX1),
+      read(2, kHeld, kCornerY4),
+      read(3, kRefused, kCornerX1),
+      read(4, kLast, kCornerX1),
+      // The range's extras are given back as its records leave, at the next
+      // frame.
+      Line(0, {Code::Picture, kEraseOp | kRange, 1, 0, 0, 0, kHeld}),
+      Line(0, {Code::Wait, 1}),
+      onCorners(kMoveOp, kRefused, kRefused, 16, 16, 80, 48, 255),
+      read(5, kRefused, kCornerX1),
+      read(6, kRefused, kCornerY4),
+      Line(0, {Code::StringOperation, kStr, kStringSet, 0}, {"\\v[1] \\v[2] \\v[3] \\v[4] \\v[5] \\v[6]"}),
+      Line(0, {Code::StringOperation, kStr, kStringWriteFile, 0}, {"after.txt"}),
+      // Two frames to show, then an end in order.
+      Line(0, {Code::Wait, 2}),
+      Line(0, {Code::EndGame}),
+  });
+  ASSERT_TRUE(WriteGame(game));
+  const auto dot = imagefiles::SolidPng(2, 2, 0xFFFF0000u);
+  ASSERT_TRUE(WriteFile("Data/Picture/Dot.png", std::string(dot.begin(), dot.end())));
+  // The player holds the decide key, which closes each report.
+  WriteInput("0 key Z down\n");
+#ifndef RUNNER_TEST_ASAN
+  LimitAddressSpace(kSmallAddressSpace);
+#endif
+  // The game ends itself a few frames after the ranges: frames enough that
+  // the run's bound on one frame (their time at 30 fps and 10 s) leaves the
+  // frame of the ranges room in the sanitizer build on a loaded machine.
+  const scenario::RunResult run = Run(900);
+  EXPECT_EQ(run.signal, 0) << run;
+  EXPECT_EQ(run.exitCode, 0) << run;
+  // Pictures 1 and 100,000 on their corners, 100,001 and 100,003 on none
+  // (-1), then 100,001 on its own.
+  EXPECT_EQ(ReadFile("after.txt"), "400 4 -1 -1 16 48");
+  EXPECT_EQ(LoggedReports("[Picture] The operation on picture 100001 was not carried out: the pictures holding "
+                          "effects are at their limit"),
+            1u)
+      << ErrorLog();
+  EXPECT_EQ(LoggedReports("[Show Picture] Trying to show 10000 or more pictures at once! The game may crash!"), 1u)
+      << ErrorLog();
+  EXPECT_EQ(AllLoggedReports(), 2u) << ErrorLog();
+  // Picture 100,001 stretched over its four corners.
+  EXPECT_TRUE(ScreenshotMatchesGolden("store_budget_picture_extras", 0, 0));
+}
+
 }  // namespace
 }  // namespace storebudget
