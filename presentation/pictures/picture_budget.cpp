@@ -161,11 +161,12 @@ bool MayMakePictureExtras(const Game_Picture& picture) { return picture.extras.H
 
 bool PictureExtrasFull() { return LivePictureExtras() + 1 > Budgets().pictureExtras; }
 
-bool MayCopyPicture(const Game_Picture& source, int64_t copies, int64_t added) {
+bool MayCopyPicture(const Game_Picture& source, int64_t copies, int64_t added, int64_t extrasMade) {
   if (copies <= 0) return true;
   if (!MayAddPictureRecords(added)) return false;
-  // Each copy of a source with extras holds its own.
-  if (source.extras.Held() && !MayMakeExtras(source, copies)) return false;
+  // Each copy of a source with extras holds its own; one onto a picture
+  // holding extras replaces them and takes no more room.
+  if (source.extras.Held() && extrasMade > 0 && !MayMakeExtras(source, extrasMade)) return false;
   if (!MayQueue(source, static_cast<int64_t>(source.extras->queuedOps.size()) * copies, false)) return false;
   const int64_t filters = static_cast<int64_t>(source.extras->filters.size());
   if (filters > 0 && !MayKeepFilters(source, filters * copies, false)) return false;

@@ -50,9 +50,11 @@ bool MayMakePictureExtras(const Game_Picture& picture);
 bool PictureExtrasFull();
 
 // Whether `copies` copies of the picture may be made, `added` of them new
-// records: the records, the queued operations, the filter records and the
-// strings they carry (reported when not).
-bool MayCopyPicture(const Game_Picture& source, int64_t copies, int64_t added);
+// records and, when the source holds extras, `extrasMade` more pictures
+// holding them once the copies are made: the records, the pictures holding
+// extras, the queued operations, the filter records and the strings they
+// carry (reported when not).
+bool MayCopyPicture(const Game_Picture& source, int64_t copies, int64_t added, int64_t extrasMade);
 
 // The pictures were replaced whole (a load): the queues, filters and
 // strings are counted again before the next growth.

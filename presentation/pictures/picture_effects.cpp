@@ -367,6 +367,16 @@ void OwnFilterCopy(Game_Picture& p) {
   }
 }
 
+// Pictures numbered first..first + count - 1 that hold extras.
+int64_t HoldingExtrasInRange(int32_t first, int64_t count) {
+  const auto& list = g_PictureList.pictures;
+  int64_t held = 0;
+  for (size_t i = static_cast<size_t>(g_PictureList.FindIndex(first));
+       i < list.size() && list[i].number - int64_t{first} < count; ++i)
+    held += list[i].extras.Held() ? 1 : 0;
+  return held;
+}
+
 void MarkCreator(Game_Picture& p) {
   p.creatorMapId = g_Map.mapId;
   p.creatorEventId = g_CurrentEventId;
@@ -396,7 +406,14 @@ void CopyPictureToRange(int32_t first, int32_t last, int32_t source, bool move) 
   // is made (a moved source in the range leaves a number to fill).
   const bool sourceInRange = source >= first && int64_t{source} - first < n;
   const int64_t existing = CountPicturesInRange(first, n) - (move && sourceInRange ? 1 : 0);
-  if (!MayCopyPicture(list[static_cast<size_t>(s)], n, n - existing)) return;
+  // A copy onto a picture holding extras replaces them, a source that stays
+  // keeps its own, and a moved source gives its own back: only the rest are
+  // more pictures holding extras (copies onto pictures holding theirs, at
+  // the budget, were refused as that many more).
+  int64_t extrasMade = 0;
+  if (list[static_cast<size_t>(s)].extras.Held())
+    extrasMade = n - HoldingExtrasInRange(first, n) + (move ? (sourceInRange ? 1 : 0) - 1 : 0);
+  if (!MayCopyPicture(list[static_cast<size_t>(s)], n, n - existing, extrasMade)) return;
   // A moved source leaves the list first; its filter copy is held until the
   // copies have made theirs from it.
   Game_Picture temporary;

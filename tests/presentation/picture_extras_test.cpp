@@ -269,6 +269,49 @@ TEST_F(PictureExtrasBudgetTest, EachWayOfMakingExtrasPastTheBudgetIsRefusedAndTh
   }
 }
 
+// A copy onto pictures that hold extras already replaces theirs: with the
+// pictures holding extras at their budget, copies and moves onto them are
+// carried out (they were refused, counted as that many more pictures), and
+// only a copy onto a picture without extras is refused.
+TEST_F(PictureExtrasBudgetTest, CopiesOntoPicturesHoldingExtrasNeedNoRoom) {
+  PutSheet("a.png", 1, 1, 8, 8, {kRed});
+  struct Row {
+    const char* way;
+    int32_t first, last;
+    bool move;
+    int64_t held;  // pictures holding extras afterwards
+    size_t reports;
+  };
+  const Row rows[] = {
+      {"a copy onto the others", 2, kExtrasBudget, false, kExtrasBudget, 0},
+      {"a copy over its own number", 1, kExtrasBudget, false, kExtrasBudget, 0},
+      {"a move onto the others", 2, kExtrasBudget, true, kExtrasBudget - 1, 0},
+      {"a move over its own number", 1, kExtrasBudget, true, kExtrasBudget, 0},
+      {"a move onto a picture without extras", kShown, kShown, true, kExtrasBudget, 0},
+      {"a copy reaching a picture without extras", 2, kExtrasBudget + 1, false, kExtrasBudget, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.way);
+    ResetPictures();
+    ShowRange("a.png");
+    const int64_t before = LivePictureExtras();
+    ApplyPictureRangeEffect(1, kExtrasBudget, PictureEffect::Shift, 6, 2, 0, 40);
+    ASSERT_TRUE(Picture(1)->ApplyEffect(PictureEffect::Shake, 4, 4, 3, 2));
+    ResourceBudgets lowered;
+    lowered.pictureExtras = before + kExtrasBudget;
+    ScopedBudgetsForTesting budgets(lowered);
+    const size_t reportsBefore = ExtrasReports();
+    CopyPictureToRange(row.first, row.last, 1, row.move);
+    EXPECT_EQ(ExtrasReports() - reportsBefore, row.reports);
+    EXPECT_EQ(LivePictureExtras(), before + row.held);
+    EXPECT_EQ(Held(), row.held);
+    // The copies carry the source's shake; a refused copy leaves the last
+    // picture of the range as it was.
+    ASSERT_NE(Picture(row.last), nullptr);
+    EXPECT_EQ(std::as_const(*Picture(row.last)).extras->shakeX, row.reports == 0 ? 4 : 0);
+  }
+}
+
 // A save whose pictures hold more extras than the commands give is damaged.
 TEST_F(PictureExtrasBudgetTest, ASaveWithMorePicturesHoldingExtrasThanTheBudgetIsRefused) {
   PutSheet("a.png", 1, 1, 8, 8, {kRed});

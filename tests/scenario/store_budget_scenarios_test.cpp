@@ -262,7 +262,8 @@ TEST_F(StoreBudgetScenario, RangesGrowingTheDatabasesStopAtTheirBytesAndTheGameG
 // extras, so the first 100,000 pictures get them and the range stops at
 // picture 100,001 with one report (the range's warning of 10,000 pictures
 // or more is the other report of the line). Picture 100,000 reads back its
-// corners and picture 100,001 none; once the range is erased its extras are
+// corners and picture 100,001 none; a copy onto the pictures holding extras
+// is carried out at the budget; once the range is erased its extras are
 // given back, and picture 100,001 moves onto its corners and shows there.
 TEST_F(StoreBudgetScenario, FourCornerPicturesStopAtTheBudgetOfPicturesHoldingExtras) {
   constexpr int32_t kHeld = 100000, kRefused = kHeld + 1, kLast = kHeld + 3;
@@ -292,14 +293,20 @@ TEST_F(StoreBudgetScenario, FourCornerPicturesStopAtTheBudgetOfPicturesHoldingEx
       read(2, kHeld, kCornerY4),
       read(3, kRefused, kCornerX1),
       read(4, kLast, kCornerX1),
+      // At the budget, picture 1 moves on its corners and is copied onto the
+      // pictures holding extras: their own are replaced, no more are made.
+      onCorners(kMoveOp, 1, 1, 410, 0, 414, 4, 0),
+      Line(0, {Code::Effect, kEffectPictures | kCopyPictures << 4, 0, 2, kHeld, 1, 0, 0}),
+      read(5, kHeld, kCornerX1),
       // The range's extras are given back as its records leave, at the next
       // frame.
       Line(0, {Code::Picture, kEraseOp | kRange, 1, 0, 0, 0, kHeld}),
       Line(0, {Code::Wait, 1}),
       onCorners(kMoveOp, kRefused, kRefused, 16, 16, 80, 48, 255),
-      read(5, kRefused, kCornerX1),
-      read(6, kRefused, kCornerY4),
-      Line(0, {Code::StringOperation, kStr, kStringSet, 0}, {"\\v[1] \\v[2] \\v[3] \\v[4] \\v[5] \\v[6]"}),
+      read(6, kRefused, kCornerX1),
+      read(7, kRefused, kCornerY4),
+      Line(0, {Code::StringOperation, kStr, kStringSet, 0},
+           {"\\v[1] \\v[2] \\v[3] \\v[4] \\v[5] \\v[6] \\v[7]"}),
       Line(0, {Code::StringOperation, kStr, kStringWriteFile, 0}, {"after.txt"}),
       // Two frames to show, then an end in order.
       Line(0, {Code::Wait, 2}),
@@ -320,8 +327,9 @@ TEST_F(StoreBudgetScenario, FourCornerPicturesStopAtTheBudgetOfPicturesHoldingEx
   EXPECT_EQ(run.signal, 0) << run;
   EXPECT_EQ(run.exitCode, 0) << run;
   // Pictures 1 and 100,000 on their corners, 100,001 and 100,003 on none
-  // (-1), then 100,001 on its own.
-  EXPECT_EQ(ReadFile("after.txt"), "400 4 -1 -1 16 48");
+  // (-1); picture 100,000 on picture 1's new corners; then 100,001 on its
+  // own.
+  EXPECT_EQ(ReadFile("after.txt"), "400 4 -1 -1 410 16 48");
   EXPECT_EQ(LoggedReports("[Picture] The operation on picture 100001 was not carried out: the pictures holding "
                           "effects are at their limit"),
             1u)
