@@ -73,9 +73,11 @@ void ReleaseAllSounds();
 // Limits of the sounds decoded whole, in bytes of 16-bit PCM (0 or less:
 // none). A sound whose file states more than perSound is refused before
 // anything is decoded; one whose length only decoding tells stops there.
-// A sound that would take the decoded sounds held at once past total is
-// refused.
+// A sound that would take the sounds held at once (their decoded PCM and
+// the files of compressed sounds) past total is refused.
 void SetDecodedSoundLimits(int64_t perSound, int64_t total);
+// Bytes the sounds hold now, as counted against the total above.
+int64_t HeldSoundBytes();
 // Why the last CreateSoundFromMemory gave kNoHandle.
 enum class SoundRefusal : int32_t { None = 0, NotDecoded = 1, TooLong = 2, PastTotal = 3 };
 SoundRefusal LastSoundRefusal();

@@ -27,6 +27,9 @@ namespace {
 // The largest image file read: the decoder's largest image (16,384 x 16,384
 // pixels) as 32-bit pixels with nothing compressed.
 constexpr int64_t kMaxImageFileBytes = int64_t{16384} * 16384 * 4;
+// What a kept name takes besides its text: its node in the map or set and
+// the string's own record.
+constexpr int64_t kGraphicNameOverheadBytes = 80;
 
 // One path rule for first loads, reloads and uncached loads: names are
 // relative to the game-data folder and go through the one resolver, so game
@@ -97,6 +100,32 @@ std::string UndecodedCause(const std::string& name) {
   return "\"" + name + "\" cannot be decoded: " + (reason.empty() ? "no decoder takes it" : reason);
 }
 
+// Counts a name about to be kept; false when it is never kept. A game naming
+// a new missing image every frame (an image marker of a string, a graphic
+// by attribute id) grew the names for as long as it stayed on the map: 200
+// failed names of 1 MiB held 210 MB. Past the budget every kept name is
+// forgotten; a later load of a cached file finds its entry again through
+// the files, and a failed name is looked up and reported again.
+bool RoomForName(const std::string& name) {
+  const int64_t bytes = GraphicCacheNameBytes(name);
+  const int64_t budget = Budgets().graphicCacheNameBytes;
+  if (bytes > budget) return false;
+  GraphicCache& cache = g_GraphicCache;
+  if (cache.nameBytes + bytes > budget) {
+    cache.names.clear();
+    cache.failedNames.clear();
+    cache.nameBytes = 0;
+  }
+  cache.nameBytes += bytes;
+  return true;
+}
+void KeepName(const std::string& name, int32_t entry) {
+  if (RoomForName(name)) g_GraphicCache.names[name] = entry;
+}
+void KeepFailedName(const std::string& name) {
+  if (RoomForName(name)) g_GraphicCache.failedNames.insert(name);
+}
+
 void ReportLoadNotFound(const std::string& name, const std::string& cause) {
   ShowErrorBoxWithCause(cause, true, TranslateText("■LoadGraphic error:以下のファイルが見つかりません"),
                FormatCatalogText(TranslateText("■エラー:「%s」が見つかりません\n"), name.c_str()),
@@ -104,6 +133,10 @@ void ReportLoadNotFound(const std::string& name, const std::string& cause) {
 }
 
 }  // namespace
+
+int64_t GraphicCacheNameBytes(const std::string& name) {
+  return static_cast<int64_t>(name.size()) + kGraphicNameOverheadBytes;
+}
 
 bool LoadGraphic(int32_t xDivisions, int32_t yDivisions, int32_t gridMode, const std::string& name) {
   if (g_GraphicCache.names.count(name) != 0) return true;
@@ -116,19 +149,19 @@ bool LoadGraphic(int32_t xDivisions, int32_t yDivisions, int32_t gridMode, const
   std::vector<uint8_t> bytes;
   if (ResolveGraphicPath(name, &path, &brokenRule)) {
     if (const auto same = g_GraphicCache.files.find(FileCacheKey(path)); same != g_GraphicCache.files.end()) {
-      g_GraphicCache.names[name] = same->second;
+      KeepName(name, same->second);
       return true;
     }
   }
   bool tooLarge = false;
   if (path.empty() || !ReadWholeFile(path, &bytes, &tooLarge)) {
-    g_GraphicCache.failedNames.insert(name);
+    KeepFailedName(name);
     ReportLoadNotFound(name, path.empty() ? RefusedCause(name, brokenRule) : tooLarge ? TooLargeCause(name) : "");
     return false;
   }
   const Platform::Handle whole = DecodeImage(bytes);
   if (whole == Platform::kNoHandle) {
-    g_GraphicCache.failedNames.insert(name);
+    KeepFailedName(name);
     if (HasMovieExtension(name))
       ShowErrorBox(true, TranslateText("■LoadGraphic error:動画ファイルは読み込めません"), name, "");
     else
@@ -148,7 +181,7 @@ bool LoadGraphic(int32_t xDivisions, int32_t yDivisions, int32_t gridMode, const
   if (g_GraphicCache.decodedPixels + g_PictureImageCache.decodedPixels + g_MaskScreen.maskPixels + pixels >
       Budgets().decodedImagePixels) {
     Platform::ReleaseHandle(whole);
-    g_GraphicCache.failedNames.insert(name);
+    KeepFailedName(name);
     ShowErrorBox(true, TranslateText("画像読み込みエラー　読み込んだ画像の合計が上限を超えました"), name,
                  DescribeErrorLocation());
     return false;
@@ -158,8 +191,9 @@ bool LoadGraphic(int32_t xDivisions, int32_t yDivisions, int32_t gridMode, const
     xDivisions = xDivisions > 0 ? width / xDivisions : 0;
     yDivisions = yDivisions > 0 ? height / yDivisions : 0;
   }
-  g_GraphicCache.names[name] = static_cast<int32_t>(g_GraphicCache.handles.size());
+  KeepName(name, static_cast<int32_t>(g_GraphicCache.handles.size()));
   g_GraphicCache.files[FileCacheKey(path)] = static_cast<int32_t>(g_GraphicCache.handles.size());
+  g_GraphicCache.paths.push_back(path);
   g_GraphicCache.xDivisions.push_back(xDivisions);
   g_GraphicCache.yDivisions.push_back(yDivisions);
   g_GraphicCache.handles.emplace_back();
@@ -169,7 +203,12 @@ bool LoadGraphic(int32_t xDivisions, int32_t yDivisions, int32_t gridMode, const
 
 int32_t FindGraphicEntry(const std::string& name) {
   const auto it = g_GraphicCache.names.find(name);
-  return it == g_GraphicCache.names.end() ? -1 : it->second;
+  if (it != g_GraphicCache.names.end()) return it->second;
+  // A name too long to keep still finds the entry of its file.
+  std::string path;
+  if (name.empty() || !ResolveGraphicPath(name, &path)) return -1;
+  const auto same = g_GraphicCache.files.find(FileCacheKey(path));
+  return same == g_GraphicCache.files.end() ? -1 : same->second;
 }
 
 int32_t GraphicCacheHandleCount(int32_t entry) {
@@ -191,19 +230,19 @@ void ClearGraphicCache() {
 
 bool ReLoadGraphic(int32_t mode) {
   bool allFound = true;
-  std::set<int32_t> reloaded;  // an entry that several spellings share reloads once
-  for (const auto& [name, entry] : g_GraphicCache.names) {
-    if (name.empty() || !reloaded.insert(entry).second) continue;
-    std::string path;
+  // An entry that several spellings share reloads once.
+  std::vector<bool> reloaded(g_GraphicCache.handles.size(), false);
+  const auto reload = [&](int32_t entry, const std::string& name, bool resolved, const std::string& path) {
+    reloaded[static_cast<size_t>(entry)] = true;
     std::vector<uint8_t> bytes;
-    if (!ResolveGraphicPath(name, &path) || !ReadWholeFile(path, &bytes)) {
+    if (!resolved || !ReadWholeFile(path, &bytes)) {
       // Keep going: one missing file must not leave the others blank.
       ShowErrorBox(true,
                    FormatCatalogText(TranslateText("■ReLoadGraphic error:ファイル %s が見つかりません\n%s"),
                                      path.c_str(), name.c_str()),
                    TranslateText("ファイル読み込みエラー"), "");
       allFound = false;
-      continue;
+      return;
     }
     auto& list = g_GraphicCache.handles[static_cast<size_t>(entry)];
     if (mode == 1) {
@@ -215,7 +254,18 @@ bool ReLoadGraphic(int32_t mode) {
     } else if (!list.empty() && !bytes.empty()) {
       Platform::RecreateImageFromMemory(bytes.data(), bytes.size(), list[0], nullptr, 0, true, false);
     }
+  };
+  for (const auto& [name, entry] : g_GraphicCache.names) {
+    if (name.empty() || reloaded[static_cast<size_t>(entry)]) continue;
+    std::string path;
+    const bool resolved = ResolveGraphicPath(name, &path);
+    reload(entry, name, resolved, path);
   }
+  // Entries whose names were forgotten past the name budget are read again
+  // from the path they were first read from.
+  for (size_t entry = 0; entry < reloaded.size(); ++entry)
+    if (!reloaded[entry])
+      reload(static_cast<int32_t>(entry), g_GraphicCache.paths[entry], true, g_GraphicCache.paths[entry]);
   return allFound;
 }
 

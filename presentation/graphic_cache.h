@@ -21,20 +21,30 @@
 // row by row (column c, row r is element 1 + r x xDivisions + c). Entry
 // indices are given in load order and stay until the cache is cleared.
 struct GraphicCache {
-  std::map<std::string, int32_t> names;  // file name as passed -> entry
+  // File name as passed -> entry; forgotten past the name budget (the next
+  // load of a name finds its entry again through files).
+  std::map<std::string, int32_t> names;
   // The file behind each entry (FileCacheKey of its path): every spelling
   // of one file shares its entry instead of decoding the image again.
   std::map<std::string, int32_t> files;
   std::vector<std::vector<Platform::Handle>> handles;
   std::vector<int32_t> xDivisions, yDivisions;
-  // Names whose load failed since the last clear: reported once, then
-  // refused quietly until the cache is cleared.
+  // The path each entry was read from (a graphics reload reads it again
+  // when no kept name leads to the entry any more).
+  std::vector<std::string> paths;
+  // Names whose load failed: reported once, then refused quietly until the
+  // cache is cleared or the names are forgotten.
   std::set<std::string> failedNames;
+  // Bytes of names and failedNames (GraphicCacheNameBytes each), within
+  // the graphicCacheNameBytes budget.
+  int64_t nameBytes = 0;
   // Pixels of the whole images decoded since the last clear (within the
   // budget of decoded image pixels, which the pictures' images share).
   int64_t decodedPixels = 0;
 };
 extern GraphicCache g_GraphicCache;
+// About the bytes a kept name takes: its text and its node in the map or set.
+int64_t GraphicCacheNameBytes(const std::string& name);
 
 // Makes sure the file is cached. gridMode 1: the numbers are the cell width
 // and height in pixels; otherwise they are the division counts. True when

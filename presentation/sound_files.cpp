@@ -3,6 +3,7 @@
 // the slot's System Database row, or changes the sound already playing in
 // place.
 #include <algorithm>
+#include <deque>
 
 #include "catalogue/catalog_format.h"
 #include "catalogue/text_catalogue.h"
@@ -16,12 +17,39 @@
 #include "services/error_report.h"
 #include "services/game_globals.h"
 #include "services/path_utils.h"
+#include "services/resource_budgets.h"
 
 using namespace sound_rows;
 
 namespace {
 
 constexpr const char* kInitializeRequest = "INITIALIZE";
+// Stale load-order entries tolerated beside the cached ones before a sweep.
+constexpr size_t kStaleLoadsBeforeSweep = 64;
+
+// The sounds of the file caches in the order they were loaded, oldest
+// first. The caches also lose entries elsewhere (a reset, a released row):
+// an entry whose cache no longer holds its handle is stale and skipped.
+struct LoadedFileSound {
+  std::string key;
+  int32_t kind = 0;
+  int32_t handle = 0;
+};
+std::deque<LoadedFileSound> g_loadOrder;
+
+bool StillCached(const LoadedFileSound& loaded) {
+  const auto& cache = CacheOf(loaded.kind);
+  const auto it = cache.find(loaded.key);
+  return it != cache.end() && it->second == loaded.handle;
+}
+
+void NoteLoaded(const std::string& key, int32_t kind, int32_t handle) {
+  g_loadOrder.push_back({key, kind, handle});
+  // Swept once the stale entries outnumber the cached ones: a constant cost
+  // a load, however many sounds the game played.
+  if (g_loadOrder.size() > 2 * (g_MusicFileCache.size() + g_SeFileCache.size()) + kStaleLoadsBeforeSweep)
+    std::erase_if(g_loadOrder, [](const LoadedFileSound& loaded) { return !StillCached(loaded); });
+}
 
 // The leading decimal integer of a line (blanks skipped, a sign); 0 without digits.
 int32_t LeadingInteger(const std::string& text) {
@@ -186,9 +214,42 @@ void SoundManager::LoadSoundFile(int32_t kind, int32_t slot, const std::string& 
     return;
   }
   if (kind == kBgm) MidiPlayer::DeleteListItem(slot + 1);
+  // Each file played stays cached for the next request of it, and the files
+  // of music count in the sounds' total with the decoded effects: a game
+  // playing many files otherwise reached the total with sounds nothing uses
+  // (they leave the rows when the ten slots come round) and every new sound
+  // was refused. Past the total the cached sounds that nothing plays, holds
+  // or waits for are released, oldest first; playing sounds are never cut.
+  // What still does not fit is refused by CreateSound with its report. need
+  // is the file's size: what a compressed sound holds, and the least an
+  // effect decodes to.
+  {
+    const int64_t need = static_cast<int64_t>(bytes.size());
+    const int64_t total = Budgets().decodedSoundTotalBytes;
+    const auto pastTotal = [&] { return total > 0 && Platform::HeldSoundBytes() + need > total; };
+    for (auto it = g_loadOrder.begin(); it != g_loadOrder.end() && pastTotal();) {
+      if (!StillCached(*it)) {
+        it = g_loadOrder.erase(it);
+        continue;
+      }
+      const int32_t handle = it->handle;
+      const bool orphan = std::find(orphanSeHandles.begin(), orphanSeHandles.end(), handle) != orphanSeHandles.end();
+      if (Platform::IsSoundPlaying(handle) != 0 || handle == bgm.currentHandle || handle == bgs.currentHandle ||
+          IsQueued(handle) || orphan) {
+        ++it;
+        continue;
+      }
+      for (auto& rows : rowHandles) std::erase_if(rows, [handle](const auto& row) { return row.second == handle; });
+      baseFrequency.erase(handle);
+      Platform::ReleaseHandle(handle);
+      CacheOf(it->kind).erase(it->key);
+      it = g_loadOrder.erase(it);
+    }
+  }
   const int32_t handle = CreateSound(bytes, key);
   if (handle == Platform::kNoHandle) return;
   cache[cacheKey] = handle;
+  NoteLoaded(cacheKey, kind, handle);
   baseFrequency[handle] = Platform::GetSoundFrequency(handle);
   if (kind == kBgm) ReadOggLoopTags(handle, bytes);
 }

@@ -67,6 +67,11 @@ struct ResourceBudgets {
   // only a note that the file exists, so past it they are all forgotten and
   // the next check looks at its file again. About 4,000 names of 200 bytes.
   int64_t knownPictureFileBytes = int64_t{1} << 20;
+  // Bytes of the names the graphic cache keeps (GraphicCacheNameBytes: the
+  // spellings of cached files and the names that failed): past it they are
+  // forgotten and looked up again, a failed one reported again. A name a
+  // frame from a string otherwise grew them for as long as the map lasted.
+  int64_t graphicCacheNameBytes = int64_t{1} << 20;
   // Filter records kept on one picture, and on all pictures together (each
   // filter effect adds one until a show or a clear of the filters; a loop of
   // filters otherwise grew without end): about 56 bytes each.

@@ -133,7 +133,7 @@ class SoundVoice : public Internal::HandleObject, public Voice {
 std::shared_ptr<SoundVoice> FindSound(Handle handle);
 Handle RegisterSound(std::shared_ptr<SoundVoice> voice);
 
-// Bytes of the decoded PCM that sounds hold now.
+// Bytes of the decoded PCM and the compressed files that sounds hold now.
 int64_t DecodedSoundBytes();
 
 }  // namespace Platform::Audio

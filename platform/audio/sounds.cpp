@@ -42,7 +42,8 @@ constexpr int32_t kMostSimultaneousPlays = 16;
 SoundLoadMode g_loadMode = SoundLoadMode::Decoded;
 int64_t g_perSoundLimit = 0, g_totalLimit = 0;
 SoundRefusal g_lastRefusal = SoundRefusal::None;
-// Bytes of decoded PCM alive (the feeding thread may drop the last owner).
+// Bytes of decoded PCM and of compressed files alive (the feeding thread
+// may drop the last owner).
 std::atomic<int64_t> g_decodedBytes{0};
 
 // Decoded PCM counted while any sound holds it.
@@ -55,6 +56,20 @@ struct CountedPcm {
   ~CountedPcm() { g_decodedBytes -= bytes; }
   CountedPcm(const CountedPcm&) = delete;
   CountedPcm& operator=(const CountedPcm&) = delete;
+};
+
+// The file of a compressed sound (music, decoded as it plays), counted with
+// the decoded PCM while any sound or play holds it. Mended: each music file
+// played stayed cached and counted nowhere, up to 128 MB a file.
+struct CountedFile {
+  Bytes bytes;
+  int64_t size = 0;
+  explicit CountedFile(Bytes file) : bytes(std::move(file)), size(static_cast<int64_t>(bytes->size())) {
+    g_decodedBytes += size;
+  }
+  ~CountedFile() { g_decodedBytes -= size; }
+  CountedFile(const CountedFile&) = delete;
+  CountedFile& operator=(const CountedFile&) = delete;
 };
 bool g_ignoreLoopTags = false;
 bool g_gentleCurve = false;
@@ -414,7 +429,13 @@ std::shared_ptr<const SoundSource> MakeSource(const Bytes& bytes, SoundLoadMode 
     source->pcm = std::shared_ptr<const Pcm>(counted, counted->pcm.get());
     source->frames = source->pcm->frames();
   } else {
-    source->bytes = bytes;
+    const auto size = static_cast<int64_t>(bytes->size());
+    if (g_totalLimit > 0 && g_decodedBytes + size > g_totalLimit) {
+      *refusal = SoundRefusal::PastTotal;
+      return nullptr;
+    }
+    auto counted = std::make_shared<CountedFile>(bytes);
+    source->bytes = Bytes(counted, counted->bytes.get());
   }
   *refusal = SoundRefusal::None;
   return source;
@@ -445,6 +466,8 @@ void SetDecodedSoundLimits(int64_t perSound, int64_t total) {
   Audio::g_perSoundLimit = std::max<int64_t>(perSound, 0);
   Audio::g_totalLimit = std::max<int64_t>(total, 0);
 }
+
+int64_t HeldSoundBytes() { return Audio::DecodedSoundBytes(); }
 
 SoundRefusal LastSoundRefusal() {
   Scope scope;
@@ -488,9 +511,14 @@ Handle OpenMusicFile(const std::string& utf8Path) {
   ReleaseHandle(file);
   if (got != size) return kNoHandle;
   const SoundLoadMode mode = Audio::g_loadMode;
+  const int64_t total = Audio::g_totalLimit;
   Audio::g_loadMode = SoundLoadMode::Compressed;
+  // Opened to be asked about and released at once: counted while it lives,
+  // never refused for what the game's sounds hold.
+  Audio::g_totalLimit = 0;
   const Handle h = CreateSoundFromMemory(bytes.data(), size);
   Audio::g_loadMode = mode;
+  Audio::g_totalLimit = total;
   return h;
 }
 

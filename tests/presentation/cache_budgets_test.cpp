@@ -16,7 +16,32 @@
 
 namespace {
 
+constexpr int32_t kBgm = 0;
 constexpr int32_t kSe = 2;
+constexpr char kMissingGraphic[] = "■LoadGraphic error:以下のファイルが見つかりません";
+constexpr char kSoundsFull[] = "音声ファイル読み込みエラー　読み込んだ音声の合計が上限を超えました";
+
+// Spelling k of one image file: the letters of k's set bits in capitals.
+std::string Spelling(int32_t k) {
+  std::string name = "spellings.png";
+  for (size_t i = 0, letter = 0; i < name.size(); ++i)
+    if (name[i] >= 'a' && name[i] <= 'z' && ((k >> letter++) & 1) != 0) name[i] = static_cast<char>(name[i] - 32);
+  return name;
+}
+
+// Bytes of the names the graphic cache keeps, counted from what it holds.
+int64_t KeptGraphicNameBytes() {
+  int64_t bytes = 0;
+  for (const auto& [name, entry] : g_GraphicCache.names) bytes += GraphicCacheNameBytes(name);
+  for (const std::string& name : g_GraphicCache.failedNames) bytes += GraphicCacheNameBytes(name);
+  return bytes;
+}
+
+size_t ReportsOf(const std::string& line1) {
+  size_t n = 0;
+  for (const ErrorReport& r : RecordedErrorReports()) n += r.line1 == line1 ? 1 : 0;
+  return n;
+}
 
 class CacheBudgetsTest : public SoundManagerTest {
  public:
@@ -44,6 +69,20 @@ class CacheBudgetsTest : public SoundManagerTest {
     ShowPictureRange(number, number, file, 1, 1, 0, 0, 1, 255, 0, 0, 100, 100, 0, 0, kPictureNeutralTint, 0, false,
                      false);
   }
+  // Music by file name as the sound command loads it: into the next slot,
+  // where it stays cached. The slot, or -1.
+  static int32_t LoadMusicFile(const std::string& name) {
+    SoundRequest request;
+    request.kind = kBgm;
+    request.fileName = name;
+    return g_SoundManager.RunSoundCommand(request);
+  }
+  // And as it plays it: loaded, then played from its slot.
+  static void PlayMusicFile(const std::string& name) {
+    const int32_t slot = LoadMusicFile(name);
+    if (slot >= 0) g_SoundManager.Play(kBgm, slot, 0, 0, 0);
+  }
+  static bool MusicCached(const std::string& name) { return g_MusicFileCache.contains(sound_rows::SoundCacheKey(name)); }
   // 0.5 s of a stereo tone: 88,200 bytes decoded.
   static std::vector<uint8_t> HalfSecondOgg() {
     return soundfiles::OggVorbisFile(soundfiles::Tone(kRate, 2, 440, 0.5));
@@ -183,6 +222,164 @@ TEST_F(CacheBudgetsTest, ASoundOfUnknownLengthStopsAtTheBudget) {
   ASSERT_TRUE(LoadEffect(1));
   EXPECT_EQ(Platform::GetSoundLengthMs(g_SoundManager.rowHandles[kSe][0]), 200);
   EXPECT_EQ(Platform::GetSoundLengthMs(g_SoundManager.rowHandles[kSe][1]), 250) << "cut at the budget";
+}
+
+// The names the graphic cache keeps (spellings of cached files and names
+// that failed) stay within their byte budget however many a game asks for:
+// past it they are forgotten and looked up again. Each row lowers the
+// budget to a few of its names.
+struct GraphicNameRow {
+  const char* attack;
+  int32_t names;  // the budget, in names of the row's first name
+  std::string first;
+  std::function<void()> ask;
+  std::function<void()> check;
+};
+
+TEST_F(CacheBudgetsTest, GraphicCacheNamesAreForgottenPastTheirBudget) {
+  Put("Data/spellings.png", imagefiles::CellSheet(1, 1, 4, 4, {0xFF102030u}));
+  const std::string longMissing = "missing.png";
+  const GraphicNameRow rows[] = {
+      {"a new missing name every frame", 10, std::string(1000, 'x') + "0.png",
+       [] {
+         for (int32_t k = 0; k < 50; ++k) {
+           const std::string name = std::string(1000, 'x') + std::to_string(k) + ".png";
+           EXPECT_FALSE(LoadGraphic(1, 1, 0, name));
+           // Remembered while it is kept: asked again, it is not reported again.
+           EXPECT_FALSE(LoadGraphic(1, 1, 0, name));
+           ASSERT_LE(KeptGraphicNameBytes(), Budgets().graphicCacheNameBytes) << k;
+         }
+       },
+       [] {
+         EXPECT_EQ(ReportsOf(kMissingGraphic), 50u);
+         EXPECT_GE(g_GraphicCache.failedNames.size(), 1u);
+       }},
+      {"a new spelling of one file every frame", 10, Spelling(0),
+       [] {
+         for (int32_t k = 0; k < 50; ++k) {
+           ASSERT_TRUE(LoadGraphic(1, 1, 0, Spelling(k))) << k;
+           ASSERT_EQ(FindGraphicEntry(Spelling(k)), 0) << k;
+           ASSERT_LE(KeptGraphicNameBytes(), Budgets().graphicCacheNameBytes) << k;
+         }
+       },
+       [] {
+         // One decode: every spelling found the one entry.
+         EXPECT_EQ(g_GraphicCache.handles.size(), 1u);
+         EXPECT_EQ(RecordedErrorReports().size(), 0u);
+         // A name forgotten finds its entry again.
+         EXPECT_TRUE(LoadGraphic(1, 1, 0, Spelling(0)));
+         EXPECT_EQ(FindGraphicEntry(Spelling(0)), 0);
+       }},
+      {"names longer than the whole budget", 0, "",
+       [&] {
+         for (int k = 0; k < 3; ++k) EXPECT_FALSE(LoadGraphic(1, 1, 0, longMissing));
+         EXPECT_TRUE(LoadGraphic(1, 1, 0, Spelling(0)));
+         EXPECT_EQ(FindGraphicEntry(Spelling(0)), 0) << "a name never kept still finds its image";
+       },
+       [] {
+         EXPECT_EQ(KeptGraphicNameBytes(), 0);
+         // Never kept: each ask looks again and reports again.
+         EXPECT_EQ(ReportsOf(kMissingGraphic), 3u);
+       }},
+      {"a graphics reload after the names of an entry were forgotten", 4, Spelling(0),
+       [this] {
+         Put("Data/other.png", imagefiles::CellSheet(1, 1, 6, 6, {0xFF405060u}));
+         ASSERT_TRUE(LoadGraphic(1, 1, 0, "other.png"));
+         for (int32_t k = 0; k < 20; ++k) ASSERT_TRUE(LoadGraphic(1, 1, 0, Spelling(k)));
+         ASSERT_FALSE(g_GraphicCache.names.contains("other.png")) << "forgotten";
+         EXPECT_TRUE(ReLoadGraphic(1));
+       },
+       [] {
+         int w = 0, h = 0;
+         ASSERT_EQ(g_GraphicCache.handles.size(), 2u);
+         Platform::GetImageSize(GraphicCacheHandle(0, 0), &w, &h);
+         EXPECT_EQ(w, 6) << "the entry whose names were forgotten was rebuilt";
+         EXPECT_EQ(RecordedErrorReports().size(), 0u);
+       }},
+  };
+  for (const GraphicNameRow& row : rows) {
+    SCOPED_TRACE(row.attack);
+    ClearGraphicCache();
+    ClearRecordedErrorReports();
+    ResourceBudgets lowered;
+    lowered.graphicCacheNameBytes = row.names * GraphicCacheNameBytes(row.first);
+    ScopedBudgetsForTesting scoped(lowered);
+    row.ask();
+    row.check();
+  }
+}
+
+// The files of music played by name count in the sounds' total with the
+// decoded effects; past it the cached sounds nothing plays are released,
+// oldest first, and what still does not fit is refused with the total's
+// report. Playing music is never cut. Each row lowers the total to a number
+// of its music files.
+struct MusicTotalRow {
+  const char* attack;
+  double files;  // the total, in music files
+  std::function<void(CacheBudgetsTest&)> play;
+};
+
+TEST_F(CacheBudgetsTest, MusicFilesCountInTheSoundTotalAndIdleOnesMakeRoom) {
+  const std::vector<uint8_t> music = ToneWave(440, 0.5);
+  const auto fileSize = static_cast<int64_t>(music.size());
+  const auto name = [](int32_t k) { return "m" + std::to_string(k) + ".wav"; };
+  for (int32_t k = 0; k < 12; ++k) PutSound(name(k), music);
+  const MusicTotalRow rows[] = {
+      {"a new music file loaded after another while one plays", 3.5,
+       [&](CacheBudgetsTest& t) {
+         PlayMusicFile(name(0));
+         for (int32_t k = 1; k < 12; ++k) {
+           ASSERT_GE(LoadMusicFile(name(k)), 0) << k;
+           ASSERT_GT(t.Rms(t.Frames(2)), 1000.0) << "the music playing goes on " << k;
+           ASSERT_LE(Platform::HeldSoundBytes(), Budgets().decodedSoundTotalBytes) << k;
+           ASSERT_LE(g_MusicFileCache.size(), 3u) << k;
+           ASSERT_TRUE(MusicCached(name(k))) << k;
+           ASSERT_TRUE(MusicCached(name(0))) << k;
+           if (k == 3) {
+             // The oldest that nothing plays went first.
+             EXPECT_FALSE(MusicCached(name(1)));
+             EXPECT_TRUE(MusicCached(name(2)));
+           }
+         }
+         EXPECT_EQ(RecordedErrorReports().size(), 0u);
+       }},
+      {"a second music file while the first plays and nothing else is held", 1.5,
+       [&](CacheBudgetsTest& t) {
+         PlayMusicFile(name(0));
+         ASSERT_GT(t.Rms(t.Frames(2)), 1000.0);
+         LoadMusicFile(name(1));
+         EXPECT_EQ(ReportsOf(kSoundsFull), 1u);
+         EXPECT_FALSE(MusicCached(name(1)));
+         EXPECT_TRUE(MusicCached(name(0)));
+         EXPECT_GT(t.Rms(t.Frames(2)), 1000.0) << "the music playing goes on";
+       }},
+  };
+  for (const MusicTotalRow& row : rows) {
+    SCOPED_TRACE(row.attack);
+    g_SoundManager.Reset();
+    MakeSoundRows({}, {}, {});
+    ClearRecordedErrorReports();
+    ResourceBudgets lowered;
+    lowered.decodedSoundTotalBytes = static_cast<int64_t>(row.files * static_cast<double>(fileSize));
+    ScopedBudgetsForTesting scoped(lowered);
+    row.play(*this);
+  }
+}
+
+// An ordinary game's music under the default budgets: 50 files of about
+// 3 MB each play, none refused.
+TEST_F(CacheBudgetsTest, FiftyMusicFilesOfThreeMegabytesPlay) {
+  const std::vector<uint8_t> music = ToneWave(440, 17.1);
+  ASSERT_GE(music.size(), 3000000u);
+  MakeSoundRows({}, {}, {});
+  for (int32_t k = 0; k < 50; ++k) {
+    const std::string name = "song" + std::to_string(k) + ".wav";
+    PutSound(name, music);
+    PlayMusicFile(name);
+    ASSERT_GT(Rms(Frames(2)), 1000.0) << k;
+  }
+  EXPECT_EQ(RecordedErrorReports().size(), 0u);
 }
 
 }  // namespace
