@@ -287,13 +287,15 @@ TEST_F(CacheBudgetsTest, GraphicCacheNamesAreForgottenPastTheirBudget) {
          ASSERT_TRUE(LoadGraphic(1, 1, 0, "other.png"));
          for (int32_t k = 0; k < 20; ++k) ASSERT_TRUE(LoadGraphic(1, 1, 0, Spelling(k)));
          ASSERT_FALSE(g_GraphicCache.names.contains("other.png")) << "forgotten";
+         // The file changed meanwhile: the rebuilt entry shows it.
+         Put("Data/other.png", imagefiles::CellSheet(1, 1, 8, 8, {0xFF405060u}));
          EXPECT_TRUE(ReLoadGraphic(1));
        },
        [] {
          int w = 0, h = 0;
          ASSERT_EQ(g_GraphicCache.handles.size(), 2u);
          Platform::GetImageSize(GraphicCacheHandle(0, 0), &w, &h);
-         EXPECT_EQ(w, 6) << "the entry whose names were forgotten was rebuilt";
+         EXPECT_EQ(w, 8) << "the entry whose names were forgotten was rebuilt";
          EXPECT_EQ(RecordedErrorReports().size(), 0u);
        }},
   };
