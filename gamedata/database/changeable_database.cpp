@@ -61,6 +61,7 @@ bool ReadCurrentDefinitions(Database& db) {
   ChangeableDefinitionForm form = g_ChangeableDefinitionForm;
   if (!form.known) form = {false, g_DatabaseFormat, g_DatabaseProtectedSeed != 0, g_DatabaseProtectedSeed};
   std::vector<DatabaseTypeDef> definitions;
+  int64_t definitionBytes = 0;
   bool ok = read == FileReadResult::Ok;
   if (ok) {
     buffer.textIsUtf8 = g_BasicGameData.isUtf8 == 1 ? 1 : 0;
@@ -72,10 +73,7 @@ bool ReadCurrentDefinitions(Database& db) {
     g_DatabaseFormat = form.format;
     const int32_t count = buffer.ReadInt32();
     ok = !buffer.damaged() && count >= 0 && static_cast<uint64_t>(count) * 16 <= buffer.Remaining();
-    if (ok) definitions.assign(static_cast<size_t>(count), DatabaseTypeDef{});
-    for (DatabaseTypeDef& def : definitions) {
-      if (!(ok = def.Read())) break;
-    }
+    ok = ok && db.ReadDefinitions(definitions, count, &definitionBytes);
     g_DatabaseFormat = formatBefore;
   }
   buffer.Release();
@@ -89,7 +87,7 @@ bool ReadCurrentDefinitions(Database& db) {
         kChangeableDatabaseStem));
     return false;
   }
-  db.typeDefs = std::move(definitions);
+  db.AdoptDefinitions(std::move(definitions), definitionBytes);
   return true;
 }
 
@@ -189,6 +187,8 @@ bool Database::SetFieldCount(int32_t type, const std::vector<uint8_t>& kinds, in
   if (growth > 0 && growth > RoomBytes()) return false;
   values.fieldSlots.resize(newCount, 0);
   if (DatabaseTypeDef* def = type < static_cast<int32_t>(typeDefs.size()) ? &typeDefs[static_cast<size_t>(type)] : nullptr) {
+    if (newCount > def->fieldNames.size())
+      definitionBytes_ += static_cast<int64_t>(newCount - def->fieldNames.size()) * kDatabaseDefinitionFieldBytes;
     def->fieldNames.resize(newCount);
     def->fieldTextLists.resize(newCount);
     def->fieldNumberLists.resize(newCount);

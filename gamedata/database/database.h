@@ -57,6 +57,20 @@ inline int64_t DatabaseRowBytes(int64_t numberCells, int64_t stringCells) {
          stringCells * static_cast<int64_t>(sizeof(std::string));
 }
 
+// Bytes a definition holds in memory, counted with the rows against the
+// bytes of all databases: a few bytes of a ".project" file are tens of bytes
+// in memory (an empty name of 4 bytes is a string object of 32; a field name
+// brings four lists and an initial number along). A text is its object and
+// its bytes, a field its name, text, two lists and initial number, a list of
+// n entries its allocation.
+inline constexpr int64_t kDatabaseDefinitionTextBytes = static_cast<int64_t>(sizeof(std::string));
+inline constexpr int64_t kDatabaseDefinitionFieldBytes =
+    2 * kDatabaseDefinitionTextBytes + static_cast<int64_t>(sizeof(std::vector<std::string>)) +
+    static_cast<int64_t>(sizeof(std::vector<int32_t>)) + static_cast<int64_t>(sizeof(int32_t));
+inline int64_t DatabaseDefinitionListBytes(int64_t entries, int64_t entryBytes) {
+  return entries > 0 ? kDatabaseAllocationHeaderBytes + entries * entryBytes : 0;
+}
+
 struct DatabaseTypeDef;
 
 struct DatabaseTypeValues {
@@ -96,8 +110,11 @@ struct DatabaseTypeDef {
 
   // Reads one definition from g_DataFileBuffer (the layout depends on
   // g_DatabaseFormat). Lists longer than the field count (and field bytes
-  // beyond 100) are read and their excess dropped. False when damaged.
-  bool Read();
+  // beyond 100) are read and their excess dropped. False when damaged, or
+  // when what it holds in memory would pass *roomBytes (each count checked
+  // before its entries are made, a list dropped after reading too); what it
+  // holds is deducted from *roomBytes.
+  bool Read(int64_t* roomBytes);
 };
 
 class Database;
@@ -186,6 +203,18 @@ class Database {
   // Counts both again from the types (a step a type, not a row): after the
   // types or rows were replaced directly.
   void RecountHeld();
+  // Bytes its definitions hold (kDatabaseDefinitionTextBytes and the rest),
+  // counted as read and as fields are added; within the same budget of the
+  // bytes of all databases as the rows. Definitions set directly count 0.
+  int64_t DefinitionBytes() const { return definitionBytes_; }
+  // Reads count definitions from g_DataFileBuffer into defs (replacing what
+  // they held) within the room the budget leaves once the rows and the
+  // other databases are counted, this database's own definitions being
+  // replaced; *bytes gets what those read hold. False when one is damaged
+  // or they pass the room (those read so far stay in defs).
+  bool ReadDefinitions(std::vector<DatabaseTypeDef>& defs, int32_t count, int64_t* bytes) const;
+  // Takes definitions read by ReadDefinitions as this database's own.
+  void AdoptDefinitions(std::vector<DatabaseTypeDef>&& defs, int64_t bytes);
 
   // The name of this database in diagnostics.
   std::string DisplayName() const;
@@ -242,6 +271,7 @@ class Database {
 
   int64_t heldRows_ = 0;
   int64_t heldBytes_ = 0;
+  int64_t definitionBytes_ = 0;
 };
 
 extern Database g_UserDatabase;

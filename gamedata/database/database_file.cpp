@@ -156,25 +156,40 @@ bool DatabaseTypeValues::Read(int64_t* roomBytes) {
   return true;
 }
 
-bool DatabaseTypeDef::Read() {
+bool DatabaseTypeDef::Read(int64_t* roomBytes) {
   DataFileBuffer& source = g_DataFileBuffer;
+  // Takes bytes from the room; past it the file is damaged.
+  auto take = [&](int64_t bytes) {
+    if (bytes <= *roomBytes) {
+      *roomBytes -= bytes;
+      return true;
+    }
+    source.MarkDamaged();
+    return false;
+  };
   name = source.ReadText();
+  if (!take(kDatabaseDefinitionTextBytes + static_cast<int64_t>(name.size()))) return false;
   int32_t fieldCount = 0;
-  if (!ReadCount(source, &fieldCount, 4)) return false;
+  if (!ReadCount(source, &fieldCount, 4) || !take(int64_t{fieldCount} * kDatabaseDefinitionFieldBytes)) return false;
   fieldNames.assign(static_cast<size_t>(fieldCount), std::string());
-  for (std::string& text : fieldNames) text = source.ReadText();
+  for (std::string& text : fieldNames) {
+    text = source.ReadText();
+    if (source.damaged() || !take(static_cast<int64_t>(text.size()))) return false;
+  }
   int32_t dataCount = 0;
-  if (!ReadCount(source, &dataCount, 4)) return false;
+  if (!ReadCount(source, &dataCount, 4) || !take(int64_t{dataCount} * kDatabaseDefinitionTextBytes)) return false;
   dataNames.assign(static_cast<size_t>(dataCount), std::string());
-  for (std::string& text : dataNames) text = source.ReadText();
-  if (source.damaged()) return false;
+  for (std::string& text : dataNames) {
+    text = source.ReadText();
+    if (source.damaged() || !take(static_cast<int64_t>(text.size()))) return false;
+  }
   const size_t fields = static_cast<size_t>(fieldCount);
   fieldTexts.resize(fields);
   fieldTextLists.resize(fields);
   fieldNumberLists.resize(fields);
   fieldInitialNumbers.resize(fields, 0);
   typeText = source.ReadText();
-  if (source.damaged()) return false;
+  if (source.damaged() || !take(kDatabaseDefinitionTextBytes + static_cast<int64_t>(typeText.size()))) return false;
   if (g_DatabaseFormat == 0xC0) return true;
 
   int32_t count = 0;
@@ -187,24 +202,42 @@ bool DatabaseTypeDef::Read() {
   for (int32_t i = 0; i < count; ++i) {
     std::string text = source.ReadText();
     if (source.damaged()) return false;
-    if (static_cast<size_t>(i) < fields) fieldTexts[static_cast<size_t>(i)] = std::move(text);
+    if (static_cast<size_t>(i) < fields) {
+      if (!take(static_cast<int64_t>(text.size()))) return false;
+      fieldTexts[static_cast<size_t>(i)] = std::move(text);
+    }
   }
+  // A list past the field count is read into a temporary and dropped: it
+  // must fit the room as well, but leaves it as it was.
   if (!ReadCount(source, &count, 4)) return false;
   for (int32_t i = 0; i < count; ++i) {
     int32_t k = 0;
     if (!ReadCount(source, &k, 4)) return false;
+    int64_t bytes = DatabaseDefinitionListBytes(k, kDatabaseDefinitionTextBytes);
+    if (bytes > *roomBytes) return take(bytes);
     std::vector<std::string> list(static_cast<size_t>(k));
-    for (std::string& text : list) text = source.ReadText();
+    for (std::string& text : list) {
+      text = source.ReadText();
+      bytes += static_cast<int64_t>(text.size());
+    }
     if (source.damaged()) return false;
-    if (static_cast<size_t>(i) < fields) fieldTextLists[static_cast<size_t>(i)] = std::move(list);
+    if (static_cast<size_t>(i) < fields) {
+      if (!take(bytes)) return false;
+      fieldTextLists[static_cast<size_t>(i)] = std::move(list);
+    }
   }
   if (!ReadCount(source, &count, 4)) return false;
   for (int32_t i = 0; i < count; ++i) {
     int32_t k = 0;
     if (!ReadCount(source, &k, 4)) return false;
+    const int64_t bytes = DatabaseDefinitionListBytes(k, static_cast<int64_t>(sizeof(int32_t)));
+    if (bytes > *roomBytes) return take(bytes);
     std::vector<int32_t> list(static_cast<size_t>(k));
     for (int32_t& value : list) value = source.ReadInt32();
-    if (static_cast<size_t>(i) < fields) fieldNumberLists[static_cast<size_t>(i)] = std::move(list);
+    if (static_cast<size_t>(i) < fields) {
+      if (!take(bytes)) return false;
+      fieldNumberLists[static_cast<size_t>(i)] = std::move(list);
+    }
   }
   if (!ReadCount(source, &count, 4)) return false;
   for (int32_t i = 0; i < count; ++i) {
@@ -227,9 +260,11 @@ void Database::MoveFrom(Database& source) {
   links = source.links;
   types = std::move(source.types);
   typeDefs = std::move(source.typeDefs);
+  definitionBytes_ = source.definitionBytes_;
   protectedSeed = source.protectedSeed;
   source.types.clear();
   source.typeDefs.clear();
+  source.definitionBytes_ = 0;
   RecountHeld();
   source.RecountHeld();
   NoteStructureChanged();
@@ -241,6 +276,7 @@ void Database::CopyFrom(const Database& source) {
   links = source.links;
   types = source.types;
   typeDefs = source.typeDefs;
+  definitionBytes_ = source.definitionBytes_;
   protectedSeed = source.protectedSeed;
   RecountHeld();
   NoteStructureChanged();
@@ -262,9 +298,31 @@ int64_t Database::RoomBytes() const {
   const bool isLive = this == &g_UserDatabase || this == &g_ChangeableDatabase || this == &g_SystemDatabase;
   int64_t others = 0;
   for (const auto& [database, liveKind] : live) {
-    if (isLive ? database != this : liveKind != kind) others += database->heldBytes_;
+    if (isLive ? database != this : liveKind != kind) others += database->heldBytes_ + database->definitionBytes_;
   }
-  return Budgets().databaseBytes - others - heldBytes_;
+  return Budgets().databaseBytes - others - heldBytes_ - definitionBytes_;
+}
+
+bool Database::ReadDefinitions(std::vector<DatabaseTypeDef>& defs, int32_t count, int64_t* bytes) const {
+  // The definitions read replace this database's own.
+  const int64_t start = RoomBytes() + definitionBytes_;
+  int64_t room = start;
+  const int64_t fixedBytes = int64_t{count} * static_cast<int64_t>(sizeof(DatabaseTypeDef));
+  bool ok = count >= 0 && fixedBytes <= room;
+  if (ok) {
+    room -= fixedBytes;
+    defs.assign(static_cast<size_t>(count), DatabaseTypeDef{});
+    for (DatabaseTypeDef& def : defs) {
+      if (!(ok = def.Read(&room))) break;
+    }
+  }
+  *bytes = start - room;
+  return ok;
+}
+
+void Database::AdoptDefinitions(std::vector<DatabaseTypeDef>&& defs, int64_t bytes) {
+  typeDefs = std::move(defs);
+  definitionBytes_ = bytes;
 }
 
 bool Database::ReadTypes() {
@@ -367,10 +425,10 @@ bool Database::Load(const std::string& dataFolder, const std::string& stem) {
   }
   int32_t defCount = 0;
   if (!ReadCount(buffer, &defCount, 16) || defCount > Budgets().databaseTypes) return damaged(projectPath);
-  typeDefs.assign(static_cast<size_t>(defCount), DatabaseTypeDef{});
-  for (DatabaseTypeDef& def : typeDefs) {
-    if (!def.Read()) return damaged(projectPath);
-  }
+  // Definitions and rows together stay within the bytes of all databases:
+  // a crafted file of empty names and lists made ~1.8 GB of a 64 MB file.
+  const bool defsRead = ReadDefinitions(typeDefs, defCount, &definitionBytes_);
+  if (!defsRead) return damaged(projectPath);
   buffer.Release();
   if (isProtected) protectedSeed = seed;
   if (stem == kChangeableDatabaseStem) g_ChangeableDefinitionForm = {true, format, isProtected, seed};

@@ -33,6 +33,7 @@ constexpr char kKey[] = "BudgetTestKey-0123456789";
 
 class ResourceBudgetsTest : public DatabaseTest {
  public:
+  using DatabaseTest::EmptyAll;
   using DatabaseTest::Put;
   using DatabaseTest::PutDatabase;
 
@@ -77,6 +78,44 @@ int64_t ItemRowBytes() {
   Database db;
   FillSampleDatabase(db);
   return db.types[0].RowBytes();
+}
+
+// Bytes the sample database written as the User database holds once
+// loaded: its rows and its definitions.
+int64_t LoadedSampleBytes() {
+  Database loaded;
+  loaded.kind = DatabaseKind::User;
+  EXPECT_TRUE(loaded.Load("Data/", kUserDatabaseStem));
+  return loaded.HeldBytes() + loaded.DefinitionBytes();
+}
+
+// The room crafted definitions are read against: the sample's rows, and
+// some hundred kilobytes where each definition below asks for more.
+constexpr int64_t kDefinitionRoom = int64_t{1} << 20;
+
+// Writes the User database: the sample's values, and defs as its
+// definitions.
+void PutDefinitions(ResourceBudgetsTest& t, const std::vector<DatabaseTypeDef>& defs) {
+  ResourceBudgetsTest::EmptyAll();
+  Database db;
+  FillSampleDatabase(db);
+  const gamefiles::DatabaseFiles files = gamefiles::MakeDatabaseFiles(db, {});
+  t.Put("Data/" + std::string(kUserDatabaseStem) + ".dat", files.dat);
+  t.Put("Data/" + std::string(kUserDatabaseStem) + ".project", gamefiles::MakeDatabaseProject(defs, 0xC1, false, -1));
+}
+
+bool LoadUserDatabase() {
+  Database loaded;
+  loaded.kind = DatabaseKind::User;
+  return loaded.Load("Data/", kUserDatabaseStem);
+}
+
+// A definition of one field whose member `change` makes it.
+DatabaseTypeDef CraftedDefinition(const std::function<void(DatabaseTypeDef&)>& change) {
+  DatabaseTypeDef def;
+  def.name = "Crafted";
+  change(def);
+  return def;
 }
 
 // The sample in the User and the Changeable database, nothing else held.
@@ -184,7 +223,7 @@ TEST_F(ResourceBudgetsTest, EachReaderRefusesWhatItsBudgetDoesNotCover) {
          return g_UserDatabase.DataCount(0) == 6 && g_UserDatabase.GetNumber(0, 5, 0) == 3;
        }},
       {"database files together past the bytes of all databases",
-       [](ResourceBudgets& b) { b.databaseBytes = SampleDatabaseBytes() * 3 / 2; },  // one fits, two do not
+       [](ResourceBudgets& b) { b.databaseBytes = LoadedSampleBytes() * 3 / 2; },  // one fits, two do not
        [](ResourceBudgetsTest& t) {
          DatabaseTest::EmptyAll();
          Database db;
@@ -284,6 +323,64 @@ TEST_F(ResourceBudgetsTest, EachReaderRefusesWhatItsBudgetDoesNotCover) {
          EXPECT_TRUE(text.size() == 120 || text == std::string(60, 'x')) << text;
          return text == std::string(60, 'x') + std::string(60, 'y');
        }},
+      // A definition file's empty names and lists are some bytes each in
+      // the file and tens in memory: each kind past the room is refused
+      // before its entries are made.
+      {"a definition of more data names than the bytes of all databases hold",
+       [](ResourceBudgets& b) { b.databaseBytes = kDefinitionRoom; },
+       [](ResourceBudgetsTest& t) {
+         PutDefinitions(t, {CraftedDefinition([](DatabaseTypeDef& d) { d.dataNames.assign(40000, ""); })});
+       },
+       LoadUserDatabase},
+      {"a definition of more field names than the bytes of all databases hold",
+       [](ResourceBudgets& b) { b.databaseBytes = kDefinitionRoom; },
+       [](ResourceBudgetsTest& t) {
+         PutDefinitions(t, {CraftedDefinition([](DatabaseTypeDef& d) { d.fieldNames.assign(10000, ""); })});
+       },
+       LoadUserDatabase},
+      {"a definition's text list longer than the bytes of all databases hold",
+       [](ResourceBudgets& b) { b.databaseBytes = kDefinitionRoom; },
+       [](ResourceBudgetsTest& t) {
+         PutDefinitions(t, {CraftedDefinition(
+                               [](DatabaseTypeDef& d) { d.fieldTextLists = {std::vector<std::string>(40000)}; })});
+       },
+       LoadUserDatabase},
+      {"a definition's text list past its field count, read and dropped, longer than the room",
+       [](ResourceBudgets& b) { b.databaseBytes = kDefinitionRoom; },
+       [](ResourceBudgetsTest& t) {
+         PutDefinitions(t, {CraftedDefinition([](DatabaseTypeDef& d) {
+                          d.fieldTextLists = {{}, std::vector<std::string>(40000)};
+                        })});
+       },
+       LoadUserDatabase},
+      {"a definition's number list longer than the bytes of all databases hold",
+       [](ResourceBudgets& b) { b.databaseBytes = kDefinitionRoom; },
+       [](ResourceBudgetsTest& t) {
+         PutDefinitions(t, {CraftedDefinition(
+                               [](DatabaseTypeDef& d) { d.fieldNumberLists = {std::vector<int32_t>(300000)}; })});
+       },
+       LoadUserDatabase},
+      {"many definitions, each of a few fields and names, together past the bytes of all databases",
+       [](ResourceBudgets& b) { b.databaseBytes = kDefinitionRoom; },
+       [](ResourceBudgetsTest& t) {
+         // About 2.4 KB each in memory, 1,000 of them: each alone fits.
+         PutDefinitions(t, std::vector<DatabaseTypeDef>(1000, CraftedDefinition([](DatabaseTypeDef& d) {
+                                                          d.fieldNames.assign(10, "");
+                                                          d.dataNames.assign(30, "");
+                                                        })));
+       },
+       LoadUserDatabase},
+      {"definitions past the room the rows of the other databases leave",
+       [](ResourceBudgets& b) { b.databaseBytes = kDefinitionRoom; },
+       [](ResourceBudgetsTest& t) {
+         // ~800 KB of names, which alone fit; the System database's 2,000
+         // rows hold ~300 KB more.
+         PutDefinitions(t, {CraftedDefinition([](DatabaseTypeDef& d) { d.dataNames.assign(25000, ""); })});
+         FillSampleDatabase(g_SystemDatabase);
+         ASSERT_TRUE(g_SystemDatabase.ResizeType(0, 2000));
+         ASSERT_GT(g_SystemDatabase.HeldBytes() + 25000 * kDatabaseDefinitionTextBytes, kDefinitionRoom);
+       },
+       LoadUserDatabase},
       {"a map without tiles declaring more cells than the budget",
        [](ResourceBudgets& b) { b.mapCells = 100; },
        [](ResourceBudgetsTest& t) {
@@ -318,16 +415,20 @@ TEST_F(ResourceBudgetsTest, EachReaderRefusesWhatItsBudgetDoesNotCover) {
 }
 
 // A budget is what a file may hold: a database with exactly as many types,
-// rows in all, or bytes of rows as its budget allows is read.
+// rows in all, or bytes of rows and definitions as its budget allows is
+// read; a byte less is refused.
 TEST_F(ResourceBudgetsTest, ADatabaseExactlyAtItsBudgetIsRead) {
+  Database db;
+  FillSampleDatabase(db);
+  PutDatabase(kUserDatabaseStem, db);
+  const int64_t loadedBytes = LoadedSampleBytes();
+  EXPECT_GT(loadedBytes, SampleDatabaseBytes());  // the definitions count too
   const std::function<void(ResourceBudgets&)> budgets[] = {
       [](ResourceBudgets& b) { b.databaseTypes = 3; },  // the sample's three types
       [](ResourceBudgets& b) { b.databaseRows = 5; },   // and its five rows in all
-      [](ResourceBudgets& b) { b.databaseBytes = SampleDatabaseBytes(); },  // and their bytes
+      [&](ResourceBudgets& b) { b.databaseBytes = loadedBytes; },  // and their bytes
   };
   for (const auto& lower : budgets) {
-    Database db;
-    FillSampleDatabase(db);
     PutDatabase(kUserDatabaseStem, db);
     ResourceBudgets exact;
     lower(exact);
@@ -338,6 +439,58 @@ TEST_F(ResourceBudgetsTest, ADatabaseExactlyAtItsBudgetIsRead) {
     EXPECT_EQ(loaded.TypeCount(), 3);
     ResetBudgets();
   }
+  ResourceBudgets lessByOne;
+  lessByOne.databaseBytes = loadedBytes - 1;
+  SetBudgetsForTesting(lessByOne);
+  Database refused;
+  refused.kind = DatabaseKind::User;
+  EXPECT_FALSE(refused.Load("Data/", kUserDatabaseStem));
+  ResetBudgets();
+}
+
+// The bytes of all databases hold a big definition a game may well have:
+// 300 types of 100 fields, lists of 100 choices, a type of 10,000 named
+// rows; under the default budgets it loads whole, with the rows of the
+// three databases beside it.
+TEST_F(ResourceBudgetsTest, ABigButOrdinaryDatabaseDefinitionIsRead) {
+  constexpr int32_t kTypes = 300, kFields = kDatabaseMaxFields, kNamedRows = kDatabaseAddressableRows;
+  DatabaseTypeDef def;
+  def.name = "Monsters";
+  def.typeText = "The monsters of the game and what they drop";
+  def.fieldNames.clear();
+  for (int32_t f = 0; f < kFields; ++f) def.fieldNames.push_back("Field number " + std::to_string(f));
+  def.fieldTexts.assign(kFields, "What the field holds, as the author wrote it");
+  // Fields choosing from a list: five a type, of 100 choices each.
+  def.fieldTextLists.assign(kFields, {});
+  def.fieldNumberLists.assign(kFields, {});
+  for (int32_t f = 0; f < 5; ++f) {
+    def.fieldTextLists[static_cast<size_t>(f)].assign(100, "A choice of the field's list");
+    def.fieldNumberLists[static_cast<size_t>(f)].assign(100, 7);
+  }
+  def.fieldInitialNumbers.assign(kFields, 3);
+  std::vector<DatabaseTypeDef> defs(kTypes, def);
+  defs[0].dataNames.clear();
+  for (int32_t d = 0; d < kNamedRows; ++d) defs[0].dataNames.push_back("Monster " + std::to_string(d));
+  Database db;
+  FillSampleDatabase(db);
+  gamefiles::HeaderOptions header;
+  header.utf8 = true;  // no conversion of 200,000 texts each way
+  gamefiles::DatabaseFiles files = gamefiles::MakeDatabaseFiles(db, header);
+  files.project = gamefiles::MakeDatabaseProject(defs, 0xC1, true, -1);
+  Put("Data/" + std::string(kUserDatabaseStem) + ".dat", files.dat);
+  Put("Data/" + std::string(kUserDatabaseStem) + ".project", files.project);
+  FillSampleDatabase(g_SystemDatabase);
+  FillSampleDatabase(g_ChangeableDatabase);
+  ClearRecordedErrorReports();
+  ASSERT_TRUE(g_UserDatabase.Load("Data/", kUserDatabaseStem));
+  EXPECT_TRUE(RecordedErrorReports().empty());
+  ASSERT_EQ(g_UserDatabase.typeDefs.size(), static_cast<size_t>(kTypes));
+  EXPECT_EQ(g_UserDatabase.typeDefs[0].dataNames[kNamedRows - 1], "Monster 9999");
+  EXPECT_EQ(g_UserDatabase.typeDefs[kTypes - 1].fieldNames[kFields - 1], "Field number 99");
+  EXPECT_EQ(g_UserDatabase.typeDefs[kTypes - 1].fieldTextLists[4].size(), 100u);
+  EXPECT_EQ(g_UserDatabase.typeDefs[kTypes - 1].fieldNumberLists[4][99], 7);
+  // Some tens of megabytes of the 400 MiB: the rows keep nearly all of it.
+  EXPECT_LT(g_UserDatabase.DefinitionBytes(), Budgets().databaseBytes / 4);
 }
 
 // Growth in play is held to the same rule: rows that take the databases'
