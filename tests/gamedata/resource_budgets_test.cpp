@@ -223,7 +223,8 @@ TEST_F(ResourceBudgetsTest, EachReaderRefusesWhatItsBudgetDoesNotCover) {
          return g_UserDatabase.DataCount(0) == 6 && g_UserDatabase.GetNumber(0, 5, 0) == 3;
        }},
       {"database files together past the bytes of all databases",
-       [](ResourceBudgets& b) { b.databaseBytes = LoadedSampleBytes() * 3 / 2; },  // one fits, two do not
+       // One fits whole; the rows of the second do not.
+       [](ResourceBudgets& b) { b.databaseBytes = LoadedSampleBytes() + SampleDatabaseBytes() / 2; },
        [](ResourceBudgetsTest& t) {
          DatabaseTest::EmptyAll();
          Database db;
