@@ -8,11 +8,13 @@
 
 #include "gamedata/database/database.h"
 #include "platform/files.h"
+#include "services/resource_budgets.h"
 #include "tests/support/data_fuzzing.h"
 #include "tests/support/database_writer.h"
 
 namespace {
 std::string g_Folder;
+constexpr int64_t kFuzzDatabaseBytes = int64_t{256} << 10;
 
 std::vector<uint8_t> Pack(const gamefiles::DatabaseFiles& files) {
   std::vector<uint8_t> out(4);
@@ -35,7 +37,20 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     for (uint8_t format : {uint8_t{0xC0}, uint8_t{0xC1}, uint8_t{0xC2}})
       seeds.push_back(Pack(gamefiles::MakeDatabaseFiles(db, h, format)));
   }
+  // Definitions past the bytes of all databases: 10,000 empty data names,
+  // 50 KB of file and 320 KB in memory.
+  {
+    Database db;
+    gamefiles::AddSimpleType(db, {"Crafted", {1000}, {{1}}, {}, {}, {}, {}, 0});
+    db.typeDefs[0].dataNames.assign(10000, "");
+    seeds.push_back(Pack(gamefiles::MakeDatabaseFiles(db, {})));
+  }
   WriteSeedsIfAsked(seeds);
+  // Small inputs reach the refusal of rows and definitions past the bytes
+  // of all databases, and no input makes more than this.
+  ResourceBudgets budgets;
+  budgets.databaseBytes = kFuzzDatabaseBytes;
+  SetBudgetsForTesting(budgets);
   char pattern[] = "/tmp/fuzz_database_XXXXXX";
   if (!mkdtemp(pattern)) return 0;
   g_Folder = std::string(pattern) + "/";
