@@ -341,5 +341,37 @@ TEST_F(StoreBudgetScenario, FourCornerPicturesStopAtTheBudgetOfPicturesHoldingEx
   EXPECT_TRUE(ScreenshotMatchesGolden("store_budget_picture_extras", 0, 0));
 }
 
+// A definition file (.project) of 60 MB claiming 15 million empty field
+// names: each a string and four lists in memory, 1.7 GB (within this
+// address space the runner ran out of memory; on a larger machine it held
+// them). It is refused as a damaged file before any of it is made, with the
+// report of the damaged file and the file set aside; the game then ends in
+// order, as for any damaged database file.
+TEST_F(StoreBudgetScenario, ADefinitionFileClaimingGigabytesIsRefusedAsDamagedBeforeItIsMade) {
+  constexpr int32_t kClaimedFields = 15000000;
+  ASSERT_TRUE(WriteGame(scenario::BasicGameRunningOnce(
+      {Line(0, {Code::StringOperation, kStr, kStringSet, 0}, {"went on"}),
+       Line(0, {Code::StringOperation, kStr, kStringWriteFile, 0}, {"after.txt"})})));
+  // One definition: an empty name (a length of 0), the field count, the
+  // empty field names.
+  gamefiles::ByteWriter project;
+  project.I32(1);
+  project.I32(0);
+  project.I32(kClaimedFields);
+  project.bytes.resize(project.bytes.size() + size_t{4} * kClaimedFields, 0);
+  ASSERT_TRUE(WriteFile("Data/BasicData/DataBase.project", std::string(project.bytes.begin(), project.bytes.end())));
+  WriteInput("0 key Z down\n");
+#ifndef RUNNER_TEST_ASAN
+  LimitAddressSpace(kSmallAddressSpace);
+#endif
+  const scenario::RunResult run = Run(60);
+  EXPECT_EQ(run.signal, 0) << run;
+  EXPECT_EQ(run.exitCode, 1) << run;
+  const std::string log = ErrorLog();
+  EXPECT_NE(log.find("DataBase.project が改竄されたか、破損している可能性があります。"), std::string::npos) << log;
+  EXPECT_TRUE(Exists("Data/BasicData/DataBase.project.broken"));
+  EXPECT_FALSE(Exists("after.txt"));
+}
+
 }  // namespace
 }  // namespace storebudget
