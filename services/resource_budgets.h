@@ -22,7 +22,9 @@ struct ResourceBudgets {
   int32_t databaseTypes = 1000;
   int64_t databaseRows = 1000000;
   // Bytes the rows of the three databases hold together (DatabaseRowBytes
-  // a row: its cells, its two vectors and its data name). The row budget
+  // a row: its cells, its two vectors and its data name), and their
+  // definitions (a crafted 64 MB definition file of empty names and lists
+  // held ~1.8 GB; an ordinary big one ~15 MB). The row budget
   // alone let each database take ~400 MB of numbers, 1.2 GB for the three;
   // 400 MiB holds ~820,000 rows of 100 number cells, 82 full types of
   // 10,000 rows, far more than games use.

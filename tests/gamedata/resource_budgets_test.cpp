@@ -490,8 +490,9 @@ TEST_F(ResourceBudgetsTest, ABigButOrdinaryDatabaseDefinitionIsRead) {
   EXPECT_EQ(g_UserDatabase.typeDefs[kTypes - 1].fieldNames[kFields - 1], "Field number 99");
   EXPECT_EQ(g_UserDatabase.typeDefs[kTypes - 1].fieldTextLists[4].size(), 100u);
   EXPECT_EQ(g_UserDatabase.typeDefs[kTypes - 1].fieldNumberLists[4][99], 7);
-  // Some tens of megabytes of the 400 MiB: the rows keep nearly all of it.
-  EXPECT_LT(g_UserDatabase.DefinitionBytes(), Budgets().databaseBytes / 4);
+  // About 15 MB of the 400 MiB counted: the rows keep nearly all of it.
+  EXPECT_GT(g_UserDatabase.DefinitionBytes(), int64_t{kTypes} * kFields * kDatabaseDefinitionFieldBytes);
+  EXPECT_LT(g_UserDatabase.DefinitionBytes(), Budgets().databaseBytes / 16);
 }
 
 // Growth in play is held to the same rule: rows that take the databases'
