@@ -265,6 +265,10 @@ bool Database::ReadSaveData(SaveBuffer& in) {
     in.SetOverrun();
     return false;
   }
+  // The definitions read again below replace this database's and take
+  // what the live ones take: the rows leave them room, so a save whose rows
+  // fill the budget is damaged rather than loaded without its names.
+  definitionBytes_ = g_ChangeableDatabase.definitionBytes_;
   SetDatabaseSaveReader(&in);
   types.assign(static_cast<size_t>(typeCount), DatabaseTypeValues{});
   NoteStructureChanged();

@@ -394,13 +394,17 @@ TEST_F(SaveManagerTest, DamagedFilesAreMovedToBroken) {
 }
 
 // A save whose changeable database would take the databases past their
-// budgets (its rows, the fields the game gained since, or more types than a
-// database file may hold) is damaged: moved aside before the running game
+// budgets (its rows, its rows with the definitions read again for them, the
+// fields the game gained since, or more types than a database file may
+// hold) is damaged: moved aside before the running game
 // is touched, which keeps its values. The same file loads under the default
 // budgets.
 TEST_F(SaveManagerTest, ASaveTakingTheDatabasesPastTheirBudgetsIsDamagedAndTheGameGoesOn) {
   FillLiveGame();
-  const int64_t live = g_UserDatabase.HeldBytes() + g_SystemDatabase.HeldBytes() + g_ChangeableDatabase.HeldBytes();
+  // The rows and definitions of the three databases.
+  int64_t live = 0;
+  for (const Database* db : {&g_UserDatabase, &g_SystemDatabase, &g_ChangeableDatabase})
+    live += db->HeldBytes() + db->DefinitionBytes();
   const int64_t itemRow = g_ChangeableDatabase.types[0].RowBytes();
   struct Case {
     const char* label;
@@ -424,6 +428,16 @@ TEST_F(SaveManagerTest, ASaveTakingTheDatabasesPastTheirBudgetsIsDamagedAndTheGa
          int64_t saved = 0;
          for (const DatabaseTypeValues& type : types) saved += type.HeldBytes();
          b.databaseBytes = live - g_ChangeableDatabase.HeldBytes() + saved + 10 * itemRow;
+       }},
+      {"rows that fit only without the definitions read again for them",
+       [](std::vector<DatabaseTypeValues>& types) { types[0].data.resize(50, types[0].data[0]); },
+       [&](ResourceBudgets& b, const std::vector<DatabaseTypeValues>& types) {
+         // The live game less the changeable rows, the rows as saved, a
+         // byte less than the definitions.
+         int64_t saved = 0;
+         for (const DatabaseTypeValues& type : types) saved += type.HeldBytes();
+         ASSERT_GT(g_ChangeableDatabase.DefinitionBytes(), 0);
+         b.databaseBytes = live - g_ChangeableDatabase.HeldBytes() + saved - 1;
        }},
       {"more types than a database file may hold",
        [](std::vector<DatabaseTypeValues>& types) { types.push_back(types[0]); },
