@@ -427,7 +427,9 @@ bool Database::Load(const std::string& dataFolder, const std::string& stem) {
   if (!ReadCount(buffer, &defCount, 16) || defCount > Budgets().databaseTypes) return damaged(projectPath);
   // Definitions and rows together stay within the bytes of all databases:
   // a crafted file of empty names and lists made ~1.8 GB of a 64 MB file.
-  const bool defsRead = ReadDefinitions(typeDefs, defCount, &definitionBytes_);
+  int64_t definitionBytes = 0;
+  const bool defsRead = ReadDefinitions(typeDefs, defCount, &definitionBytes);
+  definitionBytes_ = definitionBytes;  // those read so far are held even when refused
   if (!defsRead) return damaged(projectPath);
   buffer.Release();
   if (isProtected) protectedSeed = seed;
