@@ -262,6 +262,25 @@ TEST_F(PictureMoveTest, FourCornerMoveStartsFromTheRectangleOfEveryAnchor) {
   }
 }
 
+// A relative four-corner move adds each corner's offset to where that
+// corner is: a plain picture's rectangle, or the corners of a picture already
+// on four corners.
+TEST_F(PictureMoveTest, RelativeFourCornerMoveAddsEachOffsetToItsCorner) {
+  const std::array<int32_t, 8> offsets = {5, -3, 7, 2, -4, 6, 1, 9};
+  // The 16 x 12 cell at (40, 30), plain, then already on corners.
+  Show(1, "quad.png", At(40, 30));
+  Step();
+  Picture(1)->MoveTransformed(offsets, kPictureKeepValue, kPictureKeepValue, kPictureKeepBlend, 0,
+                              kPictureKeepValue, kPictureKeepValue, kPictureKeepValue, kPictureKeepTint, 0, true);
+  EXPECT_EQ(Picture(1)->extras->cornerX, (std::array<double, 4>{45, 63, 36, 57}));
+  EXPECT_EQ(Picture(1)->extras->cornerY, (std::array<double, 4>{27, 32, 48, 51}));
+  Step();
+  Picture(1)->MoveTransformed(offsets, kPictureKeepValue, kPictureKeepValue, kPictureKeepBlend, 0,
+                              kPictureKeepValue, kPictureKeepValue, kPictureKeepValue, kPictureKeepTint, 0, true);
+  EXPECT_EQ(Picture(1)->extras->cornerX, (std::array<double, 4>{50, 70, 32, 58}));
+  EXPECT_EQ(Picture(1)->extras->cornerY, (std::array<double, 4>{24, 34, 54, 60}));
+}
+
 TEST_F(PictureMoveTest, MoveAndEraseEdgeCases) {
   // One kept zoom keeps both.
   Show(1, "quad.png", At(40, 30));
