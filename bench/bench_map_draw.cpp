@@ -163,8 +163,6 @@ void ShowHeavyPictures(int w, int h) {
     ShowTextPictureRange(n, n, "HP 345/400  MP 67/90", x, y, 1, 255, 0, 0, 100, 100, 0, 0, kPictureNeutralTint, 0,
                          false);
     Game_Picture* text = g_PictureList.Find(n);
-    text->textBlock->colourTable = {Platform::PackColor(255, 255, 255)};
-    text->textBlock->coloursDirty = false;
     text->textBlock->progress = kMaxTextProgress;
   }
 }

@@ -122,8 +122,6 @@ void BM_MessageWindowReveal(benchmark::State& state) {
   block.sourceText = edge + "勇者は王様から伝説の剣を受け取った。Level 12\n" + edge +
                      "「この剣で魔王を倒してくれ！」と王様は言った。\n" + edge +
                      "HP 345/400  MP 67/90  Gold 1280  Exp 5021\n" + edge + "旅の仲間を探しに、酒場へ向かおう。";
-  block.colourTable = {Platform::PackColor(255, 255, 255)};
-  block.coloursDirty = false;
   block.originX = 40;
   block.originY = 360;
   // Two units per frame: one full-width character per frame.
@@ -159,8 +157,6 @@ void BM_MessageWindowShown(benchmark::State& state) {
   block.sourceText = edge + "勇者は王様から伝説の剣を受け取った。Level 12\n" + edge +
                      "「この剣で魔王を倒してくれ！」と王様は言った。\n" + edge +
                      "HP 345/400  MP 67/90  Gold 1280  Exp 5021\n" + edge + "旅の仲間を探しに、酒場へ向かおう。";
-  block.colourTable = {Platform::PackColor(255, 255, 255)};
-  block.coloursDirty = false;
   block.originX = 40;
   block.originY = 360;
   block.showAtOnce = true;

@@ -44,18 +44,18 @@ bool BeginMessageOrChoice(EventContext& context, const EventCommandLine& line) {
   // texts and are ignored.
   const size_t rows = std::min(line.strings.size(), static_cast<size_t>(kMaxChoiceRows));
   std::array<std::string, kMaxChoiceRows> texts;
-  size_t pendingBytes = 0;
+  std::string pendingText;
   for (size_t k = 0; k < rows; ++k) {
     texts[k] = context.ExpandText(line.strings[k]);
-    pendingBytes += texts[k].size() + 1;
+    pendingText += texts[k] + "\n";
   }
   // The rows join the strings' budget while they are shown; rows past it
   // are not shown (the choice ends as one without visible rows). The rows
   // given up above leave the budget's count high until its next count.
   bool anyVisible = false;
-  if (MayHoldStringBytes(0, static_cast<size_t>(kShownTextCopies) * pendingBytes)) {
+  if (MayHoldStringBytes(0, static_cast<size_t>(ShownWindowTextBytes(pendingText)))) {
+    state.pendingChoiceText = std::move(pendingText);
     for (size_t k = 0; k < rows; ++k) {
-      state.pendingChoiceText += texts[k] + "\n";
       anyVisible = anyVisible || !texts[k].empty();
       state.choiceRowTexts[k] = std::move(texts[k]);
     }
@@ -91,7 +91,7 @@ bool ExecMessage(EventContext& context, const EventCommandLine& line) {
   // it is shown; the event goes on.
   if (stopped) return true;
   if (text.empty()) text = " ";
-  if (!MayHoldStringBytes(state.lastMessageText.size(), static_cast<size_t>(kShownTextCopies) * text.size()))
+  if (!MayHoldStringBytes(state.lastMessageText.size(), static_cast<size_t>(ShownWindowTextBytes(text))))
     return true;
   SetPendingMessage(context, text);
   // The window's own reports (a missing inline image) name this line.

@@ -16,8 +16,8 @@ int32_t g_TextCodePage = 65001;
 
 namespace {
 
-// Sizes each key's list holds after a clear (it grows for larger sizes).
-constexpr size_t kSizesPerKey = 200;
+// Sizes each key's list holds: every size GetFont makes.
+constexpr size_t kSizesPerKey = static_cast<size_t>(kMaxFontPixels) + 1;
 // More creations than this since the last clear throw the cache away, so a
 // game that keeps asking for new sizes or faces does not hold fonts forever.
 constexpr int32_t kMaxCreationsBeforeClear = 100;
@@ -84,7 +84,7 @@ Platform::Handle FontCache::GetFont(int32_t face, int32_t size, int32_t thicknes
   Platform::SetGlyphLimits(GlyphCacheBytes(Budgets()), Budgets().glyphPixels);
   face = std::clamp(face, 0, kFontKeyFaces - 1);
   edge = std::clamp(edge, 0, kFontKeyEdges - 1);
-  size = std::max(size, 0);
+  size = std::clamp(size, 0, kMaxFontPixels);
   int32_t plain = plainStyle, edged = edgedStyle;
   if (mode == kAntialiasOff) {
     plain = Platform::kFontStyleNormal;
@@ -95,9 +95,7 @@ Platform::Handle FontCache::GetFont(int32_t face, int32_t size, int32_t thicknes
   }
   const int32_t index = AntialiasIndex(mode);
   if (creationCount > kMaxCreationsBeforeClear) Clear();
-  std::vector<Platform::Handle>& list = handles_[static_cast<size_t>(KeyOf(face, edge, index))];
-  if (list.size() <= static_cast<size_t>(size)) list.resize(static_cast<size_t>(size) + 1, 0);
-  Platform::Handle& entry = list[static_cast<size_t>(size)];
+  const Platform::Handle entry = handles_[static_cast<size_t>(KeyOf(face, edge, index))][static_cast<size_t>(size)];
   if (entry != 0) return entry;
 
   // Slot 4 (the text entry's face) has no face name of its own here: it uses
@@ -125,9 +123,7 @@ Platform::Handle FontCache::GetFont(int32_t face, int32_t size, int32_t thicknes
     handle = make();
   }
   // Clear may have replaced the lists: store through a fresh lookup.
-  std::vector<Platform::Handle>& stored = handles_[static_cast<size_t>(KeyOf(face, edge, index))];
-  if (stored.size() <= static_cast<size_t>(size)) stored.resize(static_cast<size_t>(size) + 1, 0);
-  stored[static_cast<size_t>(size)] = handle > 0 ? handle : 0;
+  handles_[static_cast<size_t>(KeyOf(face, edge, index))][static_cast<size_t>(size)] = handle > 0 ? handle : 0;
   ++creationCount;
   return handle > 0 ? handle : Platform::kNoHandle;
 }
@@ -144,6 +140,12 @@ Platform::Handle FontCache::CachedHandle(int32_t face, int32_t edge, int32_t ant
     return 0;
   const auto& list = handles_[static_cast<size_t>(KeyOf(face, edge, antialiasIndex))];
   return static_cast<size_t>(size) < list.size() ? list[static_cast<size_t>(size)] : 0;
+}
+
+size_t FontCache::HeldSizeEntries() const {
+  size_t entries = 0;
+  for (const std::vector<Platform::Handle>& list : handles_) entries += list.size();
+  return entries;
 }
 
 void FontCache::SetFace(int32_t slot, const std::string& name) {

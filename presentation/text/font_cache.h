@@ -17,6 +17,11 @@ inline constexpr int32_t kFontKeyFaces = 5;
 inline constexpr int32_t kFontKeyEdges = 10;
 inline constexpr int32_t kFontKeyCount = kFontKeyFaces * kFontKeyEdges * 2;
 inline constexpr int32_t kTextFaceSlots = 4;
+// Largest font size in pixels: text asks for no more (ClampFontSize), and a
+// larger request of GetFont is made at this size, so a game setting a huge
+// size (system variable 23 once grew every size list to its value, 4 GB a
+// list at 1,000,000,000) holds a fixed table of sizes.
+inline constexpr int32_t kMaxFontPixels = 128;
 
 // Anti-alias modes of GetFont: 0 off, 1 on, any other the default.
 inline constexpr int32_t kAntialiasOff = 0;
@@ -28,7 +33,7 @@ class FontCache {
   FontCache();
 
   // Makes sure the font exists and returns its handle (kNoHandle when no
-  // face can be made at all). size is in pixels.
+  // face can be made at all). size is in pixels, taken as 0..kMaxFontPixels.
   Platform::Handle GetFont(int32_t face, int32_t size, int32_t thickness, int32_t edge, int32_t mode);
   // Releases every font and forgets them.
   void Clear();
@@ -51,9 +56,12 @@ class FontCache {
 
   // For tests: the handle kept at a key without making it (0 not made).
   Platform::Handle CachedHandle(int32_t face, int32_t edge, int32_t antialiasIndex, int32_t size) const;
+  // For tests: the size entries of every key together.
+  size_t HeldSizeEntries() const;
 
  private:
-  // Per key face x 20 + edge x 2 + anti-alias index, handles by size.
+  // Per key face x 20 + edge x 2 + anti-alias index, handles by size
+  // (kMaxFontPixels + 1 entries each, never more).
   std::vector<std::vector<Platform::Handle>> handles_;
 };
 

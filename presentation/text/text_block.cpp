@@ -5,9 +5,11 @@
 #include <algorithm>
 
 #include "gamedata/basic_game_data.h"
+#include "gamedata/database/database.h"
 #include "platform/graphics.h"
 #include "platform/text.h"
 #include "presentation/system_state.h"
+#include "presentation/text/font_cache.h"
 #include "services/game_globals.h"
 #include "services/text/control_codes.h"
 
@@ -26,19 +28,46 @@ constexpr double kSpeedFrames = 30.0;
 // Data versions whose limits differ.
 constexpr int32_t kVersionNewFontLimits = 220;
 
+// Ruby text is made at system variable 23, held to the largest size other
+// text takes: a huge value grew the font cache by gigabytes and overflowed
+// the ruby's line offset. Sizes below the smallest stay as the game set them.
+int32_t RubySize() {
+  const int32_t requested = g_SystemState.Value(kSysTextVariable23);
+  return std::min(requested, ClampFontSize(requested));
+}
+
 }  // namespace
 
 TextBlock::TextBlock() {
-  rubySize = g_SystemState.Value(kSysTextVariable23);
+  rubySize = RubySize();
   Platform::SetDefaultFontStyle(kBlockDefaultFontStyle);
   Platform::SetDefaultFontWeight(kBlockDefaultFontWeight);
 }
 
+namespace {
+
+// Empties a line list and leaves it room for `lines` entries, giving back
+// the room a longer text before took.
+void FitLineList(std::vector<int32_t>& list, size_t lines) {
+  list.clear();
+  if (list.capacity() > lines) list.shrink_to_fit();
+  list.reserve(lines);
+}
+
+}  // namespace
+
 void TextBlock::Restart() {
   restartedSource = sourceText;
-  lineWidths.clear();
-  lineTops.clear();
-  lineHeights.clear();
+  const size_t lines = static_cast<size_t>(TextLineCount(sourceText));
+  FitLineList(lineWidths, lines);
+  FitLineList(lineTops, lines);
+  FitLineList(lineHeights, lines);
+  // The raw widths keep their entries for the lines the text can reach
+  // (a line whose pen never moves aligns by the entry it finds); entries past
+  // them were the room of a longer text before, held but never read.
+  if (lineRawWidths.size() > lines) lineRawWidths.resize(lines);
+  if (lineRawWidths.capacity() > lines) lineRawWidths.shrink_to_fit();
+  lineRawWidths.reserve(lines);
   maxLineWidth = maxRawWidth = 0;
   if (showAtOnce) {
     progress = kShowAtOnceProgress;
@@ -56,7 +85,7 @@ void TextBlock::Restart() {
     const double cap = static_cast<double>(p + 1) * kSpeedFrames / std::max(g_FrameRatio, 1);
     speed = std::max(1.0, std::min(speed, cap));
   }
-  rubySize = g_SystemState.Value(kSysTextVariable23);
+  rubySize = RubySize();
 }
 
 void TextBlock::EndLine(int32_t height) {
@@ -77,6 +106,16 @@ void TextBlock::EndLine(int32_t height) {
   lineHeights[l] = height;
 }
 
+int64_t TextLineCount(const std::string& text) {
+  return 1 + static_cast<int64_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+int64_t HeldLineMetricBytes(const TextBlock& block) {
+  const size_t entries = block.lineWidths.capacity() + block.lineTops.capacity() + block.lineHeights.capacity() +
+                         block.lineRawWidths.capacity();
+  return static_cast<int64_t>(entries * sizeof(int32_t));
+}
+
 void MeasureTextBlock(TextBlock& block, int32_t* width, int32_t* height) {
   *width = 0;
   *height = 0;
@@ -92,14 +131,20 @@ void MeasureTextBlock(TextBlock& block, int32_t* width, int32_t* height) {
   }
 }
 
-uint32_t GetTextColor(const TextBlock& block, int32_t index) {
-  if (index >= 0 && static_cast<size_t>(index) < block.colourTable.size())
-    return block.colourTable[static_cast<size_t>(index)];
-  return Platform::PackColor(0, 0, 0);
+uint32_t GetTextColor(int32_t index) {
+  // Read where drawn: a table per block cost 4 bytes a row in every block and
+  // a walk over every row at each layout (999,000 rows: 4 MB and 145 ms a
+  // text picture). A missing cell reads 0, a negative one counts as 0.
+  auto channel = [index](int32_t field) {
+    const int32_t* cell = g_SystemDatabase.FindNumberCell(kTextColourType, index, field);
+    return cell ? std::max(*cell, 0) : 0;
+  };
+  return Platform::PackColor(channel(0), channel(1), channel(2));
 }
 
+int32_t TextColourCount() { return std::max(g_SystemDatabase.DataCount(kTextColourType), 0); }
+
 int32_t ClampFontSizeFor(int32_t size, int32_t pixelScale, int32_t dataVersion, bool legacySizeMapping) {
-  constexpr int32_t kMaxFontPixels = 128;
   if (pixelScale >= 2) {
     int32_t s = size;
     if (dataVersion < kVersionNewFontLimits) s = std::min(s, 80);

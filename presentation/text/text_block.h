@@ -33,7 +33,7 @@ struct TextBlock {
   int32_t penY = 0;
   int32_t lineIndex = 0;
   int32_t bytePos = 0;      // next byte of workingText
-  int32_t colourIndex = 0;  // index into colourTable
+  int32_t colourIndex = 0;  // row of the text colours (GetTextColor)
   int32_t fontSize = 24;    // game units; the font is made at fontSize x unitDivisor / 2 pixels
   int32_t edgeWidth = 0;    // outline width, 0 none
 
@@ -61,10 +61,12 @@ struct TextBlock {
   int32_t maxRawWidth = 0;
   int32_t skippedUnits = 0;  // bytes of workingText that are not reveal units
   int32_t unitDivisor = 1;   // 2 x pixel scale (halved at text scale 200); set by every call
-  bool coloursDirty = true;  // colourTable is rebuilt before the next layout
+  // Set by owners before a text whose colours must be read again. The
+  // colours are read from the System database where drawn (GetTextColor), so
+  // every text shows the current ones and nothing is left to rebuild.
+  bool coloursDirty = true;
   int32_t edgeColourIndex = -1;    // -1: black
   int32_t shadowColourIndex = -1;  // -1: black
-  std::vector<uint32_t> colourTable;  // packed text colours, System database type 12
   int32_t nearestSampling = 0;  // 1: inline images drawn with nearest-neighbour sampling
   int32_t rubySize = 0;         // font size of ruby text (system variable 23)
   // Where the text came from, for error reports (-1 unknown).
@@ -87,18 +89,36 @@ struct TextBlock {
   TextBlock();
   // Copies every member (text pictures copy their block with the picture).
   void CopyFrom(const TextBlock& other) { *this = other; }
-  // Starts the layout of sourceText from its beginning.
+  // Starts the layout of sourceText from its beginning; the line metrics
+  // hold room for its lines and no more.
   void Restart();
   // Records the metrics of the current line after a laid-out item.
   void EndLine(int32_t height);
 };
 
+// Bytes the line metrics take a line (the four int32 lists).
+inline constexpr int64_t kLineMetricBytes = 4 * static_cast<int64_t>(sizeof(int32_t));
+// Lines a layout of text can record: one, and one more a line break.
+int64_t TextLineCount(const std::string& text);
+// Bytes the line metrics of text take once laid out: where a text is
+// charged to the strings' total, its lines are charged with it (a text of
+// line breaks took 16 bytes a line, five times what its bytes were charged).
+inline int64_t TextLineMetricBytes(const std::string& text) { return kLineMetricBytes * TextLineCount(text); }
+// Bytes the block's line metrics hold now (what the strings' total counts).
+int64_t HeldLineMetricBytes(const TextBlock& block);
+
 // Lays the whole text out without drawing and returns its size in game
 // pixels (widest line; lowest line bottom). 0 x 0 for an empty text.
 void MeasureTextBlock(TextBlock& block, int32_t* width, int32_t* height);
 
-// colourTable[index], black outside the table.
-uint32_t GetTextColor(const TextBlock& block, int32_t index);
+// System database type of the text colours (fields red, green, blue).
+inline constexpr int32_t kTextColourType = 12;
+// The packed text colour of row index of the System database's text
+// colours: fields 0, 1 and 2 as red, green and blue, a negative or missing
+// cell as 0; black outside the rows.
+uint32_t GetTextColor(int32_t index);
+// Rows of the text colours (0 when the type does not exist).
+int32_t TextColourCount();
 
 // The font size actually used for a requested size, for the running game's
 // pixel scale and data version.

@@ -5,7 +5,6 @@
 
 #include "catalogue/text_catalogue.h"
 #include "gamedata/basic_game_data.h"
-#include "gamedata/database/database.h"
 #include "gamedata/runtime_state.h"
 #include "platform/graphics.h"
 #include "platform/text.h"
@@ -33,9 +32,6 @@ constexpr size_t kLineSpacingByte = 11;
 // Line spacing is given for 32-pixel tiles.
 constexpr int32_t kSpacingTileSize = 32;
 
-// System database type of the text colours (fields red, green, blue).
-constexpr int32_t kTextColourType = 12;
-
 constexpr int32_t kPauseFrames = 16;
 constexpr int32_t kPositionBias = 5000;
 constexpr int32_t kLineSpacingBias = 1000;
@@ -47,18 +43,6 @@ constexpr int32_t kWideEdgeWidth = 9;
 constexpr int32_t kEdgeAdvanceBonus = 2;
 
 
-
-void RebuildColourTable(TextBlock& block) {
-  block.coloursDirty = false;
-  block.colourTable.clear();
-  const int32_t rows = g_SystemDatabase.DataCount(kTextColourType);
-  for (int32_t r = 0; r < rows; ++r) {
-    const int32_t red = std::max(g_SystemDatabase.GetNumber(kTextColourType, r, 0), 0);
-    const int32_t green = std::max(g_SystemDatabase.GetNumber(kTextColourType, r, 1), 0);
-    const int32_t blue = std::max(g_SystemDatabase.GetNumber(kTextColourType, r, 2), 0);
-    block.colourTable.push_back(Platform::PackColor(red, green, blue));
-  }
-}
 
 // In choice layout lineHeights holds exactly one entry per row.
 void FitChoiceRows(TextBlock& block) {
@@ -128,10 +112,10 @@ bool Walk::DrawGlyphs(const std::string& text, int32_t x, int32_t lineOffset, Pl
   };
   bool ok = true;
   if (shadowOffset != 0) {
-    const uint32_t shadow = GetTextColor(b, b.shadowColourIndex);
+    const uint32_t shadow = GetTextColor(b.shadowColourIndex);
     ok = drawAt(shadowOffset, shadow, shadow) != -1;
   }
-  if (drawAt(0, GetTextColor(b, b.colourIndex), GetTextColor(b, b.edgeColourIndex)) == -1) ok = false;
+  if (drawAt(0, GetTextColor(b.colourIndex), GetTextColor(b.edgeColourIndex)) == -1) ok = false;
   return ok;
 }
 
@@ -225,7 +209,7 @@ bool ExecuteMarker(Walk& w, uint8_t length, uint8_t op) {
   const int32_t scaleDivisor = std::max(w.textScale, 1);
   switch (static_cast<DisplayCode>(op)) {
     case DisplayCode::Color:
-      b.colourIndex = std::min(w.ThreeDigits(at), static_cast<int32_t>(b.colourTable.size()) - 1);
+      b.colourIndex = std::min(w.ThreeDigits(at), TextColourCount() - 1);
       consume(4, 4);
       return true;
     case DisplayCode::FontSize:
@@ -366,7 +350,7 @@ void DrawTextBlock(TextBlock& block, bool draw, double angle, double scaleX, dou
   const int32_t textScale = g_TextScale == 200 ? 200 : 100;
   scaleX *= textScale / 100;
   scaleY *= textScale / 100;
-  if (block.coloursDirty) RebuildColourTable(block);
+  block.coloursDirty = false;
 
   const int32_t px = PixelScale();
   block.bytePos = 0;

@@ -12,7 +12,8 @@ int64_t HeldWindowStringBytes() {
   for (const std::string& row : state.choiceRowTexts) bytes += row.size();
   for (const TextBlock* block : {g_MessageWindow ? &g_MessageWindow->textBlock : nullptr,
                                  g_ChoiceWindow ? &g_ChoiceWindow->textBlock : nullptr})
-    if (block) bytes += block->sourceText.size() + block->restartedSource.size();
+    if (block)
+      bytes += block->sourceText.size() + block->restartedSource.size() + static_cast<size_t>(HeldLineMetricBytes(*block));
   return static_cast<int64_t>(bytes);
 }
 

@@ -24,11 +24,17 @@ void DrawWindowText(TextBlock& block);
 // text (a choice: its row text), the window's text and its restart copy, and
 // the kept last message (a choice: the pending choice text).
 inline constexpr int64_t kShownTextCopies = 4;
-// Bytes of the message and choice texts held now, every copy counted. They
+// Bytes of the message and choice texts held now, every copy and the line
+// metrics of the windows' blocks counted. They
 // count in the strings' total budget (MayHoldStringBytes): a message of
 // 64 MB in a loop of messages otherwise held a quarter of a gigabyte more
 // than any budget knew.
 int64_t HeldWindowStringBytes();
+// Bytes a message or choice text of these bytes holds while it is shown:
+// its copies and the line metrics of its layout.
+inline int64_t ShownWindowTextBytes(const std::string& text) {
+  return kShownTextCopies * static_cast<int64_t>(text.size()) + TextLineMetricBytes(text);
+}
 
 // Choice rows: row i is laid-out line i. Only the rows of the choice have
 // heights (a row without text has 0 and cannot be selected); a row text that

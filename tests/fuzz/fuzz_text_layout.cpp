@@ -50,8 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_BasicGameData.DataVersion() = version;
     TextBlock block;
     block.sourceText = text;
-    block.colourTable = {0xFFFFFF, 0xFF0000};
-    block.coloursDirty = false;
     int32_t w = 0, h = 0;
     MeasureTextBlock(block, &w, &h);
     for (double progress : {3.0, 1000000.0}) {

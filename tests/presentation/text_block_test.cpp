@@ -48,10 +48,9 @@ TEST_F(TextBlockTest, RestartRevealsAtOnceOrFromTheStart) {
 }
 
 TEST_F(TextBlockTest, TextColoursOutsideTheTableAreBlack) {
-  TextBlock block = Block("x");
-  EXPECT_EQ(GetTextColor(block, 1), kRed);
-  EXPECT_EQ(GetTextColor(block, -1), Platform::PackColor(0, 0, 0));
-  EXPECT_EQ(GetTextColor(block, 3), Platform::PackColor(0, 0, 0)) << "index equal to the table size";
+  EXPECT_EQ(GetTextColor(1), Platform::PackColor(255, 0, 0)) << "row 1 of the System database's text colours";
+  EXPECT_EQ(GetTextColor(-1), Platform::PackColor(0, 0, 0));
+  EXPECT_EQ(GetTextColor(3), Platform::PackColor(0, 0, 0)) << "index equal to the table size";
 }
 
 TEST_F(TextBlockTest, FontSizeLimits) {

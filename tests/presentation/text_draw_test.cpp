@@ -185,7 +185,7 @@ TEST_F(TextDrawTest, RubyIsCentredOverANarrowBaseAndSpreadOverAWideOne) {
   auto drawRuby = [&](const std::string& base, const std::string& ruby) {
     ClearScreen();
     TextBlock block = Block(Marker(DisplayCode::Ruby) + base + "," + ruby + "]");
-    block.colourTable = colours;
+    SetTextColours(colours);
     block.originX = kRubyX;
     block.originY = 20;
     DrawWhole(block);
@@ -412,7 +412,7 @@ TEST_F(TextDrawTest, ARubyBaseRevealsCharacterByCharacterFromVersion230) {
     g_BasicGameData.DataVersion() = c.version;
     ClearScreen();
     TextBlock block = Block("\n" + Marker(DisplayCode::Ruby) + "■■,ii]");
-    block.colourTable = colours;
+    SetTextColours(colours);
     DrawTextBlock(block, false);
     block.progress = c.progress;
     DrawTextBlock(block, true);
@@ -476,7 +476,7 @@ TEST_F(TextDrawTest, GoldenStyledText) {
                           Marker(DisplayCode::Color, 0) + Marker(DisplayCode::FontSize, 24) + "Big" +
                           Marker(DisplayCode::FontSize, 12) + "small " + Marker(DisplayCode::ShadowColor, 1 + 1) +
                           Marker(DisplayCode::ShadowOn) + "Shadow\n" + Marker(DisplayCode::AlignRight) + "right");
-  block.colourTable = colours;
+  SetTextColours(colours);
   DrawWhole(block);
   EXPECT_TRUE(golden::MatchesGolden("text_styles", 0, 0, kScreenW, kScreenH, kGlyphTolerance, kGlyphMismatches));
 }

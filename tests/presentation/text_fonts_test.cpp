@@ -29,7 +29,9 @@ TEST_F(TextFontsTest, FontsAreMadeOncePerKeyWithTheKeysStyle) {
   EXPECT_NE(plain, edged);
   EXPECT_EQ(g_FontCache.CachedHandle(2, 0, 0, 24), plain);
   EXPECT_EQ(Platform::GetFontEdgeWidth(plain), 0);
-  EXPECT_GT(g_FontCache.GetFont(0, 400, 5, 0, kAntialiasDefault), 0) << "the size lists grow";
+  const Platform::Handle large = g_FontCache.GetFont(0, 400, 5, 0, kAntialiasDefault);
+  ASSERT_GT(large, 0);
+  EXPECT_EQ(Platform::GetFontSize(large), kMaxFontPixels) << "a size past the largest is made at the largest";
 }
 
 // A machine where no face loads: every character of every frame asks for a

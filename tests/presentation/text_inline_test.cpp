@@ -364,7 +364,7 @@ TEST_F(TextInlineTest, GoldenRubyIconsAndImages) {
   TextBlock block = Block("\n" + MakeMarker(DisplayCode::Ruby) + "勇者,ゆうしゃ]の" + MakeMarker(DisplayCode::Icon, 2) +
                           "剣" + Image("sheet.png") + MakeMarker(DisplayCode::IconSize, 50) +
                           Image("<DIV/X2/Y2/2>sheet.png") + "\n" + MakeMarker(DisplayCode::Ruby) + "王,おう]様");
-  block.colourTable = colours;
+  SetTextColours(colours);
   DrawTextBlock(block, false);
   block.progress = 1000.0;
   DrawTextBlock(block, true);

@@ -1,13 +1,15 @@
 // A small headless screen with the game's text settings at known values:
 // pixel scale 1, 32-pixel tiles, current data version, default fonts chosen,
-// text colours white, red and green. Globals are put back afterwards.
+// text colours white, red and green in the System database. Globals are put back afterwards.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "gamedata/basic_game_data.h"
+#include "gamedata/database/database.h"
 #include "gamedata/runtime_state.h"
 #include "platform/graphics.h"
 #include "platform/graphics/surface.h"
@@ -45,6 +47,8 @@ class TextTest : public ::testing::Test {
     g_SystemState.Value(kSysTextVariable23) = 8;  // ruby size
     g_SystemState.Value(kSysFontThickness) = 5;
     g_SystemState.Value(21) = 0;  // shadow offset
+    savedSystemTypes_ = g_SystemDatabase.types;
+    SetTextColours({kWhite, kRed, kGreen});
     SelectDefaultFonts();
     g_IconList.Release();
     Platform::Internal::ResizeBackBuffer(kScreenW, kScreenH);
@@ -70,6 +74,28 @@ class TextTest : public ::testing::Test {
     g_TileSize = saved_[3];
     g_FrameRatio = saved_[4];
     g_RuntimeState.textCompatibility = savedCompat_;
+    g_SystemDatabase.types = savedSystemTypes_;
+    g_SystemDatabase.RecountHeld();
+    Database::NoteStructureChanged();
+  }
+
+  // Makes the System database's text colours these packed colours (one row
+  // each, fields red, green, blue), as a game's data file gives them.
+  static void SetTextColours(const std::vector<uint32_t>& colours) {
+    if (g_SystemDatabase.types.size() <= static_cast<size_t>(kTextColourType))
+      g_SystemDatabase.types.resize(static_cast<size_t>(kTextColourType) + 1);
+    DatabaseTypeValues& type = g_SystemDatabase.types[static_cast<size_t>(kTextColourType)];
+    type.fieldSlots = {1000, 1001, 1002};
+    type.data.clear();
+    for (uint32_t c : colours) {
+      DatabaseData row;
+      row.strings.clear();
+      row.numbers = {static_cast<int32_t>((c >> 16) & 0xFF), static_cast<int32_t>((c >> 8) & 0xFF),
+                     static_cast<int32_t>(c & 0xFF)};
+      type.data.push_back(std::move(row));
+    }
+    g_SystemDatabase.RecountHeld();
+    Database::NoteStructureChanged();
   }
 
   static void ClearScreen() {
@@ -78,12 +104,10 @@ class TextTest : public ::testing::Test {
     Platform::SetBlendMode(Platform::kBlendAlpha, 255);
   }
 
-  // A block with the test's colours, ready to lay out.
+  // A block ready to lay out.
   static TextBlock Block(const std::string& text) {
     TextBlock block;
     block.sourceText = text;
-    block.colourTable = {kWhite, kRed, kGreen};
-    block.coloursDirty = false;
     return block;
   }
 
@@ -110,6 +134,7 @@ class TextTest : public ::testing::Test {
   SystemVariableRecord savedSystem_;
   std::array<int32_t, 5> saved_{};
   uint8_t savedCompat_ = 0;
+  std::vector<DatabaseTypeValues> savedSystemTypes_;
 };
 
 inline uint32_t TextTest::Pixel(int x, int y) {
