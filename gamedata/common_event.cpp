@@ -141,6 +141,12 @@ bool CommonEvent::Read(DataFileBuffer& source) {
   return true;
 }
 
+int64_t CommonEventCommandBytes() {
+  int64_t bytes = 0;
+  for (const CommonEvent& event : g_CommonEvents) bytes += event.commandBytes;
+  return bytes;
+}
+
 void ResizeCommonEventList(int32_t count) {
   g_CommonEvents.resize(static_cast<size_t>(std::max(count, 0)));
   for (size_t i = 0; i < g_CommonEvents.size(); ++i) g_CommonEvents[i].id = static_cast<int32_t>(i);
@@ -157,10 +163,15 @@ CommonEventLoadResult ParseCommonEvents(DataFileBuffer& buffer, const std::strin
       !buffer.Need(static_cast<uint64_t>(count) * kMinStoredEvent))
     return CommonEventLoadResult::Damaged;
   ResizeCommonEventList(count);
+  // The file replaces every common event: only the map's lines stay beside.
+  CommandMeter meter(Budgets().eventCommandBytes - LoadedMapCommandBytes());
   for (int32_t i = 0; i < count; ++i) {
     CommonEvent& event = g_CommonEvents[static_cast<size_t>(i)];
+    const int64_t before = meter.Used();
     bool ok = event.Read(buffer);
     event.id = i;
+    event.commandBytes = meter.Used() - before;
+    if (meter.Passed()) return CommonEventLoadResult::TooLarge;
     if (buffer.damaged()) return CommonEventLoadResult::Damaged;
     if (!ok) {
       std::string text =
@@ -197,6 +208,9 @@ CommonEventLoadResult LoadCommonEventsWithResult(const std::string& dataFolder, 
       read == FileReadResult::Ok ? ParseCommonEvents(buffer, path) : CommonEventLoadResult::Damaged;
   buffer.Release();
   if (result == CommonEventLoadResult::Damaged) ReportFailedDataFile(path);
+  // More lines than the game can hold: refused as a file past the file
+  // budget is, the file keeps its name.
+  if (result == CommonEventLoadResult::TooLarge) ReportTooLargeDataFile(path);
   return result;
 }
 
@@ -204,7 +218,8 @@ int LoadCommonEvents(const std::string& dataFolder, const std::string& fileName)
   return LoadCommonEventsWithResult(dataFolder, fileName) == CommonEventLoadResult::Ok ? 1 : 0;
 }
 
-int32_t ParseCommonEventImport(DataFileBuffer& buffer, int32_t firstIndex) {
+int32_t ParseCommonEventImport(DataFileBuffer& buffer, int32_t firstIndex, bool* tooLarge) {
+  if (tooLarge != nullptr) *tooLarge = false;
   int32_t magic = buffer.ReadInt32();
   if (buffer.damaged() || (magic != kCommonImportMagic && magic != kCommonImportMagicUtf8)) return -1;
   buffer.textIsUtf8 = magic == kCommonImportMagicUtf8 ? 1 : 0;
@@ -215,11 +230,19 @@ int32_t ParseCommonEventImport(DataFileBuffer& buffer, int32_t firstIndex) {
     return -1;
   // Read into a separate list first, so a damaged file changes nothing.
   std::vector<CommonEvent> imported(static_cast<size_t>(count));
+  // The imported lines join those already held (an event it replaces is
+  // still counted: the room is never larger than what is free).
+  CommandMeter meter(Budgets().eventCommandBytes - LoadedMapCommandBytes() - CommonEventCommandBytes());
   for (int32_t i = 0; i < count; ++i) {
     size_t target = static_cast<size_t>(firstIndex) + static_cast<size_t>(i);
-    if (target < g_CommonEvents.size()) imported[static_cast<size_t>(i)] = g_CommonEvents[target];
-    if (!imported[static_cast<size_t>(i)].Read(buffer)) return -1;
-    imported[static_cast<size_t>(i)].id = static_cast<int32_t>(target);
+    CommonEvent& event = imported[static_cast<size_t>(i)];
+    if (target < g_CommonEvents.size()) event = g_CommonEvents[target];
+    const int64_t before = meter.Used();
+    const bool ok = event.Read(buffer);
+    if (meter.Passed() && tooLarge != nullptr) *tooLarge = true;
+    if (!ok) return -1;
+    event.commandBytes = meter.Used() - before;
+    event.id = static_cast<int32_t>(target);
   }
   ResizeCommonEventList(std::max(static_cast<int32_t>(g_CommonEvents.size()), firstIndex + count));
   for (int32_t i = 0; i < count; ++i)
@@ -230,7 +253,15 @@ int32_t ParseCommonEventImport(DataFileBuffer& buffer, int32_t firstIndex) {
 int32_t ImportCommonEvents(const std::string& path, int32_t firstIndex) {
   DataFileBuffer& buffer = g_DataFileBuffer;
   FileReadResult read = ReadWholeDataFile(path, buffer);
-  int32_t result = read == FileReadResult::Ok ? ParseCommonEventImport(buffer, firstIndex) : -1;
+  bool tooLarge = false;
+  int32_t result = read == FileReadResult::Ok ? ParseCommonEventImport(buffer, firstIndex, &tooLarge) : -1;
   buffer.Release();
+  if (tooLarge) {
+    // The game goes on without the import, as without any file it cannot
+    // read; the report says why.
+    ReportUnreadableDataFile(
+        FormatText(TranslateText("ファイル %s は大きすぎるため読み込めません。"), path.c_str()),
+        path + " is refused: its command lines would take more memory than the event-command budget leaves");
+  }
   return result;
 }

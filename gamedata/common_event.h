@@ -41,6 +41,9 @@ struct CommonEvent {
   int32_t returnSlot = -1;
   std::string returnLabel;
   std::u16string wideReturnLabel;
+  // Bytes its command lines take in memory, as counted when they were read
+  // (CommandMeter).
+  int64_t commandBytes = 0;
 
   CommonEventTrigger TriggerKind() const { return static_cast<CommonEventTrigger>(trigger & 0x0F); }
   int32_t TriggerCompareOp() const { return trigger >> 4; }
@@ -56,6 +59,10 @@ struct CommonEvent {
 // earlier events by reference, and appending never moves those.
 extern std::deque<CommonEvent> g_CommonEvents;
 
+// Bytes the command lines of g_CommonEvents take in memory (a sum over at
+// most the common-event budget's events, not over their lines).
+int64_t CommonEventCommandBytes();
+
 // Grows or shrinks g_CommonEvents to count and numbers every event by index.
 void ResizeCommonEventList(int32_t count);
 
@@ -68,7 +75,8 @@ int LoadCommonEvents(const std::string& dataFolder, const std::string& fileName)
 CommonEventLoadResult LoadCommonEventsWithResult(const std::string& dataFolder, const std::string& fileName);
 // Parses a whole CommonEvent.dat held in `buffer` into g_CommonEvents.
 // Shows the box of a zero-marker event (naming displayName); no message for
-// Damaged.
+// Damaged or for TooLarge (lines past the event-command budget, counted
+// with the loaded map's).
 CommonEventLoadResult ParseCommonEvents(DataFileBuffer& buffer, const std::string& displayName);
 
 // Magic numbers of ".common" import files.
@@ -77,8 +85,10 @@ inline constexpr int32_t kCommonImportMagicUtf8 = 0x030C386D;  // UTF-8 texts
 
 // Imports the common events of a ".common" file at firstIndex (callers pass
 // the size of g_CommonEvents, so they are appended). Returns the number
-// imported; -1 when the file is missing, not a common-event list, or damaged
-// (then g_CommonEvents is unchanged).
+// imported; -1 when the file is missing, not a common-event list, damaged or
+// holds more lines than the event-command budget leaves (reported as too
+// large; the game goes on); then g_CommonEvents is unchanged.
 int32_t ImportCommonEvents(const std::string& path, int32_t firstIndex);
-// The same from a file already in `buffer`.
-int32_t ParseCommonEventImport(DataFileBuffer& buffer, int32_t firstIndex);
+// The same from a file already in `buffer`, without a report; `tooLarge`
+// (when given) tells a refusal for the event-command budget.
+int32_t ParseCommonEventImport(DataFileBuffer& buffer, int32_t firstIndex, bool* tooLarge = nullptr);

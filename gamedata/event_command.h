@@ -87,6 +87,40 @@ struct EventCommandLine {
   bool Read(DataFileBuffer& source);
 };
 
+// Counts, while it lives, the bytes the command lines and move routes read
+// take in memory (records, their allocations and texts), against the room it
+// is given out of the event-command budget. The readers charge each count
+// before they allocate from it and refuse the list or route that would pass
+// the room, as damaged; Passed() tells the caller that the file was refused
+// for its size. One meter counts at a time; without one nothing is counted
+// (saves, whose routes their own budgets bound). `copies`: how many times
+// the caller holds what is read.
+class CommandMeter {
+ public:
+  explicit CommandMeter(int64_t room, int64_t copies = 1);
+  ~CommandMeter();
+  CommandMeter(const CommandMeter&) = delete;
+  CommandMeter& operator=(const CommandMeter&) = delete;
+
+  // Bytes counted so far (all copies).
+  int64_t Used() const { return used_; }
+  bool Passed() const { return passed_; }
+  // Counts `bytes` more (of one copy); false once the room is passed.
+  bool Charge(uint64_t bytes);
+
+ private:
+  int64_t room_;
+  int64_t copies_;
+  int64_t used_ = 0;
+  bool passed_ = false;
+  CommandMeter* outer_;
+};
+
+// Bytes the lines of the loaded map take (all their copies), recorded by the
+// map reader: a map left for another gives them back when the next is read.
+int64_t LoadedMapCommandBytes();
+void SetLoadedMapCommandBytes(int64_t bytes);
+
 // Reads `count` stored lines into `lines` (replacing them) and writes the
 // end-of-list code into the last one. False when count < 1 (a list without
 // lines cannot end), when the count cannot fit in the remaining bytes, or

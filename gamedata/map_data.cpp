@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "catalogue/text_catalogue.h"
+#include "gamedata/common_event.h"
 #include "gamedata/data_file.h"
 #include "platform/system.h"
 #include "services/fatal_error.h"
@@ -101,6 +102,9 @@ int32_t MapData::FindEventIndex(int32_t eventId) const {
 }
 
 MapLoadResult MapData::Parse(DataFileBuffer& buffer, const std::string& displayName) {
+  // The lines of the map held before are given back; a map that fails to
+  // load holds none.
+  SetLoadedMapCommandBytes(0);
   header = MapHeader();
   for (auto& layer : layers) layer.clear();
   events.clear();
@@ -128,9 +132,18 @@ MapLoadResult MapData::Parse(DataFileBuffer& buffer, const std::string& displayN
   int32_t first = 0;
   std::memcpy(&first, d + buffer.position, 4);
   const bool tilesStored = first != -1;
+  uint64_t tileBytes = 0;
   if (tilesStored) {
     const uint64_t values = 3 * static_cast<uint64_t>(header.width) * static_cast<uint64_t>(header.height);
     if (!buffer.Need(values * 4)) return MapLoadResult::Damaged;
+    tileBytes = values * 4;
+  }
+  // The cell allowance of the map file budget pays for the stored tiles
+  // only: the rest (header and events) stays within the file budget, as any
+  // other data file. A map storing no tiles carried 1.26 GB of events.
+  if (buffer.Size() - tileBytes > static_cast<uint64_t>(Budgets().fileBytes)) {
+    ShowTooLargeMapBox(displayName);
+    return MapLoadResult::TooLarge;
   }
   if (!ResizeLayers()) {
     ShowTooLargeMapBox(displayName);
@@ -144,7 +157,11 @@ MapLoadResult MapData::Parse(DataFileBuffer& buffer, const std::string& displayN
     buffer.position += 4;
   }
 
-  // Events.
+  // Events. The map's lines join the common events' within the
+  // event-command budget, counted twice: the live events of the map run
+  // copies of them.
+  constexpr int64_t kHeldCopiesOfMapLines = 2;
+  CommandMeter meter(Budgets().eventCommandBytes - CommonEventCommandBytes(), kHeldCopiesOfMapLines);
   if (header.eventCount > 0) {
     if (!buffer.Need(static_cast<uint64_t>(header.eventCount) * kMinStoredEvent))
       return MapLoadResult::Damaged;
@@ -154,22 +171,30 @@ MapLoadResult MapData::Parse(DataFileBuffer& buffer, const std::string& displayN
       MapEventDefinition& def = events.back();
       buffer.Skip(1);
       if (!def.ReadHeader(buffer)) return MapLoadResult::Damaged;
-      if (!def.pages[0].Read(buffer)) return MapLoadResult::Damaged;
-      if (def.pageCount > 1) {
+      bool pagesRead = def.pages[0].Read(buffer);
+      if (pagesRead && def.pageCount > 1) {
         if (!buffer.Need(static_cast<uint64_t>(def.pageCount - 1) * kMinStoredPage))
           return MapLoadResult::Damaged;
-        for (int32_t p = 1; p < def.pageCount; ++p) {
+        for (int32_t p = 1; pagesRead && p < def.pageCount; ++p) {
           def.pages.emplace_back();
-          if (!def.pages.back().Read(buffer)) return MapLoadResult::Damaged;
+          pagesRead = def.pages.back().Read(buffer);
         }
       }
+      if (meter.Passed()) {
+        ShowTooLargeMapBox(displayName);
+        return MapLoadResult::TooLarge;
+      }
+      if (!pagesRead) return MapLoadResult::Damaged;
       buffer.Skip(1);
       if (buffer.damaged()) return MapLoadResult::Damaged;
-      for (size_t k = events.size() - 1; k > 0 && events[k].id < events[k - 1].id; --k) {
-        std::swap(events[k], events[k - 1]);
-      }
     }
+    // Sorted by id once all are read; a stable sort keeps events of one id
+    // in file order, as the insertion after each event did (which took
+    // 27 s for 20,000 events stored in descending order).
+    std::stable_sort(events.begin(), events.end(),
+                     [](const MapEventDefinition& a, const MapEventDefinition& b) { return a.id < b.id; });
   }
+  SetLoadedMapCommandBytes(meter.Used());
   buffer.Skip(1);  // end byte
   if (buffer.damaged()) return MapLoadResult::Damaged;
   if (seeds[0] != 0 || seeds[1] != 0 || seeds[2] != 0) {

@@ -37,8 +37,10 @@ struct MapEventDefinition {
 };
 
 // How loading a map ended. TooLarge: a map file larger than the map file
-// budget, or a map whose size is past the cell budget or needs more memory
-// than the machine has (reported as too large; the file keeps its name).
+// budget, a map whose size is past the cell budget or needs more memory
+// than the machine has, a map whose part beside its tiles is past the file
+// budget, or whose lines pass what the event-command budget leaves beside
+// the common events' (reported as too large; the file keeps its name).
 enum class MapLoadResult { Ok, NoFileName, Missing, BadFormat, TooLarge, Damaged };
 
 class MapData {
@@ -78,6 +80,7 @@ class MapData {
   // Largest map file read: it follows the map-cell budget (the three stored
   // layers of the largest map allowed) plus the file budget for the rest,
   // so a large map within the cell budget is never refused for its size.
+  // Parse holds the part beside the stored tiles to the file budget.
   static int64_t FileBudget();
 
   // Loads gameDataPath + fileName. Reports a failure with its message box

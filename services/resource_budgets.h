@@ -17,6 +17,14 @@ struct ResourceBudgets {
   // Common events of the game (imports included): the editor's ids stay far
   // below; each event costs some kilobytes of self slots and lists.
   int32_t commonEvents = 20000;
+  // Bytes the stored command lines and move routes take in memory
+  // (CommandMeter: a line is a 168-B record and its allocations where the
+  // file holds 4 bytes, 50 times more), over the common events (imports
+  // included) and the loaded map, counted as they are read. A large game
+  // holds some 200,000 lines (~40 MB) in its common events and a few
+  // thousand in a map; 256 MiB holds about 1.3 million lines, six times
+  // that. A file past it is refused as too large.
+  int64_t eventCommandBytes = int64_t{256} << 20;
   // Database types and rows of one database: value ids address 100 types of
   // 10,000 rows; ten times both leaves room for data other tools made.
   int32_t databaseTypes = 1000;

@@ -720,7 +720,7 @@ ResourceBudgets BudgetsOfTheStatedMachine() {
         &b.stringTotalBytes, &b.decodedImagePixels, &b.decodedSoundBytes, &b.decodedSoundTotalBytes, &b.pictureRange, &b.pictures,
         &b.pictureQueue, &b.pictureQueueTotal, &b.pictureFilters, &b.pictureFiltersTotal, &b.pictureExtras, &b.maskStamps,
         &b.maskImages, &b.glyphPixels, &b.saveSnapshotBytes, &b.saveNames, &b.errorLogBytes, &b.debugTextBytes,
-        &b.soundEffects, &b.watchedNumbers, &b.mapSelfEvents})
+        &b.soundEffects, &b.watchedNumbers, &b.mapSelfEvents, &b.eventCommandBytes})
     *budget /= kStatedMachineShare;
   b.commonEvents /= kStatedMachineShare;
   b.databaseTypes /= kStatedMachineShare;

@@ -140,6 +140,46 @@ void RunOneFrame(const std::vector<EventCommandLine>& lines) {
   SetErrorBoxShowsReports(false);
 }
 
+// The event-command budget of the rows below: about 330 lines in memory,
+// while kLinesPastTheBudget lines take about 200 KB and their file 13 KB.
+constexpr int64_t kLoweredCommandBytes = 64 * 1024;
+constexpr int32_t kLinesPastTheBudget = 1000;
+constexpr int32_t kRouteCommandsPastTheBudget = 4000;  // 12 KB stored, 256 KB held
+
+// `lines` command lines (a variable operation each) and the end line.
+std::vector<EventCommandLine> LinesOf(int32_t lines) {
+  gamefiles::CommandListBuilder builder;
+  for (int32_t i = 0; i < lines; ++i) builder.Add(0, {EventCommandCode::VariableOperation, 1000000 + i, i, 0, 0});
+  return builder.Build();
+}
+
+gamefiles::StoredCommonEvent CommonEventOfLines(int32_t lines) {
+  gamefiles::StoredCommonEvent stored;
+  stored.event.commands = LinesOf(lines);
+  return stored;
+}
+
+// A map storing no tiles whose one event has `lines` lines and a route of
+// `routeCommands` commands.
+std::vector<uint8_t> MapOfLines(int32_t lines, int32_t routeCommands) {
+  MapData m;
+  for (auto& layer : m.layers) layer.clear();
+  MapEventDefinition event;
+  event.id = 1;
+  event.pages[0].commands = LinesOf(lines);
+  event.pages[0].route.commands.assign(static_cast<size_t>(routeCommands), MoveCommand{});
+  m.events = {event};
+  m.header.eventCount = 1;
+  gamefiles::MapFileOptions o;
+  o.omitTiles = true;
+  return gamefiles::MakeMapFile(m, o);
+}
+
+bool LoadMapOfLines() {
+  MapData map;
+  return map.LoadWithResult("Data/", "MapData/Lines.mps") == MapLoadResult::Ok;
+}
+
 struct BudgetRow {
   const char* label;
   // Lowers the one budget the row is about.
@@ -176,6 +216,46 @@ TEST_F(ResourceBudgetsTest, EachReaderRefusesWhatItsBudgetDoesNotCover) {
                gamefiles::MakeCommonEventFile(std::vector<gamefiles::StoredCommonEvent>(5), {}));
        },
        [] { return LoadCommonEvents("Data/", "BasicData/CommonEvent.dat") != 0; }},
+      {"common-event lines taking more memory than the event-command budget",
+       [](ResourceBudgets& b) { b.eventCommandBytes = kLoweredCommandBytes; },
+       [](ResourceBudgetsTest& t) {
+         t.Put("Data/BasicData/CommonEvent.dat",
+               gamefiles::MakeCommonEventFile({CommonEventOfLines(kLinesPastTheBudget)}, {}));
+       },
+       [] { return LoadCommonEvents("Data/", "BasicData/CommonEvent.dat") != 0; }},
+      {"an import whose lines pass what the event-command budget leaves",
+       [](ResourceBudgets& b) { b.eventCommandBytes = kLoweredCommandBytes; },
+       [](ResourceBudgetsTest& t) {
+         g_CommonEvents.clear();
+         t.Put("Data/Lines.common", gamefiles::MakeCommonImport({CommonEventOfLines(kLinesPastTheBudget)}, false));
+       },
+       [] {
+         SetErrorBoxShowsReports(true);  // the refusal is reported, not waited on
+         const int32_t imported = ImportCommonEvents("Data/Lines.common", 0);
+         SetErrorBoxShowsReports(false);
+         return imported == 1;
+       }},
+      {"a map's lines taking more memory than the event-command budget",
+       [](ResourceBudgets& b) { b.eventCommandBytes = kLoweredCommandBytes; },
+       [](ResourceBudgetsTest& t) {
+         g_CommonEvents.clear();
+         t.Put("Data/MapData/Lines.mps", MapOfLines(kLinesPastTheBudget, 0));
+       },
+       LoadMapOfLines},
+      {"a map's route commands taking more memory than the event-command budget",
+       [](ResourceBudgets& b) { b.eventCommandBytes = kLoweredCommandBytes; },
+       [](ResourceBudgetsTest& t) {
+         g_CommonEvents.clear();
+         t.Put("Data/MapData/Lines.mps", MapOfLines(1, kRouteCommandsPastTheBudget));
+       },
+       LoadMapOfLines},
+      {"a map storing no tiles whose events pass the file budget",
+       [](ResourceBudgets& b) { b.fileBytes = 4096; },
+       [](ResourceBudgetsTest& t) {
+         g_CommonEvents.clear();
+         t.Put("Data/MapData/Lines.mps", MapOfLines(kLinesPastTheBudget, 0));
+       },
+       LoadMapOfLines},
       {"more database types than the budget",
        [](ResourceBudgets& b) { b.databaseTypes = 2; },
        [](ResourceBudgetsTest& t) {
@@ -586,6 +666,94 @@ TEST_F(ResourceBudgetsTest, DataFilesPastTheFileBudgetAreTooLargeNotDamaged) {
     ClearFatalShutdownRequest();
     EXPECT_TRUE(row.load());
   }
+}
+
+// Lines past the event-command budget say nothing about the file's
+// content: CommonEvent.dat is reported as too large (the game ends, as for a
+// file past the file budget) and keeps its name, an import is reported and
+// the game goes on without it, a map shows the too-large box.
+TEST_F(ResourceBudgetsTest, FilesWhoseLinesPassTheBudgetAreTooLargeNotDamaged) {
+  const std::vector<uint8_t> commonFile = gamefiles::MakeCommonEventFile({CommonEventOfLines(kLinesPastTheBudget)}, {});
+  Put("Data/BasicData/CommonEvent.dat", commonFile);
+  Put("Data/Lines.common", gamefiles::MakeCommonImport({CommonEventOfLines(kLinesPastTheBudget)}, false));
+  // Half the lines: ~200 KB held with their copies.
+  Put("Data/MapData/Lines.mps", MapOfLines(kLinesPastTheBudget / 2, 0));
+  ResourceBudgets lowered;
+  lowered.eventCommandBytes = kLoweredCommandBytes;
+  SetBudgetsForTesting(lowered);
+  const std::string tooLarge = TranslateText("ファイル %s は大きすぎるため読み込めません。");
+
+  ClearRecordedErrorReports();
+  EXPECT_EQ(LoadCommonEventsWithResult("Data/", "BasicData/CommonEvent.dat"), CommonEventLoadResult::TooLarge);
+  ASSERT_EQ(RecordedErrorReports().size(), 1u);
+  EXPECT_EQ(RecordedErrorReports()[0].line1, FormatText(tooLarge.c_str(), "Data/BasicData/CommonEvent.dat"));
+  EXPECT_TRUE(FatalShutdownRequested());
+  EXPECT_EQ(ReadFile("Data/BasicData/CommonEvent.dat"), commonFile);
+  EXPECT_FALSE(Exists("Data/BasicData/CommonEvent.dat.broken"));
+  ClearFatalShutdownRequest();
+
+  // Under a budget with room for one list of lines (~200 KB), the import
+  // that would be the second is refused; the events held stay as they were.
+  lowered.eventCommandBytes = 300 * 1024;
+  SetBudgetsForTesting(lowered);
+  ASSERT_EQ(LoadCommonEventsWithResult("Data/", "BasicData/CommonEvent.dat"), CommonEventLoadResult::Ok);
+  ClearRecordedErrorReports();
+  g_RuntimeState.sceneState = SceneState::Running;
+  SetErrorBoxShowsReports(true);
+  EXPECT_EQ(ImportCommonEvents("Data/Lines.common", 1), -1);
+  SetErrorBoxShowsReports(false);
+  ASSERT_EQ(RecordedErrorReports().size(), 1u);
+  EXPECT_EQ(RecordedErrorReports()[0].line1, FormatText(tooLarge.c_str(), "Data/Lines.common"));
+  EXPECT_FALSE(FatalShutdownRequested());
+  EXPECT_EQ(g_CommonEvents.size(), 1u);
+  EXPECT_EQ(g_CommonEvents[0].commands.size(), static_cast<size_t>(kLinesPastTheBudget) + 1);
+
+  // The map's lines, held twice, do not fit beside the common events'.
+  Platform::ClearRecordedMessageBoxes();
+  MapData map;
+  EXPECT_EQ(map.LoadWithResult("Data/", "MapData/Lines.mps"), MapLoadResult::TooLarge);
+  ASSERT_EQ(Platform::RecordedMessageBoxes().size(), 1u);
+  EXPECT_EQ(Platform::RecordedMessageBoxes()[0].text, Utf8ToWide(FormatText(tooLarge.c_str(), "MapData/Lines.mps")));
+  EXPECT_FALSE(Exists("Data/MapData/Lines.mps.broken"));
+  // Without the common events' lines it fits; a map left gives its lines
+  // back, so the import then fits beside the next, empty, map.
+  g_CommonEvents.clear();
+  ASSERT_EQ(map.LoadWithResult("Data/", "MapData/Lines.mps"), MapLoadResult::Ok);
+  EXPECT_EQ(ImportCommonEvents("Data/Lines.common", 0), -1);
+  Put("Data/MapData/Empty.mps", MapOfLines(1, 0));
+  ASSERT_EQ(map.LoadWithResult("Data/", "MapData/Empty.mps"), MapLoadResult::Ok);
+  SetErrorBoxShowsReports(true);
+  EXPECT_EQ(ImportCommonEvents("Data/Lines.common", 0), 1);
+  SetErrorBoxShowsReports(false);
+  g_RuntimeState.sceneState = SceneState::ReturnToTitle;
+  ClearFatalShutdownRequest();
+}
+
+// A large game is far from the event-command budget: 200,000 lines in its
+// common events, 5,000 in a map of 1,000 events and their routes load.
+TEST_F(ResourceBudgetsTest, ALargeGamesLinesLoadUnderTheDefaultBudget) {
+  constexpr int32_t kEvents = 100, kLinesEach = 2000;
+  std::vector<gamefiles::StoredCommonEvent> events(kEvents, CommonEventOfLines(kLinesEach));
+  for (auto& stored : events) stored.event.commands[0].strings = {"a message line of an ordinary length, not short"};
+  Put("Data/BasicData/CommonEvent.dat", gamefiles::MakeCommonEventFile(events, {}));
+  ASSERT_EQ(LoadCommonEventsWithResult("Data/", "BasicData/CommonEvent.dat"), CommonEventLoadResult::Ok);
+  EXPECT_EQ(g_CommonEvents.size(), static_cast<size_t>(kEvents));
+  MapData m;
+  for (int32_t id = 0; id < 1000; ++id) {
+    MapEventDefinition event;
+    event.id = id;
+    event.pages[0].commands = LinesOf(5);
+    event.pages[0].route.commands.assign(20, MoveCommand{});
+    m.events.push_back(event);
+  }
+  m.header.eventCount = 1000;
+  Put("Data/MapData/Large.mps", gamefiles::MakeMapFile(m, {}));
+  MapData map;
+  ASSERT_EQ(map.LoadWithResult("Data/", "MapData/Large.mps"), MapLoadResult::Ok);
+  EXPECT_EQ(map.events.size(), 1000u);
+  Put("Data/Lines.common", gamefiles::MakeCommonImport({CommonEventOfLines(kLinesEach)}, false));
+  EXPECT_EQ(ImportCommonEvents("Data/Lines.common", kEvents), 1);
+  EXPECT_FALSE(FatalShutdownRequested());
 }
 
 // A large map inside the cell budget is valid game data: the map file
