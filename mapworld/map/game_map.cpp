@@ -121,10 +121,17 @@ void Game_Map::EnterLoadedMap(int32_t newMapId) {
   MarkHeldStringsChanged();
   events.reserve(mapData.events.size());
   eventIndexById_.clear();
-  // The index is needed while the events select their first pages.
+  // The index is needed while the events select their first pages: each
+  // event joins it once made, so an event finds those made before it, and
+  // the first event of an id keeps the id, as a rebuild gives. Rebuilding
+  // it whole after each event took 1.7 s for 20,000 events.
   for (const MapEventDefinition& definition : mapData.events) {
     events.emplace_back(newMapId, definition);
-    RebuildEventIndex();
+    const int32_t eventId = events.back().id;
+    if (eventId < 0 || eventId >= kDirectIndexLimit) continue;
+    const size_t slot = static_cast<size_t>(eventId);
+    if (slot >= eventIndexById_.size()) eventIndexById_.resize(slot + 1, -1);
+    if (eventIndexById_[slot] < 0) eventIndexById_[slot] = static_cast<int32_t>(events.size() - 1);
   }
   if (g_ParallelCommonEvents.empty()) {
     for (size_t i = 0; i < g_CommonEvents.size(); ++i) {

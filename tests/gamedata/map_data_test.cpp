@@ -178,6 +178,39 @@ TEST_F(MapFiles, HandWrittenFixture) {
   EXPECT_EQ(map.FindEventIndex(0), -1);
 }
 
+// Events load sorted by id, those of one id in file order, in every
+// arrangement: descending, ascending, interleaved duplicates, one id only.
+TEST_F(MapFiles, EventsLoadSortedByIdWithDuplicatesInFileOrder) {
+  const std::vector<std::vector<int32_t>> arrangements = {
+      {7, 3, 7, 1, 3, 3, 0, 7}, {9, 8, 7, 6, 5, 4, 3, 2, 1, 0}, {0, 1, 2, 3, 4, 5}, {4, 4, 4, 4}, {2, 1, 2, 1, 2, 1}, {}};
+  for (const std::vector<int32_t>& ids : arrangements) {
+    SCOPED_TRACE(::testing::PrintToString(ids));
+    MapData m = SampleMap();
+    m.events.clear();
+    for (size_t k = 0; k < ids.size(); ++k) {
+      MapEventDefinition e;
+      e.id = ids[k];
+      e.name = "ev" + std::to_string(k);
+      m.events.push_back(e);
+    }
+    ASSERT_TRUE(LoadBytes(gamefiles::MakeMapFile(m, {})));
+    // Expected: for each id in ascending order, its events in file order.
+    std::map<int32_t, std::vector<std::string>> byId;
+    for (size_t k = 0; k < ids.size(); ++k) byId[ids[k]].push_back("ev" + std::to_string(k));
+    std::vector<std::string> expected;
+    for (const auto& [id, names] : byId) expected.insert(expected.end(), names.begin(), names.end());
+    std::vector<std::string> loaded;
+    for (const MapEventDefinition& e : map.events) loaded.push_back(e.name);
+    EXPECT_EQ(loaded, expected);
+    // The first event of an id is the one found for it.
+    for (const auto& [id, names] : byId) {
+      const int32_t index = map.FindEventIndex(id);
+      ASSERT_GE(index, 0);
+      EXPECT_EQ(map.events[static_cast<size_t>(index)].name, names.front());
+    }
+  }
+}
+
 TEST_F(MapFiles, NoTileDataLeavesEmptyTiles) {
   gamefiles::MapFileOptions o;
   o.omitTiles = true;

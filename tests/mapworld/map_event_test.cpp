@@ -55,6 +55,27 @@ TEST_F(MapEventTest, EventsOfEveryIdAreFound) {
   for (int32_t missing : {-1, 4, 65537, 69999}) EXPECT_EQ(g_Map.FindEvent(missing), nullptr) << missing;
 }
 
+// Events that share an id, stored in any order: the map holds them all,
+// sorted by id, and the first stored of an id is the one found by it.
+TEST_F(MapEventTest, OfEventsSharingAnIdTheFirstStoredIsFound) {
+  const int32_t ids[] = {70000, 5, 3, 70000, 5, 3, 5};
+  std::vector<MapEventDefinition> events;
+  for (size_t i = 0; i < std::size(ids); ++i)
+    events.push_back(maptest::Event(ids[i], static_cast<int32_t>(i), 1, {maptest::Page("", EventTrigger::ActionKey)}));
+  EnterWithEvents(events);
+  ASSERT_EQ(g_Map.events.size(), std::size(ids));
+  std::vector<int32_t> loadedIds;
+  for (const Game_Event& e : g_Map.events) loadedIds.push_back(e.id);
+  EXPECT_EQ(loadedIds, (std::vector<int32_t>{3, 3, 5, 5, 5, 70000, 70000}));
+  // The stored position tells which: event i stands at x = i (2i in half tiles).
+  const std::pair<int32_t, int32_t> firstStored[] = {{3, 2}, {5, 1}, {70000, 0}};
+  for (const auto& [id, index] : firstStored) {
+    const Game_Event* e = g_Map.FindEvent(id);
+    ASSERT_NE(e, nullptr) << id;
+    EXPECT_EQ(e->x, 2 * index) << id;
+  }
+}
+
 TEST_F(MapEventTest, TheLastPageWhoseConditionsHoldIsShown) {
   EnterWithEvents({maptest::Event(
       3, 4, 4,
