@@ -43,9 +43,15 @@ int32_t DrawOrder::Build(const DrawOrderFrame& frame, const std::vector<DrawOrde
   }
   if (frame.mapHeight <= rows) b += 2 * (t / unit);
   b = std::max(b, 1);
+  // The order spans b + 1 + offset buckets, but Next reads none past
+  // ReadableBuckets: only those are made. The modulus and the visibility
+  // limit keep the map's height, so every character lands where it did; a
+  // map 1 tile wide and 4,194,304 tall made 2.4 GB of buckets a frame.
+  const int64_t span = int64_t{b} + 1 + offset;
+  const size_t made = static_cast<size_t>(std::clamp<int64_t>(ReadableBuckets(), 0, span));
   for (auto& list : lists) {
     list.clear();
-    list.resize(static_cast<size_t>(b + 1 + offset));
+    list.resize(made);
   }
   const bool skipTest = frame.zoomRange != 0 && frame.zoom != 100 && !frame.loopY;
   for (const DrawOrderEntry& c : characters) {
@@ -63,12 +69,23 @@ int32_t DrawOrder::Build(const DrawOrderFrame& frame, const std::vector<DrawOrde
   return startRow;
 }
 
-int32_t DrawOrder::Next(int32_t scrollPixels) {
+int32_t DrawOrder::ReadableBuckets() const {
   const int32_t t = std::max(frame_.tileSize, 1), h = frame_.screenHeight;
   const int32_t z1 = std::max(frame_.zoom, 1);
   int32_t maxRows = h / t + kExtraRows;
   if (frame_.zoomRange == 1) maxRows = std::max(maxRows, h * 100 / z1 / t + kZoomRowsAt1Percent / z1);
-  const int32_t maxBuckets = maxRows * t / unit;
+  return maxRows * t / unit;
+}
+
+size_t DrawOrder::HeldBuckets() const {
+  size_t held = 0;
+  for (const auto& list : lists) held += list.capacity();
+  return held;
+}
+
+int32_t DrawOrder::Next(int32_t scrollPixels) {
+  const int32_t t = std::max(frame_.tileSize, 1);
+  const int32_t maxBuckets = ReadableBuckets();
   const int32_t bpt = std::max(t / unit, 1);
   const int32_t r = (scrollPixels / unit) % bpt;
   const int32_t g = (bpt - r) % bpt;

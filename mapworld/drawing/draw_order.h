@@ -1,7 +1,8 @@
 // The draw order of the map view: characters sorted into buckets by the
 // screen y of their feet, in three lists (pass-through, ordinary, drawn
 // above), handed out one id at a time with the map rows of tile pass 1
-// between the buckets of the ordinary list.
+// between the buckets of the ordinary list. Only the buckets Next can reach
+// are made, so a frame's order follows the screen, never the map's height.
 #pragma once
 
 #include <array>
@@ -60,6 +61,13 @@ class DrawOrder {
   int32_t unit = 4;
   int32_t offset = 0;
 
+  // The buckets the three lists hold room for (for tests of the memory a
+  // frame takes).
+  size_t HeldBuckets() const;
+
  private:
+  // How many buckets of a list Next walks for the frame built.
+  int32_t ReadableBuckets() const;
+
   DrawOrderFrame frame_;
 };

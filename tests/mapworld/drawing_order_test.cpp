@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -275,6 +277,165 @@ TEST(DrawOrder, CharactersAreKeptDownToTheLastVisibleRowsPlusTheirHeight) {
     EXPECT_EQ(IndexOf(ids, 3), ids.size()) << "one pixel further down";
     EXPECT_LT(IndexOf(ids, 4), ids.size()) << "drawn above, in the last kept bucket";
     EXPECT_EQ(IndexOf(ids, 5), ids.size()) << "drawn above, one pixel further down";
+  }
+}
+
+
+// The order as it was built when every list held a bucket for each row of
+// the map (b + 1 + offset of them), kept here as the reference the order
+// with only its reachable buckets must match id for id.
+std::vector<int32_t> FullBucketOrder(const DrawOrderFrame& frame, const std::vector<DrawOrderEntry>& characters,
+                                     int32_t scrollPixels, int32_t* startRowOut) {
+  const int32_t unit = DrawOrder::UnitFor(frame.tileSize);
+  const int32_t t = std::max(frame.tileSize, 1), h = frame.screenHeight;
+  const int32_t rows = h / t;
+  int32_t limit = rows + 2;
+  int32_t offset = 0;
+  const int32_t bpt = t / unit;
+  int32_t b = bpt * (frame.mapHeight + 1);
+  const int32_t z1 = std::max(frame.zoom, 1);
+  int32_t startRow = frame.startRow;
+  if (frame.zoomRange == 1) {
+    startRow = std::min(startRow, -1);
+    offset = std::max(0, -(startRow * t / unit));
+    limit = std::max(rows + 2, h * 100 / z1 / t + 200 / z1);
+  }
+  if (frame.objectTileMode == 1) {
+    startRow = std::min(startRow, -1);
+    offset = -(startRow * t / unit);
+    limit = h * 100 / z1 / t + 200 / z1;
+  }
+  if (frame.mapHeight <= rows) b += 2 * (t / unit);
+  b = std::max(b, 1);
+  using Buckets = std::vector<std::vector<int32_t>>;
+  std::vector<Buckets> lists(3, Buckets(static_cast<size_t>(b + 1 + offset)));
+  const bool skipTest = frame.zoomRange != 0 && frame.zoom != 100 && !frame.loopY;
+  for (const DrawOrderEntry& c : characters) {
+    const int32_t raw = c.party ? std::max(c.orderY / unit, 0) : c.orderY / unit;
+    const int32_t bucket = raw % b;
+    const int32_t index = bucket + offset;
+    if (index < 0) continue;
+    const bool test = c.aboveGroup || (!skipTest && !c.player);
+    if (test && bucket > (c.spriteHeight / t + limit) * bpt) continue;
+    auto& list = lists[static_cast<size_t>(c.list)];
+    if (static_cast<size_t>(index) >= list.size()) continue;
+    list[static_cast<size_t>(index)].push_back(c.id);
+  }
+  *startRowOut = startRow;
+  int32_t maxRows = h / t + 30;
+  if (frame.zoomRange == 1) maxRows = std::max(maxRows, h * 100 / z1 / t + 3000 / z1);
+  const int32_t maxBuckets = maxRows * t / unit;
+  const int32_t r = (scrollPixels / unit) % bpt;
+  const int32_t g = (bpt - r) % bpt;
+  std::vector<int32_t> ids;
+  for (size_t l = 0; l < lists.size(); ++l) {
+    const int32_t n = std::min(static_cast<int32_t>(lists[l].size()), maxBuckets);
+    for (int32_t i = 0; i < n; ++i) {
+      for (const int32_t id : lists[l][static_cast<size_t>(i)]) ids.push_back(id);
+      if (l != 1 || i % bpt != g) continue;
+      const int32_t q = (i - offset) / bpt;
+      int32_t row;
+      if (scrollPixels >= 0 && scrollPixels < unit)
+        row = q - 1;
+      else if (i < offset)
+        row = q + scrollPixels / t - 1;
+      else
+        row = q + (scrollPixels - unit) / t;
+      if (frame.loopY && frame.mapHeight > 0)
+        while (row < 0) row += frame.mapHeight;
+      if (row <= -1) row = kDrawNoRow;
+      ids.push_back(kDrawRowBase - row);
+    }
+  }
+  ids.push_back(kDrawEnd);
+  return ids;
+}
+
+// The order made with buckets for the reachable rows only is the order made
+// with a bucket for every row of the map, id for id, on maps small and tall,
+// looping, zoomed and in object-tile mode, at several scrolls and tile
+// sizes, with crowds in one row, tall sprites reaching over rows, the party
+// placed from bucket 0 down and characters far above and below the screen.
+TEST(DrawOrder, OnlyTheReachableBucketsGiveTheOrderEveryRowsBucketsGave) {
+  struct Case {
+    const char* what;
+    int32_t tile, mapHeight;
+    bool loopY;
+    int32_t zoomRange, objectTileMode, zoom, startRow;
+    std::vector<int32_t> scrolls;
+  };
+  const Case cases[] = {
+      {"small map", 32, 15, false, 0, 0, 100, -1, {0, 16, 100}},
+      {"map shorter than the screen", 32, 6, false, 0, 0, 100, -1, {0, 3}},
+      {"looping map", 32, 10, true, 0, 0, 100, -1, {0, 40, 300}},
+      {"looping map, zoom range", 32, 10, true, 1, 0, 100, -3, {0, 32, -64}},
+      {"tall map", 32, 4096, false, 0, 0, 100, -1, {0, 36, 32 * 2000 + 8}},
+      {"tall map, 16-pixel tiles", 16, 4096, false, 0, 0, 100, -1, {0, 18, 16 * 4000}},
+      {"tall map, 48-pixel tiles", 48, 4096, false, 0, 0, 100, -1, {0, 52, 48 * 3000}},
+      {"tall looping map", 32, 4096, true, 0, 0, 100, -1, {0, 32 * 4090}},
+      {"tall map zoomed out to 25%", 32, 4096, false, 1, 0, 25, -4, {0, 64, 32 * 100}},
+      {"tall map zoomed out to 1%", 16, 4096, false, 1, 0, 1, -6, {0, 16 * 50}},
+      {"tall map zoomed in, object tiles", 32, 4096, false, 0, 1, 200, -3, {0, 100, -64}},
+      {"tall map, object tiles at 50%", 48, 4096, false, 0, 1, 50, -2, {0, 104}},
+  };
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t range) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int32_t>((seed >> 8) % range);
+  };
+  for (const Case& c : cases) {
+    for (const int32_t scroll : c.scrolls) {
+      SCOPED_TRACE(std::string(c.what) + ", scroll " + std::to_string(scroll));
+      DrawOrderFrame f = Frame640(c.mapHeight);
+      f.tileSize = c.tile;
+      f.loopY = c.loopY;
+      f.zoomRange = c.zoomRange;
+      f.objectTileMode = c.objectTileMode;
+      f.zoom = c.zoom;
+      f.startRow = c.startRow;
+      const int32_t mapPixels = c.mapHeight * c.tile;
+      std::vector<DrawOrderEntry> entries;
+      // Scattered over the whole map and past both ends, in all three lists.
+      for (int32_t i = 0; i < 300; ++i)
+        entries.push_back({i, next(3), next(static_cast<uint32_t>(mapPixels + 800)) - 400 - scroll,
+                           16 + next(400), false, false, next(4) == 0});
+      // A crowd standing in one row of the screen, and tall sprites reaching
+      // over several rows near the screen's bottom.
+      for (int32_t i = 300; i < 380; ++i) entries.push_back({i, 1, 5 * c.tile + next(c.tile), 48});
+      for (int32_t i = 380; i < 400; ++i)
+        entries.push_back({i, next(3), 14 * c.tile + next(8 * c.tile), 300 + next(600)});
+      // The party, placed from bucket 0 down, one above the screen.
+      for (int32_t k = 4; k >= 0; --k) entries.push_back({kDrawFirstFollower - k, 1, -40 + 50 * k, 48, true});
+      entries.push_back({kDrawPlayer, 1, 7 * c.tile, 48, true, true});
+      int32_t oldStartRow = 0;
+      const std::vector<int32_t> expected = FullBucketOrder(f, entries, scroll, &oldStartRow);
+      DrawOrder order(c.tile);
+      EXPECT_EQ(order.Build(f, entries), oldStartRow);
+      EXPECT_EQ(Drain(order, scroll), expected);
+    }
+  }
+}
+
+// A map 1 tile wide and 262,144 tall holds the buckets of a map 500 tall:
+// the buckets follow the screen and the zoom, not the map's height.
+TEST(DrawOrder, TheBucketsOfATallThinMapAreThoseOfAnOrdinaryOne) {
+  const struct {
+    int32_t tile, zoomRange, zoom;
+  } cases[] = {{32, 0, 100}, {16, 0, 100}, {48, 0, 100}, {32, 1, 10}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tile);
+    auto held = [&](int32_t mapHeight) {
+      DrawOrder order(c.tile);
+      DrawOrderFrame f = Frame640(mapHeight);
+      f.tileSize = c.tile;
+      f.zoomRange = c.zoomRange;
+      f.zoom = c.zoom;
+      order.Build(f, {{0, 1, 2 * c.tile, 48}, {kDrawPlayer, 1, 3 * c.tile, 48, true, true}});
+      return order.HeldBuckets();
+    };
+    const size_t tall = held(262144), ordinary = held(500);
+    EXPECT_EQ(tall, ordinary);
+    EXPECT_LT(tall, size_t{3} * 50000);
   }
 }
 
