@@ -119,17 +119,25 @@ class Game_Map {
   uint8_t TileTagAt(int32_t x, int32_t y) const;
 
   // ---- Events by row, for collision (map/passability.cpp) ----
-  // The indexes into `events` of the events whose half-tile row (wrapped
-  // into the map's rowCount rows) is `row`. The index is in force while
-  // Update steps the events; every function that writes an event's row
-  // (steps, jumps, placement, pixel moves, loop wraps, the position
-  // attributes of the variable store) re-files the event at once, so a
-  // command or a move route that moves another event is seen by the events
-  // stepping after it.
-  bool EventRowIndexInForce(int32_t rowCount) const {
-    return eventRowIndexActive_ && eventsByRow_.size() == static_cast<size_t>(rowCount);
+  // The indexes into `events` filed by their half-tile row (wrapped into
+  // the map's rowCount rows). There is a slot a row up to a count that
+  // follows the number of events, never the map's height; past it rows a
+  // multiple of the slot count apart share a slot, so a reader tests each
+  // event's own row. The index is in force while Update steps the events;
+  // every function that writes an event's row (steps, jumps, placement,
+  // pixel moves, loop wraps, the position attributes of the variable store)
+  // re-files the event at once, so a command or a move route that moves
+  // another event is seen by the events stepping after it.
+  bool EventRowIndexInForce(int32_t rowCount) const { return eventRowIndexActive_ && eventRowCount_ == rowCount; }
+  // The slot of a row in [0, rowCount) while the index is in force (no
+  // division where each row has its own slot: collisions ask it often).
+  size_t EventRowSlot(int32_t row) const {
+    const size_t r = static_cast<size_t>(row), slots = eventsByRow_.size();
+    return r < slots ? r : r % slots;
   }
-  const std::vector<int32_t>& EventsInRow(int32_t row) const { return eventsByRow_[static_cast<size_t>(row)]; }
+  const std::vector<int32_t>& EventsInRowSlot(size_t slot) const { return eventsByRow_[slot]; }
+  // The slots the index holds room for (for tests of the memory it takes).
+  size_t HeldEventRowSlots() const { return eventsByRow_.capacity(); }
   // A character's row changed: re-files it when it is one of this map's
   // events and the index is in force.
   void NoteEventRowChange(const Game_Character& character);
@@ -142,8 +150,9 @@ class Game_Map {
   void RebuildEventRowIndex();
   void RefileEventRow(size_t index);
   std::vector<int32_t> eventIndexById_;  // event id -> index in events, -1 none
-  std::vector<std::vector<int32_t>> eventsByRow_;  // row -> indexes into events
-  std::vector<int32_t> eventRowOf_;                // index into events -> its row there
+  std::vector<std::vector<int32_t>> eventsByRow_;  // slot -> indexes into events
+  std::vector<int32_t> eventRowOf_;                // index into events -> its slot there
+  int32_t eventRowCount_ = 0;                      // the rows the index was built for
   bool eventRowIndexActive_ = false;
 };
 

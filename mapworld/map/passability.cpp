@@ -23,6 +23,16 @@ int32_t Mod(int32_t value, int32_t period) {
 constexpr int32_t kAutotileBase = 100000;
 constexpr int32_t kBaseTileFlagOffset = 32;
 
+// Slots of the event row index: one a row on maps up to 512 tiles tall or
+// with at least half as many events as rows; past that, twice the events
+// (at least kEventRowSlotsAtLeast), so the index and its clearing each
+// frame follow the events and not the map's height (a map 4,194,304 tiles
+// tall held 201 MB of empty rows and walked them every frame).
+constexpr size_t kEventRowSlotsAtLeast = 1024;
+size_t EventRowSlotsFor(int32_t rowCount, size_t events) {
+  return std::min(static_cast<size_t>(rowCount), std::max(kEventRowSlotsAtLeast, 2 * events));
+}
+
 // Whether the quarter of (x, y) that the flag word blocks in quarter mode.
 bool QuarterBlocks(int32_t f, int32_t x, int32_t y) {
   const bool evenX = x % 2 == 0, evenY = y % 2 == 0;
@@ -135,10 +145,12 @@ bool Game_Character::CanMoveOnce(int32_t fromX, int32_t fromY, int32_t d) {
   // walking events): while the map steps its events only the rows an event
   // could block from are read.
   if (g_Map.EventRowIndexInForce(periodY)) {
-    const int32_t rows[3] = {row, rowBelow, rowAbove};
+    // Rows may share a slot: each slot is read once, and `blocks` tests
+    // the event's own row.
+    const size_t slots[3] = {g_Map.EventRowSlot(row), g_Map.EventRowSlot(rowBelow), g_Map.EventRowSlot(rowAbove)};
     for (int32_t k = 0; k < 3; ++k) {
-      if ((k >= 1 && rows[k] == row) || (k == 2 && rows[k] == rowBelow)) continue;  // a row once
-      for (const int32_t index : g_Map.EventsInRow(rows[k]))
+      if ((k >= 1 && slots[k] == slots[0]) || (k == 2 && slots[k] == slots[1])) continue;  // a slot once
+      for (const int32_t index : g_Map.EventsInRowSlot(slots[k]))
         if (blocks(g_Map.events[static_cast<size_t>(index)])) return false;
     }
   } else {
@@ -248,14 +260,16 @@ void Game_Map::RebuildEventRowIndex() {
   const int32_t periodY = 2 * Height();
   eventRowIndexActive_ = false;
   if (periodY <= 0) return;
-  // The buckets keep their storage from frame to frame.
-  if (eventsByRow_.size() != static_cast<size_t>(periodY)) eventsByRow_.resize(static_cast<size_t>(periodY));
+  // The slots keep their storage from frame to frame.
+  const size_t slots = EventRowSlotsFor(periodY, events.size());
+  if (eventsByRow_.size() != slots) eventsByRow_.resize(slots);
   for (std::vector<int32_t>& bucket : eventsByRow_) bucket.clear();
+  eventRowCount_ = periodY;
   eventRowOf_.resize(events.size());
   for (size_t i = 0; i < events.size(); ++i) {
-    const int32_t r = Mod(events[i].y, periodY);
-    eventsByRow_[static_cast<size_t>(r)].push_back(static_cast<int32_t>(i));
-    eventRowOf_[i] = r;
+    const size_t slot = EventRowSlot(Mod(events[i].y, periodY));
+    eventsByRow_[slot].push_back(static_cast<int32_t>(i));
+    eventRowOf_[i] = static_cast<int32_t>(slot);
   }
   eventRowIndexActive_ = true;
 }
@@ -272,7 +286,7 @@ void Game_Map::NoteEventRowChange(const Game_Character& character) {
 }
 
 void Game_Map::RefileEventRow(size_t index) {
-  const int32_t r = Mod(events[index].y, static_cast<int32_t>(eventsByRow_.size()));
+  const int32_t r = static_cast<int32_t>(EventRowSlot(Mod(events[index].y, eventRowCount_)));
   const int32_t old = eventRowOf_[index];
   if (r == old) return;
   std::vector<int32_t>& from = eventsByRow_[static_cast<size_t>(old)];

@@ -4,6 +4,7 @@
 #include "mapworld/map_scene.h"
 
 #include <filesystem>
+#include <utility>
 
 #include "mapworld/drawing/map_view_source.h"
 #include "shell/game_main.h"
@@ -70,6 +71,30 @@ TEST_F(MapSceneTest, TheRendererReadsTheMapColumnByColumn) {
   EXPECT_EQ(At(2, kTile + 2), BaseColour(6));
   EXPECT_EQ(At(kTile + 2, 2), BaseColour(0));
   EXPECT_EQ(At(2, 2 * kTile + 2), kBlack) << "below a map that does not loop";
+}
+
+// A map 1 tile wide and 65,536 tall draws its frame with the draw order's
+// buckets and the event row index of a map 1,024 tall: neither follows the
+// map's height (a map 4,194,304 tall took 2.6 GB a frame for the two).
+TEST_F(MapSceneTest, ATallThinMapDrawsWithTheOrderAndRowIndexOfAnOrdinaryOne) {
+  auto frame = [&](int32_t height) {
+    MapData map = BlankMap(1, height);
+    map.events = {Event(1, 0, 2, {Page("Hero.png", EventTrigger::ActionKey)})};
+    Enter(map, Sheet({0}));
+    g_Player.graphicFile = "Hero.png";
+    PlacePlayer(0, 2);  // tile (0, 1)
+    MapScene scene;
+    g_Map.Update();
+    Clear();
+    scene.Draw();
+    EXPECT_EQ(At(4, 12), CellColour(g_Player.pattern + 1)) << height << ": the player";
+    EXPECT_EQ(At(4, 40), CellColour(g_Map.events[0].pattern + 1)) << height << ": the event below it, over it";
+    EXPECT_EQ(At(4, 4), BaseColour(0)) << height << ": the ground above the player";
+    return std::make_pair(scene.drawOrder.HeldBuckets(), g_Map.HeldEventRowSlots());
+  };
+  const auto ordinary = frame(1024), tall = frame(65536);
+  EXPECT_EQ(tall.first, ordinary.first) << "draw order buckets";
+  EXPECT_EQ(tall.second, ordinary.second) << "event row index slots";
 }
 
 TEST_F(MapSceneTest, CharactersGoBetweenThePassesByScreenRow) {

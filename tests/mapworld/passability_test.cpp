@@ -263,4 +263,26 @@ TEST_F(PassabilityTest, AnEventMovedByACommandOrARouteBlocksTheEventsSteppingAft
   }
 }
 
+// On a map with more half-tile rows than the event row index has slots,
+// rows a slot-count apart share a slot: an event there never blocks a step
+// into the other row, and the event in the row itself still does. The
+// walker goes down past stones 1,024 rows below its path, in the slots of
+// the rows it walks through, and stops in front of the stone on its path.
+TEST_F(PassabilityTest, EventsOfRowsSharingAnIndexSlotBlockOnlyInTheirOwnRow) {
+  MapData map = maptest::BlankMap(2, 1024);  // 2,048 half-tile rows
+  EventPage walker = maptest::Page("walker.png", EventTrigger::ActionKey);
+  walker.route.moveType = static_cast<int16_t>(MoveType::CustomRoute);
+  walker.route.commands = {MoveCommand{static_cast<uint8_t>(MoveCommandCode::MoveDown), {}, ""}};
+  walker.route.routeOptions = kRouteRepeat;
+  map.events.push_back(maptest::Event(1, 0, 1, {walker}));
+  for (int32_t ty = 2; ty <= 10; ++ty)  // half-tile rows 1,028 to 1,044: the slots of rows 4 to 20
+    map.events.push_back(maptest::Event(ty, 0, 512 + ty, {maptest::Page("stone.png", EventTrigger::ActionKey)}));
+  map.events.push_back(maptest::Event(20, 0, 10, {maptest::Page("stone.png", EventTrigger::ActionKey)}));
+  Enter(map);
+  PlacePlayer(2, 1800);
+  for (int frame = 0; frame < 1500; ++frame) g_Map.Update();
+  EXPECT_EQ(g_Map.FindEvent(1)->y, 19) << "stopped in front of the stone on half-tile row 20";
+  EXPECT_EQ(g_Map.FindEvent(1)->x, 0);
+}
+
 }  // namespace
