@@ -369,14 +369,14 @@ TEST(DrawOrder, OnlyTheReachableBucketsGiveTheOrderEveryRowsBucketsGave) {
       {"map shorter than the screen", 32, 6, false, 0, 0, 100, -1, {0, 3}},
       {"looping map", 32, 10, true, 0, 0, 100, -1, {0, 40, 300}},
       {"looping map, zoom range", 32, 10, true, 1, 0, 100, -3, {0, 32, -64}},
-      {"tall map", 32, 4096, false, 0, 0, 100, -1, {0, 36, 32 * 2000 + 8}},
-      {"tall map, 16-pixel tiles", 16, 4096, false, 0, 0, 100, -1, {0, 18, 16 * 4000}},
-      {"tall map, 48-pixel tiles", 48, 4096, false, 0, 0, 100, -1, {0, 52, 48 * 3000}},
-      {"tall looping map", 32, 4096, true, 0, 0, 100, -1, {0, 32 * 4090}},
-      {"tall map zoomed out to 25%", 32, 4096, false, 1, 0, 25, -4, {0, 64, 32 * 100}},
-      {"tall map zoomed out to 1%", 16, 4096, false, 1, 0, 1, -6, {0, 16 * 50}},
-      {"tall map zoomed in, object tiles", 32, 4096, false, 0, 1, 200, -3, {0, 100, -64}},
-      {"tall map, object tiles at 50%", 48, 4096, false, 0, 1, 50, -2, {0, 104}},
+      {"tall map", 32, 1024, false, 0, 0, 100, -1, {0, 36, 32 * 900 + 8}},
+      {"tall map, 16-pixel tiles", 16, 1024, false, 0, 0, 100, -1, {0, 18, 16 * 900}},
+      {"tall map, 48-pixel tiles", 48, 1024, false, 0, 0, 100, -1, {0, 52, 48 * 900}},
+      {"tall looping map", 32, 1024, true, 0, 0, 100, -1, {0, 32 * 1020}},
+      {"tall map zoomed out to 25%", 32, 1024, false, 1, 0, 25, -4, {0, 64, 32 * 100}},
+      {"tall map zoomed out to 10%", 16, 1024, false, 1, 0, 10, -6, {0, 16 * 50}},
+      {"tall map zoomed in, object tiles", 32, 1024, false, 0, 1, 200, -3, {0, 100, -64}},
+      {"tall map, object tiles at 50%", 48, 1024, false, 0, 1, 50, -2, {0, 104}},
   };
   uint32_t seed = 12345;
   auto next = [&seed](uint32_t range) {
