@@ -1,4 +1,5 @@
 // The variable store's part of a save file.
+#include <algorithm>
 #include <cstdint>
 
 #include "gamedata/common_event.h"
@@ -12,7 +13,13 @@ namespace {
 // Texts longer than this are saved cut to it.
 constexpr int32_t kMaxSavedTextBytes = 32000;
 constexpr int32_t kMaxVariableSets = 9999;
-constexpr int32_t kMaxCommonEntries = 10000;
+// Common-event entries a save may hold: 10,000, or as many common events as
+// a game may load. Mended: a game of more than 10,000 common events wrote
+// one entry for each and then set every save it wrote aside as damaged.
+int32_t MaxCommonEntries() {
+  constexpr int64_t kLeastCommonEntries = 10000;
+  return static_cast<int32_t>(std::max<int64_t>(kLeastCommonEntries, Budgets().commonEvents));
+}
 constexpr size_t kCommonSlots = 100;
 constexpr size_t kCommonStrings = 5;
 
@@ -127,7 +134,7 @@ bool Game_Variables::ReadSaveData(SaveBuffer& in, bool restoreSeed) {
 
   const size_t loaded = g_CommonEvents.size();
   int32_t commons = 0;
-  if (!ReadCount(in, &commons, 1, kMaxCommonEntries)) return false;
+  if (!ReadCount(in, &commons, 1, MaxCommonEntries())) return false;
   if (static_cast<size_t>(commons) < loaded) {
     commonSelfNumbers.resize(loaded);
     for (size_t i = static_cast<size_t>(commons); i < loaded; ++i) commonSelfNumbers[i].resize(kCommonSlots, 0);
@@ -142,7 +149,7 @@ bool Game_Variables::ReadSaveData(SaveBuffer& in, bool restoreSeed) {
   }
 
   int32_t commonTexts = 0;
-  if (!ReadCount(in, &commonTexts, 1, kMaxCommonEntries)) return false;
+  if (!ReadCount(in, &commonTexts, 1, MaxCommonEntries())) return false;
   if (static_cast<size_t>(commonTexts) < loaded) {
     commonSelfStrings.resize(loaded);
     for (size_t i = static_cast<size_t>(commonTexts); i < loaded; ++i) commonSelfStrings[i].resize(kCommonStrings);

@@ -287,16 +287,35 @@ TEST_F(SaveVariablesTest, SetAndCommonCountLimits) {
     EXPECT_FALSE(store.ReadSaveData(in, false)) << sets;
     EXPECT_FALSE(in.overrun()) << sets;
   }
+  // Common events past as many as a game may load.
   gamefiles::ByteWriter w;
   w.I32(1);
   w.I32(0);
   w.I32(0);
-  w.I32(0);       // no strings
-  w.I32(10001);   // common events above the limit
+  w.I32(0);  // no strings
+  w.I32(static_cast<int32_t>(Budgets().commonEvents) + 1);
   Game_Variables store;
   SaveBuffer in = ReaderOf(w.bytes);
   EXPECT_FALSE(store.ReadSaveData(in, false));
   EXPECT_FALSE(in.overrun());
+}
+
+// A game of more common events than 10,000 writes an entry for each; its
+// saves read back whole (they were set aside as damaged).
+TEST_F(SaveVariablesTest, AGameOfMoreThanTenThousandCommonEventsReadsItsSavesBack) {
+  g_CommonEvents.resize(12000);
+  g_Variables.Reset();
+  g_Variables.commonSelfNumbers[11999][7] = 77;
+  g_Variables.commonSelfStrings[10500][2] = "late";
+  const std::vector<uint8_t> bytes = TwoPass([](SaveBuffer& b) { EXPECT_TRUE(g_Variables.WriteSaveData(b)); });
+  Game_Variables restored;
+  SaveBuffer in = ReaderOf(bytes);
+  ASSERT_TRUE(restored.ReadSaveData(in, false));
+  EXPECT_FALSE(in.overrun());
+  EXPECT_EQ(restored.commonSelfNumbers.size(), 12000u);
+  EXPECT_EQ(restored.commonSelfNumbers[11999][7], 77);
+  EXPECT_EQ(restored.commonSelfStrings[10500][2], "late");
+  g_CommonEvents.clear();
 }
 
 // The places a save claims for map self variables are checked against what
