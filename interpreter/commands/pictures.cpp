@@ -9,6 +9,7 @@
 #include "interpreter/event_context.h"
 #include "mapworld/game_map.h"
 #include "presentation/picture_list.h"
+#include "presentation/pictures/picture_budget.h"
 #include "presentation/pictures/picture_watch.h"
 #include "presentation/text/text_expansion.h"
 #include "services/debug_text.h"
@@ -68,14 +69,18 @@ constexpr size_t kWorkPerExistingPicture = 256;
 
 // Walks the existing pictures of the range in number order. A range over a
 // million pictures takes a third of a second: a close is looked for on the
-// way, and the walk stops where it is.
+// way, and the walk stops where it is. It stops too at the first picture
+// refused for want of room for effects, with that one report: a four-corner
+// or delayed move over a million pictures past the budget reported each.
 template <typename Action>
 void ForExisting(const PictureRange& range, Action action) {
   auto& list = g_PictureList.pictures;
+  const int64_t refused = PictureExtrasRefusals();
   for (size_t i = static_cast<size_t>(FindPictureIndex(range.first)); i < list.size() && list[i].number <= range.last;
        ++i) {
     if (EndRequestedDuringWork(kWorkPerExistingPicture)) return;
     action(list[i]);
+    if (PictureExtrasRefusals() != refused) return;
   }
 }
 

@@ -141,11 +141,14 @@ bool MayAddPictureRecords(int64_t added) {
 
 namespace {
 
+int64_t g_extrasRefusals = 0;
+
 // Whether `more` pictures may be given extras (the counter of all records
 // alive, no walk); reported against the picture asked for.
 bool MayMakeExtras(const Game_Picture& p, int64_t more) {
   const int64_t held = LivePictureExtras();
   if (held + more <= Budgets().pictureExtras) return true;
+  ++g_extrasRefusals;
   ShowErrorBox(true,
                FormatCatalogText(
                    TranslateText("[ピクチャ] 効果などを持つピクチャの数が上限を超えたため、ピクチャ %d への操作を実行しませんでした"),
@@ -158,6 +161,8 @@ bool MayMakeExtras(const Game_Picture& p, int64_t more) {
 }  // namespace
 
 bool MayMakePictureExtras(const Game_Picture& picture) { return picture.extras.Held() || MayMakeExtras(picture, 1); }
+
+int64_t PictureExtrasRefusals() { return g_extrasRefusals; }
 
 bool PictureExtrasFull() { return LivePictureExtras() + 1 > Budgets().pictureExtras; }
 

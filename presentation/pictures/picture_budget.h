@@ -50,6 +50,9 @@ bool MayAddPictureFilter(const Game_Picture& picture);
 // pictures holding them are below their budget (reported when not). Asked
 // before a command that would make them.
 bool MayMakePictureExtras(const Game_Picture& picture);
+// Operations refused so far for want of room for extras: a walk over a range
+// stops at the first (the rest would be refused and reported one by one).
+int64_t PictureExtrasRefusals();
 // Whether one more picture holding extras is past their budget (a counter
 // compare): a show asks it before it looks at its name for a cut or movie.
 bool PictureExtrasFull();

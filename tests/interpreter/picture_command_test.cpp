@@ -10,6 +10,8 @@
 #include "catalogue/text_catalogue.h"
 #include "presentation/pictures/picture_image_cache.h"
 #include "services/debug_text.h"
+#include "services/error_report.h"
+#include "services/resource_budgets.h"
 #include "services/text/text_encoding.h"
 #include "tests/interpreter/interpreter_fixture.h"
 #include "tests/support/image_writer.h"
@@ -168,6 +170,38 @@ TEST_F(PictureCommandTest, TheFourCornerFormPlacesEveryCorner) {
   RunCommonEvent(CommandListBuilder().Add(0, move), 1);
   EXPECT_EQ(Picture(7).extras->cornerX, (std::array<double, 4>{11, 13, 15, 17}));
   EXPECT_EQ(Picture(7).extras->cornerY, (std::array<double, 4>{12, 14, 16, 18}));
+}
+
+// A move or erase line over a range that would give more pictures effects
+// than their budget allows stops at the first refused picture, with one
+// report (each further picture of a million was refused and reported).
+TEST_F(PictureCommandTest, RangeMovesAndErasesStopAtTheFirstPictureRefusedForEffects) {
+  constexpr int32_t kCorners = 1 << 26, kShown = 10, kRoom = 3;
+  auto cornerMove = ShowLine(kMove | kCorners | kRange, 1, 11, 12, kShown);
+  cornerMove.resize(20, 0);
+  cornerMove.insert(cornerMove.end(), {13, 14, 15, 16, 17, 18});
+  const std::vector<int32_t> delayedMove = ShowLine(kMove | kRange, 1, 40, 40, kShown, 5);
+  const std::vector<int32_t> delayedErase = {EventCommandCode::Picture, kErase | kRange, 1, 0, 5, 0, kShown};
+  const std::string full = TranslateText(
+      "[ピクチャ] 効果などを持つピクチャの数が上限を超えたため、ピクチャ %d への操作を実行しませんでした");
+  const auto reports = [&] {
+    size_t n = 0;
+    for (const ErrorReport& r : RecordedErrorReports()) n += r.line1.starts_with(full.substr(0, full.find('%'))) ? 1 : 0;
+    return n;
+  };
+  for (const auto& [label, line] : {std::pair{"four-corner move", cornerMove}, std::pair{"delayed move", delayedMove},
+                                    std::pair{"delayed erase", delayedErase}}) {
+    SCOPED_TRACE(label);
+    g_PictureList.Clear(true);
+    RunCommonEvent(CommandListBuilder().Add(0, ShowLine(kShow | kRange, 1, 0, 0, kShown), {"Picture/a.png"}));
+    ResourceBudgets lowered;
+    lowered.pictureExtras = LivePictureExtras() + kRoom;
+    ScopedBudgetsForTesting budgets(lowered);
+    const size_t before = reports();
+    RunCommonEvent(CommandListBuilder().Add(0, line));
+    EXPECT_EQ(reports() - before, 1u);
+    for (int32_t n = 1; n <= kShown; ++n) EXPECT_EQ(Picture(n).extras.Held(), n <= kRoom) << n;
+  }
 }
 
 TEST_F(PictureCommandTest, MovesStampTheMoverAndDelayedOperationsRunOnTheirFrame) {
