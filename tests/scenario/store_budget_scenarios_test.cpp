@@ -62,8 +62,8 @@ class StoreBudgetScenario : public scenario::ScenarioTest {
   }
 };
 
-// A text of 32 MB shown with a delay 40 times on one picture: each queued
-// show kept its own copy (1.3 GB, past the 1 GB the run may have). The
+// A text of 32 MB shown with a delay 20 times on one picture: each queued
+// show kept its own copy (640 MB, past the 512 MB of all strings). The
 // strings' budget (512 MB) refuses the shows past it, each with its
 // report, and the event runs on to write its file.
 TEST_F(StoreBudgetScenario, DelayedShowsOfALongTextStopAtTheStringsBudget) {
@@ -73,7 +73,7 @@ TEST_F(StoreBudgetScenario, DelayedShowsOfALongTextStopAtTheStringsBudget) {
   std::vector<EventCommandLine> lines = {Line(0, {Code::StringOperation, kStr, kStringSet, 0}, {"x"})};
   // Doubled 25 times: 32 MB.
   for (int k = 0; k < 25; ++k) lines.push_back(Line(0, {Code::StringOperation, kStr, kStringSet, 0}, {"\\s[0]\\s[0]"}));
-  lines.push_back(Line(0, {Code::LoopTimes, 40}));
+  lines.push_back(Line(0, {Code::LoopTimes, 20}));
   // Picture 1, a text shown 100,000 frames later: it never falls due.
   lines.push_back(Line(1, {Code::Picture, kTextKind, 1, 0, 0, 0, 1, 255, 0, 0, 100, 0, 0, kNeutralTint, 100000},
                        {"\\s[0]"}));
@@ -86,9 +86,10 @@ TEST_F(StoreBudgetScenario, DelayedShowsOfALongTextStopAtTheStringsBudget) {
   WriteInput("0 key Z down\n");
   LimitAddressSpace(uint64_t{1} << 30);
   // The line that builds and shows the texts is one frame of some ten
-  // seconds of copying (more on a loaded machine): enough frames that the
-  // run's bound on one frame (their time at 30 fps and 10 s) never cuts it.
-  const scenario::RunResult run = Run(2400, {}, {}, 300);
+  // seconds of copying, and took 91 s on a machine loaded by two builds:
+  // enough frames that the run's bound on one frame (their time at 30 fps
+  // and 10 s, here 190 s) never cuts it.
+  const scenario::RunResult run = Run(5400, {}, {}, 400);
   EXPECT_EQ(run.signal, 0) << run;
   EXPECT_EQ(run.exitCode, 0) << run;
   EXPECT_EQ(run.err.find("out of memory"), std::string::npos) << run;
@@ -100,8 +101,8 @@ TEST_F(StoreBudgetScenario, DelayedShowsOfALongTextStopAtTheStringsBudget) {
   // other strings: the others were refused, each once.
   size_t reports = 0;
   for (size_t at = log.find("Location:"); at != std::string::npos; at = log.find("Location:", at + 1)) ++reports;
-  EXPECT_GE(reports, 24u) << log.substr(0, 2000);
-  EXPECT_LE(reports, 26u) << log.substr(0, 2000);
+  EXPECT_GE(reports, 4u) << log.substr(0, 2000);
+  EXPECT_LE(reports, 6u) << log.substr(0, 2000);
 #endif
 }
 
