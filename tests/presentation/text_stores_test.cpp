@@ -10,6 +10,8 @@
 #include "catalogue/text_catalogue.h"
 #include "gamedata/database/database.h"
 #include "gamedata/string_budget.h"
+#include "gamedata/variables/system_state_access.h"
+#include "platform/text.h"
 #include "presentation/pictures/picture_budget.h"
 #include "presentation/presentation_access.h"
 #include "presentation/text/text_block.h"
