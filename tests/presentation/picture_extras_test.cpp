@@ -312,6 +312,24 @@ TEST_F(PictureExtrasBudgetTest, CopiesOntoPicturesHoldingExtrasNeedNoRoom) {
   }
 }
 
+// A copy onto pictures that exist adds no records: with the list at the
+// records' budget it is carried out, and one reaching a new number is not.
+TEST_F(PictureExtrasBudgetTest, ACopyOntoExistingPicturesAddsNoRecords) {
+  PutSheet("a.png", 1, 1, 8, 8, {kRed});
+  for (const auto& [last, copied] : {std::pair{kShown, true}, std::pair{kShown + 1, false}}) {
+    SCOPED_TRACE(last);
+    ResetPictures();
+    ShowRange("a.png");
+    ASSERT_TRUE(Picture(1)->ApplyEffect(PictureEffect::Shake, 4, 4, 3, 2));
+    ResourceBudgets lowered;
+    lowered.pictures = static_cast<int64_t>(g_PictureList.pictures.size());
+    ScopedBudgetsForTesting budgets(lowered);
+    CopyPictureToRange(2, last, 1, false);
+    EXPECT_EQ(std::as_const(*Picture(kShown)).extras.Held(), copied);
+    EXPECT_EQ(g_PictureList.pictures.size(), static_cast<size_t>(kShown));
+  }
+}
+
 // A save whose pictures hold more extras than the commands give is damaged.
 TEST_F(PictureExtrasBudgetTest, ASaveWithMorePicturesHoldingExtrasThanTheBudgetIsRefused) {
   PutSheet("a.png", 1, 1, 8, 8, {kRed});
