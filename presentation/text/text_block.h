@@ -61,10 +61,6 @@ struct TextBlock {
   int32_t maxRawWidth = 0;
   int32_t skippedUnits = 0;  // bytes of workingText that are not reveal units
   int32_t unitDivisor = 1;   // 2 x pixel scale (halved at text scale 200); set by every call
-  // Set by owners before a text whose colours must be read again. The
-  // colours are read from the System database where drawn (GetTextColor), so
-  // every text shows the current ones and nothing is left to rebuild.
-  bool coloursDirty = true;
   int32_t edgeColourIndex = -1;    // -1: black
   int32_t shadowColourIndex = -1;  // -1: black
   int32_t nearestSampling = 0;  // 1: inline images drawn with nearest-neighbour sampling

@@ -350,7 +350,6 @@ void DrawTextBlock(TextBlock& block, bool draw, double angle, double scaleX, dou
   const int32_t textScale = g_TextScale == 200 ? 200 : 100;
   scaleX *= textScale / 100;
   scaleY *= textScale / 100;
-  block.coloursDirty = false;
 
   const int32_t px = PixelScale();
   block.bytePos = 0;

@@ -64,7 +64,6 @@ void MessageWindow::LoadCursorImage() {
       std::clamp(g_SystemDatabase.GetNumber(kType, kWaitCursorRow, kFrameCountField), 1, kMaxCursorFrames);
   cursorGraphic = LoadDividedGraphic(1, 1, nullptr, false, file);
   cursorLoaded = cursorGraphic != Platform::kNoHandle;
-  textBlock.coloursDirty = true;
   cursorWidth = cursorHeight = 0;
   if (cursorLoaded) Platform::GetImageSize(cursorGraphic, &cursorWidth, &cursorHeight);
   cursorTick = 0;
