@@ -130,6 +130,16 @@ int DrawTextDefault(int x, int y, std::string_view text, uint32_t color, uint32_
 int DrawTextFormatted(int x, int y, uint32_t color, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
 int MeasureTextWidthDefault(std::string_view text);
+// MeasureTextWidthDefault(text) >= width, each line measured only until it
+// reaches width: a line of megabytes costs what fits on the screen.
+bool TextReachesWidthDefault(std::string_view text, int width);
+// What DrawTextDefault draws on the current draw target, from the
+// characters that can reach it alone: each line is laid out until it is
+// past the target's right edge, and the lines below its bottom edge are
+// left out. A report naming a file of megabytes costs what shows of it, and
+// shows its start where DrawTextDefault draws a line longer than a mask may
+// be as nothing.
+int DrawShownTextDefault(int x, int y, std::string_view text, uint32_t color, uint32_t edgeColor = 0);
 
 // ---- Private font files ----
 // A .ttf, .ttc, .otf (or .fnt, when the font engine reads it) file whose

@@ -113,6 +113,14 @@ class FontObject : public HandleObject {
 
   // Advance width of the widest line.
   int MeasureWidth(std::string_view utf8Text);
+  // MeasureWidth(utf8Text) >= width, each line walked only until its pen
+  // reaches width (exact while no advance is negative).
+  bool ReachesWidth(std::string_view utf8Text, int width);
+  // The part of the text that RenderLine can place within `right` pixels
+  // right of the drawing point and `bottom` pixels below it: each line up to
+  // the character whose pen is past right by more than a glyph reaches back,
+  // and no line whose top is below bottom by more than a glyph reaches up.
+  std::string ShownPart(std::string_view utf8Text, int right, int bottom);
   // Lays the text out and rasterises it.
   void RenderLine(std::string_view utf8Text, LineMask* out);
   // The glyph of one character (cached). Never null. Valid until the next

@@ -348,6 +348,53 @@ int FontObject::MeasureWidth(std::string_view text) {
   return std::max(widest, pen);
 }
 
+bool FontObject::ReachesWidth(std::string_view text, int width) {
+  std::lock_guard lock(FontMutex());
+  int pen = 0;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    char32_t ch = DecodeUtf8(text, &pos);
+    if (ch == '\n') {
+      pen = 0;
+      continue;
+    }
+    if (IsDrawnControl(ch)) continue;
+    pen += GlyphFor(ch).advance;
+    if (pen >= width) return true;
+  }
+  return width <= 0;
+}
+
+std::string FontObject::ShownPart(std::string_view text, int right, int bottom) {
+  std::lock_guard lock(FontMutex());
+  // How far a glyph reaches from its pen: Rasterise draws nothing wider or
+  // taller than four times its farthest advance, and the edge goes round it
+  // (a font whose glyphs lie farther from their pen than that shows only
+  // what lies within it).
+  const int64_t reach = int64_t{32} * params_.size + params_.edgeWidth;
+  std::string shown;
+  int64_t lineTop = 0;
+  size_t lineStart = 0;
+  // A line feed is never inside a character (an invalid sequence is read a
+  // byte at a time), so a line's rest is passed over to its feed unread.
+  while (lineTop < bottom + reach) {
+    const size_t feed = text.find('\n', lineStart);
+    const size_t lineEnd = feed == std::string_view::npos ? text.size() : feed;
+    int64_t pen = 0;
+    size_t pos = lineStart;
+    while (pos < lineEnd && pen < right + reach) {
+      const char32_t ch = DecodeUtf8(text, &pos);
+      if (!IsDrawnControl(ch)) pen += GlyphFor(ch).advance;
+    }
+    shown.append(text.substr(lineStart, pos - lineStart));
+    if (feed == std::string_view::npos) break;
+    shown.push_back('\n');
+    lineTop += params_.size;
+    lineStart = feed + 1;
+  }
+  return shown;
+}
+
 const Glyph* FontObject::SingleGlyph(std::string_view text) {
   std::lock_guard lock(FontMutex());
   size_t pos = 0;

@@ -121,6 +121,11 @@ int MeasureTextWidthDefault(std::string_view text) {
   return font ? font->MeasureWidth(text) : -1;
 }
 
+bool TextReachesWidthDefault(std::string_view text, int width) {
+  auto font = DefaultFont();
+  return font && font->ReachesWidth(text, width);
+}
+
 int GetCharByteLength(int codePage, std::string_view text) {
   if (text.empty()) return 0;
   auto lead = static_cast<unsigned char>(text[0]);

@@ -142,6 +142,16 @@ int DrawTextDefault(int x, int y, std::string_view text, uint32_t color, uint32_
   return DrawPlain(*font, x, y, text, color, edgeColor);
 }
 
+int DrawShownTextDefault(int x, int y, std::string_view text, uint32_t color, uint32_t edgeColor) {
+  auto font = DefaultFont();
+  if (!font) return -1;
+  pixman_image_t* target = DrawTargetPixels();
+  if (!target) return -1;
+  const std::string shown = font->ShownPart(text, pixman_image_get_width(target) - x,
+                                            pixman_image_get_height(target) - y);
+  return DrawPlain(*font, x, y, shown, color, edgeColor);
+}
+
 int DrawTextFormatted(int x, int y, uint32_t color, const char* format, ...) {
   if (!format) return -1;
   va_list args;

@@ -45,15 +45,18 @@ std::string WithoutExeFolder(const std::string& line) {
 }
 
 // Draws a line at y, or cut in two at y and y + 10 when it is as wide as
-// the screen.
+// the screen. Only what can show is measured and laid out: a line naming a
+// file of 4 MiB took seconds to lay out whole, twice, and was then drawn as
+// nothing.
 void DrawReportLine(const std::string& line, int y, bool mayBreak) {
   const uint32_t white = Platform::PackColor(255, 255, 255);
-  if (mayBreak && Platform::MeasureTextWidthDefault(line) >= g_ScreenWidth) {
+  const std::string_view text = line;
+  if (mayBreak && Platform::TextReachesWidthDefault(text, g_ScreenWidth)) {
     size_t cut = ErrorLineSplitPoint(line);
-    Platform::DrawTextDefault(10, y, line.substr(0, cut), white, 0);
-    Platform::DrawTextDefault(10, y + 10, line.substr(cut), white, 0);
+    Platform::DrawShownTextDefault(10, y, text.substr(0, cut), white, 0);
+    Platform::DrawShownTextDefault(10, y + 10, text.substr(cut), white, 0);
   } else {
-    Platform::DrawTextDefault(10, y, line, white, 0);
+    Platform::DrawShownTextDefault(10, y, text, white, 0);
   }
 }
 

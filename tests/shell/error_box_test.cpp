@@ -337,6 +337,31 @@ TEST_F(ErrorBoxTest, TheRestOfALongLineGoesTenPixelsBelowIt) {
   }
 }
 
+// A name of 4 MiB shows in the band as one of 64 KiB does: the start of
+// each half of the line, the rest clipped by the screen (its halves were
+// each laid out whole, wider than a line may be drawn, and showed nothing).
+TEST_F(ErrorBoxTest, ANameOfMegabytesShowsItsStartInTheBand) {
+  auto frameOf = [&](size_t nameBytes) {
+    Platform::ClearTarget();
+    PressAtOnce();
+    ShowErrorBox(true, "missing", "Picture/" + std::string(nameBytes, 'x') + ".png", "");
+    Platform::Headless::Frame frame;
+    EXPECT_TRUE(Platform::Headless::GetFrame(0, &frame));
+    return frame.pixels;
+  };
+  const std::vector<uint32_t> kilobytes = frameOf(size_t{64} << 10);
+  const std::vector<uint32_t> megabytes = frameOf(size_t{4} << 20);
+  // Text (bright red) on both rows of the split line.
+  for (int top : {234, 244}) {
+    int lit = 0;
+    for (int y = top; y < top + 10; ++y)
+      for (int x = 0; x < g_ScreenWidth; ++x)
+        lit += ((megabytes[static_cast<size_t>(y * g_ScreenWidth + x)] >> 16) & 0xFF) > 0x40;
+    EXPECT_GT(lit, 500) << "rows from " << top;
+  }
+  EXPECT_TRUE(megabytes == kilobytes);
+}
+
 TEST_F(ErrorBoxTest, HeldButtonClosesAfterElevenPollsAFreshPressAtOnce) {
   g_script = {ErrorBoxInput{false, false, true}};
   ShowErrorBox(true, "", "", "");

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include "platform/fonts/font_internal.h"
 #include "platform/graphics.h"
@@ -246,6 +247,85 @@ TEST_F(TextDraw, TextIsClippedAtTheTargetEdges) {
   EXPECT_EQ(box.y0, 0);
   EXPECT_EQ(box.x1, kWidth - 1);
   EXPECT_EQ(box.y1, kHeight - 1);
+}
+
+std::vector<uint32_t> TargetPixels() {
+  pixman_image_t* target = Internal::BackBufferPixels();
+  const uint32_t* data = pixman_image_get_data(target);
+  const size_t stride = static_cast<size_t>(pixman_image_get_stride(target)) / 4;
+  std::vector<uint32_t> pixels;
+  for (int y = 0; y < pixman_image_get_height(target); ++y)
+    pixels.insert(pixels.end(), data + y * stride, data + y * stride + pixman_image_get_width(target));
+  return pixels;
+}
+
+// Drawn from the characters that can reach the target alone, text gives the
+// pixels of the whole text drawn: lines that run past the right edge, lines
+// below the bottom, a line that starts left of the target, the edge style.
+TEST_F(TextDraw, ShownTextDrawsThePixelsOfTheWholeText) {
+  const std::string longLine(3000, 'W');
+  const std::string manyLines = [] {
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += "line " + std::to_string(i) + " 漢字\tかな\n";
+    return text;
+  }();
+  const struct {
+    const char* what;
+    int x, y;
+    std::string text;
+  } cases[] = {
+      {"a short line", 3, 3, "Ag 漢"},
+      {"a line past the right edge", 5, 10, longLine},
+      {"lines past both edges", 2, 0, "short\n" + longLine + "\n" + longLine + "\nend"},
+      {"lines below the bottom", 0, 4, manyLines},
+      {"a line starting left of the target", -40, 20, "\x01\x7f" + longLine},
+      {"invalid bytes and line feeds", 0, 0, "\xff\xe3\n\xe3\x81\n" + longLine},
+  };
+  for (int style : {kFontStyleNormal, kFontStyleAntialias8x8Edge}) {
+    SetDefaultFontFace("MS Gothic", -1);
+    SetDefaultFontStyle(style);
+    SetDefaultFontSize(11);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + ", style " + std::to_string(style));
+      Internal::ResizeBackBuffer(kWidth, kHeight);
+      ASSERT_EQ(DrawTextDefault(c.x, c.y, c.text, PackColor(250, 200, 30), PackColor(10, 60, 200)), 0);
+      const std::vector<uint32_t> whole = TargetPixels();
+      Internal::ResizeBackBuffer(kWidth, kHeight);
+      ASSERT_EQ(DrawShownTextDefault(c.x, c.y, c.text, PackColor(250, 200, 30), PackColor(10, 60, 200)), 0);
+      EXPECT_EQ(TargetPixels(), whole);
+      EXPECT_FALSE(Drawn().empty());
+    }
+  }
+  SetDefaultFontStyle(kFontStyleNormal);
+  SetDefaultFontSize(16);
+}
+
+// A line of 4 MiB: what shows of it is laid out (the part kept is a few
+// hundred bytes), and its start is drawn where the whole line, wider than a
+// mask may be, draws nothing. Whether it reaches a width is told from its
+// start alike.
+TEST_F(TextDraw, AShownLineOfMegabytesIsLaidOutAsFarAsItShows) {
+  SetDefaultFontFace("MS Gothic", -1);
+  SetDefaultFontSize(11);
+  const std::string line = "Picture/" + std::string(size_t{4} << 20, 'x') + ".png";
+  const auto font = Internal::DefaultFont();
+  ASSERT_TRUE(font);
+  const std::string shown = font->ShownPart(line, kWidth, kHeight);
+  EXPECT_EQ(shown.rfind("Picture/xxx", 0), 0u);
+  EXPECT_LT(shown.size(), 1024u);
+  const std::string tail = "\nend";
+  EXPECT_EQ(font->ShownPart(line + tail, kWidth, kHeight), shown + tail) << "the next line is laid out again";
+  EXPECT_TRUE(TextReachesWidthDefault(line, kWidth));
+  EXPECT_FALSE(TextReachesWidthDefault("short\nlines", kWidth));
+  EXPECT_TRUE(TextReachesWidthDefault("short\n" + std::string(200, 'x'), kWidth));
+
+  ASSERT_EQ(DrawTextDefault(4, 4, std::string_view(line).substr(0, 1024), PackColor(255, 255, 255)), 0);
+  const std::vector<uint32_t> start = TargetPixels();
+  ASSERT_FALSE(Drawn().empty());
+  Internal::ResizeBackBuffer(kWidth, kHeight);
+  ASSERT_EQ(DrawShownTextDefault(4, 4, line, PackColor(255, 255, 255)), 0);
+  EXPECT_EQ(TargetPixels(), start);
+  SetDefaultFontSize(16);
 }
 
 }  // namespace
