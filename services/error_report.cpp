@@ -51,16 +51,16 @@ ErrorReport KeptReport(bool flushSaves, const std::string& line1, const std::str
 }
 }  // namespace
 
-std::string PrintableReportLine(const std::string& line) {
+std::string PrintableReportLine(std::string_view line) {
   // A line end the program put there ends the printed line anyway; inside
   // the line a break is written out, so text a game chose never starts a
   // line of its own.
   size_t end = line.size();
   while (end > 0 && (line[end - 1] == '\n' || line[end - 1] == '\r')) --end;
-  return Platform::PrintableText(std::string_view(line).substr(0, end));
+  return Platform::PrintableText(line.substr(0, end));
 }
 
-size_t ErrorLineSplitPoint(const std::string& line) {
+size_t ErrorLineSplitPoint(std::string_view line) {
   size_t cut = line.size() / 2;
   while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
   return cut;
@@ -81,7 +81,12 @@ void ReportGathering::Gather(const ErrorReport& report) {
 void ShowErrorBoxWithCause(const std::string& cause, bool flushSaves, const std::string& line1,
                            const std::string& line2, const std::string& line3) {
   if (g_gathering) {
-    g_gathering->Gather(ErrorReport{flushSaves, line1, line2, line3, false, cause});
+    // Only the first is kept: the others are counted without a copy of
+    // their lines, which may name files of megabytes.
+    if (g_gathering->Count() == 0)
+      g_gathering->Gather(ErrorReport{flushSaves, line1, line2, line3, false, cause});
+    else
+      g_gathering->AddCount(1);
     return;
   }
   // Only the newest reports are kept: a game that reports every frame must
@@ -122,7 +127,8 @@ bool AppendErrorLog(const char* line) {
     g_keptLines.push_back(Platform::ShortenedText(line ? line : ""));
   if (path != g_log.path) g_log = ErrorLogState{path, std::max<int64_t>(Platform::QueryFileSize(path), 0), false};
   if (g_log.stopped) return false;
-  const std::string text = PrintableReportLine(line ? line : "") + "\r\n";
+  std::string text = PrintableReportLine(line ? line : "");
+  text += "\r\n";
   const int64_t budget = Budgets().errorLogBytes;
   if (g_log.bytes + static_cast<int64_t>(text.size()) > budget) {
     // The log says itself where it stopped, so a reader of a full log knows

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/system.h"
@@ -106,7 +107,7 @@ extern std::string g_LastErrorText;
 // A line of a report as it is printed and logged: line ends at its end
 // dropped, control bytes and invalid UTF-8 written out, a long line cut
 // (Platform::PrintableText).
-std::string PrintableReportLine(const std::string& line);
+std::string PrintableReportLine(std::string_view line);
 
 // Appends one line and CR LF to "Game_ErrorLog.txt" in the executable's
 // folder, as PrintableReportLine prints it. When the log cannot be opened the line is skipped (the log is
@@ -136,4 +137,4 @@ Platform::MessageBoxResult ShowErrorMessageBox(const std::u16string& text, const
 
 // Where a line of byteLength bytes is cut in two: half its length, moved
 // back to the start of a UTF-8 character.
-size_t ErrorLineSplitPoint(const std::string& line);
+size_t ErrorLineSplitPoint(std::string_view line);

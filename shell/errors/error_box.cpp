@@ -38,21 +38,30 @@ ErrorBoxInput PollInputManager() {
 }
 ErrorBoxInputFunction g_inputFunction = PollInputManager;
 
-std::string WithoutExeFolder(const std::string& line) {
+// A view of the line's end, so still ended by its zero byte: a report's
+// lines are logged, drawn and joined from their views, each copied once.
+std::string_view WithoutExeFolder(const std::string& line) {
   if (!g_ExeFolder.empty() && line.compare(0, g_ExeFolder.size(), g_ExeFolder) == 0)
-    return line.substr(g_ExeFolder.size());
+    return std::string_view(line).substr(g_ExeFolder.size());
   return line;
+}
+
+// The lines with `between` after the first two, copied once into `joined`
+// (into the room it has: a fresh copy of megabytes is mostly page faults).
+void JoinLines(const std::string_view (&lines)[3], std::string_view between, std::string* joined) {
+  joined->clear();
+  joined->reserve(lines[0].size() + lines[1].size() + lines[2].size() + 2 * between.size());
+  joined->append(lines[0]).append(between).append(lines[1]).append(between).append(lines[2]);
 }
 
 // Draws a line at y, or cut in two at y and y + 10 when it is as wide as
 // the screen. Only what can show is measured and laid out: a line naming a
 // file of 4 MiB took seconds to lay out whole, twice, and was then drawn as
 // nothing.
-void DrawReportLine(const std::string& line, int y, bool mayBreak) {
+void DrawReportLine(std::string_view text, int y, bool mayBreak) {
   const uint32_t white = Platform::PackColor(255, 255, 255);
-  const std::string_view text = line;
   if (mayBreak && Platform::TextReachesWidthDefault(text, g_ScreenWidth)) {
-    size_t cut = ErrorLineSplitPoint(line);
+    size_t cut = ErrorLineSplitPoint(text);
     Platform::DrawShownTextDefault(10, y, text.substr(0, cut), white, 0);
     Platform::DrawShownTextDefault(10, y + 10, text.substr(cut), white, 0);
   } else {
@@ -111,7 +120,7 @@ class BandWait {
 // on "Save log") is said and drawn in its place without a second wait.
 bool g_noticeWaits = false;
 
-void DrawBand(const std::string (&lines)[3]) {
+void DrawBand(const std::string_view (&lines)[3]) {
   ++g_bandsDrawn;
   if (g_underBands != Platform::kNoHandle) {
     Platform::SetBlendMode(Platform::kBlendNone, 255);
@@ -135,7 +144,7 @@ void DrawBand(const std::string (&lines)[3]) {
 // dismissed); a band one of its buttons drew over this one is drawn over
 // again once it closes. Scripted input goes on by the clock meanwhile, so a
 // script need not hit the band's exact frame.
-bool WaitForPlayer(const std::string (&lines)[3]) {
+bool WaitForPlayer(const std::string_view (&lines)[3]) {
   Platform::BeginWaitWithoutFrames();
   bool closed = PumpTwice();
   int heldPolls = 0;
@@ -163,8 +172,8 @@ bool WaitForPlayer(const std::string (&lines)[3]) {
 
 void ShowReport(bool flushSaves, const std::string& line1, const std::string& line2, const std::string& line3) {
   if (flushSaves) FlushPendingSaves();
-  const std::string lines[3] = {WithoutExeFolder(line1), WithoutExeFolder(line2), WithoutExeFolder(line3)};
-  for (const std::string& l : lines) AppendErrorLog(l.c_str());
+  const std::string_view lines[3] = {WithoutExeFolder(line1), WithoutExeFolder(line2), WithoutExeFolder(line3)};
+  for (const std::string_view l : lines) AppendErrorLog(l.data());
   AppendErrorLog(kSeparator);
   if (Platform::IsClosing() || g_RuntimeState.sceneState == SceneState::Quit) {
     QuitFromBox();
@@ -173,7 +182,7 @@ void ShowReport(bool flushSaves, const std::string& line1, const std::string& li
 
   BandWait wait;
   DrawBand(lines);
-  g_LastErrorText = lines[0] + "\n" + lines[1] + "\n" + lines[2];
+  JoinLines(lines, "\n", &g_LastErrorText);
   std::string location = " -->[";
   if (g_CurrentEventId != -1) location += FormatCatalogText("MapEv %d/", g_CurrentEventId);
   if (g_CurrentCommonEventId != -1) location += FormatCatalogText(TranslateText("ｺﾓﾝ%d/"), g_CurrentCommonEventId);
@@ -181,7 +190,11 @@ void ShowReport(bool flushSaves, const std::string& line1, const std::string& li
   // Only while the window is open: opening it empties the text, so what a
   // closed window was given was never shown, and outside test play it grew
   // by every report for as long as the game ran.
-  AppendDebugTextIfOpen(lines[0] + "\r\n" + lines[1] + "\r\n" + lines[2] + location + "\r\n");
+  if (g_DebugWindowOpen == 1) {
+    std::string entry;
+    JoinLines(lines, "\r\n", &entry);
+    AppendDebugTextIfOpen(entry.append(location).append("\r\n"));
+  }
   // Test play shows the report and its event location in the debug window
   // while the box waits, not only after the player closed it.
   RefreshDebugWindow();
@@ -202,7 +215,7 @@ void ShowNoticeBand(const std::string& line) {
     QuitFromBox();
     return;
   }
-  const std::string lines[3] = {line, "", ""};
+  const std::string_view lines[3] = {line, "", ""};
   BandWait wait;
   DrawBand(lines);
   AppendDebugTextIfOpen(line + "\r\n");
