@@ -1,6 +1,7 @@
 #include "gamedata/event_command.h"
 
 #include <cstddef>
+#include <utility>
 
 #include "gamedata/data_file.h"
 
@@ -12,24 +13,6 @@ constexpr uint64_t kMinStoredLine = 4;         // arg count, indent, string coun
 CommandMeter* g_activeCommandMeter = nullptr;
 int64_t g_loadedMapCommandBytes = 0;
 
-// Smallest block the allocator hands out, and its step and overhead: a
-// vector of one number takes 32 bytes, not 4.
-constexpr uint64_t kMinHeapBlock = 32;
-constexpr uint64_t kHeapStep = 16;
-constexpr uint64_t kHeapOverhead = 8;
-// Texts up to this length live inside their std::string.
-constexpr uint64_t kInlineTextBytes = 15;
-
-uint64_t HeapBytes(uint64_t requested) {
-  if (requested == 0) return 0;
-  const uint64_t block = (requested + kHeapOverhead + kHeapStep - 1) / kHeapStep * kHeapStep;
-  return block < kMinHeapBlock ? kMinHeapBlock : block;
-}
-uint64_t TextHeapBytes(uint64_t length) { return length > kInlineTextBytes ? HeapBytes(length + 1) : 0; }
-
-// Counts on the active meter; true without one.
-bool ChargeCommandBytes(uint64_t bytes) { return g_activeCommandMeter == nullptr || g_activeCommandMeter->Charge(bytes); }
-
 void PutInt32(std::vector<uint8_t>& out, int32_t v) {
   uint32_t u = static_cast<uint32_t>(v);
   out.push_back(static_cast<uint8_t>(u));
@@ -38,6 +21,17 @@ void PutInt32(std::vector<uint8_t>& out, int32_t v) {
   out.push_back(static_cast<uint8_t>(u >> 24));
 }
 }  // namespace
+
+bool ChargeCommandBytes(uint64_t bytes) { return g_activeCommandMeter == nullptr || g_activeCommandMeter->Charge(bytes); }
+
+SharedCommandLines ShareCommandLines(std::vector<EventCommandLine> lines) {
+  return std::make_shared<const std::vector<EventCommandLine>>(std::move(lines));
+}
+
+const SharedCommandLines& NoCommandLines() {
+  static const SharedCommandLines none = ShareCommandLines({});
+  return none;
+}
 
 CommandMeter::CommandMeter(int64_t room, int64_t copies)
     : room_(room), copies_(copies < 1 ? 1 : copies), outer_(g_activeCommandMeter) {
@@ -66,7 +60,7 @@ bool MoveCommand::Read(ByteReader& source) {
   code = source.ReadByte();
   uint8_t argCount = source.ReadByte();
   if (!source.Need(uint64_t{argCount} * 4)) return false;
-  if (!ChargeCommandBytes(HeapBytes(uint64_t{argCount} * sizeof(int32_t)))) return false;
+  if (!ChargeCommandBytes(HeapBlockBytes(uint64_t{argCount} * sizeof(int32_t)))) return false;
   args.resize(argCount);
   for (auto& a : args) a = source.ReadInt32();
   uint8_t textLength = source.ReadByte();
@@ -86,7 +80,7 @@ bool MoveRoute::Read(ByteReader& source) {
   if (source.damaged()) return false;
   if (count < 0 || count > kMaxCommands) return false;
   if (!source.Need(static_cast<uint64_t>(count) * kMinStoredMoveCommand)) return false;
-  if (!ChargeCommandBytes(HeapBytes(static_cast<uint64_t>(count) * sizeof(MoveCommand)))) return false;
+  if (!ChargeCommandBytes(HeapBlockBytes(static_cast<uint64_t>(count) * sizeof(MoveCommand)))) return false;
   commands.assign(static_cast<size_t>(count), MoveCommand{});
   for (auto& command : commands) {
     if (!command.Read(source)) return false;
@@ -123,20 +117,27 @@ size_t MoveRoute::StoredSize() const {
   return size;
 }
 
+uint64_t MoveRoute::HeldBytes() const {
+  uint64_t bytes = HeapBlockBytes(commands.size() * sizeof(MoveCommand));
+  for (const MoveCommand& c : commands)
+    bytes += HeapBlockBytes(c.args.size() * sizeof(int32_t)) + TextHeapBytes(c.text.size());
+  return bytes;
+}
+
 bool EventCommandLine::Read(DataFileBuffer& source) {
   int8_t argCount = source.ReadInt8();
   if (source.damaged() || argCount < 0) return false;
   if (!source.Need(static_cast<uint64_t>(argCount) * 4)) return false;
   // A line without arguments keeps the one its record starts with.
   const uint64_t argSlots = argCount > 0 ? static_cast<uint64_t>(argCount) : 1;
-  if (!ChargeCommandBytes(HeapBytes(argSlots * sizeof(int32_t)))) return false;
+  if (!ChargeCommandBytes(HeapBlockBytes(argSlots * sizeof(int32_t)))) return false;
   args.resize(static_cast<size_t>(argCount));
   for (auto& a : args) a = source.ReadInt32();
   indent = source.ReadInt8();
   int8_t stringCount = source.ReadInt8();
   if (source.damaged() || stringCount < 0) return false;
   if (!source.Need(static_cast<uint64_t>(stringCount) * 4)) return false;
-  if (!ChargeCommandBytes(HeapBytes(static_cast<uint64_t>(stringCount) * sizeof(std::string)))) return false;
+  if (!ChargeCommandBytes(HeapBlockBytes(static_cast<uint64_t>(stringCount) * sizeof(std::string)))) return false;
   strings.resize(static_cast<size_t>(stringCount));
   for (auto& s : strings) {
     s = source.ReadText();
@@ -145,7 +146,7 @@ bool EventCommandLine::Read(DataFileBuffer& source) {
   int8_t routeFlag = source.ReadInt8();
   if (source.damaged()) return false;
   if (routeFlag > 0) {
-    if (!ChargeCommandBytes(HeapBytes(sizeof(MoveRoute)))) return false;
+    if (!ChargeCommandBytes(HeapBlockBytes(sizeof(MoveRoute)))) return false;
     moveRoutes.resize(1);
     if (!moveRoutes[0].Read(source)) return false;
   }
@@ -156,7 +157,7 @@ bool ReadCommandList(DataFileBuffer& source, int32_t count, std::vector<EventCom
   lines.clear();
   if (count < 1) return false;
   if (!source.Need(static_cast<uint64_t>(count) * kMinStoredLine)) return false;
-  if (!ChargeCommandBytes(HeapBytes(static_cast<uint64_t>(count) * sizeof(EventCommandLine)))) return false;
+  if (!ChargeCommandBytes(HeapBlockBytes(static_cast<uint64_t>(count) * sizeof(EventCommandLine)))) return false;
   lines.resize(static_cast<size_t>(count));
   for (auto& line : lines) {
     if (!line.Read(source)) return false;

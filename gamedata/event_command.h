@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,8 @@ struct MoveRoute {
   void AppendStored(std::vector<uint8_t>& out) const;
   // Size in bytes of the stored form.
   size_t StoredSize() const;
+  // Bytes its commands take in memory (what Read counts).
+  uint64_t HeldBytes() const;
 };
 
 // When the prepared slots of a line were resolved: the storage generation
@@ -87,6 +90,17 @@ struct EventCommandLine {
   bool Read(DataFileBuffer& source);
 };
 
+// A command list that its holders share and never change: a map event's
+// pages, the contexts running them (page calls, parallel restarts, starts,
+// save snapshots) and the AutoRun queue hold the one list, so a page
+// calling itself 1,000 deep holds its lines once, not 1,000 times (a page of
+// 10,003 lines took 2 GB). A holder keeps the list it started alive, so a
+// page change or a map change never changes the lines a running call sees.
+using SharedCommandLines = std::shared_ptr<const std::vector<EventCommandLine>>;
+SharedCommandLines ShareCommandLines(std::vector<EventCommandLine> lines);
+// The one list without lines (what an event without an active page holds).
+const SharedCommandLines& NoCommandLines();
+
 // Counts, while it lives, the bytes the command lines and move routes read
 // take in memory (records, their allocations and texts), against the room it
 // is given out of the event-command budget. The readers charge each count
@@ -115,6 +129,24 @@ class CommandMeter {
   bool passed_ = false;
   CommandMeter* outer_;
 };
+
+// Counts `bytes` more on the meter counting now (true without one): the
+// readers of the records that hold lines charge them as the lines do.
+bool ChargeCommandBytes(uint64_t bytes);
+// Bytes the allocator takes for a block of `requested` bytes: its smallest
+// block, step and overhead (a vector of one number takes 32 bytes, not 4).
+constexpr uint64_t HeapBlockBytes(uint64_t requested) {
+  constexpr uint64_t kMinHeapBlock = 32, kHeapStep = 16, kHeapOverhead = 8;
+  if (requested == 0) return 0;
+  const uint64_t block = (requested + kHeapOverhead + kHeapStep - 1) / kHeapStep * kHeapStep;
+  return block < kMinHeapBlock ? kMinHeapBlock : block;
+}
+// Bytes a text of `length` bytes takes beside its std::string record (none
+// up to 15 bytes, which live inside it).
+constexpr uint64_t TextHeapBytes(uint64_t length) {
+  constexpr uint64_t kInlineTextBytes = 15;
+  return length > kInlineTextBytes ? HeapBlockBytes(length + 1) : 0;
+}
 
 // Bytes the lines of the loaded map take (all their copies), recorded by the
 // map reader: a map left for another gives them back when the next is read.

@@ -89,7 +89,7 @@ void UnwatchContextPointer(EventContext** slot) {
 
 // ---- Lifetime ----
 
-EventContext::EventContext(const EventContext& other) : EventContextFields(other) { FixAfterCopy(other); }
+EventContext::EventContext(const EventContext& other) : EventContextFields(other) { FixAfterCopy(); }
 
 EventContext::EventContext(EventContext&& other) noexcept : EventContextFields(std::move(other)) {
   FixAfterMove(other);
@@ -130,18 +130,14 @@ EventContext::~EventContext() {
   ForgetContext(this);
 }
 
-void EventContext::FixAfterCopy(const EventContext& other) {
+// The list and line pointers need no fix-up: a copy shares the list, and a
+// move takes it without moving it.
+void EventContext::FixAfterCopy() {
   for (EventContext& child : children) child.parent = this;
-  if (other.commandList == &other.ownLines) commandList = &ownLines;
-  if (other.currentLine && !other.ownLines.empty() && other.currentLine >= other.ownLines.data() &&
-      other.currentLine < other.ownLines.data() + other.ownLines.size())
-    currentLine = ownLines.data() + (other.currentLine - other.ownLines.data());
 }
 
 void EventContext::FixAfterMove(EventContext& other) {
   for (EventContext& child : children) child.parent = this;
-  if (commandList == &other.ownLines) commandList = &ownLines;
-  // currentLine stays right: a moved vector keeps its elements in place.
   RetargetContext(&other, this);
   other.commandList = nullptr;
   other.currentLine = nullptr;
@@ -183,8 +179,8 @@ void EventContext::Reset(bool foreground) {
     autoRunQueue.clear();
     for (const CommonEvent& event : g_CommonEvents) {
       if (event.TriggerKind() != CommonEventTrigger::AutoRun) continue;
-      autoRunQueue.push_back(
-          AutoRunEntry{event.id, event.trigger, event.conditionVariable, event.conditionValue, event.commands});
+      autoRunQueue.push_back(AutoRunEntry{event.id, event.trigger, event.conditionVariable, event.conditionValue,
+                                          ShareCommandLines(event.commands)});
     }
   }
   Clear();
@@ -224,12 +220,17 @@ void EventContext::Start(const std::vector<EventCommandLine>& lines, int32_t new
   std::fill_n(branchResult.begin(), kBranchResultSlotsCleared, 0);
 }
 
+void EventContext::StartShared(SharedCommandLines lines, int32_t newMapEventId, int32_t newCommonEventId) {
+  // The list held before may be the one started again: it is let go only
+  // once the new one is held.
+  ownLines = std::move(lines);
+  if (!ownLines) ownLines = NoCommandLines();
+  Start(*ownLines, newMapEventId, newCommonEventId);
+}
+
 void EventContext::StartOwnCopy(const std::vector<EventCommandLine>& lines, int32_t newMapEventId,
                                 int32_t newCommonEventId) {
-  std::vector<EventCommandLine> copy = lines;  // `lines` may be ownLines itself
-  Clear();
-  ownLines = std::move(copy);
-  Start(ownLines, newMapEventId, newCommonEventId);
+  StartShared(ShareCommandLines(lines), newMapEventId, newCommonEventId);
 }
 
 void EventContext::RefreshListPointer() {

@@ -38,7 +38,8 @@ struct AutoRunEntry {
   uint8_t trigger = 0;
   int32_t conditionVariable = 0;
   int32_t conditionValue = 0;
-  std::vector<EventCommandLine> lines;
+  // A copy taken when the queue is filled, shared by every start.
+  SharedCommandLines lines;
 };
 
 class EventContext;
@@ -63,13 +64,16 @@ struct EventContextFields {
   std::list<EventContext> children;
   EventContext* parent = nullptr;  // the caller of a child; not owned
   std::array<int32_t, kBranchResultSlots> branchResult{};
-  // The list being run (null while idle): this context's ownLines or the
+  // The list being run (null while idle): the list ownLines holds or the
   // lines of a common event (then listCommonEvent names it, and the frame
   // run looks the list up again, so reloading or importing common events
   // never leaves it pointing at a freed list).
   const std::vector<EventCommandLine>* commandList = nullptr;
   int32_t listCommonEvent = -1;
-  std::vector<EventCommandLine> ownLines;
+  // The shared list this context started (a map event's page, an AutoRun
+  // entry, a copy): copies of the context share it, and it lives while any
+  // holder runs it.
+  SharedCommandLines ownLines;
   std::vector<AutoRunEntry> autoRunQueue;  // foreground only
   // Open loops, innermost last; they grow and shrink together.
   std::vector<int32_t> loopIndents;
@@ -97,8 +101,8 @@ struct EventContextFields {
 class EventContext : public EventContextFields {
  public:
   EventContext() = default;
-  // Copies are deep (children included) and refer to their own lines; they
-  // never own the platform text entry of the original.
+  // Copies are deep (children included) and share the original's lines;
+  // they never own the platform text entry of the original.
   EventContext(const EventContext& other);
   EventContext& operator=(const EventContext& other);
   // A move relocates: references to the source (the running context, the
@@ -118,10 +122,11 @@ class EventContext : public EventContextFields {
   void Reset(bool foreground);
   void Clear();
   // Clear, then run `lines` from line 0. `lines` must outlive the run: pass
-  // ownLines, the lines of an element of g_CommonEvents, or a list the
-  // caller keeps.
+  // the lines of an element of g_CommonEvents or a list the caller keeps.
   void Start(const std::vector<EventCommandLine>& lines, int32_t mapEventId, int32_t commonEventId);
-  // Copies `lines` into ownLines and starts them.
+  // Holds `lines` in ownLines and starts them (no copy).
+  void StartShared(SharedCommandLines lines, int32_t mapEventId, int32_t commonEventId);
+  // Starts a shared copy of `lines`.
   void StartOwnCopy(const std::vector<EventCommandLine>& lines, int32_t mapEventId, int32_t commonEventId);
   // Ends the list (the handler of the end-of-list line).
   void Stop();
@@ -198,7 +203,7 @@ class EventContext : public EventContextFields {
   void ReleaseTextEntryForExit();
 
  private:
-  void FixAfterCopy(const EventContext& other);
+  void FixAfterCopy();
   void FixAfterMove(EventContext& other);
   void ReleaseOwnedTextEntry();
   void RefreshListPointer();

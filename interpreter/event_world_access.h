@@ -21,9 +21,9 @@ class EventWorldAccess {
   // The first map event (in list order) whose start request is set and that
   // is not being erased: unless its trigger is AutoStart its request is
   // taken and it is turned toward the player (saving its direction once);
-  // its command list is copied into `lines` and its id returned. -1 when
-  // none wants to start.
-  virtual int32_t TakeStartingMapEvent(std::vector<EventCommandLine>& /*lines*/) { return -1; }
+  // its shared command list is put into `lines` and its id returned. -1
+  // when none wants to start.
+  virtual int32_t TakeStartingMapEvent(SharedCommandLines& /*lines*/) { return -1; }
   // The foreground context ended map event eventId's list: a turn toward the
   // player is undone (its saved direction back unless its direction is
   // fixed). Events that are not on the map are ignored.
@@ -40,12 +40,12 @@ class EventWorldAccess {
   // it clears its flags and releases its rule image.
   virtual bool TransitionRunning() { return false; }
   virtual void CancelTransition() {}
-  // Map-event page calls (command 210): the command list of page `page` of
-  // map event eventId's definition, or for a page below 0 the event's
-  // current list (refreshed first when refresh is set). False when the
-  // event or the page does not exist.
+  // Map-event page calls (command 210): the shared command list of page
+  // `page` of map event eventId's definition, or for a page below 0 the
+  // event's current list (refreshed first when refresh is set). False when
+  // the event or the page does not exist.
   virtual bool MapEventPageLines(int32_t /*eventId*/, int32_t /*page*/, bool /*refresh*/,
-                                 std::vector<EventCommandLine>& /*lines*/) {
+                                 SharedCommandLines& /*lines*/) {
     return false;
   }
   // Reservation of a map event (command 211): its start request is set when

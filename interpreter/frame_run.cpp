@@ -195,12 +195,10 @@ void EventContext::StartNextAutoEvent() {
     return;
   }
 
-  std::vector<EventCommandLine> eventLines;
+  SharedCommandLines eventLines;
   const int32_t eventId = world.TakeStartingMapEvent(eventLines);
   if (eventId >= 0) {
-    Clear();
-    ownLines = std::move(eventLines);
-    Start(ownLines, eventId, -1);
+    StartShared(std::move(eventLines), eventId, -1);
     return;
   }
 
@@ -211,7 +209,7 @@ void EventContext::StartNextAutoEvent() {
                                          conditionId % ValueId::kCommonSelfStride);
     const int32_t value = g_Variables.GetNumber(conditionId);
     if (!CompareValues(entry.trigger >> 4, value, entry.conditionValue)) continue;
-    StartOwnCopy(entry.lines, -1, entry.id);
+    StartShared(entry.lines, -1, entry.id);
     return;
   }
 }

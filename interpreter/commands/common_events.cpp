@@ -131,7 +131,7 @@ void CallMapEventPage(EventContext& caller, const EventCommandLine& line, int32_
   } else {
     page = caller.GetNumber(page);
   }
-  std::vector<EventCommandLine> lines;
+  SharedCommandLines lines;
   if (!EventWorld().MapEventPageLines(eventId, page, g_DataVersion >= kPageIdVersion, lines)) {
     if (g_TestPlay)
       ShowErrorBox(true,
@@ -140,17 +140,17 @@ void CallMapEventPage(EventContext& caller, const EventCommandLine& line, int32_
     return;
   }
   if (RefusedAtHardLimit(caller, "Ev" + std::to_string(eventId) + " Page" + std::to_string(page))) return;
-  if (lines.empty()) {
+  if (!lines || lines->empty()) {
     EventCommandLine end;
     end.args = {EventCommandCode::EndOfList};
-    lines.push_back(end);
+    lines = ShareCommandLines({end});
   }
   // Page calls count toward the depth too (they used to stay at 0, so a
   // page calling itself recursed until the stack overflowed); they keep
-  // running as background calls.
+  // running as background calls. The child shares the page's list: a page
+  // calling itself 1,000 deep holds its lines once.
   EventContext& child = caller.AddChild();
-  child.ownLines = std::move(lines);
-  child.Start(child.ownLines, eventId, -1);
+  child.StartShared(std::move(lines), eventId, -1);
   child.isForeground = 0;
 }
 

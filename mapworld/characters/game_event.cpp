@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "gamedata/basic_game_data.h"
 #include "mapworld/characters/game_player.h"
@@ -13,6 +14,11 @@
 #include "mapworld/map/world_settings.h"
 #include "services/game_globals.h"
 #include "services/game_random.h"
+
+// The map reader counts a live event at this size.
+static_assert(sizeof(Game_Event) <= MapEventDefinition::kLiveEventBytes, "raise kLiveEventBytes");
+static_assert(HeapBlockBytes(sizeof(EventContext)) <= MapEventDefinition::kParallelContextBytes,
+              "raise kParallelContextBytes");
 
 namespace {
 
@@ -27,14 +33,15 @@ constexpr int32_t kApproachRange = 20;
 
 }  // namespace
 
-Game_Event::Game_Event(int32_t mapId, const MapEventDefinition& source) {
+Game_Event::Game_Event(int32_t mapId, MapEventDefinition source) {
   eventMapId = mapId;
-  definition = source;
-  id = source.id;
+  definition = std::move(source);
+  SharePageLines();
+  id = definition.id;
   erased = 0;
   startRequested = 0;
   passThrough = 1;
-  SetPosition(source.x, source.y, false);
+  SetPosition(definition.x, definition.y, false);
   int32_t first = SelectPage();
   if (first < 0) first = 0;
   if (static_cast<size_t>(first) < definition.pages.size()) {
@@ -47,6 +54,15 @@ Game_Event::Game_Event(int32_t mapId, const MapEventDefinition& source) {
     pixelY = HalfTileToPixels(y);
   }
   Refresh(0);
+}
+
+void Game_Event::SharePageLines() {
+  pageLines.clear();
+  pageLines.reserve(definition.pages.size());
+  for (EventPage& page : definition.pages) {
+    pageLines.push_back(ShareCommandLines(std::move(page.commands)));
+    page.commands.clear();
+  }
 }
 
 int32_t Game_Event::SelectPage() const {
@@ -66,7 +82,7 @@ void Game_Event::ClearPage() {
   passThrough = 1;
   moveType = 0;
   trigger = 0;
-  commands.clear();
+  commands = NoCommandLines();
   DropParallelContext();
 }
 
@@ -118,7 +134,8 @@ void Game_Event::Refresh(int32_t keepPage) {
   }
   if (!pageChanged) return;
   trigger = pageCopy.trigger;
-  commands = pageCopy.commands;
+  commands = static_cast<size_t>(activePage) < pageLines.size() ? pageLines[static_cast<size_t>(activePage)]
+                                                                  : NoCommandLines();
   DropParallelContext();
   if (trigger == static_cast<int32_t>(EventTrigger::Parallel)) {
     parallelContexts.emplace_back();
@@ -199,7 +216,7 @@ int32_t Game_Event::ReachY() const {
 }
 
 void Game_Event::RequestStart() {
-  if (!commands.empty() && eraseFrames == -1) startRequested = 1;
+  if (!commands->empty() && eraseFrames == -1) startRequested = 1;
 }
 
 void Game_Event::StartErase(int32_t frames) {

@@ -17,16 +17,20 @@ class Game_Event : public Game_Character {
   std::vector<EventContext> parallelContexts;  // one while the page runs in parallel
   int32_t activePage = -1;
   int32_t appliedPage = -1;
-  EventPage pageCopy;
+  EventPage pageCopy;  // the active page's record; its lines are in pageLines
   int32_t trigger = 0;  // EventTrigger of the active page
   uint8_t startRequested = 0;
+  // The map's definition, moved in; its pages' lines are moved out into
+  // pageLines (one shared list per page, made once with the event).
   MapEventDefinition definition;
-  std::vector<EventCommandLine> commands;
+  std::vector<SharedCommandLines> pageLines;
+  // The active page's lines (the list without lines when no page is active).
+  SharedCommandLines commands = NoCommandLines();
   int32_t eraseFramesLeft = -1, eraseFrames = -1;  // -1: no erase fade
   int32_t eraseStartOpacity = 0;
 
-  Game_Event() = default;
-  Game_Event(int32_t mapId, const MapEventDefinition& source);
+  Game_Event() { SharePageLines(); }
+  Game_Event(int32_t mapId, MapEventDefinition source);
 
   void Refresh(int32_t keepPage) override;
   void Update();
@@ -56,6 +60,8 @@ class Game_Event : public Game_Character {
   void TouchStep(int32_t d, bool turn) override { MoveAndTouch(d, turn); }
 
  private:
+  // Moves the definition's page lines into pageLines.
+  void SharePageLines();
   int32_t SelectPage() const;
   // Destroys the parallel context; one that is running this very line (a
   // page call of the event's own active page refreshed it) is kept until

@@ -12,13 +12,13 @@ void PrepareParallelEventContext(EventContext& context) {
 }
 
 void RunParallelEventContext(EventContext& context, Game_Event& event) {
-  // The context keeps its own copy: the event list may move with the map's
-  // event list while the context runs.
-  if (context.IsIdle()) context.StartOwnCopy(event.commands, event.definition.id, -1);
+  // The context shares the page's list, which lives while it runs, also
+  // after the event changed page or the map's event list moved.
+  if (context.IsIdle()) context.StartShared(event.commands, event.definition.id, -1);
   context.RunFrame();
 }
 
-int32_t TakeStartingMapEvent(std::vector<EventCommandLine>& lines) {
+int32_t TakeStartingMapEvent(SharedCommandLines& lines) {
   for (Game_Event& event : g_Map.events) {
     if (!event.startRequested || event.eraseFrames != -1) continue;
     if (event.trigger != static_cast<int32_t>(EventTrigger::AutoStart)) {
@@ -44,12 +44,14 @@ void RestoreTurnedEvent(int32_t eventId) {
   event->savedDirection = 0;
 }
 
-bool MapEventPageLines(int32_t eventId, int32_t page, bool refresh, std::vector<EventCommandLine>& lines) {
+bool MapEventPageLines(int32_t eventId, int32_t page, bool refresh, SharedCommandLines& lines) {
   Game_Event* event = g_Map.mapId >= 0 ? g_Map.FindEvent(eventId) : nullptr;
   if (!event) return false;
   if (page >= 0) {
-    if (static_cast<size_t>(page) >= event->definition.pages.size()) return false;
-    lines = event->definition.pages[static_cast<size_t>(page)].commands;
+    if (static_cast<size_t>(page) >= event->definition.pages.size() ||
+        static_cast<size_t>(page) >= event->pageLines.size())
+      return false;
+    lines = event->pageLines[static_cast<size_t>(page)];
     return true;
   }
   if (refresh) event->Refresh(0);

@@ -18,9 +18,9 @@ void RunParallelEventContext(EventContext& context, Game_Event& event);
 // The first map event (in list order) whose start was requested and that is
 // not fading out: events started by the action key or by touch are turned
 // toward the player (their direction saved once) and their request is
-// consumed; auto-start events keep theirs. Its list is copied into `lines`
-// and its id returned; -1 when no event asked.
-int32_t TakeStartingMapEvent(std::vector<EventCommandLine>& lines);
+// consumed; auto-start events keep theirs. Its shared list is put into
+// `lines` and its id returned; -1 when no event asked.
+int32_t TakeStartingMapEvent(SharedCommandLines& lines);
 // The foreground list of a map event ended: an event turned toward the
 // player turns back (unless its direction is fixed).
 void RestoreTurnedEvent(int32_t eventId);
@@ -28,4 +28,4 @@ void RestoreTurnedEvent(int32_t eventId);
 // for a page below 0 the event's current list (the event refreshed first
 // when `refresh` is set). False when no map is loaded, the event is not on
 // it or the page does not exist.
-bool MapEventPageLines(int32_t eventId, int32_t page, bool refresh, std::vector<EventCommandLine>& lines);
+bool MapEventPageLines(int32_t eventId, int32_t page, bool refresh, SharedCommandLines& lines);

@@ -4,6 +4,7 @@
 #include "mapworld/map/game_map.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "gamedata/common_event.h"
 #include "gamedata/database/database.h"
@@ -96,6 +97,14 @@ void Game_Map::Setup(int32_t newMapId) {
   mapId = newMapId;
   const std::string fileName = MapFileName(newMapId);
   mapData = MapData();
+  // The lines of the map left go before the next map's are read, so two
+  // maps' lines are not held together (a context running a list of the map
+  // left keeps that list while it runs). A map that fails to load ends the
+  // game.
+  for (Game_Event& event : events) {
+    event.pageLines.clear();
+    event.commands = NoCommandLines();
+  }
   if (!mapData.Load(g_GameDataPath, fileName) || FatalShutdownRequested()) {
     EndGameForUnloadableMap();
     return;
@@ -124,9 +133,13 @@ void Game_Map::EnterLoadedMap(int32_t newMapId) {
   // The index is needed while the events select their first pages: each
   // event joins it once made, so an event finds those made before it, and
   // the first event of an id keeps the id, as a rebuild gives. Rebuilding
-  // it whole after each event took 1.7 s for 20,000 events.
-  for (const MapEventDefinition& definition : mapData.events) {
-    events.emplace_back(newMapId, definition);
+  // it whole after each event took 1.7 s for 20,000 events. Each event
+  // takes its definition (pages and lines) out of mapData, which keeps the
+  // ids only: a map's lines are held once, by its events.
+  eventNames.clear();
+  for (MapEventDefinition& definition : mapData.events) {
+    eventNames[definition.name] = definition.id;
+    events.emplace_back(newMapId, std::move(definition));
     const int32_t eventId = events.back().id;
     if (eventId < 0 || eventId >= kDirectIndexLimit) continue;
     const size_t slot = static_cast<size_t>(eventId);
@@ -153,8 +166,6 @@ void Game_Map::EnterLoadedMap(int32_t newMapId) {
                            : 0;
   loopX = (loop == kLoopHorizontal || loop == kLoopBoth) ? 1 : 0;
   loopY = (loop == kLoopVertical || loop == kLoopBoth) ? 1 : 0;
-  eventNames.clear();
-  for (const MapEventDefinition& definition : mapData.events) eventNames[definition.name] = definition.id;
 }
 
 void Game_Map::ApplyMapPanorama() {

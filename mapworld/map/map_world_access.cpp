@@ -114,7 +114,7 @@ class LiveEventWorld : public EventWorldAccess {
   void RefreshEventsIfDirty() override {
     if (g_Map.eventsDirty) g_Map.RefreshEvents();
   }
-  int32_t TakeStartingMapEvent(std::vector<EventCommandLine>& lines) override { return ::TakeStartingMapEvent(lines); }
+  int32_t TakeStartingMapEvent(SharedCommandLines& lines) override { return ::TakeStartingMapEvent(lines); }
   void RestoreTurnedEvent(int32_t eventId) override { ::RestoreTurnedEvent(eventId); }
   bool CharacterRunsForcedRoute(int32_t characterId) override {
     Game_Character* c = characterId >= 0 && g_Map.mapId < 0 ? nullptr : FindCharacter(characterId);
@@ -137,7 +137,7 @@ class LiveEventWorld : public EventWorldAccess {
   bool TransitionRunning() override { return TransitionHoldsEvents(); }
   void CancelTransition() override { CancelScreenTransition(); }
 
-  bool MapEventPageLines(int32_t eventId, int32_t page, bool refresh, std::vector<EventCommandLine>& lines) override {
+  bool MapEventPageLines(int32_t eventId, int32_t page, bool refresh, SharedCommandLines& lines) override {
     return ::MapEventPageLines(eventId, page, refresh, lines);
   }
   void RequestMapEventStart(int32_t eventId) override {

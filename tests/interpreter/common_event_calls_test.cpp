@@ -38,10 +38,10 @@ class PageWorld : public FakeEventWorld {
  public:
   std::vector<EventCommandLine> page;
   std::vector<std::string> requests;
-  bool MapEventPageLines(int32_t eventId, int32_t p, bool refresh, std::vector<EventCommandLine>& lines) override {
+  bool MapEventPageLines(int32_t eventId, int32_t p, bool refresh, SharedCommandLines& lines) override {
     calls.push_back("page " + std::to_string(eventId) + " " + std::to_string(p) + (refresh ? " refresh" : ""));
     if (eventId != 7 || p > 0) return false;
-    lines = page;
+    lines = ShareCommandLines(page);
     return true;
   }
   void RequestMapEventStart(int32_t eventId) override { requests.push_back(std::to_string(eventId)); }

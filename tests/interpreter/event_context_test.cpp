@@ -160,22 +160,25 @@ TEST_F(EventContextTest, MovedContextsTakeTheirReferencesAlong) {
   EXPECT_EQ(g_RunningContext, &contexts[0]);
   EXPECT_EQ(&contexts[0].children.front(), child);  // the child stays where it is
   EXPECT_EQ(child->parent, &contexts[0]);
-  EXPECT_EQ(contexts[0].commandList, &contexts[0].ownLines);
+  EXPECT_EQ(contexts[0].commandList, contexts[0].ownLines.get());
   UnwatchContextPointer(&waiter);
   g_RunningContext = nullptr;
 }
 
-TEST_F(EventContextTest, CopiesReferToTheirOwnLinesAndChildren) {
+// A copy shares its original's list (never copies it) and keeps it alive
+// when the original goes; it refers to its own children.
+TEST_F(EventContextTest, CopiesShareTheirListAndReferToTheirOwnChildren) {
   auto lines = CommandListBuilder().Add(0, {121}).Build();
   EventContext original;
   original.StartOwnCopy(lines, -1, -1);
-  original.currentLine = &original.ownLines[0];
+  original.currentLine = &(*original.ownLines)[0];
   original.children.emplace_back();
   original.children.front().parent = &original;
   g_RunningContext = &original;
   EventContext copy(original);
-  EXPECT_EQ(copy.commandList, &copy.ownLines);
-  EXPECT_EQ(copy.currentLine, &copy.ownLines[0]);
+  EXPECT_EQ(copy.ownLines.get(), original.ownLines.get());
+  EXPECT_EQ(copy.commandList, original.ownLines.get());
+  EXPECT_EQ(copy.currentLine, &(*original.ownLines)[0]);
   EXPECT_EQ(copy.children.front().parent, &copy);
   EXPECT_EQ(g_RunningContext, &original);  // a copy is not the running context
   // Assigning a descendant to its ancestor copies it before the old tree goes.

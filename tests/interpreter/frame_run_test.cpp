@@ -226,7 +226,9 @@ TEST_F(FrameRunTest, AutoRunCommonEventStartsWhenItsConditionHolds) {
   EXPECT_EQ(g_log, (std::vector<int32_t>{6}));
   EXPECT_EQ(foreground.commonEventId, 1);
   EXPECT_EQ(foreground.mapEventId, -1);
-  EXPECT_EQ(foreground.commandList, &foreground.ownLines);
+  EXPECT_EQ(foreground.commandList, foreground.ownLines.get());
+  // The start shares the queue's list: no copy at each start.
+  EXPECT_EQ(foreground.ownLines.get(), foreground.autoRunQueue[1].lines.get());
   // Both hold: the first in common-event order wins.
   g_log.clear();
   SetVar(3, 1);

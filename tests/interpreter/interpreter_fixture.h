@@ -33,11 +33,11 @@ class FakeEventWorld : public EventWorldAccess {
   };
   std::vector<StartingEvent> starting;
   std::vector<std::string> calls;
-  int32_t TakeStartingMapEvent(std::vector<EventCommandLine>& lines) override {
+  int32_t TakeStartingMapEvent(SharedCommandLines& lines) override {
     if (starting.empty()) return -1;
     StartingEvent event = starting.front();
     if (!event.autoStart) starting.erase(starting.begin());
-    lines = event.lines;
+    lines = ShareCommandLines(event.lines);
     return event.id;
   }
   void RestoreTurnedEvent(int32_t id) override { calls.push_back("restore " + std::to_string(id)); }

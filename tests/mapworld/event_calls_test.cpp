@@ -1,5 +1,6 @@
 // Calls between events on a loaded map: page calls by event and page with
-// a common event returning a value, the depth cap of a page calling itself,
+// a common event returning a value, the depth cap of a page calling itself
+// and the one list its calls share,
 // reservations of map events, a parallel page that calls its own refreshed
 // page, the parallel common events following their conditions while the map
 // runs, and the map's music by file name.
@@ -149,6 +150,31 @@ TEST_F(EventCallsTest, APageCallingItselfStopsAtTheDepthCapWithAReport) {
   EXPECT_EQ(Var(9), 1);
   EXPECT_TRUE(ForegroundContext().IsIdle());
   EXPECT_TRUE(ForegroundContext().children.empty());
+}
+
+// Every call of a page calling itself runs the one list of the page: a copy
+// for each call took 2 GB for 1,000 calls of a page of 10,003 lines.
+TEST_F(EventCallsTest, APageCallingItselfRunsItsOneListAtEveryDepth) {
+  MapData map = maptest::BlankMap(10, 10);
+  // Counts, calls its own page, then waits, so the whole chain stays.
+  const auto page = CommandListBuilder().Add(0, {121, 1100000, 1, 0, 0x100}).Add(0, {210, -1, -1}).Add(0, {180, 5});
+  map.events.push_back(maptest::Event(kSelfCaller, 2, 2, {PageWith(page.Build())}));
+  Enter(map);
+  g_TestPlay = 0;
+  Start(CommandListBuilder().Add(0, {210, kSelfCaller, 0}), kSelfCaller);
+  StepFrame();
+  ASSERT_EQ(Self(kSelfCaller, 0), kHardCallDepthLimit);
+  const Game_Event& event = *g_Map.FindEvent(kSelfCaller);
+  const std::vector<EventCommandLine>* pageList = event.pageLines[0].get();
+  ASSERT_EQ(event.commands.get(), pageList);
+  int32_t calls = 0;
+  for (const EventContext* call = &ForegroundContext(); !call->children.empty(); ++calls) {
+    call = &call->children.front();
+    ASSERT_EQ(call->commandList, pageList) << "call " << calls;
+  }
+  EXPECT_EQ(calls, kHardCallDepthLimit);
+  // Held by the event (its page and its active list) and by each call.
+  EXPECT_EQ(event.pageLines[0].use_count(), kHardCallDepthLimit + 2);
 }
 
 TEST_F(EventCallsTest, AReservedMapEventStartsWhenTheForegroundIsIdle) {

@@ -502,11 +502,12 @@ TEST_F(MapEventTest, TheActionKeyStartsTheEventListInTheForegroundContext) {
   PressDecide();
   Frame();
   ReleaseDecide();
-  std::vector<EventCommandLine> lines;
+  SharedCommandLines lines;
   ASSERT_EQ(TakeStartingMapEvent(lines), 6);
-  ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[1].args, (std::vector<int32_t>{101, 2}));
-  ForegroundContext().StartOwnCopy(lines, 6, -1);
+  ASSERT_EQ(lines->size(), 3u);
+  EXPECT_EQ((*lines)[1].args, (std::vector<int32_t>{101, 2}));
+  EXPECT_EQ(lines.get(), EventById(6).commands.get());  // the event's own list, not a copy
+  ForegroundContext().StartShared(lines, 6, -1);
   // The event turned to the player and remembers its direction; its
   // request is consumed.
   EXPECT_EQ(EventById(6).direction, kDirDown);
