@@ -28,7 +28,7 @@ bool EventPage::ReadGraphicPart(DataFileBuffer& source) {
 
 bool EventPage::Read(DataFileBuffer& source) {
   source.Skip(1);
-  if (!ReadGraphicPart(source)) return false;
+  if (!ReadGraphicPart(source) || !ChargeCommandBytes(TextHeapBytes(graphicFile.size()))) return false;
   trigger = source.ReadByte();
   for (auto& op : conditionOps) op = source.ReadByte();
   for (auto& v : conditionVariables) v = source.ReadInt32();
@@ -41,10 +41,17 @@ bool EventPage::Read(DataFileBuffer& source) {
   int32_t optionCount = source.ReadInt32();
   if (source.damaged() || optionCount < 0 || !source.Need(static_cast<uint64_t>(optionCount)))
     return false;
-  if (options.size() < static_cast<size_t>(optionCount)) options.resize(static_cast<size_t>(optionCount));
+  if (options.size() < static_cast<size_t>(optionCount)) {
+    if (!ChargeCommandBytes(HeapBlockBytes(static_cast<uint64_t>(optionCount)))) return false;
+    options.resize(static_cast<size_t>(optionCount));
+  }
   for (int32_t i = 0; i < optionCount; ++i) options[static_cast<size_t>(i)] = source.ReadByte();
   source.Skip(1);
   return !source.damaged();
+}
+
+uint64_t EventPage::CopiedBytes() const {
+  return TextHeapBytes(graphicFile.size()) + route.HeldBytes() + HeapBlockBytes(options.size());
 }
 
 int32_t EventPage::ConditionVariableId(int32_t id, int32_t eventId) {

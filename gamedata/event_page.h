@@ -50,8 +50,12 @@ struct EventPage {
   std::vector<uint8_t> options{0, 0, 0};
 
   // Reads one stored page. False when the page is damaged (data past the
-  // end, a refused route or line, or no command line at all).
+  // end, a refused route or line, or no command line at all). Its graphic
+  // name and option bytes count on the command meter as its lines do.
   bool Read(DataFileBuffer& source);
+  // Bytes its graphic name, route and option bytes take in memory: what a
+  // live event copies of its active page.
+  uint64_t CopiedBytes() const;
   // The graphic part of a stored page (tile, file, direction, pattern,
   // opacity, blend), without the leading marker.
   bool ReadGraphicPart(DataFileBuffer& source);

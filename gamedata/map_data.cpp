@@ -158,27 +158,54 @@ MapLoadResult MapData::Parse(DataFileBuffer& buffer, const std::string& displayN
   }
 
   // Events. The map's lines join the common events' within the
-  // event-command budget, counted twice: the live events of the map run
-  // copies of them.
-  constexpr int64_t kHeldCopiesOfMapLines = 2;
+  // event-command budget, held once: the live events take them over and
+  // share them with the contexts that run them. The records beside them
+  // count too, each before it is made: the definition and its pages, and
+  // the live event each definition becomes with its copy of a page (a 64 MB
+  // event part of 650,000 tiny events took about 1.6 GB).
+  constexpr int64_t kHeldCopiesOfMapLines = 1;
+  constexpr uint64_t kEventRecordBytes = sizeof(MapEventDefinition) + MapEventDefinition::kLiveEventBytes;
+  // A definition's first page lives in the one-page list it starts with.
+  constexpr uint64_t kFirstPageBytes =
+      HeapBlockBytes(sizeof(EventPage)) + HeapBlockBytes(sizeof(EventCommandLine)) + HeapBlockBytes(3);
   CommandMeter meter(Budgets().eventCommandBytes - CommonEventCommandBytes(), kHeldCopiesOfMapLines);
   if (header.eventCount > 0) {
     if (!buffer.Need(static_cast<uint64_t>(header.eventCount) * kMinStoredEvent))
       return MapLoadResult::Damaged;
+    if (!ChargeCommandBytes(static_cast<uint64_t>(header.eventCount) * kEventRecordBytes)) {
+      ShowTooLargeMapBox(displayName);
+      return MapLoadResult::TooLarge;
+    }
     events.reserve(static_cast<size_t>(header.eventCount));
     for (int32_t i = 0; i < header.eventCount; ++i) {
       events.emplace_back();
       MapEventDefinition& def = events.back();
       buffer.Skip(1);
       if (!def.ReadHeader(buffer)) return MapLoadResult::Damaged;
-      bool pagesRead = def.pages[0].Read(buffer);
+      bool pagesRead = ChargeCommandBytes(TextHeapBytes(def.name.size()) + HeapBlockBytes(def.extra.size()) +
+                                          kFirstPageBytes) &&
+                       def.pages[0].Read(buffer);
       if (pagesRead && def.pageCount > 1) {
         if (!buffer.Need(static_cast<uint64_t>(def.pageCount - 1) * kMinStoredPage))
           return MapLoadResult::Damaged;
+        pagesRead = ChargeCommandBytes(HeapBlockBytes(static_cast<uint64_t>(def.pageCount) * sizeof(EventPage)));
+        if (pagesRead) def.pages.reserve(static_cast<size_t>(def.pageCount));
         for (int32_t p = 1; pagesRead && p < def.pageCount; ++p) {
           def.pages.emplace_back();
           pagesRead = def.pages.back().Read(buffer);
         }
+      }
+      // The live event copies the allocations of its active page (its look,
+      // route and options, twice: the page record and what it applies), and
+      // runs a parallel page in a context of its own.
+      if (pagesRead) {
+        uint64_t liveCopies = 0;
+        bool parallel = false;
+        for (const EventPage& page : def.pages) {
+          liveCopies = std::max(liveCopies, page.CopiedBytes());
+          parallel = parallel || page.trigger == static_cast<uint8_t>(EventTrigger::Parallel);
+        }
+        pagesRead = ChargeCommandBytes(2 * liveCopies + (parallel ? MapEventDefinition::kParallelContextBytes : 0));
       }
       if (meter.Passed()) {
         ShowTooLargeMapBox(displayName);

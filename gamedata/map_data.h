@@ -23,6 +23,13 @@ struct MapHeader {
 };
 
 struct MapEventDefinition {
+  // What the live event each definition becomes takes beside its copies of
+  // its active page (EventPage::CopiedBytes): its record (checked where the
+  // live event is defined), and for an event with a parallel page the
+  // context running it. The map reader counts them with the map's lines.
+  static constexpr uint64_t kLiveEventBytes = 1088;
+  static constexpr uint64_t kParallelContextBytes = 2432;
+
   int32_t id = -1;
   std::string name;
   std::u16string wideName;
@@ -39,8 +46,9 @@ struct MapEventDefinition {
 // How loading a map ended. TooLarge: a map file larger than the map file
 // budget, a map whose size is past the cell budget or needs more memory
 // than the machine has, a map whose part beside its tiles is past the file
-// budget, or whose lines pass what the event-command budget leaves beside
-// the common events' (reported as too large; the file keeps its name).
+// budget, or whose lines and event records pass what the event-command
+// budget leaves beside the common events' (reported as too large; the file
+// keeps its name).
 enum class MapLoadResult { Ok, NoFileName, Missing, BadFormat, TooLarge, Damaged };
 
 class MapData {

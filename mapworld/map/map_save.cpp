@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "catalogue/text_catalogue.h"
+#include "gamedata/common_event.h"
 #include "gamedata/saves/save_buffer.h"
 #include "gamedata/saves/save_snapshot.h"
 #include "gamedata/string_budget.h"
@@ -15,6 +16,7 @@
 #include "mapworld/game_map.h"
 #include "services/error_report.h"
 #include "services/game_globals.h"
+#include "services/resource_budgets.h"
 
 namespace {
 
@@ -139,7 +141,19 @@ bool ReadEvents(MapSaveState& map, SaveBuffer& in, int32_t count) {
   return true;
 }
 bool ReadEvents(Game_Map& map, SaveBuffer& in, int32_t count) {
-  if (static_cast<size_t>(count) > map.events.size()) WarnFewerEvents();
+  // The events a save adds count with the map's lines and events within the
+  // event-command budget: a saved record of 72 bytes grew the map by a live
+  // event of 1,016. A save past it is damaged.
+  const size_t held = map.events.size();
+  const uint64_t added = static_cast<size_t>(count) > held ? static_cast<size_t>(count) - held : 0;
+  const int64_t room = Budgets().eventCommandBytes - CommonEventCommandBytes() - LoadedMapCommandBytes();
+  if (room < 0 || added > static_cast<uint64_t>(room) / MapEventDefinition::kLiveEventBytes) {
+    in.SetOverrun();
+    return false;
+  }
+  const uint64_t addedBytes = added * MapEventDefinition::kLiveEventBytes;
+  SetLoadedMapCommandBytes(LoadedMapCommandBytes() + static_cast<int64_t>(addedBytes));
+  if (added > 0) WarnFewerEvents();
   for (int32_t i = 0; i < count; ++i) {
     // Grown one record at a time: the list never holds more events than
     // the records the file really carries. The new event has no page (a

@@ -175,6 +175,24 @@ std::vector<uint8_t> MapOfLines(int32_t lines, int32_t routeCommands) {
   return gamefiles::MakeMapFile(m, o);
 }
 
+// A map storing no tiles of `events` events of `pages` pages each, every
+// page holding only its end line: records beside next to no lines.
+std::vector<uint8_t> MapOfEmptyPages(int32_t events, int32_t pages) {
+  MapData m;
+  for (auto& layer : m.layers) layer.clear();
+  MapEventDefinition event;
+  event.pageCount = pages;
+  event.pages.assign(static_cast<size_t>(pages), EventPage{});
+  for (int32_t id = 0; id < events; ++id) {
+    event.id = id;
+    m.events.push_back(event);
+  }
+  m.header.eventCount = events;
+  gamefiles::MapFileOptions o;
+  o.omitTiles = true;
+  return gamefiles::MakeMapFile(m, o);
+}
+
 bool LoadMapOfLines() {
   MapData map;
   return map.LoadWithResult("Data/", "MapData/Lines.mps") == MapLoadResult::Ok;
@@ -247,6 +265,21 @@ TEST_F(ResourceBudgetsTest, EachReaderRefusesWhatItsBudgetDoesNotCover) {
        [](ResourceBudgetsTest& t) {
          g_CommonEvents.clear();
          t.Put("Data/MapData/Lines.mps", MapOfLines(1, kRouteCommandsPastTheBudget));
+       },
+       LoadMapOfLines},
+      // The lines of these two fit the lowered budget: their records do not.
+      {"the records of a map of many events, and the live events they become, past the event-command budget",
+       [](ResourceBudgets& b) { b.eventCommandBytes = kLoweredCommandBytes; },
+       [](ResourceBudgetsTest& t) {
+         g_CommonEvents.clear();
+         t.Put("Data/MapData/Lines.mps", MapOfEmptyPages(60, 1));
+       },
+       LoadMapOfLines},
+      {"the page records of a map event of many pages past the event-command budget",
+       [](ResourceBudgets& b) { b.eventCommandBytes = kLoweredCommandBytes; },
+       [](ResourceBudgetsTest& t) {
+         g_CommonEvents.clear();
+         t.Put("Data/MapData/Lines.mps", MapOfEmptyPages(1, 200));
        },
        LoadMapOfLines},
       {"a map storing no tiles whose events pass the file budget",
@@ -676,8 +709,8 @@ TEST_F(ResourceBudgetsTest, FilesWhoseLinesPassTheBudgetAreTooLargeNotDamaged) {
   const std::vector<uint8_t> commonFile = gamefiles::MakeCommonEventFile({CommonEventOfLines(kLinesPastTheBudget)}, {});
   Put("Data/BasicData/CommonEvent.dat", commonFile);
   Put("Data/Lines.common", gamefiles::MakeCommonImport({CommonEventOfLines(kLinesPastTheBudget)}, false));
-  // Half the lines: ~200 KB held with their copies.
-  Put("Data/MapData/Lines.mps", MapOfLines(kLinesPastTheBudget / 2, 0));
+  // Three quarters of the lines: ~150 KB, held once.
+  Put("Data/MapData/Lines.mps", MapOfLines(kLinesPastTheBudget * 3 / 4, 0));
   ResourceBudgets lowered;
   lowered.eventCommandBytes = kLoweredCommandBytes;
   SetBudgetsForTesting(lowered);
@@ -708,7 +741,7 @@ TEST_F(ResourceBudgetsTest, FilesWhoseLinesPassTheBudgetAreTooLargeNotDamaged) {
   EXPECT_EQ(g_CommonEvents.size(), 1u);
   EXPECT_EQ(g_CommonEvents[0].commands.size(), static_cast<size_t>(kLinesPastTheBudget) + 1);
 
-  // The map's lines, held twice, do not fit beside the common events'.
+  // The map's lines do not fit beside the common events'.
   Platform::ClearRecordedMessageBoxes();
   MapData map;
   EXPECT_EQ(map.LoadWithResult("Data/", "MapData/Lines.mps"), MapLoadResult::TooLarge);
@@ -730,7 +763,8 @@ TEST_F(ResourceBudgetsTest, FilesWhoseLinesPassTheBudgetAreTooLargeNotDamaged) {
 }
 
 // A large game is far from the event-command budget: 200,000 lines in its
-// common events, 5,000 in a map of 1,000 events and their routes load.
+// common events, 20,000 in a map of 1,000 events of four pages and their
+// routes load.
 TEST_F(ResourceBudgetsTest, ALargeGamesLinesLoadUnderTheDefaultBudget) {
   constexpr int32_t kEvents = 100, kLinesEach = 2000;
   std::vector<gamefiles::StoredCommonEvent> events(kEvents, CommonEventOfLines(kLinesEach));
@@ -738,12 +772,21 @@ TEST_F(ResourceBudgetsTest, ALargeGamesLinesLoadUnderTheDefaultBudget) {
   Put("Data/BasicData/CommonEvent.dat", gamefiles::MakeCommonEventFile(events, {}));
   ASSERT_EQ(LoadCommonEventsWithResult("Data/", "BasicData/CommonEvent.dat"), CommonEventLoadResult::Ok);
   EXPECT_EQ(g_CommonEvents.size(), static_cast<size_t>(kEvents));
+  // Events of several pages, one of them parallel: their records and the
+  // live events they become count beside the lines.
+  constexpr int32_t kPagesEach = 4;
   MapData m;
   for (int32_t id = 0; id < 1000; ++id) {
     MapEventDefinition event;
     event.id = id;
-    event.pages[0].commands = LinesOf(5);
-    event.pages[0].route.commands.assign(20, MoveCommand{});
+    event.pageCount = kPagesEach;
+    event.pages.resize(kPagesEach);
+    for (EventPage& page : event.pages) {
+      page.commands = LinesOf(5);
+      page.route.commands.assign(20, MoveCommand{});
+      page.graphicFile = "CharaChip/a character of an ordinary name.png";
+    }
+    event.pages[1].trigger = static_cast<uint8_t>(EventTrigger::Parallel);
     m.events.push_back(event);
   }
   m.header.eventCount = 1000;

@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "gamedata/basic_game_data.h"
+#include "gamedata/common_event.h"
 #include "gamedata/database/database.h"
 #include "gamedata/saves/save_manager.h"
 #include "interpreter/event_context.h"
@@ -22,6 +23,7 @@
 #include "presentation/pictures/picture_effects.h"
 #include "presentation/sound_manager.h"
 #include "presentation/system_state.h"
+#include "services/resource_budgets.h"
 #include "tests/platform/graphics/graphics_test_util.h"
 #include "tests/shell/shell_run_fixture.h"
 #include "tests/support/image_writer.h"
@@ -289,6 +291,53 @@ TEST_F(LiveLoadTest, ASaveWithMoreEventsThanTheEditedMapLoadsThemAllAndTheGameRu
     EXPECT_EQ(g_Map.events[i].opacity, 100 + static_cast<int32_t>(i));
   }
   EXPECT_EQ(warnings(), 1);
+}
+
+// The events a save adds to the live map count with the map's lines and
+// events within the event-command budget: each saved record of 72 bytes
+// became a live event of 1,016 bytes. A save adding more than the budget
+// leaves room for is damaged.
+TEST_F(LiveLoadTest, ASaveAddingEventsPastTheEventCommandBudgetIsRefused) {
+  shellgame::GameSpec game;
+  MapEventDefinition event;
+  event.id = 0;
+  event.pageCount = 1;
+  game.maps[0].data.events = {event};
+  ASSERT_TRUE(shellgame::WriteGame(folder_ + "Data/", game));
+  ASSERT_EQ(Run(30), 0);
+  RestartPlatform();
+  constexpr int32_t kSavedEvents = 10, kAdded = kSavedEvents - 1;
+  savefiles::MapPart map = BasicMapPart();
+  for (int32_t i = 0; i < kSavedEvents; ++i) {
+    savefiles::CharacterRecord record;
+    record.id = i;
+    record.x = i;
+    record.y = 6;
+    map.events.push_back(record);
+  }
+  WriteSaveFile("Save/Many.sav", map, savefiles::PlayerPart{});
+  struct Row {
+    const char* label;
+    int32_t roomForEvents;
+    bool loads;
+  };
+  const Row rows[] = {{"room for every added event", kAdded, true}, {"room for one less", kAdded - 1, false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    ResetBudgets();
+    g_Map.Setup(0);
+    ASSERT_EQ(g_Map.events.size(), 1u);
+    ResourceBudgets lowered;
+    lowered.eventCommandBytes = CommonEventCommandBytes() + LoadedMapCommandBytes() +
+                                row.roomForEvents * static_cast<int64_t>(MapEventDefinition::kLiveEventBytes);
+    SetBudgetsForTesting(lowered);
+    ClearRecordedErrorReports();
+    EXPECT_EQ(g_SaveManager.LoadSaveFile(0, true, false, "Save/Many.sav"), row.loads);
+    if (row.loads) EXPECT_EQ(g_Map.events.size(), static_cast<size_t>(kSavedEvents));
+    EXPECT_EQ(RecordedErrorReports().empty(), false);  // the warning, or the damaged save
+    ClearFatalShutdownRequest();
+  }
+  ResetBudgets();
 }
 
 // The frame after a load selects the events' pages for the loaded
