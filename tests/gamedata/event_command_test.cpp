@@ -201,4 +201,78 @@ TEST_F(EventCommands, CommandListEndsWithTheEndOfListCode) {
   EXPECT_EQ(read[0].args, std::vector<int32_t>{-1});  // an empty line still ends the list
 }
 
+// What a read list holds, measured on the records read: the list, each
+// line's argument slots (a line without arguments keeps the one its record
+// starts with), its string records and texts, and its route.
+uint64_t MeasuredHeldBytes(const std::vector<EventCommandLine>& lines) {
+  uint64_t bytes = HeapBlockBytes(lines.capacity() * sizeof(EventCommandLine));
+  for (const EventCommandLine& line : lines) {
+    bytes += HeapBlockBytes(line.args.capacity() * sizeof(int32_t));
+    bytes += HeapBlockBytes(line.strings.capacity() * sizeof(std::string));
+    for (const std::string& s : line.strings) bytes += TextHeapBytes(s.size());
+    bytes += HeapBlockBytes(line.moveRoutes.capacity() * sizeof(MoveRoute));
+    for (const MoveRoute& route : line.moveRoutes) bytes += route.HeldBytes();
+  }
+  return bytes;
+}
+
+TEST_F(EventCommands, TheMeterCountsWhatTheReadLinesHoldAndAListFillingItExactlyIsRead) {
+  MoveRoute longRoute = SampleRoute();
+  longRoute.commands[1].args = {4, 5, 6, 7, 8};
+  longRoute.commands[1].text = "a text past the inline sixteen";
+  struct Case {
+    const char* name;
+    std::vector<EventCommandLine> lines;
+  };
+  std::vector<Case> cases(4);
+  cases[0].name = "numbers";
+  cases[0].lines.resize(3);
+  cases[0].lines[0].args = {121, 1, 2, 3, 4};
+  cases[0].lines[1].args.clear();
+  cases[0].lines[2].args = {0};
+  cases[1].name = "texts";
+  cases[1].lines.resize(2);
+  cases[1].lines[0].args = {101};
+  cases[1].lines[0].strings = {"ab", "a message long enough to leave its record", kJapanese};
+  cases[1].lines[1].args = {0};
+  cases[2].name = "route";
+  cases[2].lines.resize(2);
+  cases[2].lines[0].args = {201, 0};
+  cases[2].lines[0].moveRoutes = {longRoute};
+  cases[2].lines[1].args = {0};
+  cases[3].name = "all";
+  for (int i : {0, 1, 2})
+    cases[3].lines.insert(cases[3].lines.end(), cases[static_cast<size_t>(i)].lines.begin(),
+                          cases[static_cast<size_t>(i)].lines.end() - 1);
+  cases[3].lines.push_back(cases[0].lines.back());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gamefiles::ByteWriter w;
+    w.utf8 = true;
+    for (const EventCommandLine& line : c.lines) gamefiles::WriteCommandLine(w, line);
+    const int32_t count = static_cast<int32_t>(c.lines.size());
+    uint64_t held = 0;
+    {
+      CommandMeter meter(int64_t{1} << 30);
+      DataFileBuffer b;
+      b.Reset(w.bytes);
+      b.textIsUtf8 = 1;
+      std::vector<EventCommandLine> read;
+      ASSERT_TRUE(ReadCommandList(b, count, read));
+      held = MeasuredHeldBytes(read);
+      EXPECT_EQ(static_cast<uint64_t>(meter.Used()), held);
+    }
+    // Room for exactly what the list holds reads it; a byte less refuses it.
+    for (const int64_t less : {0, 1}) {
+      CommandMeter meter(static_cast<int64_t>(held) - less);
+      DataFileBuffer b;
+      b.Reset(w.bytes);
+      b.textIsUtf8 = 1;
+      std::vector<EventCommandLine> read;
+      EXPECT_EQ(ReadCommandList(b, count, read), less == 0) << "room less by " << less;
+      EXPECT_EQ(meter.Passed(), less == 1);
+    }
+  }
+}
+
 }  // namespace
