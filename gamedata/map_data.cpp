@@ -73,7 +73,8 @@ bool MapData::ResizeLayers() {
   // Large maps are valid game data, within the cell budget and the machine's
   // memory: a map that stores no tiles may still declare any size. The free
   // memory is asked only for maps past the size every machine holds.
-  bool ok = header.width >= 0 && header.height >= 0 && cells <= Budgets().mapCells &&
+  bool ok = header.width >= 0 && header.height >= 0 && header.width <= kMaxSideTiles &&
+            header.height <= kMaxSideTiles && cells <= Budgets().mapCells &&
             (cells <= kAlwaysAffordableCells || cells <= MaxCellsFor(Platform::AvailablePhysicalMemory()));
   for (auto& layer : layers) {
     if (ok) {

@@ -45,10 +45,10 @@ struct MapEventDefinition {
 
 // How loading a map ended. TooLarge: a map file larger than the map file
 // budget, a map whose size is past the cell budget or needs more memory
-// than the machine has, a map whose part beside its tiles is past the file
-// budget, or whose lines and event records pass what the event-command
-// budget leaves beside the common events' (reported as too large; the file
-// keeps its name).
+// than the machine has, a map with a side past kMaxSideTiles, a map whose
+// part beside its tiles is past the file budget, or whose lines and event
+// records pass what the event-command budget leaves beside the common
+// events' (reported as too large; the file keeps its name).
 enum class MapLoadResult { Ok, NoFileName, Missing, BadFormat, TooLarge, Damaged };
 
 class MapData {
@@ -58,6 +58,19 @@ class MapData {
   // Cells (width x height) any machine can hold; larger maps are measured
   // against the memory available (MaxCellsFor).
   static constexpr int64_t kAlwaysAffordableCells = int64_t{1} << 22;
+  // Tiles a side of a map may have. Drawn positions and the view's scroll
+  // count quarter pixels in 32 bits: a map 1 tile wide and 100 million tall
+  // is within the cell budget, yet its height overflowed them past about
+  // 11 million rows (at 48-pixel tiles, the largest a game can choose).
+  // 8,388,608 rows take 1,610,612,736 quarter pixels at 48 pixels, which
+  // leaves a quarter of the range for what is added to a position (its
+  // offset, a screen, a step over a looping edge). Past it the map is
+  // refused as too large.
+  static constexpr int32_t kMaxSideTiles = int32_t{1} << 23;
+  static constexpr int32_t kLargestTileSize = 48;
+  static constexpr int32_t kQuarterPixelsPerPixel = 4;
+  static constexpr int64_t kMaxSideQuarterPixels = int64_t{kMaxSideTiles} * kLargestTileSize * kQuarterPixelsPerPixel;
+  static_assert(kMaxSideQuarterPixels + INT32_MAX / 4 <= INT32_MAX);
   // Most cells the three layers may have when availableMemory bytes are
   // free: the layers take at most half of it, never less than
   // kAlwaysAffordableCells (also when the free memory is unknown, 0).
@@ -71,7 +84,8 @@ class MapData {
   MapData();
 
   // 3 layers of width x height tiles, all kEmptyTile. False (layers empty)
-  // when the size is negative or needs more memory than is available.
+  // when the size is negative, a side is past kMaxSideTiles or the cells
+  // need more memory than is available.
   bool ResizeLayers();
   // The tile value; kEmptyTile outside the map and when the layers do not
   // hold the header's size (a map reset after a failed load).

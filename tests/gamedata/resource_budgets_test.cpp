@@ -851,6 +851,54 @@ TEST_F(ResourceBudgetsTest, MapFilesFollowTheCellBudgetAndAreNeverRenamedForThei
   }
 }
 
+// A map storing no tiles is small on disk whatever size it declares, and
+// the cell budget allows 1 x 100,000,000. Drawn positions and the view's
+// scroll count quarter pixels in 32 bits, which a side past kMaxSideTiles
+// overflows at 48-pixel tiles: such a map is refused as too large before
+// its layers are made, and one at the bound loads.
+TEST_F(ResourceBudgetsTest, AMapSidePastWhatQuarterPixelsHoldIsTooLarge) {
+  constexpr int32_t kSide = MapData::kMaxSideTiles;
+  struct Row {
+    const char* label;
+    int32_t width, height;
+    MapLoadResult expected;
+  };
+  const Row rows[] = {
+      {"as tall as the bound", 1, kSide, MapLoadResult::Ok},
+      {"as wide as the bound", kSide, 1, MapLoadResult::Ok},
+      {"one row past it", 1, kSide + 1, MapLoadResult::TooLarge},
+      {"one column past it", kSide + 1, 1, MapLoadResult::TooLarge},
+      {"the cell budget's whole height", 1, 100000000, MapLoadResult::TooLarge},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    MapData written;
+    written.header.width = row.width;
+    written.header.height = row.height;
+    for (auto& layer : written.layers) layer.clear();
+    gamefiles::MapFileOptions options;
+    options.omitTiles = true;
+    const std::vector<uint8_t> bytes = gamefiles::MakeMapFile(written, options);
+    Put("Data/MapData/Tall.mps", bytes);
+    Platform::ClearRecordedMessageBoxes();
+    MapData map;
+    ASSERT_EQ(map.LoadWithResult("Data/", "MapData/Tall.mps"), row.expected);
+    if (row.expected == MapLoadResult::Ok) {
+      EXPECT_EQ(map.header.height, row.height);
+      EXPECT_EQ(map.layers[0].size(), static_cast<size_t>(row.width) * static_cast<size_t>(row.height));
+      EXPECT_TRUE(Platform::RecordedMessageBoxes().empty());
+    } else {
+      ASSERT_EQ(Platform::RecordedMessageBoxes().size(), 1u);
+      EXPECT_EQ(Platform::RecordedMessageBoxes()[0].text,
+                Utf8ToWide(FormatText(TranslateText("ファイル %s は大きすぎるため読み込めません。"), "MapData/Tall.mps")));
+      EXPECT_EQ(map.header.height, 15);  // the empty default map
+    }
+    EXPECT_TRUE(RecordedErrorReports().empty());
+    EXPECT_FALSE(FatalShutdownRequested());
+    EXPECT_FALSE(Exists("Data/MapData/Tall.mps.broken"));
+  }
+}
+
 // A string appended to itself doubles each time: past its budget it is cut
 // at a character boundary and never grows further.
 TEST_F(ResourceBudgetsTest, AStringPastItsBudgetIsCutAtACharacterBoundary) {
