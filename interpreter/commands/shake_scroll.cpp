@@ -10,6 +10,7 @@
 #include "mapworld/map/world_settings.h"
 #include "presentation/system_state.h"
 #include "services/game_globals.h"
+#include "services/saturating_math.h"
 
 namespace {
 
@@ -45,10 +46,12 @@ bool ExecShakeScreen(EventContext& context, const EventCommandLine& line) {
 
 // The scroll target on one axis: clamped to the map unless the axis loops;
 // the lower bound wins on a map narrower than the view.
-int32_t ClampedTarget(int32_t target, bool loops, int32_t mapTiles, int32_t tile, int32_t view) {
+// In 64 bits: the player's place far down a tall map, less the camera
+// offsets a game gives, passes the int range.
+int64_t ClampedTarget(int64_t target, bool loops, int32_t mapTiles, int32_t tile, int32_t view) {
   if (loops) return target;
-  const int32_t upper = (mapTiles * tile - view) * kQuarterPixels;
-  return std::max(0, std::min(target, upper));
+  const int64_t upper = (int64_t{mapTiles} * tile - view) * kQuarterPixels;
+  return std::max<int64_t>(0, std::min(target, upper));
 }
 
 bool ExecScrollScreen(EventContext& context, const EventCommandLine& line) {
@@ -74,11 +77,11 @@ bool ExecScrollScreen(EventContext& context, const EventCommandLine& line) {
       const int32_t viewW = world::ViewWidth(), viewH = world::ViewHeight();
       const int32_t ox = world::SystemValue(world::kSysCameraOffsetX);
       const int32_t oy = world::SystemValue(world::kSysCameraOffsetY);
-      int32_t targetX = ((g_Player.x + 1) * tile - viewW - 2 * ox) * 2;
-      int32_t targetY = ((g_Player.y + 1) * tile - viewH - 2 * oy) * 2;
+      int64_t targetX = ((int64_t{g_Player.x} + 1) * tile - viewW - 2 * int64_t{ox}) * 2;
+      int64_t targetY = ((int64_t{g_Player.y} + 1) * tile - viewH - 2 * int64_t{oy}) * 2;
       targetX = ClampedTarget(targetX, g_Map.loopX != 0, g_Map.Width(), tile, viewW);
       targetY = ClampedTarget(targetY, g_Map.loopY != 0, g_Map.Height(), tile, viewH);
-      g_Map.StartScroll(targetX - g_Map.scrollX, targetY - g_Map.scrollY, speed);
+      g_Map.StartScroll(ClampToInt32(targetX - g_Map.scrollX), ClampToInt32(targetY - g_Map.scrollY), speed);
       context.waitScroll = Flag(flags, kScrollWait) ? 1 : 0;
       break;
     }

@@ -28,8 +28,10 @@ void Game_Character::Update() {
   if (jumpFramesLeft > 0) {
     const int32_t j = std::max(0, jumpFramesLeft - g_FrameRatio);
     jumpFramesLeft = j;
-    pixelX = (pixelX * j + (x * g_TileSize + offsetX * 2) * 2) / (j + 1);
-    pixelY = (pixelY * j + (y * g_TileSize + offsetY * 2) * 2) / (j + 1);
+    // In 64 bits: a jump on a tall map is long, and its frames times a
+    // drawn position far down it overflowed.
+    pixelX = ClampToInt32((int64_t{pixelX} * j + RestingPixels(x, offsetX)) / (j + 1));
+    pixelY = ClampToInt32((int64_t{pixelY} * j + RestingPixels(y, offsetY)) / (j + 1));
   } else if (IsMoving() || pixelMoving) {
     UpdateMoveStep();
   } else {
@@ -96,7 +98,7 @@ void Game_Character::UpdateMoveStep() {
   const int32_t v = world::SlideSpeed(moveSpeed, isPlayer || isFollower) * g_FrameRatio;
   const int32_t percentX = world::SystemValue(world::kSysDiagonalPercentX);
   const int32_t percentY = world::SystemValue(world::kSysDiagonalPercentY);
-  const int32_t tx = (x * g_TileSize + offsetX * 2) * 2, ty = (y * g_TileSize + offsetY * 2) * 2;
+  const int32_t tx = RestingPixels(x, offsetX), ty = RestingPixels(y, offsetY);
   if (pixelY < ty) pixelY = Approach(pixelY, ty, v, pixelX == tx, percentY);
   if (pixelX > tx) pixelX = Approach(pixelX, tx, v, pixelY == ty, percentX);
   if (pixelX < tx) pixelX = Approach(pixelX, tx, v, pixelY == ty, percentX);
@@ -215,11 +217,12 @@ void Game_Character::MoveByPixels(int32_t dx, int32_t dy) {
   pixelDeltaY += (pixelY - oldPixelY) / 4;
   if (!isPlayer || world::ScrollLocked()) return;
   const int32_t tile = g_TileSize;
-  int32_t sx = pixelX / 4 - g_Map.scrollX / 4, sy = pixelY / 4 - g_Map.scrollY / 4;
+  // Wide: a drawn position less a scroll far down a tall map.
+  int64_t sx = int64_t{pixelX / 4} - g_Map.scrollX / 4, sy = int64_t{pixelY / 4} - g_Map.scrollY / 4;
   if (g_Map.loopX && g_Map.Width() > 0)
-    while (sx < 0) sx += g_Map.Width() * tile;
+    while (sx < 0) sx += int64_t{g_Map.Width()} * tile;
   if (g_Map.loopY && g_Map.Height() > 0)
-    while (sy < 0) sy += g_Map.Height() * tile;
+    while (sy < 0) sy += int64_t{g_Map.Height()} * tile;
   const int32_t limitX = world::CameraPushX(), limitY = world::CameraPushY();
   if (pixelY > oldPixelY && 4 * sy > limitY) g_Map.ScrollDown(pixelY - oldPixelY);
   if (pixelX < oldPixelX && 4 * sx < limitX) g_Map.ScrollLeft(oldPixelX - pixelX);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gamedata/event_command.h"
+#include "gamedata/map_data.h"
 #include "mapworld/characters/pixel_history.h"
 
 // Data version from which the away moves use eight directions.
@@ -249,10 +250,12 @@ int32_t HalfTileToPixels(int32_t halfTiles);
 // pixel offset into it (quarter pixels).
 int32_t RestingPixels(int32_t halfTiles, int32_t offset);
 // A position a game writes to a character's half-tile attributes is kept
-// within a million half tiles of the map's origin (maps have at most ten
-// thousand tiles a side): it is turned into pixels every frame, and the
-// pixels of the largest numbers overflowed.
-inline constexpr int32_t kHalfTileLimit = 1 << 20;
+// within the half tiles of the tallest map (MapData::kMaxSideTiles) of the
+// map's origin: it is turned into pixels every frame, and the pixels of the
+// largest numbers overflowed. It was a million half tiles, which held the
+// transfers, jumps and pixel moves of a map taller than 524,288 rows above
+// that row.
+inline constexpr int32_t kHalfTileLimit = 2 * MapData::kMaxSideTiles;
 int32_t BoundedHalfTile(int32_t halfTiles);
 // Shortest difference a - b on an axis of `period` half tiles when it loops.
 int64_t LoopDifference(int64_t a, int64_t b, bool loops, int64_t period);

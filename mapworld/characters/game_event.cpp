@@ -14,6 +14,7 @@
 #include "mapworld/map/world_settings.h"
 #include "services/game_globals.h"
 #include "services/game_random.h"
+#include "services/saturating_math.h"
 
 // The map reader counts a live event at this size.
 static_assert(sizeof(Game_Event) <= MapEventDefinition::kLiveEventBytes, "raise kLiveEventBytes");
@@ -324,14 +325,14 @@ void Game_Event::Update() {
     while ((x < 0 && pixelX >= RestingPixels(x, offsetX)) || (x >= 2 * width && pixelX <= RestingPixels(x, offsetX))) {
       const int32_t sign = x < 0 ? 1 : -1;
       x += sign * 2 * width;
-      pixelX += sign * width * g_TileSize * 4;
+      pixelX = ClampToInt32(pixelX + sign * (int64_t{width} * g_TileSize * 4));
     }
   }
   if (g_Map.loopY && height > 0) {
     while ((y < 0 && pixelY >= RestingPixels(y, offsetY)) || (y >= 2 * height && pixelY <= RestingPixels(y, offsetY))) {
       const int32_t sign = y < 0 ? 1 : -1;
       SetCellY(y + sign * 2 * height);
-      pixelY += sign * height * g_TileSize * 4;
+      pixelY = ClampToInt32(pixelY + sign * (int64_t{height} * g_TileSize * 4));
     }
   }
   CheckStart();

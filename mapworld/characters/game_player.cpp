@@ -8,6 +8,7 @@
 #include "mapworld/map/game_map.h"
 #include "mapworld/map/world_settings.h"
 #include "services/game_globals.h"
+#include "services/saturating_math.h"
 
 Game_Player g_Player;
 
@@ -125,11 +126,12 @@ void Game_Player::ApplyMovement(bool wasMoving, int32_t x0, int32_t y0) {
 
 void Game_Player::PushCamera(int32_t oldPixelX, int32_t oldPixelY) {
   const int32_t tile = g_TileSize;
-  int32_t sx = pixelX - g_Map.scrollX, sy = pixelY - g_Map.scrollY;
+  // Wide: a drawn position less a scroll far down a tall map.
+  int64_t sx = int64_t{pixelX} - g_Map.scrollX, sy = int64_t{pixelY} - g_Map.scrollY;
   if (g_Map.loopX && g_Map.Width() > 0)
-    while (sx < 0) sx += g_Map.Width() * tile * 4;
+    while (sx < 0) sx += int64_t{g_Map.Width()} * tile * 4;
   if (g_Map.loopY && g_Map.Height() > 0)
-    while (sy < 0) sy += g_Map.Height() * tile * 4;
+    while (sy < 0) sy += int64_t{g_Map.Height()} * tile * 4;
   const int32_t limitX = world::CameraPushX(), limitY = world::CameraPushY();
   if (pixelY > oldPixelY && sy > limitY) g_Map.ScrollDown(pixelY - oldPixelY);
   if (pixelX < oldPixelX && sx < limitX) g_Map.ScrollLeft(oldPixelX - pixelX);
@@ -152,8 +154,9 @@ void Game_Player::WrapAroundLoops() {
     while (cell < 0 || cell >= 2 * size) {
       const int32_t sign = cell < 0 ? 1 : -1;
       cell += sign * 2 * size;
-      pixel += sign * size * g_TileSize * 4;
-      scroll += sign * size * g_TileSize * 4;
+      const int64_t span = int64_t{size} * g_TileSize * 4;
+      pixel = ClampToInt32(pixel + sign * span);
+      scroll = ClampToInt32(scroll + sign * span);
     }
   };
   if (g_Map.loopX) wrap(x, pixelX, g_Map.scrollX, offsetX, g_Map.Width());

@@ -66,9 +66,10 @@ void CharacterSprite::Draw() {
     }
   }
 
-  screenX = c.ScreenX(true) + g_Map.shakeOffsetX;
-  screenY = c.ScreenY(true).first + g_Map.shakeOffsetY;
-  orderY = c.DrawOrderY() + g_Map.shakeOffsetY;
+  // Saturated: the top of a long jump's arc lies billions of pixels up.
+  screenX = SaturatingAdd(c.ScreenX(true), g_Map.shakeOffsetX);
+  screenY = SaturatingAdd(c.ScreenY(true).first, g_Map.shakeOffsetY);
+  orderY = SaturatingAdd(c.DrawOrderY(), g_Map.shakeOffsetY);
   opacity = SaturatingAdd(std::min<int32_t>(c.opacity, kFullOpacity - mapdraw::SoftModeFlag()), c.OpacityGlide());
   // A negative sum is as invisible as 0 (it used to reach the blend clamp).
   if (opacity <= 0) return;

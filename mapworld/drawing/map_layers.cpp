@@ -41,6 +41,10 @@ int32_t FloorMod(int32_t value, int32_t period) {
   const int32_t r = value % period;
   return r < 0 ? r + period : r;
 }
+int32_t FloorMod64(int64_t value, int32_t period) {
+  const int64_t r = value % period;
+  return static_cast<int32_t>(r < 0 ? r + period : r);
+}
 
 }  // namespace
 
@@ -174,8 +178,11 @@ void MapLayer::UpdateScroll() {
     accumY += ratio * SpeedY() + h;
   }
   const int32_t parallax = Parallax();
-  const int32_t px = parallax != 0 ? (-2 * g_Map.scrollX) / parallax : 0;
-  const int32_t py = parallax != 0 ? (-2 * g_Map.scrollY) / parallax : 0;
+  // Only the layer's offset within its image counts: the parallax shift is
+  // taken modulo the image (twice a scroll far down a tall map passes the
+  // int range), which leaves every offset drawn as it was.
+  const int32_t px = parallax != 0 ? FloorMod64((-2 * int64_t{g_Map.scrollX}) / parallax, w) : 0;
+  const int32_t py = parallax != 0 ? FloorMod64((-2 * int64_t{g_Map.scrollY}) / parallax, h) : 0;
   const int32_t x = accumX + px + g_Map.shakeOffsetX + w;
   const int32_t y = accumY + py + g_Map.shakeOffsetY + h;
   if (x > w) accumX += x % w - x;

@@ -229,8 +229,10 @@ bool ReadMapPart(Map& map, SaveBuffer& in) {
   const int32_t mapId = in.ReadInt32();
   if (in.overrun()) return false;
   EnterSavedMap(map, mapId);
-  // Bounded as far as a character can stand: a damaged scroll overflowed
-  // the screen positions drawn from it.
+  // Bounded as far as a character can stand, the bottom of the tallest map
+  // included (a save far down a tall map came back with its view a
+  // million half tiles down): a damaged scroll overflowed the screen
+  // positions drawn from it.
   const int32_t scrollLimit = HalfTileToPixels(kHalfTileLimit);
   map.scrollX = std::clamp(in.ReadInt32(), -scrollLimit, scrollLimit);
   map.scrollY = std::clamp(in.ReadInt32(), -scrollLimit, scrollLimit);

@@ -11,7 +11,18 @@
 
 namespace {
 
-int32_t MaxScroll(int32_t tiles, int32_t view) { return std::max(0, (tiles * g_TileSize - view) * 4); }
+// The view's scroll and the periods of looping axes count quarter pixels:
+// worked out in 64 bits, since a map's side may reach MapData::kMaxSideTiles,
+// whose extent with a scroll added passes the int range.
+int64_t SpanQuarterPixels(int32_t tiles) { return int64_t{tiles} * g_TileSize * 4; }
+int32_t MaxScroll(int32_t tiles, int32_t view) {
+  return ClampToInt32(std::max<int64_t>(0, SpanQuarterPixels(tiles) - int64_t{view} * 4));
+}
+// scroll in [0, period) of a looping axis, and the periods it was moved by.
+int32_t WrapScroll(int64_t scroll, int64_t period, int32_t* wraps = nullptr) {
+  if (wraps != nullptr) *wraps = ClampToInt32((scroll + period) / period);
+  return static_cast<int32_t>(((scroll + period) % period + period) % period);
+}
 
 // Scroll speed code 8 covers the whole distance in one frame.
 constexpr int32_t kInstantScrollCode = 8;
@@ -48,41 +59,41 @@ void ShakeAxis(int32_t amplitude, int32_t speed, int32_t& frames, int32_t& acc, 
 }  // namespace
 
 void Game_Map::ScrollDown(int32_t amount) {
-  scrollY += amount;
+  scrollY = SaturatingAdd(scrollY, amount);
   if (!loopY) scrollY = std::clamp(scrollY, 0, MaxScroll(Height(), world::ViewHeight()));
 }
 
 int32_t Game_Map::ScrollUp(int32_t amount) {
-  scrollY -= amount;
+  const int64_t moved = int64_t{scrollY} - amount;
   if (!loopY) {
-    scrollY = std::max(0, scrollY);
+    scrollY = ClampToInt32(std::max<int64_t>(0, moved));
     return 0;
   }
-  const int32_t period = std::max(1, Height() * g_TileSize * 4);
-  const int32_t wraps = (scrollY + period) / period;
-  scrollY = ((scrollY + period) % period + period) % period;
+  int32_t wraps = 0;
+  scrollY = WrapScroll(moved, std::max<int64_t>(1, SpanQuarterPixels(Height())), &wraps);
   return wraps;
 }
 
 void Game_Map::ScrollLeft(int32_t amount) {
-  scrollX -= amount;
+  const int64_t moved = int64_t{scrollX} - amount;
   if (!loopX) {
-    scrollX = std::max(0, scrollX);
+    scrollX = ClampToInt32(std::max<int64_t>(0, moved));
     return;
   }
-  const int32_t period = std::max(1, Width() * g_TileSize * 4);
-  scrollX = ((scrollX + period) % period + period) % period;
+  scrollX = WrapScroll(moved, std::max<int64_t>(1, SpanQuarterPixels(Width())));
 }
 
 void Game_Map::ScrollRight(int32_t amount) {
-  scrollX += amount;
+  scrollX = SaturatingAdd(scrollX, amount);
   if (!loopX) scrollX = std::clamp(scrollX, 0, MaxScroll(Width(), world::ViewWidth()));
 }
 
 void CenterViewOnTile(int32_t x, int32_t y) {
-  const int32_t tile = g_TileSize;
-  g_Map.scrollX = (2 * x + 2) * tile - 2 * (world::ViewWidth() + 2 * world::SystemValue(world::kSysCameraOffsetX));
-  g_Map.scrollY = (2 * y + 2) * tile - 2 * (world::ViewHeight() + 2 * world::SystemValue(world::kSysCameraOffsetY));
+  const int64_t tile = g_TileSize;
+  g_Map.scrollX = ClampToInt32((2 * int64_t{x} + 2) * tile -
+                               2 * (world::ViewWidth() + 2 * int64_t{world::SystemValue(world::kSysCameraOffsetX)}));
+  g_Map.scrollY = ClampToInt32((2 * int64_t{y} + 2) * tile -
+                               2 * (world::ViewHeight() + 2 * int64_t{world::SystemValue(world::kSysCameraOffsetY)}));
   if (!g_Map.loopX) g_Map.scrollX = std::clamp(g_Map.scrollX, 0, MaxScroll(g_Map.Width(), world::ViewWidth()));
   if (!g_Map.loopY) g_Map.scrollY = std::clamp(g_Map.scrollY, 0, MaxScroll(g_Map.Height(), world::ViewHeight()));
 }

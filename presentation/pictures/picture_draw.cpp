@@ -203,8 +203,9 @@ PictureGeometry ComputePictureGeometry(Game_Picture& p) {
     g.textX = s * CurD(qx1, qx0, r, t);
     g.textY = s * CurD(qy1, qy0, r, t);
     if (follow) {
-      g.textX -= g_Map.scrollX * s / 4;
-      g.textY -= g_Map.scrollY * s / 4;
+      // Wide: a scroll far down a tall map times the screen scale.
+      g.textX -= double(int64_t{g_Map.scrollX} * s / 4);
+      g.textY -= double(int64_t{g_Map.scrollY} * s / 4);
       const int32_t jx = WrapJump(wrapX, g.textX, s, false), jy = WrapJump(wrapY, g.textY, s, false);
       g.textX += double(jx) * s, g.textY += double(jy) * s;
       p.effectOffsetX += jx, p.effectOffsetY += jy;

@@ -171,6 +171,27 @@ TEST_F(LayerTest, AViewJumpWithParallaxKeepsTheImageCoveringTheScreen) {
   }
 }
 
+// A view far down a tall map (1.5 billion quarter pixels, about row
+// 7,800,000 at 48-pixel tiles) moves a panorama following it as a view the
+// same way down the image does: twice the scroll overflowed, and the image
+// stood at another offset.
+TEST_F(LayerTest, AViewFarDownATallMapShiftsTheParallaxPanoramaAsANearOneDoes) {
+  constexpr int32_t kFarScroll = 1500000000;
+  const int32_t imageEighths = 8 * kScreenH;
+  for (const int32_t parallax : {1, 2, -2}) {
+    SCOPED_TRACE(parallax);
+    auto offsetAt = [&](int32_t scroll) {
+      SetPanoramaFile("Sky.png");
+      panorama.Draw();
+      g_SystemState.panoramaParallax = parallax;
+      g_Map.scrollY = scroll;
+      panorama.UpdateScroll();
+      return panorama.offsetY;
+    };
+    EXPECT_EQ(offsetAt(kFarScroll), offsetAt(kFarScroll % imageEighths));
+  }
+}
+
 TEST_F(LayerTest, SoftwareRenderingFromGameIniBlendsFullOpacity) {
   struct Case {
     int32_t softMode;

@@ -3,6 +3,7 @@
 // tints, map following, and the recorded box.
 #include <set>
 
+#include "presentation/pictures/picture_draw_terms.h"
 #include "tests/presentation/pictures_fixture.h"
 
 namespace picturetest {
@@ -95,6 +96,23 @@ TEST_F(PictureDrawTest, BoxFollowsTheMapAndTheChange) {
   DrawBands();
   EXPECT_EQ(Picture(1)->drawnLeft, 50);
   EXPECT_DOUBLE_EQ(Picture(1)->drawnRight - Picture(1)->drawnLeft, 16 * 1.5);
+}
+
+// A text following the map moves by the whole scroll at a screen scale of
+// 2, far down a tall map too (1.5 billion quarter pixels, about row
+// 7,800,000 at 48-pixel tiles): the scroll times the scale overflowed, and
+// the text stood far off.
+TEST_F(PictureDrawTest, ATextFollowingTheMapFarDownATallMapMovesByItsScroll) {
+  constexpr int32_t kFarScroll = 1500000000;
+  g_ScreenScale = 2;
+  ShowTextPictureRange(2, 2, "Title", 8, 4, 1, 255, kPictureFlagFollowsMap, 0, 100, 100, 0, 0, kPictureNeutralTint, 0,
+                       false);
+  Step();
+  const double nearY = ComputePictureGeometry(*Picture(2)).textY;
+  g_Map.scrollY = kFarScroll;
+  const double farY = ComputePictureGeometry(*Picture(2)).textY;
+  EXPECT_EQ(farY, nearY - double(kFarScroll) * 2 / 4);
+  g_Map.scrollY = 0;
 }
 
 // On a scrolled map a picture shown to follow it appears where the show put
