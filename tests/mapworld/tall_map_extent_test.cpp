@@ -19,6 +19,8 @@ namespace {
 constexpr int32_t kSide = MapData::kMaxSideTiles;
 constexpr int32_t kTile = MapData::kLargestTileSize;
 constexpr int32_t kSaveVersion = 143;
+// The hero's half-tile row among the party's attribute variables.
+constexpr int32_t kHeroHalfTileY = 9180003;
 
 class TallMapExtentTest : public maptest::MapWorldTest {
  protected:
@@ -47,16 +49,19 @@ class TallMapExtentTest : public maptest::MapWorldTest {
 };
 
 // On the last rows of the tallest map (each of its loads fills 100 MB of
-// layers, so one map serves both checks):
+// layers, so one map serves these checks), where a game places the hero:
 // - a jump: each frame's drawn position lies between where it left and
 //   where it lands. The frames left times a drawn position of 1.6 billion
 //   quarter pixels overflowed, and the jumper was drawn far off its path.
 // - the view of the map looping up and down, scrolled up by a few pixels:
 //   it stays at the bottom (scroll plus period overflowed, and the view
 //   jumped to the map's top), and counts one wrap.
-TEST_F(TallMapExtentTest, OnTheLastRowsOfTheTallestMapAJumpAndALoopingViewStayInPlace) {
+TEST_F(TallMapExtentTest, OnTheLastRowsOfTheTallestMapAWrittenRowAJumpAndALoopingViewStayInPlace) {
   EnterUnstoredMap(1, kSide);
   const int32_t bottom = 2 * kSide - 2;
+  // A game writes the hero's row: it was held a million half tiles down.
+  g_Variables.SetNumber(kHeroHalfTileY, bottom);
+  ASSERT_EQ(g_Player.y, bottom);
   PlacePlayer(0, bottom);
   const int32_t from = g_Player.pixelY;
   ASSERT_EQ(int64_t{from}, int64_t{bottom} * kTile * 2);
