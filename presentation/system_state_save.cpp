@@ -12,6 +12,7 @@
 
 #include "catalogue/ui_language.h"
 #include "gamedata/database/database.h"
+#include "gamedata/event_command.h"
 #include "gamedata/saves/save_buffer.h"
 #include "gamedata/saves/save_snapshot.h"
 #include "input/input_manager.h"
@@ -328,6 +329,13 @@ class SystemStatePart : public SavePartState {
   void Write(SaveBuffer& out) override { WriteSystemStateSaveData(state, out); }
   bool Read(SaveBuffer& in) override { return ReadSystemStateSaveData(state, in, false); }
   SystemVariableRecord* SystemRecord() override { return &state.variables; }
+  // The record and the party list, which grows to the saved count (a text
+  // stored in 4 bytes is a 32-B string here).
+  int64_t HeldBytes() const override {
+    uint64_t bytes = sizeof(Game_SystemState) + HeapBlockBytes(state.partyStrings.size() * sizeof(std::string));
+    for (const std::string& text : state.partyStrings) bytes += TextHeapBytes(text.size());
+    return static_cast<int64_t>(bytes);
+  }
 };
 
 }  // namespace

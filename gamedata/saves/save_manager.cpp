@@ -280,8 +280,13 @@ bool SaveManager::WriteSaveFile(SaveWriteMode mode, const std::string& path) {
                  buffer.refusal() + " / " + OnDiskName(path), ThirdLine(mode));
     // A snapshot the refused save command made holds a copy of the live
     // game and was never counted: it goes (a loop of refused saves under
-    // new names kept one each). The next read takes the file.
-    if (snapshotUse.count(key) == 0) snapshots.erase(key);
+    // new names kept one each). The next read takes the file. One counted
+    // before counts the copy it now holds.
+    if (snapshotUse.count(key) == 0) {
+      snapshots.erase(key);
+    } else {
+      NoteSnapshotHeld(key, snapshot);
+    }
     return false;
   }
 
@@ -573,7 +578,7 @@ int64_t SaveManager::CountedBytes(const SnapshotUse& use) {
   // The lists hold the values the file holds (a number in 4 bytes in both):
   // counted where they pass the bytes, not beside them, with the texts
   // written since the file was read (theirs are not in the lists).
-  return std::max({use.bytes, kLeastSnapshotBytes, use.listBytes + use.textTotal}) + use.placeBytes;
+  return std::max({use.bytes, kLeastSnapshotBytes, use.listBytes + use.textTotal}) + use.placeBytes + use.partBytes;
 }
 
 void SaveManager::NoteSnapshotPlaces(const std::string& key, const SaveSnapshot& snapshot) {
@@ -581,10 +586,15 @@ void SaveManager::NoteSnapshotPlaces(const std::string& key, const SaveSnapshot&
   NoteSnapshotBytes(key, 0, true);
 }
 
+void SaveManager::NoteSnapshotParts(const std::string& key, const SaveSnapshot& snapshot) {
+  ChangeUse(key, [&](SnapshotUse& use) { use.partBytes = snapshot.HeldBeyondFile(); });
+}
+
 void SaveManager::NoteSnapshotHeld(const std::string& key, const SaveSnapshot& snapshot) {
   ChangeUse(key, [&](SnapshotUse& use) {
     use.placeBytes = PlaceBytesOf(snapshot.variables);
     use.listBytes = ListBytesOf(snapshot.variables);
+    use.partBytes = snapshot.HeldBeyondFile();
   });
   NoteSnapshotBytes(key, 0, true);
 }

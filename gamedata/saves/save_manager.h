@@ -68,6 +68,13 @@ class SaveManager {
     // game's, whatever the file holds. Counted where they pass the bytes: a
     // save of 2 KB in a game of 20,000 common events holds 12 MB.
     int64_t listBytes = 0;
+    // What its map, system-state, player and picture parts, its changeable
+    // database and its replay hold in memory beyond their bytes in the file
+    // (SaveSnapshot::HeldBeyondFile), counted beside the bytes. Mended: a
+    // map part's move routes (a 64-B record for 3 bytes in the file) and
+    // character records (544 B for 72) counted as the file's bytes, and
+    // four snapshots of 64 MB of routes could hold about 5 GB.
+    int64_t partBytes = 0;
   };
   std::map<std::string, SnapshotUse> snapshotUse;
   static constexpr int64_t kLeastSnapshotBytes = 1024;
@@ -140,9 +147,13 @@ class SaveManager {
   // captured or written to) and gives back other snapshots as above.
   void NoteSnapshotPlaces(const std::string& key, const SaveSnapshot& snapshot);
   // Records what the key's snapshot holds beyond its file's bytes (the
-  // places and the lists), walking its variable store: after it was read,
-  // made fresh or written, as costly as those.
+  // places, the lists and its parts as measured), walking its variable
+  // store: after it was read, made fresh or written, as costly as those.
   void NoteSnapshotHeld(const std::string& key, const SaveSnapshot& snapshot);
+  // Records what the key's parts hold beyond their bytes (a database cell
+  // written past its rows grows the database), in constant time; the next
+  // count of bytes gives back other snapshots where the total passes.
+  void NoteSnapshotParts(const std::string& key, const SaveSnapshot& snapshot);
   // Records that the key's snapshot now holds a text of `bytes` at id, and
   // the bytes its lists grew by for it.
   void NoteSnapshotText(const std::string& key, int32_t id, int64_t bytes, int64_t listGrowth);

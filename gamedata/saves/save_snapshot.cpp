@@ -1,6 +1,9 @@
 #include "gamedata/saves/save_snapshot.h"
 
+#include <algorithm>
+
 #include "gamedata/database/changeable_database.h"
+#include "gamedata/event_command.h"
 #include "gamedata/saves/save_buffer.h"
 #include "services/game_globals.h"
 
@@ -137,6 +140,8 @@ void SaveSnapshot::ResetParts() {
   changeableDatabase.links = g_ChangeableDatabase.links;
   LinkVariables();
   SystemRecord().values[kSnapshotHoldsFileVariable] = 0;
+  storedBytes_.fill(0);
+  MeasureHeld();
 }
 
 void SaveSnapshot::CaptureLiveGame() {
@@ -145,6 +150,9 @@ void SaveSnapshot::CaptureLiveGame() {
   changeableDatabase.CopyFrom(g_ChangeableDatabase);
   changeableDatabase.kind = DatabaseKind::Changeable;
   LinkVariables();
+  // What the file will take is known once it is written.
+  storedBytes_.fill(0);
+  MeasureHeld();
 }
 
 void SaveSnapshot::CopyConstruct(const SaveSnapshot& source) {
@@ -154,6 +162,8 @@ void SaveSnapshot::CopyConstruct(const SaveSnapshot& source) {
   changeableDatabase.CopyFrom(source.changeableDatabase);
   replay = source.replay;
   LinkVariables();
+  heldBytes_ = source.heldBytes_;
+  storedBytes_ = source.storedBytes_;
 }
 
 void SaveSnapshot::MoveFrom(SaveSnapshot& source) {
@@ -174,29 +184,72 @@ void SaveSnapshot::MoveFrom(SaveSnapshot& source) {
   source.replay.values.clear();
   LinkVariables();
   source.LinkVariables();
+  heldBytes_ = source.heldBytes_;
+  storedBytes_ = source.storedBytes_;
+  source.storedBytes_.fill(0);
+  source.MeasureHeld();
+}
+
+void SaveSnapshot::MeasureHeld() {
+  for (size_t i = 0; i < kForeignSavePartCount; ++i) heldBytes_[i] = parts[i]->HeldBytes();
+  heldBytes_[kReplaySlot] = static_cast<int64_t>(HeapBlockBytes(replay.counts.size() * sizeof(uint8_t)) +
+                                                 HeapBlockBytes(replay.values.size() * sizeof(int32_t)));
+}
+
+int64_t SaveSnapshot::HeldBeyondFile() const {
+  int64_t beyond = 0;
+  for (size_t i = 0; i < kMeasuredSlots; ++i) {
+    const int64_t held =
+        i == kDatabaseSlot ? changeableDatabase.HeldBytes() + changeableDatabase.DefinitionBytes() : heldBytes_[i];
+    beyond += std::max<int64_t>(0, held - storedBytes_[i]);
+  }
+  return beyond;
 }
 
 void SaveSnapshot::WriteParts(SaveBuffer& out) {
-  Part(SavePartId::Map).Write(out);
-  Part(SavePartId::SystemState).Write(out);
+  // Each part's bytes in the file, noted as it is written.
+  const auto write = [&](size_t slot, auto&& put) {
+    const int32_t start = out.position;
+    put();
+    storedBytes_[slot] = out.position - start;
+  };
+  write(static_cast<size_t>(SavePartId::Map), [&] { Part(SavePartId::Map).Write(out); });
+  write(static_cast<size_t>(SavePartId::SystemState), [&] { Part(SavePartId::SystemState).Write(out); });
   variables.WriteSaveData(out);
-  Part(SavePartId::Player).Write(out);
-  Part(SavePartId::Pictures).Write(out);
-  WriteChangeableDatabaseSaveData(changeableDatabase, out);
-  std::vector<uint8_t> replayPart;
-  replay.WriteSaveData(replayPart, false);
-  out.PutBytes(replayPart);
+  write(static_cast<size_t>(SavePartId::Player), [&] { Part(SavePartId::Player).Write(out); });
+  write(static_cast<size_t>(SavePartId::Pictures), [&] { Part(SavePartId::Pictures).Write(out); });
+  write(kDatabaseSlot, [&] { WriteChangeableDatabaseSaveData(changeableDatabase, out); });
+  write(kReplaySlot, [&] {
+    std::vector<uint8_t> replayPart;
+    replay.WriteSaveData(replayPart, false);
+    out.PutBytes(replayPart);
+  });
 }
 
 bool SaveSnapshot::ReadSaveData(SaveBuffer& in) {
-  if (!Part(SavePartId::Map).Read(in)) return false;
-  if (!Part(SavePartId::SystemState).Read(in)) return false;
-  LinkVariables();
-  if (!variables.ReadSaveData(in, false)) return false;
-  if (!Part(SavePartId::Player).Read(in)) return false;
-  if (!Part(SavePartId::Pictures).Read(in)) return false;
-  if (!changeableDatabase.ReadSaveData(in)) return false;
-  return replay.ReadSaveData(in);
+  // Each part's bytes in the file, noted as it is read; what the parts hold
+  // is measured once all are read (or the read failed).
+  storedBytes_.fill(0);
+  const auto read = [&](size_t slot, auto&& take) {
+    const int32_t start = in.position;
+    const bool ok = take();
+    storedBytes_[slot] = in.position - start;
+    return ok;
+  };
+  const bool ok = [&] {
+    if (!read(static_cast<size_t>(SavePartId::Map), [&] { return Part(SavePartId::Map).Read(in); })) return false;
+    if (!read(static_cast<size_t>(SavePartId::SystemState), [&] { return Part(SavePartId::SystemState).Read(in); }))
+      return false;
+    LinkVariables();
+    if (!variables.ReadSaveData(in, false)) return false;
+    if (!read(static_cast<size_t>(SavePartId::Player), [&] { return Part(SavePartId::Player).Read(in); })) return false;
+    if (!read(static_cast<size_t>(SavePartId::Pictures), [&] { return Part(SavePartId::Pictures).Read(in); }))
+      return false;
+    if (!read(kDatabaseSlot, [&] { return changeableDatabase.ReadSaveData(in); })) return false;
+    return read(kReplaySlot, [&] { return replay.ReadSaveData(in); });
+  }();
+  MeasureHeld();
+  return ok;
 }
 
 bool SaveSnapshot::ReadIntoLiveGame(SaveBuffer& in) {

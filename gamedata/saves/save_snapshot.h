@@ -40,6 +40,11 @@ class SavePartState {
   // The system-state part gives the record its system variables live in;
   // the snapshot's variable store is linked to it.
   virtual SystemVariableRecord* SystemRecord() { return nullptr; }
+  // The bytes the part holds in memory (its records, their allocations and
+  // texts; HeapBlockBytes), 0 for a part that holds no more than its bytes in
+  // the file. Walks the part: asked after a read, a capture or a reset,
+  // which cost as much.
+  virtual int64_t HeldBytes() const { return 0; }
 };
 
 // What an owner registers for its part.
@@ -116,6 +121,27 @@ class SaveSnapshot {
   bool ReadSaveData(SaveBuffer& in);
   // Reads the parts into the running game after resetting it (live form).
   static bool ReadIntoLiveGame(SaveBuffer& in);
+
+  // What the parts, the changeable database and the replay hold in memory
+  // beyond their bytes in the file when last read or written, each where
+  // it passes them (a move command stored in 3 bytes is a 64-B record, a
+  // character record of 72 bytes one of 544). The parts are measured when
+  // they are read, captured or made fresh; the database's count is kept as
+  // it grows. Constant time.
+  int64_t HeldBeyondFile() const;
+
+ private:
+  // Slots of the measures: the four parts, the database, the replay.
+  static constexpr size_t kDatabaseSlot = kForeignSavePartCount;
+  static constexpr size_t kReplaySlot = kForeignSavePartCount + 1;
+  static constexpr size_t kMeasuredSlots = kForeignSavePartCount + 2;
+  // Measures what each part and the replay hold (the database's count is
+  // its own).
+  void MeasureHeld();
+  // Bytes each held in memory when measured, and each took in the file
+  // when last read or written (0 until then).
+  std::array<int64_t, kMeasuredSlots> heldBytes_{};
+  std::array<int64_t, kMeasuredSlots> storedBytes_{};
 };
 
 // System variable 24 (whether a snapshot holds a file's data).

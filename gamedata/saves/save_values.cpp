@@ -58,10 +58,12 @@ void SaveManager::SetValueInSave(int32_t slot, int32_t id, const std::string& na
     // (string variable 3,999,999 makes a million).
     const int64_t listsBefore = TextListBytesAt(snapshot.variables, id);
     snapshot.variables.SetString(id, &snapshot.changeableDatabase, text);
+    NoteSnapshotParts(key, snapshot);
     NoteSnapshotText(key, id, static_cast<int64_t>(text.size()),
                      TextListBytesAt(snapshot.variables, id) - listsBefore);
   } else {
     snapshot.variables.SetNumber(id, value, &snapshot.changeableDatabase);
+    NoteSnapshotParts(key, snapshot);
     // A use, and the snapshot's count where it has none yet (a file that is
     // there but could not be read); a self variable may add places.
     if (InMapSelfRange(id)) {

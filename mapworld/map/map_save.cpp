@@ -9,6 +9,7 @@
 
 #include "catalogue/text_catalogue.h"
 #include "gamedata/common_event.h"
+#include "gamedata/event_command.h"
 #include "gamedata/saves/save_buffer.h"
 #include "gamedata/saves/save_snapshot.h"
 #include "gamedata/string_budget.h"
@@ -67,10 +68,16 @@ void PutIntList(SaveBuffer& out, const std::vector<int32_t>& list) {
 }
 
 // An int32 count and that many numbers of `width` bytes; the list is
-// replaced whole once every entry was read.
+// replaced whole once every entry was read. A snapshot's map part counts
+// the list on its meter before it is made (a number stored in a byte is
+// held in four).
 bool ReadIntList(SaveBuffer& in, std::vector<int32_t>& list, uint64_t width = kIntWidth) {
   const int32_t count = in.ReadInt32();
   if (in.overrun() || !in.CountFits(count, width)) return false;
+  if (!ChargeCommandBytes(HeapBlockBytes(static_cast<uint64_t>(count) * sizeof(int32_t)))) {
+    in.SetOverrun();
+    return false;
+  }
   std::vector<int32_t> read(static_cast<size_t>(count));
   for (int32_t& v : read) v = width == 1 ? in.ReadByte() : in.ReadInt32();
   if (in.overrun()) return false;
@@ -133,6 +140,12 @@ void WarnFewerEvents() {
 // since) extends the list with events without pages that take the surplus
 // records, as the warning tells the player, instead of losing them.
 bool ReadEvents(MapSaveState& map, SaveBuffer& in, int32_t count) {
+  // Counted on the snapshot's meter before they are made: a record of 72
+  // bytes in the file is one of 544 here.
+  if (!ChargeCommandBytes(HeapBlockBytes(static_cast<uint64_t>(count) * sizeof(Game_Character)))) {
+    in.SetOverrun();
+    return false;
+  }
   std::vector<Game_Character> events(static_cast<size_t>(count));
   for (Game_Character& event : events) {
     if (!ReadCharacterSaveData(event, in)) return false;
@@ -262,6 +275,50 @@ bool ReadMapPart(Map& map, SaveBuffer& in) {
   return true;
 }
 
+// ---- What a snapshot's parts hold in memory ----
+
+template <typename T>
+uint64_t ListHeapBytes(const std::vector<T>& list) {
+  return HeapBlockBytes(list.size() * sizeof(T));
+}
+
+// A list of records of type Record: its allocation and each record's own.
+template <typename Record, typename Own>
+uint64_t RecordListBytes(const std::vector<Record>& list, Own own) {
+  uint64_t bytes = ListHeapBytes(list);
+  for (const Record& record : list) bytes += own(record);
+  return bytes;
+}
+
+uint64_t TextListBytes(const std::vector<std::string>& list) {
+  return RecordListBytes(list, [](const std::string& text) { return TextHeapBytes(text.size()); });
+}
+
+// The allocations a character record holds beside itself: its texts, both
+// routes, its lists and the player's histories.
+uint64_t CharacterHeapBytes(const Game_Character& c) {
+  return TextHeapBytes(c.graphicFile.size()) + c.route.HeldBytes() + c.savedRoute.HeldBytes() +
+         ListHeapBytes(c.reservedInts) + ListHeapBytes(c.extraGraphic) + ListHeapBytes(c.stepHistory) +
+         TextListBytes(c.overlays) + HeapBlockBytes(c.pixelHistory.size() * sizeof(PixelStep));
+}
+
+uint64_t CharacterListBytes(const std::vector<Game_Character>& list) {
+  return RecordListBytes(list, CharacterHeapBytes);
+}
+
+int64_t MapStateHeldBytes(const MapSaveState& m) {
+  uint64_t bytes = sizeof(MapSaveState) + TextHeapBytes(m.tilesetImage.size()) + ListHeapBytes(m.tileFlags) +
+                   CharacterListBytes(m.events) + ListHeapBytes(m.savedInts);
+  for (const std::string& name : m.imageNames) bytes += TextHeapBytes(name.size());
+  for (const auto& layer : m.mapData.layers) bytes += ListHeapBytes(layer);
+  return static_cast<int64_t>(bytes);
+}
+
+int64_t PlayerStateHeldBytes(const PlayerSaveState& p) {
+  return static_cast<int64_t>(sizeof(PlayerSaveState) + CharacterHeapBytes(p.player) +
+                              CharacterListBytes(p.followers));
+}
+
 // ---- Registered owners ----
 
 class MapPart : public SavePartState {
@@ -270,6 +327,7 @@ class MapPart : public SavePartState {
   std::unique_ptr<SavePartState> Clone() const override { return std::make_unique<MapPart>(*this); }
   void Write(SaveBuffer& out) override { WriteMapSaveData(state, out); }
   bool Read(SaveBuffer& in) override { return ReadMapSaveData(state, in); }
+  int64_t HeldBytes() const override { return MapStateHeldBytes(state); }
 };
 
 class PlayerPart : public SavePartState {
@@ -278,6 +336,7 @@ class PlayerPart : public SavePartState {
   std::unique_ptr<SavePartState> Clone() const override { return std::make_unique<PlayerPart>(*this); }
   void Write(SaveBuffer& out) override { WritePlayerSaveData(state, out); }
   bool Read(SaveBuffer& in) override { return ReadPlayerSaveData(state, in); }
+  int64_t HeldBytes() const override { return PlayerStateHeldBytes(state); }
 };
 
 }  // namespace
@@ -444,7 +503,15 @@ void WriteMapSaveData(const MapSaveState& m, SaveBuffer& out) {
   PutIntList(out, m.savedInts);
 }
 
-bool ReadMapSaveData(MapSaveState& map, SaveBuffer& in) { return ReadMapPart(map, in); }
+bool ReadMapSaveData(MapSaveState& map, SaveBuffer& in) {
+  // A snapshot's map part is held at many times its bytes in the file (a
+  // move command of 3 bytes is a 64-B record, a character record of 72
+  // bytes one of 544): its records, routes and lists are counted before
+  // they are made, and a part that alone would pass what all snapshots
+  // together may hold is damaged (64 MB of routes asked for 1.4 GB).
+  CommandMeter meter(Budgets().saveSnapshotBytes);
+  return ReadMapPart(map, in);
+}
 bool ReadLiveMapSaveData(Game_Map& map, SaveBuffer& in) { return ReadMapPart(map, in); }
 
 PlayerSaveState CapturePlayerSaveState(const Game_Player& player) {

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "gamedata/event_command.h"
 #include "gamedata/saves/save_buffer.h"
 #include "gamedata/saves/save_snapshot.h"
 #include "platform/graphics.h"
@@ -182,6 +183,27 @@ void ReapplyFilters(Game_Picture& p) {
   p.ApplyFilters(p.extras->filters);
 }
 
+template <typename T>
+uint64_t PictureListHeapBytes(const std::vector<T>& list) {
+  return HeapBlockBytes(list.size() * sizeof(T));
+}
+
+// What a snapshot's picture holds beside its record: its names, its text
+// and its extras with their filters (a filter stored in 4 bytes is a 24-B
+// list here, 16 million of them within one file).
+uint64_t PictureHeapBytes(const Game_Picture& p) {
+  uint64_t bytes = TextHeapBytes(p.fileName.size()) + TextHeapBytes(p.previousFileName.size()) +
+                   PictureListHeapBytes(p.patternCells);
+  if (p.textBlock.Held()) bytes += HeapBlockBytes(sizeof(TextBlock)) + TextHeapBytes(p.textBlock->sourceText.size());
+  if (p.extras.Held()) {
+    const PictureExtras& extras = *p.extras;
+    bytes += HeapBlockBytes(sizeof(PictureExtras)) + PictureListHeapBytes(extras.filters) +
+             PictureListHeapBytes(extras.originalCells);
+    for (const std::vector<int32_t>& filter : extras.filters) bytes += PictureListHeapBytes(filter);
+  }
+  return bytes;
+}
+
 // The snapshot's picture list.
 class PicturesPart : public SavePartState {
  public:
@@ -189,6 +211,11 @@ class PicturesPart : public SavePartState {
   std::unique_ptr<SavePartState> Clone() const override { return std::make_unique<PicturesPart>(*this); }
   void Write(SaveBuffer& out) override { WritePictureListSaveData(list, out); }
   bool Read(SaveBuffer& in) override { return ReadPictureListSaveData(list, in, false); }
+  int64_t HeldBytes() const override {
+    uint64_t bytes = sizeof(Game_PictureList) + PictureListHeapBytes(list.pictures);
+    for (const Game_Picture& picture : list.pictures) bytes += PictureHeapBytes(picture);
+    return static_cast<int64_t>(bytes);
+  }
 };
 
 }  // namespace

@@ -8,14 +8,70 @@
 #include <utility>
 #include <vector>
 
+#include "gamedata/event_command.h"
+#include "mapworld/characters/game_character.h"
+#include "mapworld/map/map_save.h"
+#include "mapworld/routes/move_command_codes.h"
+#include "presentation/pictures/picture_save.h"
+#include "presentation/system_state_save.h"
 #include "services/resource_budgets.h"
 #include "tests/gamedata/save_fixture.h"
 #include "tests/support/whole_file.h"
 
 namespace {
 
+// A save of the parts the program registers, as the test-side writer makes
+// them: variable 2000001 holds `marker`.
+struct RealPartSave {
+  int16_t version = 143;
+  savefiles::MapPart map;
+  savefiles::PlayerPart player;
+  savefiles::SystemStatePart system;
+  std::vector<savefiles::PictureRecord> pictures;
+  std::vector<std::pair<uint8_t, int32_t>> replay;  // marker 1 when not empty
+};
+
+// A character record whose route holds `commands` commands stored in 3
+// bytes each (a code without arguments or text).
+savefiles::CharacterRecord CharacterWithRoute(int32_t id, size_t commands) {
+  savefiles::CharacterRecord c;
+  c.id = id;
+  c.route.commands.assign(commands, MoveCommand{static_cast<uint8_t>(MoveCommandCode::FaceDown), {}, ""});
+  return c;
+}
+
+// The owners the program registers for the map world, the system state and
+// the pictures, in place of the fixture's fakes (the fixture's tear-down
+// removes them).
+void RegisterProgramSaveParts() {
+  RegisterMapWorldSaveParts();
+  RegisterSystemStateSavePart();
+  RegisterPictureSavePart();
+}
+
 class SaveSnapshotBudgetTest : public SaveTest {
  protected:
+  // Writes the save of `slot` ("Save/SaveData" and the slot).
+  void WriteRealSave(int32_t slot, const RealPartSave& save, int32_t marker) {
+    gamefiles::ByteWriter w;
+    w.utf8 = true;
+    savefiles::WriteMapPart(w, save.map, save.version);
+    savefiles::WriteSystemStatePart(w, save.system, save.version);
+    savefiles::VariablesPart variables;
+    variables.sets = {{0, marker}};
+    savefiles::WriteVariablesPart(w, variables, save.version);
+    savefiles::WritePlayerPart(w, save.player, save.version);
+    savefiles::WritePicturePart(w, save.pictures, save.version);
+    savefiles::WriteDatabasePart(w, g_ChangeableDatabase.types);
+    savefiles::WriteReplayPart(w, save.replay.empty() ? 0 : 1, save.replay);
+    savefiles::SaveFileSpec layout;
+    layout.title = kSaveTestTitle;
+    layout.version = save.version;
+    layout.parts = w.bytes;
+    const std::string path = folder_ + "/Save/SaveData0" + std::to_string(slot) + ".sav";
+    ASSERT_TRUE(gamefiles::WriteFileBytes(path, savefiles::MakeSaveFile(layout)));
+    Platform::InvalidateFolderCache();
+  }
   void TearDown() override {
     ResetBudgets();
     SaveTest::TearDown();
@@ -38,6 +94,14 @@ class SaveSnapshotBudgetTest : public SaveTest {
     SaveManager probe;
     EXPECT_EQ(probe.GetNumberFromSave(slot, 2000001, "Save/SaveData"), slot);
     return probe.CountedTotal();
+  }
+  // What the snapshot of a slot holds beyond its file's bytes in its parts
+  // (the changeable database's definitions, read again from the game's
+  // files, and the replay).
+  static int64_t PartBytesOfSlot(int32_t slot) {
+    SaveManager probe;
+    EXPECT_EQ(probe.GetNumberFromSave(slot, 2000001, "Save/SaveData"), slot);
+    return probe.snapshotUse.begin()->second.partBytes;
   }
   static void LowerSnapshotBudget(int64_t bytes) {
     ResourceBudgets lowered;
@@ -306,7 +370,7 @@ TEST_F(SaveSnapshotBudgetTest, SnapshotsCountThePlacesOfTheirSelfVariables) {
     // Two snapshots with their places (the files' bytes alone, all six).
     const int64_t containers = static_cast<int64_t>((2 + kPlaces) * sizeof(std::vector<int32_t>));
     const int64_t one = FileBytes(1);
-    LowerSnapshotBudget(2 * (one + containers) + one / 2);
+    LowerSnapshotBudget(2 * (one + PartBytesOfSlot(1) + containers) + one / 2);
     SaveManager& manager = g_SaveManager;
     for (int32_t slot = 1; slot <= 6; ++slot) {
       SCOPED_TRACE(slot);
@@ -485,6 +549,32 @@ TEST_F(SaveSnapshotBudgetTest, TheKeptTotalIsWhatEverySnapshotCountsThroughEvery
   expectKept(moved, "a read after the clear");
   moved.pendingWrites.clear();
   manager.pendingWrites.clear();
+  manager.Clear();
+  // Saves of the program's own parts whose map parts hold move routes: room
+  // for two by what they hold, and a fourth whose map part alone passes it.
+  RegisterProgramSaveParts();
+  RealPartSave routes;
+  routes.map.events = {CharacterWithRoute(1, 5000)};
+  for (int32_t slot = 1; slot <= 3; ++slot) WriteRealSave(slot, routes, slot);
+  ResetBudgets();
+  const int64_t routeSave = CountedBytesOfSlot(1);
+  ASSERT_GT(routeSave, static_cast<int64_t>(5000 * sizeof(MoveCommand)));
+  LowerSnapshotBudget(2 * routeSave + routeSave / 2);
+  for (int32_t slot = 1; slot <= 3; ++slot) {
+    EXPECT_EQ(manager.GetNumberFromSave(slot, 2000001, "Save/SaveData"), slot);
+    expectKept(manager, "a save of many routes read, others given back");
+  }
+  manager.SetNumberInSave(1, 2000002, 12, "Save/SaveData");
+  expectKept(manager, "a number written into a save of many routes given back");
+  for (const auto& [path, due] : std::map<std::string, int32_t>(manager.pendingWrites))
+    if (due == 1) manager.WriteSaveFile(SaveWriteMode::FrameEnd, path);
+  expectKept(manager, "the frame's writes of saves of many routes");
+  routes.map.events = {CharacterWithRoute(1, 3 * 5000)};
+  WriteRealSave(4, routes, 4);
+  EXPECT_EQ(manager.GetNumberFromSave(4, 2000001, "Save/SaveData"), 0);
+  expectKept(manager, "a map part past the budget set aside as damaged");
+  EXPECT_LE(manager.CountedTotal(), Budgets().saveSnapshotBytes);
+  manager.pendingWrites.clear();
 }
 
 // A write at the frame's end never replaces a file with a snapshot that no
@@ -525,7 +615,7 @@ TEST_F(SaveSnapshotBudgetTest, TextsWrittenAgainCountWhatTheSnapshotHolds) {
     ResetBudgets();
     WriteSlots(3);
     const int64_t files = FileBytes(1) + FileBytes(2) + FileBytes(3);
-    LowerSnapshotBudget(files + 60000);
+    LowerSnapshotBudget(files + 3 * PartBytesOfSlot(1) + 60000);
     SaveManager& manager = g_SaveManager;
     for (int32_t slot = 1; slot <= 3; ++slot) EXPECT_EQ(manager.GetNumberFromSave(slot, 2000001, "Save/SaveData"), slot);
     for (const auto& [id, bytes] : c.writes) manager.SetStringInSave(3, id, std::string(bytes, 'y'), "Save/SaveData");
@@ -536,6 +626,152 @@ TEST_F(SaveSnapshotBudgetTest, TextsWrittenAgainCountWhatTheSnapshotHolds) {
     EXPECT_EQ(manager.GetStringFromSave(3, c.writes.back().first, "Save/SaveData").size(), c.writes.back().second);
     EXPECT_EQ(RecordedErrorReports().size(), 0u);
     g_SaveManager.Clear();
+  }
+}
+
+// A small save whose parts hold far more in memory than their bytes in the
+// file counts what it holds, and the snapshots held stay within the budget
+// by that count. Mended: the map part's routes and records, the player's
+// routes, the party texts, the pictures' filters and the replay counted as
+// their files' bytes; four snapshots of 64 MB of routes could hold ~5 GB.
+TEST_F(SaveSnapshotBudgetTest, SnapshotsCountWhatTheirPartsHoldInMemory) {
+  RegisterProgramSaveParts();
+  constexpr size_t kCommands = 20000;
+  constexpr int32_t kEvents = 4000;
+  constexpr size_t kPartyTexts = 100000;
+  constexpr int32_t kFilteredPictures = 30;
+  constexpr int32_t kFilters = 1000;
+  constexpr int32_t kReplayEntries = 100000;
+  struct Case {
+    const char* name;
+    RealPartSave save;
+    int64_t held;  // the least its snapshot holds in memory
+  };
+  std::vector<Case> cases;
+  {
+    Case c{"a map event's route", {}, static_cast<int64_t>(kCommands * sizeof(MoveCommand))};
+    c.save.map.events = {CharacterWithRoute(1, kCommands)};
+    cases.push_back(c);
+  }
+  {
+    Case c{"map events", {}, int64_t{kEvents} * static_cast<int64_t>(sizeof(Game_Character))};
+    for (int32_t id = 1; id <= kEvents; ++id) c.save.map.events.push_back(CharacterWithRoute(id, 0));
+    cases.push_back(c);
+  }
+  {
+    Case c{"the player's saved route", {}, static_cast<int64_t>(kCommands * sizeof(MoveCommand))};
+    c.save.player.player.savedRoute = CharacterWithRoute(0, kCommands).route;
+    cases.push_back(c);
+  }
+  {
+    Case c{"party texts", {}, static_cast<int64_t>(kPartyTexts * sizeof(std::string))};
+    c.save.system.partyStrings.assign(kPartyTexts, "");
+    cases.push_back(c);
+  }
+  {
+    Case c{"picture filters", {},
+           int64_t{kFilteredPictures} * kFilters * static_cast<int64_t>(sizeof(std::vector<int32_t>))};
+    for (int32_t n = 1; n <= kFilteredPictures; ++n) {
+      savefiles::PictureRecord picture;
+      picture.number = n;
+      picture.name = "Picture/A.png";
+      picture.filters.assign(kFilters, {});
+      c.save.pictures.push_back(picture);
+    }
+    cases.push_back(c);
+  }
+  {
+    Case c{"replay entries", {}, int64_t{kReplayEntries} * static_cast<int64_t>(sizeof(uint8_t) + sizeof(int32_t))};
+    c.save.replay.assign(kReplayEntries, {1, 0});
+    cases.push_back(c);
+  }
+  constexpr int32_t kSaves = 4;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetBudgets();
+    for (int32_t slot = 1; slot <= kSaves; ++slot) WriteRealSave(slot, c.save, slot);
+    const int64_t file = FileBytes(1);
+    ASSERT_LT(file, c.held);
+    const int64_t one = CountedBytesOfSlot(1);
+    // What it holds, not many times that.
+    EXPECT_GE(one, c.held);
+    EXPECT_LE(one, 2 * c.held + file);
+    // Room for two by their counts: reading four keeps two, each read
+    // answers what its file holds, and the held counts stay within it.
+    LowerSnapshotBudget(2 * one + one / 2);
+    SaveManager& manager = g_SaveManager;
+    for (int round = 0; round < 2; ++round)
+      for (int32_t slot = 1; slot <= kSaves; ++slot) {
+        SCOPED_TRACE(slot);
+        EXPECT_EQ(manager.GetNumberFromSave(slot, 2000001, "Save/SaveData"), slot);
+        EXPECT_LE(manager.snapshots.size(), 2u);
+        EXPECT_LE(manager.CountedTotal(), Budgets().saveSnapshotBytes);
+        EXPECT_EQ(manager.CountedTotal(), manager.SumOfCountedBytes());
+      }
+    // A value written and the frame's write keep the count.
+    manager.SetNumberInSave(kSaves, 2000002, 5, "Save/SaveData");
+    FlushPendingSaves();
+    EXPECT_EQ(manager.CountedTotal(), manager.SumOfCountedBytes());
+    EXPECT_EQ(RecordedErrorReports().size(), 0u);
+    g_SaveManager.Clear();
+    SaveManager fresh;
+    EXPECT_EQ(fresh.GetNumberFromSave(kSaves, 2000002, "Save/SaveData"), 5);
+  }
+}
+
+// A save whose map part claims more than all snapshots together may hold
+// (counts of routes, records or numbers its bytes allow, memory not) is
+// damaged before the records are made: it is set aside as .broken with its
+// report, and a load of it leaves the running game as it was. Within the
+// budget the same file reads.
+TEST_F(SaveSnapshotBudgetTest, AMapPartClaimingMoreThanTheSnapshotsMayHoldIsDamagedBeforeItIsMade) {
+  RegisterProgramSaveParts();
+  constexpr int64_t kBudget = 1 << 20;
+  struct Case {
+    const char* name;
+    RealPartSave save;
+  };
+  std::vector<Case> cases;
+  {
+    // 30,000 commands of 3 bytes: 90 KB in the file, 1.9 MB in memory.
+    Case c{"an event's route", {}};
+    c.save.map.events = {CharacterWithRoute(1, 30000)};
+    cases.push_back(c);
+  }
+  {
+    Case c{"events", {}};
+    for (int32_t id = 1; id <= 3000; ++id) c.save.map.events.push_back(CharacterWithRoute(id, 0));
+    cases.push_back(c);
+  }
+  {
+    // Tile flags of a byte each (files before version 100): 300 KB in the
+    // file, 1.2 MB in memory.
+    Case c{"tile flags stored in bytes", {}};
+    c.save.version = 99;
+    c.save.map.tileFlags.assign(300000, 1);
+    cases.push_back(c);
+  }
+  const std::string path = folder_ + "/Save/SaveData01.sav";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(path + ".broken");
+    ClearRecordedErrorReports();
+    LowerSnapshotBudget(kBudget);
+    WriteRealSave(1, c.save, 1);
+    g_Variables.variableSets[0][1] = 77;
+    EXPECT_FALSE(g_SaveManager.LoadSaveFile(1, true, false, "Save/SaveData"));
+    EXPECT_EQ(g_Variables.variableSets[0][1], 77);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_TRUE(std::filesystem::exists(path + ".broken"));
+    ASSERT_EQ(RecordedErrorReports().size(), 1u);
+    EXPECT_NE(RecordedErrorReports()[0].line1.find(".broken"), std::string::npos) << RecordedErrorReports()[0].line1;
+    EXPECT_LE(g_SaveManager.CountedTotal(), kBudget);
+    EXPECT_EQ(g_SaveManager.CountedTotal(), g_SaveManager.SumOfCountedBytes());
+    g_SaveManager.Clear();
+    // The default budget holds it.
+    ResetBudgets();
+    WriteRealSave(1, c.save, 1);
+    EXPECT_GT(CountedBytesOfSlot(1), kBudget);
   }
 }
 
