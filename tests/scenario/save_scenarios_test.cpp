@@ -358,4 +358,77 @@ TEST_F(SaveScenario, ASaveWrittenThroughTwoSpellingsKeepsItsValuesPastTheSnapsho
   EXPECT_EQ(ReadFile("vars.txt"), "7 111");
 }
 
+// A game reads a value from each of eight saves whose map parts hold move
+// routes (16 events, each with two routes of 65,536 commands: 6 MB in the
+// file, ~135 MB in memory), writes a value into each and reads them back,
+// in 1 GiB of address space. The snapshots count what they hold, so one is
+// held at a time within the 256 MB of the snapshots' budget; the game plays
+// on to its end, and every save keeps its routes and both values. Mended:
+// the routes counted as the files' bytes and all eight were held, 1.1 GB.
+TEST_F(SaveScenario, SavesOfManyMoveRoutesReadAndWrittenStayWithinTheSnapshotBudget) {
+  constexpr int32_t kAppend = 1 << 8;  // string operation: append
+  constexpr int32_t kAddConstant = kSetConstant | (1 << 8);
+  constexpr int32_t kSaves = 8, kEvents = 16;
+  const std::vector<EventCommandLine> lines = {
+      Line(0, {Code::VariableOperation, kVar + 5, 0, 0, kSetConstant}),
+      Line(0, {Code::LoopTimes, kSaves}),
+      Line(1, {Code::VariableOperation, kVar + 5, 1, 0, kAddConstant}),
+      Line(1, {Code::ReadSaveFileValue, kVar + 3, kVar + 5, kVar + 1}),
+      Line(1, {Code::StringOperation, kStr + 3, kAppend, 0}, {"\\v[3] "}),
+      Line(1, {Code::WriteSaveFileValue, kVar + 5, kVar + 5, kVar + 2}),
+      Line(0, {Code::LoopEnd}),
+      Line(0, {Code::Wait, 1}),
+      Line(0, {Code::VariableOperation, kVar + 5, 0, 0, kSetConstant}),
+      Line(0, {Code::LoopTimes, kSaves}),
+      Line(1, {Code::VariableOperation, kVar + 5, 1, 0, kAddConstant}),
+      Line(1, {Code::ReadSaveFileValue, kVar + 4, kVar + 5, kVar + 2}),
+      Line(1, {Code::StringOperation, kStr + 3, kAppend, 0}, {"\\v[4] "}),
+      Line(0, {Code::LoopEnd}),
+      Line(0, {Code::StringOperation, kStr + 3, kStringWriteFile, 0}, {"vars.txt"}),
+      Line(0, {Code::EndGame}),
+  };
+  ASSERT_TRUE(WriteGame(scenario::BasicGameRunningOnce(lines)));
+  savefiles::MapPart map = BasicMapPart();
+  for (int32_t id = 1; id <= kEvents; ++id) {
+    savefiles::CharacterRecord event;
+    event.id = id;
+    event.route.commands.assign(static_cast<size_t>(MoveRoute::kMaxCommands),
+                                MoveCommand{static_cast<uint8_t>(MoveCommandCode::FaceDown), {}, ""});
+    event.savedRoute = event.route;
+    map.events.push_back(std::move(event));
+  }
+  std::string expected;
+  std::filesystem::create_directories(folder_ + "Save");
+  for (int32_t slot = 1; slot <= kSaves; ++slot) {
+    gamefiles::ByteWriter variables;
+    variables.utf8 = true;
+    savefiles::VariablesPart values;
+    values.sets = {{1, 100 + slot}};  // the start event has run; variable 1 marks the save
+    savefiles::WriteVariablesPart(variables, values, 143);
+    ASSERT_TRUE(gamefiles::WriteFileBytes(
+        folder_ + "Save/SaveData0" + std::to_string(slot) + ".sav",
+        savefiles::MakeSaveFile(BasicGameSaveLayout(map, HeroAtFourThree(), &variables.bytes))));
+    expected += std::to_string(100 + slot) + " ";
+  }
+  map.events.clear();
+  for (int32_t slot = 1; slot <= kSaves; ++slot) expected += std::to_string(slot) + " ";
+#ifndef RUNNER_TEST_ASAN
+  LimitAddressSpace(uint64_t{1} << 30);
+#endif
+  const scenario::RunResult run = Run(900);
+  EXPECT_EQ(run.signal, 0) << run;
+  ASSERT_EQ(run.exitCode, 0) << run;
+  EXPECT_EQ(ReadFile("vars.txt"), expected);
+  EXPECT_FALSE(Exists("Game_ErrorLog.txt")) << ErrorLog();
+  // Every save is where it was and still holds its routes.
+  for (int32_t slot = 1; slot <= kSaves; ++slot) {
+    const std::string name = "Save/SaveData0" + std::to_string(slot) + ".sav";
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(Exists(name + ".broken"));
+    ASSERT_TRUE(Exists(name));
+    EXPECT_GT(std::filesystem::file_size(folder_ + name),
+              uintmax_t{2} * kEvents * static_cast<uintmax_t>(MoveRoute::kMaxCommands) * 3);
+  }
+}
+
 }  // namespace
