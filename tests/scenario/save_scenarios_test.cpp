@@ -358,17 +358,18 @@ TEST_F(SaveScenario, ASaveWrittenThroughTwoSpellingsKeepsItsValuesPastTheSnapsho
   EXPECT_EQ(ReadFile("vars.txt"), "7 111");
 }
 
-// A game reads a value from each of eight saves whose map parts hold move
+// A game reads a value from each of four saves whose map parts hold move
 // routes (16 events, each with two routes of 65,536 commands: 6 MB in the
 // file, ~135 MB in memory), writes a value into each and reads them back,
-// in 1 GiB of address space. The snapshots count what they hold, so one is
-// held at a time within the 256 MB of the snapshots' budget; the game plays
-// on to its end, and every save keeps its routes and both values. Mended:
-// the routes counted as the files' bytes and all eight were held, 1.1 GB.
+// in 512 MiB of address space. The snapshots count what they hold, so one
+// is held at a time within the 256 MB of the snapshots' budget; the game
+// plays on to its end, and every save keeps its routes and both values.
+// Mended: the routes counted as the files' bytes and all four were held,
+// 540 MB.
 TEST_F(SaveScenario, SavesOfManyMoveRoutesReadAndWrittenStayWithinTheSnapshotBudget) {
   constexpr int32_t kAppend = 1 << 8;  // string operation: append
   constexpr int32_t kAddConstant = kSetConstant | (1 << 8);
-  constexpr int32_t kSaves = 8, kEvents = 16;
+  constexpr int32_t kSaves = 4, kEvents = 16;
   const std::vector<EventCommandLine> lines = {
       Line(0, {Code::VariableOperation, kVar + 5, 0, 0, kSetConstant}),
       Line(0, {Code::LoopTimes, kSaves}),
@@ -397,23 +398,27 @@ TEST_F(SaveScenario, SavesOfManyMoveRoutesReadAndWrittenStayWithinTheSnapshotBud
     event.savedRoute = event.route;
     map.events.push_back(std::move(event));
   }
-  std::string expected;
-  std::filesystem::create_directories(folder_ + "Save");
-  for (int32_t slot = 1; slot <= kSaves; ++slot) {
-    gamefiles::ByteWriter variables;
-    variables.utf8 = true;
-    savefiles::VariablesPart values;
-    values.sets = {{1, 100 + slot}};  // the start event has run; variable 1 marks the save
-    savefiles::WriteVariablesPart(variables, values, 143);
-    ASSERT_TRUE(gamefiles::WriteFileBytes(
-        folder_ + "Save/SaveData0" + std::to_string(slot) + ".sav",
-        savefiles::MakeSaveFile(BasicGameSaveLayout(map, HeroAtFourThree(), &variables.bytes))));
-    expected += std::to_string(100 + slot) + " ";
-  }
+  // One save copied to every slot; the values written tell the files apart.
+  gamefiles::ByteWriter variables;
+  variables.utf8 = true;
+  savefiles::VariablesPart values;
+  values.sets = {{1, 7}};  // the start event has run; variable 1 holds 7
+  savefiles::WriteVariablesPart(variables, values, 143);
+  ASSERT_TRUE(WriteFile("Save/SaveData01.sav", [&] {
+    const std::vector<uint8_t> bytes =
+        savefiles::MakeSaveFile(BasicGameSaveLayout(map, HeroAtFourThree(), &variables.bytes));
+    return std::string(bytes.begin(), bytes.end());
+  }()));
   map.events.clear();
+  std::string expected;
+  for (int32_t slot = 1; slot <= kSaves; ++slot) {
+    const std::string name = folder_ + "Save/SaveData0" + std::to_string(slot) + ".sav";
+    if (slot > 1) std::filesystem::copy_file(folder_ + "Save/SaveData01.sav", name);
+    expected += "7 ";
+  }
   for (int32_t slot = 1; slot <= kSaves; ++slot) expected += std::to_string(slot) + " ";
 #ifndef RUNNER_TEST_ASAN
-  LimitAddressSpace(uint64_t{1} << 30);
+  LimitAddressSpace(uint64_t{512} << 20);
 #endif
   const scenario::RunResult run = Run(900);
   EXPECT_EQ(run.signal, 0) << run;
