@@ -147,10 +147,16 @@ bool ReadStage(PartReader& r, ScreenEffectStage& st, bool targets) {
          r.I32(targets ? st.blurRemaining : st.blurTotal);
 }
 
-// A list of long texts: the stored count of entries, then each entry.
+// A list of long texts: the stored count of entries, then each entry. A
+// snapshot's read counts the list on its meter before it is made (a text
+// stored in 4 bytes is a 32-B string).
 bool ReadTextList(PartReader& r, std::vector<std::string>& read) {
   int32_t count = 0;
   if (!r.Count(count, kMinLongText)) return false;
+  if (!ChargeCommandBytes(HeapBytes(static_cast<uint64_t>(count) * sizeof(std::string)))) {
+    r.in().SetOverrun();
+    return false;
+  }
   read.assign(static_cast<size_t>(count), std::string());
   for (std::string& text : read) {
     if (!r.Text(text, false, false)) return false;

@@ -6,6 +6,7 @@
 #include "gamedata/event_command.h"
 #include "gamedata/saves/save_buffer.h"
 #include "services/game_globals.h"
+#include "services/resource_budgets.h"
 
 namespace {
 
@@ -230,6 +231,13 @@ bool SaveSnapshot::ReadSaveData(SaveBuffer& in) {
   // Each part's bytes in the file, noted as it is read; what the parts hold
   // is measured once all are read (or the read failed).
   storedBytes_.fill(0);
+  // The parts are held at many times their bytes in the file (a move
+  // command of 3 bytes is a 64-B record, a character record of 72 bytes one
+  // of 544, a party text of 4 bytes a 32-B string): their records, routes
+  // and lists are counted as they are read, each count before it is made,
+  // and a file whose parts alone would pass what all snapshots together
+  // may hold is damaged (64 MB of routes asked for 1.4 GB).
+  CommandMeter meter(Budgets().saveSnapshotBytes);
   const auto read = [&](size_t slot, auto&& take) {
     const int32_t start = in.position;
     const bool ok = take();

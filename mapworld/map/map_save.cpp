@@ -17,7 +17,6 @@
 #include "mapworld/game_map.h"
 #include "services/error_report.h"
 #include "services/game_globals.h"
-#include "services/resource_budgets.h"
 
 namespace {
 
@@ -68,9 +67,9 @@ void PutIntList(SaveBuffer& out, const std::vector<int32_t>& list) {
 }
 
 // An int32 count and that many numbers of `width` bytes; the list is
-// replaced whole once every entry was read. A snapshot's map part counts
-// the list on its meter before it is made (a number stored in a byte is
-// held in four).
+// replaced whole once every entry was read. A snapshot's read counts the
+// list on its meter before it is made (a number stored in a byte is held
+// in four).
 bool ReadIntList(SaveBuffer& in, std::vector<int32_t>& list, uint64_t width = kIntWidth) {
   const int32_t count = in.ReadInt32();
   if (in.overrun() || !in.CountFits(count, width)) return false;
@@ -503,15 +502,7 @@ void WriteMapSaveData(const MapSaveState& m, SaveBuffer& out) {
   PutIntList(out, m.savedInts);
 }
 
-bool ReadMapSaveData(MapSaveState& map, SaveBuffer& in) {
-  // A snapshot's map part is held at many times its bytes in the file (a
-  // move command of 3 bytes is a 64-B record, a character record of 72
-  // bytes one of 544): its records, routes and lists are counted before
-  // they are made, and a part that alone would pass what all snapshots
-  // together may hold is damaged (64 MB of routes asked for 1.4 GB).
-  CommandMeter meter(Budgets().saveSnapshotBytes);
-  return ReadMapPart(map, in);
-}
+bool ReadMapSaveData(MapSaveState& map, SaveBuffer& in) { return ReadMapPart(map, in); }
 bool ReadLiveMapSaveData(Game_Map& map, SaveBuffer& in) { return ReadMapPart(map, in); }
 
 PlayerSaveState CapturePlayerSaveState(const Game_Player& player) {

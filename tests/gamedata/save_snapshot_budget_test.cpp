@@ -719,12 +719,12 @@ TEST_F(SaveSnapshotBudgetTest, SnapshotsCountWhatTheirPartsHoldInMemory) {
   }
 }
 
-// A save whose map part claims more than all snapshots together may hold
-// (counts of routes, records or numbers its bytes allow, memory not) is
-// damaged before the records are made: it is set aside as .broken with its
-// report, and a load of it leaves the running game as it was. Within the
-// budget the same file reads.
-TEST_F(SaveSnapshotBudgetTest, AMapPartClaimingMoreThanTheSnapshotsMayHoldIsDamagedBeforeItIsMade) {
+// A save whose parts claim more than all snapshots together may hold
+// (counts of routes, records, numbers, texts or filters its bytes allow,
+// memory not) is damaged before the records are made: it is set aside as
+// .broken with its report, and a load of it leaves the running game as it
+// was. Within the budget the same file reads.
+TEST_F(SaveSnapshotBudgetTest, ASaveClaimingMoreThanTheSnapshotsMayHoldIsDamagedBeforeItIsMade) {
   RegisterProgramSaveParts();
   constexpr int64_t kBudget = 1 << 20;
   struct Case {
@@ -751,6 +751,29 @@ TEST_F(SaveSnapshotBudgetTest, AMapPartClaimingMoreThanTheSnapshotsMayHoldIsDama
     c.save.map.tileFlags.assign(300000, 1);
     cases.push_back(c);
   }
+  {
+    Case c{"the player's route", {}};
+    c.save.player.player.route = CharacterWithRoute(0, 30000).route;
+    cases.push_back(c);
+  }
+  {
+    // 40,000 texts of 4 bytes: 160 KB in the file, 1.3 MB in memory.
+    Case c{"party texts", {}};
+    c.save.system.partyStrings.assign(40000, "");
+    cases.push_back(c);
+  }
+  {
+    // 60,000 filters of 4 bytes: 240 KB in the file, 1.4 MB in memory.
+    Case c{"picture filters", {}};
+    for (int32_t n = 1; n <= 60; ++n) {
+      savefiles::PictureRecord picture;
+      picture.number = n;
+      picture.name = "Picture/A.png";
+      picture.filters.assign(1000, {});
+      c.save.pictures.push_back(picture);
+    }
+    cases.push_back(c);
+  }
   const std::string path = folder_ + "/Save/SaveData01.sav";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -763,8 +786,9 @@ TEST_F(SaveSnapshotBudgetTest, AMapPartClaimingMoreThanTheSnapshotsMayHoldIsDama
     EXPECT_EQ(g_Variables.variableSets[0][1], 77);
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_TRUE(std::filesystem::exists(path + ".broken"));
-    ASSERT_EQ(RecordedErrorReports().size(), 1u);
-    EXPECT_NE(RecordedErrorReports()[0].line1.find(".broken"), std::string::npos) << RecordedErrorReports()[0].line1;
+    EXPECT_EQ(RecordedErrorReports().size(), 1u);
+    for (const ErrorReport& report : RecordedErrorReports())
+      EXPECT_NE(report.line1.find(".broken"), std::string::npos) << report.line1;
     EXPECT_LE(g_SaveManager.CountedTotal(), kBudget);
     EXPECT_EQ(g_SaveManager.CountedTotal(), g_SaveManager.SumOfCountedBytes());
     g_SaveManager.Clear();
