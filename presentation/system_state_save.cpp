@@ -153,7 +153,7 @@ bool ReadStage(PartReader& r, ScreenEffectStage& st, bool targets) {
 bool ReadTextList(PartReader& r, std::vector<std::string>& read) {
   int32_t count = 0;
   if (!r.Count(count, kMinLongText)) return false;
-  if (!ChargeCommandBytes(HeapBytes(static_cast<uint64_t>(count) * sizeof(std::string)))) {
+  if (!ChargeCommandBytes(HeapBlockBytes(static_cast<uint64_t>(count) * sizeof(std::string)))) {
     r.in().SetOverrun();
     return false;
   }

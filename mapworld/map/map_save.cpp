@@ -17,6 +17,7 @@
 #include "mapworld/game_map.h"
 #include "services/error_report.h"
 #include "services/game_globals.h"
+#include "services/resource_budgets.h"
 
 namespace {
 

@@ -163,12 +163,12 @@ bool ReadFilters(Game_Picture& p, SaveBuffer& in) {
   if (count > Budgets().pictureFilters) return false;
   // A snapshot's read counts the filters on its meter before they are made
   // (a filter stored in 4 bytes is a 24-B list).
-  if (!ChargeCommandBytes(HeapBytes(static_cast<uint64_t>(count) * sizeof(std::vector<int32_t>)))) return false;
+  if (!ChargeCommandBytes(HeapBlockBytes(static_cast<uint64_t>(count) * sizeof(std::vector<int32_t>)))) return false;
   std::vector<std::vector<int32_t>> filters(static_cast<size_t>(count));
   for (std::vector<int32_t>& filter : filters) {
     const int32_t values = in.ReadInt32();
     if (in.overrun() || !in.CountFits(values, kPicIntWidth)) return false;
-    if (!ChargeCommandBytes(HeapBytes(static_cast<uint64_t>(values) * sizeof(int32_t)))) return false;
+    if (!ChargeCommandBytes(HeapBlockBytes(static_cast<uint64_t>(values) * sizeof(int32_t)))) return false;
     filter.resize(static_cast<size_t>(values));
     for (int32_t& v : filter) v = in.ReadInt32();
     if (in.overrun()) return false;
@@ -370,7 +370,7 @@ bool ReadPictureListSaveData(Game_PictureList& list, SaveBuffer& in, bool reload
   if (in.overrun()) return false;
   if (count < 0) return false;
   if (!in.CountFits(count, kMinPictureRecordBytes)) return false;
-  if (!ChargeCommandBytes(HeapBytes(static_cast<uint64_t>(count) * sizeof(Game_Picture)))) return false;
+  if (!ChargeCommandBytes(HeapBlockBytes(static_cast<uint64_t>(count) * sizeof(Game_Picture)))) return false;
   if (reload) g_PictureDrawOrderInUse = 0;
   // A fresh list: no picture of the game that ran before survives a load.
   std::vector<Game_Picture> pictures(static_cast<size_t>(count));
