@@ -87,16 +87,8 @@ TEST_F(CommandBudgetScenario, ACommonEventFileClaimingMoreLinesThanTheBudgetIsRe
   LimitAddressSpace(kCommandAddressSpace);
 #endif
   const scenario::RunResult run = Run(60);
-  EXPECT_EQ(run.signal, 0) << run;
-  // As any common-event file the game cannot read, it ends the game, in
-  // order and as a failure.
-  EXPECT_EQ(run.exitCode, 1) << run;
-  const std::string log = ErrorLog();
-  EXPECT_NE(log.find("Data/BasicData/CommonEvent.dat"), std::string::npos) << log;
-  EXPECT_EQ(log.find("out of memory"), std::string::npos) << log;
-  // Too large says nothing of damage: the file keeps its name.
-  EXPECT_EQ(ReadFile("Data/BasicData/CommonEvent.dat"), file);
-  EXPECT_FALSE(Exists("Data/BasicData/CommonEvent.dat.broken"));
+  // As any common-event file the game cannot read, it ends the game.
+  EXPECT_TRUE(EndedForTooLargeFile(run, "Data/BasicData/CommonEvent.dat", "Data/BasicData/CommonEvent.dat", file));
   EXPECT_NE(GameIni().find("\r\nStart=0\r\n"), std::string::npos) << GameIni();
 }
 

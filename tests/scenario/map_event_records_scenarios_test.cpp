@@ -93,16 +93,8 @@ TEST_F(MapEventRecordsScenario, AMapOfTwoHundredThousandTinyEventsIsRefusedAsToo
   LimitAddressSpace(kRecordsAddressSpace);
 #endif
   const scenario::RunResult run = Run(60);
-  EXPECT_EQ(run.signal, 0) << run;
-  // As any map the game cannot load, it ends the game after the box, in
-  // order and as a failure.
-  EXPECT_EQ(run.exitCode, 1) << run;
-  const std::string log = ErrorLog();
-  EXPECT_NE(log.find(game.maps[0].fileName + " is too large to read"), std::string::npos) << log;
-  EXPECT_EQ(log.find("out of memory"), std::string::npos) << log;
-  // Too large says nothing of damage: the file keeps its name.
-  EXPECT_EQ(ReadFile(mapFile), stored);
-  EXPECT_FALSE(Exists(mapFile + ".broken"));
+  // As any map the game cannot load, it ends the game after the box.
+  EXPECT_TRUE(EndedForTooLargeFile(run, game.maps[0].fileName + " is too large to read", mapFile, stored));
 }
 
 }  // namespace

@@ -307,6 +307,21 @@ std::string ScenarioTest::ReadFile(const std::string& relative) const { return R
 
 bool ScenarioTest::Exists(const std::string& relative) const { return fs::exists(folder_ + relative); }
 
+::testing::AssertionResult ScenarioTest::EndedForTooLargeFile(const RunResult& run, const std::string& logNeedle,
+                                                              const std::string& relative,
+                                                              const std::string& stored) const {
+  const std::string log = ErrorLog();
+  if (run.signal != 0 || run.exitCode != 1)
+    return ::testing::AssertionFailure() << "the run did not end in order as a failure: " << run;
+  if (log.find(logNeedle) == std::string::npos)
+    return ::testing::AssertionFailure() << "the log does not say \"" << logNeedle << "\": " << log;
+  if (log.find("out of memory") != std::string::npos)
+    return ::testing::AssertionFailure() << "the run ended out of memory: " << log;
+  if (ReadFile(relative) != stored) return ::testing::AssertionFailure() << relative << " changed";
+  if (Exists(relative + ".broken")) return ::testing::AssertionFailure() << relative << " was set aside as damaged";
+  return ::testing::AssertionSuccess();
+}
+
 ::testing::AssertionResult ScenarioTest::ScreenshotMatchesGolden(const std::string& name, int channelTolerance,
                                                                  int allowedMismatches) const {
   return ImageMatchesGolden("screenshot.png", name, channelTolerance, allowedMismatches);

@@ -36,7 +36,7 @@
 //   SignalOnceFileExists(signal, rel)
 //                           the next Run sends the signal to the runner as
 //                           soon as the file appears in the game folder
-//   ReadFile(rel), Exists(rel), GameIni(), ErrorLog()
+//   ReadFile(rel), Exists(rel), GameIni(), ErrorLog(), EndedForTooLargeFile(...)
 //   ScreenshotMatchesGolden(name, channelTolerance, allowedMismatches)
 //                           the final frame against tests/scenario/golden/<name>.png;
 //                           tolerance 0 and no mismatches where everything drawn
@@ -170,6 +170,13 @@ class ScenarioTest : public ::testing::Test {
   // The same for another image of the game folder (a window capture).
   ::testing::AssertionResult ImageMatchesGolden(const std::string& relative, const std::string& name,
                                                 int channelTolerance = 0, int allowedMismatches = 0) const;
+
+  // A run ended for a data file too large to read: in order and as a
+  // failure (exit code 1), the log naming `logNeedle` and no out-of-memory
+  // end, and the file (`relative`, as `stored` before the run) kept under
+  // its name, since too large says nothing of damage.
+  ::testing::AssertionResult EndedForTooLargeFile(const RunResult& run, const std::string& logNeedle,
+                                                  const std::string& relative, const std::string& stored) const;
 
   // The address space the next runs may take (setrlimit RLIMIT_AS; 0: no
   // limit). The sanitizer build cannot run under one (its shadow memory

@@ -123,14 +123,9 @@ TEST_F(TallMapScenario, AMapOneRowTallerThanTheTallestIsRefusedAsTooLarge) {
   ASSERT_TRUE(WriteTallGame(game, MapData::kMaxSideTiles + 1, 0));
   const std::string file = ReadFile("Data/" + game.maps[0].fileName);
   const scenario::RunResult run = Run(90);
-  EXPECT_EQ(run.signal, 0) << run;
-  EXPECT_EQ(run.exitCode, 1) << run;
-  const std::string log = ErrorLog();
-  EXPECT_NE(log.find("Map transfer error"), std::string::npos) << log;
-  EXPECT_NE(log.find("The file MapData/Map000.mps is too large to read."), std::string::npos) << log;
-  EXPECT_EQ(log.find("out of memory"), std::string::npos) << log;
-  EXPECT_EQ(ReadFile("Data/" + game.maps[0].fileName), file);
-  EXPECT_FALSE(Exists("Data/" + game.maps[0].fileName + ".broken"));
+  EXPECT_TRUE(EndedForTooLargeFile(run, "The file MapData/Map000.mps is too large to read.",
+                                   "Data/" + game.maps[0].fileName, file));
+  EXPECT_NE(ErrorLog().find("Map transfer error"), std::string::npos) << ErrorLog();
   EXPECT_NE(GameIni().find("\r\nStart=0\r\n"), std::string::npos) << GameIni();
 }
 
