@@ -435,6 +435,24 @@ TEST_F(CharacterMotionTest, TheCameraFollowsOnlyTheWayThePlayerMovesPastTheLine)
   }
 }
 
+// On a looping map the player's place in the view is taken within one loop
+// of the map: a player who steps onto the view's left or top edge stands
+// before the push line, and the view stays where it is, as on any map.
+TEST_F(CharacterMotionTest, OnALoopingMapAPlayerSteppingOntoTheViewsEdgeLeavesTheView) {
+  for (const bool loops : {false, true}) {
+    SCOPED_TRACE(loops ? "looping" : "not looping");
+    Enter(maptest::BlankMap(60, 40));
+    g_Map.loopX = g_Map.loopY = loops ? 1 : 0;
+    PlacePlayer(9, 9);                    // 16 pixels left of and above the view
+    g_Map.scrollX = g_Map.scrollY = 640;  // 160 pixels into the map
+    g_Player.MoveByPixels(16, 16);
+    EXPECT_EQ(g_Player.pixelX - g_Map.scrollX, 0);
+    EXPECT_EQ(g_Player.pixelY - g_Map.scrollY, 0);
+    EXPECT_EQ(g_Map.scrollX, 640);
+    EXPECT_EQ(g_Map.scrollY, 640);
+  }
+}
+
 // The camera offsets move the point past which the player pushes the view:
 // 32 pixels lower (system variable 132) puts it at 256 pixels from the top
 // of a 480-pixel view instead of 224.
