@@ -436,9 +436,11 @@ TEST_F(CharacterMotionTest, TheCameraFollowsOnlyTheWayThePlayerMovesPastTheLine)
 }
 
 // On a looping map the player's place in the view is taken within one loop
-// of the map: a player who steps onto the view's left or top edge stands
-// before the push line, and the view stays where it is, as on any map.
-TEST_F(CharacterMotionTest, OnALoopingMapAPlayerSteppingOntoTheViewsEdgeLeavesTheView) {
+// of the map: a player standing on the view's left or top edge is before the
+// push line, as on any map, so a pixel move onto the edge leaves the view
+// where it is, and a walk left or up whose first frame reaches the edge
+// takes the view along with every frame.
+TEST_F(CharacterMotionTest, OnALoopingMapAPlayerOnTheViewsEdgeStandsBeforeThePushLine) {
   for (const bool loops : {false, true}) {
     SCOPED_TRACE(loops ? "looping" : "not looping");
     Enter(maptest::BlankMap(60, 40));
@@ -450,6 +452,30 @@ TEST_F(CharacterMotionTest, OnALoopingMapAPlayerSteppingOntoTheViewsEdgeLeavesTh
     EXPECT_EQ(g_Player.pixelY - g_Map.scrollY, 0);
     EXPECT_EQ(g_Map.scrollX, 640);
     EXPECT_EQ(g_Map.scrollY, 640);
+  }
+  for (const int16_t direction : {kDirLeft, kDirUp}) {
+    const bool horizontal = direction == kDirLeft;
+    // How far the first frame of the walk goes.
+    Enter(maptest::BlankMap(60, 40));
+    PlacePlayer(20, 20);
+    g_Player.Move(direction, true);
+    g_Player.Update(false, true);
+    const int32_t firstStep = 1280 - (horizontal ? g_Player.pixelX : g_Player.pixelY);
+    ASSERT_GT(firstStep, 0);
+    for (const bool loops : {false, true}) {
+      SCOPED_TRACE(testing::Message() << (horizontal ? "left, " : "up, ") << (loops ? "looping" : "not looping"));
+      Enter(maptest::BlankMap(60, 40));
+      g_Map.loopX = g_Map.loopY = loops ? 1 : 0;
+      PlacePlayer(20, 20);  // 320 pixels into the map
+      g_Map.scrollX = g_Map.scrollY = 1280 - firstStep;
+      g_Player.Move(direction, true);
+      for (int frame = 0; frame < 100 && g_Player.IsMoving(); ++frame) g_Player.Update(false, true);
+      EXPECT_FALSE(g_Player.IsMoving());
+      // Each frame's move takes the view along: the player stays where the
+      // walk began in it.
+      EXPECT_EQ(horizontal ? g_Player.pixelX - g_Map.scrollX : g_Player.pixelY - g_Map.scrollY, firstStep);
+      EXPECT_EQ(horizontal ? g_Map.scrollX : g_Map.scrollY, 1280 - firstStep - 64);
+    }
   }
 }
 
