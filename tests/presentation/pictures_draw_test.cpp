@@ -108,11 +108,13 @@ TEST_F(PictureDrawTest, ATextFollowingTheMapFarDownATallMapMovesByItsScroll) {
   ShowTextPictureRange(2, 2, "Title", 8, 4, 1, 255, kPictureFlagFollowsMap, 0, 100, 100, 0, 0, kPictureNeutralTint, 0,
                        false);
   Step();
-  const double nearY = ComputePictureGeometry(*Picture(2)).textY;
+  const PictureGeometry near = ComputePictureGeometry(*Picture(2));
   g_Map.scrollY = kFarScroll;
-  const double farY = ComputePictureGeometry(*Picture(2)).textY;
-  EXPECT_EQ(farY, nearY - double(kFarScroll) * 2 / 4);
-  g_Map.scrollY = 0;
+  g_Map.scrollX = kFarScroll / 2;
+  const PictureGeometry far = ComputePictureGeometry(*Picture(2));
+  EXPECT_EQ(far.textY, near.textY - double(kFarScroll) * 2 / 4);
+  EXPECT_EQ(far.textX, near.textX - double(kFarScroll / 2) * 2 / 4);
+  g_Map.scrollX = g_Map.scrollY = 0;
 }
 
 // On a scrolled map a picture shown to follow it appears where the show put
