@@ -405,6 +405,24 @@ int64_t HeldInLists(const Game_Variables& variables) {
   return bytes;
 }
 
+// A text written into a snapshot whose lists pass its file's bytes counts on
+// top of them: the lists do not hold the texts written since the file was
+// read.
+TEST_F(SaveSnapshotBudgetTest, ATextWrittenIntoASnapshotOfLongListsCountsBesideThem) {
+  ResizeCommonEventList(3);
+  WriteSlots(1);
+  ResizeCommonEventList(1000);
+  SaveManager manager;
+  EXPECT_EQ(manager.GetNumberFromSave(1, 2000001, "Save/SaveData"), 1);
+  const int64_t before = manager.CountedTotal();
+  ASSERT_GT(before, 2 * FileBytes(1) + 200000) << "the lists are what the snapshot counts";
+  manager.SetStringInSave(1, 3000000, std::string(100000, 't'), "Save/SaveData");
+  // The text, and the string record the list may grow by to hold it.
+  EXPECT_GE(manager.CountedTotal() - before, 100000);
+  EXPECT_LE(manager.CountedTotal() - before, 100000 + static_cast<int64_t>(sizeof(std::string)));
+  manager.Clear();
+}
+
 // Saves of a game of few common events, read or written by the game once it
 // has many: each snapshot holds the self values of every loaded event (100
 // numbers and 5 texts each) whatever its file holds, and a text written past
