@@ -737,6 +737,70 @@ TEST_F(SaveSnapshotBudgetTest, SnapshotsCountWhatTheirPartsHoldInMemory) {
   }
 }
 
+// A save's changeable database is bounded by the databases' budget (with
+// the save's in place of the live changeable one), not by what snapshots
+// may hold: a save whose database alone passes the snapshots' budget is
+// read and held alone, every other snapshot given back (written first), and
+// reading another gives it back in turn. Past the databases' room it is
+// damaged, set aside, and the running game keeps its database.
+TEST_F(SaveSnapshotBudgetTest, ASaveWhoseChangeableDatabaseAlonePassesTheBudgetIsHeldAlone) {
+  WriteSlots(3);
+  constexpr int32_t kRows = 3000;
+  constexpr int32_t kLastCell = 1100000000 + (kRows - 1) * 100;
+  const int32_t liveRows = g_ChangeableDatabase.DataCount(0);
+  ASSERT_LT(liveRows, kRows);
+  for (int32_t row = 0; row < kRows; ++row) g_Variables.SetNumber(1100000000 + row * 100, row + 1);
+  ASSERT_EQ(g_ChangeableDatabase.DataCount(0), kRows);
+  g_Variables.variableSets[0][1] = 4;
+  ASSERT_TRUE(g_SaveManager.SaveGame(4, "Save/SaveData"));
+  g_SaveManager.Clear();
+  LoadDatabases(g_DataFolder, false);
+  LinkDatabases();
+  ASSERT_EQ(g_ChangeableDatabase.DataCount(0), liveRows);
+
+  const int64_t one = CountedBytesOfSlot(1);
+  const int64_t large = CountedBytesOfSlot(4);
+  ASSERT_GT(large, 4 * one);
+  LowerSnapshotBudget(3 * one + one / 2);
+  SaveManager& manager = g_SaveManager;
+  for (int32_t slot = 1; slot <= 3; ++slot) EXPECT_EQ(manager.GetNumberFromSave(slot, 2000001, "Save/SaveData"), slot);
+  manager.SetNumberInSave(2, 2000002, 22, "Save/SaveData");
+  EXPECT_EQ(manager.snapshots.size(), 3u);
+  // The large one is read whole and held alone; the change pending in
+  // another reached its file before that snapshot was given back.
+  EXPECT_EQ(manager.GetNumberFromSave(4, kLastCell, "Save/SaveData"), kRows);
+  EXPECT_EQ(manager.GetNumberFromSave(4, 2000001, "Save/SaveData"), 4);
+  EXPECT_EQ(manager.snapshots.size(), 1u);
+  EXPECT_EQ(manager.CountedTotal(), large);
+  EXPECT_EQ(manager.CountedTotal(), manager.SumOfCountedBytes());
+  manager.SetNumberInSave(4, kLastCell, -7, "Save/SaveData");
+  // Another read gives it back, its change written first.
+  EXPECT_EQ(manager.GetNumberFromSave(2, 2000002, "Save/SaveData"), 22);
+  EXPECT_EQ(manager.snapshots.size(), 1u);
+  EXPECT_LE(manager.CountedTotal(), Budgets().saveSnapshotBytes);
+  EXPECT_EQ(manager.GetNumberFromSave(4, kLastCell, "Save/SaveData"), -7);
+  EXPECT_EQ(RecordedErrorReports().size(), 0u);
+  manager.Clear();
+
+  // Room in the databases' budget for the live three and ten rows more: the
+  // save's 3,000 rows in place of the live ones do not fit.
+  int64_t live = 0;
+  for (const Database* db : {&g_UserDatabase, &g_SystemDatabase, &g_ChangeableDatabase})
+    live += db->HeldBytes() + db->DefinitionBytes();
+  ResourceBudgets lowered;
+  lowered.databaseBytes = live + 10 * g_ChangeableDatabase.types[0].RowBytes();
+  SetBudgetsForTesting(lowered);
+  g_ChangeableDatabase.types[0].data[0].numbers[0] = 321;
+  EXPECT_EQ(manager.GetNumberFromSave(4, kLastCell, "Save/SaveData"), 0);
+  EXPECT_EQ(RecordedErrorReports().size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(folder_ + "/Save/SaveData04.sav"));
+  EXPECT_TRUE(std::filesystem::exists(folder_ + "/Save/SaveData04.sav.broken"));
+  EXPECT_EQ(g_ChangeableDatabase.DataCount(0), liveRows);
+  EXPECT_EQ(g_ChangeableDatabase.types[0].data[0].numbers[0], 321);
+  EXPECT_EQ(manager.GetNumberFromSave(1, 2000001, "Save/SaveData"), 1);
+  EXPECT_FALSE(FatalShutdownRequested());
+}
+
 // A save whose parts claim more than all snapshots together may hold
 // (counts of routes, records, numbers, texts or filters its bytes allow,
 // memory not) is damaged before the records are made: it is set aside as
