@@ -1,7 +1,9 @@
 // Shake and scroll commands: the screen shake of the map view, the scripted
 // scroll by an offset or back to the player, and the scroll lock.
 #include <algorithm>
+#include <cstdint>
 
+#include "gamedata/map_data.h"
 #include "interpreter/command_dispatch.h"
 #include "interpreter/commands/command_families.h"
 #include "interpreter/event_context.h"
@@ -29,7 +31,6 @@ constexpr uint32_t kScrollInPixels = 0x200;
 
 // Quarter pixels per pixel: the view scroll's unit.
 constexpr int32_t kQuarterPixels = 4;
-constexpr int32_t kScrollLimitTiles = 1 << 20;
 
 bool ExecShakeScreen(EventContext& context, const EventCommandLine& line) {
   const int32_t flags = Arg(line, 1);
@@ -62,8 +63,10 @@ bool ExecScrollScreen(EventContext& context, const EventCommandLine& line) {
     case kScrollByOffset: {
       const int32_t divisor = Flag(flags, kScrollInPixels) ? std::max(tile, 1) : 1;
       // In 64 bits: the offsets are any number a game gives. A scroll is
-      // kept within a million tiles (in quarter pixels), far past any map.
-      const int64_t limit = int64_t{kScrollLimitTiles} * std::max(tile, 1) * kQuarterPixels;
+      // kept within the int range of quarter pixels, which holds one across
+      // the widest map at the largest tiles.
+      static_assert(MapData::kMaxSideQuarterPixels <= INT32_MAX);
+      constexpr int64_t limit = INT32_MAX;
       auto distance = [&](size_t arg) {
         const int64_t d = int64_t{ArgValue(context, line, arg)} * tile * 2 / divisor * 2;
         return static_cast<int32_t>(std::clamp(d, -limit, limit));

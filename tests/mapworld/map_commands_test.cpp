@@ -98,12 +98,21 @@ TEST_F(MapCommandsTest, ScrollByTilesOrPixelsWithAndWithoutTheWait) {
     EXPECT_EQ(g_Map.scrollLeftY, c.expectY) << c.flags;
     EXPECT_EQ(g_Map.scrollDirX, c.dx > 0 ? 6 : 4);
   }
-  // From variables: past 2^20 tiles a scroll is cut there.
-  SetVar(1, 2000000);
-  SetVar(2, -2000000);
+  // From variables: one scroll crosses millions of tiles (the widest map
+  // takes 8,388,608); past the int range of quarter pixels it is cut there,
+  // either way.
+  SetVar(1, 8000000);
+  SetVar(2, -8000000);
   RunOne({281, 0, 1100001, 1100002});
-  EXPECT_EQ(g_Map.scrollLeftX, (1 << 20) * 32 * kQuarter);
-  EXPECT_EQ(g_Map.scrollLeftY, (1 << 20) * 32 * kQuarter);
+  EXPECT_EQ(g_Map.scrollLeftX, 8000000 * 32 * kQuarter);
+  EXPECT_EQ(g_Map.scrollLeftY, 8000000 * 32 * kQuarter);
+  EXPECT_EQ(g_Map.scrollDirY, 8);
+  SetVar(1, INT32_MAX);
+  SetVar(2, INT32_MIN);
+  RunOne({281, 0, 1100001, 1100002});
+  EXPECT_EQ(g_Map.scrollLeftX, INT32_MAX);
+  EXPECT_EQ(g_Map.scrollLeftY, INT32_MAX);
+  EXPECT_EQ(g_Map.scrollDirX, 6);
   EXPECT_EQ(g_Map.scrollDirY, 8);
   // Without the wait the next line runs in the same frame; with it, only
   // once the scroll has no distance left.
