@@ -1,5 +1,6 @@
 #include "platform/core/handle_table.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace Platform::Internal {
@@ -21,6 +22,11 @@ struct Table {
   int counts[static_cast<int>(HandleKind::TextEntry) + 1] = {};
 };
 
+// The largest number handed out; the one after it is 1.
+constexpr Handle kLargestHandle = INT32_MAX - 1;
+
+Handle FollowingHandle(Handle h) { return h >= kLargestHandle ? 1 : h + 1; }
+
 Table& TheTable() {
   static Table table;
   return table;
@@ -32,8 +38,15 @@ Handle RegisterHandle(HandleKind kind, std::shared_ptr<HandleObject> object) {
   if (!object) return kNoHandle;
   Table& t = TheTable();
   std::lock_guard<std::mutex> guard(t.lock);
-  if (t.next == INT32_MAX) return kNoHandle;  // never wrap into reuse
-  Handle h = t.next++;
+  // Numbers are handed out in order, so a released handle finds nothing for
+  // as long as numbers remain. Past the largest they start again at 1,
+  // passing over those still live: a game drawing cut pictures or text
+  // icons makes a handle for each every frame, and once 2^31 had been made
+  // (days of play) every new image, sound and font was refused.
+  if (t.entries.size() >= static_cast<size_t>(kLargestHandle)) return kNoHandle;
+  Handle h = t.next;
+  while (t.entries.count(h) != 0) h = FollowingHandle(h);
+  t.next = FollowingHandle(h);
   t.entries.emplace(h, Entry{kind, std::move(object)});
   ++t.counts[static_cast<int>(kind)];
   return h;
@@ -80,6 +93,12 @@ void ReleaseAllOfKind(HandleKind kind) {
     for (auto& d : dropped) hook(d.first);
   }
   dropped.clear();
+}
+
+void SetNextHandleForTesting(Handle next) {
+  Table& t = TheTable();
+  std::lock_guard<std::mutex> guard(t.lock);
+  t.next = next;
 }
 
 int CountHandlesOfKind(HandleKind kind) {

@@ -30,8 +30,14 @@ struct HandleObject {
   virtual ~HandleObject() = default;
 };
 
-// Registers an object and returns its new handle (never 0, never reused).
+// Registers an object and returns its new handle: never 0 nor a live one's
+// number; a released number comes back only once the 2^31 - 2 numbers have
+// all been handed out.
 Handle RegisterHandle(HandleKind kind, std::shared_ptr<HandleObject> object);
+
+// Where the next handle's number is sought (tests reach the largest numbers
+// through it).
+void SetNextHandleForTesting(Handle next);
 
 // The object of a live handle of the given kind, or null. The shared pointer
 // keeps the object alive while the caller uses it, even if another thread

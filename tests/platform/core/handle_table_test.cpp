@@ -79,4 +79,43 @@ TEST(HandleTable, CountsFollowRegistrationReleaseAndReleaseAllOfKind) {
   EXPECT_EQ(alive, 0);
 }
 
+// Numbers run out after 2^31 - 2 handles (days of a game making a handle for
+// each cut picture every frame). They start again at 1, passing over every
+// live one; until then a released number is not handed out again.
+TEST(HandleTable, PastTheLargestNumberHandlesStartAgainPassingOverLiveOnes) {
+  int alive = 0;
+  auto make = [&] { return RegisterHandle(HandleKind::Mask, std::make_shared<Counted>(&alive)); };
+  const Handle low = make();
+  ASSERT_GT(low, 0);
+  const auto lowObject = LookupHandle<Counted>(low, HandleKind::Mask);
+  ASSERT_NE(lowObject, nullptr);
+  // A live number is passed over.
+  SetNextHandleForTesting(low);
+  const Handle afterLow = make();
+  EXPECT_GT(afterLow, low);
+  EXPECT_EQ(LookupHandle<Counted>(low, HandleKind::Mask), lowObject);
+  // The largest numbers, then 1 and on again.
+  SetNextHandleForTesting(INT32_MAX - 2);
+  const Handle second = make();
+  const Handle largest = make();
+  EXPECT_EQ(second, INT32_MAX - 2);
+  EXPECT_EQ(largest, INT32_MAX - 1);
+  EXPECT_TRUE(ReleaseHandle(second));
+  std::vector<Handle> wrapped;
+  for (int i = 0; i < 3; ++i) wrapped.push_back(make());
+  for (size_t i = 0; i < wrapped.size(); ++i) {
+    EXPECT_GT(wrapped[i], 0);
+    EXPECT_LT(wrapped[i], second);
+    EXPECT_NE(wrapped[i], low);
+    EXPECT_NE(wrapped[i], afterLow);
+    if (i > 0) EXPECT_GT(wrapped[i], wrapped[i - 1]);
+  }
+  EXPECT_EQ(LookupHandle<Counted>(low, HandleKind::Mask), lowObject);
+  EXPECT_NE(LookupHandle<Counted>(largest, HandleKind::Mask), nullptr);
+  for (Handle h : wrapped) EXPECT_TRUE(ReleaseHandle(h));
+  for (Handle h : {low, afterLow, largest}) EXPECT_TRUE(ReleaseHandle(h));
+  EXPECT_EQ(alive, 1);  // the one still looked up
+  EXPECT_EQ(LookupHandle<Counted>(low, HandleKind::Mask), nullptr);
+}
+
 }  // namespace
