@@ -168,4 +168,33 @@ void BM_MessageWindowShown(benchmark::State& state) {
 }
 BENCHMARK(BM_MessageWindowShown)->Unit(benchmark::kMicrosecond);
 
+
+// The layout of a text picture of one megabyte, as every frame that draws it
+// lays it out: a ruby group whose ruby text is the megabyte (each ruby
+// character was its own string: 32 bytes and an allocation a byte), and the
+// same megabyte as plain text (the walk looks for a close as it goes).
+void LongTextLayout(benchmark::State& state, const std::string& text) {
+  Platform::Internal::ResizeBackBuffer(kWidth, kHeight);
+  g_ScreenScale = 1;
+  g_ScreenWidth = kWidth;
+  g_ScreenHeight = kHeight;
+  g_SystemState.Value(kSysDefaultFontSize) = 22;
+  g_SystemState.Value(kSysTextVariable23) = 8;
+  SelectDefaultFonts();
+  TextBlock block;
+  block.sourceText = text;
+  for (auto _ : state) {
+    DrawTextBlock(block, false);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+constexpr size_t kLongTextBytes = size_t{1} << 20;
+void BM_LongRubyLayout(benchmark::State& state) {
+  LongTextLayout(state, MakeMarker(DisplayCode::Ruby) + "王様," + std::string(kLongTextBytes, 'b') + "]");
+}
+BENCHMARK(BM_LongRubyLayout)->Unit(benchmark::kMillisecond);
+void BM_LongPlainLayout(benchmark::State& state) { LongTextLayout(state, std::string(kLongTextBytes, 'b')); }
+BENCHMARK(BM_LongPlainLayout)->Unit(benchmark::kMillisecond);
+
 }  // namespace

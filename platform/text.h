@@ -113,6 +113,9 @@ int DrawTextRotated(int x, int y, double scaleX, double scaleY, double pivotX, d
 // Advance width in pixels of the text (the widest line when it holds "\n");
 // -1 for an invalid font handle.
 int MeasureTextWidth(std::string_view text, Handle font, bool vertical = false);
+// MeasureTextWidth(text, font) >= width, each line measured only until it
+// reaches width (false for an invalid font handle).
+bool TextReachesWidth(std::string_view text, Handle font, int width);
 
 // ---- The default font ----
 // Initially: the default face, size 16, thickness 6, style 0, edge width 1.

@@ -443,6 +443,10 @@ void FontObject::RenderLine(std::string_view text, LineMask* out) {
       minY = std::min(minY, gy - e);
       maxX = std::max(maxX, gx + glyph.width + e);
       maxY = std::max(maxY, gy + glyph.height + e);
+      // A line whose mask already passes what a mask may be draws nothing:
+      // the walk ends there (a line of megabytes placed every glyph first,
+      // 12 bytes each, to be dropped whole by the check after the walk).
+      if (int64_t{maxX - minX} * (maxY - minY) > g_glyphCacheBytes) return;
     }
     pen += glyph.advance;
     // A line wider or taller than a mask may be is drawn as nothing; the

@@ -87,6 +87,11 @@ int MeasureTextWidth(std::string_view text, Handle font, bool /*vertical*/) {
   return object->MeasureWidth(text);
 }
 
+bool TextReachesWidth(std::string_view text, Handle font, int width) {
+  auto object = LookupFont(font);
+  return object && object->ReachesWidth(text, width);
+}
+
 void SetDefaultFontSize(int size) {
   ChangeDefault([](DefaultFontState& s, int v) { s.size = v; }, size);
 }

@@ -13,6 +13,7 @@
 #include "services/saturating_math.h"
 #include "presentation/text/text_block.h"
 #include "presentation/text/text_walk.h"
+#include "services/end_look.h"
 #include "services/error_report.h"
 #include "services/game_globals.h"
 #include "services/game_ini.h"
@@ -86,7 +87,7 @@ void Walk::ReportOnce(const std::string& line1, const std::string& line2, const 
   ShowErrorBox(true, line1, line2, line3);
 }
 
-bool Walk::DrawGlyphs(const std::string& text, int32_t x, int32_t lineOffset, Platform::Handle font) {
+bool Walk::DrawGlyphs(std::string_view text, int32_t x, int32_t lineOffset, Platform::Handle font) {
   const TextBlock& b = block;
   const bool plainScale = scaleX == 1.0 && scaleY == 1.0;
   const bool rotated = angle != 0.0;
@@ -377,6 +378,10 @@ void DrawTextBlock(TextBlock& block, bool draw, double angle, double scaleX, dou
     const int32_t start = block.bytePos;
     const std::string_view rest(text.data() + start, static_cast<size_t>(length - start));
     const int32_t n = std::max(Platform::GetCharByteLength(g_TextCodePage, rest), 1);
+    // A text of megabytes takes seconds to walk (5 s for 64 MB), on every
+    // frame a text picture is drawn: a close ends the walk where it is, and
+    // the layout keeps what it has so far.
+    if (EndRequestedDuringWork(static_cast<size_t>(n))) break;
     block.bytePos += n;
     block.skippedUnits += std::max(n - 2, 0);
     if (draw) {

@@ -2,6 +2,7 @@
 // their cut, animation and cell tags.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "catalogue/text_catalogue.h"
@@ -13,8 +14,10 @@
 #include "presentation/text/font_cache.h"
 #include "presentation/text/icon_list.h"
 #include "presentation/text/text_walk.h"
+#include "services/end_look.h"
 #include "services/error_report.h"
 #include "services/game_globals.h"
+#include "services/resource_budgets.h"
 #include "services/text/control_codes.h"
 
 namespace textwalk {
@@ -25,12 +28,20 @@ namespace {
 constexpr int32_t kRubyColourIndex = 13;
 constexpr int32_t kNearestSampling = 0;
 
+// The narrowest line the text drawer draws nothing of: a line whose pen
+// passes the glyph cache's bytes (the most a glyph mask may take) is dropped
+// whole.
+int32_t LineTooWideToDraw() {
+  return static_cast<int32_t>(std::min<int64_t>(GlyphCacheBytes(Budgets()) + 1, INT32_MAX));
+}
 
-// The next character of the working text at bytePos (its bytes).
-std::string NextCharacter(const TextBlock& b) {
+
+// The next character of the working text at bytePos (its bytes, inside the
+// working text).
+std::string_view NextCharacter(const TextBlock& b) {
   const std::string_view rest(b.workingText.data() + b.bytePos, b.workingText.size() - static_cast<size_t>(b.bytePos));
   const int32_t n = std::max(Platform::GetCharByteLength(g_TextCodePage, rest), 1);
-  return std::string(rest.substr(0, static_cast<size_t>(n)));
+  return rest.substr(0, static_cast<size_t>(n));
 }
 
 bool AtEnd(const TextBlock& b) { return b.bytePos >= static_cast<int32_t>(b.workingText.size()); }
@@ -67,7 +78,7 @@ void LayOutRuby(Walk& w) {
   bool complete = false;
   while (!AtEnd(b)) {
     if (newer && w.draw && !w.instant && b.bytePos >= static_cast<int64_t>(b.progress) + b.skippedUnits) break;
-    const std::string c = NextCharacter(b);
+    const std::string_view c = NextCharacter(b);
     b.bytePos += static_cast<int32_t>(c.size());
     if (c == ",") {
       complete = true;
@@ -85,30 +96,50 @@ void LayOutRuby(Walk& w) {
     const int32_t baseBytes = b.bytePos - baseStart;
     b.fontSize = b.rubySize;
     font = w.Font();
-    std::vector<std::string> ruby;
-    std::string rubyText;
+    // The ruby text is walked in place by byte offsets: a list of its
+    // characters took 32 bytes and an allocation a byte (16 MB of ruby
+    // raised the peak by 545 MB, on every layout of the text).
+    const size_t rubyStart = static_cast<size_t>(b.bytePos);
+    size_t rubyEnd = b.workingText.size();
+    int32_t k = 0;
+    bool endRequested = false;
     while (!AtEnd(b)) {
-      const std::string c = NextCharacter(b);
+      const std::string_view c = NextCharacter(b);
       b.bytePos += static_cast<int32_t>(c.size());
-      if (c == "]") break;
-      ruby.push_back(c);
-      rubyText += c;
+      if (c == "]") {
+        rubyEnd = static_cast<size_t>(b.bytePos) - 1;
+        break;
+      }
+      ++k;
+      if (EndRequestedDuringWork(c.size())) {
+        rubyEnd = static_cast<size_t>(b.bytePos);
+        endRequested = true;
+        break;
+      }
     }
-    const int32_t k = static_cast<int32_t>(ruby.size());
-    const int32_t rubyWidth = std::max(Platform::MeasureTextWidth(rubyText, font, false), 0);
+    const std::string_view rubyText = std::string_view(b.workingText).substr(rubyStart, rubyEnd - rubyStart);
     const int32_t baseWidth = b.penX - baseStartX;
     b.colourIndex = kRubyColourIndex;
-    if (w.draw && k > 0) {
+    if (w.draw && k > 0 && !endRequested) {
       const int32_t lineOffset = w.lineMax - b.rubySize * b.unitDivisor / 2 - baseSize;
-      if (baseWidth >= rubyWidth) {
+      if (!Platform::TextReachesWidth(rubyText, font, static_cast<int32_t>(std::min<int64_t>(int64_t{baseWidth} + 1, INT32_MAX)))) {
         // One slot per ruby character, spread over the base.
+        size_t at = rubyStart;
         for (int32_t i = 0; i < k; ++i) {
-          const int32_t wi = std::max(Platform::MeasureTextWidth(ruby[static_cast<size_t>(i)], font, false), 0);
+          const std::string_view rest = rubyText.substr(at - rubyStart);
+          const std::string_view c =
+              rest.substr(0, static_cast<size_t>(std::max(Platform::GetCharByteLength(g_TextCodePage, rest), 1)));
+          at += c.size();
+          const int32_t wi = std::max(Platform::MeasureTextWidth(c, font, false), 0);
           const int32_t x = baseStartX + static_cast<int32_t>(static_cast<double>(i) / k * baseWidth) +
                             (baseWidth / k - wi) / 2;
-          w.DrawGlyphs(ruby[static_cast<size_t>(i)], x, lineOffset, font);
+          w.DrawGlyphs(c, x, lineOffset, font);
         }
-      } else {
+      } else if (!Platform::TextReachesWidth(rubyText, font, LineTooWideToDraw())) {
+        // Wider than its base: one line centred over it. A line too wide to
+        // draw is not measured whole on every frame drawn (64 MB of ruby
+        // took seconds a frame) and not drawn: it would show nothing.
+        const int32_t rubyWidth = std::max(Platform::MeasureTextWidth(rubyText, font, false), 0);
         w.DrawGlyphs(rubyText, (b.penX + baseStartX) / 2 - rubyWidth / 2, lineOffset, font);
       }
     }
@@ -288,7 +319,7 @@ void LayOutIconOrImage(Walk& w, uint8_t op) {
   } else {
     std::string name;
     while (!AtEnd(b)) {
-      const std::string c = NextCharacter(b);
+      const std::string_view c = NextCharacter(b);
       // A character that starts at the text's last byte ends the name.
       if (b.bytePos + 1 >= static_cast<int32_t>(b.workingText.size())) {
         b.bytePos += static_cast<int32_t>(c.size());

@@ -55,7 +55,7 @@ struct Walk {
   // Draws one character at the pen with shadow and colours (the three modes
   // by scale and angle). lineOffset: the pen's vertical offset inside the
   // line, in pixels. Returns false when the platform refused the text.
-  bool DrawGlyphs(const std::string& text, int32_t x, int32_t lineOffset, Platform::Handle font);
+  bool DrawGlyphs(std::string_view text, int32_t x, int32_t lineOffset, Platform::Handle font);
 
   // A base-64 operand value of two or three digits at the byte offset.
   int32_t TwoDigits(size_t at) const;

@@ -372,4 +372,26 @@ TEST_F(TextInlineTest, GoldenRubyIconsAndImages) {
   EXPECT_TRUE(golden::MatchesGolden("text_inline", 0, 0, kScreenW, kScreenH, 48, 40));
 }
 
+// Ruby spans of many characters, walked in place: spread one slot a
+// character over a wide base, and spans of 8 KB and 64 KB centred as one
+// line over short bases, the pixels of the golden drawn when each ruby
+// character was its own string.
+TEST_F(TextInlineTest, GoldenLongRubySpans) {
+  std::vector<uint32_t> colours(14, kWhite);
+  colours[13] = 0xFFFF00;  // ruby
+  SetTextColours(colours);
+  auto letters = [](size_t bytes) {
+    std::string text;
+    for (size_t k = 0; text.size() < bytes; ++k) text += static_cast<char>('a' + k % 26);
+    return text;
+  };
+  TextBlock block = Block("\n" + MakeMarker(DisplayCode::Ruby) + "あいうえおかきく,abcdefghijklmnopqrst]" + "\n\n" +
+                          MakeMarker(DisplayCode::Ruby) + "王様," + letters(size_t{1} << 13) + "]の" +
+                          MakeMarker(DisplayCode::Ruby) + "剣," + letters(size_t{1} << 16) + "]");
+  DrawTextBlock(block, false);
+  block.progress = kMaxTextProgress;
+  DrawTextBlock(block, true);
+  EXPECT_TRUE(golden::MatchesGolden("text_long_ruby", 0, 0, kScreenW, kScreenH, 48, 40));
+}
+
 }  // namespace
