@@ -54,10 +54,18 @@ void FitLineList(std::vector<int32_t>& list, size_t lines) {
   list.reserve(lines);
 }
 
+// Copies a text, giving back the room of a longer text before: a copy into a
+// string keeps its room, so a text of 64 MB followed by a short one held
+// 64 MB that the strings' total (which counts sizes) never saw.
+void CopyTextFitted(std::string& to, const std::string& from) {
+  to = from;
+  if (to.capacity() > to.size()) to.shrink_to_fit();
+}
+
 }  // namespace
 
 void TextBlock::Restart() {
-  restartedSource = sourceText;
+  CopyTextFitted(restartedSource, sourceText);
   const size_t lines = static_cast<size_t>(TextLineCount(sourceText));
   FitLineList(lineWidths, lines);
   FitLineList(lineTops, lines);
@@ -75,7 +83,7 @@ void TextBlock::Restart() {
     progress = 0.0;
     previousProgress = 0.0;
   }
-  workingText = sourceText;
+  CopyTextFitted(workingText, sourceText);
   pauseEnd = pauseFrames = waitKeyPos = skippedUnits = 0;
   waitingForKey = autoClose = false;
   reportedFailures.clear();

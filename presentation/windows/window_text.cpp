@@ -13,7 +13,8 @@ int64_t HeldWindowStringBytes() {
   for (const TextBlock* block : {g_MessageWindow ? &g_MessageWindow->textBlock : nullptr,
                                  g_ChoiceWindow ? &g_ChoiceWindow->textBlock : nullptr})
     if (block)
-      bytes += block->sourceText.size() + block->restartedSource.size() + static_cast<size_t>(HeldLineMetricBytes(*block));
+      bytes += block->sourceText.size() + block->restartedSource.size() + block->workingText.size() +
+               static_cast<size_t>(HeldLineMetricBytes(*block));
   return static_cast<int64_t>(bytes);
 }
 
@@ -22,7 +23,13 @@ void TakeWindowText(TextBlock& block, const std::string& text) {
   block.sourceText = text;
 }
 
-void ClearWindowText(TextBlock& block) { block.sourceText.clear(); }
+void ClearWindowText(TextBlock& block) {
+  // The text and the copy the layout walks leave with their room (a clear
+  // keeps a string's room: a closed message of 64 MB held two copies that
+  // nothing counted).
+  std::string().swap(block.sourceText);
+  std::string().swap(block.workingText);
+}
 
 void LayOutWindowText(TextBlock& block) { DrawTextBlock(block, false, 0.0, 1.0, 1.0); }
 

@@ -10,7 +10,8 @@
 // Makes the next layout restart the block on the text, even when the text
 // equals the one shown before.
 void TakeWindowText(TextBlock& block, const std::string& text);
-// Empties the block's text: layouts and draws then do nothing. The line
+// Empties the block's text and the copy its layout walks, giving back their
+// room: layouts and draws then do nothing. The line
 // metrics stay, as the choice window's mouse test still reads them in the
 // frame that closes it; every window lays a new text out before it reads
 // metrics again.
@@ -21,9 +22,10 @@ void LayOutWindowText(TextBlock& block);
 void DrawWindowText(TextBlock& block);
 
 // Copies of a message or choice text held while it is shown: the pending
-// text (a choice: its row text), the window's text and its restart copy, and
-// the kept last message (a choice: the pending choice text).
-inline constexpr int64_t kShownTextCopies = 4;
+// text (a choice: its row text), the window's text, its restart copy and the
+// copy its layout walks, and the kept last message (a choice: the pending
+// choice text).
+inline constexpr int64_t kShownTextCopies = 5;
 // Bytes of the message and choice texts held now, every copy and the line
 // metrics of the windows' blocks counted. They
 // count in the strings' total budget (MayHoldStringBytes): a message of

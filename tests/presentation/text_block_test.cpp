@@ -47,6 +47,20 @@ TEST_F(TextBlockTest, RestartRevealsAtOnceOrFromTheStart) {
   EXPECT_EQ(block.workingText, "abc");
 }
 
+// A shorter text gives back the room of a longer one before: the strings'
+// total counts the copies' sizes, so the room a copy kept (a text picture
+// of megabytes given a short text) was held and counted nowhere.
+TEST_F(TextBlockTest, ARestartOnAShorterTextGivesBackTheRoomOfItsCopies) {
+  TextBlock block = Block(std::string(1 << 20, 'a'));
+  block.Restart();
+  block.sourceText = "short";
+  block.Restart();
+  EXPECT_EQ(block.workingText, "short");
+  EXPECT_EQ(block.restartedSource, "short");
+  EXPECT_EQ(block.workingText.capacity(), std::string("short").capacity());
+  EXPECT_EQ(block.restartedSource.capacity(), std::string("short").capacity());
+}
+
 TEST_F(TextBlockTest, TextColoursOutsideTheTableAreBlack) {
   EXPECT_EQ(GetTextColor(1), Platform::PackColor(255, 0, 0)) << "row 1 of the System database's text colours";
   EXPECT_EQ(GetTextColor(-1), Platform::PackColor(0, 0, 0));

@@ -8,6 +8,7 @@
 #include "presentation/presentation_access.h"
 #include "presentation/text/text_expansion.h"
 #include "presentation/windows/window_images.h"
+#include "presentation/windows/window_text.h"
 #include "tests/presentation/windows_fixture.h"
 
 namespace windowtest {
@@ -336,6 +337,40 @@ TEST_F(MessageWindowTest, MissingCursorImageLeavesTheTextWorking) {
   EXPECT_TRUE(AnyDrawn(0, 152, kScreenW, 200));
   Step({.decide = true});
   EXPECT_FALSE(message_->active);
+}
+
+// A shown message is held five times: the pending and the last message, and
+// the window's text, its restart copy and the copy its layout walks. Every
+// copy counts in the strings' total as the message command charged it, and
+// a close gives the window's text and the walked copy back with their room
+// (the walked copy was counted nowhere and outlived the close).
+TEST_F(MessageWindowTest, EveryCopyOfAShownMessageCountsAndACloseGivesTheWalkedOnesBack) {
+  struct CountedWindow {
+    explicit CountedWindow(MessageWindow* window) { g_MessageWindow = window; }
+    ~CountedWindow() { g_MessageWindow = nullptr; }
+  } counted(message_.get());
+  const std::string text(100000, 'm');
+  ShowMessage(text);
+  Step();
+  const TextBlock& block = message_->textBlock;
+  const RuntimeState& state = g_RuntimeState;
+  ASSERT_TRUE(message_->active);
+  ASSERT_EQ(block.workingText, text);
+  auto held = [&] {
+    return static_cast<int64_t>(state.pendingMessageText.size() + state.lastMessageText.size() +
+                                block.sourceText.size() + block.restartedSource.size() +
+                                block.workingText.size()) +
+           HeldLineMetricBytes(block);
+  };
+  EXPECT_EQ(HeldWindowStringBytes(), held());
+  EXPECT_EQ(HeldWindowStringBytes(), ShownWindowTextBytes(text));
+  message_->Close();
+  EXPECT_EQ(block.sourceText.capacity(), std::string().capacity());
+  EXPECT_EQ(block.workingText.capacity(), std::string().capacity());
+  EXPECT_EQ(HeldWindowStringBytes(), held());
+  // The next message lays out anew.
+  ShowRevealed("Next");
+  EXPECT_EQ(block.workingText, "Next");
 }
 
 }  // namespace
