@@ -190,8 +190,8 @@ TEST_F(ExpansionBudgetTest, ATextThatExpandsToTheBudgetIsWholeAndOneByteMoreIsRe
   }
 }
 
-// A message or a choice holds its text four times while it is shown (the
-// pending text, the window's two copies, the kept last message): a text
+// A message or a choice holds its text five times while it is shown (the
+// pending text, the window's three copies, the kept last message): a text
 // the strings' total budget cannot hold so is not shown, with the
 // budget's report; ordinary messages, shown one after another, never meet
 // the budget.
@@ -212,7 +212,7 @@ class MessageTextBudgetTest : public ExpansionBudgetTest {
 };
 
 TEST_F(MessageTextBudgetTest, AMessageTheStringsCannotHoldWhileShownIsNotShown) {
-  // S0, S1 and S2 hold 3 MB of the 6 MB; a message of 1 MB held four
+  // S0, S1 and S2 hold 3 MB of the 6 MB; a message of 1 MB held five
   // times does not fit beside them, one of 600 KB does.
   SetStr(kStr0, std::string(kOneString - 10, 'm'));
   SetStr(kStr1, std::string(kOneString, 'n'));
