@@ -14,6 +14,7 @@
 #include "presentation/system_state.h"
 #include "presentation/text/font_cache.h"
 #include "presentation/text/text_block.h"
+#include "presentation/text/text_expansion.h"
 #include "services/game_globals.h"
 #include "services/text/control_codes.h"
 
@@ -196,5 +197,20 @@ void BM_LongRubyLayout(benchmark::State& state) {
 BENCHMARK(BM_LongRubyLayout)->Unit(benchmark::kMillisecond);
 void BM_LongPlainLayout(benchmark::State& state) { LongTextLayout(state, std::string(kLongTextBytes, 'b')); }
 BENCHMARK(BM_LongPlainLayout)->Unit(benchmark::kMillisecond);
+
+
+// The expansion of a text of 16 MiB of returns (a return after each letter):
+// its returns leave in place as the scan finds them (a list of their
+// positions took 8 bytes a return and the scan looked for no close).
+void BM_ExpandTextOfReturns(benchmark::State& state) {
+  std::string text;
+  for (size_t k = 0; k < (size_t{16} << 20) / 2; ++k) text += "a\r";
+  for (auto _ : state) {
+    std::string expanded = ExpandControlCodes(text, ExpansionSource{});
+    benchmark::DoNotOptimize(expanded.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_ExpandTextOfReturns)->Unit(benchmark::kMillisecond);
 
 }  // namespace
