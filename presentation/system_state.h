@@ -30,6 +30,9 @@ inline constexpr int32_t kSysChoiceWindowSetting26 = 26;
 inline constexpr int32_t kSysChoiceWindowSetting27 = 27;
 inline constexpr int32_t kSysFrameCounter = 28;
 inline constexpr int32_t kSysPlayTimeSeconds = 29;
+// Party texts the restore-party line reads: the hero's and the five
+// followers' graphics. A save's texts past them are read and dropped.
+inline constexpr size_t kPartyTexts = 6;
 inline constexpr int32_t kSysSecondFractionMs = 30;
 inline constexpr int32_t kSysFrameSkipLevel = 33;
 inline constexpr int32_t kSysTextInputX = 40;
@@ -103,7 +106,8 @@ struct Game_SystemState {
   int32_t transitionType = -1;
   int32_t transitionFrames = 20;
   uint8_t transitionHold = 0;
-  // Party change command: its texts, and 0 while the followers are off.
+  // Party change command: its texts (at most kPartyTexts), and 0 while the
+  // followers are off.
   std::vector<std::string> partyStrings;
   uint8_t followersActive = 1;
   int32_t panoramaParallax = 0, fogParallax = 0;

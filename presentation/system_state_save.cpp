@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -150,16 +151,22 @@ bool ReadStage(PartReader& r, ScreenEffectStage& st, bool targets) {
 // A list of long texts: the stored count of entries, then each entry. A
 // snapshot's read counts the list on its meter before it is made (a text
 // stored in 4 bytes is a 32-B string).
-bool ReadTextList(PartReader& r, std::vector<std::string>& read) {
+// A saved list of texts; those past `kept` are read and dropped.
+bool ReadTextList(PartReader& r, std::vector<std::string>& read, size_t kept = SIZE_MAX) {
   int32_t count = 0;
   if (!r.Count(count, kMinLongText)) return false;
-  if (!ChargeCommandBytes(HeapBlockBytes(static_cast<uint64_t>(count) * sizeof(std::string)))) {
+  const size_t held = std::min(static_cast<size_t>(count), kept);
+  if (!ChargeCommandBytes(HeapBlockBytes(static_cast<uint64_t>(held) * sizeof(std::string)))) {
     r.in().SetOverrun();
     return false;
   }
-  read.assign(static_cast<size_t>(count), std::string());
+  read.assign(held, std::string());
   for (std::string& text : read) {
     if (!r.Text(text, false, false)) return false;
+  }
+  std::string dropped;
+  for (size_t i = held; i < static_cast<size_t>(count); ++i) {
+    if (!r.Text(dropped, false, false)) return false;
   }
   return true;
 }
@@ -223,9 +230,14 @@ bool ReadFaceRequests(PartReader& r, Game_SystemState& s) {
   return true;
 }
 
-bool ReadPartyStrings(PartReader& r, Game_SystemState& s) {
+bool ReadPartyStrings(PartReader& r, Game_SystemState& s, bool live) {
   std::vector<std::string> party;
-  if (!ReadTextList(r, party)) return false;
+  // The running game keeps only the texts the restore-party line reads, and
+  // a save it writes holds those. Mended: the list grew to the saved count,
+  // counted nowhere (a save of 8 million texts held ~256 MB) and copied
+  // whole at every restore. A save's snapshot keeps its whole list, counted
+  // by the snapshots' budget, so a file written back from it keeps it too.
+  if (!ReadTextList(r, party, live ? kPartyTexts : SIZE_MAX)) return false;
   // The party list grows to a longer saved count.
   if (s.partyStrings.size() < party.size()) s.partyStrings.resize(party.size());
   OverwriteLeadingEntries(s.partyStrings, party);
@@ -236,7 +248,7 @@ bool ReadLater(PartReader& r, Game_SystemState& s, bool live) {
   const int16_t v = r.in().version;
   SystemVariableRecord& rec = s.variables;
   if (v < kV100) return true;
-  if (!ReadPartyStrings(r, s) || !ReadFollowerSlots(r, s)) return false;
+  if (!ReadPartyStrings(r, s, live) || !ReadFollowerSlots(r, s)) return false;
   if (!(r.I32(s.Value(22)) && r.I32(s.panoramaParallax) && r.I32(s.fogParallax) && r.I32(s.Value(59)) &&
         r.I32(s.Value(60))))
     return false;

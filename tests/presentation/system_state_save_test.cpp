@@ -3,6 +3,7 @@
 // overwritten by their count, a part cut short, and the input switches it carries.
 #include <gtest/gtest.h>
 
+#include "catalogue/ui_language.h"
 #include "gamedata/basic_game_data.h"
 #include "gamedata/database/database.h"
 #include "gamedata/saves/save_buffer.h"
@@ -233,6 +234,45 @@ TEST_F(SystemStateSaveTest, SavedListsOverwriteTheirCountAndKeepTheRest) {
     EXPECT_EQ(s.partyStrings, c.partyAfter);
     for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(s.Value(87 + i), c.followersAfter[static_cast<size_t>(i)]) << i;
     EXPECT_EQ(s.variables.faceNames, c.facesAfter);
+  }
+}
+
+// A live load keeps only the party texts the restore-party line reads (the
+// hero's and the five followers'), reads past the rest, and a save written
+// afterwards holds those. Mended: the running game's list grew to the
+// saved count, counted nowhere (8 million texts within a save's budgets
+// held ~256 MB). A save's snapshot keeps its whole list: the snapshots'
+// budget counts it, and a file written back from it keeps what it held.
+TEST_F(SystemStateSaveTest, ALiveLoadKeepsOnlyThePartyTextsTheRestoreReads) {
+  constexpr size_t kSaved = 1000;
+  savefiles::SystemStatePart p;
+  for (size_t i = 0; i < kSaved; ++i) p.partyStrings.push_back("Party" + std::to_string(i) + ".png");
+  gamefiles::ByteWriter w;
+  w.utf8 = true;
+  savefiles::WriteSystemStatePart(w, p, 143);
+  const std::vector<std::string> read(p.partyStrings.begin(), p.partyStrings.begin() + kPartyTexts);
+  ASSERT_EQ(kPartyTexts, 6u);
+  struct Case {
+    bool live;
+    std::vector<std::string> kept;
+  };
+  for (const Case& c : {Case{true, read}, Case{false, p.partyStrings}}) {
+    SCOPED_TRACE(c.live);
+    const int32_t language = g_UiLanguage;
+    g_SystemState = Game_SystemState();
+    SaveBuffer in = BufferOf(w, 143);
+    ASSERT_TRUE(ReadSystemStateSaveData(g_SystemState, in, c.live));
+    g_UiLanguage = language;
+    EXPECT_EQ(in.position, static_cast<int64_t>(w.bytes.size())) << "the texts past those kept are read past";
+    EXPECT_EQ(g_SystemState.partyStrings, c.kept);
+    // A save written afterwards holds what was kept.
+    SaveBuffer written;
+    written.Reset(Written(g_SystemState));
+    written.version = 143;
+    written.textIsUtf8 = 1;
+    Game_SystemState back;
+    ASSERT_TRUE(ReadSystemStateSaveData(back, written, false));
+    EXPECT_EQ(back.partyStrings, c.kept);
   }
 }
 
