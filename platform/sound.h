@@ -101,9 +101,14 @@ std::string MidiSynthFailureReason();
 bool IsMidiSynthOpen();
 // Forgets the list and the sound font.
 void CloseMidiSynth();
-// Copies a standard MIDI file into the list under id. False when it is no
-// standard MIDI file or the synthesizer is not open.
+// Copies a standard MIDI file into the list under id. The copy and its
+// tempo map count in the total of SetDecodedSoundLimits while an id holds
+// them. False when it is no standard MIDI file, the synthesizer is not open
+// or the total would be passed (LastSoundRefusal tells which).
 bool AddMidiListEntry(int32_t id, const void* bytes, int64_t size);
+// The list id takes the file listed under fromId, shared (no copy). False
+// when fromId lists nothing.
+bool ShareMidiListEntry(int32_t id, int32_t fromId);
 void DeleteMidiListEntry(int32_t id);
 void ClearMidiList();
 // Plays the listed file from a position with a key shift in semitones

@@ -38,6 +38,11 @@ int32_t AddListFromMemory(const void* bytes, int64_t size, int32_t listId) {
   return Platform::AddMidiListEntry(listId, bytes, size) ? 0 : 1;
 }
 
+int32_t ShareListItem(int32_t listId, int32_t fromListId) {
+  if (!Open()) return kMidiMissing;
+  return Platform::ShareMidiListEntry(listId, fromListId) ? 0 : 1;
+}
+
 void DeleteListItem(int32_t listId) { Platform::DeleteMidiListEntry(listId); }
 void ClearList() { Platform::ClearMidiList(); }
 

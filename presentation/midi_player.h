@@ -28,6 +28,9 @@ void SetMasterVolume(int32_t volume);
 // Fills 20 bytes; the int32 at byte 8 is the play position in ms.
 void GetPlayerStatus(uint8_t* record);
 int32_t AddListFromMemory(const void* bytes, int64_t size, int32_t listId);
+// listId takes the file listed under fromListId, shared; 1 when that lists
+// nothing.
+int32_t ShareListItem(int32_t listId, int32_t fromListId);
 void DeleteListItem(int32_t listId);
 void ClearList();
 // Fills 36 bytes; the int32 at byte 4 is the length in ms.

@@ -78,8 +78,7 @@ void ForgetCached(const std::string& key) {
   for (auto* cache : {&g_MusicFileCache, &g_SeFileCache}) {
     auto it = cache->find(key);
     if (it == cache->end()) continue;
-    Platform::HaltSound(it->second);
-    Platform::ReleaseHandle(it->second);
+    g_SoundManager.ReleaseSound(it->second);
     cache->erase(it);
   }
 }
@@ -165,6 +164,7 @@ int32_t SoundManager::RunSoundCommand(SoundRequest request) {
 
   if (kind == kSe) {
     const int32_t old = RowHandle(kSe, slot);
+    PruneOrphanSe();
     if (old != 0 && Platform::IsSoundPlaying(old) == 1 &&
         std::find(orphanSeHandles.begin(), orphanSeHandles.end(), old) == orphanSeHandles.end())
       orphanSeHandles.push_back(old);
@@ -210,7 +210,7 @@ void SoundManager::LoadSoundFile(int32_t kind, int32_t slot, const std::string& 
   Platform::SetIgnoreLoopTags(kind == kSe ? 1 : 0);
   Platform::SetSoundLoadMode(kind == kSe ? kLoadDecoded : kLoadCompressed);
   if (kind == kBgm && IsMidiName(name)) {
-    MidiPlayer::AddListFromMemory(bytes.data(), static_cast<int64_t>(bytes.size()), slot + 1);
+    if (!ListMidi(slot + 1, bytes, key) && slot >= 0) bgmMidiFlags[static_cast<size_t>(slot)] = -1;
     return;
   }
   if (kind == kBgm) MidiPlayer::DeleteListItem(slot + 1);
@@ -227,6 +227,7 @@ void SoundManager::LoadSoundFile(int32_t kind, int32_t slot, const std::string& 
     const int64_t need = static_cast<int64_t>(bytes.size());
     const int64_t total = Budgets().decodedSoundTotalBytes;
     const auto pastTotal = [&] { return total > 0 && Platform::HeldSoundBytes() + need > total; };
+    if (pastTotal()) PruneOrphanSe();
     for (auto it = g_loadOrder.begin(); it != g_loadOrder.end() && pastTotal();) {
       if (!StillCached(*it)) {
         it = g_loadOrder.erase(it);
@@ -240,8 +241,7 @@ void SoundManager::LoadSoundFile(int32_t kind, int32_t slot, const std::string& 
         continue;
       }
       for (auto& rows : rowHandles) std::erase_if(rows, [handle](const auto& row) { return row.second == handle; });
-      baseFrequency.erase(handle);
-      Platform::ReleaseHandle(handle);
+      ReleaseSound(handle);
       CacheOf(it->kind).erase(it->key);
       it = g_loadOrder.erase(it);
     }
@@ -252,6 +252,10 @@ void SoundManager::LoadSoundFile(int32_t kind, int32_t slot, const std::string& 
   NoteLoaded(cacheKey, kind, handle);
   baseFrequency[handle] = Platform::GetSoundFrequency(handle);
   if (kind == kBgm) ReadOggLoopTags(handle, bytes);
+}
+
+void SoundManager::PruneOrphanSe() {
+  std::erase_if(orphanSeHandles, [](int32_t handle) { return Platform::IsSoundPlaying(handle) != 1; });
 }
 
 void SoundManager::AdoptFileSound(int32_t kind, int32_t row, const std::string& name) {

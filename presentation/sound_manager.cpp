@@ -14,6 +14,7 @@
 #include "presentation/sound_rows.h"
 #include "services/error_report.h"
 #include "services/game_globals.h"
+#include "services/end_look.h"
 #include "services/resource_budgets.h"
 #include "services/path_utils.h"
 
@@ -33,24 +34,31 @@ namespace {
 constexpr int32_t kMidiVolumeBeforeStart = -127;
 
 
-void EraseCacheHandle(int32_t kind, int32_t handle, bool firstOnly) {
+// Whether the cache held the handle.
+bool EraseCacheHandle(int32_t kind, int32_t handle, bool firstOnly) {
   auto& cache = CacheOf(kind);
+  bool held = false;
   for (auto it = cache.begin(); it != cache.end();) {
     if (it->second == handle) {
       it = cache.erase(it);
-      if (firstOnly) return;
+      held = true;
+      if (firstOnly) return held;
     } else {
       ++it;
     }
   }
-}
-
-void HaltAndRelease(int32_t handle) {
-  Platform::HaltSound(handle);
-  Platform::ReleaseHandle(handle);
+  return held;
 }
 
 }  // namespace
+
+void SoundManager::ReleaseSound(int32_t handle) {
+  Platform::HaltSound(handle);
+  Platform::ReleaseHandle(handle);
+  baseFrequency.erase(handle);
+  loopStartTag.erase(handle);
+  loopEndTag.erase(handle);
+}
 
 int32_t SoundManager::RowHandle(int32_t kind, int32_t row) const {
   if (kind < kBgm || kind > kSe) return 0;
@@ -138,43 +146,39 @@ void SoundManager::ReleaseUnusedHandle(int32_t kind, int32_t handle) {
   if (kind == kBgm && handle == bgm.currentHandle) return;
   if (kind == kBgs && handle == bgs.currentHandle) return;
   if (kind == kSe && IsQueued(handle)) return;
+  bool held = false;
   for (auto it = rowHandles[kind].begin(); it != rowHandles[kind].end(); ++it) {
     if (it->second != handle) continue;
-    baseFrequency.erase(handle);
     rowHandles[kind].erase(it);
-    HaltAndRelease(handle);
+    held = true;
     break;
   }
-  EraseCacheHandle(kind, handle, true);
+  // Mended: an effect whose slot had taken another file while it played
+  // (no row holds it) left the cache unreleased, its sound counted in the
+  // total for as long as the game ran.
+  if (EraseCacheHandle(kind, handle, true)) held = true;
+  if (held) ReleaseSound(handle);
 }
 
 bool SoundManager::ReleaseSystemSound(int32_t kind, int32_t row) {
   if (kind < kBgm || kind > kSe || row < 0) return false;
   const int32_t handle = RowHandle(kind, row);
   if (handle == 0 || handle == bgm.currentHandle || handle == bgs.currentHandle) return false;
-  HaltAndRelease(handle);
+  ReleaseSound(handle);
   rowHandles[kind].erase(row);
-  baseFrequency.erase(handle);
   if (row >= SlotBase(kind)) {
     auto& cache = CacheOf(kind);
     auto it = cache.find(SoundCacheKey(RowFile(kind, row)));
     if (it != cache.end()) {
-      if (it->second != handle) HaltAndRelease(it->second);
+      if (it->second != handle) ReleaseSound(it->second);
       cache.erase(it);
     }
   }
   return true;
 }
 
-int32_t SoundManager::CreateSound(const std::vector<uint8_t>& bytes, const std::string& name) {
-  Platform::SetDecodedSoundLimits(Budgets().decodedSoundBytes, Budgets().decodedSoundTotalBytes);
-  const auto size = static_cast<int64_t>(bytes.size());
-  int32_t handle = Platform::CreateSoundFromMemory(bytes.data(), size, 3, -1);
-  if (handle == Platform::kNoHandle && Platform::LastSoundRefusal() == Platform::SoundRefusal::PastTotal) {
-    ReleaseSystemSounds(false);
-    handle = Platform::CreateSoundFromMemory(bytes.data(), size, 3, -1);
-  }
-  if (handle != Platform::kNoHandle) return handle;
+// Reports why the platform did not make the sound of a file (name).
+static void ReportRefusedSound(const std::string& name) {
   switch (Platform::LastSoundRefusal()) {
     case Platform::SoundRefusal::TooLong:
       ShowErrorBox(true, TranslateText("音声ファイル読み込みエラー　音声が長すぎるため読み込めません"), name,
@@ -187,7 +191,30 @@ int32_t SoundManager::CreateSound(const std::vector<uint8_t>& bytes, const std::
     default:
       break;  // bytes no decoder takes are refused quietly, as before
   }
-  return Platform::kNoHandle;
+}
+
+int32_t SoundManager::CreateSound(const std::vector<uint8_t>& bytes, const std::string& name) {
+  Platform::SetDecodedSoundLimits(Budgets().decodedSoundBytes, Budgets().decodedSoundTotalBytes);
+  const auto size = static_cast<int64_t>(bytes.size());
+  int32_t handle = Platform::CreateSoundFromMemory(bytes.data(), size, 3, -1);
+  if (handle == Platform::kNoHandle && Platform::LastSoundRefusal() == Platform::SoundRefusal::PastTotal) {
+    ReleaseSystemSounds(false);
+    handle = Platform::CreateSoundFromMemory(bytes.data(), size, 3, -1);
+  }
+  if (handle == Platform::kNoHandle) ReportRefusedSound(name);
+  return handle;
+}
+
+bool SoundManager::ListMidi(int32_t listId, const std::vector<uint8_t>& bytes, const std::string& name) {
+  Platform::SetDecodedSoundLimits(Budgets().decodedSoundBytes, Budgets().decodedSoundTotalBytes);
+  const auto size = static_cast<int64_t>(bytes.size());
+  int32_t result = MidiPlayer::AddListFromMemory(bytes.data(), size, listId);
+  if (result == 1 && Platform::LastSoundRefusal() == Platform::SoundRefusal::PastTotal) {
+    ReleaseSystemSounds(false);
+    result = MidiPlayer::AddListFromMemory(bytes.data(), size, listId);
+  }
+  if (result == 1) ReportRefusedSound(name);
+  return result != 1 || Platform::LastSoundRefusal() != Platform::SoundRefusal::PastTotal;
 }
 
 bool SoundManager::ReleaseSystemSounds(bool all) {
@@ -200,14 +227,16 @@ bool SoundManager::ReleaseSystemSounds(bool all) {
         ++it;
         continue;
       }
-      Platform::ReleaseHandle(handle);
-      baseFrequency.erase(handle);
+      ReleaseSound(handle);
       it = rowHandles[kind].erase(it);
       EraseCacheHandle(kind, handle, false);
     }
   }
   if (all) {
     Platform::ReleaseAllSounds();
+    baseFrequency.clear();
+    loopStartTag.clear();
+    loopEndTag.clear();
     g_MusicFileCache.clear();
     g_SeFileCache.clear();
   }
@@ -216,10 +245,27 @@ bool SoundManager::ReleaseSystemSounds(bool all) {
 
 void SoundManager::PreloadMidi() {
   if (bgmMidiFlags.empty()) SizeSoundTables();
-  const int32_t end = std::min(SlotBase(kBgm), RowCount(kBgm));
-  for (int32_t row = 0; row < end && row < static_cast<int32_t>(bgmMidiFlags.size()); ++row) {
+  const int32_t end = std::min(SlotBase(kBgm), static_cast<int32_t>(bgmMidiFlags.size()));
+  // The rows' files of an earlier preload (before an "INITIALIZE" request
+  // or a data reload) go first: the new ones are counted without them.
+  if (g_MidiAvailable != 0)
+    for (int32_t row = 0; row < end; ++row) MidiPlayer::DeleteListItem(row + 1);
+  // The row that listed each file, by the path resolver's key: rows naming
+  // one file, in any spelling, share its one entry, read once.
+  std::map<std::string, int32_t> listedRows;
+  for (int32_t row = 0; row < end && row < RowCount(kBgm); ++row) {
     const std::string name = RowFile(kBgm, row);
     if (!IsMidiName(name)) continue;
+    // A close is looked for between rows: a game of many rows of large
+    // files otherwise read them all in one frame.
+    if (EndRequestedDuringWork(EndLook::kWorkPerLook)) break;
+    const std::string key = SoundCacheKey(name);
+    if (const auto listed = listedRows.find(key); !key.empty() && listed != listedRows.end()) {
+      const int32_t first = listed->second;
+      if (g_MidiAvailable != 0) MidiPlayer::ShareListItem(row + 1, first + 1);
+      bgmMidiFlags[static_cast<size_t>(row)] = bgmMidiFlags[static_cast<size_t>(first)];
+      continue;
+    }
     std::vector<uint8_t> bytes;
     if (!ReadSoundFile(g_DataFolder + name, &bytes)) {
       ShowErrorBox(true, TranslateText("MIDI読み込みエラー"),
@@ -229,8 +275,10 @@ void SoundManager::PreloadMidi() {
       bgmMidiFlags[static_cast<size_t>(row)] = -1;
       continue;
     }
-    if (g_MidiAvailable != 0) MidiPlayer::AddListFromMemory(bytes.data(), static_cast<int64_t>(bytes.size()), row + 1);
-    bgmMidiFlags[static_cast<size_t>(row)] = 1;
+    if (!key.empty()) listedRows.emplace(key, row);
+    // A file past the sounds' total plays as a missing one.
+    const bool listed = g_MidiAvailable == 0 || ListMidi(row + 1, bytes, g_DataFolder + name);
+    bgmMidiFlags[static_cast<size_t>(row)] = listed ? 1 : -1;
   }
   midiPreloaded = 1;
 }
@@ -409,8 +457,7 @@ void SoundManager::StopChannel(int32_t kind, int32_t fade, bool release) {
   LoopChannel& channel = Channel(kind);
   int32_t& id = PlayingNumber(kind);
   if (release && fade == 0 && id < SlotBase(kind) && channel.previousHandle != 0) {
-    HaltAndRelease(channel.previousHandle);
-    baseFrequency.erase(channel.previousHandle);
+    ReleaseSound(channel.previousHandle);
     rowHandles[kind].erase(id);
     channel.previousHandle = 0;
   }

@@ -93,6 +93,11 @@ class SoundManager {
   int32_t midiListIdPlaying = 0;
   // Effects still playing when their dynamic slot took another file.
   std::vector<int32_t> orphanSeHandles;
+  // Drops the orphaned effects that no longer play (released ones
+  // included): the list was pruned only at a stop of all effects, grew with
+  // every effect orphaned, and kept the sounds of ended ones from being
+  // released to make room. It holds at most the effects playing at once.
+  void PruneOrphanSe();
   // Percent level -> platform volume (0..255).
   double volumeScale = 2.5;
 
@@ -103,6 +108,10 @@ class SoundManager {
   void Reset();
   bool LoadSystemSound(int32_t kind, int32_t row);
   void ReleaseUnusedHandle(int32_t kind, int32_t handle);
+  // Halts and releases a sound and forgets what was kept of it (its rate
+  // and loop tags): the entries of released sounds otherwise stayed, one
+  // more for each file played by name from a position.
+  void ReleaseSound(int32_t handle);
   bool ReleaseSystemSound(int32_t kind, int32_t row);
   bool ReleaseSystemSounds(bool all);
   void PreloadMidi();
@@ -121,6 +130,10 @@ class SoundManager {
   // a sound still refused is reported (name: the file) and gives 0.
   int32_t CreateSound(const std::vector<uint8_t>& bytes, const std::string& name);
   void ReadOggLoopTags(int32_t handle, const std::vector<uint8_t>& bytes);
+  // Lists a MIDI file's bytes under a MIDI list id, counted in the sounds'
+  // total as CreateSound counts a sound, with the same release of idle
+  // sounds and report past it. False when the total refused it.
+  bool ListMidi(int32_t listId, const std::vector<uint8_t>& bytes, const std::string& name);
 
   // After a data reload put a file-played sound into a row again: the row
   // takes the sound loaded for the file.

@@ -53,10 +53,25 @@ const char* const kSoundFontPaths[] = {
 
 class SynthDecoder;
 
+// A listed file and its tempo map, counted in the sounds' total for as
+// long as a list id or the player holds it. Mended: each music row naming
+// one file kept a copy of its own, counted nowhere (8 rows of a 128 MB file
+// held 1 GB); list ids now share one entry (ShareMidiListEntry).
 struct ListEntry {
   std::vector<uint8_t> bytes;
   SmfTiming timing;
+  int64_t counted = 0;
+  ListEntry() = default;
+  ~ListEntry() { GiveBackHeldSoundBytes(counted); }
+  ListEntry(const ListEntry&) = delete;
+  ListEntry& operator=(const ListEntry&) = delete;
+  bool Count(int64_t size) {
+    if (!CountHeldSoundBytes(size)) return false;
+    counted += size;
+    return true;
+  }
 };
+using SharedEntry = std::shared_ptr<const ListEntry>;
 
 struct Synth {
   fluid_settings_t* settings = nullptr;
@@ -64,10 +79,11 @@ struct Synth {
   // A second synthesizer without a sound font that tries each file once.
   fluid_synth_t* checker = nullptr;
   fluid_player_t* player = nullptr;
-  std::map<int32_t, ListEntry> list;
+  std::map<int32_t, SharedEntry> list;
   std::shared_ptr<SoundVoice> voice;
   SynthDecoder* decoder = nullptr;  // owned by the voice
-  const ListEntry* playing = nullptr;
+  SharedEntry playing;
+  int32_t playingId = 0;  // the list id played
   int32_t keyShift = 0;
   double tempo = 1.0;
   int32_t volume = 0;  // the master volume last set
@@ -155,12 +171,12 @@ void DropPlayer(Synth& s) {
 // synthesizer, under the audio lock. So each file is tried once, without a
 // loop, on a synthesizer of its own (the fuzz target found the file of no
 // length that spins the same way).
-bool SynthLoads(Synth& s, const std::vector<uint8_t>& bytes) {
+bool SynthLoads(Synth& s, const uint8_t* bytes, size_t size) {
   if (!s.checker) return false;
   fluid_player_t* player = new_fluid_player(s.checker);
   if (!player) return false;
   bool loaded = false;
-  if (fluid_player_add_mem(player, bytes.data(), bytes.size()) == FLUID_OK) {
+  if (fluid_player_add_mem(player, bytes, size) == FLUID_OK) {
     fluid_player_set_loop(player, 0);
     fluid_player_play(player);
     // The player reads its file at its first step; the synthesizer renders
@@ -279,13 +295,37 @@ void CloseMidiSynth() {
 bool AddMidiListEntry(int32_t id, const void* bytes, int64_t size) {
   Scope scope;
   Audio::Synth& s = TheSynth();
+  Audio::NoteSoundRefusal(SoundRefusal::NotDecoded);
   if (!s.synth || !bytes || size <= 0) return false;
-  Audio::ListEntry entry;
   const auto* first = static_cast<const uint8_t*>(bytes);
-  entry.bytes.assign(first, first + size);
-  if (!entry.timing.Read(entry.bytes.data(), entry.bytes.size()) || !Audio::SynthLoads(s, entry.bytes)) return false;
-  if (s.playing == &s.list[id]) Audio::DropPlayer(s);
+  const auto length = static_cast<size_t>(size);
+  // The file is counted before it is read or copied, its tempo map once
+  // read: past the total nothing is made.
+  auto entry = std::make_shared<Audio::ListEntry>();
+  if (!entry->Count(size)) return false;
+  if (!entry->timing.Read(first, length)) {
+    Audio::NoteSoundRefusal(SoundRefusal::NotDecoded);
+    return false;
+  }
+  if (!entry->Count(entry->timing.HeldBytes())) return false;
+  if (!Audio::SynthLoads(s, first, length)) {
+    Audio::NoteSoundRefusal(SoundRefusal::NotDecoded);
+    return false;
+  }
+  entry->bytes.assign(first, first + length);
+  if (s.playing && s.playingId == id) Audio::DropPlayer(s);
   s.list[id] = std::move(entry);
+  return true;
+}
+
+bool ShareMidiListEntry(int32_t id, int32_t fromId) {
+  Scope scope(Audio::Opening::Never);
+  Audio::Synth& s = TheSynth();
+  auto from = s.list.find(fromId);
+  if (from == s.list.end()) return false;
+  if (id == fromId) return true;
+  if (s.playing && s.playingId == id) Audio::DropPlayer(s);
+  s.list[id] = from->second;
   return true;
 }
 
@@ -294,7 +334,7 @@ void DeleteMidiListEntry(int32_t id) {
   Audio::Synth& s = TheSynth();
   auto it = s.list.find(id);
   if (it == s.list.end()) return;
-  if (s.playing == &it->second) Audio::DropPlayer(s);
+  if (s.playing && s.playingId == id) Audio::DropPlayer(s);
   s.list.erase(it);
 }
 
@@ -313,12 +353,13 @@ bool PlayMidi(int32_t id, int32_t positionMs, int32_t keyShift) {
   Audio::DropPlayer(s);
   s.player = new_fluid_player(s.synth);
   if (!s.player) return false;
-  fluid_player_add_mem(s.player, it->second.bytes.data(), it->second.bytes.size());
+  fluid_player_add_mem(s.player, it->second->bytes.data(), it->second->bytes.size());
   fluid_player_set_loop(s.player, -1);
   fluid_player_set_playback_callback(s.player, Audio::ShiftKeys, &s);
   fluid_player_set_tempo(s.player, FLUID_PLAYER_TEMPO_INTERNAL, s.tempo);
   s.keyShift = keyShift;
-  s.playing = &it->second;
+  s.playing = it->second;
+  s.playingId = id;
   fluid_player_play(s.player);
   if (positionMs > 0) {
     // The player reads its file at its first step and refuses seeks until
@@ -326,7 +367,7 @@ bool PlayMidi(int32_t id, int32_t positionMs, int32_t keyShift) {
     std::vector<int16_t> step(static_cast<size_t>(Audio::kLoadStepFrames * Audio::kStereo));
     fluid_synth_write_s16(s.synth, Audio::kLoadStepFrames, step.data(), 0, Audio::kStereo, step.data(), 1,
                           Audio::kStereo);
-    fluid_player_seek(s.player, static_cast<int>(it->second.timing.MsToTicks(positionMs)));
+    fluid_player_seek(s.player, static_cast<int>(it->second->timing.MsToTicks(positionMs)));
     fluid_synth_all_sounds_off(s.synth, -1);
   }
   // No source left (or an OpenAL error): the music does not play, and
@@ -394,7 +435,7 @@ int32_t MidiLengthMs(int32_t id) {
   Audio::Synth& s = TheSynth();
   auto it = s.list.find(id);
   if (it == s.list.end()) return -1;
-  return static_cast<int32_t>(it->second.timing.LengthMs());
+  return static_cast<int32_t>(it->second->timing.LengthMs());
 }
 
 }  // namespace Platform

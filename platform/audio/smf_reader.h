@@ -18,6 +18,8 @@ class SmfTiming {
   int64_t LengthMs() const { return TicksToMs(totalTicks_); }
   int64_t TicksToMs(int64_t ticks) const;
   int64_t MsToTicks(int64_t ms) const;
+  // Bytes the tempo map holds in memory (16 B a tempo event).
+  int64_t HeldBytes() const { return static_cast<int64_t>(tempos_.capacity() * sizeof(TempoChange)); }
 
  private:
   struct TempoChange {

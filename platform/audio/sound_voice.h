@@ -135,5 +135,12 @@ Handle RegisterSound(std::shared_ptr<SoundVoice> voice);
 
 // Bytes of the decoded PCM and the compressed files that sounds hold now.
 int64_t DecodedSoundBytes();
+// Bytes held beside the sounds (the MIDI list's files and tempo maps),
+// counted in the same total: false, with the last refusal PastTotal, when
+// they would take it past its limit; counted until given back.
+bool CountHeldSoundBytes(int64_t size);
+void GiveBackHeldSoundBytes(int64_t size);
+// The refusal LastSoundRefusal tells for a sound that was not made.
+void NoteSoundRefusal(SoundRefusal refusal);
 
 }  // namespace Platform::Audio

@@ -443,6 +443,20 @@ std::shared_ptr<const SoundSource> MakeSource(const Bytes& bytes, SoundLoadMode 
 
 int64_t DecodedSoundBytes() { return g_decodedBytes; }
 
+bool CountHeldSoundBytes(int64_t size) {
+  if (g_totalLimit > 0 && g_decodedBytes + size > g_totalLimit) {
+    g_lastRefusal = SoundRefusal::PastTotal;
+    return false;
+  }
+  g_decodedBytes += size;
+  g_lastRefusal = SoundRefusal::None;
+  return true;
+}
+
+void GiveBackHeldSoundBytes(int64_t size) { g_decodedBytes -= size; }
+
+void NoteSoundRefusal(SoundRefusal refusal) { g_lastRefusal = refusal; }
+
 std::shared_ptr<SoundVoice> FindSound(Handle handle) {
   return LookupHandle<SoundVoice>(handle, HandleKind::Sound);
 }

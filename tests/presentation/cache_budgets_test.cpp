@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/graphics.h"
+#include "presentation/midi_player.h"
 #include "presentation/graphic_cache.h"
 #include "presentation/picture_list.h"
 #include "presentation/pictures/picture_effects.h"
@@ -57,6 +58,7 @@ class CacheBudgetsTest : public SoundManagerTest {
   }
   void TearDown() override {
     ResetBudgets();
+    Platform::CloseMidiSynth();
     g_PictureList.Clear(true);
     ClearGraphicCache();
     Platform::ReleaseAllImages();
@@ -168,6 +170,23 @@ TEST_F(CacheBudgetsTest, EachCacheRefusesWhatItsBudgetDoesNotCover) {
          Frames(1);
        },
        [] { return LoadEffect(1); }, "音声ファイル読み込みエラー　読み込んだ音声の合計が上限を超えました"},
+      // Each music row's MIDI file was copied into the synthesizer's list
+      // counted nowhere; the second is refused and its row plays nothing.
+      {"a second MIDI file of the music rows past the decoded sounds held at once",
+       [](ResourceBudgets& b) { b.decodedSoundTotalBytes = 300000; },
+       [](CacheBudgetsTest& t) {
+         g_SoundManager.ReleaseSystemSounds(true);
+         t.PutSound("one.mid", PaddedMidi(200000));
+         t.PutSound("two.mid", PaddedMidi(200000));
+         t.MakeSoundRows({{"one.mid"}, {"two.mid"}}, {}, {});
+         unsetenv("RUNNER_SOUNDFONT");
+         MidiPlayer::LoadDll();
+       },
+       [] {
+         g_SoundManager.PreloadMidi();
+         return g_SoundManager.bgmMidiFlags[0] == 1 && g_SoundManager.bgmMidiFlags[1] == 1;
+       },
+       "音声ファイル読み込みエラー　読み込んだ音声の合計が上限を超えました"},
   };
   for (const BudgetRow& row : rows) {
     SCOPED_TRACE(row.label);

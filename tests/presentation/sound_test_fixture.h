@@ -59,6 +59,7 @@ class SoundManagerTest : public GameDataTest {
     g_SoundManager = SoundManager();
     Platform::ReleaseAllSounds();
     Platform::StopMidi();
+    Platform::ClearMidiList();
     Platform::Headless::KeepRenderedAudio(false);
     Database empty;
     g_SystemDatabase.MoveFrom(empty);
@@ -97,6 +98,13 @@ class SoundManagerTest : public GameDataTest {
   void PutSound(const std::string& name, const std::vector<uint8_t>& bytes) { Put("Data/" + name, bytes); }
   static std::vector<uint8_t> ToneWave(double hz, double seconds, double amplitude = 0.5) {
     return soundfiles::WaveFile(soundfiles::Tone(kRate, 2, hz, seconds, amplitude));
+  }
+  // Two seconds of a flute's A after a text event of `padding` bytes: a
+  // MIDI file as large as a test needs.
+  static std::vector<uint8_t> PaddedMidi(size_t padding) {
+    std::vector<soundfiles::MidiNote> notes;
+    for (int beat = 0; beat < 4; ++beat) notes.push_back({0, 69, 110, beat * 480, 480});
+    return soundfiles::MidiFile(notes, 500000, 73, padding);
   }
   // Runs n frames of the sound manager, 1/60 s of audio each; returns the
   // left channel mixed meanwhile.

@@ -2,7 +2,8 @@
 // sound effects without end: a refusal loop stops the error log at its
 // budget, which says so in its last line, and the game goes on; a loop of
 // delayed tagged effects stops at the effects' budget with a report, and a
-// close ends the game in order.
+// close ends the game in order; many music rows naming one large MIDI file
+// hold it once.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -109,6 +110,45 @@ TEST_F(ReportAndSoundStoreScenario, DelayedTaggedEffectsStopAtTheirBudgetAndAClo
   size_t reports = 0;
   for (size_t at = log.find(report); at != std::string::npos; at = log.find(report, at + 1)) ++reports;
   EXPECT_GE(reports, 5u) << log.substr(0, 2000);
+}
+
+// Two hundred music rows naming one MIDI file of 16 MB in four spellings:
+// each row kept its own copy of the file (3.2 GB; the run has 768 MiB, and
+// every copy was read and checked in the first frame that played music).
+// The rows share one entry: the game plays row 150, goes on and writes its
+// file, with nothing reported.
+TEST_F(ReportAndSoundStoreScenario, ManyMusicRowsNamingOneLargeMidiFileStartWithinMemory) {
+#ifdef RUNNER_TEST_ASAN
+  GTEST_SKIP() << "the sanitizer build cannot run under an address-space limit";
+#else
+  constexpr int32_t kRows = 200;
+  constexpr int32_t kPlayedRow = 150;
+  constexpr int32_t kPlayMusic = kPlayedRow << 8;  // play (0) music (kind 0) of the row
+  std::vector<EventCommandLine> lines = {Line(0, {Code::Sound, kPlayMusic, 0, 0, 0, 100, 100, 0}),
+                                         Line(0, {Code::Wait, 10})};
+  for (const EventCommandLine& line : WriteResult("went on", "Results/after.txt")) lines.push_back(line);
+  shellgame::GameSpec game = scenario::BasicGameRunningOnce(lines);
+  gamefiles::SimpleType none{"Sounds", {2000, 1000, 1001, 1002}, {}, {}, {}, {}, {}, 0};
+  gamefiles::SimpleType music = none;
+  const char* spellings[] = {"big.mid", "BIG.MID", "Big.mid", "bIG.mid"};
+  for (int32_t row = 0; row < kRows; ++row) {
+    music.numbers.push_back({100, 0, 0});
+    music.strings.push_back({spellings[row % 4]});
+  }
+  game.soundTypes = {music, none, none};
+  std::vector<soundfiles::MidiNote> notes;
+  for (int beat = 0; beat < 4; ++beat) notes.push_back({0, 69, 110, beat * 480, 480});
+  const std::vector<uint8_t> midi = soundfiles::MidiFile(notes, 500000, 73, size_t{16} << 20);
+  ASSERT_TRUE(WriteFile("Data/big.mid", std::string(midi.begin(), midi.end())));
+  ASSERT_TRUE(WriteGame(game));
+  LimitAddressSpace(uint64_t{768} << 20);
+  const scenario::RunResult run = Run(120, {}, {}, 120);
+  EXPECT_EQ(run.signal, 0) << run;
+  EXPECT_EQ(run.exitCode, 0) << run;
+  EXPECT_EQ(run.err.find("out of memory"), std::string::npos) << run;
+  EXPECT_EQ(ReadFile("Results/after.txt"), "went on");
+  EXPECT_EQ(ErrorLog(), "");
+#endif
 }
 
 }  // namespace

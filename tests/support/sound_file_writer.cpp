@@ -208,7 +208,8 @@ std::vector<uint8_t> OggVorbisFile(const Pcm16& pcm, const std::vector<std::stri
   return out;
 }
 
-std::vector<uint8_t> MidiFile(const std::vector<MidiNote>& notes, int microsecondsPerQuarter, int program) {
+std::vector<uint8_t> MidiFile(const std::vector<MidiNote>& notes, int microsecondsPerQuarter, int program,
+                              size_t textBytes) {
   // Events by tick: note-offs before note-ons at the same tick.
   std::multimap<std::pair<int, int>, std::vector<uint8_t>> events;
   std::map<int, bool> channels;
@@ -220,6 +221,12 @@ std::vector<uint8_t> MidiFile(const std::vector<MidiNote>& notes, int microsecon
                    {static_cast<uint8_t>(0x80 | n.channel), static_cast<uint8_t>(n.key), 0}});
   }
   std::vector<uint8_t> track;
+  if (textBytes > 0) {
+    Vlq(track, 0);
+    track.insert(track.end(), {0xFF, 0x01});
+    Vlq(track, static_cast<uint32_t>(textBytes));
+    track.insert(track.end(), textBytes, 'x');
+  }
   Vlq(track, 0);
   track.insert(track.end(), {0xFF, 0x51, 0x03, static_cast<uint8_t>(microsecondsPerQuarter >> 16),
                              static_cast<uint8_t>(microsecondsPerQuarter >> 8),

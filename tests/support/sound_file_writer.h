@@ -38,9 +38,10 @@ struct MidiNote {
   int start = 0, length = 480;
 };
 // A format-0 file: tempo in microseconds per quarter note, a program per
-// channel used, the notes.
+// channel used, the notes; with textBytes, a text event of that many bytes
+// first (a file as large as a test needs).
 std::vector<uint8_t> MidiFile(const std::vector<MidiNote>& notes, int microsecondsPerQuarter = 500000,
-                              int program = 0);
+                              int program = 0, size_t textBytes = 0);
 
 bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
