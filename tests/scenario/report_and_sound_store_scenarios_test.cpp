@@ -30,6 +30,7 @@ constexpr int32_t kEffectDelay = 100000;  // frames: it never falls due
 constexpr int32_t kEffectTag = 5;
 constexpr int64_t kEffectBudget = 10000;
 constexpr int64_t kErrorLogBudget = int64_t{16} << 20;
+constexpr size_t kUseMidiLibrary = 3;  // Game.dat byte setting: MIDI music wanted
 
 class ReportAndSoundStoreScenario : public scenario::ScenarioTest {};
 
@@ -113,10 +114,11 @@ TEST_F(ReportAndSoundStoreScenario, DelayedTaggedEffectsStopAtTheirBudgetAndAClo
 }
 
 // Two hundred music rows naming one MIDI file of 16 MB in four spellings:
-// each row kept its own copy of the file (3.2 GB; the run has 768 MiB, and
-// every copy was read and checked in the first frame that played music).
-// The rows share one entry: the game plays row 150, goes on and writes its
-// file, with nothing reported.
+// each row kept its own copy of the file (3.2 GB; the run has 768 MiB: the
+// synthesizer ran out of memory checking the copies, for 17 s in the first
+// frame that played music, and the game did not reach its file). The rows
+// share one entry: the game plays row 150, goes on and writes its file,
+// with nothing reported.
 TEST_F(ReportAndSoundStoreScenario, ManyMusicRowsNamingOneLargeMidiFileStartWithinMemory) {
 #ifdef RUNNER_TEST_ASAN
   GTEST_SKIP() << "the sanitizer build cannot run under an address-space limit";
@@ -136,6 +138,7 @@ TEST_F(ReportAndSoundStoreScenario, ManyMusicRowsNamingOneLargeMidiFileStartWith
     music.strings.push_back({spellings[row % 4]});
   }
   game.soundTypes = {music, none, none};
+  game.gameDat.byteSettings[kUseMidiLibrary] = 1;
   std::vector<soundfiles::MidiNote> notes;
   for (int beat = 0; beat < 4; ++beat) notes.push_back({0, 69, 110, beat * 480, 480});
   const std::vector<uint8_t> midi = soundfiles::MidiFile(notes, 500000, 73, size_t{16} << 20);
@@ -145,8 +148,10 @@ TEST_F(ReportAndSoundStoreScenario, ManyMusicRowsNamingOneLargeMidiFileStartWith
   const scenario::RunResult run = Run(120, {}, {}, 120);
   EXPECT_EQ(run.signal, 0) << run;
   EXPECT_EQ(run.exitCode, 0) << run;
-  EXPECT_EQ(run.err.find("out of memory"), std::string::npos) << run;
-  EXPECT_EQ(ReadFile("Results/after.txt"), "went on");
+  // Neither the runner nor the synthesizer (whose check of each copy ran
+  // out of memory first) ran out of memory.
+  EXPECT_EQ(run.err.find("ut of memory"), std::string::npos) << run;
+  EXPECT_EQ(ReadFile("Results/after.txt"), "went on") << run;
   EXPECT_EQ(ErrorLog(), "");
 #endif
 }
