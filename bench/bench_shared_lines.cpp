@@ -3,12 +3,17 @@
 // each start (range 0, as it did) or sharing the page's list (range 1, as the
 // map's parallel run does); and a page of 2,000 lines calling itself 100
 // deep in one frame through the call command (each call copied the page's
-// lines before they were shared). The items are the lines run.
+// lines before they were shared). The items are the lines run. Common
+// events: the AutoRun queue filled from 20 AutoRun events of 2,000 lines
+// (range 0 copying each list, as it did; range 1 sharing the events' own
+// lists), and a reserved common event of 2,000 lines started each frame
+// (copied, or shared); the items are the lines held or started.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
 #include "gamedata/basic_game_data.h"
+#include "gamedata/common_event.h"
 #include "gamedata/runtime_state.h"
 #include "gamedata/variables/variables.h"
 #include "interpreter/command_dispatch.h"
@@ -109,5 +114,70 @@ void BM_PageCallingItself(benchmark::State& state) {
   g_Map = Game_Map();
 }
 BENCHMARK(BM_PageCallingItself)->Unit(benchmark::kMillisecond);
+
+// The common events: `autoRun` AutoRun events whose condition never holds,
+// then one event without a trigger, each of kPageLines lines.
+void UseCommonEvents(int32_t autoRun) {
+  gamefiles::CommandListBuilder lines;
+  AddComments(lines, kPageLines);
+  const std::vector<EventCommandLine> list = lines.Build();
+  constexpr uint8_t kAutoRunEqual = 0x21;
+  constexpr int32_t kNeverSet = 2000005;
+  ResizeCommonEventList(autoRun + 1);
+  for (int32_t i = 0; i <= autoRun; ++i) {
+    CommonEvent& event = g_CommonEvents[static_cast<size_t>(i)];
+    event.commands = list;
+    event.trigger = i < autoRun ? kAutoRunEqual : 0;
+    event.conditionVariable = kNeverSet;
+    event.conditionValue = 1;
+  }
+}
+
+void BM_AutoRunQueueFilled(benchmark::State& state) {
+  constexpr int32_t kAutoRunEvents = 20;
+  g_BasicGameData = BasicGameData(false);
+  InstallInterpreter();
+  UseCommonEvents(kAutoRunEvents);
+  EventContext& foreground = ForegroundContext();
+  for (auto _ : state) {
+    if (state.range(0) == 0) {
+      foreground.autoRunQueue.clear();
+      for (const CommonEvent& event : g_CommonEvents) {
+        if (event.TriggerKind() != CommonEventTrigger::AutoRun) continue;
+        foreground.autoRunQueue.push_back(AutoRunEntry{event.id, event.trigger, event.conditionVariable,
+                                                       event.conditionValue, ShareCommandLines(event.commands)});
+      }
+    } else {
+      foreground.Reset(true);
+    }
+    benchmark::DoNotOptimize(foreground.autoRunQueue.data());
+  }
+  if (foreground.autoRunQueue.size() != static_cast<size_t>(kAutoRunEvents)) state.SkipWithError("no queue");
+  state.SetItemsProcessed(int64_t(state.iterations()) * kAutoRunEvents * kPageLines);
+  state.SetLabel(state.range(0) == 0 ? "copied" : "shared");
+  foreground.Reset(false);
+  g_CommonEvents.clear();
+}
+BENCHMARK(BM_AutoRunQueueFilled)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_ReservedCommonEventStarted(benchmark::State& state) {
+  g_BasicGameData = BasicGameData(false);
+  InstallInterpreter();
+  UseCommonEvents(0);
+  EventContext& foreground = ForegroundContext();
+  const CommonEvent& reserved = g_CommonEvents.front();
+  for (auto _ : state) {
+    if (state.range(0) == 0)
+      foreground.StartOwnCopy(reserved.commands, -1, 0);
+    else
+      foreground.StartShared(reserved.commands.Shared(), -1, 0);
+    benchmark::DoNotOptimize(foreground.commandList);
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * kPageLines);
+  state.SetLabel(state.range(0) == 0 ? "copied" : "shared");
+  foreground.Reset(false);
+  g_CommonEvents.clear();
+}
+BENCHMARK(BM_ReservedCommonEventStarted)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

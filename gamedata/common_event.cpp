@@ -72,6 +72,9 @@ bool CommonEvent::Read(DataFileBuffer& source) {
   name = source.ReadText();
   int32_t lineCount = source.ReadInt32();
   if (source.damaged()) return false;
+  // Read into a new list: a run holding the event's old lines keeps them
+  // through a reload.
+  commands = CommonEventLines::Lines();
   if (!ReadCommandList(source, lineCount, commands)) {
     source.MarkDamaged();
     return false;

@@ -2,14 +2,71 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <initializer_list>
+#include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "gamedata/event_command.h"
 
 class DataFileBuffer;
+
+// A common event's lines, held as one list its holders share: the AutoRun
+// queue and a reserved start run the list itself, where each took a copy
+// (every AutoRun event's lines held twice, up to 256 MiB more, and a reserved
+// event's once more while it ran). The precompiler prepares the list in
+// place, so every holder runs the one prepared list, as the calls that run
+// it by reference do. A new list (a reload reading the event again, an
+// import, an assignment) leaves a holder running the old one with it, and a
+// copy of the event takes its own list.
+class CommonEventLines {
+ public:
+  using Lines = std::vector<EventCommandLine>;
+  CommonEventLines(Lines lines = {}) : list_(std::make_shared<Lines>(std::move(lines))) {}
+  CommonEventLines(std::initializer_list<EventCommandLine> lines) : CommonEventLines(Lines(lines)) {}
+  CommonEventLines(const CommonEventLines& other) : CommonEventLines(*other.list_) {}
+  CommonEventLines(CommonEventLines&& other) noexcept = default;
+  // An assignment, of lines or of another event's, gives a new list.
+  CommonEventLines& operator=(const CommonEventLines& other) {
+    list_ = std::make_shared<Lines>(*other.list_);
+    return *this;
+  }
+  CommonEventLines& operator=(CommonEventLines&& other) noexcept = default;
+
+  // The list itself, for the readers and the precompiler that fill and
+  // prepare it in place.
+  operator const Lines&() const { return *list_; }
+  operator Lines&() { return *list_; }
+  const Lines& List() const { return *list_; }
+  // The list for a holder that runs it.
+  SharedCommandLines Shared() const { return list_; }
+
+  size_t size() const { return list_->size(); }
+  bool empty() const { return list_->empty(); }
+  const EventCommandLine& operator[](size_t i) const { return (*list_)[i]; }
+  EventCommandLine& operator[](size_t i) { return (*list_)[i]; }
+  Lines::const_iterator begin() const { return list_->begin(); }
+  Lines::const_iterator end() const { return list_->end(); }
+  Lines::iterator begin() { return list_->begin(); }
+  Lines::iterator end() { return list_->end(); }
+  const EventCommandLine& back() const { return list_->back(); }
+  EventCommandLine& back() { return list_->back(); }
+  void resize(size_t n) { list_->resize(n); }
+  void push_back(EventCommandLine line) { list_->push_back(std::move(line)); }
+  Lines::iterator insert(Lines::const_iterator at, EventCommandLine line) { return list_->insert(at, std::move(line)); }
+  template <typename Iterator>
+  Lines::iterator insert(Lines::const_iterator at, Iterator first, Iterator last) {
+    return list_->insert(at, first, last);
+  }
+
+ private:
+  // Never null but in a list moved from.
+  std::shared_ptr<Lines> list_;
+};
 
 enum class CommonEventTrigger : uint8_t { None = 0, AutoRun = 1, ParallelWhileTrue = 2, ParallelAlways = 3 };
 
@@ -22,7 +79,7 @@ struct CommonEvent {
   int32_t conditionValue = 0;
   uint8_t extraByte1 = 0;
   uint8_t extraByte2 = 0;
-  std::vector<EventCommandLine> commands{EventCommandLine{}};
+  CommonEventLines commands{EventCommandLine{}};
   std::vector<uint8_t> noteBytes{0};
   std::string noteText;
   std::u16string wideNoteText;

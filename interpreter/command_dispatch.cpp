@@ -208,7 +208,7 @@ bool EventContext::ExecuteCommands() {
         Stop();
         return true;
       }
-      commandList = &g_CommonEvents[static_cast<size_t>(listCommonEvent)].commands;
+      commandList = &g_CommonEvents[static_cast<size_t>(listCommonEvent)].commands.List();
     }
     // Mended: a jump, a loop end or a return outside the list read past it;
     // such a line now ends the list.

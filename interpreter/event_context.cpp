@@ -179,8 +179,8 @@ void EventContext::Reset(bool foreground) {
     autoRunQueue.clear();
     for (const CommonEvent& event : g_CommonEvents) {
       if (event.TriggerKind() != CommonEventTrigger::AutoRun) continue;
-      autoRunQueue.push_back(AutoRunEntry{event.id, event.trigger, event.conditionVariable, event.conditionValue,
-                                          ShareCommandLines(event.commands)});
+      autoRunQueue.push_back(
+          AutoRunEntry{event.id, event.trigger, event.conditionVariable, event.conditionValue, event.commands.Shared()});
     }
   }
   Clear();
@@ -214,7 +214,7 @@ void EventContext::Start(const std::vector<EventCommandLine>& lines, int32_t new
   commonEventId = newCommonEventId;
   commandList = &lines;
   if (newCommonEventId >= 0 && static_cast<size_t>(newCommonEventId) < g_CommonEvents.size() &&
-      &lines == &g_CommonEvents[static_cast<size_t>(newCommonEventId)].commands)
+      &lines == &g_CommonEvents[static_cast<size_t>(newCommonEventId)].commands.List())
     listCommonEvent = newCommonEventId;
   line = 0;
   std::fill_n(branchResult.begin(), kBranchResultSlotsCleared, 0);
@@ -226,6 +226,10 @@ void EventContext::StartShared(SharedCommandLines lines, int32_t newMapEventId, 
   ownLines = std::move(lines);
   if (!ownLines) ownLines = NoCommandLines();
   Start(*ownLines, newMapEventId, newCommonEventId);
+  // A common event's own list held here (the AutoRun queue's, a reserved
+  // start's) runs as held: a reload of the common events leaves it running
+  // its lines, as a copy did.
+  listCommonEvent = -1;
 }
 
 void EventContext::StartOwnCopy(const std::vector<EventCommandLine>& lines, int32_t newMapEventId,
@@ -239,7 +243,7 @@ void EventContext::RefreshListPointer() {
     Stop();
     return;
   }
-  commandList = &g_CommonEvents[static_cast<size_t>(listCommonEvent)].commands;
+  commandList = &g_CommonEvents[static_cast<size_t>(listCommonEvent)].commands.List();
   // Mended: the line pointer was set to `line`, which the frame run has
   // already advanced past the line that set a wait, so a wait on a character
   // in a common event read the character of the next line.

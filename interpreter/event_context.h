@@ -38,7 +38,7 @@ struct AutoRunEntry {
   uint8_t trigger = 0;
   int32_t conditionVariable = 0;
   int32_t conditionValue = 0;
-  // A copy taken when the queue is filled, shared by every start.
+  // The common event's own list, shared by every start (it was a copy).
   SharedCommandLines lines;
 };
 

@@ -191,7 +191,7 @@ void EventContext::StartNextAutoEvent() {
     const int32_t number = reserved;
     reserved = -1;
     if (static_cast<size_t>(number) < g_CommonEvents.size())
-      StartOwnCopy(g_CommonEvents[static_cast<size_t>(number)].commands, mapEventId, number);
+      StartShared(g_CommonEvents[static_cast<size_t>(number)].commands.Shared(), mapEventId, number);
     return;
   }
 

@@ -228,7 +228,7 @@ TEST_F(CommonEvents, CheckByteMismatchAndTruncationTakeTheFatalPath) {
 
 TEST_F(CommonEvents, EventWithoutCommandLinesIsDamaged) {
   auto stored = Full(0);
-  stored.event.commands.clear();
+  stored.event.commands = std::vector<EventCommandLine>{};
   EXPECT_EQ(LoadBytes(gamefiles::MakeCommonEventFile({stored}, {})), 0);
   EXPECT_TRUE(FatalShutdownRequested());
 }

@@ -341,14 +341,14 @@ TEST_F(CommonEventCallTest, ACommonFileIsImportedOnceAndNeverFromAParallelEvent)
   CommonEvent imported = MakeCommonEvent(CommandListBuilder().Add(0, {kRecord}).Build());
   imported.name = "取込";
   Put("Data/extra.common", gamefiles::MakeCommonImport({gamefiles::StoredCommonEvent{imported}}, true));
-  const std::vector<EventCommandLine>* firstLines = &g_CommonEvents[0].commands;
+  const std::vector<EventCommandLine>* firstLines = &g_CommonEvents[0].commands.List();
   g_Variables.SetString(3000000, nullptr, "Data/extra.common");
   RunForeground(CommandListBuilder()
                     .Add(0, {300, 0, 1 << 8}, {"\\s[0]"})
                     .Add(0, {300, 0, 0}, {"Data/extra.common"})
                     .Build());
   ASSERT_EQ(g_CommonEvents.size(), 2u);  // imported once
-  EXPECT_EQ(&g_CommonEvents[0].commands, firstLines);  // running lists stay where they are
+  EXPECT_EQ(&g_CommonEvents[0].commands.List(), firstLines);  // running lists stay where they are
   ASSERT_EQ(g_records.size(), 2u);
   EXPECT_EQ(g_records[0].commonEvent, 1);
   EXPECT_EQ(g_records[1].commonEvent, 1);

@@ -268,6 +268,42 @@ TEST_F(FrameRunTest, ReservedCommonEventGoesBeforeMapEventsAndAutoRun) {
   EXPECT_EQ(g_RuntimeState.reservedCommonEvent, -1);
 }
 
+// The AutoRun queue and a reserved start hold the common event's own list,
+// where each took a copy (every AutoRun event's lines held twice), and a run
+// keeps the list it started when the common events are read again.
+TEST_F(FrameRunTest, AutoRunAndReservedStartsShareTheCommonEventsListAndKeepItThroughAReload) {
+  constexpr uint8_t kAutoRunEqual = 0x21;
+  const auto reserved = [](int32_t first, int32_t last) {
+    return CommandListBuilder().Add(0, {kLog, first}).Add(0, {kPause, 3}).Add(0, {kLog, last}).Build();
+  };
+  // The AutoRun event's condition never holds.
+  LoadCommonEventFile({MakeCommonEvent(CommandListBuilder().Add(0, {kLog, 9}).Build(), kAutoRunEqual, 2000003, 1),
+                       MakeCommonEvent(reserved(1, 2))});
+  EventContext& foreground = ForegroundContext();
+  foreground.Reset(true);
+  ASSERT_EQ(foreground.autoRunQueue.size(), 1u);
+  EXPECT_EQ(foreground.autoRunQueue[0].lines.get(), &g_CommonEvents[0].commands.List());
+  g_RuntimeState.reservedCommonEvent = 1;
+  RunFrames(foreground, 1);
+  EXPECT_EQ(g_log, (std::vector<int32_t>{1}));
+  EXPECT_EQ(foreground.ownLines.get(), &g_CommonEvents[1].commands.List());
+  EXPECT_EQ(foreground.commandList, foreground.ownLines.get());
+  // The common events are read again while it waits: it ends the lines it
+  // started, and the event read again has a list of its own.
+  const SharedCommandLines started = foreground.ownLines;
+  LoadCommonEventFile({MakeCommonEvent(CommandListBuilder().Add(0, {kLog, 9}).Build(), kAutoRunEqual, 2000003, 1),
+                       MakeCommonEvent(reserved(7, 8))});
+  EXPECT_NE(&g_CommonEvents[1].commands.List(), started.get());
+  EXPECT_EQ(Arg((*started)[0], 1), 1);
+  RunFrames(foreground, 5);
+  EXPECT_EQ(g_log, (std::vector<int32_t>{1, 2}));
+  EXPECT_TRUE(foreground.IsIdle());
+  // The queue keeps the list it holds until it is filled again.
+  EXPECT_EQ(foreground.autoRunQueue[0].lines->size(), g_CommonEvents[0].commands.size());
+  foreground.Reset(true);
+  EXPECT_EQ(foreground.autoRunQueue[0].lines.get(), &g_CommonEvents[0].commands.List());
+}
+
 TEST_F(FrameRunTest, StopOfAMapEventsListUndoesItsTurnOnlyInTheForegroundAtDepthZero) {
   g_Map.mapData.events.resize(1);
   g_Map.mapData.events[0].id = 5;

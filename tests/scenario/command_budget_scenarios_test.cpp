@@ -30,33 +30,9 @@ constexpr uint64_t kCommandAddressSpace = uint64_t{512} << 20;
 constexpr uint8_t kCommonFormat = 0x90;
 
 // The stored bytes of one common event (no name, no trigger) holding
-// `lines` lines of four bytes each (no arguments, strings or route).
+// `lines` lines of four bytes each.
 std::vector<uint8_t> EventOfEmptyLines(int32_t lines) {
-  gamefiles::StoredCommonEvent stored;
-  EventCommandLine empty;
-  empty.args.clear();
-  stored.event.commands = {empty};
-  gamefiles::ByteWriter whole;
-  gamefiles::WriteCommonEvent(whole, stored);
-  // Where the line count stands: after the fields before the list.
-  gamefiles::ByteWriter head;
-  head.U8(stored.startMarker);
-  head.I32(stored.event.id);
-  head.U8(stored.event.trigger);
-  head.I32(stored.event.conditionVariable);
-  head.I32(stored.event.conditionValue);
-  head.U8(stored.event.extraByte1);
-  head.U8(stored.event.extraByte2);
-  head.Text(stored.event.name);
-  const size_t countAt = head.bytes.size();
-  constexpr size_t kStoredEmptyLine = 4;
-  gamefiles::ByteWriter out;
-  out.Raw(head.bytes);
-  out.I32(lines);
-  out.bytes.resize(out.bytes.size() + static_cast<size_t>(lines) * kStoredEmptyLine, 0);
-  out.bytes.insert(out.bytes.end(), whole.bytes.begin() + static_cast<std::ptrdiff_t>(countAt + 4 + kStoredEmptyLine),
-                   whole.bytes.end());
-  return out.bytes;
+  return scenario::StoredEventOfEmptyLines(gamefiles::StoredCommonEvent{}, lines);
 }
 
 std::string CommonEventFileOfLines(int32_t lines) {

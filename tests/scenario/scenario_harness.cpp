@@ -160,6 +160,34 @@ shellgame::GameSpec BasicGameRunningOnce(std::vector<EventCommandLine> lines) {
   return game;
 }
 
+std::vector<uint8_t> StoredEventOfEmptyLines(const gamefiles::StoredCommonEvent& stored, int32_t lines) {
+  gamefiles::StoredCommonEvent one = stored;
+  EventCommandLine empty;
+  empty.args.clear();
+  one.event.commands = {empty};
+  gamefiles::ByteWriter whole;
+  gamefiles::WriteCommonEvent(whole, one);
+  // Where the line count stands: after the fields before the list.
+  gamefiles::ByteWriter head;
+  head.U8(one.startMarker);
+  head.I32(one.event.id);
+  head.U8(one.event.trigger);
+  head.I32(one.event.conditionVariable);
+  head.I32(one.event.conditionValue);
+  head.U8(one.event.extraByte1);
+  head.U8(one.event.extraByte2);
+  head.Text(one.event.name);
+  const size_t countAt = head.bytes.size();
+  constexpr size_t kStoredEmptyLine = 4;
+  gamefiles::ByteWriter out;
+  out.Raw(head.bytes);
+  out.I32(lines);
+  out.bytes.resize(out.bytes.size() + static_cast<size_t>(lines) * kStoredEmptyLine, 0);
+  out.bytes.insert(out.bytes.end(), whole.bytes.begin() + static_cast<std::ptrdiff_t>(countAt + 4 + kStoredEmptyLine),
+                   whole.bytes.end());
+  return out.bytes;
+}
+
 EventCommandLine Line(int8_t indent, std::vector<int32_t> args, std::vector<std::string> strings) {
   EventCommandLine line;
   line.args = std::move(args);

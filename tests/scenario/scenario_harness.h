@@ -140,6 +140,11 @@ shellgame::GameSpec BasicGameRunningOnce(std::vector<EventCommandLine> lines);
 MapEventDefinition MakeEvent(int32_t id, int32_t x, int32_t y, uint8_t trigger,
                              std::vector<EventCommandLine> lines, const std::string& graphic = "");
 
+// The stored bytes of a common event with `lines` lines of four bytes each
+// (no arguments, strings or route) in place of its own: millions of lines,
+// which the test never makes, for a few bytes each.
+std::vector<uint8_t> StoredEventOfEmptyLines(const gamefiles::StoredCommonEvent& stored, int32_t lines);
+
 // One command line.
 EventCommandLine Line(int8_t indent, std::vector<int32_t> args, std::vector<std::string> strings = {});
 

@@ -1,0 +1,69 @@
+// What a game's common events make the runner hold, through the real runner
+// in a small address space: AutoRun events holding most of the line budget
+// are held once (the AutoRun queue took a copy of every one).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gamedata/common_event.h"
+#include "interpreter/command_dispatch.h"
+#include "tests/scenario/scenario_harness.h"
+#include "tests/support/game_file_writer.h"
+
+namespace {
+
+using scenario::Line;
+using scenario::kStr;
+using scenario::kStringSet;
+using scenario::kStringWriteFile;
+namespace Code = EventCommandCode;
+
+constexpr uint8_t kCommonFormat = 0x90;
+// The address space of the runs: the program, the game and the lines once.
+constexpr uint64_t kHolderAddressSpace = uint64_t{512} << 20;
+
+// The game plays: its start event writes this file once the map is entered.
+std::vector<EventCommandLine> WritesPlayed() {
+  return {Line(0, {Code::StringOperation, kStr, kStringSet, 0}, {"played"}),
+          Line(0, {Code::StringOperation, kStr, kStringWriteFile, 0}, {"played.txt"})};
+}
+
+class MapHolderScenario : public scenario::ScenarioTest {
+ protected:
+  void ExpectPlayed(const scenario::RunResult& run) {
+    EXPECT_EQ(run.signal, 0) << run;
+    EXPECT_EQ(run.exitCode, 0) << run;
+    EXPECT_EQ(ReadFile("played.txt"), "played") << run;
+    EXPECT_EQ(ErrorLog(), "");
+  }
+};
+
+// 1.4 million lines, ~225 MiB in memory, in an AutoRun event whose condition
+// never holds: the queue's copy took as much again, past the address space.
+TEST_F(MapHolderScenario, AutoRunEventsHoldingMostOfTheLineBudgetAreHeldOnce) {
+  constexpr int32_t kAutoRunLines = 1400000;
+  constexpr int32_t kNeverSet = scenario::kVar + 5;
+  shellgame::GameSpec game = scenario::BasicGameRunningOnce(WritesPlayed());
+  game.writeCommonEvents = false;
+  ASSERT_TRUE(WriteGame(game));
+  gamefiles::StoredCommonEvent waiting;
+  waiting.event.id = 1;
+  waiting.event.trigger = scenario::kAutoRunWhenEqual;
+  waiting.event.conditionVariable = kNeverSet;
+  waiting.event.conditionValue = 1;
+  gamefiles::ByteWriter body;
+  body.U8(kCommonFormat);
+  body.I32(2);
+  gamefiles::WriteCommonEvent(body, game.commonEvents.front());
+  body.Raw(scenario::StoredEventOfEmptyLines(waiting, kAutoRunLines));
+  body.U8(kCommonFormat);
+  const std::vector<uint8_t> file = gamefiles::AssembleDataFile({}, 'C', body.bytes);
+  ASSERT_TRUE(WriteFile("Data/BasicData/CommonEvent.dat", std::string(file.begin(), file.end())));
+#ifndef RUNNER_TEST_ASAN
+  LimitAddressSpace(kHolderAddressSpace);
+#endif
+  ExpectPlayed(Run(60));
+}
+
+}  // namespace
