@@ -1,6 +1,7 @@
 // The five followers: the player's step and pixel histories and the
 // followers repeating them.
 #include <algorithm>
+#include <vector>
 
 #include "mapworld/characters/game_player.h"
 #include "mapworld/map/game_map.h"
@@ -19,7 +20,7 @@ void Game_Character::RecordFollowerStep(int32_t d) {
   if (g_Player.followMode)
     g_Player.followStep = d;
   else
-    stepHistory.insert(stepHistory.begin(), d);
+    stepHistory.PushNewest(d);
   stepRecorded = 1;
 }
 
@@ -39,7 +40,7 @@ void Game_Player::GatherFollowers() {
     f.offsetX = offsetX;
     f.offsetY = offsetY;
   }
-  stepHistory.assign(kStepHistoryLength, 0);
+  stepHistory.AssignNewestFirst(std::vector<int32_t>(kStepHistoryLength, 0));
   pixelHistory.Clear();
 }
 
@@ -95,7 +96,7 @@ void Game_Player::UpdateFollowers() {
       f.pixelY = RestingPixels(f.y, f.offsetY);
     }
   }
-  if (stepRecorded && followMode == 0 && !stepHistory.empty()) stepHistory.pop_back();
+  if (stepRecorded && followMode == 0) stepHistory.DropOldest();
   if (pixelStepRecorded && followMode == 0 &&
       pixelHistory.size() > kPixelHistoryPerSpacing * static_cast<size_t>(std::max(0, spacing)))
     pixelHistory.DropOldest();

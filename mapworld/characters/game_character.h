@@ -116,7 +116,11 @@ class Game_Character {
   int32_t blinkColor = 0, blinkPeriod = 0, blinkPhase = 0, blinkMode = 0;
   int32_t lastMoveDirection = 0;
   std::vector<uint8_t> extraGraphic{0};
-  std::vector<int32_t> stepHistory;  // player: newest first
+  // Player: newest first. A step is recorded as the player moves, and one is
+  // dropped a frame, so move-route lines moving the player at once (system
+  // value 50) grew it without end: 198,100 entries after 2,000 frames of 100
+  // steps, each an insert at the front. It keeps the deepest a follower reads.
+  StepHistory stepHistory{kStepHistorySteps};
   int32_t tweenTarget = 0, tweenValue = 0, tweenLeft = 0, tweenTotal = 0;
   std::vector<std::string> overlays;
   int32_t effectValue = 0;

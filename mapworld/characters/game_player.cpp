@@ -38,7 +38,7 @@ Game_Player::Game_Player() {
   extraGraphic[0] = static_cast<uint8_t>(world::SystemValue(world::kSysPartyExtraGraphic) & 0xFF);
   appliedExtraGraphic = -1;
   stepRecorded = 0;
-  stepHistory.clear();
+  stepHistory.Clear();
   route.commands.clear();
   moved = followMode = 0;
   followStep = 0;

@@ -298,8 +298,9 @@ uint64_t TextListBytes(const std::vector<std::string>& list) {
 // routes, its lists and the player's histories.
 uint64_t CharacterHeapBytes(const Game_Character& c) {
   return TextHeapBytes(c.graphicFile.size()) + c.route.HeldBytes() + c.savedRoute.HeldBytes() +
-         ListHeapBytes(c.reservedInts) + ListHeapBytes(c.extraGraphic) + ListHeapBytes(c.stepHistory) +
-         TextListBytes(c.overlays) + HeapBlockBytes(c.pixelHistory.size() * sizeof(PixelStep));
+         ListHeapBytes(c.reservedInts) + ListHeapBytes(c.extraGraphic) +
+         HeapBlockBytes(c.stepHistory.size() * sizeof(int32_t)) + TextListBytes(c.overlays) +
+         HeapBlockBytes(c.pixelHistory.size() * sizeof(PixelStep));
 }
 
 uint64_t CharacterListBytes(const std::vector<Game_Character>& list) {
@@ -522,7 +523,7 @@ void WritePlayerSaveData(const PlayerSaveState& p, SaveBuffer& out) {
   for (const Game_Character& follower : p.followers) WriteCharacterSaveData(follower, out);
   out.PutByte(p.followMode);
   out.PutByte(p.player.stepRecorded);
-  PutIntList(out, p.player.stepHistory);
+  PutIntList(out, p.player.stepHistory.NewestFirst());
   const PixelHistory& pixels = p.player.pixelHistory;
   out.PutInt32(static_cast<int32_t>(pixels.size()));
   for (size_t i = 0; i < pixels.size(); ++i) {
@@ -555,9 +556,10 @@ bool ReadPlayerPart(Game_Character& player, std::vector<Game_Character>& followe
   followers = std::move(read);
   followMode = in.ReadByte();
   player.stepRecorded = in.ReadByte();
-  if (in.overrun() || !ReadIntList(in, player.stepHistory)) return false;
+  std::vector<int32_t> stepHistory;
+  if (in.overrun() || !ReadIntList(in, stepHistory)) return false;
   // Steps past the deepest a follower reads are dropped.
-  if (player.stepHistory.size() > kStepHistorySteps) player.stepHistory.resize(kStepHistorySteps);
+  player.stepHistory.AssignNewestFirst(stepHistory);
   if (in.version < kV138) return true;
   const int32_t pixels = in.ReadInt32();
   if (in.overrun() || !in.CountFits(pixels, 2 * kIntWidth)) return false;

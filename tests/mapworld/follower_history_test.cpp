@@ -1,7 +1,7 @@
-// The player's pixel history past its bound: in each follow mode, with the
-// mode and the spacing switched and the followers gathered on the way, the
-// followers move exactly as an unbounded history moves them, and the
-// history holds no more than the deepest move a follower can read.
+// The player's pixel and step histories past their bounds: in each follow
+// mode, with the mode and the spacing switched and the followers gathered on
+// the way, the followers move exactly as unbounded histories move them, and
+// each history holds no more than the deepest move a follower can read.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -147,6 +147,81 @@ TEST_F(FollowerHistoryTest, PastItsBoundTheFollowersMoveAsAnUnboundedHistoryMove
     for (const Game_Character& f : g_Player.followers) moved += f.pixelX != g_Player.pixelX ? 1 : 0;
     EXPECT_GT(moved, 0u);
   }
+}
+
+// Tile steps: move-route lines moving the player at once (system value 50)
+// record many steps a frame while a frame drops one, so the history grew
+// without end. A row is frames of steps in a follow mode at a spacing; a
+// frame may record its steps in the repeat mode and update in the path mode
+// (the mode switched between), which drops a step and records none.
+struct StepFrames {
+  int32_t spacing;
+  size_t frames;
+  size_t stepsAFrame;
+  bool recordedInTheRepeatMode = false;
+  bool gatherFirst = false;
+};
+
+constexpr size_t kStepHistoryBound = static_cast<size_t>(kFollowerCount) * kLargestSpacing + 1;
+// Frames of 300 steps that take the history past its bound.
+constexpr size_t kBurstFrames = kStepHistoryBound / 299 + 50;
+
+TEST_F(FollowerHistoryTest, PastItsBoundTheFollowersStepAsAnUnboundedStepHistoryStepsThem) {
+  const std::vector<StepFrames> stretches = {
+      {kLargestSpacing, kBurstFrames, 300},
+      {kLargestSpacing, 40, 1},
+      {kLargestSpacing, 60, 1, true},
+      {kLargestSpacing, 40, 1},
+      {kOrdinarySpacing, 40, 1},
+      {kLargestSpacing, 40, 3},
+      {kOrdinarySpacing, 40, 1, false, true},
+      {kOrdinarySpacing, 40, 2},
+  };
+  g_Player = Game_Player();
+  PlacePlayer(kMapTiles, kMapTiles);
+  g_Player.GatherFollowers();
+  Game_Player reference = g_Player;
+  reference.stepHistory = StepHistory(std::numeric_limits<size_t>::max());
+  reference.stepHistory.AssignNewestFirst(g_Player.stepHistory.NewestFirst());
+  uint32_t seed = 11;
+  size_t frame = 0, longest = 0;
+  for (const StepFrames& stretch : stretches) {
+    g_SystemState.Value(world::kSysFollowerSpacing) = stretch.spacing;
+    if (stretch.gatherFirst) {
+      g_Player.GatherFollowers();
+      reference.GatherFollowers();
+    }
+    for (size_t i = 0; i < stretch.frames; ++i, ++frame) {
+      const uint8_t recordingMode = stretch.recordedInTheRepeatMode ? 1 : 0;
+      g_Player.followMode = reference.followMode = recordingMode;
+      for (size_t n = 0; n < stretch.stepsAFrame; ++n) {
+        // A direction of the eight, never 5 (no step).
+        seed = seed * 1103515245u + 12345u;
+        const int32_t d = static_cast<int32_t>((seed >> 16) % 8) + 1;
+        const int32_t step = d >= 5 ? d + 1 : d;
+        g_Player.RecordFollowerStep(step);
+        reference.RecordFollowerStep(step);
+      }
+      g_Player.followMode = reference.followMode = 0;
+      g_Player.UpdateFollowers();
+      reference.UpdateFollowers();
+      ASSERT_LE(g_Player.stepHistory.size(), kStepHistoryBound) << "frame " << frame;
+      ASSERT_NO_FATAL_FAILURE(ExpectSamePlaces(g_Player, reference, frame));
+      longest = std::max(longest, reference.stepHistory.size());
+    }
+    // It holds the newest steps of the unbounded history, up to its bound.
+    const size_t kept = std::min(reference.stepHistory.size(), kStepHistoryBound);
+    ASSERT_EQ(g_Player.stepHistory.size(), kept);
+    size_t same = 0;
+    for (size_t i = 0; i < kept; ++i) same += g_Player.stepHistory[i] == reference.stepHistory[i] ? 1 : 0;
+    EXPECT_EQ(same, kept);
+  }
+  // The unbounded history held more than the bound, and the fifth follower
+  // at the largest spacing read its deepest step: the followers moved.
+  EXPECT_GT(longest, kStepHistoryBound);
+  size_t moved = 0;
+  for (const Game_Character& f : g_Player.followers) moved += f.x != g_Player.x || f.y != g_Player.y ? 1 : 0;
+  EXPECT_GT(moved, 0u);
 }
 
 }  // namespace

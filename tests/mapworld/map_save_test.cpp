@@ -502,12 +502,12 @@ TEST_F(MapSaveTest, PlayerPartReadsTheFollowersAndReplacesTheHistoriesWhole) {
   w.utf8 = true;
   savefiles::WritePlayerPart(w, part, 143);
   SaveBuffer in = BufferOf(w, 143);
-  g_Player.stepHistory = {8, 8, 8, 8, 8};
+  g_Player.stepHistory.AssignNewestFirst({8, 8, 8, 8, 8});
   ASSERT_TRUE(ReadLivePlayerSaveData(g_Player, in));
   EXPECT_EQ(in.position, static_cast<int32_t>(w.bytes.size()));
   ASSERT_EQ(g_Player.followers.size(), 5u);
   EXPECT_EQ(g_Player.followers[2].graphicFile, "f3.png");
-  EXPECT_EQ(g_Player.stepHistory, (std::vector<int32_t>{2, 4}));
+  EXPECT_EQ(g_Player.stepHistory.NewestFirst(), (std::vector<int32_t>{2, 4}));
   EXPECT_EQ(g_Player.pixelHistory.NewestFirst(), (std::vector<PixelStep>{{1, 2}}));
   EXPECT_EQ(g_Player.followMode, 1);
   EXPECT_EQ(g_Player.blinkMode, 1);
