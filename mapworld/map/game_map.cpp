@@ -4,6 +4,8 @@
 #include "mapworld/map/game_map.h"
 
 #include <algorithm>
+#include <array>
+#include <string>
 #include <utility>
 
 #include "gamedata/common_event.h"
@@ -36,6 +38,9 @@ constexpr int32_t kMapFileField = 0, kMapMusicField = 1, kMapSoundField = 2, kMa
 // described by the text field (file and three numbers, one per line).
 constexpr int32_t kPanoramaFromText = -3;
 constexpr int32_t kPanoramaByFile = -2;
+// Lines of the panorama text read: the file, the two scroll speeds and the
+// parallax.
+constexpr size_t kPanoramaTextLines = 4;
 constexpr int32_t kLoopHorizontal = 1, kLoopVertical = 2, kLoopBoth = 3;
 // Map music and background sound: a number field holding -3 plays the file
 // named in the file field; either starts with a fade of 5 frames.
@@ -181,23 +186,25 @@ void Game_Map::ApplyMapPanorama() {
   }
   if (p != kPanoramaFromText || g_SystemDatabase.FieldCount(kMapType) < kMapPanoramaTextField + 1) return;
   record.values[world::kSysPanoramaNumber] = kPanoramaByFile;
-  std::string text = g_SystemDatabase.GetString(kMapType, mapId, kMapPanoramaTextField);
-  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
-  std::vector<std::string> lines;
+  const std::string text = g_SystemDatabase.GetString(kMapType, mapId, kMapPanoramaTextField);
+  // Only the four lines read are cut out, each without its CRs (a CR never
+  // ends a line): the text may be a string long, and splitting all of it
+  // took 545 MB and 5.3 s for 8 million line breaks at every map load.
+  std::array<std::string, kPanoramaTextLines> lines;
   size_t start = 0;
-  while (start <= text.size()) {
-    const size_t end = text.find('\n', start);
-    lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-    if (end == std::string::npos) break;
+  for (std::string& line : lines) {
+    if (start > text.size()) break;
+    const size_t end = std::min(text.find('\n', start), text.size());
+    line = text.substr(start, end - start);
+    std::erase(line, '\r');
     start = end + 1;
   }
-  auto line = [&](size_t i) { return i < lines.size() ? lines[i] : std::string(); };
-  record.panoramaFile = line(0);
-  record.values[world::kSysPanoramaSpeedX] = LeadingInteger(line(1));
-  record.values[world::kSysPanoramaSpeedY] = LeadingInteger(line(2));
+  record.panoramaFile = lines[0];
+  record.values[world::kSysPanoramaSpeedX] = LeadingInteger(lines[1]);
+  record.values[world::kSysPanoramaSpeedY] = LeadingInteger(lines[2]);
   // The third number is the parallax: left out, the previous map's parallax
   // moved this map's panorama.
-  g_SystemState.panoramaParallax = LeadingInteger(line(3));
+  g_SystemState.panoramaParallax = LeadingInteger(lines[3]);
   if (record.panoramaFile.empty()) {
     g_PanoramaFileChanged = 0;
     record.values[world::kSysPanoramaNumber] = -1;

@@ -99,6 +99,11 @@ TEST_F(MapEntryTest, ThePanoramaComesFromTheNumberOrTheTextOfTheMapsRow) {
       {-3, "Sky.png\r\n8\r\n-4\r\n3", -2, "Sky.png", 8, -4, 3, 1},  // file, speeds, parallax
       {-3, "Sky.png\n8", -2, "Sky.png", 8, 0, 0, 1},               // missing lines read as 0
       {-3, "", -1, "", 0, 0, 0, 0},                                // no file: no panorama
+      {-3, "Sky.png\n8\n-4\n3\nmore\n9\n", -2, "Sky.png", 8, -4, 3, 1},  // lines past the fourth unread
+      {-3, "Sk\ry.png\r\n\r8\r\n-\r4\n3\r", -2, "Sky.png", 8, -4, 3, 1},  // a CR is dropped wherever it is
+      {-3, "Sky.png\r8\r-4", -2, "Sky.png8-4", 0, 0, 0, 1},       // and never ends a line
+      {-3, "\nSky.png\n8", -1, "", 0, 8, 0, 0},                    // an empty first line: no file
+      {-3, "Sky.png\n\n\n", -2, "Sky.png", 0, 0, 0, 1},           // empty lines read as 0
       {-2, "Sky.png\n8\n8\n8", 9, "Kept.png", 2, 2, 6, 0},         // other values leave it alone
       {-4, "Sky.png\n8\n8\n8", 9, "Kept.png", 2, 2, 6, 0},
       {-100, "Sky.png\n8\n8\n8", 9, "Kept.png", 2, 2, 6, 0},

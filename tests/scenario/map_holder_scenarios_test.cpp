@@ -1,6 +1,8 @@
-// What a game's common events make the runner hold, through the real runner
-// in a small address space: AutoRun events holding most of the line budget
-// are held once (the AutoRun queue took a copy of every one).
+// What a game's common events and map rows make the runner hold, through
+// the real runner in a small address space: AutoRun events holding most of
+// the line budget are held once (the AutoRun queue took a copy of every
+// one), and a map row's panorama text of millions of line breaks is read
+// for its four lines (it was split whole at every map load).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -60,6 +62,26 @@ TEST_F(MapHolderScenario, AutoRunEventsHoldingMostOfTheLineBudgetAreHeldOnce) {
   body.U8(kCommonFormat);
   const std::vector<uint8_t> file = gamefiles::AssembleDataFile({}, 'C', body.bytes);
   ASSERT_TRUE(WriteFile("Data/BasicData/CommonEvent.dat", std::string(file.begin(), file.end())));
+#ifndef RUNNER_TEST_ASAN
+  LimitAddressSpace(kHolderAddressSpace);
+#endif
+  ExpectPlayed(Run(60));
+}
+
+// 32 million line breaks, 32 MB of text: split whole they took ~1.5 GB and
+// ~20 s at the map load; the panorama reads its first four lines.
+TEST_F(MapHolderScenario, APanoramaTextOfMillionsOfLineBreaksIsReadForItsFourLines) {
+  constexpr size_t kLineBreaks = size_t{32} << 20;
+  constexpr int32_t kPanoramaFromText = -3;
+  shellgame::GameSpec game = scenario::BasicGameRunningOnce(WritesPlayed());
+  // The map table: file, music, sound, loop, panorama, music file, sound
+  // file, panorama text.
+  gamefiles::SimpleType maps{"Maps", {2000, 1000, 1001, 1002, 1003, 2001, 2002, 2003}, {}, {}, {}, {}, {}, 0};
+  maps.numbers.push_back({-2, -2, 0, kPanoramaFromText});
+  const std::string text = "MapChip/Tiles.png\n2\n3\n4" + std::string(kLineBreaks, '\n');
+  maps.strings.push_back({game.maps[0].fileName, "", "", text});
+  game.extraSystemTypes.push_back({0, maps});
+  ASSERT_TRUE(WriteGame(game));
 #ifndef RUNNER_TEST_ASAN
   LimitAddressSpace(kHolderAddressSpace);
 #endif
