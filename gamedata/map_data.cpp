@@ -165,7 +165,12 @@ MapLoadResult MapData::Parse(DataFileBuffer& buffer, const std::string& displayN
   // the live event each definition becomes with its copy of a page (a 64 MB
   // event part of 650,000 tiny events took about 1.6 GB).
   constexpr int64_t kHeldCopiesOfMapLines = 1;
-  constexpr uint64_t kEventRecordBytes = sizeof(MapEventDefinition) + MapEventDefinition::kLiveEventBytes;
+  constexpr uint64_t kEventRecordBytes = sizeof(MapEventDefinition) + MapEventDefinition::kLiveEventBytes +
+                                         MapEventDefinition::kEventSpriteBytes +
+                                         MapEventDefinition::kEventNameEntryBytes;
+  // The name is held by the definition (then the live event) and again by
+  // the map's index of event names.
+  constexpr uint64_t kHeldNameCopies = 2;
   // A definition's first page lives in the one-page list it starts with.
   constexpr uint64_t kFirstPageBytes =
       HeapBlockBytes(sizeof(EventPage)) + HeapBlockBytes(sizeof(EventCommandLine)) + HeapBlockBytes(3);
@@ -183,8 +188,8 @@ MapLoadResult MapData::Parse(DataFileBuffer& buffer, const std::string& displayN
       MapEventDefinition& def = events.back();
       buffer.Skip(1);
       if (!def.ReadHeader(buffer)) return MapLoadResult::Damaged;
-      bool pagesRead = ChargeCommandBytes(TextHeapBytes(def.name.size()) + HeapBlockBytes(def.extra.size()) +
-                                          kFirstPageBytes) &&
+      bool pagesRead = ChargeCommandBytes(kHeldNameCopies * TextHeapBytes(def.name.size()) +
+                                          HeapBlockBytes(def.extra.size()) + kFirstPageBytes) &&
                        def.pages[0].Read(buffer);
       if (pagesRead && def.pageCount > 1) {
         if (!buffer.Need(static_cast<uint64_t>(def.pageCount - 1) * kMinStoredPage))
@@ -200,13 +205,15 @@ MapLoadResult MapData::Parse(DataFileBuffer& buffer, const std::string& displayN
       // route and options, twice: the page record and what it applies), and
       // runs a parallel page in a context of its own.
       if (pagesRead) {
-        uint64_t liveCopies = 0;
+        uint64_t liveCopies = 0, spriteName = 0;
         bool parallel = false;
         for (const EventPage& page : def.pages) {
           liveCopies = std::max(liveCopies, page.CopiedBytes());
+          spriteName = std::max(spriteName, TextHeapBytes(page.graphicFile.size()));
           parallel = parallel || page.trigger == static_cast<uint8_t>(EventTrigger::Parallel);
         }
-        pagesRead = ChargeCommandBytes(2 * liveCopies + (parallel ? MapEventDefinition::kParallelContextBytes : 0));
+        pagesRead = ChargeCommandBytes(2 * liveCopies + spriteName +
+                                       (parallel ? MapEventDefinition::kParallelContextBytes : 0));
       }
       if (meter.Passed()) {
         ShowTooLargeMapBox(displayName);

@@ -29,6 +29,14 @@ struct MapEventDefinition {
   // context running it. The map reader counts them with the map's lines.
   static constexpr uint64_t kLiveEventBytes = 1088;
   static constexpr uint64_t kParallelContextBytes = 2432;
+  // Beside the live event, the map keeps for each definition the sprite
+  // that draws it (a block of its own and its pointer; checked where the
+  // sprite is made; it holds a third copy of the graphic name) and an entry
+  // in its index of event names (a tree node holding a second copy of the
+  // name; checked where the index is filled). Neither was counted: ~60 MB
+  // and up to 64 MB of names at the event-command budget.
+  static constexpr uint64_t kEventSpriteBytes = 296;
+  static constexpr uint64_t kEventNameEntryBytes = 80;
 
   int32_t id = -1;
   std::string name;

@@ -2,7 +2,9 @@
 #include "mapworld/map_scene.h"
 
 #include <cmath>
+#include <memory>
 
+#include "gamedata/map_data.h"
 #include "mapworld/drawing/map_view_source.h"
 #include "mapworld/game_map.h"
 #include "platform/graphics.h"
@@ -10,6 +12,11 @@
 #include "presentation/picture_list.h"
 #include "presentation/system_state.h"
 #include "services/game_globals.h"
+
+// The map reader counts each event's sprite at this size.
+static_assert(HeapBlockBytes(sizeof(CharacterSprite)) + sizeof(std::unique_ptr<CharacterSprite>) <=
+                  MapEventDefinition::kEventSpriteBytes,
+              "raise kEventSpriteBytes");
 
 namespace {
 

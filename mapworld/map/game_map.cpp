@@ -28,6 +28,12 @@ uint8_t g_PanoramaFileChanged = 0, g_FogFileChanged = 0;
 uint8_t g_PanoramaNumberChanged = 0, g_FogNumberChanged = 0;
 uint8_t g_ReloadingMapState = 0;
 
+// The map reader counts each event's entry in the index of names at this
+// size (a tree node: its colour and three links, then the name and the id).
+static_assert(HeapBlockBytes(4 * sizeof(void*) + sizeof(decltype(Game_Map::eventNames)::value_type)) <=
+                  MapEventDefinition::kEventNameEntryBytes,
+              "raise kEventNameEntryBytes");
+
 namespace {
 
 // System database type 0 (maps): the fields read when a map is entered.

@@ -193,6 +193,24 @@ std::vector<uint8_t> MapOfEmptyPages(int32_t events, int32_t pages) {
   return gamefiles::MakeMapFile(m, o);
 }
 
+// A map of `events` events of one empty page, each named with `nameBytes`
+// bytes and its page showing a graphic file named with `graphicBytes`.
+std::vector<uint8_t> MapOfNamedEvents(int32_t events, size_t nameBytes, size_t graphicBytes) {
+  MapData m;
+  for (auto& layer : m.layers) layer.clear();
+  MapEventDefinition event;
+  event.name.assign(nameBytes, 'n');
+  event.pages[0].graphicFile.assign(graphicBytes, 'g');
+  for (int32_t id = 0; id < events; ++id) {
+    event.id = id;
+    m.events.push_back(event);
+  }
+  m.header.eventCount = events;
+  gamefiles::MapFileOptions o;
+  o.omitTiles = true;
+  return gamefiles::MakeMapFile(m, o);
+}
+
 bool LoadMapOfLines() {
   MapData map;
   return map.LoadWithResult("Data/", "MapData/Lines.mps") == MapLoadResult::Ok;
@@ -273,6 +291,31 @@ TEST_F(ResourceBudgetsTest, EachReaderRefusesWhatItsBudgetDoesNotCover) {
        [](ResourceBudgetsTest& t) {
          g_CommonEvents.clear();
          t.Put("Data/MapData/Lines.mps", MapOfEmptyPages(60, 1));
+       },
+       LoadMapOfLines},
+      // These pass the lowered budget counted without what the map keeps
+      // beside each live event: its sprite, its entry in the index of names
+      // with the second copy of its name, the sprite's copy of the graphic
+      // name.
+      {"the sprites and name entries of a map's events past the event-command budget",
+       [](ResourceBudgets& b) { b.eventCommandBytes = kLoweredCommandBytes; },
+       [](ResourceBudgetsTest& t) {
+         g_CommonEvents.clear();
+         t.Put("Data/MapData/Lines.mps", MapOfNamedEvents(36, 0, 0));
+       },
+       LoadMapOfLines},
+      {"the index's copies of long event names past the event-command budget",
+       [](ResourceBudgets& b) { b.eventCommandBytes = kLoweredCommandBytes; },
+       [](ResourceBudgetsTest& t) {
+         g_CommonEvents.clear();
+         t.Put("Data/MapData/Lines.mps", MapOfNamedEvents(6, 6000, 0));
+       },
+       LoadMapOfLines},
+      {"the sprites' copies of long graphic names past the event-command budget",
+       [](ResourceBudgets& b) { b.eventCommandBytes = kLoweredCommandBytes; },
+       [](ResourceBudgetsTest& t) {
+         g_CommonEvents.clear();
+         t.Put("Data/MapData/Lines.mps", MapOfNamedEvents(3, 0, 6000));
        },
        LoadMapOfLines},
       {"the page records of a map event of many pages past the event-command budget",
