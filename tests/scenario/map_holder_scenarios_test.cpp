@@ -22,8 +22,9 @@ using scenario::kStringWriteFile;
 namespace Code = EventCommandCode;
 
 constexpr uint8_t kCommonFormat = 0x90;
-// The address space of the runs: the program, the game and the lines once.
-constexpr uint64_t kHolderAddressSpace = uint64_t{512} << 20;
+// The address space of the runs: the program (~180 MiB), the game and its
+// lines once.
+constexpr uint64_t kHolderAddressSpace = uint64_t{400} << 20;
 
 // The game plays: its start event writes this file once the map is entered.
 std::vector<EventCommandLine> WritesPlayed() {
@@ -37,14 +38,15 @@ class MapHolderScenario : public scenario::ScenarioTest {
     EXPECT_EQ(run.signal, 0) << run;
     EXPECT_EQ(run.exitCode, 0) << run;
     EXPECT_EQ(ReadFile("played.txt"), "played") << run;
-    EXPECT_EQ(ErrorLog(), "");
+    EXPECT_EQ(ErrorLog().find("out of memory"), std::string::npos) << ErrorLog();
   }
 };
 
-// 1.4 million lines, ~225 MiB in memory, in an AutoRun event whose condition
-// never holds: the queue's copy took as much again, past the address space.
+// 800,000 lines, 160 MB in memory (200 B a line), in an AutoRun event whose
+// condition never holds: the queue's copy took as much again, past the
+// address space.
 TEST_F(MapHolderScenario, AutoRunEventsHoldingMostOfTheLineBudgetAreHeldOnce) {
-  constexpr int32_t kAutoRunLines = 1400000;
+  constexpr int32_t kAutoRunLines = 800000;
   constexpr int32_t kNeverSet = scenario::kVar + 5;
   shellgame::GameSpec game = scenario::BasicGameRunningOnce(WritesPlayed());
   game.writeCommonEvents = false;
@@ -66,12 +68,13 @@ TEST_F(MapHolderScenario, AutoRunEventsHoldingMostOfTheLineBudgetAreHeldOnce) {
   LimitAddressSpace(kHolderAddressSpace);
 #endif
   ExpectPlayed(Run(60));
+  EXPECT_EQ(ErrorLog(), "");
 }
 
-// 32 million line breaks, 32 MB of text: split whole they took ~1.5 GB and
-// ~20 s at the map load; the panorama reads its first four lines.
+// 8 million line breaks, 8 MB of text: split whole they took 545 MB and 5 s
+// at the map load; the panorama reads its first four lines.
 TEST_F(MapHolderScenario, APanoramaTextOfMillionsOfLineBreaksIsReadForItsFourLines) {
-  constexpr size_t kLineBreaks = size_t{32} << 20;
+  constexpr size_t kLineBreaks = size_t{8} << 20;
   constexpr int32_t kPanoramaFromText = -3;
   shellgame::GameSpec game = scenario::BasicGameRunningOnce(WritesPlayed());
   // The map table: file, music, sound, loop, panorama, music file, sound
@@ -86,6 +89,9 @@ TEST_F(MapHolderScenario, APanoramaTextOfMillionsOfLineBreaksIsReadForItsFourLin
   LimitAddressSpace(kHolderAddressSpace);
 #endif
   ExpectPlayed(Run(60));
+  // The first line named the panorama's file (an image smaller than the
+  // screen, which is reported).
+  EXPECT_NE(ErrorLog().find("MapChip/Tiles.png"), std::string::npos) << ErrorLog();
 }
 
 }  // namespace
