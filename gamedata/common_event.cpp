@@ -55,6 +55,7 @@ bool ReadInts(DataFileBuffer& source, std::vector<int32_t>& values) {
 }  // namespace
 
 bool CommonEvent::Read(DataFileBuffer& source) {
+  preparedBytes = 0;
   textSettings.assign(11, std::string());
   extraBytes.assign(10, 0);
   textLists.assign(10, std::vector<std::string>());
@@ -146,7 +147,7 @@ bool CommonEvent::Read(DataFileBuffer& source) {
 
 int64_t CommonEventCommandBytes() {
   int64_t bytes = 0;
-  for (const CommonEvent& event : g_CommonEvents) bytes += event.commandBytes;
+  for (const CommonEvent& event : g_CommonEvents) bytes += event.commandBytes + event.preparedBytes;
   return bytes;
 }
 

@@ -99,8 +99,10 @@ struct CommonEvent {
   std::string returnLabel;
   std::u16string wideReturnLabel;
   // Bytes its command lines take in memory, as counted when they were read
-  // (CommandMeter).
+  // (CommandMeter), and what preparing them added (their targets and slots;
+  // a read sets it to 0, the lines it reads are plain).
   int64_t commandBytes = 0;
+  int64_t preparedBytes = 0;
 
   CommonEventTrigger TriggerKind() const { return static_cast<CommonEventTrigger>(trigger & 0x0F); }
   int32_t TriggerCompareOp() const { return trigger >> 4; }

@@ -13,7 +13,9 @@
 #include "interpreter/precompile/precompile_steps.h"
 #include "platform/timing.h"
 #include "platform/window.h"
+#include "services/end_look.h"
 #include "services/game_globals.h"
+#include "services/resource_budgets.h"
 
 namespace {
 
@@ -65,11 +67,28 @@ void PrepareEvents(const std::vector<size_t>& indices) {
     for (size_t i : indices) before.push_back(g_CommonEvents[i].commands);
   for (size_t n = 0; n < indices.size(); ++n) {
     if (n % kEventsPerMessagePump == 0) Platform::PumpMessages();
+    // A close asked for while a list was prepared: the rest stay plain.
+    if (EndRequestedDuringWork(0)) return;
     const size_t i = indices[n];
-    std::vector<EventCommandLine>& lines = g_CommonEvents[i].commands;
+    CommonEvent& event = g_CommonEvents[i];
+    std::vector<EventCommandLine>& lines = event.commands;
     ReturnToPlainForm(lines);
-    if (!PrepareCommandList(lines, static_cast<int32_t>(i), testPlay)) {
-      for (size_t j = 0; j < before.size(); ++j) g_CommonEvents[indices[j]].commands = before[j];
+    event.preparedBytes = 0;
+    // What preparing adds (up to ~2 KB a jump to a label) is held beside
+    // the lines: it counts in the event-command budget with them, and a
+    // line the budget has no room for stays plain.
+    bool prepared = false;
+    {
+      CommandMeter meter(Budgets().eventCommandBytes - LoadedMapCommandBytes() - CommonEventCommandBytes());
+      prepared = PrepareCommandList(lines, static_cast<int32_t>(i), testPlay);
+    }
+    event.preparedBytes = static_cast<int64_t>(PreparedBytes(lines));
+    if (!prepared) {
+      for (size_t j = 0; j < before.size(); ++j) {
+        CommonEvent& restored = g_CommonEvents[indices[j]];
+        restored.commands = before[j];
+        restored.preparedBytes = static_cast<int64_t>(PreparedBytes(restored.commands));
+      }
       g_valueWatchUndid = true;
       Platform::SetWindowTitle(TranslateText("* ValWatch機能が使われているためコモンイベント高速化「オフ」で起動します。"));
       Platform::PumpMessages();

@@ -1,12 +1,15 @@
 // The structural rules of the precompiler: the return to the plain form,
 // comment runs, loop jumps, jumps to labels and case lines, and the order in
 // which every rule is applied to one list.
+#include <algorithm>
+#include <array>
 #include <string>
 
 #include "interpreter/command_dispatch.h"
 #include "interpreter/event_context.h"
 #include "interpreter/precompile/precompile_steps.h"
 #include "interpreter/precompile/prepared_forms.h"
+#include "services/end_look.h"
 
 namespace {
 
@@ -52,11 +55,26 @@ bool IsCommentLike(const EventCommandLine& line, bool testPlay) {
 bool IsScanLoopStart(int32_t code) { return code == C::Loop || code == C::LoopTimes || code == P::LoopJump; }
 bool IsScanLoopEnd(int32_t code) { return code == C::LoopEnd || code == P::LoopEndJump || code == P::LoopTimesEnd; }
 
-// The next line after `index` with its indent, or -1.
-int32_t NextSameIndent(const std::vector<EventCommandLine>& lines, size_t index) {
-  for (size_t i = index + 1; i < lines.size(); ++i)
-    if (lines[i].indent == lines[index].indent) return static_cast<int32_t>(i);
-  return -1;
+// Work the end look counts for each line a step walks (its record's bytes).
+constexpr size_t kLineWork = sizeof(EventCommandLine);
+// Indents are int8_t: an array of every indent.
+constexpr size_t kIndentCount = 256;
+constexpr int32_t kIndentOffset = 128;
+
+bool IsBranchPart(int32_t code) { return code == C::BranchCase || code == C::BranchElse || code == C::BranchEnd; }
+
+// Frees a vector's block (clear() keeps it, and what the budget counted
+// would then be held by a plain line).
+template <typename T>
+void Release(std::vector<T>& v) {
+  std::vector<T>().swap(v);
+}
+
+// Gives the line the targets when the budget has room for them.
+bool GiveTargets(EventCommandLine& line, std::vector<int32_t> targets) {
+  if (!ChargePreparedRoom(targets.size(), 0)) return false;
+  line.targets = std::move(targets);
+  return true;
 }
 
 }  // namespace
@@ -64,10 +82,63 @@ int32_t NextSameIndent(const std::vector<EventCommandLine>& lines, size_t index)
 void ReturnToPlainForm(std::vector<EventCommandLine>& lines) {
   for (EventCommandLine& line : lines) {
     if (!line.args.empty()) line.args[0] = PlainCode(line.args[0]);
-    line.targets.clear();
-    line.slots.clear();
+    Release(line.targets);
+    Release(line.slots);
     line.slotStamp = PreparedSlotStamp();
   }
+}
+
+uint64_t PreparedBytes(const std::vector<EventCommandLine>& lines) {
+  uint64_t bytes = 0;
+  for (const EventCommandLine& line : lines)
+    bytes += HeapBlockBytes(line.targets.capacity() * sizeof(int32_t)) +
+             HeapBlockBytes(line.slots.capacity() * sizeof(int32_t*));
+  return bytes;
+}
+
+bool ChargePreparedRoom(size_t targets, size_t slots) {
+  return ChargeCommandBytes(HeapBlockBytes(targets * sizeof(int32_t)) + HeapBlockBytes(slots * sizeof(int32_t*)));
+}
+
+PreparedListIndex IndexPreparedList(const std::vector<EventCommandLine>& lines) {
+  PreparedListIndex list;
+  std::vector<const PreparedListIndex::LoopLine*> open;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const EventCommandLine& l = lines[i];
+    const int32_t code = l.Code();
+    const int32_t self = static_cast<int32_t>(i);
+    if (IsScanLoopStart(code)) {
+      list.loopLines.push_back({self, true, l.indent, code != C::Loop, false, 0, false});
+    } else if (IsScanLoopEnd(code)) {
+      list.loopLines.push_back({self, false, l.indent, false, false, 0, false});
+    } else if (code == C::Label) {
+      list.firstLabel.emplace(StringArg(l, 0), self);
+    }
+  }
+  // The scan's stack of open loops (pointers stay valid: the vector is done).
+  for (PreparedListIndex::LoopLine& loop : list.loopLines) {
+    if (loop.start) {
+      open.push_back(&loop);
+    } else if (!open.empty()) {
+      loop.closesOpen = true;
+      loop.openIndent = open.back()->indent;
+      loop.openCounted = open.back()->counted;
+      open.pop_back();
+    }
+  }
+  list.nextSameIndent.assign(lines.size(), -1);
+  list.nextBranchLine.assign(lines.size(), -1);
+  std::array<int32_t, kIndentCount> nextLine, nextBranch;
+  nextLine.fill(-1);
+  nextBranch.fill(-1);
+  for (size_t n = lines.size(); n-- > 0;) {
+    const size_t slot = static_cast<size_t>(lines[n].indent + kIndentOffset);
+    list.nextSameIndent[n] = nextLine[slot];
+    list.nextBranchLine[n] = nextBranch[slot];
+    nextLine[slot] = static_cast<int32_t>(n);
+    if (IsBranchPart(lines[n].Code())) nextBranch[slot] = static_cast<int32_t>(n);
+  }
+  return list;
 }
 
 void PrepareCommentRuns(std::vector<EventCommandLine>& lines, bool testPlay) {
@@ -75,10 +146,7 @@ void PrepareCommentRuns(std::vector<EventCommandLine>& lines, bool testPlay) {
   while (i < lines.size()) {
     size_t end = i;
     while (end < lines.size() && IsCommentLike(lines[end], testPlay)) ++end;
-    if (end - i >= 2) {
-      lines[i].args[0] = P::SkipRun;
-      lines[i].targets = {static_cast<int32_t>(end - 1)};
-    }
+    if (end - i >= 2 && GiveTargets(lines[i], {static_cast<int32_t>(end - 1)})) lines[i].args[0] = P::SkipRun;
     i = end > i ? end : i + 1;
   }
 }
@@ -92,9 +160,8 @@ void PrepareLoopJumps(std::vector<EventCommandLine>& lines) {
       starts.push_back(static_cast<int32_t>(i));
     } else if (code == C::LoopEnd) {
       if (starts.size() > 1) starts.pop_back();
-    } else if (code == C::LoopContinue && starts.back() != kNoLoop) {
+    } else if (code == C::LoopContinue && starts.back() != kNoLoop && GiveTargets(lines[i], {starts.back(), 0})) {
       lines[i].args[0] = P::ContinueJump;
-      lines[i].targets = {starts.back(), 0};
     }
   }
   // Step C, backward: breaks, continues and loop starts know the end line.
@@ -110,37 +177,28 @@ void PrepareLoopJumps(std::vector<EventCommandLine>& lines) {
     switch (line.Code()) {
       case C::LoopEnd: ends.push_back(self); break;
       case C::LoopBreak:
-        if (ends.back() != kNoLoop) {
-          line.args[0] = P::BreakJump;
-          line.targets = {ends.back()};
-        }
+        if (ends.back() != kNoLoop && GiveTargets(line, {ends.back()})) line.args[0] = P::BreakJump;
         break;
       case P::ContinueJump:
         if (ends.back() != kNoLoop) {
           line.targets[1] = ends.back();
         } else {
           line.args[0] = C::LoopContinue;
-          line.targets.clear();
+          Release(line.targets);
         }
         break;
       case C::Loop: {
         const int32_t e = popEnd();
-        if (e != kNoLoop) {
+        if (e != kNoLoop && GiveTargets(lines[static_cast<size_t>(e)], {self}))
           lines[static_cast<size_t>(e)].args[0] = P::LoopEndJump;
-          lines[static_cast<size_t>(e)].targets = {self};
-        }
         break;
       }
       case C::LoopTimes: {
-        if (Arg(line, 1) == 0 && ends.back() != kNoLoop) {
+        if (Arg(line, 1) == 0 && ends.back() != kNoLoop && GiveTargets(line, {ends.back()}))
           line.args[0] = P::LoopJump;
-          line.targets = {ends.back()};
-        }
         const int32_t e = popEnd();
-        if (e != kNoLoop) {
+        if (e != kNoLoop && GiveTargets(lines[static_cast<size_t>(e)], {self}))
           lines[static_cast<size_t>(e)].args[0] = P::LoopTimesEnd;
-          lines[static_cast<size_t>(e)].targets = {self};
-        }
         break;
       }
       default: break;
@@ -148,85 +206,73 @@ void PrepareLoopJumps(std::vector<EventCommandLine>& lines) {
   }
 }
 
-void PrepareLabelJump(std::vector<EventCommandLine>& lines, size_t index) {
+void PrepareLabelJump(std::vector<EventCommandLine>& lines, size_t index, const PreparedListIndex& list) {
   const std::string& name = StringArg(lines[index], 0);
   // A name with control codes is compared as expanded when the jump runs.
   if (name.find('\\') != std::string::npos) return;
-  struct OpenLoop {
-    int32_t indent;
-    bool counted;
+  // The plain jump searches before its line first, then after it: the first
+  // label of the name in the list is the one it finds either way.
+  const auto found = list.firstLabel.find(name);
+  if (found == list.firstLabel.end()) return;
+  const int32_t self = static_cast<int32_t>(index), label = found->second;
+  const auto from = [&](int32_t line) {
+    return std::lower_bound(list.loopLines.begin(), list.loopLines.end(), line,
+                            [](const PreparedListIndex::LoopLine& l, int32_t at) { return l.line < at; });
   };
-  enum class Mode { Searching, Forward, Backward };
-  std::vector<OpenLoop> open;
-  std::vector<std::pair<int32_t, int32_t>> pairs;  // in the order they apply
-  std::vector<std::pair<int32_t, int32_t>> reversed;  // backward: put in front
-  Mode mode = Mode::Searching;
-  int32_t labelLine = -1;
-  auto entered = [](const OpenLoop& loop) {
-    return std::make_pair(loop.indent, loop.counted ? kEnteredCountedRounds : kEndlessLoopRounds);
+  // The loop lines between the jump and its label.
+  const auto first = from(std::min(self, label) + 1), last = from(std::max(self, label));
+  if (static_cast<size_t>(last - first) > kMaxPreparedJumpPairs) return;
+  std::vector<int32_t> targets{PreparedKind::Jump, label, 0};
+  targets.reserve(3 + 2 * static_cast<size_t>(last - first));
+  auto add = [&](int32_t a, int32_t b) {
+    targets.push_back(a);
+    targets.push_back(b);
   };
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const EventCommandLine& l = lines[i];
-    const int32_t code = l.Code();
-    const OpenLoop loop{l.indent, code != C::Loop};
-    const bool isLabel = code == C::Label && StringArg(l, 0) == name;
-    if (mode == Mode::Searching) {
-      if (i == index) {
-        mode = Mode::Forward;
-      } else if (IsScanLoopStart(code)) {
-        open.push_back(loop);
-      } else if (IsScanLoopEnd(code)) {
-        if (!open.empty()) open.pop_back();
-      } else if (isLabel) {
-        labelLine = static_cast<int32_t>(i);
-        mode = Mode::Backward;
-      }
-    } else if (mode == Mode::Forward) {
-      if (IsScanLoopStart(code)) {
-        open.push_back(loop);
-        pairs.push_back(entered(loop));
-      } else if (IsScanLoopEnd(code)) {
-        if (!open.empty()) open.pop_back();
-        pairs.emplace_back(kLeaveLoop, kLeaveLoop);
-      } else if (isLabel) {
-        labelLine = static_cast<int32_t>(i);
-        break;
-      }
-    } else {
-      if (i == index) break;
-      if (IsScanLoopStart(code)) {
-        open.push_back(loop);
-        reversed.emplace_back(kLeaveLoop, kLeaveLoop);
-      } else if (IsScanLoopEnd(code) && !open.empty()) {
-        reversed.push_back(entered(open.back()));
-        open.pop_back();
-      }
+  auto enter = [&](int32_t indent, bool counted) { add(indent, counted ? kEnteredCountedRounds : kEndlessLoopRounds); };
+  if (label > self) {
+    // Forward: each start passed is entered, each end left, in line order.
+    for (auto it = first; it != last; ++it) {
+      if (it->start)
+        enter(it->indent, it->counted);
+      else
+        add(kLeaveLoop, kLeaveLoop);
+    }
+  } else {
+    // Backward, last line first: each start passed is left, each end enters
+    // the loop it closes (an end that closes none is passed by).
+    for (auto it = last; it != first;) {
+      --it;
+      if (it->start)
+        add(kLeaveLoop, kLeaveLoop);
+      else if (it->closesOpen)
+        enter(it->openIndent, it->openCounted);
     }
   }
-  if (labelLine < 0) return;
-  if (mode == Mode::Backward) pairs.assign(reversed.rbegin(), reversed.rend());
-  std::vector<int32_t> targets{PreparedKind::Jump, labelLine, static_cast<int32_t>(pairs.size())};
-  for (const auto& [first, second] : pairs) {
-    targets.push_back(first);
-    targets.push_back(second);
-  }
-  lines[index].targets = std::move(targets);
+  targets[2] = static_cast<int32_t>((targets.size() - 3) / 2);
+  targets.shrink_to_fit();
+  GiveTargets(lines[index], std::move(targets));
 }
 
-void PrepareCaseLine(std::vector<EventCommandLine>& lines, size_t index) {
+void PrepareCaseLine(std::vector<EventCommandLine>& lines, size_t index, const PreparedListIndex& list) {
   EventCommandLine& line = lines[index];
   if (!line.targets.empty()) return;  // claimed by a prepared branch
-  const int32_t next = NextSameIndent(lines, index);
-  if (next < 0) return;
-  line.targets = {PreparedKind::Jump, next};
+  const int32_t next = list.nextSameIndent[index];
+  if (next < 0 || !GiveTargets(line, {PreparedKind::Jump, next})) return;
   if (line.Code() == C::BranchElse) line.args[0] = P::FastCase;
 }
 
 bool PrepareCommandList(std::vector<EventCommandLine>& lines, int32_t commonEvent, bool testPlay) {
   PrepareCommentRuns(lines, testPlay);
   PrepareLoopJumps(lines);
+  const PreparedListIndex list = IndexPreparedList(lines);
   for (size_t i = 0; i < lines.size(); ++i) {
     EventCommandLine& line = lines[i];
+    // Preparing a list of a million lines takes a while: a close asked for
+    // meanwhile is answered, and the list runs plain (as it would anyway).
+    if (EndRequestedDuringWork(kLineWork)) {
+      ReturnToPlainForm(lines);
+      return true;
+    }
     switch (line.Code()) {
       case C::DebugText:
         if (!testPlay && !line.strings.empty() && !FirstTextStartsWith(line, kMessageBoxPrefix))
@@ -235,10 +281,10 @@ bool PrepareCommandList(std::vector<EventCommandLine>& lines, int32_t commonEven
         // forms pass by: a game that watches values runs unprepared.
         if (testPlay && FirstTextStartsWith(line, kValueWatchPrefix)) return false;
         break;
-      case C::JumpToLabel: PrepareLabelJump(lines, i); break;
+      case C::JumpToLabel: PrepareLabelJump(lines, i, list); break;
       case C::BranchCase:
-      case C::BranchElse: PrepareCaseLine(lines, i); break;
-      case C::VariableBranch: PrepareVariableBranch(lines, i, commonEvent); break;
+      case C::BranchElse: PrepareCaseLine(lines, i, list); break;
+      case C::VariableBranch: PrepareVariableBranch(lines, i, commonEvent, list); break;
       case C::VariableOperation: PrepareVariableOperation(line, commonEvent); break;
       case C::DbOperation: PrepareDatabaseAccess(line, commonEvent); break;
       default: break;

@@ -108,10 +108,11 @@ bool IsPreparedDatabase(const EventCommandLine& line) {
          line.targets.size() == PreparedDatabase::kSize;
 }
 
-// Unprepares a line whose operands have no storage (its slots stay empty).
+// Unprepares a line whose operands have no storage; its targets and slots
+// are freed (clear() kept their blocks, 32 B and more a plain line).
 void LeavePlain(EventCommandLine& line) {
-  line.targets.clear();
-  line.slots.clear();
+  std::vector<int32_t>().swap(line.targets);
+  std::vector<int32_t*>().swap(line.slots);
   line.slotStamp = PreparedSlotStamp();
 }
 
@@ -120,25 +121,24 @@ void Stamp(const EventCommandLine& line, int32_t commonEvent) {
   line.slotStamp.generation = PreparedSlotGeneration();
 }
 
-// The case lines of a branch at `index`, scanning lines of its indent only:
-// each 401 and 420 line is counted, 401 lines recorded; the first 499 line
-// ends the scan. False when a sixth case line is met or no 499 line follows.
+// The case lines of a branch at `index`, scanning the case, else and end
+// lines of its indent only (other lines never stop the scan): each 401 and
+// 420 line is counted, 401 lines recorded; the first 499 line ends the scan. False when a sixth case line is met or no 499 line follows.
 // Also false (a guard: the prepared jumps assume the editor's layout) when
 // case line c does not stand for condition c + 1, an else line does not
 // stand for 0, or a condition has no case line.
 bool ScanCaseLines(const std::vector<EventCommandLine>& lines, size_t index, int32_t conditions,
-                   std::vector<int32_t>& targets, std::vector<size_t>& caseLines, size_t& endLine) {
-  const int8_t indent = lines[index].indent;
+                   const PreparedListIndex& list, std::vector<int32_t>& targets, std::vector<size_t>& caseLines,
+                   size_t& endLine) {
   int32_t counted = 0;
-  for (size_t i = index + 1; i < lines.size(); ++i) {
+  for (int32_t at = list.nextBranchLine[index]; at >= 0; at = list.nextBranchLine[static_cast<size_t>(at)]) {
+    const size_t i = static_cast<size_t>(at);
     const EventCommandLine& l = lines[i];
-    if (l.indent != indent) continue;
     const int32_t code = l.Code();
     if (code == C::BranchEnd) {
       endLine = i;
       return counted >= conditions;
     }
-    if (code != C::BranchCase && code != C::BranchElse) continue;
     if (counted >= PreparedBranch::kMaxCaseLines) return false;
     if (code == C::BranchCase) {
       if (Arg(l, 1) != counted + 1) return false;
@@ -168,7 +168,8 @@ bool ResolvePreparedSlots(const EventCommandLine& line) {
   return ok;
 }
 
-void PrepareVariableBranch(std::vector<EventCommandLine>& lines, size_t index, int32_t commonEvent) {
+void PrepareVariableBranch(std::vector<EventCommandLine>& lines, size_t index, int32_t commonEvent,
+                           const PreparedListIndex& list) {
   using namespace PreparedBranch;
   EventCommandLine& line = lines[index];
   const int32_t count = Field(Arg(line, 1), 0, 4);
@@ -181,14 +182,18 @@ void PrepareVariableBranch(std::vector<EventCommandLine>& lines, size_t index, i
   // a code the dispatch does not know, which skipped every case where the
   // plain form runs the else case; such a line stays plain.
   if (count == 1 && targets[kOps] > CompareOp::AllBitsSet) return;
-  line.targets = targets;
-  if (!ResolveBranchSlots(line, commonEvent)) {
-    LeavePlain(line);
-    return;
-  }
   std::vector<size_t> caseLines;
   size_t endLine = 0;
-  if (!ScanCaseLines(lines, index, count, line.targets, caseLines, endLine)) {
+  if (!ScanCaseLines(lines, index, count, list, targets, caseLines, endLine)) return;
+  // The branch, its slots and its case lines' targets are counted together:
+  // a branch whose case lines stayed plain would not find its end.
+  constexpr size_t kCaseTargets = 2;
+  const size_t slotCount = 2 * static_cast<size_t>(count);
+  if (!ChargePreparedRoom(kSize, slotCount)) return;
+  for (size_t k = 0; k < caseLines.size(); ++k)
+    if (!ChargePreparedRoom(kCaseTargets, 0)) return;
+  line.targets = std::move(targets);
+  if (!ResolveBranchSlots(line, commonEvent)) {
     LeavePlain(line);
     return;
   }
@@ -196,11 +201,12 @@ void PrepareVariableBranch(std::vector<EventCommandLine>& lines, size_t index, i
     lines[c].targets = {PreparedKind::BranchEnd, static_cast<int32_t>(endLine)};
     if (lines[c].Code() == PreparedCode::FastCase) lines[c].args[0] = C::BranchElse;
   }
-  const int8_t indent = line.indent;
-  for (size_t i = index + 1; i < lines.size(); ++i) {
-    if (lines[i].indent != indent) continue;
-    if (lines[i].Code() == C::BranchElse || lines[i].Code() == C::BranchEnd) {
-      line.targets[kElseOrEnd] = static_cast<int32_t>(i);
+  // The first else or end line of the branch (the scan met it: at most six
+  // links away).
+  for (int32_t at = list.nextBranchLine[index]; at >= 0; at = list.nextBranchLine[static_cast<size_t>(at)]) {
+    const int32_t code = lines[static_cast<size_t>(at)].Code();
+    if (code == C::BranchElse || code == C::BranchEnd) {
+      line.targets[kElseOrEnd] = at;
       break;
     }
   }
@@ -216,6 +222,8 @@ void PrepareVariableOperation(EventCommandLine& line, int32_t commonEvent) {
   if ((static_cast<uint32_t>(flags) & kVariablePlainOnlyFlags) != 0) return;
   if (!IsNumericVariableId(a) || !IsNumericVariableId(b)) return;
   if (a >= kPreparedOperandLimit || b >= kPreparedOperandLimit) return;
+  constexpr size_t kVariableSlots = 3;
+  if (!ChargePreparedRoom(kSize, kVariableSlots)) return;
   if (!ResolveVariableSlots(line, commonEvent)) {
     LeavePlain(line);
     return;
@@ -293,6 +301,7 @@ void PrepareDatabaseAccess(EventCommandLine& line, int32_t commonEvent) {
   if (type >= db->TypeCount() || field >= db->FieldCount(type)) return;
   const int32_t slot = db->types[static_cast<size_t>(type)].fieldSlots[static_cast<size_t>(field)];
   if (!IsNumberSlot(slot)) return;
+  if (!ChargePreparedRoom(kSize, kSlotCount)) return;
   line.targets.assign(kSize, 0);
   line.targets[0] = 1;
   line.targets[kNumberIndex] = slot - 1000;
