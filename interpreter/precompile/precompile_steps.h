@@ -4,7 +4,7 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "gamedata/event_command.h"
@@ -28,14 +28,17 @@ struct PreparedListIndex {
     int32_t openIndent;
     bool openCounted;
   };
-  std::unordered_map<std::string, int32_t> firstLabel;  // a name's first label line
-  std::vector<LoopLine> loopLines;                      // in line order
+  // The label lines by name and line (names point into the lines): the
+  // first of a name is a name's first label line.
+  std::vector<std::pair<const std::string*, int32_t>> labels;
+  std::vector<LoopLine> loopLines;  // in line order
   // Per line: the next line of its indent, and the next case, else or
   // branch-end line (401, 420, 499) of its indent, or -1.
   std::vector<int32_t> nextSameIndent;
   std::vector<int32_t> nextBranchLine;
 };
-PreparedListIndex IndexPreparedList(const std::vector<EventCommandLine>& lines);
+// The index of the list (valid until the next list is indexed).
+const PreparedListIndex& IndexPreparedList(const std::vector<EventCommandLine>& lines);
 
 // Most loop-stack changes a prepared jump to a label carries (about 2 KB of
 // targets); a jump passing more loop lines stays plain and runs its own scan.

@@ -70,6 +70,14 @@ void Release(std::vector<T>& v) {
   std::vector<T>().swap(v);
 }
 
+// The index of the list being prepared, kept from list to list (one list is
+// prepared at a time): blocks of 64 KB and more taken and freed for each
+// list made the allocator gather every small block freed before, and
+// preparing an ordinary event took 1.7 times as long. The index of a list
+// longer than kKeptIndexLines is freed after it (about 1 MB is kept).
+PreparedListIndex g_listIndex;
+constexpr size_t kKeptIndexLines = 65536;
+
 // Gives the line the targets when the budget has room for them.
 bool GiveTargets(EventCommandLine& line, std::vector<int32_t> targets) {
   if (!ChargePreparedRoom(targets.size(), 0)) return false;
@@ -100,21 +108,35 @@ bool ChargePreparedRoom(size_t targets, size_t slots) {
   return ChargeCommandBytes(HeapBlockBytes(targets * sizeof(int32_t)) + HeapBlockBytes(slots * sizeof(int32_t*)));
 }
 
-PreparedListIndex IndexPreparedList(const std::vector<EventCommandLine>& lines) {
-  PreparedListIndex list;
+const PreparedListIndex& IndexPreparedList(const std::vector<EventCommandLine>& lines) {
+  PreparedListIndex& list = g_listIndex;
+  list.labels.clear();
+  list.loopLines.clear();
   std::vector<const PreparedListIndex::LoopLine*> open;
+  // Only what the list's lines look up is worked out.
+  bool jumps = false, branches = false;
   for (size_t i = 0; i < lines.size(); ++i) {
     const EventCommandLine& l = lines[i];
     const int32_t code = l.Code();
     const int32_t self = static_cast<int32_t>(i);
+    jumps = jumps || code == C::JumpToLabel;
+    branches = branches || code == C::VariableBranch || code == C::BranchCase || code == C::BranchElse;
     if (IsScanLoopStart(code)) {
       list.loopLines.push_back({self, true, l.indent, code != C::Loop, false, 0, false});
     } else if (IsScanLoopEnd(code)) {
       list.loopLines.push_back({self, false, l.indent, false, false, 0, false});
     } else if (code == C::Label) {
-      list.firstLabel.emplace(StringArg(l, 0), self);
+      list.labels.emplace_back(&StringArg(l, 0), self);
     }
   }
+  if (!jumps) {
+    list.labels.clear();
+    list.loopLines.clear();
+  }
+  std::sort(list.labels.begin(), list.labels.end(), [](const auto& a, const auto& b) {
+    const int order = a.first->compare(*b.first);
+    return order != 0 ? order < 0 : a.second < b.second;
+  });
   // The scan's stack of open loops (pointers stay valid: the vector is done).
   for (PreparedListIndex::LoopLine& loop : list.loopLines) {
     if (loop.start) {
@@ -126,8 +148,11 @@ PreparedListIndex IndexPreparedList(const std::vector<EventCommandLine>& lines) 
       open.pop_back();
     }
   }
-  list.nextSameIndent.assign(lines.size(), -1);
-  list.nextBranchLine.assign(lines.size(), -1);
+  list.nextSameIndent.clear();
+  list.nextBranchLine.clear();
+  if (!branches) return list;
+  list.nextSameIndent.resize(lines.size());
+  list.nextBranchLine.resize(lines.size());
   std::array<int32_t, kIndentCount> nextLine, nextBranch;
   nextLine.fill(-1);
   nextBranch.fill(-1);
@@ -212,8 +237,9 @@ void PrepareLabelJump(std::vector<EventCommandLine>& lines, size_t index, const 
   if (name.find('\\') != std::string::npos) return;
   // The plain jump searches before its line first, then after it: the first
   // label of the name in the list is the one it finds either way.
-  const auto found = list.firstLabel.find(name);
-  if (found == list.firstLabel.end()) return;
+  const auto found = std::lower_bound(list.labels.begin(), list.labels.end(), name,
+                                     [](const auto& entry, const std::string& n) { return *entry.first < n; });
+  if (found == list.labels.end() || *found->first != name) return;
   const int32_t self = static_cast<int32_t>(index), label = found->second;
   const auto from = [&](int32_t line) {
     return std::lower_bound(list.loopLines.begin(), list.loopLines.end(), line,
@@ -261,10 +287,11 @@ void PrepareCaseLine(std::vector<EventCommandLine>& lines, size_t index, const P
   if (line.Code() == C::BranchElse) line.args[0] = P::FastCase;
 }
 
-bool PrepareCommandList(std::vector<EventCommandLine>& lines, int32_t commonEvent, bool testPlay) {
-  PrepareCommentRuns(lines, testPlay);
-  PrepareLoopJumps(lines);
-  const PreparedListIndex list = IndexPreparedList(lines);
+namespace {
+
+// Step D over the list with its index.
+bool PrepareIndexedLines(std::vector<EventCommandLine>& lines, int32_t commonEvent, bool testPlay,
+                         const PreparedListIndex& list) {
   for (size_t i = 0; i < lines.size(); ++i) {
     EventCommandLine& line = lines[i];
     // Preparing a list of a million lines takes a while: a close asked for
@@ -291,4 +318,14 @@ bool PrepareCommandList(std::vector<EventCommandLine>& lines, int32_t commonEven
     }
   }
   return true;
+}
+
+}  // namespace
+
+bool PrepareCommandList(std::vector<EventCommandLine>& lines, int32_t commonEvent, bool testPlay) {
+  PrepareCommentRuns(lines, testPlay);
+  PrepareLoopJumps(lines);
+  const bool prepared = PrepareIndexedLines(lines, commonEvent, testPlay, IndexPreparedList(lines));
+  if (g_listIndex.nextSameIndent.capacity() > kKeptIndexLines) g_listIndex = PreparedListIndex();
+  return prepared;
 }
