@@ -20,7 +20,8 @@ struct ResourceBudgets {
   // Bytes the stored command lines and move routes take in memory
   // (CommandMeter: a line is a 168-B record and its allocations where the
   // file holds 4 bytes, 50 times more), over the common events (imports
-  // included) and the loaded map, counted as they are read. A large game
+  // included) and the loaded map, counted as they are read; what preparing
+  // the common events adds (targets and slots) counts with them. A large game
   // holds some 200,000 lines (~40 MB) in its common events and a few
   // thousand in a map; 256 MiB holds about 1.3 million lines, six times
   // that. A file past it is refused as too large.
