@@ -7,6 +7,7 @@
 #include "catalogue/text_catalogue.h"
 #include "gamedata/basic_game_data.h"
 #include "platform/graphics.h"
+#include "platform/printable_text.h"
 #include "platform/text.h"
 #include "platform/timing.h"
 #include "platform/window.h"
@@ -150,6 +151,15 @@ void ResetBootScreenState() {
   g_boot = BootState();
 }
 
+std::string ShownWindowTitle(std::string text) {
+  text.resize(Utf8CutLength(text, Platform::kMaxPrintedTextBytes));
+  return text;
+}
+
+std::string ReplaceTitleMarker(const std::string& text, const std::string& marker, const std::string& value) {
+  return ShownWindowTitle(ReplaceAll(text, marker, value, Platform::kMaxPrintedTextBytes));
+}
+
 std::string ComposeWindowTitle(int32_t stage) {
   const bool normal = stage == -1;
   std::string text;
@@ -166,18 +176,18 @@ std::string ComposeWindowTitle(int32_t stage) {
       g_boot.titleHasGauge = true;
     }
   }
-  text = ReplaceAll(text, "<TITLE>", Setting(0));
-  text = ReplaceAll(text, "<TITLE_PLUS>", Setting(8));
-  if (normal) return ReplaceAll(text, "<SOFT>", "");
+  text = ReplaceTitleMarker(text, "<TITLE>", Setting(0));
+  text = ReplaceTitleMarker(text, "<TITLE_PLUS>", Setting(8));
+  if (normal) return ReplaceTitleMarker(text, "<SOFT>", "");
   if (gameTemplate) {
-    text = ReplaceAll(text, "<SOFT>", SoftTag());
+    text = ReplaceTitleMarker(text, "<SOFT>", SoftTag());
     if (FindInEscapedText(text, "<GUAGE>", 0) >= 0) g_boot.titleHasGauge = true;
   }
   if (g_boot.titleHasGauge) {
     std::string gauge;
     for (int32_t i = 0; i < 4; ++i) gauge += TranslateText(i < stage ? "■ " : "□ ");
-    text = ReplaceAll(text, "<GUAGE>", gauge);
-    text = ReplaceAll(text, "<SOFT>", SoftTag());
+    text = ReplaceTitleMarker(text, "<GUAGE>", gauge);
+    text = ReplaceTitleMarker(text, "<SOFT>", SoftTag());
   }
   return text;
 }

@@ -16,6 +16,13 @@ void UpdateWindowTitle(int32_t stage);
 // The title text UpdateWindowTitle sets for a stage (no side effects besides
 // the text-gauge flag).
 std::string ComposeWindowTitle(int32_t stage);
+// A window title's template with one marker replaced, built only as far as
+// a title bar shows (Platform::kMaxPrintedTextBytes) and cut between
+// characters: a template of millions of markers each becoming a long game
+// title asked for terabytes at every title update.
+std::string ReplaceTitleMarker(const std::string& text, const std::string& marker, const std::string& value);
+// A whole title cut the same way.
+std::string ShownWindowTitle(std::string text);
 // Loads, releases or draws (and presents) the boot screen.
 void DrawBootScreen(int32_t step);
 

@@ -3,10 +3,15 @@
 // errors, the call chain, the clipboard, the window title and font faces.
 #include "catalogue/text_catalogue.h"
 #include "gamedata/basic_game_data.h"
+#include "gamedata/data_file.h"
+#include "gamedata/string_budget.h"
 #include "gamedata/variables/character_access.h"
 #include "gamedata/variables/runtime_access.h"
 #include "gamedata/variables/system_state_access.h"
 #include "gamedata/variables/variables.h"
+#include "services/end_look.h"
+#include "services/error_report.h"
+#include "services/resource_budgets.h"
 #include "services/text/text_utils.h"
 
 namespace {
@@ -35,6 +40,26 @@ std::string ReadGameClipboard() {
   if (now == runtime.StartupClipboardText() && g_ClipboardText.empty()) return "<<StartClipBoard>>";
   runtime.ForgetStartupClipboardText();
   return runtime.ReadClipboard();
+}
+
+// Every marker of the window title's template replaced by its value, the
+// size counted before anything is built: a template of millions of markers
+// each becoming the game's title asked for gigabytes (a 64 MB template and a
+// title of 1 KB, 9.6 GB, and the game ended out of memory). Past one
+// string's budget the template is refused with the expansion's report and
+// the title stays as it was.
+bool ReplaceMarkerWithinStringBudget(std::string& text, const std::string& marker, const std::string& value) {
+  const size_t size = ReplacedSize(text, marker, value);
+  if (size > static_cast<size_t>(Budgets().stringBytes)) {
+    ShowErrorBox(true, TranslateText("展開後の文字列が上限を超えるため、展開を中止しました"),
+                 FormatText(TranslateText("上限 %lld バイト / 展開途中 %lld バイト"),
+                            static_cast<long long>(Budgets().stringBytes), static_cast<long long>(size)),
+                 DescribeErrorLocation());
+    return false;
+  }
+  text = ReplaceAll(std::move(text), marker, value);
+  CountWork(text.size());
+  return true;
 }
 
 const char* GamepadTypeName(int32_t type) {
@@ -98,10 +123,13 @@ void Game_Variables::SetSystemString(int32_t index, const std::string& text) {
     case 60: {
       std::string title = text;
       const auto& strings = g_BasicGameData.strings;
-      title = ReplaceAll(title, "<TITLE>", strings.size() > 0 ? strings[0] : std::string());
-      title = ReplaceAll(title, "<TITLE_PLUS>", strings.size() > 8 ? strings[8] : std::string());
-      title = ReplaceAll(title, "<SOFT>", runtime.SoftwareModeFlag() >= 1 ? TranslateText("【ソフトウェアモード】") : "");
-      live.titleTemplate = title;
+      if (!ReplaceMarkerWithinStringBudget(title, "<TITLE>", strings.size() > 0 ? strings[0] : std::string()) ||
+          !ReplaceMarkerWithinStringBudget(title, "<TITLE_PLUS>", strings.size() > 8 ? strings[8] : std::string()) ||
+          !ReplaceMarkerWithinStringBudget(
+              title, "<SOFT>", runtime.SoftwareModeFlag() >= 1 ? TranslateText("【ソフトウェアモード】") : "") ||
+          !MayHoldStringBytes(live.titleTemplate.size(), title.size()))
+        return;
+      live.titleTemplate = std::move(title);
       Presentation().RequestTitleRebuild();
       return;
     }

@@ -1,7 +1,9 @@
 // Base64, URL encoding, integer text, narrow replace-all and run collapsing.
 #include "services/text/text_utils.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 
 #include "services/text/text_search.h"
 
@@ -76,21 +78,37 @@ const char* IntToText(int32_t value) {
 
 // Built in one pass: replacing in place moved the rest of the text for every
 // occurrence (a text of many megabytes of line feeds took minutes).
-std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
-  if (from.empty()) return text;
+// With a limit the building stops there: a few markers in a long text each
+// replaced by a long one asked for gigabytes that were then cut anyway.
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to, size_t limit) {
+  if (from.empty()) return text.size() > limit ? text.substr(0, limit) : text;
   const TextSearcher searcher(from);
   size_t pos = searcher.Find(text);
-  if (pos == TextSearcher::npos) return text;
+  if (pos == TextSearcher::npos) {
+    if (text.size() > limit) text.resize(limit);
+    return text;
+  }
   std::string out;
-  out.reserve(text.size());
+  out.reserve(std::min(text.size(), limit));
   size_t copied = 0;
-  for (; pos != TextSearcher::npos; pos = searcher.Find(text, copied)) {
-    out.append(text, copied, pos - copied);
-    out += to;
+  for (; pos != TextSearcher::npos && out.size() < limit; pos = searcher.Find(text, copied)) {
+    out.append(text, copied, std::min(pos - copied, limit - out.size()));
+    out.append(to, 0, limit - out.size());
     copied = pos + from.size();
   }
-  out.append(text, copied, std::string::npos);
+  if (out.size() < limit) out.append(text, copied, limit - out.size());
   return out;
+}
+
+size_t ReplacedSize(const std::string& text, const std::string& from, const std::string& to) {
+  if (from.empty()) return text.size();
+  const TextSearcher searcher(from);
+  size_t count = 0;
+  for (size_t pos = searcher.Find(text); pos != TextSearcher::npos; pos = searcher.Find(text, pos + from.size()))
+    ++count;
+  const size_t kept = text.size() - count * from.size();
+  if (!to.empty() && count > (SIZE_MAX - kept) / to.size()) return SIZE_MAX;
+  return kept + count * to.size();
 }
 
 std::string CollapseRuns(const std::string& text, char c) {

@@ -27,8 +27,14 @@ const char* IntToText(int32_t value);
 size_t Utf8CutLength(const std::string& text, size_t maxBytes);
 
 // Every occurrence of from replaced by to, searching on after each inserted
-// replacement; an empty from leaves the text unchanged.
-std::string ReplaceAll(std::string text, const std::string& from, const std::string& to);
+// replacement; an empty from leaves the text unchanged. The result stops at
+// limit bytes (a byte count: it may end inside a character), the rest never
+// built.
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to,
+                       size_t limit = std::string::npos);
+// The size in bytes of ReplaceAll(text, from, to), counted without building
+// it (SIZE_MAX past what size_t holds).
+size_t ReplacedSize(const std::string& text, const std::string& from, const std::string& to);
 
 // Every run of the byte c cut to one c.
 std::string CollapseRuns(const std::string& text, char c);

@@ -20,6 +20,7 @@
 #include "services/game_globals.h"
 #include "services/game_ini.h"
 #include "services/text/text_utils.h"
+#include "shell/boot_screen.h"
 #include "shell/frame_loop.h"
 
 namespace {
@@ -50,15 +51,14 @@ const std::string& BasicString(size_t index) {
 int32_t FrameSkipLevelNow() { return g_SystemState.frameSkipLevel; }
 
 std::string GameTitle() {
+  const std::string& override = LiveSystemRecord().titleTemplate;
+  if (!override.empty()) return ShownWindowTitle(override);
   std::string text = BasicString(12);
   if (text.empty()) text = TranslateText("<TITLE><TITLE_PLUS>　 <SOFT>　 F4:画面変更 / F8:情報変更");
-  text = ReplaceAll(std::move(text), "<TITLE>", BasicString(0));
-  text = ReplaceAll(std::move(text), "<TITLE_PLUS>", BasicString(8));
-  text = ReplaceAll(std::move(text), "<SOFT>",
-                    g_GameIni.softModeFlag >= 1 ? std::string(TranslateText("【ソフトウェアモード】")) : std::string());
-  const std::string& override = LiveSystemRecord().titleTemplate;
-  if (!override.empty()) text = override;
-  return text;
+  text = ReplaceTitleMarker(text, "<TITLE>", BasicString(0));
+  text = ReplaceTitleMarker(text, "<TITLE_PLUS>", BasicString(8));
+  return ReplaceTitleMarker(
+      text, "<SOFT>", g_GameIni.softModeFlag >= 1 ? std::string(TranslateText("【ソフトウェアモード】")) : std::string());
 }
 
 // "12.4ms" followed by one symbol per whole millisecond (at most 21).

@@ -226,6 +226,22 @@ struct BudgetRow {
   std::function<bool()> read;
 };
 
+// The game's title of 100 bytes, and a window-title template (system
+// string 60) of 20 "<TITLE>" markers: whether the template was taken.
+void PutTitleOfAHundredBytes(ResourceBudgetsTest&) {
+  g_BasicGameData.strings.assign(13, "");
+  g_BasicGameData.strings[0] = std::string(100, 'T');
+  LiveSystemRecord().titleTemplate.clear();
+}
+bool SetTitleOfTwentyMarkers() {
+  std::string markers;
+  for (int i = 0; i < 20; ++i) markers += "<TITLE>";
+  SetErrorBoxShowsReports(true);  // the refusal is reported, not waited on
+  g_Variables.SetString(9900060, nullptr, markers);
+  SetErrorBoxShowsReports(false);
+  return g_Variables.GetString(9900060) == std::string(2000, 'T');
+}
+
 TEST_F(ResourceBudgetsTest, EachReaderRefusesWhatItsBudgetDoesNotCover) {
   const std::vector<BudgetRow> rows = {
       {"a data file larger than the file budget",
@@ -551,6 +567,12 @@ TEST_F(ResourceBudgetsTest, EachReaderRefusesWhatItsBudgetDoesNotCover) {
          MapData map;
          return map.LoadWithResult("Data/", "MapData/Wide.mps") == MapLoadResult::Ok;
        }},
+      // 20 markers of 7 bytes each become the title's 100: 2,000 bytes
+      // counted before they are built.
+      {"a window-title template whose markers pass one string's budget",
+       [](ResourceBudgets& b) { b.stringBytes = 1000; }, PutTitleOfAHundredBytes, SetTitleOfTwentyMarkers},
+      {"a window-title template whose markers pass the total string budget",
+       [](ResourceBudgets& b) { b.stringTotalBytes = 1000; }, PutTitleOfAHundredBytes, SetTitleOfTwentyMarkers},
   };
   for (const BudgetRow& row : rows) {
     SCOPED_TRACE(row.label);

@@ -159,4 +159,28 @@ TEST(TextSearch, ReplaceAllAndRunCollapsingMatchTheirStepByStepForms) {
   EXPECT_EQ(CollapseRuns(std::string(8 << 20, '/') + "a//", '/'), "/a/");
 }
 
+// A limited replacement is the start of the whole one, and the counted size
+// is the whole one's, for every limit and every kind of text.
+TEST(TextSearch, ALimitedReplaceAllIsTheStartOfTheWholeAndItsSizeIsCountedWithoutIt) {
+  std::mt19937 random(5);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text, from, to;
+    for (int i = static_cast<int>(random() % 30); i > 0; --i) text += "/a/\\"[random() % 4];
+    for (int i = static_cast<int>(random() % 4); i > 0; --i) from += "/a"[random() % 2];
+    for (int i = static_cast<int>(random() % 5); i > 0; --i) to += "/ab"[random() % 3];
+    const std::string whole = ReplaceAllInPlaceForm(text, from, to);
+    ASSERT_EQ(ReplacedSize(text, from, to), whole.size()) << round;
+    const size_t limit = random() % (whole.size() + 3);
+    ASSERT_EQ(ReplaceAll(text, from, to, limit), whole.substr(0, limit)) << round << " limit " << limit;
+  }
+  // Millions of markers each becoming a long text: the size is counted and
+  // only the limit is built (the whole would be 7.5 GB).
+  std::string markers;
+  for (int i = 0; i < 1000000; ++i) markers += "<TITLE>";
+  const std::string title(7500, 'T');
+  EXPECT_EQ(ReplacedSize(markers, "<TITLE>", title), size_t{7500} * 1000000);
+  EXPECT_EQ(ReplaceAll(markers, "<TITLE>", title, 2048), title.substr(0, 2048));
+  EXPECT_EQ(ReplacedSize("ab", "a", std::string(16, 'x')), size_t{17});
+}
+
 }  // namespace
