@@ -169,6 +169,12 @@ void SetExeFolder(const std::string& folder) {
   Platform::SetGameFolder(ExeFolderStore());
 }
 
+namespace {
+// The longest path an event may name that the file systems the games
+// target accept.
+constexpr size_t kMaxEventPathBytes = 4096;
+}  // namespace
+
 std::string ExpandMyGamesPath(const std::string& path, const std::string& gameTitle, int32_t mode) {
   static const std::string kMarker = "<<MYGAMES>>";
   std::string folder;
@@ -179,7 +185,10 @@ std::string ExpandMyGamesPath(const std::string& path, const std::string& gameTi
     return std::string();
   }
   switch (mode) {
-    case 0: return ReplaceAll(path, kMarker, folder);
+    // Built one byte past the longest path an event may name: the path
+    // rule refuses it there as too long, as it refused the whole expansion
+    // (a name holding the marker millions of times built 250 MB a line).
+    case 0: return ReplaceAll(path, kMarker, folder, kMaxEventPathBytes + 1);
     case 1: return folder;
     case 2: return ReplaceAll(path, kMarker, "");
     case 4: return "1";
@@ -211,10 +220,9 @@ std::string MakeFoldersForPath(const std::string& relativePath, const std::strin
 
 namespace {
 
-// Limits of names an event may give: the longest file name and path that
-// the file systems the games target accept.
+// The longest file name an event may give that the file systems the games
+// target accept (the longest path is kMaxEventPathBytes).
 constexpr size_t kMaxEventPathSegment = 255;
-constexpr size_t kMaxEventPathBytes = 4096;
 constexpr char kMyGamesMarker[] = "<<MYGAMES>>";
 
 }  // namespace

@@ -217,6 +217,36 @@ TEST(MyGames, ExpandsOnlyALeadingMarker) {
   EXPECT_EQ(ExpandMyGamesPath("<<MYGAMES>>x", "", 1), docs + "/My Games/");
 }
 
+// A name of many markers, each becoming the documents folder and a long
+// title, is built only one byte past the longest path an event may name:
+// the path rule refuses it there as too long, as it refused the whole
+// expansion (100,000 markers and a title of 1,000 bytes built ~100 MB).
+TEST(MyGames, ANameOfManyMarkersIsBuiltOnlyOneBytePastTheLongestPath) {
+  const std::string docs = Platform::DocumentsFolder();
+  if (docs.empty()) GTEST_SKIP() << "no documents folder on this system";
+  const std::string title(1000, 'T');
+  const std::string folder = docs + "/My Games/" + title + "/";
+  struct Case {
+    int markers;
+    size_t size;  // of the expansion
+  };
+  const Case cases[] = {{1, folder.size() + 5}, {3, 3 * folder.size() + 5}, {100000, 4097}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.markers);
+    std::string name;
+    for (int i = 0; i < c.markers; ++i) name += "<<MYGAMES>>";
+    name += "a.png";
+    const std::string expanded = ExpandMyGamesPath(name, title, 0);
+    ASSERT_EQ(expanded.size(), c.size);
+    EXPECT_EQ(expanded.compare(0, folder.size(), folder), 0);
+    std::string path, rule;
+    if (c.size > 4096) {
+      EXPECT_FALSE(ResolveGameFileName(expanded, "/", &path, &rule));
+      EXPECT_EQ(rule, "the path is longer than 4096 bytes");
+    }
+  }
+}
+
 TEST(MoveFolder, MovesFilesAndFoldersReplacingExistingOnes) {
   TempFolder dir;
   dir.Write("Data/_NetDownloadData/Game.dat", "new game");
