@@ -17,6 +17,7 @@
 #include "presentation/text/text_expansion.h"
 #include "services/game_globals.h"
 #include "services/text/control_codes.h"
+#include "services/text/text_encoding.h"
 
 namespace {
 
@@ -212,5 +213,22 @@ void BM_ExpandTextOfReturns(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 BENCHMARK(BM_ExpandTextOfReturns)->Unit(benchmark::kMillisecond);
+
+// One short line through the text conversions each way (their rings keep
+// the newest results): the per-call cost the rings add to a short text.
+void BM_ShortTextConversions(benchmark::State& state) {
+  const std::string locale = "jpn_jpn.932";
+  const std::string gameText = Utf8ToGameText(kLine, locale);
+  const std::u16string wide = Utf8ToWide(kLine);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(Utf8ToWide(kLine));
+    benchmark::DoNotOptimize(WideToUtf8(wide));
+    benchmark::DoNotOptimize(Utf8ToGameText(kLine, locale));
+    benchmark::DoNotOptimize(GameTextToUtf8(gameText, nullptr, locale));
+    benchmark::DoNotOptimize(CodePageToWide(gameText, locale));
+    benchmark::DoNotOptimize(WideToCodePage(wide, locale));
+  }
+}
+BENCHMARK(BM_ShortTextConversions);
 
 }  // namespace

@@ -1,9 +1,11 @@
 // The locale table and the text conversions of the game. Each conversion
-// keeps its results in a ring of 10 per thread: the download worker converts
-// on its own thread, so the rings are thread_local.
+// that returns a pointer keeps its results in a ring of 10 per thread: the
+// download worker converts on its own thread, so the rings are
+// thread_local.
 #include "services/text/text_encoding.h"
 
 #include <array>
+#include <utility>
 
 #include "catalogue/ui_language.h"
 #include "platform/encoding.h"
@@ -16,21 +18,46 @@ int g_LocaleIndex = 0;
 
 namespace {
 
+// Units a ring slot keeps room for between texts: past it a shorter text
+// gives the room back. Mended: a slot kept the capacity of the largest text
+// it ever held, so ten reads of a 64 MB text file held 640 MB in one ring
+// (several GB over the six) for the rest of the run.
+constexpr size_t kKeptSlotUnits = size_t{64} << 10;
+
 template <typename Text>
 struct Ring {
   std::array<Text, 10> slots;
   int index = 0;
-  // Advances and stores; returns the slot. The text is copied into the
+  // Advances and stores; returns the slot. A short text is copied into the
   // slot's own buffer, which keeps room for 256 units, so an overwritten
-  // short result still points at live memory (holding the newer text).
-  const Text& Put(const Text& value) {
+  // short result still points at live memory (holding the newer text). The
+  // room of a long text goes back when the slot is next used; a long text
+  // is moved in when its buffer is not much larger than it (no copy).
+  const Text& Put(Text value) {
     index = (index + 1) % 10;
     Text& slot = slots[index];
+    if (slot.capacity() > kKeptSlotUnits) Text().swap(slot);
+    if (value.size() > kKeptSlotUnits && value.capacity() / 2 <= value.size()) {
+      slot = std::move(value);
+      return slot;
+    }
     if (slot.capacity() < 256) slot.reserve(256);
     slot.assign(value);
     return slot;
   }
+  size_t HeldUnits() const {
+    size_t units = 0;
+    for (const Text& slot : slots) units += slot.capacity();
+    return units;
+  }
 };
+
+// The rings of one thread, one for each conversion.
+struct ConversionRings {
+  Ring<std::u16string> utf8ToWide, codePageToWide;
+  Ring<std::string> wideToUtf8, utf8ToGameText, wideToCodePage;
+};
+thread_local ConversionRings t_rings;
 
 // The text up to its first zero (the conversions take zero-terminated text).
 std::string CutAtZero(const std::string& text) {
@@ -74,46 +101,50 @@ std::string CurrentLocaleName() {
 }
 
 const char16_t* Utf8ToWide(const std::string& text) {
-  thread_local Ring<std::u16string> ring;
-  return ring.Put(Platform::CodePageToUtf16(CutAtZero(text), 65001)).c_str();
+  return t_rings.utf8ToWide.Put(Platform::CodePageToUtf16(CutAtZero(text), 65001)).c_str();
 }
 
 const char* WideToUtf8(const std::u16string& text) {
-  thread_local Ring<std::string> ring;
-  return ring.Put(Platform::Utf16ToCodePage(CutAtZero(text), 65001)).c_str();
+  return t_rings.wideToUtf8.Put(Platform::Utf16ToCodePage(CutAtZero(text), 65001)).c_str();
 }
 
 std::string GameTextToUtf8(const std::string& text, int32_t* outLength, const std::string& localeName) {
-  thread_local Ring<std::string> ring;
   std::string input = CutAtZero(text);
   if (input.empty()) {
     if (outLength) *outLength = 0;
     return std::string();
   }
   int cp = GameTextCodePage(localeName);
-  const std::string& slot = ring.Put(Platform::Utf16ToCodePage(Platform::CodePageToUtf16(input, cp), 65001));
-  if (outLength) *outLength = static_cast<int32_t>(slot.size());
-  return slot;
+  // Returned as a copy of its own, so no ring keeps it: the ring this kept
+  // held the ten newest results (a text file read whole among them) that
+  // nothing read again.
+  std::string converted = Platform::Utf16ToCodePage(Platform::CodePageToUtf16(input, cp), 65001);
+  if (outLength) *outLength = static_cast<int32_t>(converted.size());
+  return converted;
 }
 
 const char* Utf8ToGameText(const std::string& text, const std::string& localeName) {
-  thread_local Ring<std::string> ring;
   int cp = GameTextCodePage(localeName);
   std::u16string wide = Platform::CodePageToUtf16(CutAtZero(text), 65001);
-  return ring.Put(Platform::Utf16ToCodePage(wide, cp)).c_str();
+  return t_rings.utf8ToGameText.Put(Platform::Utf16ToCodePage(wide, cp)).c_str();
 }
 
 const char* WideToCodePage(const std::u16string& text, const std::string& localeName) {
-  thread_local Ring<std::string> ring;
   std::u16string input = CutAtZero(text);
   // A leading byte-order signature is dropped unless it is all there is.
   if (input.size() >= 2 && (input[0] == 0xFEFF || input[0] == 0xFFFE)) input.erase(0, 1);
-  return ring.Put(Platform::Utf16ToCodePage(input, GameTextCodePage(localeName))).c_str();
+  return t_rings.wideToCodePage.Put(Platform::Utf16ToCodePage(input, GameTextCodePage(localeName))).c_str();
 }
 
 const char16_t* CodePageToWide(const std::string& text, const std::string& localeName) {
-  thread_local Ring<std::u16string> ring;
-  return ring.Put(Platform::CodePageToUtf16(CutAtZero(text), GameTextCodePage(localeName))).c_str();
+  return t_rings.codePageToWide.Put(Platform::CodePageToUtf16(CutAtZero(text), GameTextCodePage(localeName)))
+      .c_str();
+}
+
+size_t TextConversionHeldUnitsForTesting() {
+  const ConversionRings& r = t_rings;
+  return r.utf8ToWide.HeldUnits() + r.codePageToWide.HeldUnits() + r.wideToUtf8.HeldUnits() +
+         r.utf8ToGameText.HeldUnits() + r.wideToCodePage.HeldUnits();
 }
 
 bool IsValidUtf8(const char* text) {

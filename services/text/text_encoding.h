@@ -23,5 +23,8 @@ std::string GameTextToUtf8(const std::string& text, int32_t* outLength, const st
 const char* Utf8ToGameText(const std::string& text, const std::string& localeName);
 const char* WideToCodePage(const std::u16string& text, const std::string& localeName);
 const char16_t* CodePageToWide(const std::string& text, const std::string& localeName);
+// Units (bytes or UTF-16 units) the calling thread's rings hold room for
+// (tests).
+size_t TextConversionHeldUnitsForTesting();
 bool IsValidUtf8(const char* text);
 std::u16string ReplaceAllW(std::u16string text, const std::u16string& from, const std::u16string& to);

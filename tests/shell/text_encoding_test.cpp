@@ -138,6 +138,35 @@ TEST(TextConversion, RingsBelongToTheirThread) {
   EXPECT_EQ(workerLast, u"worker end");
 }
 
+// Ten long texts through every conversion, then short ones: the rings give
+// the room of the long texts back and hold about what their texts hold. A
+// slot kept the capacity of the largest text it ever held: here 60 texts of
+// a megabyte or two stayed held for the rest of the run (the conversion
+// that returns a copy no longer keeps one).
+TEST(TextConversion, RingsGiveBackTheRoomOfLongTextsWhenShortOnesFollow) {
+  constexpr size_t kLong = size_t{1} << 20;
+  const std::string narrow(kLong, 'a');
+  const std::u16string wide(kLong, u'a');
+  const auto throughEveryRing = [](const std::string& n, const std::u16string& w) {
+    EXPECT_EQ(std::u16string(Utf8ToWide(n)), w);
+    EXPECT_EQ(std::string(WideToUtf8(w)), n);
+    EXPECT_EQ(GameTextToUtf8(n, nullptr, "jpn_jpn.932"), n);
+    EXPECT_EQ(std::string(Utf8ToGameText(n, "jpn_jpn.932")), n);
+    EXPECT_EQ(std::string(WideToCodePage(w, "jpn_jpn.932")), n);
+    EXPECT_EQ(std::u16string(CodePageToWide(n, "jpn_jpn.932")), w);
+  };
+  // A thread of its own: rings fresh whatever ran before.
+  std::thread worker([&] {
+    for (int i = 0; i < 10; ++i) throughEveryRing(narrow, wide);
+    // 50 texts of a megabyte each: held while they are the newest results.
+    EXPECT_GE(TextConversionHeldUnitsForTesting(), 50 * kLong);
+    for (int i = 0; i < 10; ++i) throughEveryRing("short", u"short");
+    // 50 slots of room for 256 units, and at most a few kilobytes more.
+    EXPECT_LE(TextConversionHeldUnitsForTesting(), size_t{64} << 10);
+  });
+  worker.join();
+}
+
 TEST(TextConversion, Utf8Validity) {
   const std::pair<const char*, bool> cases[] = {
       {"abc", true},          {"", true},          {"\x80", false},       {"a\xe3\x81", false},
