@@ -4,8 +4,10 @@
 #include "interpreter/downloader.h"
 #include "platform/files.h"
 #include "platform/net.h"
+#include "services/end_look.h"
 #include "services/file_writer.h"
 #include "services/path_utils.h"
+#include "services/resource_budgets.h"
 #include "services/text/text_encoding.h"
 
 namespace {
@@ -45,7 +47,12 @@ ZipUnpackResult UnpackDownloadedZip(const std::string& bytes, const EventPath& f
   std::unique_ptr<Platform::ZipArchive> zip = Platform::ZipArchive::Open(&bytes);
   if (!zip) return result;
   result.opened = true;
-  int64_t budget = kMaxUnpackedBytes;
+  // Every byte inflated counts, refused and damaged entries too. Mended:
+  // an entry was inflated whole into memory up to the budget before it was
+  // refused as too large, and a refused entry left the budget as it was, so
+  // a download of entries of zeros inflated gigabytes each, one after the
+  // other, in one frame (minutes without a look for a close).
+  int64_t budget = Budgets().unpackedZipBytes;
   const std::string prefix = folder.relative.empty() ? "" : folder.relative + "/";
   Platform::ZipEntry entry;
   while (zip->Next(&entry)) {
@@ -67,25 +74,53 @@ ZipUnpackResult UnpackDownloadedZip(const std::string& bytes, const EventPath& f
       MakeFoldersForPath(relative + "/", folder.base);
       continue;
     }
-    std::string data;
-    const Platform::ZipReadResult read = zip->Read(&data, static_cast<uint64_t>(budget));
-    if (read == Platform::ZipReadResult::TooLarge) {
+    // The size the archive states bounds what the entry inflates to: one
+    // stating more than is left is refused before it is read.
+    if (entry.size > static_cast<uint64_t>(budget)) {
       ++result.refused;
       continue;
     }
-    if (read != Platform::ZipReadResult::Ok) {
-      result.failed = true;
-      continue;
-    }
-    budget -= static_cast<int64_t>(data.size());
     MakeFoldersForPath(relative, folder.base);
     EventPath target;
     if (!ResolveUnderFolder(folder.base, relative, &target)) {
       ++result.refused;
       continue;
     }
-    if (WriteWholeFileAtomically(target.full, reinterpret_cast<const uint8_t*>(data.data()), data.size()) !=
-        FileWriteResult::Ok) {
+    if (!zip->StartData()) {
+      result.failed = true;
+      continue;
+    }
+    // Written piece by piece as it is inflated: the old file stays whole
+    // until the entry is complete and good.
+    bool damaged = false, overBudget = false, ended = false;
+    const FileWriteResult written =
+        WriteFileAtomicallyInPieces(target.full, entry.size, [&](const uint8_t** piece) -> int64_t {
+          const int64_t n = zip->ReadPiece(piece);
+          if (n < 0) {
+            damaged = true;
+            return -1;
+          }
+          budget -= n;
+          if (budget < 0) {
+            overBudget = true;
+            return -1;
+          }
+          if (n > 0 && EndRequestedDuringWork(static_cast<size_t>(n))) {
+            ended = true;
+            return -1;
+          }
+          return n;
+        });
+    if (overBudget) {
+      // Past the budget the archive is left: the rest is not unpacked.
+      ++result.refused;
+      break;
+    }
+    if (ended) {
+      result.failed = true;
+      break;
+    }
+    if (damaged || written != FileWriteResult::Ok) {
       result.failed = true;
       continue;
     }

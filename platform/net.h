@@ -78,6 +78,12 @@ class ZipArchive {
   virtual bool Next(ZipEntry* entry) = 0;
   // The data of the entry Next gave last; never more than limit bytes.
   virtual ZipReadResult Read(std::string* out, uint64_t limit) = 0;
+  // The same data piece by piece, never held whole: StartData opens it
+  // (false when it cannot be read); each ReadPiece points *piece at the
+  // next bytes (valid until the next call) and returns their count, 0 at
+  // the end once the stored checksum matched, -1 when the data is damaged.
+  virtual bool StartData() = 0;
+  virtual int64_t ReadPiece(const uint8_t** piece) = 0;
 };
 
 }  // namespace Platform

@@ -93,27 +93,41 @@ class MinizipArchive : public ZipArchive {
 
   ZipReadResult Read(std::string* out, uint64_t limit) override {
     out->clear();
+    if (!StartData()) return ZipReadResult::Damaged;
+    const uint8_t* piece = nullptr;
+    for (int64_t n; (n = ReadPiece(&piece)) != 0;) {
+      if (n < 0) return ZipReadResult::Damaged;
+      if (out->size() + static_cast<uint64_t>(n) > limit) return ZipReadResult::TooLarge;
+      out->append(reinterpret_cast<const char*>(piece), static_cast<size_t>(n));
+    }
+    return ZipReadResult::Ok;
+  }
+
+  bool StartData() override {
     if (open_) unzCloseCurrentFile(file_);
     open_ = unzOpenCurrentFile(file_) == UNZ_OK;
-    if (!open_) return ZipReadResult::Damaged;
-    std::unique_ptr<char[]> piece(new char[kReadPieceBytes]);
-    for (;;) {
-      const int n = unzReadCurrentFile(file_, piece.get(), static_cast<unsigned>(kReadPieceBytes));
-      if (n < 0) return ZipReadResult::Damaged;
-      if (n == 0) break;
-      if (out->size() + static_cast<uint64_t>(n) > limit) return ZipReadResult::TooLarge;
-      out->append(piece.get(), static_cast<size_t>(n));
+    if (open_ && !piece_) piece_.reset(new uint8_t[kReadPieceBytes]);
+    return open_;
+  }
+
+  int64_t ReadPiece(const uint8_t** piece) override {
+    if (!open_) return -1;
+    const int n = unzReadCurrentFile(file_, piece_.get(), static_cast<unsigned>(kReadPieceBytes));
+    if (n < 0) return -1;
+    if (n > 0) {
+      *piece = piece_.get();
+      return n;
     }
     // The stored checksum is compared when the entry is closed.
-    const bool good = unzCloseCurrentFile(file_) == UNZ_OK;
     open_ = false;
-    return good ? ZipReadResult::Ok : ZipReadResult::Damaged;
+    return unzCloseCurrentFile(file_) == UNZ_OK ? 0 : -1;
   }
 
  private:
   unzFile file_;
   bool started_ = false;
   bool open_ = false;
+  std::unique_ptr<uint8_t[]> piece_;
 };
 
 }  // namespace
