@@ -39,8 +39,11 @@ std::u16string GetClipboardTextW();
 // The process environment, read only through here outside platform/.
 std::optional<std::string> GetEnvironmentValue(const char* name);
 
-// The platform log (test play): a text file beside the executable.
-void EnableLog(bool enabled);
+// The platform log (test play): a text file beside the executable, emptied
+// by the run's first line. A line that would take it past maxBytes is not
+// written: one closing line says the log stopped at its limit, and later
+// lines are skipped for the rest of the run.
+void EnableLog(bool enabled, int64_t maxBytes = INT64_MAX);
 void AppendLog(const std::string& utf8Line);
 void AppendLogWide(const std::u16string& text);
 

@@ -30,6 +30,7 @@
 #include "services/fatal_error.h"
 #include "services/game_globals.h"
 #include "services/game_ini.h"
+#include "services/resource_budgets.h"
 #include "services/path_utils.h"
 #include "services/text/text_encoding.h"
 #include "shell/boot_screen.h"
@@ -150,7 +151,7 @@ int GameMain(const std::vector<std::string>& arguments) {
   g_TestPlay = commandLine.testPlay ? 1 : 0;
   g_DataFolder = commandLine.dataFolder;
   // 4-8: platform log and text, language, desktop depth, input and window.
-  Platform::EnableLog(g_TestPlay != 0);
+  Platform::EnableLog(g_TestPlay != 0, Budgets().errorLogBytes);
   Platform::SetNarrowCharCode(65001);
   g_UiLanguage = static_cast<int32_t>(UiLanguage::English);
   if (Platform::SystemLanguageName() == "Japanese") g_UiLanguage = static_cast<int32_t>(UiLanguage::Japanese);

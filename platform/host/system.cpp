@@ -160,6 +160,12 @@ namespace {
 std::mutex g_logMutex;
 bool g_logEnabled = false;
 bool g_logStarted = false;  // the file was emptied for this run
+// Bytes written to the log this run, its limit, and whether it stopped
+// there. Mended: a line logged every frame (a transition whose rule image
+// is missing, in a loop) grew the log by hundreds of MB a second.
+int64_t g_logBytes = 0;
+int64_t g_logLimit = INT64_MAX;
+bool g_logStopped = false;
 
 // The log lies in the game's folder: the current folder when the log was
 // enabled (the program changes folders later, the log stays where it began).
@@ -172,9 +178,10 @@ std::string LogPath() {
 
 }  // namespace
 
-void EnableLog(bool enabled) {
+void EnableLog(bool enabled, int64_t maxBytes) {
   std::lock_guard<std::mutex> lock(g_logMutex);
   g_logEnabled = enabled;
+  g_logLimit = maxBytes;
   if (enabled && g_logFolder.empty()) {
     char folder[PATH_MAX];
     if (getcwd(folder, sizeof(folder))) g_logFolder = folder;
@@ -183,18 +190,25 @@ void EnableLog(bool enabled) {
 
 void AppendLog(const std::string& utf8Line) {
   std::lock_guard<std::mutex> lock(g_logMutex);
-  if (!g_logEnabled) return;
+  if (!g_logEnabled || g_logStopped) return;
   // Never through a link: a game folder may ship "Log.txt" as one.
   const int fd = open(LogPath().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC | (g_logStarted ? 0 : O_TRUNC), 0644);
   if (fd < 0) return;
   g_logStarted = true;
-  const std::string text = Host::ToCrLf(utf8Line);
+  std::string text = Host::ToCrLf(utf8Line);
+  if (g_logBytes + static_cast<int64_t>(text.size()) > g_logLimit) {
+    // The log says itself where it stopped, so a reader of a full log knows
+    // that more was logged than it holds.
+    g_logStopped = true;
+    text = "The log reached its limit of " + std::to_string(g_logLimit) + " bytes: later lines are not written\r\n";
+  }
   size_t written = 0;
   while (written < text.size()) {
     const ssize_t n = write(fd, text.data() + written, text.size() - written);
     if (n <= 0) break;
     written += static_cast<size_t>(n);
   }
+  g_logBytes += static_cast<int64_t>(written);
   close(fd);
 }
 
@@ -209,6 +223,9 @@ void ResetLog() {
   g_logEnabled = false;
   g_logStarted = false;
   g_logFolder.clear();
+  g_logBytes = 0;
+  g_logLimit = INT64_MAX;
+  g_logStopped = false;
 }
 
 }  // namespace Platform::Host

@@ -312,6 +312,23 @@ TEST_F(SystemTest, LogIsWrittenOnlyWhenEnabledWithCrLfLines) {
   std::remove(path.c_str());
 }
 
+// A line logged every frame filled the disk: past its limit the log holds
+// the lines that fit and one closing line, and nothing more for the run.
+TEST_F(SystemTest, LogStopsAtItsLimitWithOneClosingLine) {
+  const std::string path = host_test::TempPath("limited-log.txt");
+  std::remove(path.c_str());
+  setenv("RUNNER_LOG_FILE", path.c_str(), 1);
+  Platform::EnableLog(true, 100);
+  // 9 bytes each with CR LF: eleven fit in 100.
+  for (int i = 10; i < 40; ++i) Platform::AppendLog("line " + std::to_string(i) + "\n");
+  std::string expected;
+  for (int i = 10; i < 21; ++i) expected += "line " + std::to_string(i) + "\r\n";
+  expected += "The log reached its limit of 100 bytes: later lines are not written\r\n";
+  EXPECT_EQ(ReadWholeFile(path), expected);
+  Platform::EnableLog(false);
+  std::remove(path.c_str());
+}
+
 TEST(LogText, LineFeedsBecomeCrLf) {
   EXPECT_EQ(Host::ToCrLf("a\nb\r\nc\n"), "a\r\nb\r\nc\r\n");
 }
