@@ -68,13 +68,23 @@ void AppendDebugText(const std::string& utf8) {
   const std::string piece = Utf8ToGameText(utf8, CurrentLocaleName());
   const size_t at = g_DebugText.size();
   g_DebugText += piece;
-  if (!piece.empty() && g_known.starts.back() < at) g_known.starts.push_back(at);
+  // A start past the first zero byte is never asked for: the window shows
+  // the text up to it.
+  if (!piece.empty() && g_known.starts.back() < at && (g_known.zero == std::string::npos || at <= g_known.zero))
+    g_known.starts.push_back(at);
   if (g_known.zero == std::string::npos) {
     const size_t zero = piece.find('\0');
     if (zero != std::string::npos) g_known.zero = at + zero;
   }
   g_known.size = g_DebugText.size();
   KeepNewestDebugText();
+  // The starts go with the text they index: those before the tail the
+  // window would show now are never asked for again. Mended: they were
+  // dropped only by a refresh of the open window, so a text grown without
+  // one (headless, a window that failed to open) kept 8 bytes a piece
+  // beside it, up to 64 MB for 16 MB of text.
+  const size_t length = DebugTextLengthBeforeZero();
+  if (length > kDebugTextTailBytes) DebugTextCharacterStartAtOrBefore(length - kDebugTextTailBytes);
   g_DebugWindowDirty = 1;
 }
 
@@ -112,3 +122,5 @@ void NoteDebugTextCharacterStart(size_t position) {
   const auto at = std::lower_bound(starts.begin(), starts.end(), position);
   if (at == starts.end() || *at != position) starts.insert(at, position);
 }
+
+size_t DebugTextKnownStartsForTesting() { return g_known.starts.size(); }

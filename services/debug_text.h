@@ -34,3 +34,9 @@ bool ClearDebugTextIfOpen();
 size_t DebugTextLengthBeforeZero();
 size_t DebugTextCharacterStartAtOrBefore(size_t limit);
 void NoteDebugTextCharacterStart(size_t position);
+// Bytes of the tail the window shows: the limits it asks for are at most
+// this far before the text's length, so the starts kept are those of the
+// tail and the last one before it.
+inline constexpr size_t kDebugTextTailBytes = 2000;
+// Positions kept where characters are known to begin (tests).
+size_t DebugTextKnownStartsForTesting();

@@ -12,6 +12,7 @@
 #include "platform/text.h"
 #include "platform/tool_window.h"
 #include "platform/window.h"
+#include "services/debug_text.h"
 #include "services/error_report.h"
 #include "services/game_globals.h"
 #include "services/path_utils.h"
@@ -23,7 +24,7 @@
 
 namespace {
 
-constexpr size_t kTailBytes = 2000;
+constexpr size_t kTailBytes = kDebugTextTailBytes;
 constexpr const char* kLogFileName = "DebugLog.txt";
 
 // Each literal-backslash marker (0x01 0x02 0x01) becomes one "\".

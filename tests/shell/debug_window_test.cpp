@@ -173,6 +173,24 @@ TEST_F(DebugWindowTest, ARefreshReadsWhatWasAddedAndShowsTheWholeTextsTail) {
   }
 }
 
+// Debug lines appended while no refresh runs (headless, or a window that
+// failed to open): the starts kept beside the text are those of the tail
+// the window would show, not one a piece, and a refresh then shows the
+// same tail as the whole text gives, reading about the tail.
+TEST_F(DebugWindowTest, TheKnownStartsOfTheTextStayWithinItsTailWithoutARefresh) {
+  for (int i = 0; i < 100000; ++i) AppendDebugText("ab");
+  EXPECT_EQ(g_DebugText.size(), 200000u);
+  EXPECT_LE(DebugTextKnownStartsForTesting(), kDebugTextTailBytes / 2 + 2);
+  // The same with the window open, then refreshed once.
+  OpenDebugWindow();
+  for (int i = 0; i < 100000; ++i) AppendDebugText("ab");
+  EXPECT_LE(DebugTextKnownStartsForTesting(), kDebugTextTailBytes / 2 + 2);
+  RefreshDebugWindow();
+  EXPECT_LE(LastDebugTailScanBytes(), 2 * kDebugTextTailBytes);
+  ASSERT_EQ(TheDebugWindow().Lines().size(), 1u);
+  EXPECT_EQ(TheDebugWindow().Lines()[0], GameTextToUtf8(DebugTextTail(g_DebugText, 932), nullptr, CurrentLocaleName()));
+}
+
 // A game that writes a debug line every frame with the window open: past
 // the budget the text keeps its newest lines behind a line that says older
 // text was dropped, whole characters of the code page and whole lines, and
