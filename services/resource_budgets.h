@@ -117,8 +117,14 @@ struct ResourceBudgets {
   int64_t saveNames = 10000;
   // Bytes of "Game_ErrorLog.txt" (a report every frame otherwise fills the
   // disk): past it one closing line says where it stopped, and later
-  // reports are shown but not logged.
+  // reports are shown but not logged. Test play's "Log.txt" keeps to the
+  // same bytes the same way.
   int64_t errorLogBytes = int64_t{16} << 20;
+  // Bytes one downloaded zip may unpack to, every byte inflated counted
+  // (refused and damaged entries included): entries are written in pieces,
+  // so this bounds the disk and the time of one unpack (on the main thread,
+  // looking for a close between pieces), not memory.
+  int64_t unpackedZipBytes = 1000000000;
   // Bytes of the debug text while the debug window is open (a debug-text
   // line every frame otherwise grows it for as long as the game runs): past
   // it the oldest half is dropped, the window shows the newest lines anyway.
