@@ -42,7 +42,7 @@ int64_t CountHeldBytes() {
   for (const Database* db : {&g_UserDatabase, &g_ChangeableDatabase, &g_SystemDatabase})
     for (const DatabaseTypeValues& type : db->types)
       for (const DatabaseData& row : type.data) bytes += BytesOf(row.strings);
-  return bytes + Presentation().HeldStringBytes() + MapWorld().HeldStringBytes();
+  return bytes + HeldSystemStringBytes() + Presentation().HeldStringBytes() + MapWorld().HeldStringBytes();
 }
 
 bool CountIsStale() {

@@ -51,7 +51,11 @@ class RuntimeStatePresentationAccess : public PresentationAccess {
   void ClearFontCache() override { g_FontCache.Clear(); }
   void SetFontFace(int32_t slot, const std::string& name) override { g_FontCache.SetFace(slot, name); }
   int64_t HeldStringBytes() override {
-    return HeldPictureStringBytes() + HeldWindowStringBytes() + g_MaskScreen.recordedNameBytes;
+    // The party's texts too: a save loaded into the game brings up to six,
+    // each as long as the file holds.
+    int64_t party = 0;
+    for (const std::string& text : g_SystemState.partyStrings) party += static_cast<int64_t>(text.size());
+    return HeldPictureStringBytes() + HeldWindowStringBytes() + g_MaskScreen.recordedNameBytes + party;
   }
 };
 RuntimeStatePresentationAccess g_access;

@@ -83,6 +83,31 @@ int32_t FaceSlot(int32_t index) {
 
 }  // namespace
 
+int64_t HeldSystemStringBytes() {
+  const SystemVariableRecord& live = LiveSystemRecord();
+  size_t bytes = g_FreeText.size() + g_ClipboardText.size() + live.panoramaFile.size() + live.fogFile.size() +
+                 live.bgmFile.size() + live.bgsFile.size() + live.titleTemplate.size();
+  for (const std::string& text : live.messageTextSettings) bytes += text.size();
+  for (const std::string& text : live.faceNames) bytes += text.size();
+  RuntimeAccess& runtime = Runtime();
+  bytes += runtime.ProxyHost().size() + runtime.ProxyPort().size();
+  return static_cast<int64_t>(bytes);
+}
+
+namespace {
+
+// Stores a system string the game writes, within the strings' total
+// (reported when past it; the old text stays). Mended: these were counted
+// nowhere, so a game writing 64 MB into each of them held a gigabyte beside
+// the strings' total.
+bool StoreCounted(std::string& slot, const std::string& text) {
+  if (!MayHoldStringBytes(slot.size(), text.size())) return false;
+  slot = text;
+  return true;
+}
+
+}  // namespace
+
 void ResetSystemStringState() {
   g_FreeText.clear();
   g_ClipboardText.clear();
@@ -99,26 +124,28 @@ void Game_Variables::SetSystemString(int32_t index, const std::string& text) {
     return;
   }
   if (const int32_t slot = FaceSlot(index); slot >= 0) {
-    Presentation().SetFontFace(slot, text);
+    if (MayHoldStringBytes(live.faceNames[static_cast<size_t>(slot)].size(), text.size()))
+      Presentation().SetFontFace(slot, text);
     return;
   }
   switch (index) {
-    case 20: runtime.SetProxyHost(text); return;
-    case 21: runtime.SetProxyPort(text); return;
-    case 26: live.messageTextSettings[0] = text; return;
-    case 27: live.messageTextSettings[1] = text; return;
+    case 20:
+      if (MayHoldStringBytes(runtime.ProxyHost().size(), text.size())) runtime.SetProxyHost(text);
+      return;
+    case 21:
+      if (MayHoldStringBytes(runtime.ProxyPort().size(), text.size())) runtime.SetProxyPort(text);
+      return;
+    case 26: StoreCounted(live.messageTextSettings[0], text); return;
+    case 27: StoreCounted(live.messageTextSettings[1], text); return;
     case 30:
-      live.panoramaFile = text;
-      MapWorld().MarkPanoramaFile(text);
+      if (StoreCounted(live.panoramaFile, text)) MapWorld().MarkPanoramaFile(text);
       return;
     case 31:
-      live.fogFile = text;
-      MapWorld().MarkFogFile(text);
+      if (StoreCounted(live.fogFile, text)) MapWorld().MarkFogFile(text);
       return;
-    case 51: g_FreeText = text; return;
+    case 51: StoreCounted(g_FreeText, text); return;
     case 57:
-      g_ClipboardText = text;
-      if (runtime.ClipboardPermission() >= 1) runtime.WriteClipboard(text);
+      if (StoreCounted(g_ClipboardText, text) && runtime.ClipboardPermission() >= 1) runtime.WriteClipboard(text);
       return;
     case 60: {
       std::string title = text;

@@ -77,6 +77,10 @@ struct SystemVariableRecord {
 // The record of the live game (a record of its own until the system state
 // installs its record).
 SystemVariableRecord& LiveSystemRecord();
+// Bytes of the texts the system strings hold (the live record's files,
+// message settings, faces and title template, the free text, the game's
+// clipboard text, the proxy), within the strings' total.
+int64_t HeldSystemStringBytes();
 void SetLiveSystemRecord(SystemVariableRecord* record);
 
 // Whether an id names a number (false for string ids and for database

@@ -16,6 +16,7 @@
 #include "gamedata/database/changeable_database.h"
 #include "gamedata/map_data.h"
 #include "gamedata/runtime_state.h"
+#include "gamedata/string_budget.h"
 #include "gamedata/tileset.h"
 #include "gamedata/variables/variables.h"
 #include "interpreter/command_dispatch.h"
@@ -240,6 +241,49 @@ bool SetTitleOfTwentyMarkers() {
   g_Variables.SetString(9900060, nullptr, markers);
   SetErrorBoxShowsReports(false);
   return g_Variables.GetString(9900060) == std::string(2000, 'T');
+}
+
+// The texts the system strings hold count in the strings' total when they
+// are written and when the total is counted again. Mended: they were
+// counted nowhere, so a game writing 64 MB into each held about a gigabyte
+// beside the total. Past it the write is refused with the strings' report
+// and the old text stays.
+TEST_F(ResourceBudgetsTest, TheTextsOfTheSystemStringsCountInTheStringsTotal) {
+  constexpr size_t kText = 600 * 1024;
+  for (const int32_t id : {9900026, 9900027, 9900030, 9900031, 9900051, 9900057}) {
+    SCOPED_TRACE(id);
+    ResourceBudgets lowered;
+    lowered.stringTotalBytes = 1 << 20;
+    SetBudgetsForTesting(lowered);
+    g_Variables.SetString(3000000, nullptr, "");
+    g_Variables.SetString(id, nullptr, "");
+    MarkHeldStringsChanged();
+    SetErrorBoxShowsReports(true);
+    ClearRecordedErrorReports();
+    const std::string text(kText, 's');
+    g_Variables.SetString(id, nullptr, text);
+    EXPECT_EQ(g_Variables.GetString(id), text);
+    EXPECT_TRUE(RecordedErrorReports().empty());
+    // The variable finds the system string's text in the total, as written
+    // and as counted again.
+    g_Variables.SetString(3000000, nullptr, text);
+    EXPECT_EQ(g_Variables.GetString(3000000), "");
+    MarkHeldStringsChanged();
+    g_Variables.SetString(3000000, nullptr, text);
+    EXPECT_EQ(g_Variables.GetString(3000000), "");
+    EXPECT_EQ(RecordedErrorReports().size(), 2u);
+    // And the other way: the variable's text leaves no room for the string.
+    g_Variables.SetString(id, nullptr, "old");
+    g_Variables.SetString(3000000, nullptr, text);
+    ASSERT_EQ(g_Variables.GetString(3000000), text);
+    g_Variables.SetString(id, nullptr, text);
+    EXPECT_EQ(g_Variables.GetString(id), "old");
+    EXPECT_EQ(RecordedErrorReports().size(), 3u);
+    SetErrorBoxShowsReports(false);
+    g_Variables.SetString(3000000, nullptr, "");
+    g_Variables.SetString(id, nullptr, "");
+    ResetBudgets();
+  }
 }
 
 TEST_F(ResourceBudgetsTest, EachReaderRefusesWhatItsBudgetDoesNotCover) {
