@@ -3,6 +3,7 @@
 #include "presentation/graphic_cache.h"
 
 #include <cctype>
+#include <map>
 
 #include "catalogue/catalog_format.h"
 #include "catalogue/text_catalogue.h"
@@ -60,6 +61,23 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes, bool* t
 Platform::Handle DecodeImage(const std::vector<uint8_t>& bytes) {
   if (bytes.empty()) return Platform::kNoHandle;
   return Platform::CreateImageFromMemory(bytes.data(), bytes.size(), nullptr, 0, true, false);
+}
+
+// The images LoadDividedGraphic gave out, by handle, with the pixels each
+// counts (its own and its cells'), until ReleaseLoadedGraphic.
+struct LoadedGraphics {
+  std::map<Platform::Handle, int64_t> counted;
+  int64_t pixels = 0;
+};
+LoadedGraphics g_LoadedGraphics;
+
+// What the cells AppendCells makes of an image of width x height count
+// beyond its pixels (CellRecordPixels).
+int64_t GridCellPixels(int width, int height, int32_t xDivisions, int32_t yDivisions) {
+  const int32_t cellW = xDivisions > 0 ? width / xDivisions : 0;
+  const int32_t cellH = yDivisions > 0 ? height / yDivisions : 0;
+  if (cellW <= 0 || cellH <= 0) return 0;
+  return CellRecordPixels(int64_t{xDivisions} * yDivisions, int64_t{cellW} * cellH);
 }
 
 // Appends the whole image and its cells, row by row. Cells of no pixels
@@ -177,9 +195,16 @@ bool LoadGraphic(int32_t xDivisions, int32_t yDivisions, int32_t gridMode, const
   // first); the pictures' images and the mask images count too. The cache
   // keeps its entries until the map changes: there is nothing unused to
   // release before refusing.
-  const int64_t pixels = int64_t{width} * height;
-  if (g_GraphicCache.decodedPixels + g_PictureImageCache.decodedPixels + g_MaskScreen.maskPixels + pixels >
-      Budgets().decodedImagePixels) {
+  if (gridMode == 1) {
+    xDivisions = xDivisions > 0 ? width / xDivisions : 0;
+    yDivisions = yDivisions > 0 ? height / yDivisions : 0;
+  }
+  // Each cell counts too, as the pixels of its record's bytes. Mended: an
+  // object tile's frame count equal to a 1 x 16384 strip's height made
+  // 16,384 records of ~128 bytes where 16,384 pixels were counted, and
+  // 2,000 such files held 4 GB within the budget.
+  const int64_t pixels = int64_t{width} * height + GridCellPixels(width, height, xDivisions, yDivisions);
+  if (HeldDecodedImagePixels() + pixels > Budgets().decodedImagePixels) {
     Platform::ReleaseHandle(whole);
     KeepFailedName(name);
     ShowErrorBox(true, TranslateText("画像読み込みエラー　読み込んだ画像の合計が上限を超えました"), name,
@@ -187,10 +212,6 @@ bool LoadGraphic(int32_t xDivisions, int32_t yDivisions, int32_t gridMode, const
     return false;
   }
   g_GraphicCache.decodedPixels += pixels;
-  if (gridMode == 1) {
-    xDivisions = xDivisions > 0 ? width / xDivisions : 0;
-    yDivisions = yDivisions > 0 ? height / yDivisions : 0;
-  }
   KeepName(name, static_cast<int32_t>(g_GraphicCache.handles.size()));
   g_GraphicCache.files[FileCacheKey(path)] = static_cast<int32_t>(g_GraphicCache.handles.size());
   g_GraphicCache.paths.push_back(path);
@@ -199,6 +220,11 @@ bool LoadGraphic(int32_t xDivisions, int32_t yDivisions, int32_t gridMode, const
   g_GraphicCache.handles.emplace_back();
   AppendCells(whole, xDivisions, yDivisions, &g_GraphicCache.handles.back());
   return true;
+}
+
+int64_t HeldDecodedImagePixels() {
+  return g_GraphicCache.decodedPixels + g_PictureImageCache.decodedPixels + g_PictureImageCache.copyCellPixels +
+         g_MaskScreen.maskPixels + g_LoadedGraphics.pixels;
 }
 
 int32_t FindGraphicEntry(const std::string& name) {
@@ -287,12 +313,46 @@ Platform::Handle LoadDividedGraphic(int32_t xDivisions, int32_t yDivisions,
   if (whole == Platform::kNoHandle)
     ShowErrorBox(true, FormatCatalogText(TranslateText("【ERROR】 ファイル[ %s ]が正常に読み込めませんでした。"), name.c_str()),
                  "", DescribeErrorLocation());
-  if (cells != nullptr && (xDivisions > 1 || yDivisions > 1)) {
+  const bool divided = cells != nullptr && (xDivisions > 1 || yDivisions > 1);
+  if (whole != Platform::kNoHandle) {
+    // Mended: icons and the windows' skins and cursors were decoded outside
+    // the budget (twenty icon files of a few kilobytes each decoding to
+    // 8192 x 8192 took 5 GB at the start and again at each rebuild).
+    int width = 0, height = 0;
+    Platform::GetImageSize(whole, &width, &height);
+    const int64_t pixels =
+        int64_t{width} * height + (divided ? GridCellPixels(width, height, xDivisions, yDivisions) : 0);
+    if (HeldDecodedImagePixels() + pixels > Budgets().decodedImagePixels) {
+      Platform::ReleaseHandle(whole);
+      ShowErrorBox(true, TranslateText("画像読み込みエラー　読み込んだ画像の合計が上限を超えました"), name,
+                   DescribeErrorLocation());
+      if (cells != nullptr) cells->clear();
+      return Platform::kNoHandle;
+    }
+    // A number still counted belonged to an image let go without a word
+    // (every image is released when the game returns to the title): the
+    // new image takes its place.
+    int64_t& counted = g_LoadedGraphics.counted[whole];
+    g_LoadedGraphics.pixels += pixels - counted;
+    counted = pixels;
+  }
+  if (divided) {
     cells->clear();
     AppendCells(whole, xDivisions, yDivisions, cells);
   }
   return whole;
 }
+
+void ReleaseLoadedGraphic(Platform::Handle handle) {
+  if (handle == Platform::kNoHandle) return;
+  const auto counted = g_LoadedGraphics.counted.find(handle);
+  if (counted != g_LoadedGraphics.counted.end()) {
+    g_LoadedGraphics.pixels -= counted->second;
+    g_LoadedGraphics.counted.erase(counted);
+  }
+  Platform::ReleaseHandle(handle);
+}
+
 bool ResolvePictureSourcePath(const std::string& name, std::string* path, std::string* brokenRule) {
   static const std::string kMyGames = "<<MYGAMES>>";
   if (name.rfind(kMyGames, 0) == 0) {

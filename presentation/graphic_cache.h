@@ -38,11 +38,25 @@ struct GraphicCache {
   // Bytes of names and failedNames (GraphicCacheNameBytes each), within
   // the graphicCacheNameBytes budget.
   int64_t nameBytes = 0;
-  // Pixels of the whole images decoded since the last clear (within the
-  // budget of decoded image pixels, which the pictures' images share).
+  // Pixels of the whole images decoded since the last clear and of their
+  // cells (kCellRecordPixels each), within the budget of decoded image
+  // pixels, which the pictures' images share.
   int64_t decodedPixels = 0;
 };
 extern GraphicCache g_GraphicCache;
+// What one cell (a sub-image's record and handle, about 128 bytes) counts in
+// the decoded-pixel budget at least: the pixels of its bytes. A strip of
+// cells of one pixel otherwise held 32 times what its pixels counted.
+inline constexpr int64_t kCellRecordPixels = 32;
+// What `cells` cells of cellPixels pixels each count beyond the pixels of
+// their image: what each lacks of kCellRecordPixels.
+inline int64_t CellRecordPixels(int64_t cells, int64_t cellPixels) {
+  return cells * (cellPixels < kCellRecordPixels ? kCellRecordPixels - cellPixels : 0);
+}
+// Pixels held against the decodedImagePixels budget by every holder: the
+// graphic cache, the pictures' images and copies with their cells, the mask
+// images and the images LoadDividedGraphic gave out.
+int64_t HeldDecodedImagePixels();
 // About the bytes a kept name takes: its text and its node in the map or set.
 int64_t GraphicCacheNameBytes(const std::string& name);
 
@@ -68,10 +82,16 @@ bool ReLoadGraphic(int32_t mode);
 // The same file-to-grid loading without the cache; the caller owns the
 // handles. cells (may be null) is emptied and filled with the whole image
 // and the cells when xDivisions > 1 or yDivisions > 1. quiet suppresses the
-// report of a missing file. Returns the whole image or kNoHandle.
+// report of a missing file. Returns the whole image or kNoHandle. The image
+// and its cells count in the decoded-pixel budget until the caller gives
+// the image back through ReleaseLoadedGraphic; past the budget it is
+// refused with the over-budget report (kNoHandle, no cells).
 Platform::Handle LoadDividedGraphic(int32_t xDivisions, int32_t yDivisions,
                                     std::vector<Platform::Handle>* cells, bool quiet,
                                     const std::string& name);
+// Releases a handle (an image from LoadDividedGraphic, or one of its cells)
+// and gives what the image counted back to the budget.
+void ReleaseLoadedGraphic(Platform::Handle handle);
 // Picture sources: a name beginning with "<<MYGAMES>>" lies in the game's
 // folder under the documents folder, another name beginning with "<<" in
 // the executable's folder, any other name in the game-data folder; every

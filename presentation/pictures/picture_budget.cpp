@@ -5,6 +5,7 @@
 #include "catalogue/catalog_format.h"
 #include "catalogue/text_catalogue.h"
 #include "gamedata/string_budget.h"
+#include "platform/graphics.h"
 #include "presentation/picture_list.h"
 #include "services/debug_text.h"
 #include "services/error_report.h"
@@ -125,6 +126,14 @@ bool QueuePictureOperation(Game_Picture& p, std::vector<int32_t> ints, std::stri
   p.extras->queuedOpTexts.push_back({std::move(text)});
   if (watched) p.extras->queuedOpTexts.back().push_back(std::move(watch));
   return true;
+}
+
+bool MayMakePictureCells(int64_t cells) {
+  if (cells + Platform::CountImageHandles() < kPictureMaxImageHandles) return true;
+  ShowErrorBox(true,
+               TranslateText("総スプライト数が32000を超えました！　これ以上は正常に表示されません。表示中のピクチャや、ピクチャの分割数を減らしてください"),
+               DescribeErrorLocation(), "");
+  return false;
 }
 
 bool MayAddPictureRecords(int64_t added) {

@@ -39,6 +39,11 @@ bool MayShowPictureStrings(const Game_Picture& picture, int64_t newBytes);
 bool QueuePictureOperation(Game_Picture& picture, std::vector<int32_t> ints, std::string text,
                            PictureWatchKind kind);
 
+// Whether `cells` more image handles may be made for pictures (the cells of
+// a show, or of a filter's copy and the copy itself): with the handles in
+// use they stay below kPictureMaxImageHandles (reported when not).
+bool MayMakePictureCells(int64_t cells);
+
 // Whether the live list may take `added` more records (reported when not).
 bool MayAddPictureRecords(int64_t added);
 

@@ -11,6 +11,7 @@
 #include "interpreter/event_context.h"
 #include "mapworld/game_map.h"
 #include "platform/graphics.h"
+#include "presentation/graphic_cache.h"
 #include "presentation/picture_list.h"
 #include "presentation/pictures/picture_budget.h"
 #include "presentation/pictures/picture_image_cache.h"
@@ -45,11 +46,25 @@ int32_t Current(int32_t target, int32_t start, int32_t remaining, int32_t total)
   return static_cast<int32_t>(target - (int64_t{target} - start) * remaining / std::max(total, 1));
 }
 
-void AppendGridCells(Game_Picture& p, int32_t columns, int32_t rows) {
+// Handles a filter copy of the picture makes: the copy and its cells (one
+// for a cut picture, the window skin's nine, or the divisions).
+int64_t FilterCopyHandles(const Game_Picture& p) {
+  if (std::as_const(p).extras->cutUsed) return 2;
+  const int64_t columns = p.isWindow ? kWindowSkinCells : std::max(p.divisionsX, 0);
+  const int64_t rows = p.isWindow ? kWindowSkinCells : std::max(p.divisionsY, 0);
+  return 1 + columns * rows;
+}
+
+// Gives the picture cells of its own over its graphic: columns x rows of
+// its cell size.
+void MakeGridCells(Game_Picture& p, int32_t columns, int32_t rows) {
+  std::vector<int32_t> cells;
+  cells.reserve(static_cast<size_t>(std::max(columns, 0)) * static_cast<size_t>(std::max(rows, 0)));
   for (int32_t r = 0; r < rows; ++r)
     for (int32_t c = 0; c < columns; ++c)
-      p.patternCells.push_back(
+      cells.push_back(
           Platform::CreateSubImage(c * p.cellWidth, r * p.cellHeight, p.cellWidth, p.cellHeight, p.graphicHandle));
+  p.patternCells = PictureCells(std::move(cells));
 }
 
 void ResetEffects(Game_Picture& p) {
@@ -202,6 +217,12 @@ bool Game_Picture::ApplyEffect(int32_t type, int32_t p1, int32_t p2, int32_t p3,
       // Each record is kept until a show or a clear: a loop of filters on
       // one picture took gigabytes.
       if (!MayAddPictureFilter(*this)) return false;
+      // The first filter's copy makes the picture handles of its own, as a
+      // show makes cells: past the handles' limit the filter is refused
+      // before the picture changes, and a range stops there (one report).
+      // A range filter on pictures of 9,900 cells made 9,900 handles for
+      // each, 1.4 MB a picture, counted nowhere.
+      if (fx.filterCopy == -1 && !MayMakePictureCells(FilterCopyHandles(*this))) return false;
       fx.filters.push_back({type - E::FilterHue, p1, p2, p3, f});
       const std::vector<int32_t> record = fx.filters.back();
       ApplyFilter(record);
@@ -211,7 +232,8 @@ bool Game_Picture::ApplyEffect(int32_t type, int32_t p1, int32_t p2, int32_t p3,
     case E::ClearFilters:
       if (fx.filterCopy == -1) break;
       DropFilterCopy();
-      if (patternCells.empty()) AppendGridCells(*this, divisionsX, divisionsY);
+      if (patternCells.empty() && MayMakePictureCells(int64_t{std::max(divisionsX, 0)} * std::max(divisionsY, 0)))
+        MakeGridCells(*this, divisionsX, divisionsY);
       break;
     case E::DrawOrder:
       drawOrderKey = p1;
@@ -235,7 +257,14 @@ bool Game_Picture::MakeFilterCopy() {
   // entry (kept in originalCells) are never released with it. The copy is
   // as large as the image, so it counts in the budget the images share: a
   // hundred filtered pictures of one large image are a hundred copies.
-  const Platform::Handle copy = CreatePictureImageCopy(imageWidth, imageHeight, fileName);
+  // Its cells are handles and records of the picture's own too: they count
+  // against the handles' limit, and in the budget with the copy's pixels.
+  const int64_t handles = FilterCopyHandles(*this);
+  if (!MayMakePictureCells(handles)) return false;
+  const int64_t cellPixels = std::as_const(*this).extras->cutUsed ? int64_t{imageWidth} * imageHeight
+                                                                  : int64_t{cellWidth} * cellHeight;
+  const Platform::Handle copy =
+      CreatePictureImageCopy(imageWidth, imageHeight, CellRecordPixels(handles - 1, cellPixels), fileName);
   if (copy == Platform::kNoHandle) return false;
   const Platform::Handle target = Platform::GetDrawTarget();
   int mode = 0, parameter = 0;
@@ -253,11 +282,11 @@ bool Game_Picture::MakeFilterCopy() {
   extras->originalGraphic = graphicHandle;
   extras->originalCells = patternCells;
   graphicHandle = copy;
-  patternCells.clear();
   if (extras->cutUsed)
-    patternCells.push_back(Platform::CreateSubImage(0, 0, imageWidth, imageHeight, graphicHandle));
+    patternCells =
+        PictureCells(std::vector<int32_t>{Platform::CreateSubImage(0, 0, imageWidth, imageHeight, graphicHandle)});
   else
-    AppendGridCells(*this, columns, rows);
+    MakeGridCells(*this, columns, rows);
   return true;
 }
 
@@ -349,22 +378,26 @@ namespace {
 // Gives a copy that shares its source's filter copy one of its own: the
 // pixels the source's filters made, copied once, rather than every filter
 // record applied again (each a pass over the image, for every copy). Past
-// the decoded-pixel budget the copy shows the unfiltered image without
-// filters (reported by the image cache).
-void OwnFilterCopy(Game_Picture& p) {
-  if (std::as_const(p).extras->filterCopy == -1) return;
+// the decoded-pixel budget or the handles' limit the copy shows the
+// unfiltered image without filters (reported by the check that refused it).
+// tryCopy false drops the filters without a try (and without a report): a
+// range whose copy was refused once would be refused at every number. False
+// when the picture had filters and keeps none.
+bool OwnFilterCopy(Game_Picture& p, bool tryCopy) {
+  if (std::as_const(p).extras->filterCopy == -1) return true;
   const int32_t original = p.extras->originalGraphic;
-  std::vector<int32_t> cells = std::move(p.extras->originalCells);
+  PictureCells cells = std::move(p.extras->originalCells);
   p.extras->filterCopy = -1;
-  if (p.MakeFilterCopy()) {
+  if (tryCopy && p.MakeFilterCopy()) {
     p.extras->originalGraphic = original;
     p.extras->originalCells = std::move(cells);
-  } else {
-    p.graphicHandle = original;
-    p.patternCells = std::move(cells);
-    p.extras->originalGraphic = -1;
-    p.extras->filters.clear();
+    return true;
   }
+  p.graphicHandle = original;
+  p.patternCells = std::move(cells);
+  p.extras->originalGraphic = -1;
+  p.extras->filters.clear();
+  return false;
 }
 
 // Pictures numbered first..first + count - 1 that hold extras.
@@ -430,6 +463,7 @@ void CopyPictureToRange(int32_t first, int32_t last, int32_t source, bool move) 
   const size_t workPerCopy = std::as_const(temporary).extras->filterCopy != -1
                                  ? EndLook::kWorkPerLook
                                  : sizeof(Game_Picture) + static_cast<size_t>(PictureStringBytes(temporary));
+  bool copiesFit = true;
   for (int64_t k = 0; k < n; ++k) {
     // Each copy is whole before the look: a close stops the line between
     // two copies, the numbers not reached left empty.
@@ -440,7 +474,7 @@ void CopyPictureToRange(int32_t first, int32_t last, int32_t source, bool move) 
       slot.DropFilterCopy();
       slot.CopyFrom(temporary);
       slot.number = static_cast<int32_t>(first + k);
-      OwnFilterCopy(slot);
+      copiesFit = OwnFilterCopy(slot, copiesFit) && copiesFit;
     }
     MarkCreator(slot);
     if (EndRequestedDuringWork(workPerCopy)) break;

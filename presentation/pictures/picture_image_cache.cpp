@@ -159,9 +159,7 @@ void ReleaseUnshownCandidates() {
 // no picture shows any more are released at once: one picture shown again
 // and again within a frame holds one image, not one per show.
 bool RoomForPixels(int64_t pixels) {
-  const auto fits = [pixels] {
-    return g_GraphicCache.decodedPixels + g_PictureImageCache.decodedPixels + pixels <= Budgets().decodedImagePixels;
-  };
+  const auto fits = [pixels] { return HeldDecodedImagePixels() + pixels <= Budgets().decodedImagePixels; };
   if (fits()) return true;
   ReleaseUnshownCandidates();
   return fits();
@@ -289,19 +287,21 @@ void PictureImageCache::Clear() {
   decodedByIdentity.clear();
   decodedPixels = 0;
   entryBytes = 0;
-  for (const auto& [copy, pixels] : pictureCopies) decodedPixels += pixels;
+  for (const auto& [copy, counted] : pictureCopies) decodedPixels += counted.pixels;
 }
 
-int32_t CreatePictureImageCopy(int32_t width, int32_t height, const std::string& sourceName) {
+int32_t CreatePictureImageCopy(int32_t width, int32_t height, int64_t cellPixels, const std::string& sourceName) {
   const int64_t pixels = int64_t{std::max(width, 0)} * std::max(height, 0);
-  if (!RoomForPixels(pixels)) {
+  cellPixels = std::max<int64_t>(cellPixels, 0);
+  if (!RoomForPixels(pixels + cellPixels)) {
     ReportOverBudgetFor(sourceName);
     return Platform::kNoHandle;
   }
   const Platform::Handle copy = Platform::CreateRenderTarget(width, height, true);
   if (copy == Platform::kNoHandle) return copy;
-  g_PictureImageCache.pictureCopies[copy] = pixels;
+  g_PictureImageCache.pictureCopies[copy] = {pixels, cellPixels};
   g_PictureImageCache.decodedPixels += pixels;
+  g_PictureImageCache.copyCellPixels += cellPixels;
   return copy;
 }
 
@@ -309,7 +309,8 @@ void ReleasePictureImageCopy(int32_t copy) {
   PictureImageCache& cache = g_PictureImageCache;
   const auto counted = cache.pictureCopies.find(copy);
   if (counted != cache.pictureCopies.end()) {
-    cache.decodedPixels -= counted->second;
+    cache.decodedPixels -= counted->second.pixels;
+    cache.copyCellPixels -= counted->second.cellPixels;
     cache.pictureCopies.erase(counted);
   }
   Platform::ReleaseHandle(copy);
@@ -434,11 +435,13 @@ bool Game_Picture::LoadSource(int32_t dx, int32_t dy, const std::string& name) {
     }
     entry.cellWidth = width / std::max(ux, 1);
     entry.cellHeight = height / std::max(uy, 1);
+    std::vector<int32_t> cells;
+    cells.reserve(static_cast<size_t>(std::max(ux, 0)) * static_cast<size_t>(std::max(uy, 0)));
     for (int32_t r = 0; r < uy; ++r)
       for (int32_t c = 0; c < ux; ++c)
-        entry.cells.push_back(
-            Platform::CreateSubImage(c * entry.cellWidth, r * entry.cellHeight, entry.cellWidth, entry.cellHeight,
-                                     entry.graphic));
+        cells.push_back(Platform::CreateSubImage(c * entry.cellWidth, r * entry.cellHeight, entry.cellWidth,
+                                                 entry.cellHeight, entry.graphic));
+    entry.cells = PictureCells(std::move(cells));
     g_PictureImageCache.entryBytes += PictureEntryBytes(entry.fileName, static_cast<int64_t>(entry.cells.size()));
     index = g_PictureImageCache.Add(std::move(entry));
     fresh = true;
@@ -449,6 +452,7 @@ bool Game_Picture::LoadSource(int32_t dx, int32_t dy, const std::string& name) {
   }
   const PictureImageEntry& entry = g_PictureImageCache.entries[static_cast<size_t>(index)];
   graphicHandle = entry.graphic;
+  // The entry's list itself, not a copy of it (PictureCells).
   patternCells = entry.cells;
   previousCellWidth = cellWidth;
   previousCellHeight = cellHeight;

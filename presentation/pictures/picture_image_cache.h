@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "presentation/pictures/picture_cells.h"
 
 struct PictureImageEntry {
   // The source name as given, "<<MYGAMES>>" tag included: a file of the
@@ -20,7 +21,8 @@ struct PictureImageEntry {
   std::string fileName;
   int32_t divisionsX = 1, divisionsY = 1;  // as asked for (the key)
   int32_t graphic = -1;
-  std::vector<int32_t> cells;
+  // Shared with the pictures that show the entry (PictureCells).
+  PictureCells cells;
   int32_t imageWidth = 0, imageHeight = 0;
   int32_t cellWidth = 0, cellHeight = 0;
   int32_t kindFlags = 0;  // bit 0 movie, bit 1 looping movie
@@ -77,11 +79,18 @@ struct PictureImageCache {
   // by handle, with their pixels. Each belongs to its picture, not to the
   // cache: Clear leaves them, and the picture gives its copy back through
   // ReleasePictureImageCopy.
-  std::map<int32_t, int64_t> pictureCopies;
+  struct CopyCount {
+    int64_t pixels = 0;
+    int64_t cellPixels = 0;
+  };
+  std::map<int32_t, CopyCount> pictureCopies;
   // Pixels of the graphics the cache owns (decoded files and movies) and of
   // the pictures' copies; they count against the decoded-pixel budget with
-  // the graphic cache's.
+  // the graphic cache's (HeldDecodedImagePixels).
   int64_t decodedPixels = 0;
+  // What the cells the pictures made over their copies count in the same
+  // budget (CellRecordPixels).
+  int64_t copyCellPixels = 0;
   // About the bytes the entries take (PictureEntryBytes), counted against
   // the pictureImageEntryBytes budget.
   int64_t entryBytes = 0;
@@ -128,11 +137,12 @@ int64_t KnownPictureFileBytes(const std::string& name);
 bool CheckPictureFile(const std::string& name);
 
 // A picture's own full-size copy of an image of width x height (a render
-// target with alpha), counted in the decoded-pixel budget until it is given
-// back. Past the budget, once the images no picture shows are released,
+// target with alpha), counted in the decoded-pixel budget with what the
+// cells the picture makes over it count (cellPixels, CellRecordPixels) until
+// it is given back. Past the budget, once the images no picture shows are released,
 // the copy is refused with the over-budget report naming the picture's
 // source: kNoHandle, and the game goes on.
-int32_t CreatePictureImageCopy(int32_t width, int32_t height, const std::string& sourceName);
+int32_t CreatePictureImageCopy(int32_t width, int32_t height, int64_t cellPixels, const std::string& sourceName);
 // Releases a copy made by CreatePictureImageCopy and gives its pixels back
 // to the budget.
 void ReleasePictureImageCopy(int32_t copy);

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "presentation/pictures/picture_cells.h"
 #include "presentation/text/text_block.h"
 
 // An argument value that keeps the picture's pattern, opacity, zoom or angle.
@@ -154,7 +155,7 @@ struct PictureExtras {
   std::vector<std::vector<int32_t>> filters;
   int32_t filterCopy = -1;
   int32_t originalGraphic = -1;
-  std::vector<int32_t> originalCells;
+  PictureCells originalCells;
   int32_t moviePosition = -1;
   int32_t moviePlaying = -1;
   int32_t movieLoop = 0;
@@ -183,7 +184,8 @@ struct Game_Picture {
   // record (std::as_const) where it may not be held: a read through a
   // non-const one makes it.
   PicturePartHeldApart<PictureExtras> extras;
-  std::vector<int32_t> patternCells;
+  // The cells drawn: the cache entry's list, or the filter copy's.
+  PictureCells patternCells;
   std::string previousFileName;
   std::string fileName;
   double x = 0, xFrom = 0;
@@ -234,7 +236,7 @@ struct Game_Picture {
   }
 
   // Copies every member; the image handles are copied as plain numbers (the
-  // image cache owns them).
+  // image cache owns them) and the cell list is shared.
   void CopyFrom(const Game_Picture& other) { *this = other; }
 
   // Shows an image, screenshot, window skin or shape (kind Show or

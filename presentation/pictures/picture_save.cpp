@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <set>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -192,17 +193,24 @@ uint64_t PictureListHeapBytes(const std::vector<T>& list) {
   return HeapBlockBytes(list.size() * sizeof(T));
 }
 
-// What a snapshot's picture holds beside its record: its names, its text
-// and its extras with their filters (a filter stored in 4 bytes is a 24-B
-// list here, 16 million of them within one file).
-uint64_t PictureHeapBytes(const Game_Picture& p) {
+// A cell list once for all the pictures that share it (PictureCells).
+uint64_t CellListHeapBytes(const PictureCells& cells, std::set<const void*>& counted) {
+  if (cells.empty() || !counted.insert(cells.Identity()).second) return 0;
+  return PictureListHeapBytes(cells.List());
+}
+
+// What a snapshot's picture holds beside its record: its names, its text,
+// its cell lists not counted yet and its extras with their filters (a
+// filter stored in 4 bytes is a 24-B list here, 16 million of them within
+// one file).
+uint64_t PictureHeapBytes(const Game_Picture& p, std::set<const void*>& countedCells) {
   uint64_t bytes = TextHeapBytes(p.fileName.size()) + TextHeapBytes(p.previousFileName.size()) +
-                   PictureListHeapBytes(p.patternCells);
+                   CellListHeapBytes(p.patternCells, countedCells);
   if (p.textBlock.Held()) bytes += HeapBlockBytes(sizeof(TextBlock)) + TextHeapBytes(p.textBlock->sourceText.size());
   if (p.extras.Held()) {
     const PictureExtras& extras = *p.extras;
     bytes += HeapBlockBytes(sizeof(PictureExtras)) + PictureListHeapBytes(extras.filters) +
-             PictureListHeapBytes(extras.originalCells);
+             CellListHeapBytes(extras.originalCells, countedCells);
     for (const std::vector<int32_t>& filter : extras.filters) bytes += PictureListHeapBytes(filter);
   }
   return bytes;
@@ -217,7 +225,8 @@ class PicturesPart : public SavePartState {
   bool Read(SaveBuffer& in) override { return ReadPictureListSaveData(list, in, false); }
   int64_t HeldBytes() const override {
     uint64_t bytes = sizeof(Game_PictureList) + PictureListHeapBytes(list.pictures);
-    for (const Game_Picture& picture : list.pictures) bytes += PictureHeapBytes(picture);
+    std::set<const void*> countedCells;
+    for (const Game_Picture& picture : list.pictures) bytes += PictureHeapBytes(picture, countedCells);
     return static_cast<int64_t>(bytes);
   }
 };

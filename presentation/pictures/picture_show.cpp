@@ -51,10 +51,7 @@ bool CheckDivisions(Game_Picture& p, int32_t* dx, int32_t* dy) {
     p.erased = 1;
     return false;
   }
-  if (cells + Platform::CountImageHandles() >= kPictureMaxImageHandles) {
-    ShowErrorBox(true,
-                 TranslateText("総スプライト数が32000を超えました！　これ以上は正常に表示されません。表示中のピクチャや、ピクチャの分割数を減らしてください"),
-                 DescribeErrorLocation(), "");
+  if (!MayMakePictureCells(cells)) {
     p.erased = 1;
     return false;
   }

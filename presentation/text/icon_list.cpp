@@ -74,7 +74,7 @@ Platform::Handle IconList::Handle(int32_t number) const {
 
 void IconList::Release() {
   for (Platform::Handle h : handles)
-    if (h > 0) Platform::ReleaseHandle(h);
+    if (h > 0) ReleaseLoadedGraphic(h);
   handles.clear();
   widths.assign(kMaxIcons, 0);
   heights.assign(kMaxIcons, 0);
@@ -116,7 +116,7 @@ void LoadIcons() {
     Platform::Handle& slot = g_IconList.handles[static_cast<size_t>(number)];
     // A later file with the same number replaces the earlier one, whose
     // graphic would otherwise stay loaded for the rest of the run.
-    if (slot > 0) Platform::ReleaseHandle(slot);
+    if (slot > 0) ReleaseLoadedGraphic(slot);
     slot = handle;
     int w = 0, h = 0;
     Platform::GetImageSize(handle, &w, &h);

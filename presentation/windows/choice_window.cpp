@@ -102,7 +102,7 @@ void ChoiceWindow::ReleaseImages() {
   // entries are marked released so a second release frees nothing twice.
   for (std::vector<Platform::Handle>* cells : {&windowCells, &cursorCells})
     for (Platform::Handle& h : *cells) {
-      if (h != Platform::kNoHandle) Platform::ReleaseHandle(h);
+      ReleaseLoadedGraphic(h);
       h = Platform::kNoHandle;
     }
   windowLoaded = false;

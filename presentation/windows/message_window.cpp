@@ -50,11 +50,11 @@ int32_t ScreenFifteenths(double fifteenths) {
 }  // namespace
 
 MessageWindow::~MessageWindow() {
-  if (cursorGraphic != Platform::kNoHandle) Platform::ReleaseHandle(cursorGraphic);
+  ReleaseLoadedGraphic(cursorGraphic);
 }
 
 void MessageWindow::LoadCursorImage() {
-  if (cursorGraphic != Platform::kNoHandle) Platform::ReleaseHandle(cursorGraphic);
+  ReleaseLoadedGraphic(cursorGraphic);
   cursorGraphic = Platform::kNoHandle;
   active = cursorShown = false;
   placed = delayFrames = 0;

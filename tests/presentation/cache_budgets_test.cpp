@@ -11,6 +11,7 @@
 #include "presentation/graphic_cache.h"
 #include "presentation/picture_list.h"
 #include "presentation/pictures/picture_effects.h"
+#include "presentation/text/icon_list.h"
 #include "services/resource_budgets.h"
 #include "tests/presentation/sound_test_fixture.h"
 #include "tests/support/image_writer.h"
@@ -142,6 +143,47 @@ TEST_F(CacheBudgetsTest, EachCacheRefusesWhatItsBudgetDoesNotCover) {
          ShowPicture(2, "A.png");
          ApplyPictureRangeEffect(1, 2, PictureEffect::FilterInvert, 0, 0, 0, 0);
          return g_PictureList.Find(1)->extras->filterCopy != -1 && g_PictureList.Find(2)->extras->filterCopy != -1;
+       },
+       "画像読み込みエラー　読み込んだ画像の合計が上限を超えました"},
+      {"icons past the decoded pixels the images hold (they were decoded outside the budget)",
+       [](ResourceBudgets& b) { b.decodedImagePixels = 1000; },
+       [](CacheBudgetsTest& t) {
+         g_IconList.Release();
+         for (const char* name : {"icon001.png", "icon002.png", "icon003.png"})
+           t.Put(std::string("Data/BasicData/") + name, imagefiles::CellSheet(1, 1, 20, 20, {0xFF102030u}));
+       },
+       [] {
+         LoadIcons();
+         const bool all = g_IconList.Handle(1) > 0 && g_IconList.Handle(2) > 0 && g_IconList.Handle(3) > 0;
+         g_IconList.Release();  // their pixels back for the next rows
+         return all;
+       },
+       "画像読み込みエラー　読み込んだ画像の合計が上限を超えました"},
+      {"a window skin past the decoded pixels beside the cache's images",
+       [](ResourceBudgets& b) { b.decodedImagePixels = 1000; },
+       [](CacheBudgetsTest& t) {
+         ClearGraphicCache();
+         t.Put("Data/A.png", imagefiles::CellSheet(1, 1, 24, 24, {0xFF102030u}));
+         t.Put("Data/skin.png", imagefiles::CellSheet(3, 3, 8, 8, {0xFF102030u}));
+       },
+       [] {
+         std::vector<Platform::Handle> cells;
+         if (!LoadGraphic(1, 1, 0, "A.png")) return false;
+         const Platform::Handle skin = LoadDividedGraphic(3, 3, &cells, false, "skin.png");
+         for (Platform::Handle cell : cells) ReleaseLoadedGraphic(cell);
+         return skin != Platform::kNoHandle && cells.size() == 10;
+       },
+       "画像読み込みエラー　読み込んだ画像の合計が上限を超えました"},
+      {"a strip of one-pixel cells whose records pass the decoded pixels",
+       [](ResourceBudgets& b) { b.decodedImagePixels = 40000; },
+       [](CacheBudgetsTest& t) {
+         ClearGraphicCache();
+         t.Put("Data/strip.png", imagefiles::SolidPng(1, 2048, 0xFF102030u));
+       },
+       // As an object tile's frame count equal to the strip's height makes
+       // it: 2,048 pixels, and 2,048 cell records of ~128 bytes.
+       [] {
+         return LoadGraphic(1, 2048, 0, "strip.png") && GraphicCacheHandleCount(FindGraphicEntry("strip.png")) == 2049;
        },
        "画像読み込みエラー　読み込んだ画像の合計が上限を超えました"},
       {"an effect whose header states more decoded sound than one sound may take",

@@ -3,9 +3,16 @@
 // and the pictures counted in the decoded-pixel budget they share with the
 // graphic cache, images no picture shows any more being released first;
 // the filter copies pictures make of their images count there too.
+#include <malloc.h>
+
 #include <functional>
 
+#include "gamedata/saves/save_buffer.h"
+#include "platform/graphics.h"
+#include "presentation/graphic_cache.h"
+#include "presentation/pictures/picture_budget.h"
 #include "presentation/pictures/picture_effects.h"
+#include "presentation/pictures/picture_save.h"
 #include "services/resource_budgets.h"
 #include "tests/presentation/pictures_fixture.h"
 
@@ -274,6 +281,146 @@ TEST_F(PictureBudgetTest, AnErasedPictureTakesNoFilterCopy) {
   EXPECT_EQ(Picture(1)->erased, 0);
   DrawBands();
   EXPECT_EQ(Pixel(5, 5), kRed);
+}
+
+// Bytes the allocator has given out, mapped blocks included.
+int64_t AllocatedBytes() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<int64_t>(info.uordblks + info.hblkhd);
+}
+
+// One image of 100 x 99 one-pixel cells (9,900, within the 10,000 a show
+// allows), shown by pictures 1..n.
+constexpr int32_t kManyColumns = 100, kManyRows = 99;
+void ShowManyCellRange(int32_t first, int32_t last) {
+  ShowPictureRange(first, last, "many.png", kManyColumns, kManyRows, 0, 0, 1, 255, 0, 0, 100, 100, 0, 0,
+                   kPictureNeutralTint, 0, false, false);
+}
+
+struct SharedCellsRow {
+  const char* way;
+  std::function<void(int32_t pictures)> make;  // pictures 1..n show many.png
+};
+
+// Every picture kept its own copy of its image's cell list: a range show of
+// a 9,900-cell image took 39 KB a picture (20,000 pictures 783 MB, a
+// million 39 GB), counted nowhere. The pictures showing one image hold one
+// list however they came to show it.
+TEST_F(PictureBudgetTest, PicturesOfAManyCellImageShareOneCellList) {
+  constexpr int32_t kPictures = 2000;
+  // A record, the list's room for it and its names; a copied cell list
+  // alone took 39 KB.
+  constexpr int64_t kMostBytesPerPicture = 2048;
+  Put("Data/many.png", imagefiles::SolidPng(kManyColumns, kManyRows, kRed));
+  const std::vector<SharedCellsRow> rows = {
+      {"a range show", [](int32_t n) { ShowManyCellRange(1, n); }},
+      {"a range copy",
+       [](int32_t n) {
+         ShowManyCellRange(1, 1);
+         CopyPictureToRange(2, n, 1, false);
+       }},
+      {"a graphics rebuild",
+       [](int32_t n) {
+         ShowManyCellRange(1, n);
+         ReloadAllPictureImages();
+       }},
+      {"a save read back",
+       [this](int32_t n) {
+         ShowManyCellRange(1, n);
+         const std::vector<uint8_t> bytes = Written(g_PictureList);
+         ResetPictures();
+         SaveBuffer in;
+         in.Reset(bytes);
+         in.version = kSaveFormatVersion;
+         in.textIsUtf8 = 1;
+         ASSERT_TRUE(ReadPictureListSaveData(g_PictureList, in, true));
+       }},
+  };
+  for (const SharedCellsRow& row : rows) {
+    SCOPED_TRACE(row.way);
+    ResetPictures();
+    ReleaseUnusedPictureImages();
+    ClearRecordedErrorReports();
+    const int64_t before = AllocatedBytes();
+    row.make(kPictures);
+    const int64_t grown = AllocatedBytes() - before;
+    ASSERT_EQ(g_PictureList.pictures.size(), static_cast<size_t>(kPictures));
+    EXPECT_LE(grown, kPictures * kMostBytesPerPicture) << grown / kPictures << " bytes a picture";
+    const int32_t entry = g_PictureImageCache.Find("many.png", kManyColumns, kManyRows);
+    ASSERT_GE(entry, 0);
+    const PictureCells& cells = g_PictureImageCache.entries[static_cast<size_t>(entry)].cells;
+    ASSERT_EQ(cells.size(), static_cast<size_t>(kManyColumns * kManyRows));
+    for (const Game_Picture& p : g_PictureList.pictures) {
+      ASSERT_EQ(p.patternCells.Identity(), cells.Identity()) << p.number;
+      ASSERT_EQ(p.notShown, 0) << p.number;
+    }
+    // Each still shows its own pattern of the shared cells.
+    Picture(kPictures)->pattern = kManyColumns * kManyRows;
+    DrawBands();
+    EXPECT_EQ(Pixel(0, 0), kRed);
+  }
+}
+
+struct FilterHandlesRow {
+  const char* way;
+  std::function<void()> drive;  // filters pictures 1..10 of many.png
+};
+
+// A filter gives its picture a copy of the image and a cell of the copy
+// for each of the image's: 200 filtered pictures of 9,900 cells made
+// 1,980,200 handles (286 MB), past the 32,000 a show may reach. Every
+// filter path that makes cells asks the show's limit first: past it the
+// picture keeps its image unfiltered with the show's report, once for the
+// line, and the cells made count with the copies' pixels.
+TEST_F(PictureBudgetTest, FilterCopiesOfManyCellPicturesStopAtTheHandlesLimit) {
+  constexpr char kHandlesFull[] =
+      "総スプライト数が32000を超えました！　これ以上は正常に表示されません。表示中のピクチャや、ピクチャの分割数を減らしてください";
+  constexpr int64_t kCells = int64_t{kManyColumns} * kManyRows;
+  // The image's 9,900 cells and two copies of 9,901 handles fit the limit;
+  // a third does not.
+  constexpr size_t kFiltered = 2;
+  Put("Data/many.png", imagefiles::SolidPng(kManyColumns, kManyRows, kRed));
+  const std::vector<FilterHandlesRow> rows = {
+      {"a range filter",
+       [] {
+         ShowManyCellRange(1, 10);
+         ApplyPictureRangeEffect(1, 10, PictureEffect::FilterInvert, 0, 0, 0, 0);
+       }},
+      {"copies of a filtered picture",
+       [] {
+         ShowManyCellRange(1, 1);
+         ApplyPictureRangeEffect(1, 1, PictureEffect::FilterInvert, 0, 0, 0, 0);
+         CopyPictureToRange(2, 10, 1, false);
+       }},
+  };
+  for (const FilterHandlesRow& row : rows) {
+    SCOPED_TRACE(row.way);
+    ResetPictures();
+    ReleaseUnusedPictureImages();
+    ClearRecordedErrorReports();
+    row.drive();
+    EXPECT_LT(Platform::CountImageHandles(), kPictureMaxImageHandles);
+    ASSERT_EQ(ReportCount(), 1u);
+    EXPECT_EQ(LastReport().line1, kHandlesFull);
+    size_t filtered = 0;
+    for (const Game_Picture& p : g_PictureList.pictures) {
+      const bool copy = std::as_const(p).extras->filterCopy != -1;
+      filtered += copy ? 1 : 0;
+      // A picture refused its copy shows its image and keeps no filters.
+      EXPECT_EQ(std::as_const(p).extras->filters.size(), copy ? 1u : 0u) << p.number;
+      EXPECT_EQ(p.patternCells.size(), static_cast<size_t>(kCells)) << p.number;
+    }
+    EXPECT_EQ(g_PictureList.pictures.size(), 10u);
+    EXPECT_EQ(filtered, kFiltered);
+    // The copies' cells of one pixel count as the bytes of their records,
+    // in the budget the images share.
+    EXPECT_EQ(g_PictureImageCache.copyCellPixels, static_cast<int64_t>(kFiltered) * kCells * (kCellRecordPixels - 1));
+    EXPECT_GE(HeldDecodedImagePixels() - g_PictureImageCache.decodedPixels - g_GraphicCache.decodedPixels,
+              g_PictureImageCache.copyCellPixels);
+    // The game goes on: the pictures show their image.
+    DrawBands();
+    EXPECT_NE(Pixel(0, 0), kBlack);
+  }
 }
 
 }  // namespace

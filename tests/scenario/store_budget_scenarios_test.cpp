@@ -374,5 +374,45 @@ TEST_F(StoreBudgetScenario, ADefinitionFileClaimingGigabytesIsRefusedAsDamagedBe
   EXPECT_FALSE(Exists("after.txt"));
 }
 
+// A range show of pictures 1 to 1,000,000 of one image of 100 x 99 cells
+// (9,900, within the 10,000 a show allows): each picture kept its own copy
+// of the image's cell list, 39 KB a picture (20,000 pictures took 783 MB,
+// the million ~39 GB). They share the image's one list now: the million
+// pictures, the most the game may show, fit in a small game's address space
+// with their records, the range gives only its warning of 10,000 pictures or
+// more, and the game goes on to write its file and end in order.
+TEST_F(StoreBudgetScenario, AMillionPicturesOfAManyCellImageShareItsCells) {
+  constexpr int32_t kRange = 1 << 24, kLast = 1000000, kColumns = 100, kRows = 99;
+  // The million records (384 B each) and the runner itself.
+  constexpr uint64_t kMillionPicturesAddressSpace = uint64_t{3} << 29;
+  shellgame::GameSpec game = scenario::BasicGameRunningOnce({
+      // Off the screen, so that the frames skip them.
+      Line(0, {Code::Picture, kRange, 1, 0, kColumns, kRows, kColumns * kRows, 255, 400, 0, 100, 0, 0, kNeutralTint,
+               0, kLast},
+           {"Picture/Many.png"}),
+      Line(0, {Code::StringOperation, kStr, kStringSet, 0}, {"went on"}),
+      Line(0, {Code::StringOperation, kStr, kStringWriteFile, 0}, {"after.txt"}),
+      Line(0, {Code::Wait, 2}),
+      Line(0, {Code::EndGame}),
+  });
+  ASSERT_TRUE(WriteGame(game));
+  const auto many = imagefiles::SolidPng(kColumns, kRows, 0xFFFF0000u);
+  ASSERT_TRUE(WriteFile("Data/Picture/Many.png", std::string(many.begin(), many.end())));
+  // The player holds the decide key, which closes each report.
+  WriteInput("0 key Z down\n");
+#ifndef RUNNER_TEST_ASAN
+  LimitAddressSpace(kMillionPicturesAddressSpace);
+#endif
+  // Frames enough that the run's bound on one frame (their time at 30 fps
+  // and 10 s) leaves the frame of the range room on a loaded machine.
+  const scenario::RunResult run = Run(900);
+  EXPECT_EQ(run.signal, 0) << run;
+  EXPECT_EQ(run.exitCode, 0) << run;
+  EXPECT_EQ(ReadFile("after.txt"), "went on");
+  EXPECT_EQ(LoggedReports("[Show Picture] Trying to show 10000 or more pictures at once! The game may crash!"), 1u)
+      << ErrorLog();
+  EXPECT_EQ(AllLoggedReports(), 1u) << ErrorLog();
+}
+
 }  // namespace
 }  // namespace storebudget
