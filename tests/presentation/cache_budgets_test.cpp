@@ -148,6 +148,8 @@ TEST_F(CacheBudgetsTest, EachCacheRefusesWhatItsBudgetDoesNotCover) {
       {"icons past the decoded pixels the images hold (they were decoded outside the budget)",
        [](ResourceBudgets& b) { b.decodedImagePixels = 1000; },
        [](CacheBudgetsTest& t) {
+         ClearGraphicCache();
+         g_PictureList.Clear(true);
          g_IconList.Release();
          for (const char* name : {"icon001.png", "icon002.png", "icon003.png"})
            t.Put(std::string("Data/BasicData/") + name, imagefiles::CellSheet(1, 1, 20, 20, {0xFF102030u}));
@@ -163,12 +165,14 @@ TEST_F(CacheBudgetsTest, EachCacheRefusesWhatItsBudgetDoesNotCover) {
        [](ResourceBudgets& b) { b.decodedImagePixels = 1000; },
        [](CacheBudgetsTest& t) {
          ClearGraphicCache();
+         g_PictureList.Clear(true);
          t.Put("Data/A.png", imagefiles::CellSheet(1, 1, 24, 24, {0xFF102030u}));
          t.Put("Data/skin.png", imagefiles::CellSheet(3, 3, 8, 8, {0xFF102030u}));
        },
        [] {
          std::vector<Platform::Handle> cells;
-         if (!LoadGraphic(1, 1, 0, "A.png")) return false;
+         // The cache's image alone fits; the skin does not fit beside it.
+         EXPECT_TRUE(LoadGraphic(1, 1, 0, "A.png"));
          const Platform::Handle skin = LoadDividedGraphic(3, 3, &cells, false, "skin.png");
          for (Platform::Handle cell : cells) ReleaseLoadedGraphic(cell);
          return skin != Platform::kNoHandle && cells.size() == 10;
