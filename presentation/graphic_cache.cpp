@@ -204,7 +204,7 @@ bool LoadGraphic(int32_t xDivisions, int32_t yDivisions, int32_t gridMode, const
   // 16,384 records of ~128 bytes where 16,384 pixels were counted, and
   // 2,000 such files held 4 GB within the budget.
   const int64_t pixels = int64_t{width} * height + GridCellPixels(width, height, xDivisions, yDivisions);
-  if (HeldDecodedImagePixels() + pixels > Budgets().decodedImagePixels) {
+  if (!DecodedImageRoomFor(pixels)) {
     Platform::ReleaseHandle(whole);
     KeepFailedName(name);
     ShowErrorBox(true, TranslateText("画像読み込みエラー　読み込んだ画像の合計が上限を超えました"), name,
@@ -225,6 +225,24 @@ bool LoadGraphic(int32_t xDivisions, int32_t yDivisions, int32_t gridMode, const
 int64_t HeldDecodedImagePixels() {
   return g_GraphicCache.decodedPixels + g_PictureImageCache.decodedPixels + g_PictureImageCache.copyCellPixels +
          g_MaskScreen.maskPixels + g_LoadedGraphics.pixels;
+}
+
+void ForgetReleasedLoadedGraphics() {
+  auto& counted = g_LoadedGraphics.counted;
+  for (auto image = counted.begin(); image != counted.end();) {
+    if (Platform::GetImageSize(image->first, nullptr, nullptr) == 0) {
+      ++image;
+      continue;
+    }
+    g_LoadedGraphics.pixels -= image->second;
+    image = counted.erase(image);
+  }
+}
+
+bool DecodedImageRoomFor(int64_t pixels) {
+  if (HeldDecodedImagePixels() + pixels <= Budgets().decodedImagePixels) return true;
+  ForgetReleasedLoadedGraphics();
+  return HeldDecodedImagePixels() + pixels <= Budgets().decodedImagePixels;
 }
 
 int32_t FindGraphicEntry(const std::string& name) {
@@ -320,27 +338,35 @@ Platform::Handle LoadDividedGraphic(int32_t xDivisions, int32_t yDivisions,
     // 8192 x 8192 took 5 GB at the start and again at each rebuild).
     int width = 0, height = 0;
     Platform::GetImageSize(whole, &width, &height);
-    const int64_t pixels =
-        int64_t{width} * height + (divided ? GridCellPixels(width, height, xDivisions, yDivisions) : 0);
-    if (HeldDecodedImagePixels() + pixels > Budgets().decodedImagePixels) {
-      Platform::ReleaseHandle(whole);
-      ShowErrorBox(true, TranslateText("画像読み込みエラー　読み込んだ画像の合計が上限を超えました"), name,
-                   DescribeErrorLocation());
+    if (!CountLoadedGraphic(whole, divided ? GridCellPixels(width, height, xDivisions, yDivisions) : 0, name)) {
       if (cells != nullptr) cells->clear();
       return Platform::kNoHandle;
     }
-    // A number still counted belonged to an image let go without a word
-    // (every image is released when the game returns to the title): the
-    // new image takes its place.
-    int64_t& counted = g_LoadedGraphics.counted[whole];
-    g_LoadedGraphics.pixels += pixels - counted;
-    counted = pixels;
   }
   if (divided) {
     cells->clear();
     AppendCells(whole, xDivisions, yDivisions, cells);
   }
   return whole;
+}
+
+bool CountLoadedGraphic(Platform::Handle image, int64_t cellPixels, const std::string& name) {
+  int width = 0, height = 0;
+  Platform::GetImageSize(image, &width, &height);
+  const int64_t pixels = int64_t{width} * height + cellPixels;
+  if (!DecodedImageRoomFor(pixels)) {
+    Platform::ReleaseHandle(image);
+    ShowErrorBox(true, TranslateText("画像読み込みエラー　読み込んだ画像の合計が上限を超えました"), name,
+                 DescribeErrorLocation());
+    return false;
+  }
+  // A number still counted belonged to an image let go without a word
+  // (every image is released when the game returns to the title): the new
+  // image takes its place.
+  int64_t& counted = g_LoadedGraphics.counted[image];
+  g_LoadedGraphics.pixels += pixels - counted;
+  counted = pixels;
+  return true;
 }
 
 void ReleaseLoadedGraphic(Platform::Handle handle) {

@@ -55,8 +55,16 @@ inline int64_t CellRecordPixels(int64_t cells, int64_t cellPixels) {
 }
 // Pixels held against the decodedImagePixels budget by every holder: the
 // graphic cache, the pictures' images and copies with their cells, the mask
-// images and the images LoadDividedGraphic gave out.
+// images and the images loaded outside the caches (LoadDividedGraphic,
+// CountLoadedGraphic).
 int64_t HeldDecodedImagePixels();
+// Whether `pixels` more fit in the decoded-pixel budget beside what is held;
+// before it answers no, the loaded images whose handles are gone (every
+// image is let go at once when the game returns to its title) stop counting.
+bool DecodedImageRoomFor(int64_t pixels);
+// The loaded images whose handles are gone stop counting (before a refusal,
+// and where a count must hold only the live ones).
+void ForgetReleasedLoadedGraphics();
 // About the bytes a kept name takes: its text and its node in the map or set.
 int64_t GraphicCacheNameBytes(const std::string& name);
 
@@ -89,8 +97,13 @@ bool ReLoadGraphic(int32_t mode);
 Platform::Handle LoadDividedGraphic(int32_t xDivisions, int32_t yDivisions,
                                     std::vector<Platform::Handle>* cells, bool quiet,
                                     const std::string& name);
-// Releases a handle (an image from LoadDividedGraphic, or one of its cells)
-// and gives what the image counted back to the budget.
+// Counts an image loaded outside the caches (a transition's rule image) in
+// the decoded-pixel budget, with cellPixels for the cells made of it, until
+// ReleaseLoadedGraphic; past the budget the image is released and refused
+// with the over-budget report naming `name`: false.
+bool CountLoadedGraphic(Platform::Handle image, int64_t cellPixels, const std::string& name);
+// Releases a handle (an image from LoadDividedGraphic or CountLoadedGraphic,
+// or one of its cells) and gives what the image counted back to the budget.
 void ReleaseLoadedGraphic(Platform::Handle handle);
 // Picture sources: a name beginning with "<<MYGAMES>>" lies in the game's
 // folder under the documents folder, another name beginning with "<<" in

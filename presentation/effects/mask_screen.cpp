@@ -126,7 +126,7 @@ Platform::Handle MaskScreen::LoadMaskFile(const std::string& fileName, bool* ref
   int w = 0, h = 0;
   Platform::QueryMaskSize(mask, &w, &h);
   const int64_t pixels = int64_t{w} * h;
-  if (HeldDecodedImagePixels() + pixels > Budgets().decodedImagePixels) {
+  if (!DecodedImageRoomFor(pixels)) {
     Platform::ReleaseHandle(mask);
     ShowErrorBox(true, TranslateText("画像読み込みエラー　読み込んだ画像の合計が上限を超えました"), fileName,
                  DescribeErrorLocation());

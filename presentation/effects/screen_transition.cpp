@@ -29,8 +29,11 @@ void ReleaseIfHandle(int32_t& handle) {
   handle = 0;
 }
 
+// The rule image counts in the decoded-pixel budget while it is held (it
+// was decoded outside it); past the budget the transition fades plainly.
 Platform::Handle LoadRule(const std::string& path) {
   const Platform::Handle image = path.empty() ? Platform::kNoHandle : Platform::LoadTransitionImage(path);
+  if (image == Platform::kNoHandle || !CountLoadedGraphic(image, 0, path)) return Platform::kNoHandle;
   return image;
 }
 
@@ -51,7 +54,7 @@ void CreateTransitionScreens() {
 
 void LoadTransitionRule(int32_t row, int32_t frames, int32_t hold) {
   RuntimeState& rt = g_RuntimeState;
-  if (rt.ruleImage != rt.currentRuleImage && rt.ruleImage >= 1) Platform::ReleaseHandle(rt.ruleImage);
+  if (rt.ruleImage != rt.currentRuleImage && rt.ruleImage >= 1) ReleaseLoadedGraphic(rt.ruleImage);
   rt.ruleImage = 0;
   if (row == kReloadRuleRow) {
     if (!rt.ruleImageName.empty()) {
@@ -95,7 +98,7 @@ void StartScreenTransition() {
   rt.screenCaptured = 0;
   rt.transitionActive = 1;
   rt.transitionCounter = rt.transitionFrames;
-  if (rt.currentRuleImage != rt.ruleImage && rt.currentRuleImage > 0) Platform::ReleaseHandle(rt.currentRuleImage);
+  if (rt.currentRuleImage != rt.ruleImage && rt.currentRuleImage > 0) ReleaseLoadedGraphic(rt.currentRuleImage);
   rt.currentTransitionMode = rt.fadeMode;
   rt.currentRuleImage = rt.ruleImage;
   rt.transitionTotal = rt.transitionRemaining = rt.transitionFrames;
@@ -134,7 +137,7 @@ void DrawTransition() {
   rt.transitionActive = 0;
   rt.currentTransitionMode = -1;
   if (rt.currentRuleImage != rt.ruleImage) {
-    if (rt.currentRuleImage > 0) Platform::ReleaseHandle(rt.currentRuleImage);
+    if (rt.currentRuleImage > 0) ReleaseLoadedGraphic(rt.currentRuleImage);
     rt.currentRuleImage = -1;
   }
 }
@@ -150,6 +153,6 @@ void CancelScreenTransition() {
   rt.screenCaptured = 0;
   rt.captureRequest = 0;
   rt.currentTransitionMode = -1;
-  if (rt.currentRuleImage != rt.ruleImage && rt.currentRuleImage > 0) Platform::ReleaseHandle(rt.currentRuleImage);
+  if (rt.currentRuleImage != rt.ruleImage && rt.currentRuleImage > 0) ReleaseLoadedGraphic(rt.currentRuleImage);
   rt.currentRuleImage = -1;
 }

@@ -159,7 +159,7 @@ void ReleaseUnshownCandidates() {
 // no picture shows any more are released at once: one picture shown again
 // and again within a frame holds one image, not one per show.
 bool RoomForPixels(int64_t pixels) {
-  const auto fits = [pixels] { return HeldDecodedImagePixels() + pixels <= Budgets().decodedImagePixels; };
+  const auto fits = [pixels] { return DecodedImageRoomFor(pixels); };
   if (fits()) return true;
   ReleaseUnshownCandidates();
   return fits();

@@ -1,6 +1,8 @@
 // The screen transition: the fade and rule drawings at chosen frames, the
 // countdown, the second pass, the rule image settings, and the plain fade
 // when a rule image cannot be loaded.
+#include "presentation/graphic_cache.h"
+#include "services/resource_budgets.h"
 #include "tests/presentation/effects/effects_fixture.h"
 
 namespace effecttest {
@@ -162,6 +164,43 @@ TEST_F(ScreenTransitionTest, CaptureWaitsForWindowsAndRunningTransitions) {
   CancelScreenTransition();
   EXPECT_EQ(g_RuntimeState.transitionActive, 0);
   EXPECT_TRUE(PrepareScreenTransition());
+}
+
+// A rule image was decoded outside the decoded-pixel budget. It counts
+// there while held: one past the budget is refused with the over-budget
+// report and the transition fades plainly; the running one, released at
+// its end, gives its pixels back and the next rule fits again.
+TEST_F(ScreenTransitionTest, ARuleImagePastTheDecodedPixelsFadesPlainlyAndGivesItsPixelsBack) {
+  constexpr int64_t kRulePixels = 256 * 4;
+  // What earlier screens left counted goes (their images are gone).
+  ForgetReleasedLoadedGraphics();
+  const int64_t held = HeldDecodedImagePixels();
+  ResourceBudgets lowered;
+  lowered.decodedImagePixels = held + kRulePixels + kRulePixels / 2;  // room for one rule
+  ScopedBudgetsForTesting budgets(lowered);
+  PutRule("rule.png");
+  PutRule("rule2.png");
+  UseRuleImages({"rule.png", "rule2.png"});
+  LoadTransitionRule(0, 2, 0);
+  EXPECT_EQ(g_RuntimeState.fadeMode, 0);
+  EXPECT_EQ(HeldDecodedImagePixels(), held + kRulePixels);
+  RunTo(0);
+  ClearRecordedErrorReports();
+  LoadTransitionRule(1, 2, 0);
+  EXPECT_EQ(g_RuntimeState.fadeMode, 1);
+  ASSERT_EQ(RecordedErrorReports().size(), 1u);
+  EXPECT_EQ(RecordedErrorReports().back().line1, "画像読み込みエラー　読み込んだ画像の合計が上限を超えました");
+  EXPECT_EQ(HeldDecodedImagePixels(), held + kRulePixels);
+  for (int i = 0; i < 3 && g_RuntimeState.transitionActive; ++i) {
+    StepTransitionCountdown();
+    DrawTransition();
+  }
+  EXPECT_EQ(g_RuntimeState.transitionActive, 0);
+  EXPECT_EQ(HeldDecodedImagePixels(), held);
+  LoadTransitionRule(1, 2, 0);
+  EXPECT_EQ(g_RuntimeState.fadeMode, 0);
+  EXPECT_EQ(HeldDecodedImagePixels(), held + kRulePixels);
+  EXPECT_EQ(RecordedErrorReports().size(), 1u);
 }
 
 }  // namespace
