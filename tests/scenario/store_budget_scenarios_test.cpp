@@ -386,9 +386,12 @@ TEST_F(StoreBudgetScenario, AMillionPicturesOfAManyCellImageShareItsCells) {
   // The million records (384 B each) and the runner itself.
   constexpr uint64_t kMillionPicturesAddressSpace = uint64_t{3} << 29;
   shellgame::GameSpec game = scenario::BasicGameRunningOnce({
+      // The last number from a variable (a constant of a million would name
+      // a variable itself).
+      Line(0, {Code::VariableOperation, kVar + 1, kLast / 2, kLast / 2, kSetConstant}),
       // Off the screen, so that the frames skip them.
       Line(0, {Code::Picture, kRange, 1, 0, kColumns, kRows, kColumns * kRows, 255, 400, 0, 100, 0, 0, kNeutralTint,
-               0, kLast},
+               0, kVar + 1, 0},
            {"Picture/Many.png"}),
       Line(0, {Code::StringOperation, kStr, kStringSet, 0}, {"went on"}),
       Line(0, {Code::StringOperation, kStr, kStringWriteFile, 0}, {"after.txt"}),
