@@ -38,8 +38,8 @@ struct GraphicCache {
   // Bytes of names and failedNames (GraphicCacheNameBytes each), within
   // the graphicCacheNameBytes budget.
   int64_t nameBytes = 0;
-  // Pixels of the whole images decoded since the last clear and of their
-  // cells (kCellRecordPixels each), within the budget of decoded image
+  // Pixels of the whole images decoded since the last clear and what their
+  // cells count (CellRecordPixels), within the budget of decoded image
   // pixels, which the pictures' images share.
   int64_t decodedPixels = 0;
 };
