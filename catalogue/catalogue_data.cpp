@@ -106,6 +106,8 @@ const CatalogueEntry kEntries[] = {
      "The text was not stored: the strings together would exceed their limit"},
     {"合計 %lld バイト",
      "%lld bytes in all"},
+    {"ファイル名が %lld バイトを超えるため、設定できませんでした",
+     "The file name was not set: it is longer than %lld bytes"},
     {"[ピクチャ] ピクチャ %d のディレイ付き操作が上限を超えたため、実行しませんでした",
      "[Picture] A delayed operation of picture %d was not carried out: the queued operations are at their limit"},
     {"このピクチャ %lld 件 / 全体 %lld 件",

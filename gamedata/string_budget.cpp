@@ -1,10 +1,12 @@
 // The total budget of the strings a game holds.
 #include "gamedata/string_budget.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "catalogue/catalog_format.h"
 #include "catalogue/text_catalogue.h"
 #include "gamedata/data_file.h"
 #include "gamedata/database/database.h"
@@ -12,7 +14,9 @@
 #include "gamedata/variables/system_state_access.h"
 #include "gamedata/variables/variables.h"
 #include "services/error_report.h"
+#include "services/path_utils.h"
 #include "services/resource_budgets.h"
+#include "services/text/text_utils.h"
 
 namespace {
 
@@ -50,18 +54,28 @@ bool CountIsStale() {
          g_held.slotGeneration != Game_Variables::SlotGeneration();
 }
 
+// Counted afresh only when the count may be wrong or the budget is near:
+// a walk over every string, never on the common path.
+void CountIfNeeded(int64_t growth) {
+  if (growth <= 0 || (!CountIsStale() && g_held.bytes + growth <= Budgets().stringTotalBytes)) return;
+  g_held.bytes = CountHeldBytes();
+  g_held.counted = true;
+  g_held.databaseGeneration = g_DatabaseStructureGeneration;
+  g_held.slotGeneration = Game_Variables::SlotGeneration();
+}
+
 }  // namespace
+
+int64_t StringBytesLeft(int64_t wanted) {
+  CountIfNeeded(std::max<int64_t>(wanted, 1));
+  return Budgets().stringTotalBytes - g_held.bytes;
+}
 
 bool MayHoldStringBytes(size_t oldSize, size_t newSize) {
   const int64_t growth = static_cast<int64_t>(newSize) - static_cast<int64_t>(oldSize);
   const int64_t budget = Budgets().stringTotalBytes;
-  // Counted afresh only when the count may be wrong or the budget is near:
-  // a walk over every string, never on the common path.
-  if (growth > 0 && (CountIsStale() || g_held.bytes + growth > budget)) {
-    g_held.bytes = CountHeldBytes();
-    g_held.counted = true;
-    g_held.databaseGeneration = g_DatabaseStructureGeneration;
-    g_held.slotGeneration = Game_Variables::SlotGeneration();
+  if (growth > 0) {
+    CountIfNeeded(growth);
     if (g_held.bytes + growth > budget) {
       ShowErrorBox(true, TranslateText("文字列の合計が上限を超えたため、代入できませんでした"),
                    FormatText(TranslateText("合計 %lld バイト"), static_cast<long long>(g_held.bytes + growth)),
@@ -71,6 +85,20 @@ bool MayHoldStringBytes(size_t oldSize, size_t newSize) {
   }
   g_held.bytes += growth;
   return true;
+}
+
+bool FileNameFitsPath(const std::string& name) {
+  if (name.size() <= kMaxEventPathBytes) return true;
+  // Shown by its head: a name of 64 MiB in a report only repeats itself.
+  ShowErrorBox(true,
+               FormatCatalogText(TranslateText("ファイル名が %lld バイトを超えるため、設定できませんでした"),
+                                 static_cast<long long>(kMaxEventPathBytes)),
+               name.substr(0, Utf8CutLength(name, kMaxEventPathBytes)), DescribeErrorLocation());
+  return false;
+}
+
+bool MayHoldFileName(size_t oldSize, const std::string& name) {
+  return FileNameFitsPath(name) && MayHoldStringBytes(oldSize, name.size());
 }
 
 void MarkHeldStringsChanged() { g_held.counted = false; }

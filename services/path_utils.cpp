@@ -220,8 +220,8 @@ std::string MakeFoldersForPath(const std::string& relativePath, const std::strin
 
 namespace {
 
-// The longest file name an event may give that the file systems the games
-// target accept (the longest path is kMaxEventPathBytes).
+// Limits of names an event may give: the longest file name that the file
+// systems the games target accept (the longest path: kMaxEventPathBytes).
 constexpr size_t kMaxEventPathSegment = 255;
 constexpr char kMyGamesMarker[] = "<<MYGAMES>>";
 

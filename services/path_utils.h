@@ -2,6 +2,7 @@
 // use "/" (a "\" from game data is accepted wherever a path is looked up).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -26,6 +27,11 @@ std::string ExpandMyGamesPath(const std::string& path, const std::string& gameTi
 // only where that rule resolves their parents, never through a link. The
 // current folder is not changed.
 std::string MakeFoldersForPath(const std::string& relativePath, const std::string& baseFolder);
+
+// The longest path an event may name (bytes, below its base): a longer name
+// can never be looked up, so stores that keep names for a later lookup may
+// refuse longer ones before keeping them.
+inline constexpr size_t kMaxEventPathBytes = 4096;
 
 // The one check and join for every path that an event names (text files,
 // folder lists, CSV files, save names, downloads, file commands). The path

@@ -120,7 +120,10 @@ void Game_Variables::SetSystemString(int32_t index, const std::string& text) {
   RuntimeAccess& runtime = Runtime();
   if (index >= 10 && index <= 15) {
     const int32_t character = -2 - (index - 10);
-    if (MapWorld().HasCharacter(character)) MapWorld().SetGraphic(character, CleanGraphicName(text));
+    if (!MapWorld().HasCharacter(character)) return;
+    // The party's names take the check of every name a line gives.
+    const std::string name = CleanGraphicName(text);
+    if (MayHoldFileName(MapWorld().GraphicFile(character).size(), name)) MapWorld().SetGraphic(character, name);
     return;
   }
   if (const int32_t slot = FaceSlot(index); slot >= 0) {

@@ -368,12 +368,17 @@ void CutToStringBudget(std::string& text) {
   if (static_cast<int64_t>(text.size()) <= Budgets().stringBytes) return;
   const size_t cut = Utf8CutLength(text, static_cast<size_t>(Budgets().stringBytes));
   text.resize(cut);
-  if (g_TestPlay)
-    ShowErrorBox(true, TranslateText("【テストプレイ専用エラー】"),
-                 FormatText("string too long: cut to %lld bytes", static_cast<long long>(cut)), DescribeErrorLocation());
+  ReportStringCut(cut);
 }
 
 }  // namespace
+
+void ReportStringCut(size_t keptBytes) {
+  if (g_TestPlay)
+    ShowErrorBox(true, TranslateText("【テストプレイ専用エラー】"),
+                 FormatText("string too long: cut to %lld bytes", static_cast<long long>(keptBytes)),
+                 DescribeErrorLocation());
+}
 
 void Game_Variables::AppendString(int32_t id, Database* override, std::string_view tail) {
   if (std::string* stored = IsStoredStringId(id) ? StoredString(*this, id) : nullptr) {
@@ -432,10 +437,11 @@ void Game_Variables::SetString(int32_t id, Database* override, std::string text)
   if (id >= 9100000 && id <= 9189999) {
     if (id % 10 != 9) return;
     MapWorldAccess& world = MapWorld();
-    // The characters' graphic names count in the strings' total budget: a
-    // name past it is refused (reported) and the character keeps its own.
+    // The characters' graphic names fit a path and count in the strings'
+    // total budget: a name past either is refused (reported) and the
+    // character keeps its own (the check every command line's names take).
     const auto setGraphic = [&](int32_t character) {
-      if (MayHoldStringBytes(world.GraphicFile(character).size(), text.size())) world.SetGraphic(character, text);
+      if (MayHoldFileName(world.GraphicFile(character).size(), text)) world.SetGraphic(character, text);
     };
     if (id <= 9179999) {
       const int32_t event = (id % 9100000) / 10;

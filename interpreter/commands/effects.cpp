@@ -60,10 +60,12 @@ void CharacterGraphic(EventContext& context, const EventCommandLine& line, Game_
   if (characterId >= 0) c.Refresh(1);
   std::string name = context.ExpandText(StringArg(line, 0));
   if (name.rfind("<<", 0) == 0) name = ExpandMyGamesPath(name, g_BasicGameData.GameTitle(), 0);
+  // Through the names' checks: a name of 64 MiB a line otherwise went
+  // uncounted into every character's graphic and overlays.
   if (op == CharOp::Graphic)
-    c.SetGraphic(name);
+    c.SetGraphicName(name);
   else
-    c.SetOverlayGraphic(name, a5);
+    c.SetOverlayName(name, a5);
 }
 
 void CharacterEffect(EventContext& context, const EventCommandLine& line, int32_t op) {

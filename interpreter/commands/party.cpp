@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "catalogue/text_catalogue.h"
+#include "gamedata/string_budget.h"
 #include "interpreter/command_dispatch.h"
 #include "interpreter/commands/command_families.h"
 #include "interpreter/event_context.h"
@@ -93,8 +94,14 @@ void RunPartyAction(int32_t action) {
       for (int32_t m = 1; m <= kMembers; ++m) Member(m).opacity = action == kHideAll ? kHidden : kShown;
       break;
     case kSaveParty:
+      // The saved names count nowhere else: each is kept only where it fits
+      // a path (no longer name can ever be loaded), so the six hold at most
+      // 24 KB. A longer one is reported and saved as no graphic.
       g_SystemState.partyStrings.clear();
-      for (int32_t m = 1; m <= kMembers; ++m) g_SystemState.partyStrings.push_back(Member(m).graphicFile);
+      for (int32_t m = 1; m <= kMembers; ++m) {
+        const std::string& name = Member(m).graphicFile;
+        g_SystemState.partyStrings.push_back(FileNameFitsPath(name) ? name : std::string());
+      }
       break;
     case kRestoreParty: {
       const std::vector<std::string> saved = g_SystemState.partyStrings;
@@ -144,13 +151,16 @@ bool ExecPartyChange(EventContext& context, const EventCommandLine& line) {
       Member(m).SetGraphic("");
       break;
     case kInsertMember: {
+      // The last member's name leaves as the new one comes: the names'
+      // checks weigh the one against the other before anything moves.
       const std::string name = GraphicName(context, line);
+      if (!MayHoldFileName(Member(kMembers).graphicFile.size(), name)) break;
       for (int32_t i = kMembers - 1; i >= m; --i) Member(i + 1).SetGraphic(Member(i).graphicFile);
       Member(m).SetGraphic(name);
       break;
     }
     case kReplaceMember:
-      Member(m).SetGraphic(GraphicName(context, line));
+      Member(m).SetGraphicName(GraphicName(context, line));
       break;
     case kRemoveByGraphic: {
       const std::string name = GraphicName(context, line);

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "catalogue/text_catalogue.h"
+#include "gamedata/string_budget.h"
 #include "mapworld/map/game_map.h"
 #include "mapworld/map/world_settings.h"
 #include "services/error_report.h"
@@ -81,6 +82,8 @@ bool Game_Character::IsMoving() {
 void Game_Character::SetGraphic(const std::string& file) {
   if (erased && !isPlayer && !isFollower) return;
   graphicFile = file;
+  static uint64_t stamps = 0;
+  graphicStamp = ++stamps;
   auto has = [&](const char* a, const char* b) {
     return file.find(a) != std::string::npos || file.find(b) != std::string::npos;
   };
@@ -98,6 +101,21 @@ void Game_Character::SetOverlayGraphic(const std::string& file, int32_t n) {
   overlays[static_cast<size_t>(n - 1)] = file;
   overlaysChanged = 1;
   while (!overlays.empty() && overlays.back().empty()) overlays.pop_back();
+}
+
+bool Game_Character::SetGraphicName(const std::string& file) {
+  if (erased && !isPlayer && !isFollower) return false;
+  if (!MayHoldFileName(graphicFile.size(), file)) return false;
+  SetGraphic(file);
+  return true;
+}
+
+bool Game_Character::SetOverlayName(const std::string& file, int32_t n) {
+  if (erased && !isPlayer && !isFollower) return false;
+  const size_t slot = static_cast<size_t>(std::clamp(n, 1, 5) - 1);
+  if (!MayHoldFileName(slot < overlays.size() ? overlays[slot].size() : 0, file)) return false;
+  SetOverlayGraphic(file, n);
+  return true;
 }
 
 void Game_Character::SetPosition(int32_t newX, int32_t newY, bool inHalfTiles) {

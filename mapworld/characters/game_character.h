@@ -63,6 +63,9 @@ int32_t DirectionDY(int32_t d, int32_t step);
 class Game_Character {
  public:
   std::string graphicFile;
+  // Changes at every SetGraphic (a number no other call gave): the sprite
+  // compares it, not a copy of the name, to see the graphic change.
+  uint64_t graphicStamp = 0;
   int32_t id = kPlayerCharacterId;
   int32_t x = 0, y = 0;            // half tiles
   int32_t pixelX = 0, pixelY = 0;  // drawn position, quarter pixels
@@ -197,6 +200,11 @@ class Game_Character {
   // ---- Look and position (game_character.cpp) ----
   void SetGraphic(const std::string& file);
   void SetOverlayGraphic(const std::string& file, int32_t n);
+  // The same for a name a command line gives: the name must fit a path and
+  // the strings' total budget (MayHoldFileName); a refused one is reported
+  // and the character keeps its own (false). An erased event takes none.
+  bool SetGraphicName(const std::string& file);
+  bool SetOverlayName(const std::string& file, int32_t n);
   void SetPosition(int32_t newX, int32_t newY, bool inHalfTiles);
   // Every write of the half-tile row goes through here: the map keeps its
   // events filed by row for the collision test.

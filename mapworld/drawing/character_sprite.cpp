@@ -42,7 +42,7 @@ int32_t CharacterSprite::PatternCount() const {
 void CharacterSprite::Load() {
   if (owner == nullptr) return;
   Game_Character& c = *owner;
-  const bool reload = g_CharacterGraphicsChanged != 0 || c.tileGraphic != shownTile || c.graphicFile != shownFile ||
+  const bool reload = g_CharacterGraphicsChanged != 0 || c.tileGraphic != shownTile || c.graphicStamp != shownStamp ||
                       c.graphicLayout != layout;
   if (reload) LoadMainImage();
   c.spriteWidth = frameWidth;
@@ -55,7 +55,7 @@ void CharacterSprite::Load() {
 void CharacterSprite::LoadMainImage() {
   Game_Character& c = *owner;
   shownTile = c.tileGraphic;
-  shownFile = c.graphicFile;
+  shownStamp = c.graphicStamp;
   // A character whose image failed once used to stay invisible for the rest
   // of the map even after its graphic changed to a file that exists: the
   // failure now lasts only until the next load.
@@ -136,10 +136,10 @@ void CharacterSprite::LoadExtraGraphic(bool mainReloaded) {
 
 void CharacterSprite::LoadOverlays() {
   Game_Character& c = *owner;
+  // Every overlay is loaded again when one changes: a name already cached
+  // is a lookup, and the sprite keeps no copy of the names to compare.
   const size_t count = c.overlays.size();
-  const bool onlyChanged = layout == c.graphicLayout && g_CharacterGraphicsChanged == 0 && count == overlayFiles.size();
-  if (overlayFiles.size() != count) {
-    overlayFiles.resize(count);
+  if (overlayEntries.size() != count) {
     overlayEntries.resize(count, -1);
     overlayAnchorX.resize(count, 0);
     overlayAnchorHeight.resize(count, 0);
@@ -148,13 +148,11 @@ void CharacterSprite::LoadOverlays() {
   }
   overlayFailed_ = false;
   for (size_t i = 0; i < count; ++i) {
-    if (onlyChanged && c.overlays[i] == overlayFiles[i]) continue;
     if (!LoadOverlay(i)) {
       // The failed overlay is dropped: nothing stays drawn under its name
-      // (the overlay shown before used to), and no name is recorded, so the
-      // next load tries the file again. overlaysChanged stays set.
+      // (the overlay shown before used to), and overlaysChanged stays set,
+      // so the next load tries the file again.
       overlayEntries[i] = -1;
-      overlayFiles[i].clear();
       overlayFailed_ = true;
       return;
     }
@@ -170,8 +168,7 @@ bool CharacterSprite::LoadOverlay(size_t i) {
     c.overlays[i].clear();
     overlayEntries[i] = -1;
   }
-  overlayFiles[i] = c.overlays[i];
-  const std::string& file = overlayFiles[i];
+  const std::string& file = c.overlays[i];
   if (file.empty()) {
     overlayEntries[i] = -1;
     return true;

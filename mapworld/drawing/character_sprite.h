@@ -30,7 +30,9 @@ class CharacterSprite {
   int32_t shownTile = -1;
   int32_t anchorX = 0, anchorHeight = 0;
   int32_t extraAnchorX = 0, extraHeight = 0;
-  std::string shownFile;
+  // The character's graphicStamp last loaded (0: none yet). A copy of the
+  // name was kept here, one more for every character, counted nowhere.
+  uint64_t shownStamp = 0;
   // Set while the character's image or an overlay could not be loaded: the
   // sprite then draws nothing until a later load succeeds.
   uint8_t loadFailed = 0;
@@ -39,7 +41,6 @@ class CharacterSprite {
   int32_t columns = 6;
   int32_t extraColumns = 0;
   std::vector<int32_t> overlayEntries;
-  std::vector<std::string> overlayFiles;
   std::vector<int32_t> overlayAnchorX, overlayAnchorHeight, overlayWidth, overlayHeight;
 
   // A spare sprite (no owner) draws nothing.

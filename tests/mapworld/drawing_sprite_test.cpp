@@ -300,7 +300,7 @@ TEST_F(SpriteTest, AFailedImageHidesTheCharacterOnlyUntilALoadSucceeds) {
   DrawPlayer(sprite);
   EXPECT_EQ(sprite.loadFailed, 1);
   EXPECT_EQ(At(kTile + 4, 20), BaseColour(0));
-  g_Player.graphicFile = "Hero.png";
+  g_Player.SetGraphic("Hero.png");
   DrawPlayer(sprite);
   EXPECT_EQ(sprite.loadFailed, 0);
   EXPECT_EQ(At(kTile + 4, 20), CellColour(g_Player.pattern + 1)) << "drawn again with the existing file";

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int64_t kStringTotal = 1 << 20;
+constexpr int64_t kStringTotal = 10 * 1024;
 constexpr char kStringsFull[] = "文字列の合計が上限を超えたため、代入できませんでした";
 
 class GraphicNameBudgetTest : public maptest::MapWorldTest {
@@ -37,9 +37,10 @@ class GraphicNameBudgetTest : public maptest::MapWorldTest {
 };
 
 TEST_F(GraphicNameBudgetTest, LongGraphicNamesStopAtTheStringsBudget) {
-  const std::string name(300 * 1024, 'n');
+  const std::string name(3000, 'n');
   for (int32_t event = 0; event < 8; ++event) g_Variables.SetString(EventNameId(event), nullptr, name);
-  // Three names of 300 KB fit the 1 MB; the other five are refused, each
+  // Three names of 3,000 bytes fit the 10 KB (names longer than a path
+  // never reach the total); the other five are refused, each
   // event keeping its own name.
   int32_t taken = 0;
   for (const Game_Event& e : g_Map.events) taken += e.graphicFile == name ? 1 : 0;
@@ -63,16 +64,16 @@ TEST_F(GraphicNameBudgetTest, LongGraphicNamesStopAtTheStringsBudget) {
 // The names count with the other strings: string variables filled close to
 // the budget leave room for no long name.
 TEST_F(GraphicNameBudgetTest, GraphicNamesAndStringVariablesShareOneTotal) {
-  g_Variables.SetString(3000000, nullptr, std::string(900 * 1024, 's'));
+  g_Variables.SetString(3000000, nullptr, std::string(9000, 's'));
   ASSERT_EQ(BudgetReports(), 0u);
-  g_Variables.SetString(EventNameId(1), nullptr, std::string(200 * 1024, 'n'));
+  g_Variables.SetString(EventNameId(1), nullptr, std::string(2000, 'n'));
   EXPECT_EQ(g_Map.FindEvent(1)->graphicFile, "A.png");
   EXPECT_EQ(BudgetReports(), 1u);
   // And a name held counts when the variables grow.
   g_Variables.SetString(3000000, nullptr, "");
-  g_Variables.SetString(EventNameId(1), nullptr, std::string(600 * 1024, 'n'));
-  ASSERT_EQ(g_Map.FindEvent(1)->graphicFile.size(), 600u * 1024);
-  g_Variables.SetString(3000001, nullptr, std::string(500 * 1024, 's'));
+  g_Variables.SetString(EventNameId(1), nullptr, std::string(4000, 'n'));
+  ASSERT_EQ(g_Map.FindEvent(1)->graphicFile.size(), 4000u);
+  g_Variables.SetString(3000001, nullptr, std::string(7000, 's'));
   EXPECT_EQ(g_Variables.GetString(3000001), "");
   EXPECT_EQ(BudgetReports(), 2u);
 }
