@@ -5,6 +5,7 @@
 
 #include "catalogue/text_catalogue.h"
 #include "gamedata/basic_game_data.h"
+#include "gamedata/string_budget.h"
 #include "interpreter/command_dispatch.h"
 #include "interpreter/commands/command_families.h"
 #include "interpreter/event_context.h"
@@ -119,7 +120,12 @@ void ApplyMapSetting(const std::string& text) {
     ReportInTestPlay("[MapSetting Error] Tile number out of range", text);
     return;
   }
+  // Mended: each line kept its name, of up to 64 MiB, counted nowhere
+  // until the reset line, and a name too long to be a path was looked up
+  // and reported again at every reload. The name fits a path and the
+  // strings' total, or the line changes nothing (reported once).
   const size_t k = static_cast<size_t>(n) + 1;
+  if (!MayHoldFileName(k < g_ObjectTileSettings.size() ? g_ObjectTileSettings[k].imageFile.size() : 0, file)) return;
   if (k >= g_ObjectTileSettings.size()) g_ObjectTileSettings.resize(k + 1);
   ObjectTileSetting& setting = g_ObjectTileSettings[k];
   setting.imageFile = file;

@@ -17,6 +17,12 @@ uint8_t g_TileRendererReloadRequest = 0;
 TileMapRenderer* g_CurrentTileMapRenderer = nullptr;
 std::vector<ObjectTileSetting> g_ObjectTileSettings;
 
+int64_t ObjectTileNameBytes() {
+  int64_t bytes = 0;
+  for (const ObjectTileSetting& setting : g_ObjectTileSettings) bytes += static_cast<int64_t>(setting.imageFile.size());
+  return bytes;
+}
+
 namespace {
 
 constexpr int32_t kAutotileUnit = 100000;   // value / unit = autotile number

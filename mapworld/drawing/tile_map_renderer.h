@@ -31,6 +31,9 @@ struct ObjectTileSetting {
   int32_t period = 1;                // map frames per animation step, at least 1
 };
 extern std::vector<ObjectTileSetting> g_ObjectTileSettings;
+// Bytes of the image names the settings hold: they count in the strings'
+// total budget (kept until the reset line, across maps and title returns).
+int64_t ObjectTileNameBytes();
 // The last entry a map cell can name: base tile 99999, tile-flag index
 // 100031 (autotiles name entries up to 21474). Entries past it are never read.
 inline constexpr int32_t kLastObjectTileEntry = 100032;

@@ -5,6 +5,7 @@
 // string operation's map queries).
 #include "gamedata/variables/character_access.h"
 #include "interpreter/event_world_access.h"
+#include "mapworld/drawing/tile_map_renderer.h"
 #include "mapworld/game_map.h"
 #include "mapworld/map/event_start.h"
 #include "presentation/effects/screen_transition.h"
@@ -72,7 +73,7 @@ class LiveMapWorld : public MapWorldAccess {
     int64_t bytes = NameBytes(g_Player);
     for (const Game_Character& f : g_Player.followers) bytes += NameBytes(f);
     for (const Game_Event& e : g_Map.events) bytes += NameBytes(e);
-    return bytes;
+    return bytes + ObjectTileNameBytes();
   }
   int32_t CheckPlayerMoving() override { return g_Player.IsMoving() ? 1 : 0; }
 
