@@ -45,13 +45,21 @@ bool BeginMessageOrChoice(EventContext& context, const EventCommandLine& line) {
   const size_t rows = std::min(line.strings.size(), static_cast<size_t>(kMaxChoiceRows));
   std::array<std::string, kMaxChoiceRows> texts;
   std::string pendingText;
+  // The rows join the strings' budget while they are shown; rows past it
+  // are not shown (the choice ends as one without visible rows). Mended:
+  // ten rows of 64 MiB were all expanded and joined (~1.3 GB) before the
+  // check refused them; the rows stop once what they would be charged
+  // passes what the strings have left, and the check below refuses what
+  // was built. Each row adds its charge and its line break's: a text ending
+  // in a line break and the next row share one line's metrics.
+  int64_t charged = ShownWindowTextBytes(pendingText);
+  int64_t left = StringBytesLeft(0);
   for (size_t k = 0; k < rows; ++k) {
     texts[k] = context.ExpandText(line.strings[k]);
-    pendingText += texts[k] + "\n";
+    pendingText.append(texts[k]).push_back('\n');
+    charged += ShownWindowTextBytes(texts[k]) + kShownTextCopies;
+    if (charged > left && (left = StringBytesLeft(charged)) < charged) break;
   }
-  // The rows join the strings' budget while they are shown; rows past it
-  // are not shown (the choice ends as one without visible rows). The rows
-  // given up above leave the budget's count high until its next count.
   bool anyVisible = false;
   if (MayHoldStringBytes(0, static_cast<size_t>(ShownWindowTextBytes(pendingText)))) {
     state.pendingChoiceText = std::move(pendingText);

@@ -233,6 +233,30 @@ TEST_F(MessageTextBudgetTest, AMessageTheStringsCannotHoldWhileShownIsNotShown) 
   EXPECT_TRUE(RecordedErrorReports().empty()) << LastLine();
 }
 
+// The rows of a choice stop being expanded once what they would be charged
+// passes what the strings have left: rows after it are never built (each
+// of them would pass the budget of one string and say so), and the choice
+// is refused with the strings' report as when every row was built.
+TEST_F(MessageTextBudgetTest, AChoiceStopsExpandingItsRowsOnceTheyPassTheRoomLeft) {
+  // S0 holds 900 KB of the 6 MB: two rows of it charged four times pass
+  // what is left; the eight rows after them would each pass one string.
+  SetStr(kStr0, std::string(900 * 1024, 'm'));
+  ClearRecordedErrorReports();
+  std::vector<std::string> rows{"\\s[0]", "\\s[0]"};
+  rows.resize(10, kThreeCopies);
+  RunLine({C::Choices, 10}, rows);
+  for (const std::string& row : g_RuntimeState.choiceRowTexts) EXPECT_TRUE(row.empty());
+  EXPECT_TRUE(g_RuntimeState.pendingChoiceText.empty());
+  EXPECT_EQ(ReportsOf(kStringsFull), 1u) << LastLine();
+  EXPECT_EQ(ReportsOf(kExpansionFull), 0u) << "rows past the room left were expanded";
+  // A choice whose rows fit is shown whole.
+  ClearRecordedErrorReports();
+  RunLine({C::Choices, 3}, {"\\s[0]", "b", "c"});
+  EXPECT_EQ(g_RuntimeState.choiceRowTexts[0].size(), 900u * 1024);
+  EXPECT_EQ(g_RuntimeState.choiceRowTexts[2], "c");
+  EXPECT_TRUE(RecordedErrorReports().empty()) << LastLine();
+}
+
 TEST_F(MessageTextBudgetTest, MessagesShownOneAfterAnotherNeverMeetTheBudget) {
   SetStr(kStr0, std::string(500 * 1024, 'm'));
   ClearRecordedErrorReports();
