@@ -10,6 +10,7 @@
 
 #include "catalogue/text_catalogue.h"
 #include "gamedata/basic_game_data.h"
+#include "gamedata/string_budget.h"
 #include "interpreter/command_dispatch.h"
 #include "interpreter/commands/common_events.h"
 #include "interpreter/event_context.h"
@@ -378,10 +379,22 @@ std::string StringFolderList(const std::string& source) {
   // A folder of a million names (a game may ship one) takes seconds to read
   // and sort: a close is looked for after each name, and the list stops
   // there, left as read.
+  // Mended: a folder of a million long names was read whole (~290 MB) and
+  // joined (~255 MB more) before the string kept 64 MiB of it. The names
+  // stop once what they hold passes the budget of one string, with the
+  // string's cut report.
+  const int64_t budget = Budgets().stringBytes;
   std::vector<std::string> names;
-  bool stoppedForEnd = false;
+  int64_t held = 0;
+  bool stoppedForEnd = false, cut = false;
   for (fs::directory_iterator it(fs::path(path.full), ec), end; !ec && it != end; it.increment(ec)) {
     names.push_back(it->path().filename().string());
+    held += static_cast<int64_t>(sizeof(std::string) + names.back().size());
+    if (held > budget) {
+      names.pop_back();
+      cut = true;
+      break;
+    }
     if (EndRequestedDuringWork(kWorkPerListedName)) {
       stoppedForEnd = true;
       break;
@@ -393,6 +406,7 @@ std::string StringFolderList(const std::string& source) {
     if (i > 0) out.push_back('\n');
     out += names[i];
   }
+  if (cut) ReportStringCut(out.size());
   return out;
 }
 

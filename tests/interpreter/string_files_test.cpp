@@ -3,6 +3,7 @@
 // paths refused by every file operation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +27,17 @@ constexpr int32_t kLiteral = 0;
 constexpr int32_t kReadFile = 5 << 8, kWriteFile = 6 << 8, kListFolder = 7 << 8, kReadBase64 = 14 << 8;
 const std::string kShiftJisA = "\x82\xA0";         // "あ" in code page 932
 const std::string kUtf8A = "\xE3\x81\x82";         // "あ"
+
+// The lines of a folder list.
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; at <= text.size();) {
+    const size_t end = std::min(text.find('\n', at), text.size());
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
 
 // A half-second tone, as a game's music file.
 std::vector<uint8_t> HalfSecondTone() { return soundfiles::WaveFile(soundfiles::Tone(44100, 1, 440.0, 0.5)); }
@@ -236,6 +248,38 @@ TEST_F(StringFilesTest, ListFolderListsTheResolvedFolder) {
   Run(kListFolder, "");
   EXPECT_NE(Str0().find("List"), std::string::npos);
   EXPECT_NE(Str0().find("game"), std::string::npos);
+}
+
+// The names of a folder stop once what they hold passes the budget of one
+// string: the list keeps the names read before, whole and in order, with
+// the cut report of a string (in test play); a folder of a million long
+// names was read and joined whole first.
+TEST_F(StringFilesTest, ListFolderStopsAtTheBudgetOfOneString) {
+  ResourceBudgets lowered;
+  lowered.stringBytes = 4096;
+  SetBudgetsForTesting(lowered);
+  const int32_t testPlay = g_TestPlay;
+  g_TestPlay = 1;
+  constexpr int kNames = 100;
+  for (int i = 0; i < kNames; ++i) PutText("Many/" + std::to_string(1000 + i) + std::string(96, 'n'), "");
+  SetStr0("kept");
+  ClearRecordedErrorReports();
+  Run(kListFolder, "Many");
+  const std::string list = Str0();
+  g_TestPlay = testPlay;
+  ResetBudgets();
+  EXPECT_LE(list.size(), 4096u);
+  // Each name holds its 100 bytes and its record: fewer than 4,096 / 100.
+  const std::vector<std::string> names = SplitLines(list);
+  EXPECT_GT(names.size(), 10u);
+  EXPECT_LT(names.size(), 4096u / 100);
+  EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+  for (const std::string& name : names) EXPECT_EQ(name.size(), 100u) << name;
+  ASSERT_FALSE(RecordedErrorReports().empty());
+  EXPECT_EQ(RecordedErrorReports().back().line2, "string too long: cut to " + std::to_string(list.size()) + " bytes");
+  // A folder within the budget is listed whole.
+  Run(kListFolder, "Many");
+  EXPECT_EQ(SplitLines(Str0()).size(), static_cast<size_t>(kNames));
 }
 
 TEST_F(StringFilesTest, ReadBase64EncodesEveryByteAndRefusesDataFiles) {
