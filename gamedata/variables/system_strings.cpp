@@ -123,7 +123,7 @@ void Game_Variables::SetSystemString(int32_t index, const std::string& text) {
     if (!MapWorld().HasCharacter(character)) return;
     // The party's names take the check of every name a line gives.
     const std::string name = CleanGraphicName(text);
-    if (MayHoldFileName(MapWorld().GraphicFile(character).size(), name)) MapWorld().SetGraphic(character, name);
+    if (MayHoldStringBytes(MapWorld().GraphicFile(character).size(), name.size())) MapWorld().SetGraphic(character, name);
     return;
   }
   if (const int32_t slot = FaceSlot(index); slot >= 0) {

@@ -437,11 +437,11 @@ void Game_Variables::SetString(int32_t id, Database* override, std::string text)
   if (id >= 9100000 && id <= 9189999) {
     if (id % 10 != 9) return;
     MapWorldAccess& world = MapWorld();
-    // The characters' graphic names fit a path and count in the strings'
-    // total budget: a name past either is refused (reported) and the
-    // character keeps its own (the check every command line's names take).
+    // The characters' graphic names count in the strings' total budget: a
+    // name past it is refused (reported) and the character keeps its own
+    // (the check every command line's names take).
     const auto setGraphic = [&](int32_t character) {
-      if (MayHoldFileName(world.GraphicFile(character).size(), text)) world.SetGraphic(character, text);
+      if (MayHoldStringBytes(world.GraphicFile(character).size(), text.size())) world.SetGraphic(character, text);
     };
     if (id <= 9179999) {
       const int32_t event = (id % 9100000) / 10;

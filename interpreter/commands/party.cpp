@@ -154,7 +154,7 @@ bool ExecPartyChange(EventContext& context, const EventCommandLine& line) {
       // The last member's name leaves as the new one comes: the names'
       // checks weigh the one against the other before anything moves.
       const std::string name = GraphicName(context, line);
-      if (!MayHoldFileName(Member(kMembers).graphicFile.size(), name)) break;
+      if (!MayHoldStringBytes(Member(kMembers).graphicFile.size(), name.size())) break;
       for (int32_t i = kMembers - 1; i >= m; --i) Member(i + 1).SetGraphic(Member(i).graphicFile);
       Member(m).SetGraphic(name);
       break;

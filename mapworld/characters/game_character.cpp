@@ -105,7 +105,7 @@ void Game_Character::SetOverlayGraphic(const std::string& file, int32_t n) {
 
 bool Game_Character::SetGraphicName(const std::string& file) {
   if (erased && !isPlayer && !isFollower) return false;
-  if (!MayHoldFileName(graphicFile.size(), file)) return false;
+  if (!MayHoldStringBytes(graphicFile.size(), file.size())) return false;
   SetGraphic(file);
   return true;
 }
@@ -113,7 +113,7 @@ bool Game_Character::SetGraphicName(const std::string& file) {
 bool Game_Character::SetOverlayName(const std::string& file, int32_t n) {
   if (erased && !isPlayer && !isFollower) return false;
   const size_t slot = static_cast<size_t>(std::clamp(n, 1, 5) - 1);
-  if (!MayHoldFileName(slot < overlays.size() ? overlays[slot].size() : 0, file)) return false;
+  if (!MayHoldStringBytes(slot < overlays.size() ? overlays[slot].size() : 0, file.size())) return false;
   SetOverlayGraphic(file, n);
   return true;
 }

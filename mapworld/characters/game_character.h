@@ -200,8 +200,8 @@ class Game_Character {
   // ---- Look and position (game_character.cpp) ----
   void SetGraphic(const std::string& file);
   void SetOverlayGraphic(const std::string& file, int32_t n);
-  // The same for a name a command line gives: the name must fit a path and
-  // the strings' total budget (MayHoldFileName); a refused one is reported
+  // The same for a name a command line gives: the name must fit the
+  // strings' total budget (MayHoldStringBytes); a refused one is reported
   // and the character keeps its own (false). An erased event takes none.
   bool SetGraphicName(const std::string& file);
   bool SetOverlayName(const std::string& file, int32_t n);

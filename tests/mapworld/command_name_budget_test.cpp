@@ -73,8 +73,7 @@ class CommandNameBudgetTest : public maptest::MapCommandTest {
   }
 };
 
-// Every way a line gives a character a name: a name one byte longer than a
-// path is refused with the path's report; with little room left in the
+// Every way a line gives a character a name: with little room left in the
 // strings' total, a name past it is refused with the strings' report and a
 // shorter one is taken. A refused name leaves the character's own.
 TEST_F(CommandNameBudgetTest, EveryLineGivingACharacterANameChecksThePathAndTheStringsTotal) {
@@ -82,8 +81,7 @@ TEST_F(CommandNameBudgetTest, EveryLineGivingACharacterANameChecksThePathAndTheS
     const char* name;
     std::function<void(const std::string&)> give;
     std::function<std::string()> read;
-    // The name comes from a string variable, which counts it itself: only
-    // the path's check is this case's own.
+    // The name comes from a string variable, which counts it itself.
     bool fromVariable = false;
   } cases[] = {
       {"effect graphic", [](const std::string& n) { RunOne({290, kEffectGraphic, 0, kOtherCommandEventId}, {n}); },
@@ -111,14 +109,6 @@ TEST_F(CommandNameBudgetTest, EveryLineGivingACharacterANameChecksThePathAndTheS
     SCOPED_TRACE(c.name);
     c.give("Own.png");
     ASSERT_EQ(c.read(), "Own.png");
-    ClearRecordedErrorReports();
-    c.give(std::string(kMaxEventPathBytes + 1, 'p'));
-    EXPECT_EQ(c.read(), "Own.png");
-    EXPECT_EQ(ReportsOf(PathReport()), 1u);
-    // A name as long as a path is taken.
-    c.give(std::string(kMaxEventPathBytes, 'q'));
-    EXPECT_EQ(c.read(), std::string(kMaxEventPathBytes, 'q'));
-    c.give("Own.png");
     if (c.fromVariable) continue;
     LeaveRoom(2000);
     ClearRecordedErrorReports();
