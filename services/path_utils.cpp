@@ -169,12 +169,6 @@ void SetExeFolder(const std::string& folder) {
   Platform::SetGameFolder(ExeFolderStore());
 }
 
-namespace {
-// The longest path an event may name that the file systems the games
-// target accept.
-constexpr size_t kMaxEventPathBytes = 4096;
-}  // namespace
-
 std::string ExpandMyGamesPath(const std::string& path, const std::string& gameTitle, int32_t mode) {
   static const std::string kMarker = "<<MYGAMES>>";
   std::string folder;
