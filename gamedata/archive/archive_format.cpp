@@ -509,16 +509,24 @@ bool DecodeStoredFile(const ArchiveFileEntry& file, uint8_t k, const uint8_t* st
   return LzDecode(lzSource, static_cast<size_t>(p), out, static_cast<size_t>(s)) && out->size() == s;
 }
 
+bool HeaderBlockWithinBudget(const ArchiveHeader& header) {
+  return static_cast<int64_t>(header.headerBlockSize) <= Budgets().fileBytes;
+}
+
 bool DecodeHeaderBlock(const ArchiveHeader& header, const uint8_t* stored, size_t storedLength,
                        std::vector<uint8_t>* block) {
+  if (!HeaderBlockWithinBudget(header)) return false;
   const size_t size = header.headerBlockSize;
   if (header.HeaderBlockStored()) {
     if (storedLength < size) return false;
     block->assign(stored, stored + size);
     return true;
   }
+  // The Huffman stage makes the LZ stream, which holds at most two bytes for
+  // each byte it makes (an escaped literal) and its header: a stage making
+  // more is damage, not gigabytes to hold for the archive's life.
   std::vector<uint8_t> stream;
-  if (!HuffmanDecode(stored, storedLength, &stream, std::numeric_limits<size_t>::max())) return false;
+  if (!HuffmanDecode(stored, storedLength, &stream, size_t{2} * size + kLzHeaderBytes)) return false;
   return LzDecode(stream.data(), stream.size(), block, size) && block->size() == size;
 }
 

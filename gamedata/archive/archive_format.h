@@ -110,6 +110,7 @@ void ApplyArchiveKey(uint8_t* buffer, uint64_t length, uint64_t phase, const Arc
 // Decoders. Both fail (return false) instead of reading or writing out of
 // bounds. `maxOutput` bounds the decoded size they accept.
 // LZ: 9-byte header (u32 decoded size, u32 packed size with header, escape).
+inline constexpr size_t kLzHeaderBytes = 9;
 bool LzDecodedSize(const uint8_t* source, size_t sourceLength, uint32_t* decodedSize);
 bool LzDecode(const uint8_t* source, size_t sourceLength, std::vector<uint8_t>* out, size_t maxOutput);
 // Huffman: the header through an MSB-first bit reader, then the coded data
@@ -170,8 +171,16 @@ bool StoredLength(const ArchiveFileEntry& file, uint8_t huffmanKilobytes, uint64
 bool DecodeStoredFile(const ArchiveFileEntry& file, uint8_t huffmanKilobytes, const uint8_t* stored,
                       size_t storedLength, std::vector<uint8_t>* out);
 
+// Whether a header block of the header's size may be held: it is held for
+// the archive's life like a data file read whole, so past the file budget
+// (64 MB name ~400,000 members: a 72-B entry, a name and a folder's 32 B
+// each; real archives hold thousands) it is damage. A crafted block of 2 MB
+// claimed 4 GiB.
+bool HeaderBlockWithinBudget(const ArchiveHeader& header);
+
 // Decodes the stored header block (key already removed): stored as is, or
-// Huffman then LZ. Fails unless exactly headerBlockSize bytes result.
+// Huffman then LZ. Fails unless exactly headerBlockSize bytes result, and
+// for a block past HeaderBlockWithinBudget.
 bool DecodeHeaderBlock(const ArchiveHeader& header, const uint8_t* stored, size_t storedLength,
                        std::vector<uint8_t>* block);
 

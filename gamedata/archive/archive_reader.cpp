@@ -88,6 +88,7 @@ bool TakeHeader(PackedArchive* a, const uint8_t* bytes, uint64_t length, const c
   if (a->header.magic != archive::kMagic || a->header.version != archive::kVersion) return false;
   if (a->header.headerBlockOffset > length || a->header.dataStart > length) return false;
   if (a->header.HeaderBlockStored() && a->header.headerBlockSize > length - a->header.headerBlockOffset) return false;
+  if (!archive::HeaderBlockWithinBudget(a->header)) return false;
   a->noKey = a->header.NoKey();
   a->keyString = keyString ? std::string(keyString, strnlen(keyString, archive::kMaxKeyStringLength))
                            : std::string(archive::kDefaultKeyString);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gamedata/archive/archive_format.h"
+#include "services/resource_budgets.h"
 #include "tests/support/archive_writer.h"
 
 namespace {
@@ -567,6 +568,62 @@ TEST(ArchiveHeader, WritesAndParsesEveryField) {
   EXPECT_TRUE(r.NoKey());
   EXPECT_TRUE(r.HeaderBlockStored());
   EXPECT_EQ(r.huffmanKilobytes, 17);
+}
+
+// A compressed header block whose Huffman stage makes more than the LZ
+// stream of a block of its size could hold (two bytes a byte and the
+// header) is damaged: trailing bytes past the stream were decoded and held,
+// up to gigabytes for a crafted block.
+TEST(ArchiveHeaderBlock, TheHuffmanStageMakesNoMoreThanAnLzStreamOfTheBlock) {
+  const std::vector<uint8_t> block = Mixed(3000, 11);
+  const std::vector<uint8_t> lz = archivefiles::LzEncode(block);
+  const size_t most = 2 * block.size() + archive::kLzHeaderBytes;
+  ASSERT_LT(lz.size(), most);
+  struct Case {
+    const char* label;
+    size_t streamBytes;
+    bool decoded;
+  } cases[] = {
+      {"the stream alone", lz.size(), true},
+      {"padded to the most a stream of the block holds", most, true},
+      {"a byte past it", most + 1, false},
+      {"a megabyte past it", most + (size_t{1} << 20), false},
+  };
+  archive::ArchiveHeader header;
+  header.headerBlockSize = static_cast<uint32_t>(block.size());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::vector<uint8_t> stream = lz;
+    stream.resize(c.streamBytes, 0x5A);
+    const std::vector<uint8_t> stored = archivefiles::HuffmanEncode(stream);
+    std::vector<uint8_t> out;
+    EXPECT_EQ(archive::DecodeHeaderBlock(header, stored.data(), stored.size(), &out), c.decoded);
+    if (c.decoded) EXPECT_EQ(out, block);
+  }
+}
+
+// A header block is held for the archive's life: one larger than a data
+// file read whole is damaged, stored or compressed, before it is decoded.
+TEST(ArchiveHeaderBlock, ABlockPastTheFileBudgetIsDamaged) {
+  const std::vector<uint8_t> block = Mixed(5000, 3);
+  const std::vector<uint8_t> compressed = archivefiles::HuffmanEncode(archivefiles::LzEncode(block));
+  for (bool storedAsIs : {false, true}) {
+    SCOPED_TRACE(storedAsIs ? "stored" : "compressed");
+    archive::ArchiveHeader header;
+    header.headerBlockSize = static_cast<uint32_t>(block.size());
+    header.flags = storedAsIs ? archive::kFlagHeaderBlockStored : 0;
+    const std::vector<uint8_t>& stored = storedAsIs ? block : compressed;
+    for (int64_t budget : {static_cast<int64_t>(block.size()), static_cast<int64_t>(block.size()) - 1}) {
+      ResourceBudgets lowered;
+      lowered.fileBytes = budget;
+      ScopedBudgetsForTesting scoped(lowered);
+      std::vector<uint8_t> out;
+      const bool fits = budget == static_cast<int64_t>(block.size());
+      EXPECT_EQ(archive::HeaderBlockWithinBudget(header), fits);
+      EXPECT_EQ(archive::DecodeHeaderBlock(header, stored.data(), stored.size(), &out), fits);
+      if (fits) EXPECT_EQ(out, block);
+    }
+  }
 }
 
 }  // namespace

@@ -305,6 +305,21 @@ TEST_F(ResourceBudgetsTest, EachReaderRefusesWhatItsBudgetDoesNotCover) {
                                 options));
        },
        [] { return ReadGameFileWhole("Data/BasicData/Zeros.dat"); }},
+      {"an archive whose header block of many names is larger than the file budget",
+       [](ResourceBudgets& b) { b.fileBytes = 8 * 1024; },
+       [](ResourceBudgetsTest& t) {
+         // 200 members of 40-byte names: a header block of about 30 KB
+         // around a member of a few bytes.
+         std::vector<archivefiles::Member> members;
+         for (int i = 0; i < 200; ++i) {
+           members.push_back({"BasicData/" + std::string(32, 'n') + std::to_string(1000 + i) + ".dat", {1, 2, 3},
+                              archivefiles::Stage::Stored});
+         }
+         archivefiles::ArchiveOptions options;
+         options.keyString = kKey;
+         t.Put("Data.zarn", archivefiles::BuildArchive(members, options));
+       },
+       [] { return ReadGameFileWhole("Data/BasicData/" + std::string(32, 'n') + "1000.dat"); }},
       {"more common events than the budget",
        [](ResourceBudgets& b) { b.commonEvents = 3; },
        [](ResourceBudgetsTest& t) {
