@@ -1,24 +1,41 @@
 #include "gamedata/tileset.h"
 
-#include <cstdint>
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "catalogue/text_catalogue.h"
 #include "gamedata/data_file.h"
 #include "services/error_report.h"
 #include "services/fatal_error.h"
+#include "services/resource_budgets.h"
 
 int32_t g_TilesetFormat = 4;
 
 namespace {
-// Smallest stored tile set (format 1): name, 8 images, marker, tag count,
-// skipped byte, flag count.
-constexpr uint64_t kMinStoredTileset = 4 + 8 * 4 + 1 + 4 + 1 + 4;
+// Stored texts' length field, and the fixed bytes of a stored tile set
+// beside its texts: marker, tag count, skipped byte, flag count.
+constexpr uint64_t kStoredTextLength = 4;
+constexpr uint64_t kStoredTilesetFixedBytes = 1 + 4 + 1 + 4;
+// Image names a tile set stores in format levels 1 and 2, 3, and 4.
+constexpr uint64_t kImagesOfFormat[] = {8, 8, 16, 32};
 // Formats 1 and 2: a flag with either drawing bit gets the "decided by the
 // layer below" passability bit added.
 constexpr int32_t kOldDrawingFlags = 0x110;
 constexpr uint32_t kPassLowerLayerFlag = 0x200;
+
+// Entries older formats (levels 1 to 3) insert into each table, or pad it
+// with, at most.
+constexpr uint64_t kMostInsertedEntries = 32;
+
+// Takes `bytes` from the room left, when there is one; false past it.
+bool TakeTilesetRoom(int64_t* room, uint64_t bytes) {
+  if (!room) return true;
+  if (bytes > static_cast<uint64_t>(*room)) return false;
+  *room -= static_cast<int64_t>(bytes);
+  return true;
+}
 
 // Inserts `count` zeros at `index`; a table shorter than the index is padded
 // with zeros up to it first, so the inserted block always starts at `index`.
@@ -33,7 +50,12 @@ Tileset::Tileset() : tileBytes(32), tileFlags(32, 0) {
   for (size_t i = 0; i < 32; ++i) tileBytes[i] = static_cast<uint8_t>(i);
 }
 
-bool Tileset::Read(DataFileBuffer& source) {
+uint64_t MinStoredTileset(int32_t format) {
+  const size_t level = static_cast<size_t>(std::clamp(format, 1, 4)) - 1;
+  return kStoredTextLength * (1 + kImagesOfFormat[level]) + kStoredTilesetFixedBytes;
+}
+
+bool Tileset::Read(DataFileBuffer& source, int64_t* room) {
   const int32_t format = g_TilesetFormat;
   name = source.ReadText();
   for (size_t i = 0; i < 8; ++i) images[i] = source.ReadText();
@@ -45,14 +67,23 @@ bool Tileset::Read(DataFileBuffer& source) {
     ShowLoaderMessageBox(TranslateText("タイルセットのロードに失敗しました、ファイル破損の可能性があります"), "",
                          false);
   }
+  // The names as stored (each at most its own bytes, read before they are
+  // counted), then each table before it is made, with the entries older
+  // formats insert.
+  uint64_t nameBytes = name.size();
+  for (const std::string& image : images) nameBytes += image.size();
+  if (!TakeTilesetRoom(room, nameBytes)) return false;
+  const uint64_t inserted = format <= 3 ? kMostInsertedEntries : 0;
   int32_t n = source.ReadInt32();
   if (source.damaged() || n < 0 || !source.Need(static_cast<uint64_t>(n))) return false;
+  if (!TakeTilesetRoom(room, static_cast<uint64_t>(n) + inserted)) return false;
   tileBytes.assign(source.data.begin() + source.position, source.data.begin() + source.position + n);
   source.position += n;
   source.Skip(1);
   int32_t m = source.ReadInt32();
   uint64_t flagSize = format == 1 ? 1 : 4;
   if (source.damaged() || m < 0 || !source.Need(static_cast<uint64_t>(m) * flagSize)) return false;
+  if (!TakeTilesetRoom(room, (static_cast<uint64_t>(m) + inserted) * sizeof(int32_t))) return false;
   tileFlags.resize(static_cast<size_t>(m));
   for (auto& f : tileFlags) f = format == 1 ? source.ReadByte() : source.ReadInt32();
   if (format <= 2) {
@@ -81,11 +112,16 @@ TilesetLoadResult ParseTilesets(DataFileBuffer& buffer, std::vector<Tileset>& li
   if (format < 0xCF || format > 0xD2) return TilesetLoadResult::BadFormat;
   g_TilesetFormat = format - 0xCF + 1;
   int32_t count = buffer.ReadInt32();
-  if (buffer.damaged() || count < 0 || !buffer.Need(static_cast<uint64_t>(count) * kMinStoredTileset))
+  // A count the file's bytes or the budget cannot hold is damage found before
+  // the list grows: a record takes some 2 KB where the file stores 46 to 142
+  // bytes, and 64 MB of empty tile sets asked for 3.4 GB.
+  if (buffer.damaged() || count < 0 || count > Budgets().tilesets ||
+      !buffer.Need(static_cast<uint64_t>(count) * MinStoredTileset(g_TilesetFormat)))
     return TilesetLoadResult::Damaged;
   list.resize(static_cast<size_t>(count));
+  int64_t room = Budgets().fileBytes;
   for (auto& tileset : list) {
-    if (!tileset.Read(buffer)) return TilesetLoadResult::Damaged;
+    if (!tileset.Read(buffer, &room)) return TilesetLoadResult::Damaged;
   }
   uint8_t end = buffer.ReadByte();
   if (buffer.damaged()) return TilesetLoadResult::Damaged;

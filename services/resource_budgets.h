@@ -38,6 +38,11 @@ struct ResourceBudgets {
   // 400 MiB holds ~820,000 rows of 100 number cells, 82 full types of
   // 10,000 rows, far more than games use.
   int64_t databaseBytes = int64_t{400} << 20;
+  // Tile sets of TileSetData.dat: games use some hundreds; each takes about
+  // 2.3 KB in memory where the file stores 46 to 142 bytes (64 MB of empty
+  // ones asked for 3.4 GB), 10,000 about 23 MB. Their names and tables hold
+  // at most fileBytes beside.
+  int32_t tilesets = 10000;
   // Cells of one map (10,000 x 10,000).
   int64_t mapCells = int64_t{10000} * 10000;
   // Bytes of one string variable.

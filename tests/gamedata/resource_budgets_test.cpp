@@ -613,6 +613,29 @@ TEST_F(ResourceBudgetsTest, EachReaderRefusesWhatItsBudgetDoesNotCover) {
          ASSERT_GT(g_SystemDatabase.HeldBytes() + 25000 * kDatabaseDefinitionTextBytes, kDefinitionRoom);
        },
        LoadUserDatabase},
+      {"more tile sets than the budget",
+       [](ResourceBudgets& b) { b.tilesets = 3; },
+       [](ResourceBudgetsTest& t) {
+         t.Put("Data/BasicData/TileSetData.dat", gamefiles::MakeTilesetFile(std::vector<Tileset>(5), 4, {}));
+       },
+       [] {
+         std::vector<Tileset> list = InitTilesetList();
+         return LoadTilesets(list, "Data/") != 0;
+       }},
+      {"tile sets whose flag bytes take more memory than the file budget",
+       [](ResourceBudgets& b) { b.fileBytes = 16 * 1024; },
+       [](ResourceBudgetsTest& t) {
+         // Format 1 stores a flag in a byte and holds it in 4: 6,000 bytes
+         // of flags hold 24 KB.
+         Tileset flags;
+         flags.tileBytes.assign(6000, 1);
+         flags.tileFlags.assign(6000, 0x10);
+         t.Put("Data/BasicData/TileSetData.dat", gamefiles::MakeTilesetFile({flags}, 1, {}));
+       },
+       [] {
+         std::vector<Tileset> list = InitTilesetList();
+         return LoadTilesets(list, "Data/") != 0;
+       }},
       {"a map without tiles declaring more cells than the budget",
        [](ResourceBudgets& b) { b.mapCells = 100; },
        [](ResourceBudgetsTest& t) {

@@ -4,6 +4,7 @@
 
 #include "catalogue/text_catalogue.h"
 #include "gamedata/tileset.h"
+#include "services/resource_budgets.h"
 #include "tests/gamedata/gamedata_fixture.h"
 
 namespace {
@@ -215,6 +216,53 @@ TEST_F(Tilesets, ANegativeCountTakesTheFatalPath) {
   bytes[countAt + 4] = 0xCF;
   EXPECT_EQ(LoadBytes(bytes), 0);
   EXPECT_TRUE(FatalShutdownRequested());
+}
+
+// A count that the file's bytes at its format's smallest tile set, or the
+// tile-set budget, cannot hold is damage found before the list grows (a
+// record takes some 2 KB: the list grew to the count first, 3.4 GB for a
+// 64 MB file of empty tile sets). A count at the budget is read.
+TEST_F(Tilesets, ACountTheFileOrTheBudgetCannotHoldIsDamagedBeforeTheListGrows) {
+  EXPECT_EQ(MinStoredTileset(1), 46u);
+  EXPECT_EQ(MinStoredTileset(2), 46u);
+  EXPECT_EQ(MinStoredTileset(3), 78u);
+  EXPECT_EQ(MinStoredTileset(4), 142u);
+  constexpr size_t kCountAt = 11;  // after the header and the format byte
+  const std::vector<uint8_t> one = gamefiles::MakeTilesetFile({Stored(0, 64)}, 4, {});
+  ASSERT_EQ(one[kCountAt - 1], 0xD2);
+  ASSERT_EQ(one[kCountAt], 1);
+  // As many format-1 tile sets as the bytes after the count hold: more than
+  // format 4 can.
+  const uint64_t afterCount = one.size() - kCountAt - 4;
+  const uint32_t claimed = static_cast<uint32_t>(afterCount / MinStoredTileset(1));
+  ASSERT_GT(static_cast<uint64_t>(claimed) * MinStoredTileset(4), afterCount);
+  std::vector<uint8_t> crafted = one;
+  for (size_t i = 0; i < 4; ++i) crafted[kCountAt + i] = static_cast<uint8_t>(claimed >> (8 * i));
+
+  ResourceBudgets three;
+  three.tilesets = 3;
+  const std::vector<Tileset> four(4, Stored(1, 16));
+  const std::vector<Tileset> threeSets(3, Stored(1, 16));
+  struct Case {
+    const char* label;
+    std::vector<uint8_t> bytes;
+    bool read;
+    size_t listSize;
+  } cases[] = {
+      {"a count the bytes hold at format 1 but not at format 4", crafted, false, 1},
+      {"one tile set more than the budget", gamefiles::MakeTilesetFile(four, 2, {}), false, 1},
+      {"as many as the budget", gamefiles::MakeTilesetFile(threeSets, 2, {}), true, 3},
+  };
+  ScopedBudgetsForTesting budgets(three);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    list = InitTilesetList();
+    ClearFatalShutdownRequest();
+    std::filesystem::remove(folder_ + "/" + kPath + ".broken");
+    EXPECT_EQ(LoadBytes(c.bytes), c.read ? 1 : 0);
+    EXPECT_EQ(list.size(), c.listSize);
+    EXPECT_EQ(FatalShutdownRequested(), !c.read);  // the damaged file's report and end
+  }
 }
 
 TEST_F(Tilesets, ChipNumbersConvertByTheTable) {

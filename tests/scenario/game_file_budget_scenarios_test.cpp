@@ -1,0 +1,91 @@
+// Hostile data files through the real runner whose counts claim far more
+// memory than their bytes: the start refuses each as damaged with its report
+// before the store is made, within an address space the unbounded store
+// passed.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gamedata/tileset.h"
+#include "interpreter/command_dispatch.h"
+#include "tests/scenario/scenario_harness.h"
+
+// Named, so that its helpers meet no neighbour's in a combined unit.
+namespace gamefilebudget {
+namespace {
+
+using scenario::Line;
+using scenario::kStr;
+using scenario::kStringSet;
+using scenario::kStringWriteFile;
+namespace Code = EventCommandCode;
+
+// The address space the runs below may take: a small game's, far less than
+// the records the crafted counts asked for.
+constexpr uint64_t kSmallAddressSpace = uint64_t{512} << 20;
+
+class GameFileBudgetScenario : public scenario::ScenarioTest {};
+
+// TileSetData.dat of `count` empty tile sets of format level 2 (55 bytes
+// each in the file: nine empty texts and the counts; some 2 KB each in
+// memory).
+std::string EmptyTilesets(int32_t count) {
+  Tileset empty;
+  empty.tileBytes.clear();
+  empty.tileFlags.clear();
+  const std::vector<uint8_t> one = gamefiles::MakeTilesetFile({empty}, 2, {});
+  constexpr size_t kCountAt = 11;  // after the header and the format byte
+  constexpr size_t kEndBytes = 1;  // the closing byte after the last tile set
+  std::string file(one.begin(), one.begin() + kCountAt);
+  for (size_t i = 0; i < 4; ++i) file.push_back(static_cast<char>(static_cast<uint32_t>(count) >> (8 * i)));
+  const std::string set(one.begin() + kCountAt + 4, one.end() - kEndBytes);
+  file.reserve(file.size() + set.size() * static_cast<size_t>(count) + kEndBytes);
+  for (int32_t i = 0; i < count; ++i) file += set;
+  file.append(one.end() - kEndBytes, one.end());
+  return file;
+}
+
+// 300,000 empty tile sets in a 16 MB file: the list grew to the count before
+// a tile set was read, ~690 MB. The start refuses the file as damaged with
+// its report and ends before the game runs; the file is kept aside.
+TEST_F(GameFileBudgetScenario, TileSetsPastTheirBudgetAreRefusedAtTheStartBeforeTheyAreMade) {
+  ASSERT_TRUE(WriteGame(scenario::BasicGameRunningOnce(
+      {Line(0, {Code::StringOperation, kStr, kStringSet, 0}, {"went on"}),
+       Line(0, {Code::StringOperation, kStr, kStringWriteFile, 0}, {"after.txt"})})));
+  ASSERT_TRUE(WriteFile("Data/BasicData/TileSetData.dat", EmptyTilesets(300000)));
+  WriteInput("0 key Z down\n");
+#ifndef RUNNER_TEST_ASAN
+  LimitAddressSpace(kSmallAddressSpace);
+#endif
+  const scenario::RunResult run = Run(60);
+  EXPECT_EQ(run.signal, 0) << run;
+  EXPECT_EQ(run.exitCode, 1) << run;
+  const std::string log = ErrorLog();
+  // The damaged file's report, in the interface's language, names the file
+  // and where it was moved.
+  EXPECT_NE(log.find("/Data/BasicData/TileSetData.dat "), std::string::npos) << log;
+  EXPECT_NE(log.find("Data/BasicData/TileSetData.dat.broken\r\n"), std::string::npos) << log;
+  EXPECT_TRUE(Exists("Data/BasicData/TileSetData.dat.broken"));
+  EXPECT_FALSE(Exists("after.txt"));
+}
+
+// The same file of as many tile sets as the budget holds plays.
+TEST_F(GameFileBudgetScenario, TileSetsAtTheirBudgetAreReadAndTheGamePlays) {
+  ASSERT_TRUE(WriteGame(scenario::BasicGameRunningOnce(
+      {Line(0, {Code::StringOperation, kStr, kStringSet, 0}, {"went on"}),
+       Line(0, {Code::StringOperation, kStr, kStringWriteFile, 0}, {"after.txt"})})));
+  ASSERT_TRUE(WriteFile("Data/BasicData/TileSetData.dat", EmptyTilesets(10000)));
+  WriteInput("0 key Z down\n");
+#ifndef RUNNER_TEST_ASAN
+  LimitAddressSpace(kSmallAddressSpace);
+#endif
+  const scenario::RunResult run = Run(60);
+  EXPECT_EQ(run.signal, 0) << run;
+  EXPECT_EQ(run.exitCode, 0) << run;
+  EXPECT_EQ(ErrorLog(), "");
+  EXPECT_EQ(ReadFile("after.txt"), "went on");
+}
+
+}  // namespace
+}  // namespace gamefilebudget
