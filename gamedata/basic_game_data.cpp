@@ -1,5 +1,7 @@
 #include "gamedata/basic_game_data.h"
 
+#include <algorithm>
+
 #include "catalogue/text_catalogue.h"
 #include "catalogue/ui_language.h"
 #include "gamedata/data_file.h"
@@ -15,6 +17,12 @@ const DataVersionAccessor g_DataVersion{};
 namespace {
 // Smallest stored string: its length.
 constexpr uint64_t kMinStoredString = 4;
+// Strings the game reads (the title, its addition and the title bar's text,
+// the font faces, the player's graphic, the title screen's images), the
+// entries SetDefaults makes. A file's later strings are checked and
+// skipped: nothing reads them, and a 64 MB file of empty ones held 537 MB
+// for the run.
+constexpr int32_t kHeldStrings = 13;
 
 std::string VersionText(int32_t version) { return FormatText("%d.%02d", version / 100, version % 100); }
 
@@ -29,7 +37,7 @@ void BasicGameData::SetDefaults(int32_t exeVersion, bool translateTitle) {
                                       0, 0, 0, 0, 1000};
   shortSettings.assign(kShorts, kShorts + 23);
   shortSettings[18] = static_cast<int16_t>(exeVersion & 0xFFFF);
-  strings.assign(13, std::string());
+  strings.assign(kHeldStrings, std::string());
   if (translateTitle) strings[0] = TranslateText("新規ゲーム名");
   wideStrings.assign(13, std::u16string());
   isUtf8 = -1;
@@ -100,9 +108,13 @@ BasicDataLoadResult BasicGameData::ParseSettings(DataFileBuffer& buffer, bool re
   int32_t ns = buffer.ReadInt32();
   if (buffer.damaged() || ns < 0 || !buffer.Need(static_cast<uint64_t>(ns) * kMinStoredString))
     return BasicDataLoadResult::Damaged;
-  GrowTo(strings, ns);
+  GrowTo(strings, std::min(ns, kHeldStrings));
   for (int32_t i = 0; i < ns; ++i) {
-    strings[static_cast<size_t>(i)] = buffer.ReadText();
+    if (i < kHeldStrings) {
+      strings[static_cast<size_t>(i)] = buffer.ReadText();
+    } else {
+      buffer.SkipText();
+    }
     if (buffer.damaged()) return BasicDataLoadResult::Damaged;
   }
 

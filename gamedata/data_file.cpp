@@ -94,6 +94,16 @@ std::string DataFileBuffer::ReadText() {
   return GameTextToUtf8(raw, &outLength, CurrentLocaleName());
 }
 
+void DataFileBuffer::SkipText() {
+  const int32_t length = ReadInt32();
+  if (damaged_) return;
+  if (length < 0) {
+    damaged_ = true;
+    return;
+  }
+  Skip(static_cast<uint64_t>(length));
+}
+
 // ---- Whole-file read ----
 
 FileReadResult ReadWholeDataFile(const std::string& utf8Path, DataFileBuffer& buffer, int64_t maxBytes) {

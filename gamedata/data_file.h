@@ -52,6 +52,8 @@ class DataFileBuffer : public ByteReader {
   // page (the locale of g_LocaleIndex) unless textIsUtf8 is set. A negative
   // length or one past the end marks the buffer damaged and yields "".
   std::string ReadText();
+  // Steps over a stored text that is not kept, with the checks of ReadText.
+  void SkipText();
 };
 
 extern DataFileBuffer g_DataFileBuffer;

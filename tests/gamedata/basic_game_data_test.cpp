@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "catalogue/text_catalogue.h"
@@ -112,7 +114,7 @@ TEST_F(BasicGameDataTest, VectorsGrowAndNeverShrink) {
   c.strings.resize(15, "extra");
   ASSERT_EQ(LoadFile(gamefiles::MakeGameDat(c, {})), 1);
   EXPECT_EQ(data.byteSettings.size(), 40u);
-  EXPECT_EQ(data.strings.size(), 15u);
+  EXPECT_EQ(data.strings.size(), 13u);  // strings past those the game reads are not held
   auto shorter = Sample();
   shorter.byteSettings.resize(30);
   shorter.byteSettings[0] = 32;
@@ -120,6 +122,43 @@ TEST_F(BasicGameDataTest, VectorsGrowAndNeverShrink) {
   EXPECT_EQ(data.byteSettings.size(), 40u);
   EXPECT_EQ(data.byteSettings[35], 9);
   EXPECT_EQ(data.TileSize(), 32);
+}
+
+// Nothing reads the strings past the thirteen the game uses: later ones are
+// checked and skipped, so a file of millions of empty strings (32 B each in
+// memory, 4 in the file) holds thirteen, and the settings after them are
+// read as before.
+TEST_F(BasicGameDataTest, StringsPastThoseTheGameReadsAreCheckedAndNotHeld) {
+  auto c = Sample();
+  c.strings.resize(13);
+  c.strings[12] = "<TITLE> bar";
+  c.strings.push_back("SKIPPED-STRING");
+  c.strings.resize(100000);
+  ASSERT_EQ(LoadFile(gamefiles::MakeGameDat(c, {})), 1);
+  EXPECT_EQ(data.strings.size(), 13u);
+  EXPECT_LE(data.strings.capacity(), 13u);
+  EXPECT_EQ(data.strings[12], "<TITLE> bar");
+  EXPECT_EQ(data.strings[7], "Graphics/player.png");
+  EXPECT_EQ(data.ScreenWidth(), 800);  // the shorts after the strings
+  EXPECT_EQ(data.SavedByVersion(), 300);
+
+  // A skipped string is still checked: a length below zero or past the end
+  // is damage.
+  const std::vector<uint8_t> good = gamefiles::MakeGameDat(c, {});
+  const std::string marker = "SKIPPED-STRING";
+  const auto at = std::search(good.begin(), good.end(), marker.begin(), marker.end());
+  ASSERT_NE(at, good.end());
+  const size_t lengthAt = static_cast<size_t>(at - good.begin()) - 4;
+  ASSERT_EQ(good[lengthAt], marker.size() + 1);
+  for (uint32_t length : {0xFFFFFFFFu, 0x7FFFFFF0u}) {
+    SCOPED_TRACE(length);
+    std::vector<uint8_t> bad = good;
+    for (size_t i = 0; i < 4; ++i) bad[lengthAt + i] = static_cast<uint8_t>(length >> (8 * i));
+    data = BasicGameData();
+    EXPECT_EQ(LoadFile(bad), 0);
+    ClearFatalShutdownRequest();
+    std::filesystem::remove(folder_ + "/" + kPath + ".broken");
+  }
 }
 
 TEST_F(BasicGameDataTest, LocaleAndInterfaceLanguage) {
