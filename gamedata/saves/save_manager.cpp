@@ -173,6 +173,20 @@ constexpr int32_t kFirstCommonSelfId = 15000000;
 constexpr int32_t kLastCommonSelfId = 15999999;
 constexpr int32_t kCommonSelfIdsPerEvent = 100;
 constexpr int32_t kCommonSelfEventIds = 1000000;
+constexpr int32_t kFirstCommonSelfTextSlot = 5, kLastCommonSelfTextSlot = 9;
+// The texts a save holds: its string variables, its common events' self
+// texts and its changeable database. Other ids are refused, or write the
+// running game (system strings, graphics, the user and system databases).
+constexpr int32_t kFirstStringVariableId = 3000000, kLastStringVariableId = 3999999;
+constexpr int32_t kFirstChangeableDbId = 1100000000, kLastChangeableDbId = 1199999999;
+
+bool SaveHoldsTextAt(int32_t id) {
+  if (id >= kFirstStringVariableId && id <= kLastStringVariableId) return true;
+  if (id >= kFirstChangeableDbId && id <= kLastChangeableDbId) return true;
+  const int32_t slot = id % kCommonSelfIdsPerEvent;
+  return id >= kFirstCommonSelfId && id <= kLastCommonSelfId && slot >= kFirstCommonSelfTextSlot &&
+         slot <= kLastCommonSelfTextSlot;
+}
 
 // A report that must reach the player even while the error box is silent.
 void ShowFatalReport(const std::string& line1, const std::string& line2) {
@@ -513,10 +527,17 @@ int64_t SaveManager::SumOfCountedBytes() const {
 }
 
 void SaveManager::NoteSnapshotText(const std::string& key, int32_t id, int64_t bytes, int64_t listGrowth) {
+  // Mended: every id written made an entry, the refused ones too (any
+  // int32), and the entries counted nothing.
+  if (!SaveHoldsTextAt(id)) {
+    NoteSnapshotBytes(key, 0, true);
+    return;
+  }
   int64_t added = 0;
   ChangeUse(key, [&](SnapshotUse& use) {
-    int64_t& counted = use.textBytes[id];
-    added = bytes - counted;
+    const auto [entry, made] = use.textBytes.try_emplace(id, 0);
+    int64_t& counted = entry->second;
+    added = bytes - counted + (made ? kSnapshotTextEntryBytes : 0);
     counted = bytes;
     use.textTotal += added;
     use.listBytes += listGrowth;

@@ -78,6 +78,10 @@ class SaveManager {
   };
   std::map<std::string, SnapshotUse> snapshotUse;
   static constexpr int64_t kLeastSnapshotBytes = 1024;
+  // What an entry of textBytes holds (its tree node), counted in textTotal
+  // with its text: a loop writing texts into many ids of one save between
+  // two frames otherwise grew the entries without a count.
+  static constexpr int64_t kSnapshotTextEntryBytes = 48;
   // What a snapshot counts against the budget.
   static int64_t CountedBytes(const SnapshotUse& use);
   // What all snapshots count together, kept as each count changes: a value
@@ -155,7 +159,8 @@ class SaveManager {
   // count of bytes gives back other snapshots where the total passes.
   void NoteSnapshotParts(const std::string& key, const SaveSnapshot& snapshot);
   // Records that the key's snapshot now holds a text of `bytes` at id, and
-  // the bytes its lists grew by for it.
+  // the bytes its lists grew by for it. An id whose text a save does not
+  // hold (a refused write, or one into the running game) is a use only.
   void NoteSnapshotText(const std::string& key, int32_t id, int64_t bytes, int64_t listGrowth);
   // The part of ListBytesOf that a text written at id may grow: the list of
   // the string variables, and for a common event's self text the list of

@@ -419,7 +419,8 @@ TEST_F(SaveSnapshotBudgetTest, ATextWrittenIntoASnapshotOfLongListsCountsBesideT
   manager.SetStringInSave(1, 3000000, std::string(100000, 't'), "Save/SaveData");
   // The text, and the string record the list may grow by to hold it.
   EXPECT_GE(manager.CountedTotal() - before, 100000);
-  EXPECT_LE(manager.CountedTotal() - before, 100000 + static_cast<int64_t>(sizeof(std::string)));
+  EXPECT_LE(manager.CountedTotal() - before,
+            100000 + static_cast<int64_t>(sizeof(std::string)) + SaveManager::kSnapshotTextEntryBytes);
   manager.Clear();
 }
 
@@ -622,11 +623,14 @@ TEST_F(SaveSnapshotBudgetTest, TextsWrittenAgainCountWhatTheSnapshotHolds) {
     std::vector<std::pair<int32_t, size_t>> writes;  // (string id, bytes), in order
     int64_t counted;                                 // what slot 3 counts beyond its file
   };
+  // Each value written holds its text and its entry.
+  constexpr int64_t kEntry = SaveManager::kSnapshotTextEntryBytes;
   const Case cases[] = {
-      {"one text 300 times", std::vector<std::pair<int32_t, size_t>>(300, {3000000, 30000}), 30000},
-      {"a long text, then a short one", {{3000000, 30000}, {3000000, 10}}, 10},
-      {"a short text, then a long one", {{3000000, 10}, {3000000, 30000}}, 30000},
-      {"two values, each twice", {{3000000, 20000}, {3000001, 30000}, {3000000, 20000}, {3000001, 30000}}, 50000},
+      {"one text 300 times", std::vector<std::pair<int32_t, size_t>>(300, {3000000, 30000}), 30000 + kEntry},
+      {"a long text, then a short one", {{3000000, 30000}, {3000000, 10}}, 10 + kEntry},
+      {"a short text, then a long one", {{3000000, 10}, {3000000, 30000}}, 30000 + kEntry},
+      {"two values, each twice", {{3000000, 20000}, {3000001, 30000}, {3000000, 20000}, {3000001, 30000}},
+       50000 + 2 * kEntry},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -645,6 +649,31 @@ TEST_F(SaveSnapshotBudgetTest, TextsWrittenAgainCountWhatTheSnapshotHolds) {
     EXPECT_EQ(RecordedErrorReports().size(), 0u);
     g_SaveManager.Clear();
   }
+}
+
+// Only the ids whose texts a save holds are noted, each entry counted with
+// its text. Mended: every id written made an entry of ~48 B, a refused one
+// (any int32) too, counted nowhere until the frame's end, so a loop of
+// millions of writes grew them without a bound.
+TEST_F(SaveSnapshotBudgetTest, OnlyTheTextsASaveHoldsAreNotedAndEachEntryCounts) {
+  WriteSlots(1);
+  SaveManager& manager = g_SaveManager;
+  ASSERT_EQ(manager.GetNumberFromSave(1, 2000001, "Save/SaveData"), 1);
+  const SaveManager::SnapshotUse& use = manager.snapshotUse.begin()->second;
+  const int64_t before = HeldBytes(manager);
+  // Character graphics of ids ending in 0 to 8 are silently refused.
+  for (int32_t id = 9100000; id < 9100000 + 1000; ++id)
+    if (id % 10 != 9) manager.SetStringInSave(1, id, "", "Save/SaveData");
+  EXPECT_EQ(use.textBytes.size(), 0u);
+  EXPECT_EQ(HeldBytes(manager), before);
+  // Empty texts at ten string variables and at a common event's self text:
+  // an entry each.
+  for (int32_t id = 3000000; id < 3000010; ++id) manager.SetStringInSave(1, id, "", "Save/SaveData");
+  manager.SetStringInSave(1, 15000005, "", "Save/SaveData");
+  EXPECT_EQ(use.textBytes.size(), 11u);
+  EXPECT_EQ(HeldBytes(manager), before + 11 * SaveManager::kSnapshotTextEntryBytes);
+  EXPECT_EQ(manager.CountedTotal(), manager.SumOfCountedBytes());
+  g_SaveManager.Clear();
 }
 
 // A small save whose parts hold far more in memory than their bytes in the
