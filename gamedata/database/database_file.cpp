@@ -8,6 +8,7 @@
 #include "gamedata/data_file.h"
 #include "gamedata/database/database.h"
 #include "services/crt_random.h"
+#include "services/end_look.h"
 #include "services/fatal_error.h"
 #include "services/resource_budgets.h"
 
@@ -482,6 +483,10 @@ void LoadDatabases(const std::string& dataFolder, bool skipChangeable) {
   }
 }
 
+// Work of entering one name into an index beside its bytes: the search and
+// the node (about as long as walking 64 bytes).
+constexpr size_t kNameIndexEntryWork = 64;
+
 void LinkDatabases() {
   Database* const all[3] = {&g_ChangeableDatabase, &g_SystemDatabase, &g_UserDatabase};
   for (Database* db : all) db->links = {&g_SystemDatabase, &g_UserDatabase, &g_ChangeableDatabase};
@@ -493,10 +498,21 @@ void LinkDatabases() {
     g_DatabaseFieldNameIndex[which].assign(typeCount, {});
     for (int32_t t = db.TypeCount() - 1; t >= 0; --t) {
       g_DatabaseTypeNameIndex[which][db.TypeName(t)] = t;
+      // A request to end the program stops the build where it is (the game
+      // ends before another line runs): 2.4 million names took 4 s at the
+      // start, at every save loaded and every reload, without a look.
       auto& dataNames = g_DatabaseDataNameIndex[which][static_cast<size_t>(t)];
-      for (int32_t d = db.DataCount(t) - 1; d >= 0; --d) dataNames[db.DataName(t, d, 0)] = d;
+      for (int32_t d = db.DataCount(t) - 1; d >= 0; --d) {
+        std::string name = db.DataName(t, d, 0);
+        if (EndRequestedDuringWork(name.size() + kNameIndexEntryWork)) return;
+        dataNames[std::move(name)] = d;
+      }
       auto& fieldNames = g_DatabaseFieldNameIndex[which][static_cast<size_t>(t)];
-      for (int32_t f = db.FieldCount(t) - 1; f >= 0; --f) fieldNames[db.FieldName(t, f)] = f;
+      for (int32_t f = db.FieldCount(t) - 1; f >= 0; --f) {
+        std::string name = db.FieldName(t, f);
+        if (EndRequestedDuringWork(name.size() + kNameIndexEntryWork)) return;
+        fieldNames[std::move(name)] = f;
+      }
     }
   }
 }

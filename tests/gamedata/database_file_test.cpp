@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
 
 #include "catalogue/text_catalogue.h"
+#include "platform/host/headless.h"
+#include "platform/window.h"
+#include "services/end_look.h"
 #include "tests/gamedata/database_fixture.h"
 
 namespace {
@@ -413,6 +418,36 @@ TEST_F(DatabaseFiles, TypesDefinedWithoutValuesNameTheirRowsFromTheDefinitions) 
   for (const Case& c : cases) EXPECT_EQ(g_UserDatabase.DataName(c.type, c.data), c.name) << c.type << "/" << c.data;
   EXPECT_EQ(g_UserDatabase.TypeName(3), "Late");
   EXPECT_EQ(ReportCount(), 0u);
+}
+
+// A request to end the program (here SIGTERM) stops a long build of the
+// name indexes at its next look: 2.4 million names took 4 s without one, at
+// the start, at every save loaded and at every reload.
+TEST_F(DatabaseFiles, ARequestToEndStopsALongBuildOfTheNameIndexes) {
+  constexpr int32_t kRows = 200000;
+  FillSampleDatabase(g_UserDatabase);
+  ASSERT_TRUE(g_UserDatabase.ResizeType(0, kRows));
+  auto& names = g_UserDatabase.typeDefs[0].dataNames;
+  names.resize(kRows);
+  for (int32_t d = 0; d < kRows; ++d) names[static_cast<size_t>(d)] = "a data name of row " + std::to_string(d);
+  LinkDatabases();
+  ASSERT_EQ(g_DatabaseDataNameIndex[2][0].size(), static_cast<size_t>(kRows));  // no request: whole
+
+  setenv("RUNNER_HEADLESS", "1", 1);
+  Platform::Headless::Reset();
+  ASSERT_EQ(Platform::StartUp(), 0);
+  EndLook::g_workSinceLook = 0;  // as just after a look
+  raise(SIGTERM);
+  LinkDatabases();
+  EXPECT_TRUE(Platform::IsClosing());
+  // About a mebibyte of names and entries before the look that saw it.
+  EXPECT_LT(g_DatabaseDataNameIndex[2][0].size(), static_cast<size_t>(kRows) / 4);
+  Platform::ShutDown();
+  // A start takes the caught signal back: the next tests run as before it.
+  Platform::StartUp();
+  Platform::ShutDown();
+  Platform::Headless::Reset();
+  EndLook::g_workSinceLook = 0;
 }
 
 TEST_F(DatabaseFiles, SystemDatabaseWithoutSoundTypesReportsEachMissingType) {
