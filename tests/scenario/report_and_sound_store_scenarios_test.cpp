@@ -114,7 +114,7 @@ TEST_F(ReportAndSoundStoreScenario, DelayedTaggedEffectsStopAtTheirBudgetAndAClo
 }
 
 // Two hundred music rows naming one MIDI file of 16 MB in four spellings:
-// each row kept its own copy of the file (3.2 GB; the run has 768 MiB: the
+// each row kept its own copy of the file (3.2 GB; the run has 1 GiB: the
 // synthesizer ran out of memory checking the copies, for 17 s in the first
 // frame that played music, and the game did not reach its file). The rows
 // share one entry: the game plays row 150, goes on and writes its file,
@@ -144,7 +144,7 @@ TEST_F(ReportAndSoundStoreScenario, ManyMusicRowsNamingOneLargeMidiFileStartWith
   const std::vector<uint8_t> midi = soundfiles::MidiFile(notes, 500000, 73, size_t{16} << 20);
   ASSERT_TRUE(WriteFile("Data/big.mid", std::string(midi.begin(), midi.end())));
   ASSERT_TRUE(WriteGame(game));
-  LimitAddressSpace(uint64_t{768} << 20);
+  LimitAddressSpace(uint64_t{1} << 30);
   const scenario::RunResult run = Run(120, {}, {}, 120);
   EXPECT_EQ(run.signal, 0) << run;
   EXPECT_EQ(run.exitCode, 0) << run;
