@@ -44,6 +44,9 @@ void RestoreEndSignalHandlers() {
   sigaction(SIGTERM, &g_previousTermAction, nullptr);
   sigaction(SIGINT, &g_previousIntAction, nullptr);
   g_endHandlersInstalled = false;
+  // A signal caught belongs to the run that ends here: one that started
+  // again later (a test after a test that raised one) would close at once.
+  g_endSignalPending = 0;
 }
 
 bool EndSignalCaught() { return g_endSignalPending != 0; }
