@@ -123,6 +123,24 @@ TEST_F(CommandNameBudgetTest, EveryLineGivingACharacterANameChecksThePathAndTheS
   }
 }
 
+// An overlay numbered past the ones a character holds is added beside them:
+// it replaces no name, so only its own bytes are asked of the strings.
+TEST_F(CommandNameBudgetTest, AnOverlayPastTheOnesHeldIsAddedBesideThem) {
+  auto giveOverlay = [](int32_t n, const std::string& name) { RunOne({290, kEffectOverlay, 0, -2, 0, n}, {name}); };
+  giveOverlay(1, "Hat.png");
+  giveOverlay(2, "Cape.png");
+  ASSERT_EQ(g_Player.overlays.size(), 2u);
+  LeaveRoom(1100);
+  ClearRecordedErrorReports();
+  giveOverlay(3, std::string(1000, 'o'));
+  EXPECT_EQ(RecordedErrorReports().size(), 0u);
+  ASSERT_EQ(g_Player.overlays.size(), 3u);
+  EXPECT_EQ(g_Player.overlays[0], "Hat.png");
+  EXPECT_EQ(g_Player.overlays[1], "Cape.png");
+  EXPECT_EQ(g_Player.overlays[2], std::string(1000, 'o'));
+  g_Variables.SetString(3000000, nullptr, "");
+}
+
 // The party's saved names count nowhere else: a name too long for a path
 // (a save's or the title's) is saved as no graphic, with the path's report.
 TEST_F(CommandNameBudgetTest, TheSavedPartyKeepsNoNameLongerThanAPath) {
