@@ -35,9 +35,8 @@ inline constexpr int32_t Status = 5;
 }  // namespace DownloadStatusIndex
 
 // The largest response kept (the old client's own ceiling for a response
-// of unknown length), and the most bytes one zip may unpack to.
+// of unknown length); what a zip unpacks to counts in `unpackedZipBytes`.
 inline constexpr int64_t kMaxDownloadBytes = 100000000;
-inline constexpr int64_t kMaxUnpackedBytes = 1000000000;
 
 struct DownloadRequest {
   std::string url;               // UTF-8 or the game's code page, as the command made it

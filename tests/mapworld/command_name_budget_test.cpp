@@ -76,7 +76,7 @@ class CommandNameBudgetTest : public maptest::MapCommandTest {
 // Every way a line gives a character a name: with little room left in the
 // strings' total, a name past it is refused with the strings' report and a
 // shorter one is taken. A refused name leaves the character's own.
-TEST_F(CommandNameBudgetTest, EveryLineGivingACharacterANameChecksThePathAndTheStringsTotal) {
+TEST_F(CommandNameBudgetTest, EveryLineGivingACharacterANameChecksTheStringsTotal) {
   struct Case {
     const char* name;
     std::function<void(const std::string&)> give;

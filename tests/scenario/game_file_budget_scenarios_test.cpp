@@ -25,7 +25,22 @@ namespace Code = EventCommandCode;
 // the records the crafted counts asked for.
 constexpr uint64_t kSmallAddressSpace = uint64_t{512} << 20;
 
-class GameFileBudgetScenario : public scenario::ScenarioTest {};
+class GameFileBudgetScenario : public scenario::ScenarioTest {
+ protected:
+  // Plays a game whose one line writes after.txt, with `tilesets` as its
+  // TileSetData.dat, within the small address space.
+  scenario::RunResult PlayWithTilesets(const std::string& tilesets) {
+    EXPECT_TRUE(WriteGame(scenario::BasicGameRunningOnce(
+        {Line(0, {Code::StringOperation, kStr, kStringSet, 0}, {"went on"}),
+         Line(0, {Code::StringOperation, kStr, kStringWriteFile, 0}, {"after.txt"})})));
+    EXPECT_TRUE(WriteFile("Data/BasicData/TileSetData.dat", tilesets));
+    WriteInput("0 key Z down\n");
+#ifndef RUNNER_TEST_ASAN
+    LimitAddressSpace(kSmallAddressSpace);
+#endif
+    return Run(60);
+  }
+};
 
 // TileSetData.dat of `count` empty tile sets of format level 2 (55 bytes
 // each in the file: nine empty texts and the counts; some 2 KB each in
@@ -50,15 +65,7 @@ std::string EmptyTilesets(int32_t count) {
 // a tile set was read, ~690 MB. The start refuses the file as damaged with
 // its report and ends before the game runs; the file is kept aside.
 TEST_F(GameFileBudgetScenario, TileSetsPastTheirBudgetAreRefusedAtTheStartBeforeTheyAreMade) {
-  ASSERT_TRUE(WriteGame(scenario::BasicGameRunningOnce(
-      {Line(0, {Code::StringOperation, kStr, kStringSet, 0}, {"went on"}),
-       Line(0, {Code::StringOperation, kStr, kStringWriteFile, 0}, {"after.txt"})})));
-  ASSERT_TRUE(WriteFile("Data/BasicData/TileSetData.dat", EmptyTilesets(300000)));
-  WriteInput("0 key Z down\n");
-#ifndef RUNNER_TEST_ASAN
-  LimitAddressSpace(kSmallAddressSpace);
-#endif
-  const scenario::RunResult run = Run(60);
+  const scenario::RunResult run = PlayWithTilesets(EmptyTilesets(300000));
   EXPECT_EQ(run.signal, 0) << run;
   EXPECT_EQ(run.exitCode, 1) << run;
   const std::string log = ErrorLog();
@@ -72,15 +79,7 @@ TEST_F(GameFileBudgetScenario, TileSetsPastTheirBudgetAreRefusedAtTheStartBefore
 
 // The same file of as many tile sets as the budget holds plays.
 TEST_F(GameFileBudgetScenario, TileSetsAtTheirBudgetAreReadAndTheGamePlays) {
-  ASSERT_TRUE(WriteGame(scenario::BasicGameRunningOnce(
-      {Line(0, {Code::StringOperation, kStr, kStringSet, 0}, {"went on"}),
-       Line(0, {Code::StringOperation, kStr, kStringWriteFile, 0}, {"after.txt"})})));
-  ASSERT_TRUE(WriteFile("Data/BasicData/TileSetData.dat", EmptyTilesets(10000)));
-  WriteInput("0 key Z down\n");
-#ifndef RUNNER_TEST_ASAN
-  LimitAddressSpace(kSmallAddressSpace);
-#endif
-  const scenario::RunResult run = Run(60);
+  const scenario::RunResult run = PlayWithTilesets(EmptyTilesets(10000));
   EXPECT_EQ(run.signal, 0) << run;
   EXPECT_EQ(run.exitCode, 0) << run;
   EXPECT_EQ(ErrorLog(), "");
