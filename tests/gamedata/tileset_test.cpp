@@ -265,6 +265,32 @@ TEST_F(Tilesets, ACountTheFileOrTheBudgetCannotHoldIsDamagedBeforeTheListGrows) 
   }
 }
 
+// Format 1 stores a flag in a byte and the list holds it in four, so the
+// records may pass the file budget though the file fits it. The tile sets
+// share one room: a later tile set whose names pass what an earlier one's
+// widened table left is damaged, one whose names fit is read.
+TEST_F(Tilesets, NamesCountWithTheTablesOldFormatsWiden) {
+  constexpr size_t kFlags = 100000;  // 100 KB stored, 400 KB held
+  ResourceBudgets lowered;
+  lowered.fileBytes = 512 * 1024;
+  ScopedBudgetsForTesting budgets(lowered);
+  Tileset wide = Stored(1, 0);
+  wide.tileFlags.assign(kFlags, 0x1);
+  Tileset named = Stored(2, 0);
+  for (const auto& [nameBytes, read] : {std::pair{size_t{100000}, true}, std::pair{size_t{150000}, false}}) {
+    SCOPED_TRACE(nameBytes);
+    named.name = std::string(nameBytes, 'n');
+    const std::vector<uint8_t> file = gamefiles::MakeTilesetFile({wide, named}, 1, {});
+    ASSERT_LT(file.size(), static_cast<size_t>(lowered.fileBytes) / 2);
+    list = InitTilesetList();
+    ClearFatalShutdownRequest();
+    std::filesystem::remove(folder_ + "/" + kPath + ".broken");
+    EXPECT_EQ(LoadBytes(file), read ? 1 : 0);
+    EXPECT_EQ(FatalShutdownRequested(), !read);
+    if (read) EXPECT_EQ(list[1].name, named.name);
+  }
+}
+
 TEST_F(Tilesets, ChipNumbersConvertByTheTable) {
   struct Case {
     int32_t chip, index;
