@@ -423,5 +423,28 @@ TEST_F(PictureBudgetTest, FilterCopiesOfManyCellPicturesStopAtTheHandlesLimit) {
   }
 }
 
+// A filter copy asks the images' budget for its pixels and its cells'
+// records together: with room for one less, the picture keeps its image
+// unfiltered with the budget's report.
+TEST_F(PictureBudgetTest, AFilterCopyAsksRoomForItsPixelsAndItsCellsTogether) {
+  constexpr int64_t kCells = int64_t{kManyColumns} * kManyRows;
+  constexpr int64_t kCopyNeeds = kCells + kCells * (kCellRecordPixels - 1);  // one-pixel cells
+  Put("Data/many.png", imagefiles::SolidPng(kManyColumns, kManyRows, kRed));
+  for (const auto& [spare, filtered] : {std::pair{int64_t{-1}, false}, std::pair{int64_t{0}, true}}) {
+    SCOPED_TRACE(spare);
+    ResetBudgets();
+    ResetPictures();
+    ReleaseUnusedPictureImages();
+    ShowManyCellRange(1, 1);
+    LowerImageBudget(HeldDecodedImagePixels() + kCopyNeeds + spare);
+    ClearRecordedErrorReports();
+    ApplyPictureRangeEffect(1, 1, PictureEffect::FilterInvert, 0, 0, 0, 0);
+    EXPECT_EQ(std::as_const(*Picture(1)).extras->filterCopy != -1, filtered);
+    EXPECT_EQ(ReportCount(), filtered ? 0u : 1u);
+    if (!filtered) EXPECT_EQ(LastReport().line1, kOverBudget);
+    EXPECT_LE(HeldDecodedImagePixels(), Budgets().decodedImagePixels);
+  }
+}
+
 }  // namespace
 }  // namespace picturetest
