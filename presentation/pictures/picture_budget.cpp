@@ -97,7 +97,7 @@ int64_t SizeOf(const std::string& s) { return static_cast<int64_t>(s.size()); }
 int64_t PictureShownStringBytes(const Game_Picture& p) {
   const TextBlock& b = *p.textBlock;
   return SizeOf(b.sourceText) + SizeOf(b.restartedSource) + SizeOf(b.workingText) + HeldLineMetricBytes(b) +
-         SizeOf(p.fileName) + SizeOf(p.previousFileName);
+         HeldLayoutPlaceBytes(b) + SizeOf(p.fileName) + SizeOf(p.previousFileName);
 }
 
 int64_t PictureStringBytes(const Game_Picture& p) {

@@ -13,18 +13,18 @@
 #include "presentation/text/text_block.h"
 
 // Bytes of the strings a picture keeps outside its queue: its text with the
-// copies its text block lays out and the block's line metrics, and its image
-// names.
+// copies its text block lays out, the block's line metrics and kept layout,
+// and its image names.
 int64_t PictureShownStringBytes(const Game_Picture& picture);
 // The same with its queued texts.
 int64_t PictureStringBytes(const Game_Picture& picture);
 // Bytes a show leaves the picture holding: a text show keeps the text three
 // times (the text, its last restart and its working copy) and drops the
 // names; an image show keeps the name twice (the name and the previous
-// name) besides the text block as it was. A text's line metrics count with
-// it.
+// name) besides the text block as it was. A text's line metrics and the
+// places of its kept layout count with it.
 inline int64_t ShownTextBytes(const std::string& text) {
-  return 3 * static_cast<int64_t>(text.size()) + TextLineMetricBytes(text);
+  return 3 * static_cast<int64_t>(text.size()) + TextLineMetricBytes(text) + TextLayoutPlaceBytes(text);
 }
 int64_t ShownNameBytes(const Game_Picture& picture, const std::string& name);
 // Whether the picture may go from what it shows now to strings of newBytes

@@ -117,6 +117,7 @@ void ReloadLook(Game_Picture& p) {
   if (p.isText) {
     p.notShown = 0;
     p.textBlock->speed = static_cast<double>(g_SystemState.Value(kSysMessageSetting11));
+    p.textBlock->keepsLayout = true;
     int32_t w = 0, h = 0;
     MeasureTextBlock(*p.textBlock, &w, &h);
     p.cellWidth = p.previousCellWidth = w;
@@ -206,7 +207,9 @@ uint64_t CellListHeapBytes(const PictureCells& cells, std::set<const void*>& cou
 uint64_t PictureHeapBytes(const Game_Picture& p, std::set<const void*>& countedCells) {
   uint64_t bytes = TextHeapBytes(p.fileName.size()) + TextHeapBytes(p.previousFileName.size()) +
                    CellListHeapBytes(p.patternCells, countedCells);
-  if (p.textBlock.Held()) bytes += HeapBlockBytes(sizeof(TextBlock)) + TextHeapBytes(p.textBlock->sourceText.size());
+  if (p.textBlock.Held())
+    bytes += HeapBlockBytes(sizeof(TextBlock)) + TextHeapBytes(p.textBlock->sourceText.size()) +
+             static_cast<uint64_t>(HeldLayoutPlaceBytes(*p.textBlock));
   if (p.extras.Held()) {
     const PictureExtras& extras = *p.extras;
     bytes += HeapBlockBytes(sizeof(PictureExtras)) + PictureListHeapBytes(extras.filters) +

@@ -350,6 +350,7 @@ bool Game_Picture::ShowText(int32_t px, int32_t py, int32_t newPattern, int32_t 
   drawMode = PictureDrawModeSetting();
   ApplyMapFollowing(*this, flags, relative, &px, &py);
   textBlock->showAtOnce = false;
+  textBlock->keepsLayout = true;
   textBlock->sourceText = std::move(text);
   textBlock->restartedSource.clear();
   textBlock->nearestSampling = drawMode;

@@ -66,6 +66,10 @@ void CopyTextFitted(std::string& to, const std::string& from) {
 
 void TextBlock::Restart() {
   CopyTextFitted(restartedSource, sourceText);
+  // The places belong to the text before; the next layout records them
+  // again (and fits their room to the new text).
+  layoutPlaces.clear();
+  layoutPlacesUsable = false;
   const size_t lines = static_cast<size_t>(TextLineCount(sourceText));
   FitLineList(lineWidths, lines);
   FitLineList(lineTops, lines);
@@ -122,6 +126,10 @@ int64_t HeldLineMetricBytes(const TextBlock& block) {
   const size_t entries = block.lineWidths.capacity() + block.lineTops.capacity() + block.lineHeights.capacity() +
                          block.lineRawWidths.capacity();
   return static_cast<int64_t>(entries * sizeof(int32_t));
+}
+
+int64_t HeldLayoutPlaceBytes(const TextBlock& block) {
+  return static_cast<int64_t>(block.layoutPlaces.capacity() * sizeof(TextLayoutPlace));
 }
 
 void MeasureTextBlock(TextBlock& block, int32_t* width, int32_t* height) {

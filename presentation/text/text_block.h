@@ -16,9 +16,51 @@
 // (for data version 230 and later) the base text of a ruby group.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+// A place in a laid-out text where a drawing walk may take up again: the
+// walk's state there, and what the part of the text up to the next place
+// shows. Blocks that keep their layout (text pictures) record one every
+// kLayoutPlaceBytes bytes when they are laid out, and a drawn frame passes
+// the parts that would show nothing on the target instead of walking them
+// (a text of 64 MB took 5 s a frame, walked whole on every frame drawn).
+struct TextLayoutPlace {
+  // The walk's state (skippedUnits as the layout counted it: speed markers
+  // passed on a drawn frame move it, and the walk keeps that difference).
+  int32_t bytePos = 0, penX = 0, penY = 0, lineIndex = 0, colourIndex = 0, fontSize = 0, edgeWidth = 0;
+  int32_t faceSlot = 0, edgeColourIndex = -1, shadowColourIndex = -1, skippedUnits = 0;
+  int32_t lineMax = 0, narrow = 0, lineSpacing = 0, align = 0, antialias = 1, charCount = 0;
+  int32_t iconSizePercent = 100, lineStartX = 0, shadowOffset = 0;
+  bool lineSpacingSet = false, instant = false;
+  // The part up to the next place is walked on every drawn frame: it holds
+  // markers that act when drawn (speed, pause, key wait, close), inline
+  // items (ruby, icons, images) or a font the glyph check refuses.
+  bool walkedAlways = false;
+  bool showsGlyphs = false;
+  // The largest bytePos - skippedUnits of the part's reveal checks: the part
+  // is revealed whole while the progress reaches it.
+  int32_t revealReach = 0;
+  // Where its glyphs stand, pixels from the origin before scale and turn
+  // (anchors; glyphReach is how far a glyph may reach from its anchor), the
+  // shadow offsets and lines met and the most its alignment moves a line.
+  int32_t left = 0, right = 0, top = 0, bottom = 0, glyphReach = 0;
+  int32_t shadowLow = 0, shadowHigh = 0, firstLine = 0, lastLine = 0, alignMost = 0, alignReach = 0;
+};
+// Bytes of text between two places of a kept layout, at least.
+inline constexpr int64_t kLayoutPlaceBytes = 4096;
+
+// The settings a layout reads besides its text: the places of a kept layout
+// hold only while they stay as they were when it was laid out.
+struct TextLayoutInputs {
+  std::array<int32_t, 16> values{};
+  std::array<int32_t, 4> charsets{};
+  std::array<std::string, 4> faces;
+  std::string defaultFace;
+  bool operator==(const TextLayoutInputs&) const = default;
+};
 
 struct TextBlock {
   // ---- Written by the owner ----
@@ -77,6 +119,15 @@ struct TextBlock {
   bool choiceLayout = false;
   int32_t choiceCount = 0;
 
+  // ---- Kept layout (set keepsLayout to keep it; see TextLayoutPlace) ----
+  bool keepsLayout = false;
+  // The places of the last layout of workingText; the end of the text is
+  // the last place when the layout reached it. Usable while layoutInputs
+  // holds.
+  std::vector<TextLayoutPlace> layoutPlaces;
+  TextLayoutInputs layoutInputs;
+  bool layoutPlacesUsable = false;
+
   // ---- Kept between calls by the drawing walk ----
   // Failures already reported for the current text (each distinct failure
   // is reported once per text, since every report waits for a key).
@@ -102,6 +153,21 @@ int64_t TextLineCount(const std::string& text);
 inline int64_t TextLineMetricBytes(const std::string& text) { return kLineMetricBytes * TextLineCount(text); }
 // Bytes the block's line metrics hold now (what the strings' total counts).
 int64_t HeldLineMetricBytes(const TextBlock& block);
+
+// Places a kept layout of text may record (one every kLayoutPlaceBytes,
+// and its end), and their bytes: charged to the strings' total with the
+// text where a block keeps its layout.
+inline int64_t TextLayoutPlaceCount(const std::string& text) {
+  return static_cast<int64_t>(text.size()) / kLayoutPlaceBytes + 2;
+}
+inline int64_t TextLayoutPlaceBytes(const std::string& text) {
+  return TextLayoutPlaceCount(text) * static_cast<int64_t>(sizeof(TextLayoutPlace));
+}
+// Bytes the block's kept layout holds now.
+int64_t HeldLayoutPlaceBytes(const TextBlock& block);
+// Bytes of text stepped over by drawing walks since the program started
+// (parts a kept layout passes are not stepped over).
+int64_t TextBytesWalkedDrawing();
 
 // Lays the whole text out without drawing and returns its size in game
 // pixels (widest line; lowest line bottom). 0 x 0 for an empty text.

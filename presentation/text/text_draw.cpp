@@ -23,13 +23,8 @@ namespace textwalk {
 
 namespace {
 
-// System variables the drawer reads.
-constexpr int32_t kSysShadowOffset = 21;
+// System variable of the default text speed.
 constexpr int32_t kSysDefaultTextSpeed = 11;
-
-// Basic game data: character spacing and default line spacing (signed).
-constexpr size_t kCharSpacingByte = 10;
-constexpr size_t kLineSpacingByte = 11;
 // Line spacing is given for 32-pixel tiles.
 constexpr int32_t kSpacingTileSize = 32;
 
@@ -44,6 +39,21 @@ constexpr int32_t kWideEdgeWidth = 9;
 constexpr int32_t kEdgeAdvanceBonus = 2;
 
 
+
+// Bytes of text drawing walks stepped over (TextBytesWalkedDrawing).
+int64_t g_bytesWalkedDrawing = 0;
+
+// Markers that act on a drawn frame, and inline items (drawn, and laid out
+// by what the reveal shows of them): a kept layout walks their parts.
+bool ActsWhenDrawn(uint8_t op) {
+  switch (static_cast<DisplayCode>(op)) {
+    case DisplayCode::Speed: case DisplayCode::Pause: case DisplayCode::WaitKey: case DisplayCode::AutoClose:
+    case DisplayCode::Ruby: case DisplayCode::Icon: case DisplayCode::IconAlt: case DisplayCode::Image:
+    case DisplayCode::ImageAlt:
+      return true;
+    default: return false;
+  }
+}
 
 // In choice layout lineHeights holds exactly one entry per row.
 void FitChoiceRows(TextBlock& block) {
@@ -160,6 +170,7 @@ void LayOutCharacter(Walk& w, const std::string& c) {
     }
   }
   const int32_t width = std::max(Platform::MeasureTextWidth(c, font, false), 0);
+  if (w.kept && !w.draw) w.kept->NoteGlyph(width, font);
   const int32_t bonus = b.edgeWidth != 0 && c != " " ? kEdgeAdvanceBonus : 0;
   const int32_t units = std::min(static_cast<int32_t>(c.size()), 2);
   b.penX += width - b.unitDivisor * w.narrow / 2 - b.unitDivisor * units * w.charSpacing / 4 + bonus;
@@ -208,6 +219,7 @@ bool ExecuteMarker(Walk& w, uint8_t length, uint8_t op) {
     b.skippedUnits += skips;
   };
   const int32_t scaleDivisor = std::max(w.textScale, 1);
+  if (w.kept && ActsWhenDrawn(op)) w.kept->NoteWalkedAlways();
   switch (static_cast<DisplayCode>(op)) {
     case DisplayCode::Color:
       b.colourIndex = std::min(w.ThreeDigits(at), TextColourCount() - 1);
@@ -370,10 +382,13 @@ void DrawTextBlock(TextBlock& block, bool draw, double angle, double scaleX, dou
   w.yFactor = g_RuntimeState.textCompatibility != 0 ? 2 : 2 * px;
   if (textScale == 200) w.yFactor /= 2;
   w.shadowOffset = g_SystemState.Value(kSysShadowOffset);
+  KeptLayoutWalk kept(w);
+  if (block.keepsLayout) w.kept = &kept;
 
   const std::string& text = block.workingText;
   const int32_t length = static_cast<int32_t>(text.size());
   while (block.bytePos < length) {
+    if (w.kept && kept.AtStep()) continue;
     if (block.pauseFrames > 0 && block.bytePos >= block.pauseEnd - 1) break;
     const int32_t start = block.bytePos;
     const std::string_view rest(text.data() + start, static_cast<size_t>(length - start));
@@ -384,6 +399,8 @@ void DrawTextBlock(TextBlock& block, bool draw, double angle, double scaleX, dou
     if (EndRequestedDuringWork(static_cast<size_t>(n))) break;
     block.bytePos += n;
     block.skippedUnits += std::max(n - 2, 0);
+    if (w.kept) kept.NoteRevealCheck();
+    if (draw) g_bytesWalkedDrawing += n;
     if (draw) {
       if (w.instant)
         block.progress = std::max(block.progress, static_cast<double>(block.bytePos - block.skippedUnits));
@@ -415,5 +432,8 @@ void DrawTextBlock(TextBlock& block, bool draw, double angle, double scaleX, dou
       LayOutCharacter(w, c);
     }
   }
+  if (w.kept) kept.Finish();
   FitChoiceRows(block);
 }
+
+int64_t TextBytesWalkedDrawing() { return textwalk::g_bytesWalkedDrawing; }
