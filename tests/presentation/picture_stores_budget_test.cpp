@@ -384,5 +384,33 @@ TEST_F(PictureStoreBudgetTest, ATextShownAgainReplacesItsBytes) {
   EXPECT_EQ(Picture(1)->textBlock->sourceText, text + "4");
 }
 
+// The places a text picture keeps of its layout count with its text: a text
+// whose copies and line metrics just fit the strings' total is refused when
+// its places would pass it, and a shorter text shown after a long one gives
+// the long one's places back.
+TEST_F(PictureStoreBudgetTest, AKeptLayoutCountsWithItsTextAndIsGivenBack) {
+  // Three copies of the text and one line's metrics leave less room than
+  // the places take.
+  const int64_t fitting = (kStringTotal - TextLineMetricBytes("")) / 3 - 16;
+  const std::string tooLong(static_cast<size_t>(fitting), 'k');
+  ASSERT_GT(TextLayoutPlaceBytes(tooLong), kStringTotal - 3 * fitting - TextLineMetricBytes(""));
+  ShowTextRange(1, 1, tooLong);
+  EXPECT_TRUE(Picture(1) == nullptr || Picture(1)->textBlock->sourceText.empty());
+  EXPECT_EQ(ReportCount(), 1u);
+  ClearRecordedErrorReports();
+
+  const std::string text(static_cast<size_t>(fitting / 2), 'k');
+  ShowTextRange(1, 1, text);
+  ASSERT_NE(Picture(1), nullptr);
+  const TextBlock& block = *Picture(1)->textBlock;
+  EXPECT_GT(HeldLayoutPlaceBytes(block), 0);
+  EXPECT_LE(HeldLayoutPlaceBytes(block), TextLayoutPlaceBytes(text));
+  EXPECT_EQ(PictureShownStringBytes(*Picture(1)), ShownTextBytes(text) - TextLayoutPlaceBytes(text) +
+                                                       HeldLayoutPlaceBytes(block));
+  ShowTextRange(1, 1, "short");
+  EXPECT_LE(HeldLayoutPlaceBytes(*Picture(1)->textBlock), TextLayoutPlaceBytes("short"));
+  EXPECT_EQ(ReportCount(), 0u) << LastLine();
+}
+
 }  // namespace
 }  // namespace picturetest

@@ -1,13 +1,16 @@
 // Text pictures keep their layout: a drawn frame passes the parts of a long
 // text that show nothing on the screen, and every frame is the frame that
 // walking the whole text drew (plain, aligned, scaled, turned, revealing,
-// with speed markers and pauses); a new text shows at once.
+// with speed markers and pauses), and the reveal reads as it read; a new
+// text shows at once.
+#include <array>
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "gamedata/database/database.h"
+#include "presentation/pictures/picture_properties.h"
 #include "presentation/text/text_block.h"
 #include "presentation/text/text_expansion.h"
 #include "tests/presentation/pictures_fixture.h"
@@ -96,6 +99,10 @@ std::vector<KeptDrawCase> KeptDrawCases() {
        ShowArgs{.y = 100}, kAtOnce, 2, halfLeft, true},
       {"centred and right-aligned lines", "<C>" + LongTextLines(500, "", 3, "<R>"), ShowArgs{.x = 8}, kAtOnce, 2,
        halfAbove, true},
+      // Centred on a line far wider than the screen, the short lines stand
+      // far to the right of where they start.
+      {"short lines centred on a far wider one", "<C>" + LongTextLines(300) + "\n" + std::string(6000, 'w'),
+       ShowArgs{.y = 4}, kAtOnce, 2, [](ShowArgs& a, const Game_Picture& p) { a.x = 100 - p.cellWidth / 2; }, true},
       {"colours, sizes, edges and a shadow", LongTextLines(700, "\\c[1]\\f[14]", 5, "\\c[2]\\E\\sh+\\f[10]"),
        ShowArgs{.x = 4}, kAtOnce, 2, halfAbove, true},
       {"zoomed and mirrored", LongTextLines(800), ShowArgs{.x = 200, .zoomX = -150, .zoomY = 150}, kAtOnce, 2, halfAbove,
@@ -113,6 +120,20 @@ std::vector<KeptDrawCase> KeptDrawCases() {
       {"a pause past the lines shown", LongTextLines(900, "", 600, "\\."), ShowArgs{.x = 4}, kAtOnce, 3, halfAbove,
        true},
       {"instant text after a slow start", "\\>" + LongTextLines(900), ShowArgs{.x = 4}, 30, 4, halfAbove, true},
+      // The instant run raises the progress as it goes, below the screen
+      // too: the text after it, moved back up to the top, shows as soon.
+      {"an instant run ending below the screen",
+       "\\>" + LongTextLines(300) + "\\<" + LongTextLines(200) + "\\ay[0]\\ax[200]TAIL",
+       ShowArgs{.x = 4, .y = 4}, kFastReveal, 4, nullptr, false},
+      // A pause whose marker ends where a place is recorded stops the walk
+      // at that place (the wide characters after it count in the skipped
+      // units the text-finished property reads).
+      {"a pause at the end of a part", LongTextLines(200).substr(0, kLayoutPlaceBytes - 3) + "\\." +
+                                           LongTextLines(600, "テキスト"),
+       ShowArgs{.x = 4, .y = 4}, kAtOnce, 3, nullptr, false},
+      {"a key wait at the end of a part", LongTextLines(200).substr(0, kLayoutPlaceBytes - 3) + "\\!" +
+                                              LongTextLines(600, "テキスト"),
+       ShowArgs{.x = 4, .y = 4}, kAtOnce, 3, nullptr, false},
       {"positions moving the pen back", LongTextLines(600, "", 40, "\\ay[10]\\ax[40]"), ShowArgs{.x = 4}, kAtOnce, 2,
        halfAbove, false},
   };
@@ -125,6 +146,9 @@ TEST_F(PictureTextLayoutTest, KeptLayoutDrawsWhatTheWholeWalkDrew) {
   for (const KeptDrawCase& c : KeptDrawCases()) {
     SCOPED_TRACE(c.name);
     std::vector<std::vector<uint32_t>> frames[2];
+    // What the game reads of the reveal after each frame: the text-finished
+    // property, and the walk's skipped units and progress it is made of.
+    std::vector<std::array<double, 3>> reveal[2];
     int64_t walked[2] = {0, 0};
     for (int kept = 0; kept < 2; ++kept) {
       ResetPictures();
@@ -142,6 +166,9 @@ TEST_F(PictureTextLayoutTest, KeptLayoutDrawsWhatTheWholeWalkDrew) {
       for (int f = 0; f < c.frames; ++f) {
         Frame();
         frames[kept].push_back(Screen());
+        const TextBlock& b = *Picture(1)->textBlock;
+        reveal[kept].push_back({double(Picture(1)->GetProperty(static_cast<int32_t>(PictureProperty::TextFinished))),
+                                double(b.skippedUnits), b.progress});
       }
       walked[kept] = TextBytesWalkedDrawing() - before;
     }
@@ -149,6 +176,7 @@ TEST_F(PictureTextLayoutTest, KeptLayoutDrawsWhatTheWholeWalkDrew) {
     for (size_t f = 0; f < frames[0].size(); ++f) {
       SCOPED_TRACE("frame " + std::to_string(f));
       EXPECT_TRUE(frames[0][f] == frames[1][f]);
+      EXPECT_EQ(reveal[0][f], reveal[1][f]);
     }
     // Text shows at the end (the frames compared are not black).
     EXPECT_GT(LitPixels(frames[1].back()), 200u);

@@ -84,5 +84,33 @@ TEST_F(TextStoreScenario, ATextPictureOfMegabytesOfRubyShowsWithinMemoryAndAClos
 #endif
 }
 
+// S0: a line of text doubled to 32 MB (a million lines), shown as a text
+// picture that stays for the rest of the run. Every frame walked the whole
+// text (about 2.5 s a frame); with the layout kept the frames pass what
+// does not show, and the run's 300 frames end on the runner's close.
+constexpr int kLongTextDoublings = 20;
+constexpr int kLongTextFrames = 300;
+
+TEST_F(TextStoreScenario, ATextPictureOfTensOfMegabytesPlaysAtOrdinarySpeedAndEndsOnItsClose) {
+#ifdef RUNNER_TEST_ASAN
+  GTEST_SKIP() << "the sanitizer build cannot run under an address-space limit";
+#else
+  std::vector<EventCommandLine> lines;
+  lines.push_back(Line(0, {Code::StringOperation, kStr, kStringSet, 0}, {"A line of the long text.\n"}));
+  for (int i = 0; i < kLongTextDoublings; ++i)
+    lines.push_back(Line(0, {Code::StringOperation, kStr, kAppend | kFromVariable, kStr}));
+  lines.push_back(Line(0, {Code::Picture, kTextKind, 1, 0, 0, 0, 1, 255, 120, 200, 100, 0, 0, kNeutralTint}, {"\\s[0]"}));
+  ASSERT_TRUE(WriteGame(scenario::BasicGameRunningOnce(lines)));
+  LimitAddressSpace(kAddressSpace);
+  const scenario::RunResult run = Run(kLongTextFrames, {}, {}, 120);
+  ASSERT_FALSE(run.timedOut) << run;
+  EXPECT_EQ(run.signal, 0) << run;
+  EXPECT_EQ(run.exitCode, 0) << run;
+  EXPECT_EQ(ErrorLog(), "");
+  // The first lines of the text stand on the last frame.
+  EXPECT_TRUE(ScreenshotMatchesGolden("text_store_long_text_picture", 48, 120));
+#endif
+}
+
 }  // namespace
 }  // namespace textstorescenario
