@@ -232,3 +232,38 @@ void BM_ShortTextConversions(benchmark::State& state) {
 BENCHMARK(BM_ShortTextConversions);
 
 }  // namespace
+
+// A text picture's frame: its text laid out once (as a show does), then one
+// drawing walk a frame, with its layout kept (the parts that show nothing
+// passed) and, in the same run, walked whole as before. Arguments: the
+// text's lines (4: an ordinary picture; 200,000: about 9 MB) and 1 to keep
+// the layout. Time per iteration = time per frame.
+void BM_TextPictureFrame(benchmark::State& state) {
+  Platform::Internal::ResizeBackBuffer(kWidth, kHeight);
+  Platform::SetBlendMode(Platform::kBlendAlpha, 255);
+  g_ScreenScale = 1;
+  g_ScreenWidth = kWidth;
+  g_ScreenHeight = kHeight;
+  g_SystemState.Value(kSysDefaultFontSize) = 22;
+  SelectDefaultFonts();
+  const int64_t lines = state.range(0);
+  TextBlock block;
+  block.keepsLayout = state.range(1) != 0;
+  for (int64_t i = 0; i < lines; ++i) block.sourceText += kLine + "\n";
+  block.originX = 40;
+  block.originY = 40;
+  block.showAtOnce = true;
+  DrawTextBlock(block, false);
+  for (auto _ : state) {
+    DrawTextBlock(block, true);
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel(std::to_string(block.sourceText.size()) + " bytes, " +
+                 (block.keepsLayout ? "layout kept" : "walked whole"));
+}
+BENCHMARK(BM_TextPictureFrame)
+    ->Args({4, 0})
+    ->Args({4, 1})
+    ->Args({200000, 0})
+    ->Args({200000, 1})
+    ->Unit(benchmark::kMicrosecond);

@@ -1,6 +1,7 @@
 // The kept layout of a text: the places a layout records, and the parts of
 // the text a drawn frame passes because they would show nothing.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -31,31 +32,42 @@ int32_t Clamp32(int64_t v) {
       std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
-}  // namespace
+std::array<int32_t, 16> CurrentLayoutValues() {
+  return {g_DataVersion,
+          g_TextScale,
+          g_ScreenScale,
+          g_TextCodePage,
+          g_SystemState.DefaultFontSize(),
+          g_SystemState.Value(kSysFontThickness),
+          g_SystemState.Value(kSysShadowOffset),
+          g_BasicGameData.SignedByteSetting(kCharSpacingByte),
+          g_BasicGameData.SignedByteSetting(kLineSpacingByte),
+          g_BasicGameData.TileSize(),
+          g_RuntimeState.textCompatibility,
+          g_FontCache.defaultAntialias,
+          TextColourCount(),
+          g_GameIni.softModeFlag,
+          g_FontCache.plainStyle,
+          g_FontCache.edgedStyle};
+}
 
+// Compared where they are held: a drawn frame copies no face names.
+bool LayoutInputsHold(const TextLayoutInputs& in) {
+  return in.values == CurrentLayoutValues() && in.charsets == g_FontCache.charsets &&
+         in.faces == g_FontCache.faceNames && in.defaultFace == g_FontCache.defaultFaceName;
+}
+
+// The settings a layout reads now.
 TextLayoutInputs CurrentLayoutInputs() {
   TextLayoutInputs in;
-  in.values = {g_DataVersion,
-               g_TextScale,
-               g_ScreenScale,
-               g_TextCodePage,
-               g_SystemState.DefaultFontSize(),
-               g_SystemState.Value(kSysFontThickness),
-               g_SystemState.Value(kSysShadowOffset),
-               g_BasicGameData.SignedByteSetting(kCharSpacingByte),
-               g_BasicGameData.SignedByteSetting(kLineSpacingByte),
-               g_BasicGameData.TileSize(),
-               g_RuntimeState.textCompatibility,
-               g_FontCache.defaultAntialias,
-               TextColourCount(),
-               g_GameIni.softModeFlag,
-               g_FontCache.plainStyle,
-               g_FontCache.edgedStyle};
+  in.values = CurrentLayoutValues();
   in.charsets = g_FontCache.charsets;
   in.faces = g_FontCache.faceNames;
   in.defaultFace = g_FontCache.defaultFaceName;
   return in;
 }
+
+}  // namespace
 
 KeptLayoutWalk::KeptLayoutWalk(Walk& walk) : w_(walk) {
   TextBlock& b = w_.block;
@@ -71,11 +83,13 @@ KeptLayoutWalk::KeptLayoutWalk(Walk& walk) : w_(walk) {
     b.layoutPlaces.reserve(count);
     return;
   }
-  if (!b.layoutPlacesUsable || b.layoutPlaces.empty() || !(b.layoutInputs == CurrentLayoutInputs())) return;
+  if (!b.layoutPlacesUsable || b.layoutPlaces.empty() || !LayoutInputsHold(b.layoutInputs)) return;
   int width = 0, height = 0;
   if (Platform::GetImageSize(Platform::GetDrawTarget(), &width, &height) != 0) return;
   targetWidth_ = width;
   targetHeight_ = height;
+  cos_ = std::cos(w_.angle);
+  sin_ = std::sin(w_.angle);
   using_ = true;
 }
 
@@ -125,7 +139,7 @@ bool KeptLayoutWalk::ShowsNothing(const TextLayoutPlace& p) const {
   const double reach = p.glyphReach;
   const double xs[2] = {p.left - reach, p.right + double(p.alignReach) + reach};
   const double ys[2] = {p.top - reach, p.bottom + reach};
-  const double c = std::cos(w_.angle), s = std::sin(w_.angle);
+  const double c = cos_, s = sin_;
   double minX = std::numeric_limits<double>::infinity(), maxX = -minX, minY = minX, maxY = -minX;
   for (double x : xs) {
     for (double y : ys) {

@@ -110,13 +110,12 @@ class KeptLayoutWalk {
   // Draw: skippedUnits of the walk less those of the layout.
   int32_t offset_ = 0;
   int32_t targetWidth_ = 0, targetHeight_ = 0;
+  // Draw: the turn of the walk's angle.
+  double cos_ = 1.0, sin_ = 0.0;
   // Layout: the last font the glyph check was asked about, and its answer.
   Platform::Handle checkedFont_ = -1;
   bool fontRefused_ = false;
 };
-
-// The settings a layout reads now (see TextLayoutInputs).
-TextLayoutInputs CurrentLayoutInputs();
 
 // Ruby (the marker has been read): base characters, a comma, the ruby text
 // and "]".

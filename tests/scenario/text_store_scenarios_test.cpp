@@ -86,10 +86,11 @@ TEST_F(TextStoreScenario, ATextPictureOfMegabytesOfRubyShowsWithinMemoryAndAClos
 
 // S0: a line of text doubled to 32 MB (a million lines), shown as a text
 // picture that stays for the rest of the run. Every frame walked the whole
-// text (about 2.5 s a frame); with the layout kept the frames pass what
-// does not show, and the run's 300 frames end on the runner's close.
+// text (0.35 s a frame here: the run's 1,000 frames took about 6 minutes);
+// with the layout kept the frames pass what does not show, and the run
+// ends on the runner's close within seconds.
 constexpr int kLongTextDoublings = 20;
-constexpr int kLongTextFrames = 300;
+constexpr int kLongTextFrames = 1000;
 
 TEST_F(TextStoreScenario, ATextPictureOfTensOfMegabytesPlaysAtOrdinarySpeedAndEndsOnItsClose) {
 #ifdef RUNNER_TEST_ASAN
