@@ -129,6 +129,8 @@ void ApplyMapSetting(const std::string& text) {
   if (k >= g_ObjectTileSettings.size()) g_ObjectTileSettings.resize(k + 1);
   ObjectTileSetting& setting = g_ObjectTileSettings[k];
   setting.imageFile = file;
+  static uint64_t imageStamps = 0;
+  setting.imageStamp = ++imageStamps;
   setting.offsetX = x;
   setting.offsetY = y;
   setting.frames = std::max(1, frames);

@@ -42,12 +42,17 @@ int32_t CharacterSprite::PatternCount() const {
 void CharacterSprite::Load() {
   if (owner == nullptr) return;
   Game_Character& c = *owner;
-  const bool reload = g_CharacterGraphicsChanged != 0 || c.tileGraphic != shownTile || c.graphicStamp != shownStamp ||
-                      c.graphicLayout != layout;
+  const bool changed = c.tileGraphic != shownTile || c.graphicStamp != shownStamp || c.graphicLayout != layout;
+  // A file that failed is not asked for again until the character's look
+  // changes: the reload request every new graphic raises for all sprites
+  // looked each failed name up again, and one too long for the cache to
+  // keep was resolved and reported again every frame (a loop naming 15
+  // characters' graphics with 32 MB names made frames of seconds).
+  const bool reload = changed || (g_CharacterGraphicsChanged != 0 && !fileFailed_);
   if (reload) LoadMainImage();
   c.spriteWidth = frameWidth;
   c.spriteHeight = frameHeight;
-  LoadExtraGraphic(reload);
+  LoadExtraGraphic(changed || (reload && !extraFailed_));
   if (c.overlaysChanged != 0) LoadOverlays();
   loadFailed = (mainFailed_ || overlayFailed_) ? 1 : 0;
 }
@@ -60,6 +65,7 @@ void CharacterSprite::LoadMainImage() {
   // of the map even after its graphic changed to a file that exists: the
   // failure now lasts only until the next load.
   mainFailed_ = false;
+  fileFailed_ = false;
   const int32_t tile = g_TileSize;
   if (c.tileGraphic >= 0) {
     LoadGraphic(tile, tile, 1, g_Map.tilesetImage);
@@ -86,7 +92,8 @@ void CharacterSprite::LoadMainImage() {
     default: columns = eight ? 2 * p : p; break;
   }
   if (layout == kLayoutSingleImage) {
-    entry = LoadGraphic(1, 1, 0, c.graphicFile) ? FindGraphicEntry(c.graphicFile) : -1;
+    fileFailed_ = !LoadGraphic(1, 1, 0, c.graphicFile);
+    entry = fileFailed_ ? -1 : FindGraphicEntry(c.graphicFile);
     int w = 0, h = 0;
     ImageSize(entry, &w, &h);
     frameWidth = w;
@@ -95,7 +102,7 @@ void CharacterSprite::LoadMainImage() {
     return;
   }
   if (!LoadGraphic(columns, kDirectionRows, 0, c.graphicFile)) {
-    mainFailed_ = true;
+    mainFailed_ = fileFailed_ = true;
     entry = -1;
     return;
   }
@@ -120,13 +127,18 @@ void CharacterSprite::LoadExtraGraphic(bool mainReloaded) {
   const int32_t p = PatternCount();
   extraColumns = c.eightDirectionGraphics ? 2 * p : p;
   extraEntry = -1;
+  extraFailed_ = false;
   if (selector == kNoExtraGraphic || !mapdraw::ExtraGraphicsEnabled()) return;
   // A selector without its System database row means no extra graphic; the
   // read would otherwise stop the game with a database error every reload.
   if (g_SystemDatabase.TypeCount() <= kExtraGraphicType || selector >= g_SystemDatabase.DataCount(kExtraGraphicType))
     return;
   const std::string name = g_SystemDatabase.GetString(kExtraGraphicType, selector, 0);
-  if (name.empty() || !LoadGraphic(extraColumns, kDirectionRows, 0, name)) return;
+  if (name.empty()) return;
+  if (!LoadGraphic(extraColumns, kDirectionRows, 0, name)) {
+    extraFailed_ = true;
+    return;
+  }
   extraEntry = FindGraphicEntry(name);
   int w = 0, h = 0;
   ImageSize(extraEntry, &w, &h);
@@ -150,11 +162,12 @@ void CharacterSprite::LoadOverlays() {
   for (size_t i = 0; i < count; ++i) {
     if (!LoadOverlay(i)) {
       // The failed overlay is dropped: nothing stays drawn under its name
-      // (the overlay shown before used to), and overlaysChanged stays set,
-      // so the next load tries the file again.
+      // (the overlay shown before used to). It is tried again when the
+      // overlays change, not every frame: overlaysChanged stayed set, and a
+      // name too long for the cache to keep was resolved and reported again
+      // at each draw. The overlays after it still load.
       overlayEntries[i] = -1;
       overlayFailed_ = true;
-      return;
     }
   }
   for (size_t i = count; i < overlayEntries.size(); ++i) overlayEntries[i] = -1;

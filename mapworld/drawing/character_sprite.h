@@ -67,4 +67,7 @@ class CharacterSprite {
   void DrawBushParts(int32_t x, int32_t y, bool stretched, bool lower) const;
 
   bool mainFailed_ = false, overlayFailed_ = false;
+  // The file of the shown graphic, or the extra graphic, failed to load:
+  // neither is asked for again until the character's look changes.
+  bool fileFailed_ = false, extraFailed_ = false;
 };

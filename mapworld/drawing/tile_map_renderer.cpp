@@ -78,11 +78,17 @@ void TileMapRenderer::Reload(const TileMapView& view) {
 void TileMapRenderer::LoadObjectImages() {
   objectImagesLoaded_ = true;
   objectCells_.assign(g_ObjectTileSettings.size(), {});
+  objectFailedStamps_.resize(g_ObjectTileSettings.size(), 0);
   for (size_t i = 0; i < g_ObjectTileSettings.size(); ++i) {
     ObjectTileSetting& setting = g_ObjectTileSettings[i];
     setting.frames = std::max(setting.frames, 1);
     setting.period = std::max(setting.period, 1);
-    if (setting.imageFile.empty() || !LoadGraphic(1, setting.frames, 0, setting.imageFile)) continue;
+    uint64_t& failed = objectFailedStamps_[i];
+    if (setting.imageFile.empty() || (setting.imageStamp != 0 && failed == setting.imageStamp)) continue;
+    if (!LoadGraphic(1, setting.frames, 0, setting.imageFile)) {
+      failed = setting.imageStamp;
+      continue;
+    }
     const int32_t entry = FindGraphicEntry(setting.imageFile);
     for (int32_t f = 1; f < GraphicCacheHandleCount(entry); ++f) objectCells_[i].push_back(GraphicCacheHandle(entry, f));
     int w = 0, h = 0;

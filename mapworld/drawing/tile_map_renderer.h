@@ -29,6 +29,9 @@ struct ObjectTileSetting {
   int32_t cellSize = 0;              // cell width x 10000 + cell height, filled at load
   int32_t frames = 1;                // at least 1
   int32_t period = 1;                // map frames per animation step, at least 1
+  // A number each image the map-setting line names gets (0: set otherwise):
+  // the renderer asks for a failed image again only once it changes.
+  uint64_t imageStamp = 0;
 };
 extern std::vector<ObjectTileSetting> g_ObjectTileSettings;
 // Bytes of the image names the settings hold: they count in the strings'
@@ -122,6 +125,10 @@ class TileMapRenderer {
   int32_t scrollX_ = 0, scrollY_ = 0;
   std::vector<int32_t> objectDrawnLayer_ = std::vector<int32_t>(kGrid * kGrid, -1);
   std::vector<std::vector<int32_t>> objectCells_;  // frame handles per object-tile entry
+  // Per entry, the imageStamp whose image failed to load (0: none). Every
+  // reload asked the cache again for each failed name, and past the
+  // cache's name budget each was resolved and reported again.
+  std::vector<uint64_t> objectFailedStamps_;
   bool objectImagesLoaded_ = false;
   bool reportedNegative_ = false;
 };

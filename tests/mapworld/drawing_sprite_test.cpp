@@ -273,13 +273,17 @@ TEST_F(SpriteTest, AnOverlayThatFailsToLoadIsDroppedAndTriedAgain) {
     SCOPED_TRACE(frame);
     DrawPlayer(sprite);
     EXPECT_NE(At(kTile + 4, 20), 0xFFFFFFFFu) << "the old overlay is not drawn under the missing file's name";
-    EXPECT_EQ(g_Player.overlaysChanged, 1) << "the load is tried again";
+    // Tried again when the overlays change, not at every draw (a name too
+    // long for the cache to keep was looked up and reported each frame).
+    EXPECT_EQ(g_Player.overlaysChanged, 0) << "the failed load waits for the next change";
   }
   // The file appears and the cache forgets the failure (as a cache clear
-  // does) while the sprite stays: the next load takes the file.
+  // does) while the sprite stays: the next change of the overlays takes
+  // the file.
   std::vector<uint32_t> grey(48 * 96, 0xFF808080u);
   Put("Data/Cap.png", imagefiles::Png(48, 96, grey));
   g_GraphicCache.failedNames.clear();
+  g_Player.SetOverlayGraphic("Cap.png", 1);
   DrawPlayer(sprite);
   EXPECT_EQ(At(kTile + 4, 20), 0xFF808080u) << "the overlay loads once its file exists";
   EXPECT_EQ(g_Player.overlaysChanged, 0);
