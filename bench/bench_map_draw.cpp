@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "bench/bench_baseline.h"
@@ -211,5 +212,50 @@ BENCHMARK(BM_HeavyMapFrame)->Args({640, 480})->Args({1280, 720})->Unit(benchmark
 
 void BM_HeavyMapFrameWithPictures(benchmark::State& state) { RunHeavyFrame(state, true); }
 BENCHMARK(BM_HeavyMapFrameWithPictures)->Args({640, 480})->Args({1280, 720})->Unit(benchmark::kMillisecond);
+
+// The heavy frame at 640 x 480 while one character takes a graphic every
+// frame (every sprite is asked to reload, as the frame step asks), first
+// with every graphic found, then with 15 characters named by 32 MiB names
+// of no file. Counter x_ordinary: the second frame over the first, in the
+// same run. Each failed name was resolved and reported again at every such
+// frame (frames of seconds); a sprite now asks again only when its graphic
+// changes.
+void BM_HeavyMapFrameWithFailedLongNames(benchmark::State& state) {
+  constexpr int kW = 640, kH = 480, kFailing = 15, kOrdinaryFrames = 50;
+  BuildHeavyMap(kW, kH);
+  MapScene scene;
+  scene.ResetSprites();
+  scene.Draw();  // loads every image once
+  Game_Event& changing = g_Map.events.back();
+  const auto frame = [&] {
+    changing.SetGraphic("Walker.png");
+    g_Map.frameCounter += 7;
+    Platform::ClearTarget();
+    scene.Draw();
+    g_CharacterGraphicsChanged = 0;  // as the frame step ends a frame
+  };
+  const auto ordinaryStart = std::chrono::steady_clock::now();
+  for (int i = 0; i < kOrdinaryFrames; ++i) frame();
+  const double ordinary =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - ordinaryStart).count() / kOrdinaryFrames;
+  const std::string missing = std::string(size_t{32} << 20, 'm') + ".png";
+  for (int i = 0; i < kFailing; ++i) g_Map.events[static_cast<size_t>(i)].SetGraphic(missing);
+  frame();  // each name is looked up and reported once
+  int64_t frames = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    frame();
+    ++frames;
+  }
+  const double failed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+                        static_cast<double>(std::max<int64_t>(frames, 1));
+  state.counters["ms"] = failed * 1000.0;
+  state.counters["ordinary_ms"] = ordinary * 1000.0;
+  state.counters["x_ordinary"] = failed / ordinary;
+  g_Map = Game_Map();
+  g_Player = Game_Player();
+  ClearGraphicCache();
+}
+BENCHMARK(BM_HeavyMapFrameWithFailedLongNames)->Unit(benchmark::kMillisecond);
 
 }  // namespace
