@@ -1,8 +1,7 @@
 // A hostile game through the real runner that gives many characters graphic
-// names of tens of megabytes that name no file, then raises the reload
-// request of every sprite each frame: each name is looked up and reported
-// once per change, the frames stay ordinary, and the runner ends on its
-// close.
+// names of megabytes that name no file, then raises the reload request of
+// every sprite each frame: each name is looked up and reported once per
+// change, the frames stay ordinary, and the runner ends on its close.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -23,7 +22,7 @@ namespace Code = EventCommandCode;
 constexpr int32_t kNamed = 15;             // map events 0..14 take the long names
 constexpr int32_t kChanging = kNamed;      // map event 15 takes a short name every frame
 constexpr int kDoublings = 20;             // 1 MiB of padding
-constexpr int kPaddings = 31;              // a name of 31 MiB (32.5 MB), 15 of them within the strings' total
+constexpr int kPaddings = 3;               // a name of 3 MiB, past the 1 MiB the graphic cache keeps
 // The string operation's setting from another string variable.
 constexpr int32_t kStringSetFromString = 1;
 constexpr int32_t kNamedAgain = 2;         // events 0 and 1 take their names once more
@@ -42,13 +41,13 @@ class FailedNameFrameScenario : public scenario::ScenarioTest {
   }
 };
 
-// 15 events named by names of 32.5 MB, two of them again later; between and
+// 15 events named by names of 3 MiB, two of them again later; between and
 // after, the last event takes a short graphic every frame, which asks every
 // sprite to reload. Each failed name was looked up and reported again at
-// each such frame (frames of seconds: the run never reached its end); now
-// each is reported once per name given, and the run ends at its frame bound
-// like any other.
-TEST_F(FailedNameFrameScenario, ThirtyTwoMegabyteNamesOfFifteenCharactersAreReportedOncePerChange) {
+// each such frame (at 32 MB a name, frames of seconds: the run never reached
+// its end); now each is reported once per name given, and the run ends at
+// its frame bound like any other.
+TEST_F(FailedNameFrameScenario, MegabyteNamesOfFifteenCharactersAreReportedOncePerChange) {
   std::vector<EventCommandLine> lines = {Line(0, {Code::StringOperation, kStr, kStringSet, 0}, {"x"})};
   for (int k = 0; k < kDoublings; ++k)
     lines.push_back(Line(0, {Code::StringOperation, kStr, kStringSet, 0}, {"\\s[0]\\s[0]"}));
