@@ -9,9 +9,9 @@
 
 #include "gamedata/event_command.h"
 
-// What step D looks up on one list, worked out once per list (after steps A
-// to C, which step D does not undo), so that preparing a line costs O(1)
-// and what it stores. Mended: each jump to a label searched the list from
+// What step D looks up on one list, worked out once per list (on the walks
+// of steps B and C, which step D does not undo), so that preparing a line
+// costs O(1) and what it stores. Mended: each jump to a label searched the list from
 // its first line and each variable branch searched forward to its end line,
 // so preparing grew with the square of the list (12,000 lines of label
 // jumps across loops took 2 s and 390 MB; 40,000 branches 3.7 s).
@@ -37,8 +37,6 @@ struct PreparedListIndex {
   std::vector<int32_t> nextSameIndent;
   std::vector<int32_t> nextBranchLine;
 };
-// The index of the list (valid until the next list is indexed).
-const PreparedListIndex& IndexPreparedList(const std::vector<EventCommandLine>& lines);
 
 // Most loop-stack changes a prepared jump to a label carries (about 2 KB of
 // targets); a jump passing more loop lines stays plain and runs its own scan.
@@ -47,6 +45,10 @@ inline constexpr size_t kMaxPreparedJumpPairs = 255;
 // Bytes the prepared lines of a list hold beside what their reading counted
 // (their targets and slots), as the event-command budget counts them.
 uint64_t PreparedBytes(const std::vector<EventCommandLine>& lines);
+// Bytes a line's prepared targets and slots take, as the budget counts them.
+constexpr uint64_t PreparedRoomBytes(size_t targets, size_t slots) {
+  return HeapBlockBytes(targets * sizeof(int32_t)) + HeapBlockBytes(slots * sizeof(int32_t*));
+}
 // Counts on the command meter a line's prepared targets and slots before
 // they are made; false when the budget has no room: the line stays plain
 // (the plain form runs the same).
@@ -58,8 +60,10 @@ void ReturnToPlainForm(std::vector<EventCommandLine>& lines);
 // Step A: runs of two or more comment-like lines become one skip.
 void PrepareCommentRuns(std::vector<EventCommandLine>& lines, bool testPlay);
 // Steps B and C: loop ends, breaks, continues and counted loops of the
-// literal count 0 jump straight to their lines.
-void PrepareLoopJumps(std::vector<EventCommandLine>& lines);
+// literal count 0 jump straight to their lines. Their two walks over the list
+// also gather its index for step D (what the index reads, steps A to C never
+// change); the index is valid until the next list is prepared.
+const PreparedListIndex& PrepareLoopJumps(std::vector<EventCommandLine>& lines);
 // Step D, the structural rules: a jump to a label (213) knows its label and
 // the loop-stack changes on the way; case lines (401, 420) know the next
 // line of their indent.

@@ -73,8 +73,10 @@ void Release(std::vector<T>& v) {
 // The index of the list being prepared, kept from list to list (one list is
 // prepared at a time): blocks of 64 KB and more taken and freed for each
 // list made the allocator gather every small block freed before, and
-// preparing an ordinary event took 1.7 times as long. The index of a list
-// longer than kKeptIndexLines is freed after it (about 1 MB is kept).
+// preparing an ordinary event took 1.7 times as long. An index with more
+// than kKeptIndexLines entries in any of its lists is freed after its list
+// (at most about 3 MB is kept; a list of a million loop lines without
+// a branch kept their 24 MB after it).
 PreparedListIndex g_listIndex;
 constexpr size_t kKeptIndexLines = 65536;
 
@@ -104,67 +106,7 @@ uint64_t PreparedBytes(const std::vector<EventCommandLine>& lines) {
   return bytes;
 }
 
-bool ChargePreparedRoom(size_t targets, size_t slots) {
-  return ChargeCommandBytes(HeapBlockBytes(targets * sizeof(int32_t)) + HeapBlockBytes(slots * sizeof(int32_t*)));
-}
-
-const PreparedListIndex& IndexPreparedList(const std::vector<EventCommandLine>& lines) {
-  PreparedListIndex& list = g_listIndex;
-  list.labels.clear();
-  list.loopLines.clear();
-  std::vector<const PreparedListIndex::LoopLine*> open;
-  // Only what the list's lines look up is worked out.
-  bool jumps = false, branches = false;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const EventCommandLine& l = lines[i];
-    const int32_t code = l.Code();
-    const int32_t self = static_cast<int32_t>(i);
-    jumps = jumps || code == C::JumpToLabel;
-    branches = branches || code == C::VariableBranch || code == C::BranchCase || code == C::BranchElse;
-    if (IsScanLoopStart(code)) {
-      list.loopLines.push_back({self, true, l.indent, code != C::Loop, false, 0, false});
-    } else if (IsScanLoopEnd(code)) {
-      list.loopLines.push_back({self, false, l.indent, false, false, 0, false});
-    } else if (code == C::Label) {
-      list.labels.emplace_back(&StringArg(l, 0), self);
-    }
-  }
-  if (!jumps) {
-    list.labels.clear();
-    list.loopLines.clear();
-  }
-  std::sort(list.labels.begin(), list.labels.end(), [](const auto& a, const auto& b) {
-    const int order = a.first->compare(*b.first);
-    return order != 0 ? order < 0 : a.second < b.second;
-  });
-  // The scan's stack of open loops (pointers stay valid: the vector is done).
-  for (PreparedListIndex::LoopLine& loop : list.loopLines) {
-    if (loop.start) {
-      open.push_back(&loop);
-    } else if (!open.empty()) {
-      loop.closesOpen = true;
-      loop.openIndent = open.back()->indent;
-      loop.openCounted = open.back()->counted;
-      open.pop_back();
-    }
-  }
-  list.nextSameIndent.clear();
-  list.nextBranchLine.clear();
-  if (!branches) return list;
-  list.nextSameIndent.resize(lines.size());
-  list.nextBranchLine.resize(lines.size());
-  std::array<int32_t, kIndentCount> nextLine, nextBranch;
-  nextLine.fill(-1);
-  nextBranch.fill(-1);
-  for (size_t n = lines.size(); n-- > 0;) {
-    const size_t slot = static_cast<size_t>(lines[n].indent + kIndentOffset);
-    list.nextSameIndent[n] = nextLine[slot];
-    list.nextBranchLine[n] = nextBranch[slot];
-    nextLine[slot] = static_cast<int32_t>(n);
-    if (IsBranchPart(lines[n].Code())) nextBranch[slot] = static_cast<int32_t>(n);
-  }
-  return list;
-}
+bool ChargePreparedRoom(size_t targets, size_t slots) { return ChargeCommandBytes(PreparedRoomBytes(targets, slots)); }
 
 void PrepareCommentRuns(std::vector<EventCommandLine>& lines, bool testPlay) {
   size_t i = 0;
@@ -176,11 +118,61 @@ void PrepareCommentRuns(std::vector<EventCommandLine>& lines, bool testPlay) {
   }
 }
 
-void PrepareLoopJumps(std::vector<EventCommandLine>& lines) {
+namespace {
+
+// The index's view of one line on the forward walk: loop lines and labels
+// are gathered, and whether the list has jumps to labels and branch lines.
+// A loop line's kind is the same before and after step C prepares it.
+void NoteIndexedLine(PreparedListIndex& list, const EventCommandLine& l, int32_t code, int32_t self, bool& jumps,
+                     bool& branches) {
+  jumps = jumps || code == C::JumpToLabel;
+  branches = branches || code == C::VariableBranch || code == C::BranchCase || code == C::BranchElse;
+  if (IsScanLoopStart(code)) {
+    list.loopLines.push_back({self, true, l.indent, code != C::Loop, false, 0, false});
+  } else if (IsScanLoopEnd(code)) {
+    list.loopLines.push_back({self, false, l.indent, false, false, 0, false});
+  } else if (code == C::Label) {
+    list.labels.emplace_back(&StringArg(l, 0), self);
+  }
+}
+
+// Sorts the labels by name (then line) and gives each loop end the loop the
+// scan from the first line had open when it met it.
+void LinkLoopEnds(PreparedListIndex& list) {
+  std::sort(list.labels.begin(), list.labels.end(), [](const auto& a, const auto& b) {
+    const int order = a.first->compare(*b.first);
+    return order != 0 ? order < 0 : a.second < b.second;
+  });
+  // The scan's stack of open loops (pointers stay valid: the vector is done).
+  std::vector<const PreparedListIndex::LoopLine*> open;
+  for (PreparedListIndex::LoopLine& loop : list.loopLines) {
+    if (loop.start) {
+      open.push_back(&loop);
+    } else if (!open.empty()) {
+      loop.closesOpen = true;
+      loop.openIndent = open.back()->indent;
+      loop.openCounted = open.back()->counted;
+      open.pop_back();
+    }
+  }
+}
+
+}  // namespace
+
+const PreparedListIndex& PrepareLoopJumps(std::vector<EventCommandLine>& lines) {
+  // The index is gathered on these two walks: its own two walks over the
+  // list made preparing an ordinary event of 20,000 lines about 20% slower
+  // than before the index (reading each line again costs more than the
+  // index's work).
+  PreparedListIndex& list = g_listIndex;
+  list.labels.clear();
+  list.loopLines.clear();
+  bool jumps = false, branches = false;
   // Step B, forward: a continue knows its loop's start line.
   std::vector<int32_t> starts{kNoLoop};
   for (size_t i = 0; i < lines.size(); ++i) {
     const int32_t code = lines[i].Code();
+    NoteIndexedLine(list, lines[i], code, static_cast<int32_t>(i), jumps, branches);
     if (code == C::Loop || code == C::LoopTimes) {
       starts.push_back(static_cast<int32_t>(i));
     } else if (code == C::LoopEnd) {
@@ -188,6 +180,26 @@ void PrepareLoopJumps(std::vector<EventCommandLine>& lines) {
     } else if (code == C::LoopContinue && starts.back() != kNoLoop && GiveTargets(lines[i], {starts.back(), 0})) {
       lines[i].args[0] = P::ContinueJump;
     }
+  }
+  // Only what the list's lines look up is kept: the labels and loop lines
+  // for its jumps, the next lines for its branches and case lines.
+  if (jumps) {
+    LinkLoopEnds(list);
+  } else {
+    list.labels.clear();
+    list.loopLines.clear();
+  }
+  // Per indent, the line and the branch line met last on the walk back.
+  std::array<int32_t, kIndentCount> nextLine, nextBranch;
+  if (branches) {
+    // Every entry is written on the walk below.
+    list.nextSameIndent.resize(lines.size());
+    list.nextBranchLine.resize(lines.size());
+    nextLine.fill(-1);
+    nextBranch.fill(-1);
+  } else {
+    list.nextSameIndent.clear();
+    list.nextBranchLine.clear();
   }
   // Step C, backward: breaks, continues and loop starts know the end line.
   std::vector<int32_t> ends{kNoLoop};
@@ -199,7 +211,15 @@ void PrepareLoopJumps(std::vector<EventCommandLine>& lines) {
   for (size_t n = lines.size(); n-- > 0;) {
     EventCommandLine& line = lines[n];
     const int32_t self = static_cast<int32_t>(n);
-    switch (line.Code()) {
+    const int32_t code = line.Code();
+    if (branches) {
+      const size_t slot = static_cast<size_t>(line.indent + kIndentOffset);
+      list.nextSameIndent[n] = nextLine[slot];
+      list.nextBranchLine[n] = nextBranch[slot];
+      nextLine[slot] = self;
+      if (IsBranchPart(code)) nextBranch[slot] = self;
+    }
+    switch (code) {
       case C::LoopEnd: ends.push_back(self); break;
       case C::LoopBreak:
         if (ends.back() != kNoLoop && GiveTargets(line, {ends.back()})) line.args[0] = P::BreakJump;
@@ -229,6 +249,7 @@ void PrepareLoopJumps(std::vector<EventCommandLine>& lines) {
       default: break;
     }
   }
+  return list;
 }
 
 void PrepareLabelJump(std::vector<EventCommandLine>& lines, size_t index, const PreparedListIndex& list) {
@@ -324,8 +345,9 @@ bool PrepareIndexedLines(std::vector<EventCommandLine>& lines, int32_t commonEve
 
 bool PrepareCommandList(std::vector<EventCommandLine>& lines, int32_t commonEvent, bool testPlay) {
   PrepareCommentRuns(lines, testPlay);
-  PrepareLoopJumps(lines);
-  const bool prepared = PrepareIndexedLines(lines, commonEvent, testPlay, IndexPreparedList(lines));
-  if (g_listIndex.nextSameIndent.capacity() > kKeptIndexLines) g_listIndex = PreparedListIndex();
+  const bool prepared = PrepareIndexedLines(lines, commonEvent, testPlay, PrepareLoopJumps(lines));
+  if (g_listIndex.nextSameIndent.capacity() > kKeptIndexLines || g_listIndex.loopLines.capacity() > kKeptIndexLines ||
+      g_listIndex.labels.capacity() > kKeptIndexLines)
+    g_listIndex = PreparedListIndex();
   return prepared;
 }

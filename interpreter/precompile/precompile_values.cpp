@@ -1,6 +1,7 @@
 // The value rules of the precompiler: variable branches, variable operations
 // and database cell accesses keep the storage of their operands, and the
 // slots of such lines are resolved again when the storage moved.
+#include <array>
 #include <string>
 
 #include "interpreter/command_dispatch.h"
@@ -127,9 +128,16 @@ void Stamp(const EventCommandLine& line, int32_t commonEvent) {
 // Also false (a guard: the prepared jumps assume the editor's layout) when
 // case line c does not stand for condition c + 1, an else line does not
 // stand for 0, or a condition has no case line.
+// The case lines of one branch, held on the stack (a vector of them took
+// and freed two blocks for each branch).
+struct BranchCaseLines {
+  std::array<size_t, PreparedBranch::kMaxCaseLines> at{};
+  size_t count = 0;
+};
+
 bool ScanCaseLines(const std::vector<EventCommandLine>& lines, size_t index, int32_t conditions,
-                   const PreparedListIndex& list, std::vector<int32_t>& targets, std::vector<size_t>& caseLines,
-                   size_t& endLine) {
+                   const PreparedListIndex& list, std::array<int32_t, PreparedBranch::kSize>& targets,
+                   BranchCaseLines& caseLines, size_t& endLine) {
   int32_t counted = 0;
   for (int32_t at = list.nextBranchLine[index]; at >= 0; at = list.nextBranchLine[static_cast<size_t>(at)]) {
     const size_t i = static_cast<size_t>(at);
@@ -146,7 +154,7 @@ bool ScanCaseLines(const std::vector<EventCommandLine>& lines, size_t index, int
     } else if (Arg(l, 1) != 0 || counted < conditions) {
       return false;
     }
-    caseLines.push_back(i);
+    caseLines.at[caseLines.count++] = i;
     ++counted;
   }
   return false;
@@ -174,7 +182,7 @@ void PrepareVariableBranch(std::vector<EventCommandLine>& lines, size_t index, i
   EventCommandLine& line = lines[index];
   const int32_t count = Field(Arg(line, 1), 0, 4);
   if (count > kMaxConditions) return;
-  std::vector<int32_t> targets(kSize, 0);
+  std::array<int32_t, kSize> targets{};
   targets[0] = PreparedKind::Branch;
   targets[kCount] = count;
   for (int32_t k = 0; k < count; ++k) targets[kOps + static_cast<size_t>(k)] = Field(Arg(line, 4 + 3 * static_cast<size_t>(k)), 0, 4);
@@ -182,22 +190,22 @@ void PrepareVariableBranch(std::vector<EventCommandLine>& lines, size_t index, i
   // a code the dispatch does not know, which skipped every case where the
   // plain form runs the else case; such a line stays plain.
   if (count == 1 && targets[kOps] > CompareOp::AllBitsSet) return;
-  std::vector<size_t> caseLines;
+  BranchCaseLines caseLines;
   size_t endLine = 0;
   if (!ScanCaseLines(lines, index, count, list, targets, caseLines, endLine)) return;
   // The branch, its slots and its case lines' targets are counted together:
   // a branch whose case lines stayed plain would not find its end.
   constexpr size_t kCaseTargets = 2;
   const size_t slotCount = 2 * static_cast<size_t>(count);
-  if (!ChargePreparedRoom(kSize, slotCount)) return;
-  for (size_t k = 0; k < caseLines.size(); ++k)
-    if (!ChargePreparedRoom(kCaseTargets, 0)) return;
-  line.targets = std::move(targets);
+  if (!ChargeCommandBytes(PreparedRoomBytes(kSize, slotCount) + caseLines.count * PreparedRoomBytes(kCaseTargets, 0)))
+    return;
+  line.targets.assign(targets.begin(), targets.end());
   if (!ResolveBranchSlots(line, commonEvent)) {
     LeavePlain(line);
     return;
   }
-  for (size_t c : caseLines) {
+  for (size_t k = 0; k < caseLines.count; ++k) {
+    const size_t c = caseLines.at[k];
     lines[c].targets = {PreparedKind::BranchEnd, static_cast<int32_t>(endLine)};
     if (lines[c].Code() == PreparedCode::FastCase) lines[c].args[0] = C::BranchElse;
   }
