@@ -13,11 +13,10 @@
 // linear.
 #include <benchmark/benchmark.h>
 
-#include <time.h>
-
 #include <string>
 #include <vector>
 
+#include "bench/bench_event_game.h"
 #include "gamedata/common_event.h"
 #include "gamedata/database/database.h"
 #include "gamedata/variables/variables.h"
@@ -41,15 +40,12 @@ constexpr int32_t kAddVariable = 0x108;         // var += var
 constexpr int64_t kCommandsPerRound = 5;
 constexpr int32_t kBatch = 1000000;
 
+// The game, and common event 0 holding the loop of the variable benchmark.
 void SetUpGame() {
   static bool done = false;
   if (done) return;
   done = true;
-  // System types 0..23; type 14 holds the normal variables.
-  for (int t = 0; t < 24; ++t)
-    gamefiles::AddSimpleType(g_SystemDatabase, {"S" + std::to_string(t), {1000, 2000},
-                                                std::vector<std::vector<int32_t>>(t == 14 ? 100 : 1), {}, {}, {}, {}, 0});
-  ResizeCommonEventList(1);
+  SetUpEventBenchGame();
   g_CommonEvents[0].commands = gamefiles::CommandListBuilder()
                                    .Add(0, {C::Loop})
                                    .Add(1, {C::VariableOperation, kVar0, 1, 0, kAddConstant})
@@ -58,7 +54,6 @@ void SetUpGame() {
                                    .Add(1, {C::VariableOperation, kVar0 + 3, kVar0 + 2, 0, kAddVariable})
                                    .Add(0, {C::LoopEnd})
                                    .Build();
-  g_Variables.Reset();
 }
 
 void BM_InterpreterVariableLoop(benchmark::State& state) {
@@ -124,14 +119,6 @@ void BM_SimpleVariableCommands(benchmark::State& state) {
 }
 BENCHMARK(BM_SimpleVariableCommands)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// The CPU time of this thread in seconds (a shared machine's load does not
-// count).
-double ThreadSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
 // Both forms in turn within each iteration: millions of commands per second
 // of each (thread CPU time) and their ratio (prepared / plain), measured in
 // the same run.
@@ -144,9 +131,9 @@ void BM_PreparedOverPlain(benchmark::State& state) {
       EventContext context;
       context.Start(g_CommonEvents[1].commands, -1, 1);
       state.ResumeTiming();
-      const double start = ThreadSeconds();
+      const double start = BenchThreadSeconds();
       RunBatch(context);
-      const double seconds = ThreadSeconds() - start;
+      const double seconds = BenchThreadSeconds() - start;
       (prepared ? preparedSeconds : plainSeconds) += seconds;
     }
   }
@@ -246,9 +233,9 @@ void BM_LoneTargetDirectOverRangeWalk(benchmark::State& state) {
       EventContext context;
       context.Start(g_CommonEvents[3].commands, -1, 3);
       state.ResumeTiming();
-      const double start = ThreadSeconds();
+      const double start = BenchThreadSeconds();
       RunBatch(context);
-      (rangeWalk ? rangeWalkSeconds : directSeconds) += ThreadSeconds() - start;
+      (rangeWalk ? rangeWalkSeconds : directSeconds) += BenchThreadSeconds() - start;
     }
   }
   g_LoneTargetsTakeTheRangeWalk = false;
@@ -326,9 +313,9 @@ void BM_RangeOverEveryIdOverHundredVariables(benchmark::State& state) {
       EventContext context;
       context.Start(whole ? every : hundred, -1, -1);
       g_StepCounter = 0;
-      const double start = ThreadSeconds();
+      const double start = BenchThreadSeconds();
       context.ExecuteCommands();
-      (whole ? everySeconds : hundredSeconds) += ThreadSeconds() - start;
+      (whole ? everySeconds : hundredSeconds) += BenchThreadSeconds() - start;
     }
   }
   benchmark::DoNotOptimize(g_UserDatabase.DataCount(0));
@@ -376,9 +363,9 @@ void BM_RangeOverEveryHeldDatabaseCell(benchmark::State& state) {
       EventContext context;
       context.Start(line, -1, -1);
       g_StepCounter = 0;
-      const double start = ThreadSeconds();
+      const double start = BenchThreadSeconds();
       context.ExecuteCommands();
-      (form == 0 ? hundredSeconds : form == 1 ? everySeconds : fromVariableSeconds) += ThreadSeconds() - start;
+      (form == 0 ? hundredSeconds : form == 1 ? everySeconds : fromVariableSeconds) += BenchThreadSeconds() - start;
       if (form > 0 && g_UserDatabase.GetNumber(99, 9999, 99) != value + (form == 2))
         state.SkipWithError("the last cell was not written");
     }
@@ -407,9 +394,9 @@ void BM_WritesPastTheLastRow(benchmark::State& state) {
   for (auto _ : state) {
     for (bool grow : {true, false}) {
       if (grow) g_UserDatabase.CopyFrom(user);
-      const double start = ThreadSeconds();
+      const double start = BenchThreadSeconds();
       for (int32_t row = 1; row < kRows; ++row) g_Variables.SetNumber(kUserType99 + row * 100, row);
-      (grow ? growSeconds : heldSeconds) += ThreadSeconds() - start;
+      (grow ? growSeconds : heldSeconds) += BenchThreadSeconds() - start;
     }
     if (g_UserDatabase.GetNumber(99, kRows - 1, 0) != kRows - 1) state.SkipWithError("the last row was not written");
   }

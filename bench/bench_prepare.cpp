@@ -9,18 +9,13 @@
 // items are lines prepared.
 #include <benchmark/benchmark.h>
 
-#include <time.h>
-
 #include <string>
 #include <vector>
 
-#include "gamedata/common_event.h"
-#include "gamedata/database/database.h"
-#include "gamedata/variables/variables.h"
+#include "bench/bench_event_game.h"
 #include "interpreter/command_dispatch.h"
 #include "interpreter/precompile/precompile_steps.h"
 #include "tests/support/command_list_builder.h"
-#include "tests/support/database_writer.h"
 #include "tests/support/precompile_reference.h"
 
 namespace {
@@ -29,17 +24,6 @@ namespace C = EventCommandCode;
 constexpr int32_t kPrepareVar0 = 2000000;
 constexpr int32_t kPrepareRounds = 1000;  // twenty lines each
 constexpr int32_t kPrepareConstantRight = 0x10;
-
-void SetUpPrepareGame() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  for (int t = 0; t < 24; ++t)
-    gamefiles::AddSimpleType(g_SystemDatabase, {"S" + std::to_string(t), {1000, 2000},
-                                                std::vector<std::vector<int32_t>>(t == 14 ? 100 : 1), {}, {}, {}, {}, 0});
-  ResizeCommonEventList(1);
-  g_Variables.Reset();
-}
 
 // range(0) = 1: the same without its jumps to labels (each of which searched
 // from the list's first line).
@@ -75,7 +59,7 @@ std::vector<EventCommandLine> OrdinaryEvent(bool jumps) {
 // Prepares the list once an iteration (from its plain form, as a run over
 // every common event does); range(1): 1 the rules now, 0 those before.
 void PrepareEach(benchmark::State& state, std::vector<EventCommandLine> lines) {
-  SetUpPrepareGame();
+  SetUpEventBenchGame();
   const bool now = state.range(1) == 1;
   for (auto _ : state) {
     ReturnToPlainForm(lines);
@@ -92,29 +76,21 @@ void PrepareEach(benchmark::State& state, std::vector<EventCommandLine> lines) {
 void BM_PrepareOrdinaryEvent(benchmark::State& state) { PrepareEach(state, OrdinaryEvent(state.range(0) == 0)); }
 BENCHMARK(BM_PrepareOrdinaryEvent)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
-// The CPU time of this thread in seconds (a shared machine's load does not
-// count).
-double PrepareThreadSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
 // Both rules in turn within each iteration on the ordinary event (range(0)
 // as above): their thread CPU times and the ratio before / now.
 void BM_PrepareOrdinaryBeforeOverNow(benchmark::State& state) {
-  SetUpPrepareGame();
+  SetUpEventBenchGame();
   std::vector<EventCommandLine> lines = OrdinaryEvent(state.range(0) == 0);
   double before = 0, now = 0;
   for (auto _ : state) {
     for (bool indexed : {false, true}) {
       ReturnToPlainForm(lines);
-      const double start = PrepareThreadSeconds();
+      const double start = BenchThreadSeconds();
       if (indexed)
         PrepareCommandList(lines, 0, false);
       else
         precompile_reference::PrepareCommandList(lines, 0, false);
-      (indexed ? now : before) += PrepareThreadSeconds() - start;
+      (indexed ? now : before) += BenchThreadSeconds() - start;
     }
   }
   const double runs = static_cast<double>(state.iterations());
