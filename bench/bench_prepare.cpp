@@ -6,15 +6,19 @@
 // to a label past as many loops, and branches before one end line. Each
 // runs the rules now (indexed once a list) and, range(1) = 0, the rules
 // before (a search from each line, kept for the tests), in the same run. The
-// items are lines prepared.
+// items are lines prepared. Also the run over many common events of two
+// lines.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "bench/bench_event_game.h"
 #include "interpreter/command_dispatch.h"
+#include "interpreter/event_context.h"
 #include "interpreter/precompile/precompile_steps.h"
+#include "platform/host/headless.h"
 #include "tests/support/command_list_builder.h"
 #include "tests/support/precompile_reference.h"
 
@@ -124,5 +128,34 @@ void BM_PrepareBranchesBeforeOneEnd(benchmark::State& state) {
 BENCHMARK(BM_PrepareBranchesBeforeOneEnd)
     ->ArgsProduct({{5000, 20000}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
+
+// range(0) common events of two lines each (a variable operation and a
+// comment), prepared as at the start (the run over every common
+// event, headless): what the run costs beside each list's own. The budget's
+// room was summed over every event for each one (20,000 events took 0.6 s
+// where they took 6 ms). The items are events.
+void BM_PrepareManyCommonEvents(benchmark::State& state) {
+  SetUpEventBenchGame();
+  setenv("RUNNER_HEADLESS", "1", 1);
+  Platform::Headless::Reset();
+  const size_t events = static_cast<size_t>(state.range(0));
+  ResizeCommonEventList(events);
+  const std::vector<EventCommandLine> plain = gamefiles::CommandListBuilder()
+                                                 .Add(0, {C::VariableOperation, kPrepareVar0, kPrepareVar0, 1, 0})
+                                                 .Add(0, {C::Comment}, {"note"})
+                                                 .Build();
+  double seconds = 0;
+  for (auto _ : state) {
+    // Plain lists, as the game has them when it starts or reads them anew.
+    for (size_t i = 0; i < events; ++i) g_CommonEvents[i].commands = plain;
+    const double start = BenchThreadSeconds();
+    PrecompileCommonEvents();
+    seconds += BenchThreadSeconds() - start;
+  }
+  state.counters["cpu_ms"] = seconds / static_cast<double>(state.iterations()) * 1e3;
+  state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+  ResizeCommonEventList(1);
+}
+BENCHMARK(BM_PrepareManyCommonEvents)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

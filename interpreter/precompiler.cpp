@@ -65,6 +65,10 @@ void PrepareEvents(const std::vector<size_t>& indices) {
   std::vector<std::vector<EventCommandLine>> before;
   if (testPlay)
     for (size_t i : indices) before.push_back(g_CommonEvents[i].commands);
+  // What the lines hold in the event-command budget, summed once and kept as
+  // each event is prepared: summed over every event for each one, 20,000
+  // common events took 0.6 s to prepare where they took 6 ms.
+  int64_t held = LoadedMapCommandBytes() + CommonEventCommandBytes();
   for (size_t n = 0; n < indices.size(); ++n) {
     if (n % kEventsPerMessagePump == 0) Platform::PumpMessages();
     // A close asked for while a list was prepared: the rest stay plain.
@@ -73,16 +77,18 @@ void PrepareEvents(const std::vector<size_t>& indices) {
     CommonEvent& event = g_CommonEvents[i];
     std::vector<EventCommandLine>& lines = event.commands;
     ReturnToPlainForm(lines);
+    held -= event.preparedBytes;
     event.preparedBytes = 0;
     // What preparing adds (up to ~2 KB a jump to a label) is held beside
     // the lines: it counts in the event-command budget with them, and a
     // line the budget has no room for stays plain.
     bool prepared = false;
     {
-      CommandMeter meter(Budgets().eventCommandBytes - LoadedMapCommandBytes() - CommonEventCommandBytes());
+      CommandMeter meter(Budgets().eventCommandBytes - held);
       prepared = PrepareCommandList(lines, static_cast<int32_t>(i), testPlay);
     }
     event.preparedBytes = static_cast<int64_t>(PreparedBytes(lines));
+    held += event.preparedBytes;
     if (!prepared) {
       for (size_t j = 0; j < before.size(); ++j) {
         CommonEvent& restored = g_CommonEvents[indices[j]];

@@ -352,6 +352,31 @@ TEST_F(PrecompileScalingTest, ABudgetWithoutRoomForPreparingLeavesTheListPlain) 
   EXPECT_EQ(RunToEnd(g_CommonEvents[0].commands), plain);
 }
 
+// What an event prepared holds leaves that much less room for the events
+// prepared after it in the same run: with room for one and a half events'
+// preparing, the first is prepared whole and the second only in part (the
+// budget holds all they hold).
+TEST_F(PrecompileScalingTest, EachEventPreparedLeavesLessRoomForTheNext) {
+  constexpr int32_t kOperations = 10;
+  CommandListBuilder b;
+  for (int32_t i = 0; i < kOperations; ++i) b.Add(0, {C::VariableOperation, kVar0 + i, kVar0, 1, 0});
+  const std::vector<EventCommandLine> lines = b.Build();
+  std::vector<EventCommandLine> alone = lines;
+  PrepareCommandList(alone, 0, false);
+  const int64_t whole = static_cast<int64_t>(PreparedBytes(alone));
+  ASSERT_GT(whole, 0);
+  g_CommonEvents[0].commands = lines;
+  g_CommonEvents[1].commands = lines;
+  ResourceBudgets lowered;
+  lowered.eventCommandBytes = LoadedMapCommandBytes() + CommonEventCommandBytes() + whole + whole / 2;
+  const ScopedBudgetsForTesting budgets(lowered);
+  PrecompileCommonEvents();
+  EXPECT_EQ(g_CommonEvents[0].preparedBytes, whole);
+  EXPECT_GT(g_CommonEvents[1].preparedBytes, 0);
+  EXPECT_LT(g_CommonEvents[1].preparedBytes, whole);
+  EXPECT_LE(LoadedMapCommandBytes() + CommonEventCommandBytes(), lowered.eventCommandBytes);
+}
+
 // Lines left plain give back what they were given: no block stays behind.
 TEST_F(PrecompileScalingTest, LinesLeftPlainHoldNoPreparedBlocks) {
   // A branch and a variable operation whose operands have no storage (a
