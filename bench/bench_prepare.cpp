@@ -146,8 +146,13 @@ void BM_PrepareManyCommonEvents(benchmark::State& state) {
                                                  .Build();
   double seconds = 0;
   for (auto _ : state) {
-    // Plain lists, as the game has them when it starts or reads them anew.
-    for (size_t i = 0; i < events; ++i) g_CommonEvents[i].commands = plain;
+    // Plain lists, as the game has them when it starts or reads them anew,
+    // copied into the lists held (new lists each round, placed wherever the
+    // allocator finds room, took twice as long to walk).
+    for (size_t i = 0; i < events; ++i) {
+      std::vector<EventCommandLine>& held = g_CommonEvents[i].commands;
+      held = plain;
+    }
     const double start = BenchThreadSeconds();
     PrecompileCommonEvents();
     seconds += BenchThreadSeconds() - start;
