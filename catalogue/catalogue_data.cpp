@@ -102,6 +102,8 @@ const CatalogueEntry kEntries[] = {
      "DB operation: The data could not be added, the rows would exceed their limit"},
     {"タイプ%d データ数%d",
      "Type %d  %d rows"},
+    {"DBの名前の索引が上限を超えたため、これより後の名前は探せません",
+     "The databases' name indexes reached their limit: names from here on cannot be looked up"},
     {"文字列の合計が上限を超えたため、代入できませんでした",
      "The text was not stored: the strings together would exceed their limit"},
     {"合計 %lld バイト",

@@ -6,9 +6,11 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "gamedata/database/database_name_index.h"
 
 class SaveBuffer;
 
@@ -178,9 +180,16 @@ class Database {
   bool SetNumber(int32_t type, int32_t data, int32_t field, int32_t value);
   bool SetString(int32_t type, int32_t data, int32_t field, const std::string& text);
 
-  std::string TypeName(int32_t type) const;
-  std::string FieldName(int32_t type, int32_t field) const;
-  std::string DataName(int32_t type, int32_t data, int32_t depth = 0) const;
+  std::string TypeName(int32_t type) const { return std::string(TypeNameView(type)); }
+  std::string FieldName(int32_t type, int32_t field) const { return std::string(FieldNameView(type, field)); }
+  std::string DataName(int32_t type, int32_t data, int32_t depth = 0) const {
+    return std::string(DataNameView(type, data, depth));
+  }
+  // The same names where they are held (a definition, a row's first text,
+  // the texts of missing entries), valid until the database changes.
+  std::string_view TypeNameView(int32_t type) const;
+  std::string_view FieldNameView(int32_t type, int32_t field) const;
+  std::string_view DataNameView(int32_t type, int32_t data, int32_t depth = 0) const;
 
   // Grows or shrinks a type to n rows; new rows take the fields' initial
   // numbers. Reports a missing type, and growth that would take the rows of
@@ -262,7 +271,9 @@ class Database {
  private:
   const DatabaseTypeDef* Definition(int32_t type) const;
   bool ReportChangeableWithoutTypes();
-  // Bytes this database may still take within the budget of all databases.
+  // Bytes this database may still take within the budget of all databases
+  // (the name indexes count there too, except while the files are read
+  // anew: see LinkDatabases).
   int64_t RoomBytes() const;
   // Reads the types of a file or save into the types assigned: false when
   // one is damaged, or the rows of all pass the row budget or the room
@@ -290,9 +301,14 @@ extern int32_t g_DbReadMissed;
 extern uint8_t g_DatabaseProtectedSeed;
 
 // Name indexes, each in the order Changeable 0, System 1, User 2.
-extern std::array<std::map<std::string, int32_t>, 3> g_DatabaseTypeNameIndex;
-extern std::array<std::vector<std::map<std::string, int32_t>>, 3> g_DatabaseDataNameIndex;
-extern std::array<std::vector<std::map<std::string, int32_t>>, 3> g_DatabaseFieldNameIndex;
+extern std::array<DatabaseNameIndex, 3> g_DatabaseTypeNameIndex;
+extern std::array<std::vector<DatabaseNameIndex>, 3> g_DatabaseDataNameIndex;
+extern std::array<std::vector<DatabaseNameIndex>, 3> g_DatabaseFieldNameIndex;
+// Bytes the name indexes hold (their blocks and the per-type lists), counted
+// in the bytes of all databases.
+int64_t DatabaseNameIndexBytes();
+// Gives the name indexes back (empty until the next LinkDatabases).
+void ReleaseDatabaseNameIndexes();
 
 // The Changeable database as loaded: rows per type, slot code / 1000 per
 // field, initial number per field.
@@ -319,7 +335,10 @@ extern ChangeableDefinitionForm g_ChangeableDefinitionForm;
 // database having shown its own message, and fatal failures have asked for
 // the shutdown (FatalShutdownRequested).
 void LoadDatabases(const std::string& dataFolder, bool skipChangeable);
-// Links the three databases to each other and rebuilds the name indexes.
+// Links the three databases to each other and rebuilds the name indexes
+// within the room the databases leave in their budget; past it the build
+// stops with a report (names not entered are not found) and the game goes
+// on.
 void LinkDatabases();
 // Adjusts the data-name index of one type after rows were inserted
 // (delta > 0) or removed (delta < 0) at first. which: 0 Changeable,

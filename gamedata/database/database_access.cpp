@@ -49,19 +49,19 @@ const DatabaseTypeDef* Database::Definition(int32_t type) const {
   return &typeDefs[static_cast<size_t>(type)];
 }
 
-std::string Database::TypeName(int32_t type) const {
+std::string_view Database::TypeNameView(int32_t type) const {
   const DatabaseTypeDef* def = Definition(type);
-  return def ? def->name : std::string(TranslateText("×NoData"));
+  return def ? std::string_view(def->name) : std::string_view(TranslateText("×NoData"));
 }
 
-std::string Database::FieldName(int32_t type, int32_t field) const {
+std::string_view Database::FieldNameView(int32_t type, int32_t field) const {
   const DatabaseTypeDef* def = Definition(type);
   if (!def || field < 0 || field >= static_cast<int32_t>(def->fieldNames.size()))
     return TranslateText("×NoData");
   return def->fieldNames[static_cast<size_t>(field)];
 }
 
-std::string Database::DataName(int32_t type, int32_t data, int32_t depth) const {
+std::string_view Database::DataNameView(int32_t type, int32_t data, int32_t depth) const {
   if (depth >= kMaxNameDepth) return TranslateText("×LoopError");
   const DatabaseTypeDef* def = Definition(type);
   if (!def || data < 0 || data >= static_cast<int32_t>(def->dataNames.size())) return TranslateText("×NoData");
@@ -81,7 +81,7 @@ std::string Database::DataName(int32_t type, int32_t data, int32_t depth) const 
     const DatabaseTypeDef* previous = Definition(u);
     if (u < 0 || !previous || data >= static_cast<int32_t>(previous->dataNames.size()))
       return TranslateText("×NoData");
-    return DataName(u, data, depth + 1);
+    return DataNameView(u, data, depth + 1);
   }
   if (source >= 10000 && source <= 39999) {
     const Database* linked = links[static_cast<size_t>(source / 10000 - 1)];
@@ -91,7 +91,7 @@ std::string Database::DataName(int32_t type, int32_t data, int32_t depth) const 
     if (!target || data >= static_cast<int32_t>(target->dataNames.size())) return TranslateText("×NoData");
     if (u < linked->TypeCount() && linked->types[static_cast<size_t>(u)].nameSource == source)
       return TranslateText("×NoData");
-    return linked->DataName(u, data, depth + 1);
+    return linked->DataNameView(u, data, depth + 1);
   }
   return {};
 }

@@ -9,6 +9,7 @@
 #include "gamedata/database/database.h"
 #include "services/crt_random.h"
 #include "services/end_look.h"
+#include "services/error_report.h"
 #include "services/fatal_error.h"
 #include "services/resource_budgets.h"
 
@@ -22,9 +23,9 @@ int32_t g_DbReadMissed = 0;
 uint8_t g_DatabaseProtectedSeed = 0;
 uint64_t g_DatabaseStructureGeneration = 1;
 
-std::array<std::map<std::string, int32_t>, 3> g_DatabaseTypeNameIndex;
-std::array<std::vector<std::map<std::string, int32_t>>, 3> g_DatabaseDataNameIndex;
-std::array<std::vector<std::map<std::string, int32_t>>, 3> g_DatabaseFieldNameIndex;
+std::array<DatabaseNameIndex, 3> g_DatabaseTypeNameIndex;
+std::array<std::vector<DatabaseNameIndex>, 3> g_DatabaseDataNameIndex;
+std::array<std::vector<DatabaseNameIndex>, 3> g_DatabaseFieldNameIndex;
 
 std::vector<int32_t> g_ChangeableDbLoadedDataCounts;
 std::vector<std::vector<int32_t>> g_ChangeableDbLoadedFieldKinds;
@@ -34,6 +35,23 @@ ChangeableDefinitionForm g_ChangeableDefinitionForm;
 namespace {
 
 ByteReader* g_SaveReader = nullptr;
+
+// Bytes the name indexes hold (DatabaseNameIndexBytes).
+int64_t g_nameIndexBytes = 0;
+// Set while database files are read anew (LoadDatabases, Database::Load):
+// the name indexes held then were built from the databases being replaced,
+// so the room of the files leaves them out, and the LinkDatabases that
+// follows every load builds them again within what the loaded ones leave
+// (until then the old ones still serve the lines prepared at a title start).
+bool g_readingDatabaseFiles = false;
+
+struct ReadingDatabaseFiles {
+  bool before = g_readingDatabaseFiles;
+  ReadingDatabaseFiles() { g_readingDatabaseFiles = true; }
+  ~ReadingDatabaseFiles() { g_readingDatabaseFiles = before; }
+  ReadingDatabaseFiles(const ReadingDatabaseFiles&) = delete;
+  ReadingDatabaseFiles& operator=(const ReadingDatabaseFiles&) = delete;
+};
 
 // Rows without any cell take no bytes; a count beyond this in such a type
 // only comes from a damaged file.
@@ -301,7 +319,8 @@ int64_t Database::RoomBytes() const {
   for (const auto& [database, liveKind] : live) {
     if (isLive ? database != this : liveKind != kind) others += database->heldBytes_ + database->definitionBytes_;
   }
-  return Budgets().databaseBytes - others - heldBytes_ - definitionBytes_;
+  const int64_t indexes = g_readingDatabaseFiles ? 0 : g_nameIndexBytes;
+  return Budgets().databaseBytes - others - indexes - heldBytes_ - definitionBytes_;
 }
 
 bool Database::ReadDefinitions(std::vector<DatabaseTypeDef>& defs, int32_t count, int64_t* bytes) const {
@@ -358,6 +377,7 @@ int32_t Database::FieldCount(int32_t type) const {
 }
 
 bool Database::Load(const std::string& dataFolder, const std::string& stem) {
+  const ReadingDatabaseFiles reading;
   const std::string datPath = dataFolder + stem + ".dat";
   DataFileBuffer& buffer = g_DataFileBuffer;
   FileReadResult read = ReadWholeDataFile(datPath, buffer);
@@ -441,6 +461,7 @@ bool Database::Load(const std::string& dataFolder, const std::string& stem) {
 // ---- The three databases ----
 
 void LoadDatabases(const std::string& dataFolder, bool skipChangeable) {
+  const ReadingDatabaseFiles reading;
   {
     Database fresh;
     g_SystemDatabase.MoveFrom(fresh);
@@ -483,55 +504,125 @@ void LoadDatabases(const std::string& dataFolder, bool skipChangeable) {
   }
 }
 
-// Work of entering one name into an index beside its bytes: the search and
-// the node (about as long as walking 64 bytes).
+namespace {
+
+// Work of entering one name into an index beside its bytes: its view, its
+// share of the sort and its entry (about as long as walking 64 bytes).
 constexpr size_t kNameIndexEntryWork = 64;
+
+int64_t LiveDatabaseBytes() {
+  int64_t bytes = 0;
+  for (const Database* db : {&g_ChangeableDatabase, &g_SystemDatabase, &g_UserDatabase})
+    bytes += db->HeldBytes() + db->DefinitionBytes();
+  return bytes;
+}
+
+// Bytes of the per-type lists of indexes of a database of typeCount types.
+int64_t PerTypeIndexBytes(size_t typeCount) {
+  return typeCount > 0 ? 2 * (static_cast<int64_t>(typeCount * sizeof(DatabaseNameIndex)) + kDatabaseAllocationHeaderBytes)
+                       : 0;
+}
+
+// Builds the index of count names (nameAt(i) the name of number i) when its
+// bytes fit the room, and takes them from it. False, with nothing built,
+// when they do not fit (*tooLarge set) or the program is asked to end.
+template <typename NameAt>
+bool BuildNameIndex(DatabaseNameIndex& index, int32_t count, NameAt nameAt, std::vector<DatabaseNameIndex::NameAt>& names,
+                    int64_t* room, bool* tooLarge) {
+  names.clear();
+  names.reserve(static_cast<size_t>(std::max(count, 0)));
+  for (int32_t i = 0; i < count; ++i) {
+    const std::string_view name = nameAt(i);
+    if (EndRequestedDuringWork(name.size() + kNameIndexEntryWork)) return false;
+    names.emplace_back(name, i);
+  }
+  DatabaseNameIndex::SortNames(names);
+  if (DatabaseNameIndex::BytesFor(names) > *room) {
+    *tooLarge = true;
+    return false;
+  }
+  index.Assign(names);
+  *room -= index.HeldBytes();
+  g_nameIndexBytes += index.HeldBytes();
+  return true;
+}
+
+// Where the last build stopped for the budget ({nullptr, -1} after a whole
+// one): a start links the databases two or three times over the same files,
+// and says so once.
+std::pair<const Database*, int32_t> g_lastStop{nullptr, -1};
+
+void ReportNameIndexesPastBudget(const Database& db, int32_t type) {
+  if (g_lastStop == std::pair<const Database*, int32_t>{&db, type}) return;
+  g_lastStop = {&db, type};
+  const std::string line1 = TranslateText("DBの名前の索引が上限を超えたため、これより後の名前は探せません");
+  const std::string line2 = db.DisplayName() + " " + FormatText(TranslateText("タイプ%d データ数%d"), type, db.DataCount(type));
+  // The box shows reports only while the game runs: at the start and the
+  // title start the lines go to standard error and the error log.
+  if (!ErrorBoxShowsReports()) {
+    SayCauseLine(line1);
+    SayCauseLine(line2);
+  }
+  ShowErrorBox(true, line1, line2, "");
+}
+
+}  // namespace
+
+void ReleaseDatabaseNameIndexes() {
+  for (size_t which = 0; which < 3; ++which) {
+    g_DatabaseTypeNameIndex[which] = DatabaseNameIndex();
+    std::vector<DatabaseNameIndex>().swap(g_DatabaseDataNameIndex[which]);
+    std::vector<DatabaseNameIndex>().swap(g_DatabaseFieldNameIndex[which]);
+  }
+  g_nameIndexBytes = 0;
+}
 
 void LinkDatabases() {
   Database* const all[3] = {&g_ChangeableDatabase, &g_SystemDatabase, &g_UserDatabase};
   for (Database* db : all) db->links = {&g_SystemDatabase, &g_UserDatabase, &g_ChangeableDatabase};
+  // The indexes copy every type, data and field name (names from a row's
+  // first text and from other databases included): 2.6 million names took
+  // ~290 MB beside the databases' budget. They now count in it, built in
+  // the room the databases leave; a growth of rows later leaves them theirs.
+  ReleaseDatabaseNameIndexes();
+  int64_t room = Budgets().databaseBytes - LiveDatabaseBytes();
+  std::vector<DatabaseNameIndex::NameAt> names;
+  bool tooLarge = false;
   for (size_t which = 0; which < 3; ++which) {
     const Database& db = *all[which];
     const size_t typeCount = static_cast<size_t>(db.TypeCount());
-    g_DatabaseTypeNameIndex[which].clear();
-    g_DatabaseDataNameIndex[which].assign(typeCount, {});
-    g_DatabaseFieldNameIndex[which].assign(typeCount, {});
-    for (int32_t t = db.TypeCount() - 1; t >= 0; --t) {
-      g_DatabaseTypeNameIndex[which][db.TypeName(t)] = t;
-      // A request to end the program stops the build where it is (the game
-      // ends before another line runs): 2.4 million names took 4 s at the
-      // start, at every save loaded and every reload, without a look.
-      auto& dataNames = g_DatabaseDataNameIndex[which][static_cast<size_t>(t)];
-      for (int32_t d = db.DataCount(t) - 1; d >= 0; --d) {
-        std::string name = db.DataName(t, d, 0);
-        if (EndRequestedDuringWork(name.size() + kNameIndexEntryWork)) return;
-        dataNames[std::move(name)] = d;
-      }
-      auto& fieldNames = g_DatabaseFieldNameIndex[which][static_cast<size_t>(t)];
-      for (int32_t f = db.FieldCount(t) - 1; f >= 0; --f) {
-        std::string name = db.FieldName(t, f);
-        if (EndRequestedDuringWork(name.size() + kNameIndexEntryWork)) return;
-        fieldNames[std::move(name)] = f;
-      }
+    const int64_t listBytes = PerTypeIndexBytes(typeCount);
+    if (listBytes > room) tooLarge = true;
+    // A request to end the program stops the build where it is (the game
+    // ends before another line runs): 2.4 million names took 4 s at the
+    // start, at every save loaded and every reload, without a look.
+    const auto stop = [&](int32_t type) {
+      if (tooLarge) ReportNameIndexesPastBudget(db, type);
+    };
+    if (tooLarge) return stop(0);
+    room -= listBytes;
+    g_nameIndexBytes += listBytes;
+    g_DatabaseDataNameIndex[which].resize(typeCount);
+    g_DatabaseFieldNameIndex[which].resize(typeCount);
+    if (!BuildNameIndex(g_DatabaseTypeNameIndex[which], db.TypeCount(), [&](int32_t t) { return db.TypeNameView(t); },
+                        names, &room, &tooLarge))
+      return stop(0);
+    for (int32_t t = 0; t < db.TypeCount(); ++t) {
+      if (!BuildNameIndex(g_DatabaseDataNameIndex[which][static_cast<size_t>(t)], db.DataCount(t),
+                          [&](int32_t d) { return db.DataNameView(t, d); }, names, &room, &tooLarge) ||
+          !BuildNameIndex(g_DatabaseFieldNameIndex[which][static_cast<size_t>(t)], db.FieldCount(t),
+                          [&](int32_t f) { return db.FieldNameView(t, f); }, names, &room, &tooLarge))
+        return stop(t);
     }
   }
+  g_lastStop = {nullptr, -1};
 }
 
+int64_t DatabaseNameIndexBytes() { return g_nameIndexBytes; }
+
 void ShiftDatabaseNameIndex(int32_t which, int32_t type, int32_t first, int32_t delta) {
-  if (which < 0 || which > 2 || delta == 0) return;
+  if (which < 0 || which > 2) return;
   auto& perType = g_DatabaseDataNameIndex[static_cast<size_t>(which)];
   if (type < 0 || static_cast<size_t>(type) >= perType.size()) return;
-  for (auto& entry : perType[static_cast<size_t>(type)]) {
-    int32_t& index = entry.second;
-    if (delta > 0) {
-      if (index >= first) index += delta;
-    } else {
-      const int64_t removedEnd = int64_t{first} - delta;  // first + |delta|
-      if (index >= first && index < removedEnd) {
-        index = -1;
-      } else if (index >= removedEnd) {
-        index += delta;
-      }
-    }
-  }
+  perType[static_cast<size_t>(type)].Shift(first, delta);
 }

@@ -103,21 +103,20 @@ bool ResolveNames(const EventCommandLine& line, int32_t flags, Address& a, bool 
   const size_t which = static_cast<size_t>(a.which);
   if (which >= g_DatabaseTypeNameIndex.size()) return true;
   if (Flag(flags, kTypeByName)) {
-    const auto& index = g_DatabaseTypeNameIndex[which];
-    const auto found = index.find(line.strings[1]);
-    if (found == index.end()) {
+    const int32_t* found = g_DatabaseTypeNameIndex[which].Find(line.strings[1]);
+    if (!found) {
       Report(TranslateText("【DB操作】 以下のタイプ名は存在しません"), line.strings[1], DescribeErrorLocation());
       return false;
     }
-    a.type = found->second;
+    a.type = *found;
   }
   if (Flag(flags, kDataByName)) {
     const auto& perType = g_DatabaseDataNameIndex[which];
     bool ok = a.type >= 0 && static_cast<size_t>(a.type) < perType.size();
     if (ok) {
-      const auto found = perType[static_cast<size_t>(a.type)].find(line.strings[2]);
-      ok = found != perType[static_cast<size_t>(a.type)].end();
-      if (ok) a.data = found->second;
+      const int32_t* found = perType[static_cast<size_t>(a.type)].Find(line.strings[2]);
+      ok = found != nullptr;
+      if (ok) a.data = *found;
     }
     if (!ok) {
       Report(FormatCatalogText(TranslateText("【DB操作】 タイプ%d  には以下のデータ名は存在しません"), a.type),
@@ -129,9 +128,9 @@ bool ResolveNames(const EventCommandLine& line, int32_t flags, Address& a, bool 
     const auto& perType = g_DatabaseFieldNameIndex[which];
     bool ok = a.type >= 0 && static_cast<size_t>(a.type) < perType.size();
     if (ok) {
-      const auto found = perType[static_cast<size_t>(a.type)].find(line.strings[3]);
-      ok = found != perType[static_cast<size_t>(a.type)].end();
-      if (ok) a.field = found->second;
+      const int32_t* found = perType[static_cast<size_t>(a.type)].Find(line.strings[3]);
+      ok = found != nullptr;
+      if (ok) a.field = *found;
     }
     if (!ok) {
       Report(FormatCatalogText(TranslateText("【DB操作】 タイプ%d データ%d には以下の項目名は存在しません"), a.type, a.data),

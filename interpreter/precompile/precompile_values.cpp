@@ -269,9 +269,9 @@ void PrepareDatabaseAccess(EventCommandLine& line, int32_t commonEvent) {
       line.args[4] = flags;
     };
     if (Flag(flags, kDbTypeByName)) {
-      const auto found = g_DatabaseTypeNameIndex[w].find(line.strings[1]);
-      if (found == g_DatabaseTypeNameIndex[w].end()) return;
-      line.args[1] = found->second;
+      const int32_t* found = g_DatabaseTypeNameIndex[w].Find(line.strings[1]);
+      if (!found) return;
+      line.args[1] = *found;
       clearUnlessNameLevel(kDbTypeByName, Arg(line, 2) == kDbNameLevel || Arg(line, 3) == kDbNameLevel);
     }
     const int32_t type = line.args[1];
@@ -284,17 +284,17 @@ void PrepareDatabaseAccess(EventCommandLine& line, int32_t commonEvent) {
     if (typeAddress && which != kDbChangeable && !dataIsMark && Flag(flags, kDbDataByName) &&
         static_cast<size_t>(type) < g_DatabaseDataNameIndex[w].size()) {
       const auto& index = g_DatabaseDataNameIndex[w][static_cast<size_t>(type)];
-      const auto found = index.find(line.strings[2]);
-      if (found == index.end()) return;
-      line.args[2] = found->second;
+      const int32_t* found = index.Find(line.strings[2]);
+      if (!found) return;
+      line.args[2] = *found;
       clearUnlessNameLevel(kDbDataByName, Arg(line, 3) == kDbNameLevel);
     }
     if (typeAddress && !fieldIsMark && Flag(flags, kDbFieldByName) &&
         static_cast<size_t>(type) < g_DatabaseFieldNameIndex[w].size()) {
       const auto& index = g_DatabaseFieldNameIndex[w][static_cast<size_t>(type)];
-      const auto found = index.find(line.strings[3]);
-      if (found == index.end()) return;
-      line.args[3] = found->second;
+      const int32_t* found = index.Find(line.strings[3]);
+      if (!found) return;
+      line.args[3] = *found;
       clearUnlessNameLevel(kDbFieldByName, Arg(line, 2) == kDbNameLevel);
     }
   }

@@ -483,25 +483,52 @@ TEST_F(DatabaseFiles, NameIndexesMapToTheLowestIndexAndShiftWithRows) {
   EXPECT_EQ(g_DatabaseFieldNameIndex[0][2].at("f3"), 3);
   // Fields without a name enter the index under the missing-entry name.
   EXPECT_EQ(g_DatabaseFieldNameIndex[2][2].at(TranslateText("×NoData")), 2);
-  auto& sys = g_DatabaseDataNameIndex[1][0];
-  EXPECT_EQ(sys.at("dup"), 3);
-  EXPECT_EQ(sys.at("d8"), 8);
+  const DatabaseNameIndex* sys = &g_DatabaseDataNameIndex[1][0];
+  EXPECT_EQ(sys->at("dup"), 3);
+  EXPECT_EQ(sys->at("d8"), 8);
+  EXPECT_EQ(sys->Find("d9"), nullptr);
+  EXPECT_EQ(g_DatabaseTypeNameIndex[2].Find("Mixe"), nullptr);
+  EXPECT_EQ(g_DatabaseTypeNameIndex[2].Find("Mixed2"), nullptr);
 
   ShiftDatabaseNameIndex(1, 0, 4, 2);
-  EXPECT_EQ(sys.at("dup"), 3);
-  EXPECT_EQ(sys.at("d4"), 6);
-  EXPECT_EQ(sys.at("d8"), 10);
+  EXPECT_EQ(sys->at("dup"), 3);
+  EXPECT_EQ(sys->at("d4"), 6);
+  EXPECT_EQ(sys->at("d8"), 10);
   LinkDatabases();
+  sys = &g_DatabaseDataNameIndex[1][0];
   ShiftDatabaseNameIndex(1, 0, 4, -2);
-  EXPECT_EQ(sys.at("d4"), -1);
-  EXPECT_EQ(sys.at("d5"), -1);
-  EXPECT_EQ(sys.at("d6"), 4);
-  EXPECT_EQ(sys.at("d8"), 6);
-  EXPECT_EQ(sys.at("dup"), 3);
+  EXPECT_EQ(sys->at("d4"), -1);
+  EXPECT_EQ(sys->at("d5"), -1);
+  EXPECT_EQ(sys->at("d6"), 4);
+  EXPECT_EQ(sys->at("d8"), 6);
+  EXPECT_EQ(sys->at("dup"), 3);
   ShiftDatabaseNameIndex(1, 0, 0, 0);
   ShiftDatabaseNameIndex(1, 99, 0, 5);  // a missing type is ignored
   ShiftDatabaseNameIndex(5, 0, 0, 5);
-  EXPECT_EQ(sys.at("d8"), 6);
+  EXPECT_EQ(sys->at("d8"), 6);
+}
+
+// The indexes hold the names as they were when they were built: a row
+// named by its first text and renamed later is found by its old name until
+// the next build, and a definition's name changed later is still found.
+TEST_F(DatabaseFiles, NameIndexesKeepTheNamesTheyWereBuiltWith) {
+  gamefiles::AddSimpleType(g_UserDatabase, {"ByText", {2000}, {}, {{"first"}, {"second"}, {"first"}}, {"t"}, {"n0", "n1", "n2"}, {}, 1});
+  gamefiles::AddSimpleType(g_UserDatabase, {"ByDefinition", {1000}, {{1}, {2}}, {}, {"v"}, {"alpha", "beta"}, {}, 0});
+  LinkDatabases();
+  const auto dataIndex = [](int32_t type) -> const DatabaseNameIndex& { return g_DatabaseDataNameIndex[2][static_cast<size_t>(type)]; };
+  EXPECT_EQ(dataIndex(0).at("first"), 0);
+  EXPECT_EQ(dataIndex(0).at("second"), 1);
+  EXPECT_EQ(dataIndex(0).size(), 2u);
+  ASSERT_TRUE(g_UserDatabase.SetString(0, 1, 0, "renamed"));
+  g_UserDatabase.typeDefs[1].dataNames[0] = "changed";
+  EXPECT_EQ(dataIndex(0).at("second"), 1);
+  EXPECT_EQ(dataIndex(0).Find("renamed"), nullptr);
+  EXPECT_EQ(dataIndex(1).at("alpha"), 0);
+  EXPECT_EQ(dataIndex(1).Find("changed"), nullptr);
+  LinkDatabases();
+  EXPECT_EQ(dataIndex(0).at("renamed"), 1);
+  EXPECT_EQ(dataIndex(0).Find("second"), nullptr);
+  EXPECT_EQ(dataIndex(1).at("changed"), 0);
 }
 
 }  // namespace

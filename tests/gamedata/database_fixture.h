@@ -28,6 +28,7 @@ class DatabaseTest : public GameDataTest {
     }
     g_UserDatabase.kind = DatabaseKind::User;
     g_SystemDatabase.kind = DatabaseKind::System;
+    ReleaseDatabaseNameIndexes();
     g_ChangeableDatabase.kind = DatabaseKind::Changeable;
     g_DbReadMissed = 0;
   }

@@ -753,6 +753,112 @@ TEST_F(ResourceBudgetsTest, ABigButOrdinaryDatabaseDefinitionIsRead) {
   // About 15 MB of the 400 MiB counted: the rows keep nearly all of it.
   EXPECT_GT(g_UserDatabase.DefinitionBytes(), int64_t{kTypes} * kFields * kDatabaseDefinitionFieldBytes);
   EXPECT_LT(g_UserDatabase.DefinitionBytes(), Budgets().databaseBytes / 16);
+  // Its name indexes are built whole beside it, in far less than it takes.
+  LinkDatabases();
+  EXPECT_TRUE(RecordedErrorReports().empty());
+  EXPECT_EQ(g_DatabaseFieldNameIndex[2][0].at("Field number 2"), 2);  // the values hold three fields
+  EXPECT_EQ(g_DatabaseDataNameIndex[2][0].at("Monster 2"), 2);
+  EXPECT_EQ(g_DatabaseTypeNameIndex[2].at("Monsters"), 0);
+  EXPECT_LT(DatabaseNameIndexBytes(), g_UserDatabase.DefinitionBytes() / 2);
+}
+
+// The name indexes hold a copy of every name; they count in the bytes of
+// all databases. Built in the room the databases leave, an index past it
+// is not built (one report names where the build stopped; its names are
+// not found) and the game goes on; rows grown later leave the indexes their
+// bytes.
+TEST_F(ResourceBudgetsTest, TheNameIndexesCountInTheDatabasesBytes) {
+  constexpr int32_t kNamedRows = 20000;
+  Database user;
+  FillSampleDatabase(user);
+  gamefiles::SimpleType named{"Named", {1000}, {}, {}, {"value"}, {}, {}, 0};
+  for (int32_t d = 0; d < kNamedRows; ++d) {
+    named.numbers.push_back({d});
+    named.dataNames.push_back("a data name of row " + std::to_string(d));
+  }
+  gamefiles::AddSimpleType(user, named);
+  PutDatabase(kUserDatabaseStem, user);
+  Database sample, system;
+  FillSampleDatabase(sample);
+  FillSampleDatabase(system);
+  gamefiles::AddSimpleType(system, {"Sounds", {1000}, {{1}}, {}, {}, {}, {}, 0});  // types 1 to 3 get spare rows
+  PutDatabase(kSystemDatabaseStem, system);
+  PutDatabase(kChangeableDatabaseStem, sample);
+  const auto liveBytes = [] {
+    int64_t bytes = 0;
+    for (const Database* db : {&g_UserDatabase, &g_ChangeableDatabase, &g_SystemDatabase})
+      bytes += db->HeldBytes() + db->DefinitionBytes();
+    return bytes;
+  };
+  constexpr int32_t kNamedType = 3;
+  const char* const kStopped = "DBの名前の索引が上限を超えたため、これより後の名前は探せません";
+  // Under the default budgets: whole, at least a name and its entry a row.
+  LoadDatabases(DataFolder(), false);
+  ASSERT_EQ(ReportCount(), 0u);
+  const int64_t databases = liveBytes();
+  LinkDatabases();
+  const int64_t whole = DatabaseNameIndexBytes();
+  EXPECT_EQ(ReportCount(), 0u);
+  EXPECT_EQ(g_DatabaseDataNameIndex[2][kNamedType].at("a data name of row 19999"), kNamedRows - 1);
+  EXPECT_GT(whole, int64_t{kNamedRows} * static_cast<int64_t>(sizeof("a data name of row 12345")));
+
+  struct Case {
+    const char* label;
+    int64_t budget;
+    bool built;       // whole
+    bool namedFound;  // the names of the type of many rows entered
+  };
+  const Case cases[] = {
+      {"the databases and their indexes exactly", databases + whole, true, true},
+      {"a byte less: the last index is not built", databases + whole - 1, false, true},
+      {"room for a tenth of the names", databases + whole / 10, false, false},
+      {"the databases alone", databases, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    LinkDatabases();  // whole under the defaults: a stop is reported anew
+    ResourceBudgets budgets;
+    budgets.databaseBytes = c.budget;
+    ScopedBudgetsForTesting scoped(budgets);
+    ClearRecordedErrorReports();
+    LoadDatabases(DataFolder(), false);
+    ASSERT_EQ(ReportCount(), 0u);  // the files fit: only the indexes do not
+    LinkDatabases();
+    EXPECT_LE(liveBytes() + DatabaseNameIndexBytes(), c.budget);
+    const DatabaseNameIndex* named = g_DatabaseDataNameIndex[2].size() > kNamedType
+                                         ? &g_DatabaseDataNameIndex[2][kNamedType]
+                                         : nullptr;
+    EXPECT_EQ(named && named->Find("a data name of row 19999"), c.namedFound);
+    if (c.built) {
+      EXPECT_EQ(DatabaseNameIndexBytes(), whole);
+      EXPECT_EQ(ReportCount(), 0u);
+    } else {
+      ASSERT_EQ(ReportCount(), 1u);
+      EXPECT_EQ(RecordedErrorReports()[0].line1, TranslateText(kStopped));
+      // A start links the same databases again: it stops where it stopped,
+      // without a second report.
+      const int64_t held = DatabaseNameIndexBytes();
+      LinkDatabases();
+      EXPECT_EQ(DatabaseNameIndexBytes(), held);
+      EXPECT_EQ(ReportCount(), 1u);
+    }
+  }
+
+  // Rows grown after the build leave the indexes their bytes: two rows fit
+  // beside them, a third does not.
+  const int64_t rowBytes = g_UserDatabase.types[0].RowBytes();
+  ResourceBudgets budgets;
+  budgets.databaseBytes = databases + whole + 2 * rowBytes;
+  ScopedBudgetsForTesting scoped(budgets);
+  LoadDatabases(DataFolder(), false);
+  LinkDatabases();
+  ASSERT_EQ(DatabaseNameIndexBytes(), whole);
+  ClearRecordedErrorReports();
+  const int32_t rows = g_UserDatabase.DataCount(0);
+  EXPECT_FALSE(g_UserDatabase.ResizeType(0, rows + 3));
+  EXPECT_EQ(ReportCount(), 1u);
+  EXPECT_TRUE(g_UserDatabase.ResizeType(0, rows + 2));
+  EXPECT_EQ(liveBytes() + DatabaseNameIndexBytes(), budgets.databaseBytes);
 }
 
 // Growth in play is held to the same rule: rows that take the databases'

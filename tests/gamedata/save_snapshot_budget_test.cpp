@@ -811,9 +811,10 @@ TEST_F(SaveSnapshotBudgetTest, ASaveWhoseChangeableDatabaseAlonePassesTheBudgetI
   EXPECT_EQ(RecordedErrorReports().size(), 0u);
   manager.Clear();
 
-  // Room in the databases' budget for the live three and ten rows more: the
-  // save's 3,000 rows in place of the live ones do not fit.
-  int64_t live = 0;
+  // Room in the databases' budget for the live three, their name indexes
+  // and ten rows more: the save's 3,000 rows in place of the live ones do
+  // not fit.
+  int64_t live = DatabaseNameIndexBytes();
   for (const Database* db : {&g_UserDatabase, &g_SystemDatabase, &g_ChangeableDatabase})
     live += db->HeldBytes() + db->DefinitionBytes();
   ResourceBudgets lowered;
