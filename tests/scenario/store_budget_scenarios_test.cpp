@@ -374,6 +374,70 @@ TEST_F(StoreBudgetScenario, ADefinitionFileClaimingGigabytesIsRefusedAsDamagedBe
   EXPECT_FALSE(Exists("after.txt"));
 }
 
+// A game whose databases fill most of their 400 MiB with rows named in
+// their definitions: a million rows of the user database named by 40 bytes
+// each, 100,000 of the changeable database and 900,000 rows of ten numbers
+// beside them, named by their numbers (~378 MB). The name indexes copied
+// every name beside the budget (~280 MB here); they now count in it. The changeable
+// database's index fits the room left and is built; the user database's
+// does not, and one report at the start says where the build stopped. A line
+// reading the changeable database by a row's name reads its cell; one
+// reading the user database by name reports the name as missing; the game
+// goes on.
+TEST_F(StoreBudgetScenario, NameIndexesPastTheDatabasesBytesStopWithOneReportAndTheGameGoesOn) {
+  constexpr int32_t kUserNamedRows = 1000000, kChangeableNamedRows = 100000;
+  constexpr int32_t kChangeableBulkRows = 900000, kBulkCells = 10;
+  constexpr size_t kNameBytes = 40;
+  constexpr int32_t kLastAddressableRow = 9999;  // the last a cell's value id reaches
+  constexpr int32_t kChangeableDb = 0 << 8, kUserDb = 2 << 8, kRead = 1 << 12, kDataByName = 1 << 17;
+  const auto rowName = [](int32_t row) {
+    std::string name = "row " + std::to_string(row) + " ";
+    name.resize(kNameBytes, '.');
+    return name;
+  };
+  const auto named = [&](int32_t rows) {
+    gamefiles::SimpleType type{"Named", {1000}, {}, {}, {"value"}, {}, {}, 0};
+    type.numbers.reserve(static_cast<size_t>(rows));
+    type.dataNames.reserve(static_cast<size_t>(rows));
+    for (int32_t d = 0; d < rows; ++d) {
+      type.numbers.push_back({d});
+      type.dataNames.push_back(rowName(d));
+    }
+    return type;
+  };
+  const auto bulk = [](int32_t rows) {
+    gamefiles::SimpleType type{"Bulk", {}, {}, {}, {}, {}, {}, 0};
+    for (int32_t f = 0; f < kBulkCells; ++f) type.slots.push_back(1000 + f);
+    type.numbers.assign(static_cast<size_t>(rows), std::vector<int32_t>(kBulkCells, 1));
+    return type;
+  };
+  shellgame::GameSpec game = scenario::BasicGameRunningOnce({
+      Line(0, {Code::VariableOperation, kVar + 2, -1, 0, kSetConstant}),
+      Line(0, {Code::DbOperation, 0, 0, 0, kChangeableDb | kRead | kDataByName, kVar + 1},
+           {"", "", rowName(kLastAddressableRow), ""}),
+      Line(0, {Code::DbOperation, 0, 0, 0, kUserDb | kRead | kDataByName, kVar + 2}, {"", "", rowName(5), ""}),
+      Line(0, {Code::StringOperation, kStr, kStringSet, 0}, {"changeable=\\v[1] user=\\v[2]"}),
+      Line(0, {Code::StringOperation, kStr, kStringWriteFile, 0}, {"after.txt"}),
+  });
+  game.userTypes = {named(kUserNamedRows)};
+  game.changeableTypes = {named(kChangeableNamedRows), bulk(kChangeableBulkRows)};
+  ASSERT_TRUE(WriteGame(game));
+  // The player holds the decide key, which closes each report.
+  WriteInput("0 key Z down\n");
+  const scenario::RunResult run = Run(120);
+  EXPECT_EQ(run.signal, 0) << run;
+  ASSERT_EQ(run.exitCode, 0) << run;
+  EXPECT_EQ(ReadFile("after.txt"), "changeable=9999 user=-1");
+  // Said at the start (in the Japanese wording the start's reports keep), once for the
+  // two builds of the start over the same files.
+  EXPECT_EQ(LoggedReports("DBの名前の索引が上限を超えたため、これより後の名前は探せません"), 1u)
+      << ErrorLog().substr(0, 2000);
+  EXPECT_EQ(LoggedReports("ユーザDB タイプ0 データ数1000000"), 1u) << ErrorLog().substr(0, 2000);
+  EXPECT_EQ(LoggedReports("[DB operation] The following data name does not exist in type 0"), 1u)
+      << ErrorLog().substr(0, 2000);
+  EXPECT_EQ(AllLoggedReports(), 1u) << ErrorLog().substr(0, 2000);
+}
+
 // A range show of pictures 1 to 1,000,000 of one image of 100 x 99 cells
 // (9,900, within the 10,000 a show allows): each picture kept its own copy
 // of the image's cell list, 39 KB a picture (20,000 pictures took 783 MB,
