@@ -440,7 +440,8 @@ TEST_F(DatabaseFiles, ARequestToEndStopsALongBuildOfTheNameIndexes) {
   raise(SIGTERM);
   LinkDatabases();
   EXPECT_TRUE(Platform::IsClosing());
-  // About a mebibyte of names and entries before the look that saw it.
+  // The look that saw it came about a mebibyte of names in: the type whose
+  // names were being gathered is left without an index.
   EXPECT_LT(g_DatabaseDataNameIndex[2][0].size(), static_cast<size_t>(kRows) / 4);
   Platform::ShutDown();
   // A start takes the caught signal back: the next tests run as before it.
