@@ -58,9 +58,10 @@ TEST(CatalogueTable, HoldsEveryEntryOnceWithValidText) {
   // debug text's note of the lines it dropped, the refusal of an expansion
   // past the budget of one string with its figures, and the refusals of the
   // picture filters, the mask stamps and the mask images, and the refusal
-  // of a picture's extras with its figure, and the refusal of a file name
-  // longer than a path.
-  EXPECT_EQ(kEntryCount, 757u);
+  // of a picture's extras with its figure, the refusal of a file name
+  // longer than a path, and the note of the databases' name indexes
+  // stopped at their budget.
+  EXPECT_EQ(kEntryCount, 758u);
   EXPECT_EQ(CatalogueEntryCount(), kEntryCount);
   std::set<std::string_view> keys;
   for (size_t i = 0; i < kEntryCount; ++i) {
