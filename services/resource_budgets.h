@@ -38,6 +38,14 @@ struct ResourceBudgets {
   // 400 MiB holds ~820,000 rows of 100 number cells, 82 full types of
   // 10,000 rows, far more than games use.
   int64_t databaseBytes = int64_t{400} << 20;
+  // Bytes of the header blocks (the file tables) of all the archives open at
+  // once, held for as long as each is open: one is bounded by fileBytes, and
+  // up to kMaxOpenArchives may be open, 256 GB in all. A game of 50,000 files
+  // has tables of ~5 MB in all; twice the largest one block lets an archive
+  // at the file budget be read again into memory (the start's preload) while
+  // it is open as a file. Past it the archive is not opened and its folder's
+  // loose files are read instead.
+  int64_t archiveHeaderBytes = int64_t{128} << 20;
   // Tile sets of TileSetData.dat: games use some hundreds; each takes about
   // 2.3 KB in memory where the file stores 46 to 142 bytes (64 MB of empty
   // ones asked for 3.4 GB), 10,000 about 23 MB. Their names and tables hold

@@ -383,6 +383,22 @@ bool HuffmanDecodedSize(const uint8_t* source, size_t sourceLength, uint64_t* de
   return true;
 }
 
+bool HuffmanStreamBytes(const uint8_t* source, size_t sourceLength, uint64_t maxOutput, uint64_t* bytes) {
+  if (!source) return false;
+  HuffmanHeader h;
+  if (!ReadHuffmanHeader(source, sourceLength, &h, false) || h.decodedSize > maxOutput) return false;
+  // Every symbol made takes at most the longest code of the tree.
+  const HuffmanTree tree = BuildHuffmanTree(h.weights);
+  uint64_t longest = 0;
+  for (uint16_t leaf = 0; leaf < 256; ++leaf) {
+    uint64_t depth = 0;
+    for (uint16_t node = leaf; node != 510; node = tree.parent[node]) ++depth;
+    longest = std::max(longest, depth);
+  }
+  *bytes = h.dataStart + (h.decodedSize * longest + 7) / 8;
+  return true;
+}
+
 namespace {
 
 // The coded data and the tables one decode reads.

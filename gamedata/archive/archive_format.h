@@ -117,6 +117,13 @@ bool LzDecode(const uint8_t* source, size_t sourceLength, std::vector<uint8_t>* 
 // read LSB first.
 bool HuffmanDecodedSize(const uint8_t* source, size_t sourceLength, uint64_t* decodedSize);
 bool HuffmanDecode(const uint8_t* source, size_t sourceLength, std::vector<uint8_t>* out, size_t maxOutput);
+// The most bytes a Huffman stream can take from its start when decoded
+// whole: its header and, for each symbol it states it makes, the longest
+// code of its tree. The header of 256 weights takes at most
+// kHuffmanHeaderMaxBytes. False when the header is damaged or states more
+// than maxOutput symbols.
+inline constexpr size_t kHuffmanHeaderMaxBytes = (6 + 64 + 6 + 64 + 256 * (3 + 1 + 16) + 7) / 8;
+bool HuffmanStreamBytes(const uint8_t* source, size_t sourceLength, uint64_t maxOutput, uint64_t* bytes);
 // The symbol tree both sides build from the 256 weights: node 510 is the
 // root; children[n] of node n >= 256.
 struct HuffmanTree {

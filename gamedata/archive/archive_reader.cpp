@@ -1,13 +1,24 @@
 #include "gamedata/archive/archive_reader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <set>
+#include <utility>
 
 #include "platform/encoding.h"
+#include "services/error_report.h"
+#include "services/resource_budgets.h"
 
 namespace {
+
+// Bytes of the header blocks of every archive alive (HeaderBlockShare).
+std::atomic<int64_t> g_heldHeaderBytes{0};
+// Whether a refusal for the header blocks' total was reported since an
+// archive was last let go: a game naming files under a refused archive every
+// frame reports it once.
+bool g_headerRefusalSaid = false;
 
 struct ReaderSettings {
   std::string extension;  // empty: "DXA"
@@ -70,38 +81,127 @@ std::vector<std::string> EncodeNames(const std::vector<std::string>& names, uint
   return out;
 }
 
-// Reads the stored header block and decodes it into the archive's tables.
-bool LoadHeaderBlock(PackedArchive* a, const uint8_t* stored, uint64_t storedLength) {
-  std::vector<uint8_t> copy(stored, stored + storedLength);
-  if (!a->noKey) archive::ApplyArchiveKey(copy.data(), copy.size(), 0, a->key);
-  if (!archive::DecodeHeaderBlock(a->header, copy.data(), copy.size(), &a->headerBlock)) return false;
+// Decodes the stored header block (its key still on) into the archive's
+// tables.
+bool LoadHeaderBlock(PackedArchive* a, std::vector<uint8_t> stored) {
+  if (!a->noKey) archive::ApplyArchiveKey(stored.data(), stored.size(), 0, a->key);
+  if (!archive::DecodeHeaderBlock(a->header, stored.data(), stored.size(), &a->headerBlock)) return false;
   a->tables = archive::ArchiveTables(a->headerBlock.data(), a->headerBlock.size(), a->header);
   a->currentFolder = 0;
   archive::ArchiveDirectoryEntry root;
   return a->tables.DirectoryAt(0, &root);
 }
 
-// Checks the header and the header block's place against the archive's length.
-bool TakeHeader(PackedArchive* a, const uint8_t* bytes, uint64_t length, const char* keyString) {
-  if (length < archive::kHeaderSize) return false;
+// Checks the header and the header block's place against the archive's
+// length, and takes the block's bytes into the total of all archives before
+// any of it is read: 0, -1 (damaged) or kArchiveHeadersPastBudget.
+int TakeHeader(PackedArchive* a, const uint8_t* bytes, uint64_t length, const char* keyString) {
+  if (length < archive::kHeaderSize) return -1;
   a->header = archive::ParseHeader(bytes);
-  if (a->header.magic != archive::kMagic || a->header.version != archive::kVersion) return false;
-  if (a->header.headerBlockOffset > length || a->header.dataStart > length) return false;
-  if (a->header.HeaderBlockStored() && a->header.headerBlockSize > length - a->header.headerBlockOffset) return false;
-  if (!archive::HeaderBlockWithinBudget(a->header)) return false;
+  if (a->header.magic != archive::kMagic || a->header.version != archive::kVersion) return -1;
+  if (a->header.headerBlockOffset > length || a->header.dataStart > length) return -1;
+  if (a->header.HeaderBlockStored() && a->header.headerBlockSize > length - a->header.headerBlockOffset) return -1;
+  if (!archive::HeaderBlockWithinBudget(a->header)) return -1;
+  if (!a->headerShare.Take(a->header.headerBlockSize)) return kArchiveHeadersPastBudget;
   a->noKey = a->header.NoKey();
   a->keyString = keyString ? std::string(keyString, strnlen(keyString, archive::kMaxKeyStringLength))
                            : std::string(archive::kDefaultKeyString);
   a->key = archive::DeriveArchiveKey(a->keyString);
   a->fileSize = length;
+  return 0;
+}
+
+// The stored bytes of the header block to read. A stored block is its size.
+// A compressed block has no stored size: it was read from its offset to the
+// archive's end, so a block before a large payload read the payload too. It
+// takes at most what its Huffman stage can for the LZ stream it states
+// (prefix: the first stored bytes, at most kHuffmanHeaderMaxBytes), and never
+// more than the file budget. False when the stage's header is damaged.
+bool StoredBlockLength(const PackedArchive& a, const uint8_t* prefix, size_t prefixLength, uint64_t* length) {
+  const uint64_t available = a.fileSize - a.header.headerBlockOffset;
+  if (a.header.HeaderBlockStored()) {
+    *length = a.header.headerBlockSize;
+    return true;
+  }
+  std::vector<uint8_t> header(prefix, prefix + std::min<uint64_t>(prefixLength, available));
+  if (!a.noKey) archive::ApplyArchiveKey(header.data(), header.size(), 0, a.key);
+  // The LZ stream holds at most two bytes for each byte it makes, and its header.
+  const uint64_t streamBytes = uint64_t{2} * a.header.headerBlockSize + archive::kLzHeaderBytes;
+  uint64_t takes = 0;
+  if (!archive::HuffmanStreamBytes(header.data(), header.size(), streamBytes, &takes)) return false;
+  *length = std::min({takes, available, static_cast<uint64_t>(Budgets().fileBytes)});
   return true;
 }
 
-uint64_t StoredBlockLength(const PackedArchive& a) {
-  return a.header.HeaderBlockStored() ? a.header.headerBlockSize : a.fileSize - a.header.headerBlockOffset;
+// The stored header block of an archive in memory, copied out of the image.
+bool LoadHeaderBlockFromImage(PackedArchive* a) {
+  const uint8_t* at = a->image + a->header.headerBlockOffset;
+  const uint64_t available = a->imageSize - a->header.headerBlockOffset;
+  uint64_t length = 0;
+  if (!StoredBlockLength(*a, at, static_cast<size_t>(std::min<uint64_t>(available, archive::kHuffmanHeaderMaxBytes)),
+                         &length)) {
+    return false;
+  }
+  ArchiveCounters().headerBytesRead += length;
+  return LoadHeaderBlock(a, std::vector<uint8_t>(at, at + length));
+}
+
+// The stored header block of an archive file, read from it.
+bool LoadHeaderBlockFromFile(PackedArchive* a) {
+  const uint64_t available = a->fileSize - a->header.headerBlockOffset;
+  std::vector<uint8_t> stored(static_cast<size_t>(
+      a->header.HeaderBlockStored() ? 0 : std::min<uint64_t>(available, archive::kHuffmanHeaderMaxBytes)));
+  if (!Platform::SeekRawFile(a->raw, static_cast<int64_t>(a->header.headerBlockOffset), 0)) return false;
+  if (Platform::ReadRawFile(a->raw, stored.data(), static_cast<int64_t>(stored.size())) !=
+      static_cast<int64_t>(stored.size())) {
+    return false;
+  }
+  ArchiveCounters().headerBytesRead += stored.size();
+  uint64_t length = 0;
+  if (!StoredBlockLength(*a, stored.data(), stored.size(), &length)) return false;
+  const size_t read = stored.size();
+  stored.resize(static_cast<size_t>(length));
+  if (length > read) {
+    const int64_t rest = static_cast<int64_t>(length - read);
+    if (Platform::ReadRawFile(a->raw, stored.data() + read, rest) != rest) return false;
+    ArchiveCounters().headerBytesRead += static_cast<uint64_t>(rest);
+  }
+  return LoadHeaderBlock(a, std::move(stored));
 }
 
 }  // namespace
+
+// ---- The header blocks' total ----
+
+HeaderBlockShare::HeaderBlockShare(HeaderBlockShare&& other) noexcept : bytes_(std::exchange(other.bytes_, 0)) {}
+
+HeaderBlockShare& HeaderBlockShare::operator=(HeaderBlockShare&& other) noexcept {
+  if (this != &other) {
+    Release();
+    bytes_ = std::exchange(other.bytes_, 0);
+  }
+  return *this;
+}
+
+bool HeaderBlockShare::Take(int64_t bytes) {
+  Release();
+  const int64_t budget = Budgets().archiveHeaderBytes;
+  int64_t held = g_heldHeaderBytes.load();
+  do {
+    if (bytes > budget - held) return false;
+  } while (!g_heldHeaderBytes.compare_exchange_weak(held, held + bytes));
+  bytes_ = bytes;
+  return true;
+}
+
+void HeaderBlockShare::Release() {
+  if (bytes_ == 0) return;
+  g_heldHeaderBytes -= bytes_;
+  bytes_ = 0;
+  g_headerRefusalSaid = false;
+}
+
+int64_t HeldArchiveHeaderBytes() { return g_heldHeaderBytes.load(); }
 
 // ---- Settings ----
 
@@ -163,22 +263,13 @@ int OpenArchiveFile(PackedArchive* a, const std::string& path, const char* keySt
   a->path = path;
   const int64_t length = Platform::RawFileSize(raw);
   uint8_t header[archive::kHeaderSize];
-  bool ok = length >= static_cast<int64_t>(archive::kHeaderSize) &&
-            Platform::ReadRawFile(raw, header, sizeof header) == static_cast<int64_t>(sizeof header) &&
-            TakeHeader(a, header, static_cast<uint64_t>(length), keyString);
-  if (ok) {
-    const uint64_t storedLength = StoredBlockLength(*a);
-    std::vector<uint8_t> stored(static_cast<size_t>(storedLength));
-    ok = Platform::SeekRawFile(raw, static_cast<int64_t>(a->header.headerBlockOffset), 0) &&
-         Platform::ReadRawFile(raw, stored.data(), static_cast<int64_t>(storedLength)) ==
-             static_cast<int64_t>(storedLength) &&
-         LoadHeaderBlock(a, stored.data(), storedLength);
-  }
-  if (!ok) {
-    CloseArchive(a);
-    return -1;
-  }
-  return 0;
+  int result = length >= static_cast<int64_t>(archive::kHeaderSize) &&
+                       Platform::ReadRawFile(raw, header, sizeof header) == static_cast<int64_t>(sizeof header)
+                   ? TakeHeader(a, header, static_cast<uint64_t>(length), keyString)
+                   : -1;
+  if (result == 0 && !LoadHeaderBlockFromFile(a)) result = -1;
+  if (result != 0) CloseArchive(a);
+  return result;
 }
 
 int OpenArchiveFileToMemory(PackedArchive* a, const std::string& path, const char* keyString) {
@@ -201,11 +292,11 @@ int OpenArchiveFileToMemory(PackedArchive* a, const std::string& path, const cha
   a->imageSize = static_cast<uint64_t>(length);
   a->inMemory = true;
   a->path = path;
-  ok = TakeHeader(a, a->image, a->imageSize, keyString) &&
-       LoadHeaderBlock(a, a->image + a->header.headerBlockOffset, StoredBlockLength(*a));
-  if (!ok) {
+  int result = TakeHeader(a, a->image, a->imageSize, keyString);
+  if (result == 0 && !LoadHeaderBlockFromImage(a)) result = -1;
+  if (result != 0) {
     CloseArchive(a);
-    return -1;
+    return result;
   }
   if (!a->noKey) {
     ApplyFileKeysToImage(a);
@@ -231,17 +322,17 @@ int OpenArchiveMemory(PackedArchive* a, uint8_t* image, uint64_t size, bool copy
   a->imageSize = size;
   a->inMemory = true;
   a->path = path;
-  bool ok = TakeHeader(a, a->image, size, keyString) &&
-            LoadHeaderBlock(a, a->image + a->header.headerBlockOffset, StoredBlockLength(*a));
+  int result = TakeHeader(a, a->image, size, keyString);
+  if (result == 0 && !LoadHeaderBlockFromImage(a)) result = -1;
   // Names of an archive from memory are always read as code page 932.
-  if (ok) {
+  if (result == 0) {
     a->header.codePage = 932;
     a->tables = archive::ArchiveTables(a->headerBlock.data(), a->headerBlock.size(), a->header);
   }
-  if (!ok) {
+  if (result != 0) {
     a->callerImage = false;  // nothing was changed in the caller's image
     CloseArchive(a);
-    return -1;
+    return result;
   }
   a->keysDeferred = deferKeys && !copy;
   if (!a->noKey && !a->keysDeferred) {
@@ -259,7 +350,8 @@ int CloseArchive(PackedArchive* a) {
   a->raw = nullptr;
   a->image = nullptr;
   a->ownedImage.reset();
-  a->headerBlock.clear();
+  a->headerBlock = std::vector<uint8_t>();
+  a->headerShare.Release();
   a->tables = archive::ArchiveTables();
   a->inMemory = a->callerImage = a->keysDeferred = a->keysInImage = false;
   return 0;
@@ -431,6 +523,20 @@ bool ArchiveFindNext(ArchiveSearch* s, Platform::FileFindRecord* record) {
 
 // ---- The table ----
 
+namespace {
+
+// The cause line of an archive refused for the header blocks' total: the
+// game goes on with the folder's loose files.
+void SayArchiveHeadersPastBudget(const std::string& path) {
+  if (g_headerRefusalSaid) return;
+  g_headerRefusalSaid = true;
+  SayCauseLine(path + " is not opened: its header block and those of the " + std::to_string(OpenArchiveCount()) +
+               " archives open would pass their budget of " + std::to_string(Budgets().archiveHeaderBytes) +
+               " bytes; the files of its folder are read as loose files");
+}
+
+}  // namespace
+
 int InitArchiveReader() {
   Guard g;
   ArchiveTable& t = Table();
@@ -485,14 +591,18 @@ int AcquireArchive(const std::string& path, uint8_t* image, uint64_t imageSize, 
   auto a = std::make_shared<PackedArchive>();
   const ReaderSettings& s = Settings();
   const char* key = s.keySet ? s.keyString.c_str() : nullptr;
-  int result;
-  if (image) {
-    result = OpenArchiveMemory(a.get(), image, imageSize, copy, false, key, path);
-  } else if (toMemory) {
-    result = OpenArchiveFileToMemory(a.get(), path, key);
-  } else {
-    result = OpenArchiveFile(a.get(), path, key);
+  auto open = [&] {
+    if (image) return OpenArchiveMemory(a.get(), image, imageSize, copy, false, key, path);
+    if (toMemory) return OpenArchiveFileToMemory(a.get(), path, key);
+    return OpenArchiveFile(a.get(), path, key);
+  };
+  int result = open();
+  if (result == kArchiveHeadersPastBudget) {
+    const int64_t held = HeldArchiveHeaderBytes();
+    CloseIdleArchives(false);
+    if (HeldArchiveHeaderBytes() < held) result = open();
   }
+  if (result == kArchiveHeadersPastBudget) SayArchiveHeadersPastBudget(path);
   if (result != 0) return -1;
   for (size_t i = 0; i < t.entries.size(); ++i) {
     if (!t.entries[i].archive) {
@@ -577,7 +687,9 @@ int PreloadArchive(const std::string& path, int /*asynchronous: reads are synchr
     if (!e.archive->inMemory) {
       auto loaded = std::make_shared<PackedArchive>();
       const ReaderSettings& s = Settings();
-      if (OpenArchiveFileToMemory(loaded.get(), e.path, s.keySet ? s.keyString.c_str() : nullptr) != 0) return -1;
+      const int result = OpenArchiveFileToMemory(loaded.get(), e.path, s.keySet ? s.keyString.c_str() : nullptr);
+      if (result == kArchiveHeadersPastBudget) SayArchiveHeadersPastBudget(e.path);
+      if (result != 0) return -1;
       e.archive = std::move(loaded);
     }
     ++e.uses;

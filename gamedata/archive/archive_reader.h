@@ -40,6 +40,31 @@ bool ArchiveLookupOn();
 
 // ---- One open archive ----
 
+// The bytes of one archive's decoded header block in the total of the
+// header blocks of every archive alive (HeldArchiveHeaderBytes, bounded by
+// ResourceBudgets::archiveHeaderBytes), whoever holds the archive: the table
+// or a stream still open. Given back when the archive closes or a fresh
+// record is moved over it.
+class HeaderBlockShare {
+ public:
+  HeaderBlockShare() = default;
+  HeaderBlockShare(HeaderBlockShare&& other) noexcept;
+  HeaderBlockShare& operator=(HeaderBlockShare&& other) noexcept;
+  ~HeaderBlockShare() { Release(); }
+  // Takes bytes into the total; false (nothing taken) when they would take
+  // it past its budget.
+  bool Take(int64_t bytes);
+  void Release();
+
+ private:
+  int64_t bytes_ = 0;
+};
+int64_t HeldArchiveHeaderBytes();
+
+// What an open refused because the header blocks of the archives alive and
+// its own would pass their budget returns (other failures return -1).
+inline constexpr int kArchiveHeadersPastBudget = -2;
+
 struct PackedArchive {
   archive::ArchiveHeader header;
   Platform::RawFile* raw = nullptr;  // file mode
@@ -50,6 +75,7 @@ struct PackedArchive {
   uint64_t imageSize = 0;
   uint64_t fileSize = 0;  // length of the archive file or image
   std::vector<uint8_t> headerBlock;
+  HeaderBlockShare headerShare;  // headerBlock's bytes in the total of all archives
   archive::ArchiveTables tables;
   uint64_t currentFolder = 0;  // directory-table offset
   std::string path;
@@ -67,6 +93,10 @@ struct PackedArchive {
   ~PackedArchive();
 };
 
+// The opens return 0, or kArchiveHeadersPastBudget or -1 with the archive
+// closed. Each reads of the header block only what it can take: a stored
+// block's size, a compressed one's what its Huffman stage can take for the
+// stream it states, never past the file budget.
 // Opens an archive file (file mode: members read from the file as needed).
 int OpenArchiveFile(PackedArchive* archive, const std::string& path, const char* keyString);
 // Reads the whole archive into an image the reader owns and removes every
@@ -119,7 +149,11 @@ inline constexpr int kMaxOpenArchives = 4096;
 
 // Finds the archive by path (exactly via the hint, else ignoring the case
 // of a to z) or opens it (from an image, to memory or as a file), and adds
-// one use. -1 when it cannot be opened or the table is full.
+// one use. -1 when it cannot be opened or the table is full. Like a full
+// table, an archive whose header block does not fit beside those of the
+// archives alive closes the idle archives first; still refused, it is
+// reported with a cause line (once until an archive is let go) and its
+// folder's loose files are read instead.
 int AcquireArchive(const std::string& path, uint8_t* image, uint64_t imageSize, bool copy, int hint, bool toMemory);
 // Drops one use (not below 0).
 void DropArchiveUse(int index);
@@ -147,6 +181,7 @@ struct ArchiveReaderCounters {
   uint64_t archivesLoaded = 0;       // archives read whole into memory
   uint64_t memberOpensInMemory = 0;  // members opened from an archive in memory
   uint64_t memberOpensFromFile = 0;  // members opened from an archive file
+  uint64_t headerBytesRead = 0;      // stored header-block bytes read from a file or copied from an image
 };
 ArchiveReaderCounters& ArchiveCounters();
 int ArchiveUseCount(int index);

@@ -12,6 +12,7 @@
 #include "gamedata/archive/archive_reader.h"
 #include "gamedata/data_file.h"
 #include "platform/files.h"
+#include "services/resource_budgets.h"
 #include "tests/gamedata/gamedata_fixture.h"
 #include "tests/support/archive_writer.h"
 
@@ -548,6 +549,92 @@ TEST_F(ArchiveReaderTest, ArchivesOfMemoryImagesGiveTheCallersBytesBack) {
     CloseArchive(&a);
     EXPECT_EQ(image, original);
   }
+}
+
+// The bytes a header block decodes to, from the archive's header.
+int64_t HeaderBlockBytes(const std::vector<uint8_t>& archiveBytes) {
+  return archive::ParseHeader(archiveBytes.data()).headerBlockSize;
+}
+
+// A compressed header block has no stored size; before a large payload (here
+// 8 MiB after it) it was read, or copied out of the image, to the archive's
+// end. Only what its Huffman stage can take is read, in every mode.
+TEST_F(ArchiveReaderTest, ACompressedHeaderBlockIsReadWithoutThePayloadAfterIt) {
+  constexpr size_t kPayload = size_t{8} << 20;
+  std::vector<uint8_t> bytes = archivefiles::BuildArchive(EveryStage(), ArchiveOptions{kKey});
+  const uint64_t storedBlock = bytes.size() - archive::ParseHeader(bytes.data()).headerBlockOffset;
+  const std::vector<uint8_t> payload = Pattern(kPayload, 77);
+  bytes.insert(bytes.end(), payload.begin(), payload.end());
+  Put("Data.zarn", bytes);
+  std::filesystem::remove_all(folder_ + "/Data");
+  Platform::InvalidateFolderCache();
+  enum class Mode { File, Preloaded, Image };
+  for (Mode mode : {Mode::File, Mode::Preloaded, Mode::Image}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    CloseIdleArchives(true);
+    ArchiveCounters() = {};
+    bool ok = false;
+    if (mode == Mode::Image) {
+      std::vector<uint8_t> image = bytes;
+      PackedArchive a;
+      ASSERT_EQ(OpenArchiveMemory(&a, image.data(), image.size(), false, true, kKey, "mem"), 0);
+      archive::ArchiveFileEntry e;
+      EXPECT_TRUE(FindArchiveFileEntry(a, "MapData/Sub/Deep/both_big.mps", &e, nullptr));
+    } else {
+      if (mode == Mode::Preloaded) ASSERT_EQ(PreloadArchive(folder_ + "/Data.zarn", 0), 0);
+      EXPECT_EQ(ReadThroughPlatform("Data/MapData/Sub/Deep/lz_big.mps", &ok), Pattern(70000, 21));
+      EXPECT_TRUE(ok);
+      if (mode == Mode::Preloaded) ReleaseArchive(folder_ + "/Data.zarn");
+    }
+    EXPECT_GE(ArchiveCounters().headerBytesRead, storedBlock);
+    EXPECT_LT(ArchiveCounters().headerBytesRead, storedBlock * 8 + archive::kHuffmanHeaderMaxBytes);
+  }
+}
+
+// The header blocks of every archive alive count together: one that does
+// not fit beside those in use is refused and its folder's loose files are
+// served; idle archives are closed to make room; an archive a stream still
+// holds counts until the stream closes.
+TEST_F(ArchiveReaderTest, HeaderBlocksOfTheArchivesAliveStayWithinTheirTotal) {
+  const std::vector<uint8_t> a = archivefiles::BuildArchive({{"One.dat", Pattern(900, 1), Stage::LzHuffman}},
+                                                            ArchiveOptions{kKey});
+  const std::vector<uint8_t> b = archivefiles::BuildArchive({{"Two.dat", Pattern(900, 2), Stage::LzHuffman}},
+                                                            ArchiveOptions{kKey});
+  Put("Data/A.zarn", a);
+  Put("Data/B.zarn", b);
+  std::filesystem::create_directories(folder_ + "/Data/B");
+  Put("Data/B/Two.dat", Pattern(50, 3));
+  Platform::InvalidateFolderCache();
+  ASSERT_EQ(HeldArchiveHeaderBytes(), 0);
+  ResourceBudgets lowered;
+  lowered.archiveHeaderBytes = HeaderBlockBytes(a) + HeaderBlockBytes(b) - 1;
+  ScopedBudgetsForTesting budgets(lowered);
+  bool ok = false;
+  Platform::Handle inUse = Platform::OpenReadFile("Data/A/One.dat");
+  ASSERT_NE(inUse, Platform::kNoHandle);
+  EXPECT_EQ(HeldArchiveHeaderBytes(), HeaderBlockBytes(a));
+  // B does not fit beside A in use: its loose file is served.
+  EXPECT_EQ(ReadThroughPlatform("Data/B/Two.dat", &ok), Pattern(50, 3));
+  EXPECT_EQ(OpenArchiveCount(), 1);
+  EXPECT_EQ(HeldArchiveHeaderBytes(), HeaderBlockBytes(a));
+  // A idle: closed to make room for B.
+  Platform::ReleaseHandle(inUse);
+  EXPECT_EQ(ReadThroughPlatform("Data/B/Two.dat", &ok), Pattern(900, 2));
+  EXPECT_EQ(OpenArchiveCount(), 1);
+  EXPECT_EQ(HeldArchiveHeaderBytes(), HeaderBlockBytes(b));
+  // A stream keeps its archive, and its count, after the table lets it go.
+  Platform::Handle stream = Platform::OpenReadFile("Data/B/Two.dat");
+  ASSERT_NE(stream, Platform::kNoHandle);
+  CloseIdleArchives(true);
+  EXPECT_EQ(HeldArchiveHeaderBytes(), HeaderBlockBytes(b));
+  Platform::ReleaseHandle(stream);
+  EXPECT_EQ(HeldArchiveHeaderBytes(), 0);
+  // Within the default budget both are open together.
+  ResetBudgets();
+  inUse = Platform::OpenReadFile("Data/A/One.dat");
+  EXPECT_EQ(ReadThroughPlatform("Data/B/Two.dat", &ok), Pattern(900, 2));
+  EXPECT_EQ(HeldArchiveHeaderBytes(), HeaderBlockBytes(a) + HeaderBlockBytes(b));
+  Platform::ReleaseHandle(inUse);
 }
 
 }  // namespace

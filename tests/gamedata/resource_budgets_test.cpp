@@ -4,6 +4,7 @@
 // lowered so that the inputs stay small.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -67,6 +68,17 @@ bool ReadGameFileWhole(const std::string& path) {
   const int64_t got = bytes.empty() ? 0 : Platform::ReadFileBytes(bytes.data(), size, h);
   Platform::ReleaseHandle(h);
   return got == size;
+}
+
+// An archive of one member of a few bytes, and the bytes its header block
+// decodes to (the same for every name of seven bytes).
+std::vector<uint8_t> ArchiveOfOneNamedMember(const std::string& name) {
+  archivefiles::ArchiveOptions options;
+  options.keyString = kKey;
+  return archivefiles::BuildArchive({{name, {1, 2, 3}, archivefiles::Stage::Stored}}, options);
+}
+int64_t ArchiveOfOneNamedMemberHeaderBytes() {
+  return archive::ParseHeader(ArchiveOfOneNamedMember("One.dat").data()).headerBlockSize;
 }
 
 // Bytes the rows of the sample database hold, and one row of its items.
@@ -320,6 +332,23 @@ TEST_F(ResourceBudgetsTest, EachReaderRefusesWhatItsBudgetDoesNotCover) {
          t.Put("Data.zarn", archivefiles::BuildArchive(members, options));
        },
        [] { return ReadGameFileWhole("Data/BasicData/" + std::string(32, 'n') + "1000.dat"); }},
+      {"archives whose header blocks together pass their total",
+       [](ResourceBudgets& b) { b.archiveHeaderBytes = 2 * ArchiveOfOneNamedMemberHeaderBytes() - 1; },
+       [](ResourceBudgetsTest& t) {
+         // No archive of the whole data folder, which would win.
+         std::filesystem::remove("Data.zarn");
+         Platform::InvalidateFolderCache();
+         t.Put("Data/First.zarn", ArchiveOfOneNamedMember("One.dat"));
+         t.Put("Data/Second.zarn", ArchiveOfOneNamedMember("Two.dat"));
+       },
+       [] {
+         // The first archive in use while the second is opened.
+         Platform::Handle first = Platform::OpenReadFile("Data/First/One.dat");
+         if (first == Platform::kNoHandle) return false;
+         const bool read = ReadGameFileWhole("Data/Second/Two.dat");
+         Platform::ReleaseHandle(first);
+         return read;
+       }},
       {"more common events than the budget",
        [](ResourceBudgets& b) { b.commonEvents = 3; },
        [](ResourceBudgetsTest& t) {
