@@ -10,6 +10,7 @@
 #include "gamedata/tileset.h"
 #include "interpreter/command_dispatch.h"
 #include "tests/scenario/scenario_harness.h"
+#include "tests/support/archive_writer.h"
 
 // Named, so that its helpers meet no neighbour's in a combined unit.
 namespace gamefilebudget {
@@ -84,6 +85,49 @@ TEST_F(GameFileBudgetScenario, TileSetsAtTheirBudgetAreReadAndTheGamePlays) {
   EXPECT_EQ(run.exitCode, 0) << run;
   EXPECT_EQ(ErrorLog(), "");
   EXPECT_EQ(ReadFile("after.txt"), "went on");
+}
+
+// An archive of a few hundred kilobytes whose header block, names of
+// 100,000 letters, decodes to ~48 MB, within the file budget (64 MB).
+std::vector<uint8_t> ArchiveOfLongNames() {
+  constexpr int kMembers = 240;
+  constexpr size_t kNameBytes = 100000;
+  std::vector<archivefiles::Member> members;
+  for (int i = 0; i < kMembers; ++i) {
+    members.push_back({std::to_string(1000 + i) + std::string(kNameBytes, 'T') + ".dat", {1, 2, 3},
+                       archivefiles::Stage::Stored});
+  }
+  archivefiles::ArchiveOptions options;
+  options.noKey = true;
+  return archivefiles::BuildArchive(members, options);
+}
+
+// Twelve such archives in the data folder, each preloaded at the start and
+// held for the run: their tables took ~580 MB. Past the third the header
+// blocks of the open archives would pass their total (128 MiB): the rest
+// are refused with a cause line and the game plays from its loose files.
+TEST_F(GameFileBudgetScenario, ArchivesWhoseTablesPassTheirTotalAreRefusedAndTheGamePlays) {
+  ASSERT_TRUE(WriteGame(scenario::BasicGameRunningOnce(
+      {Line(0, {Code::StringOperation, kStr, kStringSet, 0}, {"went on"}),
+       Line(0, {Code::StringOperation, kStr, kStringWriteFile, 0}, {"after.txt"})})));
+  const std::vector<uint8_t> archive = ArchiveOfLongNames();
+  ASSERT_LT(archive.size(), size_t{1} << 20);
+  for (int i = 0; i < 12; ++i) {
+    ASSERT_TRUE(archivefiles::WriteFile(folder_ + "Data/Tables" + std::to_string(i) + ".zarn", archive));
+  }
+  WriteInput("0 key Z down\n");
+#ifndef RUNNER_TEST_ASAN
+  LimitAddressSpace(kSmallAddressSpace);
+#endif
+  const scenario::RunResult run = Run(60);
+  EXPECT_EQ(run.signal, 0) << run;
+  EXPECT_EQ(run.exitCode, 0) << run;
+  EXPECT_EQ(ReadFile("after.txt"), "went on");
+  // One cause line, however many archives were refused.
+  const std::string log = ErrorLog();
+  const size_t said = log.find(".zarn is not opened: its header block and those of the ");
+  EXPECT_NE(said, std::string::npos) << log;
+  EXPECT_EQ(log.find(".zarn is not opened", said + 1), std::string::npos) << log;
 }
 
 }  // namespace
