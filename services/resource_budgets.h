@@ -46,6 +46,12 @@ struct ResourceBudgets {
   // it is open as a file. Past it the archive is not opened and its folder's
   // loose files are read instead.
   int64_t archiveHeaderBytes = int64_t{128} << 20;
+  // Bytes of the private font files of the game and data folders, which the
+  // platform keeps whole for the run (each up to 256 MB, any number of
+  // them): a game ships a face or two of 5 to 20 MB. Past it a font file is
+  // not added, with a line saying so, and its text is drawn in the face
+  // that stands in for it.
+  int64_t privateFontBytes = int64_t{64} << 20;
   // Tile sets of TileSetData.dat: games use some hundreds; each takes about
   // 2.3 KB in memory where the file stores 46 to 142 bytes (64 MB of empty
   // ones asked for 3.4 GB), 10,000 about 23 MB. Their names and tables hold

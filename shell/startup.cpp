@@ -93,18 +93,45 @@ void ShowBox(const char* textKey, const char* captionKey) {
   Platform::ShowMessageBox(TranslateTextW(textKey), TranslateTextW(captionKey));
 }
 
+// Bytes of a loose file (the platform reads a font file as one), -1 when it
+// cannot be opened.
+int64_t LooseFileBytes(const std::string& path) {
+  Platform::RawFile* file = Platform::OpenRawFile(path);
+  if (!file) return -1;
+  const int64_t bytes = Platform::RawFileSize(file);
+  Platform::CloseRawFile(file);
+  return bytes;
+}
+
 // Registers the private font files of one folder; listPrefix is put before
 // each name in g_PrivateFontFiles (relative to the executable's folder).
-void AddPrivateFonts(const std::string& folder, const std::string& listPrefix) {
+// The platform keeps each file whole for the run (up to 256 MB each, and a
+// game folder may hold any number): heldBytes counts them against
+// privateFontBytes before each is added, and a file past it is skipped with
+// a line saying so; its text is drawn in the face that stands in for it.
+void AddPrivateFonts(const std::string& folder, const std::string& listPrefix, int64_t* heldBytes) {
   static const char* const kPatterns[] = {"*.ttf", "*.ttc", "*.otf", "*.fnt"};
+  const int64_t budget = Budgets().privateFontBytes;
   for (const char* pattern : kPatterns) {
     Platform::FileFindRecord record;
     Platform::Handle search = Platform::BeginFileSearch(folder + pattern, &record);
     if (search == Platform::kNoHandle) continue;
     do {
       if (record.isFolder) continue;
-      if (Platform::AddFontFile(folder + record.name))
+      const std::string path = folder + record.name;
+      // A file added already (the data folder is the game folder) counts once.
+      const bool added = !Platform::FontFileFamilyName(path).empty();
+      const int64_t bytes = added ? 0 : std::max<int64_t>(LooseFileBytes(path), 0);
+      if (bytes > budget - *heldBytes) {
+        SayAtStart(path + " is not added as a font: its " + std::to_string(bytes) + " bytes and the " +
+                   std::to_string(*heldBytes) + " of the fonts added before it would pass their budget of " +
+                   std::to_string(budget) + " bytes");
+        continue;
+      }
+      if (Platform::AddFontFile(path)) {
+        *heldBytes += bytes;
         g_PrivateFontFiles.push_back(Utf8ToWide(listPrefix + record.name));
+      }
     } while (Platform::NextFileSearch(search, &record));
     Platform::EndFileSearch(search);
   }
@@ -313,8 +340,9 @@ int GameMain(const std::vector<std::string>& arguments) {
   }
   // 30-31: private fonts, archive preload.
   g_PrivateFontFiles.clear();
-  AddPrivateFonts(g_ExeFolder, "");
-  AddPrivateFonts(g_GameDataPath, g_DataFolder);
+  int64_t privateFontBytes = 0;
+  AddPrivateFonts(g_ExeFolder, "", &privateFontBytes);
+  AddPrivateFonts(g_GameDataPath, g_DataFolder, &privateFontBytes);
   Platform::ChangeCurrentFolder(g_ExeFolder);
   PreloadGameArchives(g_ExeFolder, Platform::AvailablePhysicalMemory());
   // 32-34.

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -239,6 +240,30 @@ TEST_F(StartFilesScenario, ADataFolderLinkedOutOfTheGameFolderIsNamedAsTheCause)
   EXPECT_NE(run.err.find("links there are refused", said), std::string::npos) << run;
   EXPECT_NE(ErrorLog().find(cause), std::string::npos) << ErrorLog();
   EXPECT_FALSE(Exists("Game.ini"));
+}
+
+// Private font files are kept whole for the run: past their budget (64 MiB)
+// a later file is not added, with a line that names it, and the game plays.
+// Each file here is an installed face followed by 40 MB it does not read.
+TEST_F(StartFilesScenario, FontFilesPastTheirBudgetAreNotAddedAndTheGamePlays) {
+  const std::string face = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  std::ifstream in(face, std::ios::binary);
+  if (!in) GTEST_SKIP() << face << " is not installed";
+  std::string font((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  font.append(size_t{40} << 20, '\0');
+  ASSERT_TRUE(WriteGame(WritingGame()));
+  ASSERT_TRUE(WriteFile("First.ttf", font));
+  ASSERT_TRUE(WriteFile("Data/Second.ttf", font));
+  const scenario::RunResult run = Run(60);
+  ASSERT_EQ(run.exitCode, 0) << run;
+  EXPECT_EQ(ReadFile("played.txt"), "played");
+  const std::string log = ErrorLog();
+  EXPECT_EQ(Count(log, " is not added as a font: "), 1u) << log;
+  EXPECT_NE(log.find("Data/Second.ttf is not added as a font: its " + std::to_string(font.size()) + " bytes and the " +
+                     std::to_string(font.size()) + " of the fonts added before it would pass their budget of " +
+                     std::to_string(int64_t{64} << 20) + " bytes"),
+            std::string::npos)
+      << log;
 }
 
 }  // namespace
