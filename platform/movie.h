@@ -56,5 +56,11 @@ int IsMoviePlaying(Handle graphic);
 // Number of frames and the length of one frame in microseconds.
 int32_t CountMovieFrames(Handle graphic);
 int32_t GetMovieFrameDuration(Handle graphic);
+// The bytes the movie's decoder may hold beside its image, whatever it has
+// decoded so far: kMovieDecoderFrames frames of its stream's picture format
+// (a movie of 1920 x 1080 in 8-bit 4:2:0, 3.1 MB a frame, may hold ~59 MB
+// beside its 8.3 MB image). -1 for no movie.
+inline constexpr int kMovieDecoderFrames = 16 + 1 + 2;  // references, the frame decoded, pending and shown
+int64_t MovieDecoderBytes(Handle graphic);
 
 }  // namespace Platform

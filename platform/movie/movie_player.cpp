@@ -103,6 +103,7 @@ void MoviePlayer::RestartSound() {
 int64_t MoviePlayer::LengthUs() const { return int64_t{stream_->FrameCount()} * stream_->FrameDurationUs(); }
 int32_t MoviePlayer::FrameCount() const { return stream_->FrameCount(); }
 int32_t MoviePlayer::FrameDurationUs() const { return stream_->FrameDurationUs(); }
+int64_t MoviePlayer::DecoderBytes() const { return stream_->DecoderBytes(); }
 
 int64_t MoviePlayer::PositionUs() {
   if (!playing_) return basePositionUs_;
@@ -288,6 +289,11 @@ int32_t CountMovieFrames(Handle graphic) {
 int32_t GetMovieFrameDuration(Handle graphic) {
   auto movie = FindMovie(graphic);
   return movie ? movie->FrameDurationUs() : -1;
+}
+
+int64_t MovieDecoderBytes(Handle graphic) {
+  auto movie = FindMovie(graphic);
+  return movie ? movie->DecoderBytes() : -1;
 }
 
 }  // namespace Platform

@@ -43,6 +43,7 @@ class MoviePlayer : public FrameSource {
   int64_t LengthUs() const;
   int32_t FrameCount() const;
   int32_t FrameDurationUs() const;
+  int64_t DecoderBytes() const;
 
   // Gives the movie its sound: a streamed voice of the mixer that reads the
   // file's first audio stream, when it has one that decodes and the mixer

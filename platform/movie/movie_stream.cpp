@@ -15,6 +15,7 @@ extern "C" {
 #include <climits>
 
 #include "platform/graphics/image_store.h"
+#include "platform/movie.h"
 #include "platform/movie/movie_input.h"
 
 namespace Platform::Internal {
@@ -102,9 +103,14 @@ std::unique_ptr<MovieStream> MovieStream::Open(const std::string& utf8Path, std:
   s->timeBase = stream->time_base.num > 0 && stream->time_base.den > 0 ? stream->time_base : AVRational{1, 90000};
   s->startPts = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
 
+  // One frame of the stream's picture format; a format not stated yet is
+  // taken at four bytes a pixel (8-bit 4:4:4 with alpha).
+  const int frameBytes = av_image_get_buffer_size(static_cast<AVPixelFormat>(stream->codecpar->format), width, height, 1);
+  const int64_t decoderFrameBytes = frameBytes > 0 ? frameBytes : int64_t{width} * height * 4;
   auto movie = std::unique_ptr<MovieStream>(new MovieStream(std::move(s)));
   movie->width_ = width;
   movie->height_ = height;
+  movie->decoderBytes_ = decoderFrameBytes * kMovieDecoderFrames;
   AVRational rate = stream->avg_frame_rate;
   if (rate.num <= 0 || rate.den <= 0) rate = stream->r_frame_rate;
   int64_t duration = kDefaultFrameDurationUs;

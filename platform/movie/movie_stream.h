@@ -24,6 +24,8 @@ class MovieStream {
   int Height() const { return height_; }
   int32_t FrameCount() const { return frameCount_; }
   int32_t FrameDurationUs() const { return frameDurationUs_; }
+  // What the decoder may hold (Platform::MovieDecoderBytes).
+  int64_t DecoderBytes() const { return decoderBytes_; }
 
   // Writes the frame shown at positionUs (the last frame that starts at or
   // before it; the first frame before that) into pixels (premultiplied
@@ -43,6 +45,7 @@ class MovieStream {
   int width_ = 0, height_ = 0;
   int32_t frameCount_ = 0;
   int32_t frameDurationUs_ = 0;
+  int64_t decoderBytes_ = 0;
   // The frame written last (its start in µs) and whether it is still valid.
   int64_t shownPts_ = 0;
   bool shownValid_ = false;

@@ -158,6 +158,17 @@ void ReleaseUnshownCandidates() {
 // that the pictures share with the graphic cache. Past it, the images that
 // no picture shows any more are released at once: one picture shown again
 // and again within a frame holds one image, not one per show.
+// The pixels a loaded image counts: its own, and for a movie what its
+// decoder may hold beside them (reference frames and its own frame
+// buffers), at the four bytes a counted pixel stands for. Counted by the
+// image alone, 256 movies of 1 M pixels open at once filled the budget
+// while their decoders could hold up to 7 GB more.
+int64_t CountedImagePixels(Platform::Handle image, int width, int height) {
+  constexpr int64_t kBytesPerCountedPixel = 4;
+  const int64_t decoderBytes = std::max<int64_t>(Platform::MovieDecoderBytes(image), 0);
+  return int64_t{width} * height + (decoderBytes + kBytesPerCountedPixel - 1) / kBytesPerCountedPixel;
+}
+
 bool RoomForPixels(int64_t pixels) {
   const auto fits = [pixels] { return DecodedImageRoomFor(pixels); };
   if (fits()) return true;
@@ -399,7 +410,7 @@ bool Game_Picture::LoadSource(int32_t dx, int32_t dy, const std::string& name) {
       }
       int width = 0, height = 0;
       Platform::GetImageSize(image, &width, &height);
-      const int64_t pixels = int64_t{width} * height;
+      const int64_t pixels = CountedImagePixels(image, width, height);
       if (!RoomForPixels(pixels)) {
         Platform::ReleaseHandle(image);
         ReportOverBudget(path.substr(0, kReportedPathBytes));

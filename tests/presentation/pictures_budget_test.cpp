@@ -9,12 +9,14 @@
 
 #include "gamedata/saves/save_buffer.h"
 #include "platform/graphics.h"
+#include "platform/movie.h"
 #include "presentation/graphic_cache.h"
 #include "presentation/pictures/picture_budget.h"
 #include "presentation/pictures/picture_effects.h"
 #include "presentation/pictures/picture_save.h"
 #include "services/resource_budgets.h"
 #include "tests/presentation/pictures_fixture.h"
+#include "tests/support/movie_writer.h"
 
 namespace picturetest {
 namespace {
@@ -444,6 +446,39 @@ TEST_F(PictureBudgetTest, AFilterCopyAsksRoomForItsPixelsAndItsCellsTogether) {
     if (!filtered) EXPECT_EQ(LastReport().line1, kOverBudget);
     EXPECT_LE(HeldDecodedImagePixels(), Budgets().decodedImagePixels);
   }
+}
+
+// A movie's decoder keeps reference frames and frames of its own beside the
+// image it draws into: a movie counts what they may hold in the decoded
+// pixels, so a budget its image alone fits refuses it with the over-budget
+// report, and its picture gives it all back.
+TEST_F(PictureBudgetTest, AMovieCountsWhatItsDecoderMayHoldBesideItsImage) {
+  moviefiles::MovieSpec recipe;  // 32 x 32, MPEG-4 in 4:2:0
+  recipe.frameColors = {0x204080, 0x804020};
+  const std::vector<uint8_t> bytes = moviefiles::SolidColorMovie(recipe);
+  ASSERT_FALSE(bytes.empty());
+  std::filesystem::create_directories(folder_ + "/Data/Movie");
+  Put("Data/Movie/clip.avi", bytes);
+  constexpr int64_t kImagePixels = 32 * 32;
+  // At least sixteen reference frames of 1.5 bytes a pixel.
+  constexpr int64_t kLeastDecoderPixels = 16 * kImagePixels * 3 / 2 / 4;
+  const int64_t before = g_PictureImageCache.decodedPixels;
+  LowerImageBudget(before + kImagePixels + kLeastDecoderPixels);
+  Show(1, "Movie/clip.avi");
+  EXPECT_TRUE(Picture(1) == nullptr || Picture(1)->erased == 1);
+  ASSERT_GE(ReportCount(), 1u);
+  EXPECT_EQ(LastReport().line1, kOverBudget);
+  EXPECT_EQ(g_PictureImageCache.decodedPixels, before);
+  ResetBudgets();
+  Show(1, "Movie/clip.avi");
+  ASSERT_NE(Picture(1), nullptr);
+  ASSERT_EQ(Picture(1)->erased, 0);
+  const int64_t decoderBytes = Platform::MovieDecoderBytes(Picture(1)->graphicHandle);
+  EXPECT_GE(decoderBytes, kLeastDecoderPixels * 4);
+  EXPECT_EQ(g_PictureImageCache.decodedPixels, before + kImagePixels + (decoderBytes + 3) / 4);
+  Picture(1)->Erase(0, 0, kPictureNeutralTint);
+  Step();
+  EXPECT_EQ(g_PictureImageCache.decodedPixels, before);
 }
 
 }  // namespace
