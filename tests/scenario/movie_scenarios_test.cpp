@@ -98,4 +98,45 @@ TEST_F(MovieScenario, MoviesPackedInAnArchivePlayTheSame) {
   EXPECT_TRUE(ScreenshotMatchesGolden("movie_pictures", kChannelTolerance));
 }
 
+// Twelve movies of 2048 x 2048 shown at once, each its own file: a movie
+// counts what its decoder may hold beside its image (~34 M pixels each in
+// 4:2:0), so the decoded images' budget (256 M pixels) holds some of them
+// and refuses the rest with the over-budget report; the game plays on. Their
+// images alone (4 M pixels each) all fit, their decoders uncounted.
+TEST_F(MovieScenario, MoviesPastWhatTheirDecodersMayHoldAreRefusedAndTheGamePlays) {
+  constexpr int kMovies = 12;
+  shellgame::GameSpec game = scenario::BasicGame();
+  auto& title = game.commonEvents.front().event;
+  title.trigger = kAutoRunWhenEqual;
+  title.conditionVariable = kVar;
+  title.conditionValue = 0;
+  title.commands = {Line(0, {Code::VariableOperation, kVar, 1, 0, 0x4 | 0x8})};
+  for (int i = 0; i < kMovies; ++i) {
+    title.commands.push_back(Line(0, {Code::Picture, 0, 1 + i, 0, 1, 1, 1, 255, 0, 0, 10, 0, 0, kNeutralTint},
+                                  {"Movie/m" + std::to_string(i) + ".avi"}));
+  }
+  title.commands.push_back(Line(0, {Code::StringOperation, scenario::kStr, scenario::kStringSet, 0}, {"went on"}));
+  title.commands.push_back(Line(0, {Code::StringOperation, scenario::kStr, scenario::kStringWriteFile, 0}, {"after.txt"}));
+  title.commands.push_back(Line(0, {Code::EndOfList}));
+  ASSERT_TRUE(WriteGame(game));
+  moviefiles::MovieSpec recipe;
+  recipe.width = recipe.height = 2048;
+  recipe.frameColors = {0x204080, 0x804020};
+  const std::vector<uint8_t> movie = moviefiles::SolidColorMovie(recipe);
+  ASSERT_FALSE(movie.empty());
+  for (int i = 0; i < kMovies; ++i) {
+    ASSERT_TRUE(WriteFile("Data/Movie/m" + std::to_string(i) + ".avi", std::string(movie.begin(), movie.end())));
+  }
+  WriteInput("0 key Z down\n");
+  const scenario::RunResult run = Run(120);
+  ASSERT_EQ(run.exitCode, 0) << run;
+  EXPECT_EQ(ReadFile("after.txt"), "went on");
+  const std::string log = ErrorLog();
+  // Each over-budget report names its movie (in the interface's language).
+  size_t refused = 0;
+  for (size_t at = log.find("Data/Movie/m"); at != std::string::npos; at = log.find("Data/Movie/m", at + 1)) ++refused;
+  EXPECT_GE(refused, 1u) << log;
+  EXPECT_LT(refused, static_cast<size_t>(kMovies)) << log;
+}
+
 }  // namespace
