@@ -17,8 +17,9 @@ namespace {
 std::atomic<int64_t> g_heldHeaderBytes{0};
 // Whether a refusal for the header blocks' total was reported since an
 // archive was last let go: a game naming files under a refused archive every
-// frame reports it once.
-bool g_headerRefusalSaid = false;
+// frame reports it once. An archive may be let go on a thread of the
+// platform's that read it last (a movie's sound).
+std::atomic<bool> g_headerRefusalSaid{false};
 
 struct ReaderSettings {
   std::string extension;  // empty: "DXA"
@@ -528,8 +529,7 @@ namespace {
 // The cause line of an archive refused for the header blocks' total: the
 // game goes on with the folder's loose files.
 void SayArchiveHeadersPastBudget(const std::string& path) {
-  if (g_headerRefusalSaid) return;
-  g_headerRefusalSaid = true;
+  if (g_headerRefusalSaid.exchange(true)) return;
   SayCauseLine(path + " is not opened: its header block and those of the " + std::to_string(OpenArchiveCount()) +
                " archives open would pass their budget of " + std::to_string(Budgets().archiveHeaderBytes) +
                " bytes; the files of its folder are read as loose files");
