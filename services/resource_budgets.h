@@ -35,17 +35,17 @@ struct ResourceBudgets {
   // definitions (a crafted 64 MB definition file of empty names and lists
   // held ~1.8 GB; an ordinary big one ~15 MB). The row budget
   // alone let each database take ~400 MB of numbers, 1.2 GB for the three;
-  // 400 MiB holds ~820,000 rows of 100 number cells, 82 full types of
+  // 400 MiB holds ~820,000 rows of 100 number cells, 81 full types of
   // 10,000 rows, far more than games use.
   int64_t databaseBytes = int64_t{400} << 20;
   // Bytes of the header blocks (the file tables) of all the archives open at
   // once, held for as long as each is open: one is bounded by fileBytes, and
   // up to kMaxOpenArchives may be open, 256 GB in all. A game of 50,000 files
-  // has tables of ~5 MB in all; twice the largest one block lets an archive
-  // at the file budget be read again into memory (the start's preload) while
-  // it is open as a file. Past it the archive is not opened and its folder's
-  // loose files are read instead.
-  int64_t archiveHeaderBytes = int64_t{128} << 20;
+  // has tables of ~5 MB in all; an archive whose table passes half of this
+  // is refused its preload into memory while it is open as a file (and read
+  // as a file). Past it the archive is not opened and its folder's loose
+  // files are read instead.
+  int64_t archiveHeaderBytes = int64_t{64} << 20;
   // Bytes of the private font files of the game and data folders, which the
   // platform keeps whole for the run (each up to 256 MB, any number of
   // them): a game ships a face or two of 5 to 20 MB. Past it a font file is
@@ -72,9 +72,10 @@ struct ResourceBudgets {
   int64_t decodedImagePixels = int64_t{256} << 20;
   // Bytes of 16-bit PCM of one sound decoded whole (about 12 minutes of
   // stereo at 44.1 kHz; longer music is streamed), which also bounds the
-  // sound files read, and of all the decoded sounds held at once.
+  // sound files read, and of all the decoded sounds held at once (three
+  // such sounds, 36 minutes: the rest of the 4 GiB the stores share).
   int64_t decodedSoundBytes = int64_t{128} << 20;
-  int64_t decodedSoundTotalBytes = int64_t{512} << 20;
+  int64_t decodedSoundTotalBytes = int64_t{384} << 20;
   // Numbers one range show or range copy of pictures carries out (a million
   // records, about 1.0 GB): ranges are carried out whole up to here, while a
   // range of every int32 number would ask for terabytes.

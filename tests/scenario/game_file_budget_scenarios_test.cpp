@@ -28,18 +28,24 @@ constexpr uint64_t kSmallAddressSpace = uint64_t{512} << 20;
 
 class GameFileBudgetScenario : public scenario::ScenarioTest {
  protected:
-  // Plays a game whose one line writes after.txt, with `tilesets` as its
-  // TileSetData.dat, within the small address space.
-  scenario::RunResult PlayWithTilesets(const std::string& tilesets) {
-    EXPECT_TRUE(WriteGame(scenario::BasicGameRunningOnce(
+  // A game whose one line writes after.txt.
+  void WriteGameWritingAfter() {
+    ASSERT_TRUE(WriteGame(scenario::BasicGameRunningOnce(
         {Line(0, {Code::StringOperation, kStr, kStringSet, 0}, {"went on"}),
          Line(0, {Code::StringOperation, kStr, kStringWriteFile, 0}, {"after.txt"})})));
-    EXPECT_TRUE(WriteFile("Data/BasicData/TileSetData.dat", tilesets));
+  }
+  // Plays the game within the small address space, the decide key held.
+  scenario::RunResult PlaySmall() {
     WriteInput("0 key Z down\n");
 #ifndef RUNNER_TEST_ASAN
     LimitAddressSpace(kSmallAddressSpace);
 #endif
     return Run(60);
+  }
+  scenario::RunResult PlayWithTilesets(const std::string& tilesets) {
+    WriteGameWritingAfter();
+    EXPECT_TRUE(WriteFile("Data/BasicData/TileSetData.dat", tilesets));
+    return PlaySmall();
   }
 };
 
@@ -103,23 +109,17 @@ std::vector<uint8_t> ArchiveOfLongNames() {
 }
 
 // Twelve such archives in the data folder, each preloaded at the start and
-// held for the run: their tables took ~580 MB. Past the third the header
-// blocks of the open archives would pass their total (128 MiB): the rest
+// held for the run: their tables took ~580 MB. Past the first the header
+// blocks of the open archives would pass their total (64 MiB): the rest
 // are refused with a cause line and the game plays from its loose files.
 TEST_F(GameFileBudgetScenario, ArchivesWhoseTablesPassTheirTotalAreRefusedAndTheGamePlays) {
-  ASSERT_TRUE(WriteGame(scenario::BasicGameRunningOnce(
-      {Line(0, {Code::StringOperation, kStr, kStringSet, 0}, {"went on"}),
-       Line(0, {Code::StringOperation, kStr, kStringWriteFile, 0}, {"after.txt"})})));
+  WriteGameWritingAfter();
   const std::vector<uint8_t> archive = ArchiveOfLongNames();
   ASSERT_LT(archive.size(), size_t{1} << 20);
   for (int i = 0; i < 12; ++i) {
     ASSERT_TRUE(archivefiles::WriteFile(folder_ + "Data/Tables" + std::to_string(i) + ".zarn", archive));
   }
-  WriteInput("0 key Z down\n");
-#ifndef RUNNER_TEST_ASAN
-  LimitAddressSpace(kSmallAddressSpace);
-#endif
-  const scenario::RunResult run = Run(60);
+  const scenario::RunResult run = PlaySmall();
   EXPECT_EQ(run.signal, 0) << run;
   EXPECT_EQ(run.exitCode, 0) << run;
   EXPECT_EQ(ReadFile("after.txt"), "went on");
