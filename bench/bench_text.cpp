@@ -105,16 +105,22 @@ void BM_TextScreenScaled(benchmark::State& state) {
 }
 BENCHMARK(BM_TextScreenScaled)->Unit(benchmark::kMicrosecond);
 
-// A full message window (four lines of edged text, about 30 characters
-// each) revealing at one character per frame: the layout call of a new text
-// once, then every frame one reveal step and one drawing walk, as the
-// message window does. Time per iteration = time per frame.
-void BM_MessageWindowReveal(benchmark::State& state) {
+// The screen the text benchmarks draw on: the back buffer at the screen's
+// size, alpha blending, no scale.
+void SetUpTextScreen() {
   Platform::Internal::ResizeBackBuffer(kWidth, kHeight);
   Platform::SetBlendMode(Platform::kBlendAlpha, 255);
   g_ScreenScale = 1;
   g_ScreenWidth = kWidth;
   g_ScreenHeight = kHeight;
+}
+
+// A full message window (four lines of edged text, about 30 characters
+// each) revealing at one character per frame: the layout call of a new text
+// once, then every frame one reveal step and one drawing walk, as the
+// message window does. Time per iteration = time per frame.
+void BM_MessageWindowReveal(benchmark::State& state) {
+  SetUpTextScreen();
   g_FrameRatio = 1;
   g_SystemState.Value(kSysDefaultFontSize) = 22;
   g_SystemState.Value(kSysFontThickness) = 5;
@@ -147,11 +153,7 @@ BENCHMARK(BM_MessageWindowReveal)->Unit(benchmark::kMicrosecond);
 // The same window with the whole text shown (the frames that wait for the
 // decide key after the reveal).
 void BM_MessageWindowShown(benchmark::State& state) {
-  Platform::Internal::ResizeBackBuffer(kWidth, kHeight);
-  Platform::SetBlendMode(Platform::kBlendAlpha, 255);
-  g_ScreenScale = 1;
-  g_ScreenWidth = kWidth;
-  g_ScreenHeight = kHeight;
+  SetUpTextScreen();
   g_SystemState.Value(kSysDefaultFontSize) = 22;
   SelectDefaultFonts();
   const std::string edge = MakeMarker(DisplayCode::EdgeOn);
@@ -239,11 +241,7 @@ BENCHMARK(BM_ShortTextConversions);
 // text's lines (4: an ordinary picture; 200,000: about 9 MB) and 1 to keep
 // the layout. Time per iteration = time per frame.
 void BM_TextPictureFrame(benchmark::State& state) {
-  Platform::Internal::ResizeBackBuffer(kWidth, kHeight);
-  Platform::SetBlendMode(Platform::kBlendAlpha, 255);
-  g_ScreenScale = 1;
-  g_ScreenWidth = kWidth;
-  g_ScreenHeight = kHeight;
+  SetUpTextScreen();
   g_SystemState.Value(kSysDefaultFontSize) = 22;
   SelectDefaultFonts();
   const int64_t lines = state.range(0);
