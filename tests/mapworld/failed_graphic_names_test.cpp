@@ -118,6 +118,8 @@ class FailedObjectImageTest : public FailedGraphicNameTest {
   }
   void TearDown() override {
     g_ObjectTileSettings.clear();
+    g_SystemState.Value(mapdraw::kSysObjectTileMode) = 0;
+    g_TileRendererReloadRequest = 0;
     ResetBudgets();
     FailedGraphicNameTest::TearDown();
   }
