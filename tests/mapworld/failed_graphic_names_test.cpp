@@ -120,6 +120,7 @@ class FailedObjectImageTest : public FailedGraphicNameTest {
     g_ObjectTileSettings.clear();
     g_SystemState.Value(mapdraw::kSysObjectTileMode) = 0;
     g_TileRendererReloadRequest = 0;
+    g_VisibleTileRange = VisibleTileRange();
     ResetBudgets();
     FailedGraphicNameTest::TearDown();
   }
