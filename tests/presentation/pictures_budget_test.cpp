@@ -327,7 +327,7 @@ TEST_F(PictureBudgetTest, PicturesOfAManyCellImageShareOneCellList) {
          ReloadAllPictureImages();
        }},
       {"a save read back",
-       [this](int32_t n) {
+       [](int32_t n) {
          ShowManyCellRange(1, n);
          const std::vector<uint8_t> bytes = Written(g_PictureList);
          ResetPictures();

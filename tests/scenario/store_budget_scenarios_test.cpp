@@ -448,7 +448,7 @@ TEST_F(StoreBudgetScenario, NameIndexesPastTheDatabasesBytesStopWithOneReportAnd
 TEST_F(StoreBudgetScenario, AMillionPicturesOfAManyCellImageShareItsCells) {
   constexpr int32_t kRange = 1 << 24, kLast = 1000000, kColumns = 100, kRows = 99;
   // The million records (384 B each) and the runner itself.
-  constexpr uint64_t kMillionPicturesAddressSpace = uint64_t{3} << 29;
+  [[maybe_unused]] constexpr uint64_t kMillionPicturesAddressSpace = uint64_t{3} << 29;
   shellgame::GameSpec game = scenario::BasicGameRunningOnce({
       // The last number from a variable (a constant of a million would name
       // a variable itself).
