@@ -244,15 +244,20 @@ TEST_F(StartFilesScenario, ADataFolderLinkedOutOfTheGameFolderIsNamedAsTheCause)
 
 // Private font files are kept whole for the run: past their budget (64 MiB)
 // a later file is not added, with a line that names it, and the game plays.
-// Each file here is an installed face followed by 40 MB it does not read.
+// Each file here is an installed face followed by bytes it does not read:
+// the first fills the budget exactly and is added.
 TEST_F(StartFilesScenario, FontFilesPastTheirBudgetAreNotAddedAndTheGamePlays) {
   const std::string face = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
   std::ifstream in(face, std::ios::binary);
   if (!in) GTEST_SKIP() << face << " is not installed";
-  std::string font((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string faceBytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  constexpr size_t kBudget = size_t{64} << 20;
+  std::string first = faceBytes;
+  first.resize(kBudget, '\0');
+  std::string font = faceBytes;
   font.append(size_t{40} << 20, '\0');
   ASSERT_TRUE(WriteGame(WritingGame()));
-  ASSERT_TRUE(WriteFile("First.ttf", font));
+  ASSERT_TRUE(WriteFile("First.ttf", first));
   ASSERT_TRUE(WriteFile("Data/Second.ttf", font));
   const scenario::RunResult run = Run(60);
   ASSERT_EQ(run.exitCode, 0) << run;
@@ -260,8 +265,8 @@ TEST_F(StartFilesScenario, FontFilesPastTheirBudgetAreNotAddedAndTheGamePlays) {
   const std::string log = ErrorLog();
   EXPECT_EQ(Count(log, " is not added as a font: "), 1u) << log;
   EXPECT_NE(log.find("Data/Second.ttf is not added as a font: its " + std::to_string(font.size()) + " bytes and the " +
-                     std::to_string(font.size()) + " of the fonts added before it would pass their budget of " +
-                     std::to_string(int64_t{64} << 20) + " bytes"),
+                     std::to_string(kBudget) + " of the fonts added before it would pass their budget of " +
+                     std::to_string(kBudget) + " bytes"),
             std::string::npos)
       << log;
 }
