@@ -384,6 +384,18 @@ TEST_F(PictureStoreBudgetTest, ATextShownAgainReplacesItsBytes) {
   EXPECT_EQ(Picture(1)->textBlock->sourceText, text + "4");
 }
 
+// The file name a picture shows counts in the strings' total while it is
+// shown, and leaves it with the picture.
+TEST_F(PictureStoreBudgetTest, AShownFileNameCountsInTheStringsTotal) {
+  PutSpelledImage();
+  const int64_t before = HeldPictureStringBytes();
+  Show(1, Spelling(0));
+  ASSERT_NE(Picture(1), nullptr);
+  EXPECT_GE(HeldPictureStringBytes() - before, static_cast<int64_t>(Spelling(0).size()));
+  ResetPictures();
+  EXPECT_EQ(HeldPictureStringBytes(), before);
+}
+
 // The places a text picture keeps of its layout count with its text: a text
 // whose copies and line metrics just fit the strings' total is refused when
 // its places would pass it, and a shorter text shown after a long one gives
