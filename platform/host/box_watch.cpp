@@ -69,12 +69,15 @@ EndSignalBoxWatch::~EndSignalBoxWatch() {
 void EndSignalBoxWatch::Watch() {
   while (!stop_.load()) {
     if (EndSignalCaught()) {
+      // Noted before the box is ended: the caller's wait returns as soon as
+      // it is, and asked at once (it was noted after, and a caller could
+      // find its box closed by the signal yet not ended).
+      ended_.store(true);
       // SIGKILL: the box's process inherited the handler that only notes
       // the signal. Looked for again until the wait returned, in case the
       // signal came before the box's process started.
       for (int child : ChildProcesses())
         if (std::find(before_.begin(), before_.end(), child) == before_.end()) kill(child, SIGKILL);
-      ended_.store(true);
     }
     std::this_thread::sleep_for(kLookInterval);
   }
