@@ -72,7 +72,9 @@ std::string WriteImages() {
   return folder;
 }
 
-void BuildHeavyMap(int w, int h) {
+// autotileNameBytes > 0 names the tile set's last 29 autotiles by names of
+// that many bytes, of no file.
+void BuildHeavyMap(int w, int h, size_t autotileNameBytes = 0) {
   static const std::string folder = WriteImages();
   g_GameDataPath = folder;
   g_BasicGameData = BasicGameData(false);
@@ -115,6 +117,8 @@ void BuildHeavyMap(int w, int h) {
   Tileset tiles;
   tiles.images[0] = "Base.png";
   tiles.images[1] = "Water.png";
+  if (autotileNameBytes > 0)
+    for (size_t i = 3; i < tiles.images.size(); ++i) tiles.images[i] = std::string(autotileNameBytes, char('a' + i % 26)) + ".png";
   tiles.tileFlags.assign(32 + 16, 0);
   tiles.tileFlags[32 + 3] = 0x100;  // drawn with its row
   tiles.tileFlags[32 + 4] = 0x10;   // drawn above the characters
@@ -259,3 +263,45 @@ void BM_HeavyMapFrameWithFailedLongNames(benchmark::State& state) {
 BENCHMARK(BM_HeavyMapFrameWithFailedLongNames)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// The heavy frame at 640 x 480, first with the tile set's ordinary names,
+// then with 29 autotiles named by 1 MiB names of no file (from a tile-set
+// file or a save). Counter x_ordinary: the second frame over the first, in
+// the same run. Each frame copied every name of the tile set (29 MiB).
+void BM_HeavyMapFrameWithLongTileSetNames(benchmark::State& state) {
+  constexpr int kW = 640, kH = 480, kOrdinaryFrames = 50;
+  const auto frame = [](MapScene& scene) {
+    g_Map.frameCounter += 7;
+    Platform::ClearTarget();
+    scene.Draw();
+  };
+  BuildHeavyMap(kW, kH);
+  double ordinary = 0;
+  {
+    MapScene scene;
+    scene.ResetSprites();
+    frame(scene);  // loads every image once
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kOrdinaryFrames; ++i) frame(scene);
+    ordinary = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kOrdinaryFrames;
+  }
+  BuildHeavyMap(kW, kH, size_t{1} << 20);
+  MapScene scene;
+  scene.ResetSprites();
+  frame(scene);  // each name is looked up and reported once
+  int64_t frames = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    frame(scene);
+    ++frames;
+  }
+  const double named = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+                       static_cast<double>(std::max<int64_t>(frames, 1));
+  state.counters["ms"] = named * 1000.0;
+  state.counters["ordinary_ms"] = ordinary * 1000.0;
+  state.counters["x_ordinary"] = named / ordinary;
+  g_Map = Game_Map();
+  g_Player = Game_Player();
+  ClearGraphicCache();
+}
+BENCHMARK(BM_HeavyMapFrameWithLongTileSetNames)->Unit(benchmark::kMillisecond);

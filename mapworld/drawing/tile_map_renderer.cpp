@@ -105,7 +105,6 @@ void TileMapRenderer::LoadImages(const TileMapView& view) {
   objectImagesLoaded_ = false;
   const int32_t tile = view.tileSize;
   baseImageName_ = view.baseImage;
-  autotileNames_ = view.autotileImages;
   baseEntry_ = -1;
   if (!baseImageName_.empty() && LoadGraphic(tile, tile, 1, baseImageName_)) {
     baseEntry_ = FindGraphicEntry(baseImageName_);
@@ -124,7 +123,7 @@ void TileMapRenderer::LoadImages(const TileMapView& view) {
     if (view.tileFlags != nullptr && view.tileFlags->size() < tiles) view.tileFlags->resize(tiles, 0);
   }
   for (int32_t i = 0; i < kAutotileCount; ++i) {
-    const std::string& name = autotileNames_[static_cast<size_t>(i)];
+    const std::string name(view.autotileImages[static_cast<size_t>(i)]);
     auto& present = autotilePresent_[static_cast<size_t>(i)];
     auto& entry = autotileEntries_[static_cast<size_t>(i)];
     auto& frames = autotileFrames_[static_cast<size_t>(i)];

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The tile rectangle drawn this frame, in tiles relative to the screen's
@@ -49,8 +50,10 @@ extern TileMapRenderer* g_CurrentTileMapRenderer;
 struct TileMapView {
   const std::array<std::vector<int32_t>, 3>* layers = nullptr;  // [layer][x * height + y]
   int32_t width = 0, height = 0;  // tiles
-  std::string baseImage;
-  std::array<std::string, 31> autotileImages;
+  // The tile set's image names, viewed where the map keeps them: a frame
+  // reads them without copying names a data file may make megabytes long.
+  std::string_view baseImage;
+  std::array<std::string_view, 31> autotileImages;
   // Flag word per tile-flag index. Loading the base tile set grows the list
   // to the image's tiles (new entries 0), so the map reads them as open.
   std::vector<int32_t>* tileFlags = nullptr;
@@ -114,7 +117,6 @@ class TileMapRenderer {
 
   std::string baseImageName_;
   bool loaded_ = false;
-  std::array<std::string, kAutotileCount> autotileNames_;
   int32_t baseEntry_ = -1;
   std::array<int32_t, kAutotileCount> autotileEntries_{};
   std::array<int32_t, kAutotileCount> autotileFrames_{};
