@@ -217,6 +217,36 @@ BENCHMARK(BM_HeavyMapFrame)->Args({640, 480})->Args({1280, 720})->Unit(benchmark
 void BM_HeavyMapFrameWithPictures(benchmark::State& state) { RunHeavyFrame(state, true); }
 BENCHMARK(BM_HeavyMapFrameWithPictures)->Args({640, 480})->Args({1280, 720})->Unit(benchmark::kMillisecond);
 
+// Mean seconds of `frames` calls of `frame`.
+template <typename Frame>
+double SecondsPerFrame(int frames, Frame&& frame) {
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < frames; ++i) frame();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / frames;
+}
+
+// Times `frame` in the benchmark's loop and reports it against the ordinary
+// frame timed before (counters ms, ordinary_ms, x_ordinary); clears the map.
+template <typename Frame>
+void ReportAgainstOrdinary(benchmark::State& state, double ordinary, Frame&& frame) {
+  int64_t frames = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    frame();
+    ++frames;
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+                         static_cast<double>(std::max<int64_t>(frames, 1));
+  state.counters["ms"] = seconds * 1000.0;
+  state.counters["ordinary_ms"] = ordinary * 1000.0;
+  state.counters["x_ordinary"] = seconds / ordinary;
+  g_Map = Game_Map();
+  g_Player = Game_Player();
+  ClearGraphicCache();
+}
+
+constexpr int kOrdinaryFrames = 50;
+
 // The heavy frame at 640 x 480 while one character takes a graphic every
 // frame (every sprite is asked to reload, as the frame step asks), first
 // with every graphic found, then with 15 characters named by 32 MiB names
@@ -225,7 +255,7 @@ BENCHMARK(BM_HeavyMapFrameWithPictures)->Args({640, 480})->Args({1280, 720})->Un
 // frame (frames of seconds); a sprite now asks again only when its graphic
 // changes.
 void BM_HeavyMapFrameWithFailedLongNames(benchmark::State& state) {
-  constexpr int kW = 640, kH = 480, kFailing = 15, kOrdinaryFrames = 50;
+  constexpr int kW = 640, kH = 480, kFailing = 15;
   BuildHeavyMap(kW, kH);
   MapScene scene;
   scene.ResetSprites();
@@ -238,70 +268,39 @@ void BM_HeavyMapFrameWithFailedLongNames(benchmark::State& state) {
     scene.Draw();
     g_CharacterGraphicsChanged = 0;  // as the frame step ends a frame
   };
-  const auto ordinaryStart = std::chrono::steady_clock::now();
-  for (int i = 0; i < kOrdinaryFrames; ++i) frame();
-  const double ordinary =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - ordinaryStart).count() / kOrdinaryFrames;
+  const double ordinary = SecondsPerFrame(kOrdinaryFrames, frame);
   const std::string missing = std::string(size_t{32} << 20, 'm') + ".png";
   for (int i = 0; i < kFailing; ++i) g_Map.events[static_cast<size_t>(i)].SetGraphic(missing);
   frame();  // each name is looked up and reported once
-  int64_t frames = 0;
-  const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) {
-    frame();
-    ++frames;
-  }
-  const double failed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-                        static_cast<double>(std::max<int64_t>(frames, 1));
-  state.counters["ms"] = failed * 1000.0;
-  state.counters["ordinary_ms"] = ordinary * 1000.0;
-  state.counters["x_ordinary"] = failed / ordinary;
-  g_Map = Game_Map();
-  g_Player = Game_Player();
-  ClearGraphicCache();
+  ReportAgainstOrdinary(state, ordinary, frame);
 }
 BENCHMARK(BM_HeavyMapFrameWithFailedLongNames)->Unit(benchmark::kMillisecond);
-
-}  // namespace
 
 // The heavy frame at 640 x 480, first with the tile set's ordinary names,
 // then with 29 autotiles named by 1 MiB names of no file (from a tile-set
 // file or a save). Counter x_ordinary: the second frame over the first, in
 // the same run. Each frame copied every name of the tile set (29 MiB).
 void BM_HeavyMapFrameWithLongTileSetNames(benchmark::State& state) {
-  constexpr int kW = 640, kH = 480, kOrdinaryFrames = 50;
-  const auto frame = [](MapScene& scene) {
+  constexpr int kW = 640, kH = 480;
+  const auto drawFrame = [](MapScene& scene) {
     g_Map.frameCounter += 7;
     Platform::ClearTarget();
     scene.Draw();
   };
-  BuildHeavyMap(kW, kH);
   double ordinary = 0;
   {
+    BuildHeavyMap(kW, kH);
     MapScene scene;
     scene.ResetSprites();
-    frame(scene);  // loads every image once
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kOrdinaryFrames; ++i) frame(scene);
-    ordinary = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kOrdinaryFrames;
+    drawFrame(scene);  // loads every image once
+    ordinary = SecondsPerFrame(kOrdinaryFrames, [&] { drawFrame(scene); });
   }
   BuildHeavyMap(kW, kH, size_t{1} << 20);
   MapScene scene;
   scene.ResetSprites();
-  frame(scene);  // each name is looked up and reported once
-  int64_t frames = 0;
-  const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) {
-    frame(scene);
-    ++frames;
-  }
-  const double named = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-                       static_cast<double>(std::max<int64_t>(frames, 1));
-  state.counters["ms"] = named * 1000.0;
-  state.counters["ordinary_ms"] = ordinary * 1000.0;
-  state.counters["x_ordinary"] = named / ordinary;
-  g_Map = Game_Map();
-  g_Player = Game_Player();
-  ClearGraphicCache();
+  drawFrame(scene);  // each name is looked up and reported once
+  ReportAgainstOrdinary(state, ordinary, [&] { drawFrame(scene); });
 }
 BENCHMARK(BM_HeavyMapFrameWithLongTileSetNames)->Unit(benchmark::kMillisecond);
+
+}  // namespace
