@@ -668,8 +668,19 @@ int ResolveArchivePath(const std::string& path, int* index, std::string* innerPa
 
 std::string ArchiveCauseOfMissingFile(const std::string& path) {
   const std::string full = Platform::MakeFullPath(path);
-  const ReaderSettings& s = Settings();
-  const std::string extension = "." + (s.extension.empty() ? std::string("DXA") : s.extension);
+  // A copy of the key string, wiped when this returns (as the start wipes
+  // the keys it builds).
+  struct WipedKey {
+    std::string text;
+    ~WipedKey() { std::fill(text.begin(), text.end(), '\0'); }
+  } key;
+  bool keySet = false;
+  {
+    Guard g;
+    keySet = Settings().keySet;
+    key.text = Settings().keyString;
+  }
+  const std::string extension = "." + ArchiveExtension();
   for (size_t i = 1; i < full.size(); ++i) {
     if (full[i] != '/') continue;
     const std::string archivePath = full.substr(0, i) + extension;
@@ -691,22 +702,22 @@ std::string ArchiveCauseOfMissingFile(const std::string& path) {
       return said + "places its table past its end (a cut or damaged copy)";
     if (!archive::HeaderBlockWithinBudget(header)) return said + "states a table larger than an archive's table may be";
     // The key string itself is never said.
-    const std::string key =
+    const std::string readUnder =
         header.NoKey() ? std::string("(it has no key)")
-                       : std::string(s.keySet ? "under the key the runner has for it" : "under the default key") +
+                       : std::string(keySet ? "under the key the runner has for it" : "under the default key") +
                              " (an author's own keys are named in RunnerFormat.ini beside Game.ini)";
     PackedArchive opened;
-    const int result = OpenArchiveFile(&opened, archivePath, s.keySet ? s.keyString.c_str() : nullptr);
+    const int result = OpenArchiveFile(&opened, archivePath, keySet ? key.text.c_str() : nullptr);
     if (result == kArchiveHeadersPastBudget)
       return said + "its table does not fit beside the tables of the archives open (their budget)";
     if (result != 0)
-      return said + "its table does not decode " + key +
+      return said + "its table does not decode " + readUnder +
              (header.NoKey() ? ": the archive is damaged" : ": the key is not the archive's, or the archive is damaged");
     archive::ArchiveFileEntry entry;
     uint64_t holder = 0;
     const std::string inner = full.substr(i + 1);
     if (!FindArchiveFileEntry(opened, inner, &entry, &holder))
-      return said + "holds no " + inner + " in its table read " + key +
+      return said + "holds no " + inner + " in its table read " + readUnder +
              (header.NoKey() ? "" : " (a key that is not the archive's garbles the names)");
     return {};
   }
