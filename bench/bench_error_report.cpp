@@ -85,7 +85,7 @@ void OldDrawReportLine(const std::string& line, int y, bool mayBreak) {
   }
 }
 
-void OldShowReport(bool, const std::string& line1, const std::string& line2, const std::string& line3) {
+void OldShowReport(const std::string&, bool, const std::string& line1, const std::string& line2, const std::string& line3) {
   const std::string lines[3] = {OldWithoutExeFolder(line1), OldWithoutExeFolder(line2), OldWithoutExeFolder(line3)};
   for (const std::string& l : lines) AppendErrorLog(std::string(l.c_str()).c_str());
   AppendErrorLog("--------------------");

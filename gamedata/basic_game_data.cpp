@@ -150,7 +150,7 @@ BasicDataLoadResult BasicGameData::ParseSettings(DataFileBuffer& buffer, bool re
 }
 
 BasicDataLoadResult BasicGameData::LoadWithResult(const std::string& path, bool reportProblems,
-                                                  int32_t exeVersion) {
+                                                  int32_t exeVersion, const std::string& missingCause) {
   DataFileBuffer& buffer = g_DataFileBuffer;
   FileReadResult read = ReadWholeDataFile(path, buffer);
   if (read == FileReadResult::Missing) {
@@ -158,7 +158,7 @@ BasicDataLoadResult BasicGameData::LoadWithResult(const std::string& path, bool 
       ShowLoaderMessageBox(
           FormatText(TranslateText(kTextBasicDataNotFound),
                      path.c_str()),
-          TranslateText("読み込みエラー"), true);
+          TranslateText("読み込みエラー"), true, missingCause);
     }
     return BasicDataLoadResult::Missing;
   }

@@ -30,7 +30,10 @@ class BasicGameData {
   // enables the missing-file box and the newer-data warning; exeVersion is
   // the runner's version (major x 100 + minor) the warning compares with.
   int Load(const std::string& path, bool reportProblems, int32_t exeVersion);
-  BasicDataLoadResult LoadWithResult(const std::string& path, bool reportProblems, int32_t exeVersion);
+  // missingCause, when given, is shown under the missing-file box (what the
+  // caller knows of why the file is not there).
+  BasicDataLoadResult LoadWithResult(const std::string& path, bool reportProblems, int32_t exeVersion,
+                                     const std::string& missingCause = "");
   // Parses a whole Game.dat held in `buffer`; no message for Damaged. The
   // settings that size the screen and divide are clamped whatever the
   // result (a file that fails keeps what it stored so far).

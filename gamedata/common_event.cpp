@@ -196,11 +196,9 @@ CommonEventLoadResult LoadCommonEventsWithResult(const std::string& dataFolder, 
   DataFileBuffer& buffer = g_DataFileBuffer;
   FileReadResult read = ReadWholeDataFile(path, buffer);
   if (read == FileReadResult::Missing) {
-    // The box names no file: the line before it says which and why.
-    const std::string why = Platform::ReadRefusalReason(path);
-    SayCauseLine(path + " cannot be read: " + (why.empty() ? "there is no such file" : why));
+    // The box names no file: the line under it says which and why.
     ShowLoaderMessageBox(TranslateText("コモンイベントデータの読み込みに失敗しました"),
-                         TranslateText("読み込みエラー"), false);
+                         TranslateText("読み込みエラー"), false, MissingDataFileCause(path));
     return CommonEventLoadResult::Missing;
   }
   if (read == FileReadResult::TooLarge) {

@@ -6,6 +6,7 @@
 
 #include "catalogue/catalog_format.h"
 #include "catalogue/text_catalogue.h"
+#include "gamedata/archive/archive_reader.h"
 #include "gamedata/format_settings.h"
 #include "platform/files.h"
 #include "platform/system.h"
@@ -217,20 +218,26 @@ std::string FormatText(const char* format, ...) {
   return out;
 }
 
-void ShowLoaderMessageBox(const std::string& text, const std::string& caption, bool okCancel) {
+void ShowLoaderMessageBox(const std::string& text, const std::string& caption, bool okCancel,
+                          const std::string& cause) {
   std::u16string wideText = Utf8ToWide(text);
   std::u16string wideCaption = Utf8ToWide(caption);
   ShowErrorMessageBox(wideText, wideCaption,
-                     okCancel ? Platform::MessageBoxButtons::OkCancel
-                                    : Platform::MessageBoxButtons::Ok);
+                      okCancel ? Platform::MessageBoxButtons::OkCancel : Platform::MessageBoxButtons::Ok, cause);
+}
+
+std::string MissingDataFileCause(const std::string& path) {
+  if (const std::string archive = ArchiveCauseOfMissingFile(path); !archive.empty())
+    return path + " cannot be read: " + archive;
+  const std::string why = Platform::ReadRefusalReason(path);
+  return path + " cannot be read: " + (why.empty() ? "there is no such file" : why);
 }
 
 void ReportUnreadableDataFile(const std::string& text, const std::string& cause) {
   const bool visible = ErrorBoxShowsReports();
   ShowErrorBoxWithCause(cause, true, text, "", "");
   if (visible) return;
-  if (!cause.empty()) SayCauseLine(cause);
-  ShowLoaderMessageBox(text, TranslateText("エラー"), false);
+  ShowLoaderMessageBox(text, TranslateText("エラー"), false, cause);
 }
 
 void ReportFailedDataFile(const std::string& utf8Path) {

@@ -123,13 +123,21 @@ std::string FormatText(const char* format, ...) __attribute__((format(printf, 1,
 
 // A message box without owner window: UTF-8 text and caption (both already
 // translated and filled).
-void ShowLoaderMessageBox(const std::string& text, const std::string& caption, bool okCancel);
+// The cause line, when given, is shown under the text (ShowErrorMessageBox).
+// MissingDataFileCause gives it for a data file that was not found.
+void ShowLoaderMessageBox(const std::string& text, const std::string& caption, bool okCancel,
+                          const std::string& cause = "");
 
 // A data file that cannot be read although nothing proves it damaged (it
 // has no check byte, or its check was never reached): reports the text
 // through the error box (pending saves flushed), in a message box while the
 // error box does not show reports, and leaves the file under its name. A
 // cause the text does not name goes in the line before the report.
+// The line that says why a data file was not found: the archive standing
+// for one of its folders and why it could not be read or does not hold it,
+// else the path rule's refusal, else that there is no such file.
+std::string MissingDataFileCause(const std::string& path);
+
 void ReportUnreadableDataFile(const std::string& text, const std::string& cause = "");
 
 // A data file that failed its check or does not parse: reported and renamed

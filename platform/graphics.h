@@ -120,6 +120,14 @@ void ClearTarget(int x1, int y1, int x2, int y2);
 void ClearWholeTarget();
 // Copies (x1, y1)-(x2, y2) of the draw target into the image at its (0, 0).
 bool CopyTargetToImage(int x1, int y1, int x2, int y2, Handle image);
+// A copy of rows y1 to y2 (excluded) of the draw target that the platform
+// keeps itself, outside every image handle and image total (the screen
+// under the error band): KeepTargetRows takes it, reusing the room of the
+// last one; RestoreTargetRows puts it back, pixel for pixel, onto a target
+// of the size it was taken from. False without a target, or for the restore
+// when the target's size differs.
+bool KeepTargetRows(int y1, int y2);
+bool RestoreTargetRows();
 
 // ---- CPU images ----
 

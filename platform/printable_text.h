@@ -12,10 +12,11 @@ inline constexpr size_t kMaxPrintedTextBytes = 2048;
 
 // The UTF-8 text with every byte a terminal would act on written out: "\n",
 // "\r" and "\t", other C0 bytes and DEL as "\x1b", C1 characters (U+0080 ..
-// U+009F) and the invisible format characters that reorder, break or hide
-// text in a viewer (bidirectional controls U+202A .. U+202E and U+2066 ..
-// U+2069, the separators U+2028 and U+2029, zero-width characters U+200B ..
-// U+200F and U+2060 .. U+2064, U+FEFF and a few more) as "\u202e", and
+// U+009F) and the invisible characters that reorder, break or hide text in
+// a viewer (the whole format category: bidirectional controls, zero-width
+// characters, U+FEFF, the soft hyphen, the tag characters; every
+// default-ignorable character: fillers, variation selectors; the separators
+// U+2028 and U+2029) as "\u202e", past U+FFFF as "\U000e0001", and
 // each byte that is not part of valid UTF-8 (a
 // stray continuation, an overlong form, a surrogate, past U+10FFFF, a cut
 // sequence) as "\xff". So a name a game chose can neither steer the terminal

@@ -5,6 +5,7 @@
 
 #include "catalogue/catalog_format.h"
 #include "catalogue/text_catalogue.h"
+#include "platform/bounded_log.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
 #include "platform/printable_text.h"
@@ -19,8 +20,9 @@ std::vector<ErrorReport> g_reports;
 ErrorLocationFunction g_locationFunction = nullptr;
 ErrorBoxPresenter g_presenter;
 ReportGathering* g_gathering = nullptr;
-bool g_keepingLines = false;
-std::vector<std::string> g_keptLines;
+// The start's lines, held until the run's log is begun (HoldErrorLogLines).
+bool g_holdingLines = false;
+std::vector<std::string> g_heldLines;
 
 constexpr const char* kErrorLogName = "Game_ErrorLog.txt";
 // A box's text of more lines logs its first ones, as standard error shows.
@@ -28,15 +30,11 @@ constexpr int kMaxLoggedBoxLines = 64;
 
 std::string ErrorLogPath() { return Platform::ResolvePathForCreate(GetExeFolder() + kErrorLogName); }
 
-// The log's size as the program wrote it since it cleared it (read from
-// the file at the first append to a log of another path), and whether it
-// stopped at its budget.
-struct ErrorLogState {
-  std::string path;
-  int64_t bytes = 0;
-  bool stopped = false;
-};
-ErrorLogState g_log;
+// The log's bytes as the program wrote them since it cleared it, and
+// whether it stopped at its budget. A log of another path (the executable's
+// folder changed) is counted from its size when first appended to.
+std::string g_logPath;
+Platform::BoundedLog g_log;
 
 bool AppendToErrorLogFile(const std::string& path, const std::string& text) {
   return AppendToFile(path, reinterpret_cast<const uint8_t*>(text.data()), text.size()) == FileWriteResult::Ok;
@@ -99,7 +97,7 @@ void ShowErrorBoxWithCause(const std::string& cause, bool flushSaves, const std:
   if (!cause.empty()) SayCauseLine(cause);
   for (const std::string* line : {&line1, &line2, &line3})
     std::fprintf(stderr, "[error] %s\n", PrintableReportLine(*line).c_str());
-  g_presenter.show(flushSaves, line1, line2, line3);
+  g_presenter.show(cause, flushSaves, line1, line2, line3);
 }
 
 void SayCauseLine(const std::string& line) {
@@ -119,53 +117,78 @@ void SetErrorLocationFunction(ErrorLocationFunction function) { g_locationFuncti
 std::string DescribeErrorLocation() { return g_locationFunction ? g_locationFunction() : std::string(); }
 
 bool AppendErrorLog(const char* line) {
+  if (g_holdingLines) {
+    // Cut as printed: a start's lines name files.
+    if (g_heldLines.size() >= kMaxHeldErrorLogLines) return false;
+    g_heldLines.push_back(Platform::ShortenedText(line ? line : ""));
+    return true;
+  }
   const std::string path = ErrorLogPath();
   if (path.empty()) return false;
-  // Lines the start wrote before it cleared the last run's log are written
-  // again after the clearing (cut as printed: a start's lines name files).
-  if (g_keepingLines && g_keptLines.size() < kMaxKeptErrorLogLines)
-    g_keptLines.push_back(Platform::ShortenedText(line ? line : ""));
-  if (path != g_log.path) g_log = ErrorLogState{path, std::max<int64_t>(Platform::QueryFileSize(path), 0), false};
-  if (g_log.stopped) return false;
+  const int64_t budget = Budgets().errorLogBytes;
+  if (path != g_logPath) {
+    g_logPath = path;
+    g_log.Start(budget);
+    g_log.Wrote(std::max<int64_t>(Platform::QueryFileSize(path), 0));
+  }
   std::string text = PrintableReportLine(line ? line : "");
   text += "\r\n";
-  const int64_t budget = Budgets().errorLogBytes;
-  if (g_log.bytes + static_cast<int64_t>(text.size()) > budget) {
-    // The log says itself where it stopped, so a reader of a full log knows
-    // that the game reported more than it holds.
-    g_log.stopped = true;
-    AppendToErrorLogFile(
-        path, FormatCatalogText(TranslateText("エラーログが上限 %lld バイトに達したため、これより後の報告は記録しません"),
-                                static_cast<long long>(budget)) +
-                  "\r\n");
-    return false;
+  switch (g_log.Admit(static_cast<int64_t>(text.size()))) {
+    case Platform::BoundedLog::Turn::Skip:
+      return false;
+    case Platform::BoundedLog::Turn::WriteClosingLine:
+      // The log says itself where it stopped, so a reader of a full log
+      // knows that the game reported more than it holds.
+      text = FormatCatalogText(TranslateText("エラーログが上限 %lld バイトに達したため、これより後の報告は記録しません"),
+                               static_cast<long long>(budget)) +
+             "\r\n";
+      if (AppendToErrorLogFile(path, text)) g_log.Wrote(static_cast<int64_t>(text.size()));
+      return false;
+    case Platform::BoundedLog::Turn::Write:
+      break;
   }
   // Through the writer's no-follow append: a link planted at the log's name
   // (dangling or not) never carries the game's lines to another file.
   if (!AppendToErrorLogFile(path, text)) return false;
-  g_log.bytes += static_cast<int64_t>(text.size());
+  g_log.Wrote(static_cast<int64_t>(text.size()));
   return true;
 }
 
 bool DeleteErrorLog() {
   // A link at the log's name is removed as a link: a dangling one would
   // otherwise survive the clearing and wait for the next append.
+  const std::string path = ErrorLogPath();
   RemoveFileOrLink(GetExeFolder() + kErrorLogName);
-  g_log = ErrorLogState{};
-  const std::vector<std::string> kept = std::move(g_keptLines);
-  g_keptLines.clear();
-  g_keepingLines = false;
-  for (const std::string& line : kept) AppendErrorLog(line.c_str());
+  g_logPath = path;
+  g_log.Start(Budgets().errorLogBytes);
   return true;
 }
 
-void KeepErrorLogLinesUntilCleared() {
-  g_keepingLines = true;
-  g_keptLines.clear();
+bool ErrorLogPresent() { return Platform::QueryFileSize(GetExeFolder() + kErrorLogName) >= 0; }
+
+void HoldErrorLogLines() {
+  g_holdingLines = true;
+  g_heldLines.clear();
+}
+
+bool ErrorLogLinesHeld() { return g_holdingLines; }
+
+void BeginErrorLogOfRun() {
+  const std::vector<std::string> held = std::move(g_heldLines);
+  g_heldLines.clear();
+  g_holdingLines = false;
+  DeleteErrorLog();
+  for (const std::string& line : held) AppendErrorLog(line.c_str());
+}
+
+void DropHeldErrorLogLines() {
+  g_heldLines.clear();
+  g_holdingLines = false;
 }
 
 Platform::MessageBoxResult ShowErrorMessageBox(const std::u16string& text, const std::u16string& caption,
-                                               Platform::MessageBoxButtons buttons) {
+                                               Platform::MessageBoxButtons buttons, const std::string& cause) {
+  if (!cause.empty()) SayCauseLine(cause);
   const std::string text8 = Platform::Utf16ToUtf8(text);
   std::string_view rest = text8;
   bool first = true;
@@ -179,5 +202,6 @@ Platform::MessageBoxResult ShowErrorMessageBox(const std::u16string& text, const
     first = false;
     if (rest.empty()) break;
   }
-  return Platform::ShowMessageBox(text, caption, buttons);
+  if (cause.empty()) return Platform::ShowMessageBox(text, caption, buttons);
+  return Platform::ShowMessageBox(text + u"\n\n" + Platform::Utf8ToUtf16(PrintableReportLine(cause)), caption, buttons);
 }

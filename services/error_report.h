@@ -29,7 +29,7 @@ void ShowErrorBox(bool flushSaves, const std::string& line1, const std::string& 
 // its real cause where the catalogue's text speaks of another system (the
 // file and the decoder's reason, the rule a refused path broke): while the
 // report is shown, the line goes to standard error and to the error log just
-// before the report's own lines.
+// before the report's own lines, and the box shows it under them.
 void ShowErrorBoxWithCause(const std::string& cause, bool flushSaves, const std::string& line1,
                            const std::string& line2, const std::string& line3);
 
@@ -86,10 +86,11 @@ bool ErrorBoxShowsReports();
 
 // What shows a report: the program installs it at start-up. showsReports
 // answers ErrorBoxShowsReports (false while none is installed); show gets
-// a report that is to be shown, already recorded and printed on stderr.
+// a report that is to be shown, already recorded and printed on stderr, with
+// its cause line (empty when it has none), which it shows under the report.
 struct ErrorBoxPresenter {
   bool (*showsReports)() = nullptr;
-  void (*show)(bool flushSaves, const std::string& line1, const std::string& line2,
+  void (*show)(const std::string& cause, bool flushSaves, const std::string& line1, const std::string& line2,
                const std::string& line3) = nullptr;
 };
 void SetErrorBoxPresenter(const ErrorBoxPresenter& presenter);
@@ -114,17 +115,32 @@ std::string PrintableReportLine(std::string_view line);
 // never deleted here) and false is returned. A line that would take the log
 // past its budget (ResourceBudgets::errorLogBytes) is not written: one
 // closing line says the log stopped at its limit, and every later line is
-// skipped (false) until DeleteErrorLog clears the log.
+// skipped (false) until DeleteErrorLog clears the log (the bound's
+// accounting is Platform::BoundedLog's, as the test-play log's). While the
+// start's lines are held (below) the line is held instead.
 bool AppendErrorLog(const char* line);
-// Removes "Game_ErrorLog.txt" (start-up). Always true. The lines given to
-// the log since KeepErrorLogLinesUntilCleared are written to it again.
+// Removes "Game_ErrorLog.txt". Always true.
 bool DeleteErrorLog();
-// From here to the run's clearing of the last run's log (DeleteErrorLog),
-// the lines given to the log are kept and written again after the clearing:
-// the start's cause lines and boxes come before it. At most
-// kMaxKeptErrorLogLines are kept.
-inline constexpr size_t kMaxKeptErrorLogLines = 512;
-void KeepErrorLogLinesUntilCleared();
+// Whether "Game_ErrorLog.txt" is there (a log of an earlier run).
+bool ErrorLogPresent();
+
+// The log holds the errors of one run. A start says cause lines and shows
+// boxes before it clears the last run's log, and may end before it gets
+// there (no game data, no display): those lines are held, not appended to
+// the last run's log (whose bound then dropped them, and added a closing
+// line at each start). The start holds them from its first step on; the
+// step that clears the last run's log writes them to the new one, as does
+// an early end in a game's folder; an early end where no game was found
+// drops them, so the folder gets no file (standard error and the boxes say
+// them). At most kMaxHeldErrorLogLines are held.
+inline constexpr size_t kMaxHeldErrorLogLines = 512;
+void HoldErrorLogLines();
+bool ErrorLogLinesHeld();
+// Clears the last run's log (DeleteErrorLog), writes the held lines to the
+// new one and ends the holding.
+void BeginErrorLogOfRun();
+// Forgets the held lines and ends the holding: nothing is written.
+void DropHeldErrorLogLines();
 
 // A message box that tells of an error where the error box shows no
 // reports (the start-up, a fatal data file, a failed write): its caption and
@@ -132,8 +148,13 @@ void KeepErrorLogLinesUntilCleared();
 // to quote once it is answered (Platform::ShowMessageBox prints it and the
 // answer on standard error). The first log line is "[caption] " and the
 // text's first line; each further line of the text is a line of its own.
+// A cause line, when given, says what the program knows of the real cause
+// (the box's text may speak of another system): it is said as SayCauseLine
+// says it, before the box, and the box shows it under its text after an
+// empty line, so a player in a window sees it too.
 Platform::MessageBoxResult ShowErrorMessageBox(const std::u16string& text, const std::u16string& caption,
-                                               Platform::MessageBoxButtons buttons = Platform::MessageBoxButtons::Ok);
+                                               Platform::MessageBoxButtons buttons = Platform::MessageBoxButtons::Ok,
+                                               const std::string& cause = "");
 
 // Where a line of byteLength bytes is cut in two: half its length, moved
 // back to the start of a UTF-8 character.

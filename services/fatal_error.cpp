@@ -57,14 +57,13 @@ namespace {
 // Reports a data file that ends the game, then asks for the shutdown. A
 // file that was renamed is named by its new name after the text (the second
 // line of the error box, the last line of a message box); a cause line, when
-// given, says before the box what the runner knows more.
+// given, is shown under the text and said before it.
 void ReportFatalDataFile(const std::string& text, const std::string& renamedTo = "", const std::string& cause = "") {
   bool visible = ErrorBoxShowsReports();
   ShowErrorBoxWithCause(cause, true, text, renamedTo, "");
   if (!visible) {
-    if (!cause.empty()) SayCauseLine(cause);
     std::u16string wide = Utf8ToWide(renamedTo.empty() ? text : text + "\n" + renamedTo);
-    ShowErrorMessageBox(wide, TranslateTextW("エラー"));
+    ShowErrorMessageBox(wide, TranslateTextW("エラー"), Platform::MessageBoxButtons::Ok, cause);
   }
   RequestFatalShutdown(1);
 }

@@ -142,10 +142,9 @@ bool WriteGameIni(int32_t start, int32_t frameSkipLevel) {
       GetExeFolder() + "Game.ini", reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   if (result != FileWriteResult::Ok) {
     const std::string cause = WriteFailureCauseLine("Game.ini", GetExeFolder() + "Game.ini");
-    if (!cause.empty()) SayCauseLine(cause);
     ShowErrorMessageBox(
         TranslateTextW("Game.iniに書き込めませんでした。\r\nアクセス権限などをご確認下さい。"),
-        TranslateTextW("書き込みエラー"));
+        TranslateTextW("書き込みエラー"), Platform::MessageBoxButtons::Ok, cause);
     return false;
   }
   return true;

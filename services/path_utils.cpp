@@ -341,12 +341,11 @@ bool WriteTextFile(const std::string& text, const std::string& fileName) {
   // the write-error box.
   if (WriteWholeFileAtomically(fileName, out) == FileWriteResult::Ok) return true;
   const std::string cause = WriteFailureCauseLine(fileName, fileName);
-  if (!cause.empty()) SayCauseLine(cause);
   std::string message = FillPlaceholder(
       TranslateText("%sに書き込めませんでした。\r\nアクセス権限などをご確認下さい。"), fileName);
   std::u16string wideMessage = Utf8ToWide(message);
   std::u16string caption = Utf8ToWide(TranslateText("書き込みエラー"));
-  ShowErrorMessageBox(wideMessage, caption, Platform::MessageBoxButtons::Ok);
+  ShowErrorMessageBox(wideMessage, caption, Platform::MessageBoxButtons::Ok, cause);
   return false;
 }
 

@@ -12,6 +12,10 @@ void ResetShellState();
 // True once the start-up found the game data in this run: only then does the
 // program write Game.ini (a folder that holds no game gets no file).
 bool GameDataLocated();
+// True once the start-up found the game's data folder or archive in this
+// run, even where it then found no Game.dat there: the folder holds a game,
+// so its error log is written.
+bool GameFolderFound();
 void ResetStartUpState();
 // The exit code the shutdown ends with: 1 after a fatal request, else 0.
 int32_t ShutdownExitCode();

@@ -18,6 +18,7 @@
 #include "presentation/system_state.h"
 #include "presentation/windows/choice_window.h"
 #include "presentation/windows/message_window.h"
+#include "services/error_report.h"
 #include "services/fatal_error.h"
 #include "services/game_globals.h"
 #include "services/game_ini.h"
@@ -82,6 +83,17 @@ void ShutdownGame() {
   Platform::ReleaseAllSounds();
   if (g_MidiAvailable == 1) MidiPlayer::ClearList();
   if (GameDataLocated()) WriteGameIni(0, g_SystemState.frameSkipLevel);
+  // A start that ended before it cleared the last run's log: in a game's
+  // folder (its data folder or archive found, or a log of an earlier run
+  // there) its lines replace that log; where no game was found they are
+  // dropped, so a mistaken start leaves no file behind, as it leaves no
+  // Game.ini.
+  if (ErrorLogLinesHeld()) {
+    if (GameFolderFound() || ErrorLogPresent())
+      BeginErrorLogOfRun();
+    else
+      DropHeldErrorLogLines();
+  }
   Platform::SleepThread(100);
   if (!g_ExeFolder.empty()) Platform::ChangeCurrentFolder(g_ExeFolder);
   for (const std::u16string& font : g_PrivateFontFiles) Platform::RemoveFontFile(g_ExeFolder + WideToUtf8(font));

@@ -47,10 +47,7 @@ constexpr size_t kMaxTokenLength = 255;
 constexpr size_t kExaminedTokens = 40;
 
 bool g_gameDataLocated = false;
-
-// A line the start says before it clears the log of the last run: the log
-// keeps it through the clearing (KeepErrorLogLinesUntilCleared).
-void SayAtStart(const std::string& line) { SayCauseLine(line); }
+bool g_gameFolderFound = false;
 
 // What the settings file set goes to standard error and the test-play log;
 // what it refused, with the reason, to standard error and the error log.
@@ -61,21 +58,30 @@ void TellFormatSettings() {
     Platform::AppendLog(line + "\n");
   }
   for (const std::string& line : report.refused) {
-    SayAtStart(line);
+    SayCauseLine(line);
     Platform::AppendLog(line + "\n");
   }
 }
 
-// A Game.dat the path rule refuses is reported by its loader as not found;
-// where it lies behind a refused link and no archive serves it instead, the
-// line before that box says so (true when it did). Only that case asks the
-// archives, whose opens a packed game counts on.
-bool TellRefusedGameDat(const std::string& path) {
-  if (!Platform::ResolveReadPath(path).empty()) return false;
-  const std::string why = Platform::ReadRefusalReason(path);
-  if (why.rfind("the link ", 0) != 0 || Platform::QueryFileSize(path) >= 0) return false;
-  SayAtStart(path + " cannot be read: " + why);
-  return true;
+// Why no Game.dat was found, for the line under the loader's box: a
+// Game.dat the path rule refuses is reported by its loader as not found, so
+// where it lies behind a refused link that is said; else the data folder
+// holds none. Only the link case asks the archives, whose opens a packed
+// game counts on.
+std::string MissingGameDatCause(const std::string& path) {
+  // An archive standing for the data folder that cannot be read (damaged,
+  // or read under a key that is not its own) is named with why: the author
+  // otherwise looked for Game.dat in the wrong folder.
+  if (const std::string archive = ArchiveCauseOfMissingFile(path); !archive.empty())
+    return path + " cannot be read: " + archive;
+  if (Platform::ResolveReadPath(path).empty()) {
+    const std::string why = Platform::ReadRefusalReason(path);
+    if (why.rfind("the link ", 0) == 0 && Platform::QueryFileSize(path) < 0)
+      return path + " cannot be read: " + why;
+  }
+  return "no Game.dat in " + g_ExeFolder + g_DataFolder + "BasicData/ nor in " + g_ExeFolder +
+         ": the data folder is the one that holds BasicData/ (Data/, or the folder -f names, "
+         "relative to the game folder)";
 }
 
 // The box shown when the game wants MIDI and the synthesizer's sound font is
@@ -89,8 +95,14 @@ void LogTestPlay(const char* key) {
   if (g_TestPlay) Platform::AppendLog(TranslateText(key));
 }
 
-void ShowBox(const char* textKey, const char* captionKey) {
-  Platform::ShowMessageBox(TranslateTextW(textKey), TranslateTextW(captionKey));
+// A box of the start; a cause line, when given, is shown under its text
+// and said on standard error and in the error log (ShowErrorMessageBox).
+void ShowBox(const char* textKey, const char* captionKey, const std::string& cause = "") {
+  if (cause.empty()) {
+    Platform::ShowMessageBox(TranslateTextW(textKey), TranslateTextW(captionKey));
+    return;
+  }
+  ShowErrorMessageBox(TranslateTextW(textKey), TranslateTextW(captionKey), Platform::MessageBoxButtons::Ok, cause);
 }
 
 // Bytes of a loose file (the platform reads a font file as one), -1 when it
@@ -123,7 +135,7 @@ void AddPrivateFonts(const std::string& folder, const std::string& listPrefix, i
       const bool added = !Platform::FontFileFamilyName(path).empty();
       const int64_t bytes = added ? 0 : std::max<int64_t>(LooseFileBytes(path), 0);
       if (bytes > budget - *heldBytes) {
-        SayAtStart(path + " is not added as a font: its " + std::to_string(bytes) + " bytes and the " +
+        SayCauseLine(path + " is not added as a font: its " + std::to_string(bytes) + " bytes and the " +
                    std::to_string(*heldBytes) + " of the fonts added before it would pass their budget of " +
                    std::to_string(budget) + " bytes");
         continue;
@@ -140,8 +152,10 @@ void AddPrivateFonts(const std::string& folder, const std::string& listPrefix, i
 }  // namespace
 
 bool GameDataLocated() { return g_gameDataLocated; }
+bool GameFolderFound() { return g_gameFolderFound; }
 void ResetStartUpState() {
   g_gameDataLocated = false;
+  g_gameFolderFound = false;
 }
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
@@ -172,8 +186,8 @@ int GameMain(const std::vector<std::string>& arguments) {
   g_TestPlay = 0;
   g_ExeVersion = kRunnerVersion;
   // The start's cause lines and error boxes come before the log of the last
-  // run is cleared: they are written again after it.
-  KeepErrorLogLinesUntilCleared();
+  // run is cleared: they are held until then (or until an early end).
+  HoldErrorLogLines();
   CommandLine commandLine = ParseCommandLine(arguments);
   g_TestPlay = commandLine.testPlay ? 1 : 0;
   g_DataFolder = commandLine.dataFolder;
@@ -208,6 +222,7 @@ int GameMain(const std::vector<std::string>& arguments) {
     return -1;
   }
   g_gameDataLocated = true;
+  g_gameFolderFound = true;
   ConfigureArchiveAccess(&key);
   // 15-17: Game.dat. Where the data folder holds none, the title start plays
   // the copy beside the executable: the start reads that one too, so the
@@ -218,12 +233,9 @@ int GameMain(const std::vector<std::string>& arguments) {
   const std::string besideGameDat = g_ExeFolder + "Game.dat";
   const bool inDataFolder = Platform::QueryFileSize(gameDatPath) >= 0;
   const bool playsBesideCopy = !inDataFolder && Platform::QueryFileSize(besideGameDat) >= 0;
-  if (!inDataFolder && !playsBesideCopy && !TellRefusedGameDat(gameDatPath))
-    SayAtStart("no Game.dat in " + g_ExeFolder + g_DataFolder + "BasicData/ nor in " + g_ExeFolder +
-               ": the data folder is the one that holds BasicData/ (Data/, or the folder -f names, "
-               "relative to the game folder)");
   const BasicDataLoadResult basicData =
-      g_BasicGameData.LoadWithResult(playsBesideCopy ? besideGameDat : gameDatPath, true, g_ExeVersion);
+      g_BasicGameData.LoadWithResult(playsBesideCopy ? besideGameDat : gameDatPath, true, g_ExeVersion,
+                                     inDataFolder || playsBesideCopy ? "" : MissingGameDatCause(gameDatPath));
   if (FatalShutdownRequested()) return -1;
   if (basicData == BasicDataLoadResult::Missing) {
     // Without a Game.dat there is no game to play (an empty Data/, or -f
@@ -290,16 +302,17 @@ int GameMain(const std::vector<std::string>& arguments) {
   Platform::SetWindowedMode(g_GameIni.windowModeFlag == 1);
   if (g_GameIni.oldDirectXUse == 1) Platform::SelectGraphicsApi(1);
   if (startMarker == 1) {
-    // The box speaks of a settings program this system does not have.
-    SayAtStart("Game.ini says Start=1: the last start of this game did not get as far as its first frame "
-               "(it was ended or failed while starting). There is no Config program here: SoftModeFlag=1 in "
-               "Game.ini is the switch to drawing in software.");
+    // The box speaks of a settings program this system does not have: the
+    // line under it says what is true here.
     g_GameIni.windowModeFlag = 1;
     Platform::SetWindowedMode(true);
     ShowBox("前回の起動失敗を検知しました。\r\nこのあと起動に失敗した場合は、【ゲームを閉じた後】、以下のどちらかをお試しください。"
             "\r\n\r\n-「Config」を起動し「グラフィック表示モード」を「ソフトウェアモード」にする。\r\n\r\n- "
             "または「Game.ini」を開き「SoftModeFlag」の行を「SoftModeFlag=1」に書き替える。",
-            "起動中です、初期化処理を行っています");
+            "起動中です、初期化処理を行っています",
+            "Game.ini says Start=1: the last start of this game did not get as far as its first frame "
+            "(it was ended or failed while starting). There is no Config program here: SoftModeFlag=1 in "
+            "Game.ini is the switch to drawing in software.");
   }
   // 25: rendering and the start marker.
   if (g_GameIni.softModeFlag == 1) {
@@ -348,15 +361,15 @@ int GameMain(const std::vector<std::string>& arguments) {
   // 32-34.
   DrawBootScreen(7);
   Platform::SetColorKeyTransparency(false);
-  DeleteErrorLog();
+  // The last run's log is cleared; the lines the start held begin this run's.
+  BeginErrorLogOfRun();
   UpdateWindowTitle(1);
   // 35-37: MIDI, the start marker cleared.
   if (g_BasicGameData.UseMidiLibrary()) {
     if (MidiPlayer::LoadDll() != 0) {
       const std::string why = Platform::MidiSynthFailureReason();
-      if (!why.empty()) SayCauseLine(why);
       std::string text = MidiMissingText();
-      ShowErrorMessageBox(Utf8ToWide(text), TranslateTextW("初期化失敗"));
+      ShowErrorMessageBox(Utf8ToWide(text), TranslateTextW("初期化失敗"), Platform::MessageBoxButtons::Ok, why);
       g_MidiAvailable = 0;
     } else {
       MidiPlayer::OpenDevice(g_BasicGameData.MidiDeviceSetting() == 0 ? -1 : -1100);

@@ -666,6 +666,64 @@ int ResolveArchivePath(const std::string& path, int* index, std::string* innerPa
   return -1;
 }
 
+std::string ArchiveCauseOfMissingFile(const std::string& path) {
+  const std::string full = Platform::MakeFullPath(path);
+  // A copy of the key string, wiped when this returns (as the start wipes
+  // the keys it builds).
+  struct WipedKey {
+    std::string text;
+    ~WipedKey() { std::fill(text.begin(), text.end(), '\0'); }
+  } key;
+  bool keySet = false;
+  {
+    Guard g;
+    keySet = Settings().keySet;
+    key.text = Settings().keyString;
+  }
+  const std::string extension = "." + ArchiveExtension();
+  for (size_t i = 1; i < full.size(); ++i) {
+    if (full[i] != '/') continue;
+    const std::string archivePath = full.substr(0, i) + extension;
+    Platform::RawFile* raw = Platform::OpenRawFile(archivePath);
+    if (!raw) continue;
+    const int64_t length = Platform::RawFileSize(raw);
+    uint8_t bytes[archive::kHeaderSize];
+    const bool headerRead = length >= static_cast<int64_t>(archive::kHeaderSize) &&
+                            Platform::ReadRawFile(raw, bytes, sizeof bytes) == static_cast<int64_t>(sizeof bytes);
+    Platform::CloseRawFile(raw);
+    const std::string said = "the archive " + archivePath + " stands for the folder " + full.substr(0, i) + "/ but ";
+    if (!headerRead) return said + "is shorter than an archive's header";
+    const archive::ArchiveHeader header = archive::ParseHeader(bytes);
+    if (header.magic != archive::kMagic || header.version != archive::kVersion)
+      return said + "does not begin with an archive header of the format this runner reads";
+    const uint64_t size = static_cast<uint64_t>(length);
+    if (header.headerBlockOffset > size || header.dataStart > size ||
+        (header.HeaderBlockStored() && header.headerBlockSize > size - header.headerBlockOffset))
+      return said + "places its table past its end (a cut or damaged copy)";
+    if (!archive::HeaderBlockWithinBudget(header)) return said + "states a table larger than an archive's table may be";
+    // The key string itself is never said.
+    const std::string readUnder =
+        header.NoKey() ? std::string("(it has no key)")
+                       : std::string(keySet ? "under the key the runner has for it" : "under the default key") +
+                             " (an author's own keys are named in RunnerFormat.ini beside Game.ini)";
+    PackedArchive opened;
+    const int result = OpenArchiveFile(&opened, archivePath, keySet ? key.text.c_str() : nullptr);
+    if (result == kArchiveHeadersPastBudget)
+      return said + "its table does not fit beside the tables of the archives open (their budget)";
+    if (result != 0)
+      return said + "its table does not decode " + readUnder +
+             (header.NoKey() ? ": the archive is damaged" : ": the key is not the archive's, or the archive is damaged");
+    archive::ArchiveFileEntry entry;
+    uint64_t holder = 0;
+    const std::string inner = full.substr(i + 1);
+    if (!FindArchiveFileEntry(opened, inner, &entry, &holder))
+      return said + "holds no " + inner + " in its table read " + readUnder +
+             (header.NoKey() ? "" : " (a key that is not the archive's garbles the names)");
+    return {};
+  }
+  return {};
+}
+
 int FindOpenArchive(const std::string& path) {
   Guard g;
   ArchiveTable& t = Table();

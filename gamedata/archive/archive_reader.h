@@ -166,6 +166,13 @@ int ResolveArchivePath(const std::string& path, int* index, std::string* innerPa
 // entries examined.
 int CloseIdleArchives(bool all);
 int FindOpenArchive(const std::string& path);
+// Where a file was not found and a folder of its path has an archive (the
+// folder's name and the archive extension) that cannot be read, or whose
+// table holds no such file: a line naming that archive and why (its header,
+// its table, the key it was read under). Empty when no such archive is
+// there or it holds the file. The start's boxes for a missing data file
+// named only the folders looked in, and the archive there never.
+std::string ArchiveCauseOfMissingFile(const std::string& path);
 // Reads the whole archive into memory now and keeps one use on it; 0 or -1.
 int PreloadArchive(const std::string& path, int asynchronous);
 // Drops one use of the archive of that path and closes every idle archive.

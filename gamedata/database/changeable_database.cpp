@@ -39,7 +39,7 @@ void ReportMissingProject(const std::string& path) {
   std::string text =
       FormatText(TranslateText("データベースファイル読み込みに失敗、強制終了します。\n\r\n\r%s\r\nのファイルがあるか確認してください"),
                  path.c_str());
-  ShowLoaderMessageBox(text, TranslateText("読み込みエラー"), false);
+  ShowLoaderMessageBox(text, TranslateText("読み込みエラー"), false, MissingDataFileCause(path));
   RequestFatalShutdown(1);
 }
 

@@ -93,7 +93,8 @@ void ShowMissingDatabaseFile(const std::string& path) {
   std::string text =
       FormatText(TranslateText("データベースファイル読み込みに失敗、強制終了します。\n\r\n\r%s\r\nのファイルがあるか確認してください"),
                  path.c_str());
-  ShowLoaderMessageBox(text, TranslateText("読み込みエラー"), false);
+  // The line under the box says why the file was not read.
+  ShowLoaderMessageBox(text, TranslateText("読み込みエラー"), false, MissingDataFileCause(path));
   RequestFatalShutdown(1);
 }
 

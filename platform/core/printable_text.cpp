@@ -2,6 +2,7 @@
 #include "platform/printable_text.h"
 
 #include <cstdint>
+#include <iterator>
 
 namespace Platform {
 
@@ -48,16 +49,35 @@ uint32_t CodePointAt(std::string_view text, size_t i, size_t length) {
   return code;
 }
 
-// Invisible characters that change how a viewer shows the text around them:
-// the bidirectional overrides, embeddings and isolates (a name that turns the
-// rest of the line backwards), the line and paragraph separators (a name
-// that reads as a line of its own where a viewer breaks there), and the
-// zero-width characters and byte order mark (text that looks the same as
-// another but is not).
+// Invisible characters that change how a viewer shows the text around them
+// or that a viewer shows as nothing: the whole format category (the
+// bidirectional overrides, embeddings and isolates that turn the rest of a
+// line backwards, the zero-width characters and byte order mark, the soft
+// hyphen, the tag characters) and every default-ignorable character (the
+// fillers U+115F, U+1160, U+3164, U+FFA0, the grapheme joiner U+034F, the
+// variation selectors), and the line and paragraph separators (a name that
+// reads as a line of its own where a viewer breaks there). Text that looks
+// the same as another but is not is written out. Sorted, inclusive ranges.
+struct CodeRange {
+  uint32_t first, last;
+};
+constexpr CodeRange kInvisibleRanges[] = {
+    {0x00AD, 0x00AD},   {0x034F, 0x034F},   {0x0600, 0x0605},   {0x061C, 0x061C},   {0x06DD, 0x06DD},
+    {0x070F, 0x070F},   {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x115F, 0x1160},   {0x17B4, 0x17B5},
+    {0x180B, 0x180F},   {0x200B, 0x200F},   {0x2028, 0x202E},   {0x2060, 0x206F},   {0x3164, 0x3164},
+    {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},   {0xFFA0, 0xFFA0},   {0xFFF0, 0xFFFB},   {0x110BD, 0x110BD},
+    {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
+};
+
 bool IsFormatCharacter(uint32_t code) {
-  return code == 0x061C || (code >= 0x200B && code <= 0x200F) || (code >= 0x2028 && code <= 0x202E) ||
-         (code >= 0x2060 && code <= 0x2064) || (code >= 0x2066 && code <= 0x206F) || code == 0xFEFF ||
-         (code >= 0xFFF9 && code <= 0xFFFB);
+  if (code < kInvisibleRanges[0].first) return false;
+  // The last range that starts at or before the code.
+  size_t low = 0, high = std::size(kInvisibleRanges);
+  while (high - low > 1) {
+    const size_t mid = (low + high) / 2;
+    if (kInvisibleRanges[mid].first <= code) low = mid; else high = mid;
+  }
+  return code <= kInvisibleRanges[low].last;
 }
 
 void AppendEscaped(std::string_view text, std::string* out) {
@@ -80,7 +100,9 @@ void AppendEscaped(std::string_view text, std::string* out) {
         AppendHexByte(out, "\\x", c, 2);
       } else if (const uint32_t code = CodePointAt(text, i, length);
                  (code >= 0x80 && code <= 0x9F) || IsFormatCharacter(code)) {
-        AppendHexByte(out, "\\u", code, 4);  // C1 controls and format characters
+        // C1 controls and invisible characters; past the basic plane in
+        // eight digits, as C writes them.
+        if (code > 0xFFFF) AppendHexByte(out, "\\U", code, 8); else AppendHexByte(out, "\\u", code, 4);
         i += length;
         continue;
       } else {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -216,6 +217,20 @@ std::string ReadRefusalReason(const std::string& utf8Path) {
   return {};
 }
 
+namespace {
+// Why nothing can be made in the folder, empty when it can. access() says
+// more than a missing permission: a read-only file system (a game on a
+// read-only medium or mount) was told as a permission problem, and the
+// player looked at the folder's rights.
+std::string FolderWriteProblem(const std::string& folder) {
+  if (::access(folder.c_str(), W_OK | X_OK) == 0) return {};
+  const int error = errno;
+  if (error == EROFS) return "the folder " + folder + " is on a read-only file system";
+  if (error == EACCES || error == EPERM) return "there is no permission to write in the folder " + folder;
+  return "the folder " + folder + " cannot be written in: " + std::strerror(error);
+}
+}  // namespace
+
 std::string WriteRefusalReason(const std::string& utf8Path) {
   if (utf8Path.empty()) return "the name is empty";
   const std::vector<std::string> segments = SegmentsOf(MakeFullPath(Internal::NormaliseSeparators(utf8Path)));
@@ -229,7 +244,7 @@ std::string WriteRefusalReason(const std::string& utf8Path) {
       // From here on the folders and the file are made: that needs the
       // right to write in the last folder that exists.
       const std::string folder = at.empty() ? "/" : at;
-      if (::access(folder.c_str(), W_OK | X_OK) != 0) return "there is no permission to write in the folder " + folder;
+      if (std::string why = FolderWriteProblem(folder); !why.empty()) return why;
       return {};
     }
     if (!last && !S_ISDIR(st.st_mode)) return "a file stands where the folder " + found + " must be";
@@ -239,7 +254,7 @@ std::string WriteRefusalReason(const std::string& utf8Path) {
       // The file is replaced by a new one renamed over it: what counts is
       // the right to write in its folder, not in the file.
       const std::string folder = at.empty() ? "/" : at;
-      if (::access(folder.c_str(), W_OK | X_OK) != 0) return "there is no permission to write in the folder " + folder;
+      if (std::string why = FolderWriteProblem(folder); !why.empty()) return why;
     }
     at = found;
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/graphics.h"
@@ -489,6 +490,66 @@ bool CopyTargetToImage(int x1, int y1, int x2, int y2, Handle image) {
   pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst.pixels, x1, y1, 0, 0, dst.x, dst.y, w,
                            h);
   if (view) pixman_image_unref(view);
+  return true;
+}
+
+namespace {
+// The rows KeepTargetRows took: 32-bit pixels, outside every image handle
+// (they are the platform's, not the game's, and count in no image total).
+// Their room is kept for the next copy.
+struct KeptTargetRows {
+  std::vector<uint32_t> pixels;
+  int width = 0, height = 0;  // the target's size when they were taken
+  int top = 0, rows = 0;
+};
+KeptTargetRows& KeptRows() {
+  static KeptTargetRows* kept = new KeptTargetRows;
+  return *kept;
+}
+
+// The 32-bit pixels of the draw target, or null.
+pixman_image_t* TargetPixels32() {
+  auto t = State().target;
+  if (!t || !t->store->pixels) return nullptr;
+  pixman_image_t* pixels = t->store->pixels;
+  return PIXMAN_FORMAT_BPP(pixman_image_get_format(pixels)) == 32 ? pixels : nullptr;
+}
+
+// Copies rows between the target and the kept pixels.
+void CopyRows(pixman_image_t* target, const KeptTargetRows& kept, bool toTarget, uint32_t* keptPixels) {
+  auto* data = reinterpret_cast<uint8_t*>(pixman_image_get_data(target));
+  const size_t stride = static_cast<size_t>(pixman_image_get_stride(target));
+  const size_t rowBytes = static_cast<size_t>(kept.width) * sizeof(uint32_t);
+  for (int r = 0; r < kept.rows; ++r) {
+    uint8_t* row = data + stride * static_cast<size_t>(kept.top + r);
+    uint32_t* held = keptPixels + static_cast<size_t>(kept.width) * static_cast<size_t>(r);
+    if (toTarget)
+      std::memcpy(row, held, rowBytes);
+    else
+      std::memcpy(held, row, rowBytes);
+  }
+}
+}  // namespace
+
+bool KeepTargetRows(int y1, int y2) {
+  pixman_image_t* pixels = TargetPixels32();
+  if (!pixels) return false;
+  KeptTargetRows& kept = KeptRows();
+  kept.width = pixman_image_get_width(pixels);
+  kept.height = pixman_image_get_height(pixels);
+  kept.top = std::clamp(y1, 0, kept.height);
+  kept.rows = std::clamp(y2, kept.top, kept.height) - kept.top;
+  kept.pixels.resize(static_cast<size_t>(kept.width) * static_cast<size_t>(kept.rows));
+  CopyRows(pixels, kept, false, kept.pixels.data());
+  return true;
+}
+
+bool RestoreTargetRows() {
+  pixman_image_t* pixels = TargetPixels32();
+  KeptTargetRows& kept = KeptRows();
+  if (!pixels || pixman_image_get_width(pixels) != kept.width || pixman_image_get_height(pixels) != kept.height)
+    return false;
+  CopyRows(pixels, kept, true, kept.pixels.data());
   return true;
 }
 

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "platform/bounded_log.h"
 #include "platform/host/host_state.h"
 #include "platform/host/sdl_backend.h"
 #include "platform/host/system_info.h"
@@ -160,12 +161,11 @@ namespace {
 std::mutex g_logMutex;
 bool g_logEnabled = false;
 bool g_logStarted = false;  // the file was emptied for this run
-// Bytes written to the log this run, its limit, and whether it stopped
-// there. Mended: a line logged every frame (a transition whose rule image
-// is missing, in a loop) grew the log by hundreds of MB a second.
-int64_t g_logBytes = 0;
+// The log's limit, and its bytes written this run. Mended: a line logged
+// every frame (a transition whose rule image is missing, in a loop) grew the
+// log by hundreds of MB a second.
 int64_t g_logLimit = INT64_MAX;
-bool g_logStopped = false;
+BoundedLog g_logBound;
 
 // The log lies in the game's folder: the current folder when the log was
 // enabled (the program changes folders later, the log stays where it began).
@@ -190,16 +190,16 @@ void EnableLog(bool enabled, int64_t maxBytes) {
 
 void AppendLog(const std::string& utf8Line) {
   std::lock_guard<std::mutex> lock(g_logMutex);
-  if (!g_logEnabled || g_logStopped) return;
+  if (!g_logEnabled || (g_logStarted && g_logBound.Stopped())) return;
   // Never through a link: a game folder may ship "Log.txt" as one.
   const int fd = open(LogPath().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC | (g_logStarted ? 0 : O_TRUNC), 0644);
   if (fd < 0) return;
+  if (!g_logStarted) g_logBound.Start(g_logLimit);
   g_logStarted = true;
   std::string text = Host::ToCrLf(utf8Line);
-  if (g_logBytes + static_cast<int64_t>(text.size()) > g_logLimit) {
+  if (g_logBound.Admit(static_cast<int64_t>(text.size())) == BoundedLog::Turn::WriteClosingLine) {
     // The log says itself where it stopped, so a reader of a full log knows
     // that more was logged than it holds.
-    g_logStopped = true;
     text = "The log reached its limit of " + std::to_string(g_logLimit) + " bytes: later lines are not written\r\n";
   }
   size_t written = 0;
@@ -208,7 +208,7 @@ void AppendLog(const std::string& utf8Line) {
     if (n <= 0) break;
     written += static_cast<size_t>(n);
   }
-  g_logBytes += static_cast<int64_t>(written);
+  g_logBound.Wrote(static_cast<int64_t>(written));
   close(fd);
 }
 
@@ -223,9 +223,8 @@ void ResetLog() {
   g_logEnabled = false;
   g_logStarted = false;
   g_logFolder.clear();
-  g_logBytes = 0;
   g_logLimit = INT64_MAX;
-  g_logStopped = false;
+  g_logBound = BoundedLog();
 }
 
 }  // namespace Platform::Host

@@ -25,6 +25,9 @@
 namespace {
 
 constexpr const char* kSeparator = "--------------------";
+// The band's rows, fixed in pixels whatever the screen's height, and how
+// far past them a line's glyphs may reach.
+constexpr int kBandTop = 192, kBandBottom = 288, kBandMargin = 16;
 // Consecutive polls with the button held after which the box closes.
 constexpr int kHeldPollsToClose = 10;
 
@@ -58,14 +61,14 @@ void JoinLines(const std::string_view (&lines)[3], std::string_view between, std
 // the screen. Only what can show is measured and laid out: a line naming a
 // file of 4 MiB took seconds to lay out whole, twice, and was then drawn as
 // nothing.
-void DrawReportLine(std::string_view text, int y, bool mayBreak) {
-  const uint32_t white = Platform::PackColor(255, 255, 255);
+void DrawReportLine(std::string_view text, int y, bool mayBreak,
+                    uint32_t color = Platform::PackColor(255, 255, 255)) {
   if (mayBreak && Platform::TextReachesWidthDefault(text, g_ScreenWidth)) {
     size_t cut = ErrorLineSplitPoint(text);
-    Platform::DrawShownTextDefault(10, y, text.substr(0, cut), white, 0);
-    Platform::DrawShownTextDefault(10, y + 10, text.substr(cut), white, 0);
+    Platform::DrawShownTextDefault(10, y, text.substr(0, cut), color, 0);
+    Platform::DrawShownTextDefault(10, y + 10, text.substr(cut), color, 0);
   } else {
-    Platform::DrawShownTextDefault(10, y, text, white, 0);
+    Platform::DrawShownTextDefault(10, y, text, color, 0);
   }
 }
 
@@ -90,27 +93,32 @@ int g_bandsDrawn = 0;
 // The screen as it was before the first band of a wait was drawn. Each band
 // is drawn over it, not over the band before: a notice over a waiting report
 // showed the report's lines through its own, and the report came back over
-// the notice's remains.
-Platform::Handle g_underBands = Platform::kNoHandle;
+// the notice's remains. When the outermost wait ends the screen is put back
+// as it was, so the next report of the same frame is drawn over the game's
+// picture too, not over this band (whose lines showed through the next).
+// The platform keeps the copy between waits, outside the game's images: a
+// blank screen-sized image made for each report cost a refusal loop a third
+// of its reports a second. Only the band's rows are kept (with a margin for
+// glyphs that reach past a line's height): nothing else is drawn there.
+bool g_underBandsHeld = false;  // the kept copy is the screen of the current wait
 int g_bandWaits = 0;
+int g_firstBandOfWait = 0;  // g_bandsDrawn when the outermost wait began
 
 // While one lives, the bands drawn are drawn over the screen as it was when
-// the outermost one began.
+// the outermost one began, and that screen comes back when it ends.
 class BandWait {
  public:
   BandWait() {
     if (g_bandWaits++ > 0) return;
-    g_underBands = Platform::CreateBlankImage(g_ScreenWidth, g_ScreenHeight);
-    if (g_underBands != Platform::kNoHandle &&
-        !Platform::CopyTargetToImage(0, 0, g_ScreenWidth, g_ScreenHeight, g_underBands)) {
-      Platform::ReleaseHandle(g_underBands);
-      g_underBands = Platform::kNoHandle;
-    }
+    g_firstBandOfWait = g_bandsDrawn;
+    g_underBandsHeld = Platform::KeepTargetRows(kBandTop - kBandMargin, kBandBottom + kBandMargin);
   }
   ~BandWait() {
-    if (--g_bandWaits > 0 || g_underBands == Platform::kNoHandle) return;
-    Platform::ReleaseHandle(g_underBands);
-    g_underBands = Platform::kNoHandle;
+    if (--g_bandWaits > 0 || !g_underBandsHeld) return;
+    g_underBandsHeld = false;
+    // Not presented: the band stays in the window until the game's next
+    // frame, which is drawn over the game's own picture.
+    Platform::RestoreTargetRows();
   }
   BandWait(const BandWait&) = delete;
   BandWait& operator=(const BandWait&) = delete;
@@ -120,21 +128,26 @@ class BandWait {
 // on "Save log") is said and drawn in its place without a second wait.
 bool g_noticeWaits = false;
 
-void DrawBand(const std::string_view (&lines)[3]) {
-  ++g_bandsDrawn;
-  if (g_underBands != Platform::kNoHandle) {
-    Platform::SetBlendMode(Platform::kBlendNone, 255);
-    Platform::DrawImage(0, 0, g_underBands, false);
-  }
+// The band: the report's three lines, and under them in another colour the
+// line that says what the program knows of the real cause, where there is
+// one (the report's text may speak of another system: a player in a window
+// saw only that text, the cause went to standard error and the log). The
+// cause line takes the band's last row, below the third line, and like it
+// is never split: its start names the file, which is what the player needs.
+void DrawBand(const std::string_view (&lines)[3], std::string_view cause) {
+  // The first band of a wait is drawn on the screen it copied; a later one
+  // over that copy.
+  if (g_bandsDrawn++ > g_firstBandOfWait && g_underBandsHeld) Platform::RestoreTargetRows();
   if (g_MaskScreen.active == 1) Platform::EnableMaskLayer(false);
   SelectSystemFont();
   Platform::SetBlendMode(Platform::kBlendAlpha, 240);
-  Platform::DrawRect(0, 192, g_ScreenWidth, 288, Platform::PackColor(0, 50, 0), true);
+  Platform::DrawRect(0, kBandTop, g_ScreenWidth, kBandBottom, Platform::PackColor(0, 50, 0), true);
   Platform::SetBlendMode(Platform::kBlendNone, 255);
   Platform::SetDrawTint(255, 255, 255);
   DrawReportLine(lines[0], 200, true);
   DrawReportLine(lines[1], 234, true);
   DrawReportLine(lines[2], 260, false);
+  if (!cause.empty()) DrawReportLine(cause, 274, false, Platform::PackColor(255, 255, 160));
   Platform::PresentFrame();
 }
 
@@ -144,14 +157,14 @@ void DrawBand(const std::string_view (&lines)[3]) {
 // dismissed); a band one of its buttons drew over this one is drawn over
 // again once it closes. Scripted input goes on by the clock meanwhile, so a
 // script need not hit the band's exact frame.
-bool WaitForPlayer(const std::string_view (&lines)[3]) {
+bool WaitForPlayer(const std::string_view (&lines)[3], std::string_view cause) {
   Platform::BeginWaitWithoutFrames();
   bool closed = PumpTwice();
   int heldPolls = 0;
   while (!closed) {
     const int drawn = g_bandsDrawn;
     ServiceDebugWindow();
-    if (g_bandsDrawn != drawn) DrawBand(lines);
+    if (g_bandsDrawn != drawn) DrawBand(lines, cause);
     ErrorBoxInput in = g_inputFunction();
     if (in.systemKeyHeld) {
       HandleSystemKeys();
@@ -170,9 +183,11 @@ bool WaitForPlayer(const std::string_view (&lines)[3]) {
   return closed;
 }
 
-void ShowReport(bool flushSaves, const std::string& line1, const std::string& line2, const std::string& line3) {
+void ShowReport(const std::string& causeLine, bool flushSaves, const std::string& line1, const std::string& line2,
+                const std::string& line3) {
   if (flushSaves) FlushPendingSaves();
   const std::string_view lines[3] = {WithoutExeFolder(line1), WithoutExeFolder(line2), WithoutExeFolder(line3)};
+  const std::string_view cause = WithoutExeFolder(causeLine);
   for (const std::string_view l : lines) AppendErrorLog(l.data());
   AppendErrorLog(kSeparator);
   if (Platform::IsClosing() || g_RuntimeState.sceneState == SceneState::Quit) {
@@ -181,7 +196,7 @@ void ShowReport(bool flushSaves, const std::string& line1, const std::string& li
   }
 
   BandWait wait;
-  DrawBand(lines);
+  DrawBand(lines, cause);
   JoinLines(lines, "\n", &g_LastErrorText);
   std::string location = " -->[";
   if (g_CurrentEventId != -1) location += FormatCatalogText("MapEv %d/", g_CurrentEventId);
@@ -193,13 +208,17 @@ void ShowReport(bool flushSaves, const std::string& line1, const std::string& li
   if (g_DebugWindowOpen == 1) {
     std::string entry;
     JoinLines(lines, "\r\n", &entry);
-    AppendDebugTextIfOpen(entry.append(location).append("\r\n"));
+    entry.append(location).append("\r\n");
+    // The cause under the report, as the band shows it (and so in the
+    // window's list and in the saved log).
+    if (!cause.empty()) entry.append(cause).append("\r\n");
+    AppendDebugTextIfOpen(entry);
   }
   // Test play shows the report and its event location in the debug window
   // while the box waits, not only after the player closed it.
   RefreshDebugWindow();
 
-  if (WaitForPlayer(lines)) {
+  if (WaitForPlayer(lines, cause)) {
     QuitFromBox();
     return;
   }
@@ -217,12 +236,12 @@ void ShowNoticeBand(const std::string& line) {
   }
   const std::string_view lines[3] = {line, "", ""};
   BandWait wait;
-  DrawBand(lines);
+  DrawBand(lines, {});
   AppendDebugTextIfOpen(line + "\r\n");
   RefreshDebugWindow();
   if (g_noticeWaits) return;
   g_noticeWaits = true;
-  const bool closed = WaitForPlayer(lines);
+  const bool closed = WaitForPlayer(lines, {});
   g_noticeWaits = false;
   if (closed) {
     QuitFromBox();

@@ -202,7 +202,10 @@ TEST_F(CommonEvents, ReloadsAreRepeatableAndShrinkTheList) {
 
 TEST_F(CommonEvents, MissingFileShowsItsBox) {
   EXPECT_EQ(LoadCommonEvents("Data/", "BasicData/CommonEvent.dat"), 0);
-  ExpectLastBox(TranslateText("コモンイベントデータの読み込みに失敗しました"), TranslateText("読み込みエラー"));
+  // The box's text, and under it the file and why it was not read.
+  ExpectLastBox(std::string(TranslateText("コモンイベントデータの読み込みに失敗しました")) +
+                    "\n\nData/BasicData/CommonEvent.dat cannot be read: there is no such file",
+                TranslateText("読み込みエラー"));
   EXPECT_FALSE(FatalShutdownRequested());
 }
 

@@ -188,8 +188,11 @@ TEST_F(DatabaseFiles, MissingFilesAreFatalAndNameThePath) {
     EXPECT_FALSE(loaded.Load(DataFolder(), kUserDatabaseStem));
     EXPECT_TRUE(FatalShutdownRequested());
     EXPECT_EQ(FatalShutdownExitCode(), 1);
+    // The box's text, and under it why the file was not read (the box had
+    // no cause line).
     ExpectLastBox(FormatText(TranslateText("データベースファイル読み込みに失敗、強制終了します。\n\r\n\r%s\r\nのファイルがあるか確認してください"),
-                             c.named),
+                             c.named) +
+                      "\n\n" + c.named + " cannot be read: there is no such file",
                   TranslateText("読み込みエラー"));
   }
 }

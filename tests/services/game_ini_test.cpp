@@ -3,6 +3,7 @@
 
 #include "catalogue/ui_language.h"
 #include "gamedata/saves/save_file.h"
+#include "platform/encoding.h"
 #include "services/file_writer.h"
 #include "services/game_ini.h"
 #include "tests/shell/shell_run_fixture.h"
@@ -164,8 +165,10 @@ TEST_F(GameIniTest, UnwritableFileShowsTheWriteErrorBox) {
   EXPECT_FALSE(WriteGameIni(0, 0));
   ASSERT_EQ(Platform::RecordedMessageBoxes().size(), 1u);
   EXPECT_EQ(Platform::RecordedMessageBoxes()[0].caption, u"Write error");
+  // The box's text, and under it what stood in the way.
   EXPECT_EQ(Platform::RecordedMessageBoxes()[0].text,
-            u"Could not write to Game.ini.\r\nPlease check the access permissions.");
+            u"Could not write to Game.ini.\r\nPlease check the access permissions.\n\nGame.ini cannot be written: " +
+                Platform::Utf8ToUtf16(folder_) + u"Game.ini is a folder, not a file");
 }
 
 }  // namespace

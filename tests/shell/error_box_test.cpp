@@ -9,6 +9,7 @@
 #include "catalogue/text_catalogue.h"
 
 #include "interpreter/event_context.h"
+#include "platform/encoding.h"
 #include "platform/graphics.h"
 #include "platform/text.h"
 #include "platform/window.h"
@@ -362,6 +363,82 @@ TEST_F(ErrorBoxTest, ANameOfMegabytesShowsItsStartInTheBand) {
   EXPECT_TRUE(megabytes == kilobytes);
 }
 
+// Two reports in one frame: each band is drawn over the game's picture.
+// The second was drawn over the first, whose name line stayed legible
+// through it; so its frame must be the frame of the same report shown alone
+// over that picture. After the wait the screen holds the game's picture
+// again for the rest of the frame.
+TEST_F(ErrorBoxTest, EachBandOfAFrameIsDrawnOverTheGamesPicture) {
+  auto paintGame = [] {
+    Platform::SetBlendMode(Platform::kBlendNone, 255);
+    Platform::DrawRect(0, 0, 640, 480, Platform::PackColor(30, 60, 200), true);
+    Platform::DrawRect(100, 150, 300, 330, Platform::PackColor(200, 180, 20), true);
+  };
+  auto lastFrame = [] {
+    Platform::Headless::Frame frame;
+    EXPECT_TRUE(Platform::Headless::GetFrame(0, &frame));
+    return frame.pixels;
+  };
+  paintGame();
+  Platform::PresentFrame();
+  const std::vector<uint32_t> game = lastFrame();
+  PressAtOnce();
+  ShowErrorBox(true, "WWWWWWWWWWWWWWWWWWWWWWWW", "Picture/WWWWWWWWWWWW.png", "");
+  const std::vector<uint32_t> first = lastFrame();
+  PressAtOnce();
+  ShowErrorBox(true, "second", "", "");
+  const std::vector<uint32_t> second = lastFrame();
+  Platform::PresentFrame();
+  EXPECT_TRUE(lastFrame() == game) << "the game's picture is back under the band once the player answered";
+  paintGame();
+  PressAtOnce();
+  ShowErrorBox(true, "second", "", "");
+  const std::vector<uint32_t> alone = lastFrame();
+  EXPECT_FALSE(first == alone);
+  EXPECT_TRUE(second == alone) << "the first band's lines show through the second";
+  // The screen under the bands is kept by the platform: no image is made
+  // for a report, and none is left held among the game's images.
+  const int handles = Platform::CountImageHandles();
+  for (int i = 0; i < 3; ++i) {
+    PressAtOnce();
+    ShowErrorBox(true, "again", "", "");
+  }
+  EXPECT_EQ(Platform::CountImageHandles(), handles);
+}
+
+// A report with a cause line shows it under the report's lines in the band,
+// inside it (the player in a window saw only the report's text, which may
+// speak of another system), and under the report in the debug text.
+TEST_F(ErrorBoxTest, TheCauseLineIsShownUnderTheReport) {
+  auto litRowsUnderTheLines = [] {
+    Platform::Headless::Frame frame;
+    EXPECT_TRUE(Platform::Headless::GetFrame(0, &frame));
+    int lit = 0;
+    for (int y = 273; y < 288; ++y)
+      for (int x = 0; x < frame.width; ++x)
+        lit += ((frame.pixels[static_cast<size_t>(y * frame.width + x)] >> 16) & 0xFF) > 0x40;
+    return lit;
+  };
+  g_DebugWindowOpen = 1;
+  Platform::ClearTarget();
+  PressAtOnce();
+  ShowErrorBox(true, "File not found", "Data/MapChip/a.png", "");
+  EXPECT_EQ(litRowsUnderTheLines(), 0);
+  EXPECT_EQ(g_DebugText.find("cannot be decoded"), std::string::npos);
+  g_DebugText.clear();
+  Platform::ClearTarget();
+  PressAtOnce();
+  ShowErrorBoxWithCause(folder_ + "Data/MapChip/a.png cannot be decoded: not a PNG image", true, "File not found",
+                        "Data/MapChip/a.png", "");
+  EXPECT_GT(litRowsUnderTheLines(), 100);
+  EXPECT_EQ(g_LastErrorText, "File not found\nData/MapChip/a.png\n");
+  const size_t location = g_DebugText.find(" -->[");
+  ASSERT_NE(location, std::string::npos);
+  EXPECT_EQ(g_DebugText.substr(g_DebugText.find("\r\n", location)),
+            "\r\nData/MapChip/a.png cannot be decoded: not a PNG image\r\n");
+  g_DebugWindowOpen = 0;
+}
+
 TEST_F(ErrorBoxTest, HeldButtonClosesAfterElevenPollsAFreshPressAtOnce) {
   g_script = {ErrorBoxInput{false, false, true}};
   ShowErrorBox(true, "", "", "");
@@ -473,18 +550,71 @@ TEST_F(ErrorBoxTest, AnErrorMessageBoxGoesToTheLogAndIsShown) {
   }
 }
 
+// A box with a cause line shows the line under its text, after an empty
+// line: a player in a window saw only the box's text, which may speak of
+// another system. The log holds the line once, before the box.
+TEST_F(ErrorBoxTest, AnErrorMessageBoxShowsItsCauseLineUnderItsText) {
+  Platform::ClearRecordedMessageBoxes();
+  testing::internal::CaptureStderr();
+  ShowErrorMessageBox(u"Could not write Game.ini.\r\nPlease check the access permissions.", u"Write error",
+                      Platform::MessageBoxButtons::Ok, folder_ + "Game.ini cannot be written: the file system is read-only");
+  const std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(Platform::RecordedMessageBoxes().size(), 1u);
+  EXPECT_EQ(Platform::RecordedMessageBoxes()[0].text,
+            u"Could not write Game.ini.\r\nPlease check the access permissions.\n\n" +
+                Platform::Utf8ToUtf16(folder_) + u"Game.ini cannot be written: the file system is read-only");
+  EXPECT_NE(err.find("runner: " + folder_ + "Game.ini cannot be written: the file system is read-only\n"),
+            std::string::npos);
+  EXPECT_EQ(ReadFile("Game_ErrorLog.txt"), folder_ +
+                                               "Game.ini cannot be written: the file system is read-only\r\n"
+                                               "[Write error] Could not write Game.ini.\r\n"
+                                               "Please check the access permissions.\r\n");
+  // Without one the box is the text alone.
+  Platform::ClearRecordedMessageBoxes();
+  ShowErrorMessageBox(u"Text", u"Caption");
+  ASSERT_EQ(Platform::RecordedMessageBoxes().size(), 1u);
+  EXPECT_EQ(Platform::RecordedMessageBoxes()[0].text, u"Text");
+}
+
 // The lines a start gives the log before it clears the last run's log are
-// written again after the clearing, in their order; later clearings keep
-// nothing.
+// held, not appended to the last run's log, and written after the clearing,
+// in their order; later clearings keep nothing.
 TEST_F(ErrorBoxTest, TheStartsLinesOutliveTheClearingOfTheLastRunsLog) {
   ASSERT_TRUE(AppendErrorLog("a line of the last run"));
-  KeepErrorLogLinesUntilCleared();
+  HoldErrorLogLines();
   ASSERT_TRUE(AppendErrorLog("a cause line of the start"));
   ShowErrorMessageBox(u"A box of the start", u"Error");
-  EXPECT_TRUE(DeleteErrorLog());
+  EXPECT_EQ(ReadFile("Game_ErrorLog.txt"), "a line of the last run\r\n");
+  BeginErrorLogOfRun();
+  EXPECT_FALSE(ErrorLogLinesHeld());
   EXPECT_EQ(ReadFile("Game_ErrorLog.txt"), "a cause line of the start\r\n[Error] A box of the start\r\n");
   ASSERT_TRUE(AppendErrorLog("later"));
   EXPECT_TRUE(DeleteErrorLog());
+  EXPECT_FALSE(Exists("Game_ErrorLog.txt"));
+}
+
+// The last run's log at its bound: the start's lines are neither dropped
+// nor followed by a closing line in that log; the run's log begins with
+// them. Held lines are bounded in number; dropped ones leave no file.
+TEST_F(ErrorBoxTest, TheStartsLinesAreHeldEvenWhenTheLastRunsLogIsFull) {
+  ResourceBudgets lowered;
+  lowered.errorLogBytes = 64;
+  const ScopedBudgetsForTesting budgets(lowered);
+  const std::string full(64, 'x');
+  WriteText("Game_ErrorLog.txt", full);
+  for (int start = 0; start < 3; ++start) {
+    HoldErrorLogLines();
+    EXPECT_TRUE(AppendErrorLog("a cause line of the start"));
+    EXPECT_EQ(ReadFile("Game_ErrorLog.txt"), start == 0 ? full : "a cause line of the start\r\n");
+    BeginErrorLogOfRun();
+    EXPECT_EQ(ReadFile("Game_ErrorLog.txt"), "a cause line of the start\r\n");
+  }
+  DeleteErrorLog();
+  HoldErrorLogLines();
+  for (size_t i = 0; i < kMaxHeldErrorLogLines; ++i) EXPECT_TRUE(AppendErrorLog("held"));
+  EXPECT_FALSE(AppendErrorLog("one too many"));
+  DropHeldErrorLogLines();
+  EXPECT_FALSE(ErrorLogLinesHeld());
   EXPECT_FALSE(Exists("Game_ErrorLog.txt"));
 }
 

@@ -45,6 +45,20 @@ TEST(PrintableText, ControlBytesAndInvalidUtf8AreWrittenOut) {
       {"zero-width space and marks", "a\xE2\x80\x8B\xE2\x80\x8F" "b", "a\\u200b\\u200fb"},
       {"byte order mark", "\xEF\xBB\xBF" "a", "\\ufeffa"},
       {"arabic letter mark and word joiner", "\xD8\x9C\xE2\x81\xA0", "\\u061c\\u2060"},
+      // The rest of the format category and the characters a viewer shows
+      // as nothing: a name that looks like another.
+      {"soft hyphen", "a\xC2\xAD" "b.png", "a\\u00adb.png"},
+      {"mongolian vowel separator", "\xE1\xA0\x8E", "\\u180e"},
+      {"arabic number sign and end of ayah", "\xD8\x80\xDB\x9D", "\\u0600\\u06dd"},
+      {"tag characters past the basic plane", "\xF3\xA0\x80\x81\xF3\xA0\x80\xA0\xF3\xA0\x81\xBF",
+       "\\U000e0001\\U000e0020\\U000e007f"},
+      {"hangul fillers", "\xE1\x85\x9F\xE1\x85\xA0\xE3\x85\xA4\xEF\xBE\xA0", "\\u115f\\u1160\\u3164\\uffa0"},
+      {"grapheme joiner", "a\xCD\x8F" "b", "a\\u034fb"},
+      {"variation selectors", "\xEF\xB8\x80\xEF\xB8\x8F\xF3\xA0\x84\x80", "\\ufe00\\ufe0f\\U000e0100"},
+      {"musical format and shorthand controls", "\xF0\x9D\x85\xB3\xF0\x9B\xB2\xA0", "\\U0001d173\\U0001bca0"},
+      {"unassigned ignorable", "\xEF\xBF\xB0", "\\ufff0"},
+      {"letters beside them stay text", "\xC2\xAC\xC2\xAE\xCD\x8E\xE1\x85\x9E\xE3\x85\xA5\xEF\xB8\x90\xF0\x9D\x85\xB2",
+       "\xC2\xAC\xC2\xAE\xCD\x8E\xE1\x85\x9E\xE3\x85\xA5\xEF\xB8\x90\xF0\x9D\x85\xB2"},
       {"neighbours stay text", "\xE2\x80\x8A\xE2\x80\x90\xE2\x80\xA7\xE2\x80\xAF\xEF\xBB\xBE",
        "\xE2\x80\x8A\xE2\x80\x90\xE2\x80\xA7\xE2\x80\xAF\xEF\xBB\xBE"},
   };

@@ -256,3 +256,37 @@ TEST_F(GraphicsTest, BackBufferResizeResetsTheTarget) {
 }
 
 }  // namespace
+
+namespace {
+
+// Rows of the draw target kept by the platform and put back pixel for
+// pixel (the screen under the error band), without an image handle, on
+// the back buffer and on a render target; only the rows asked for.
+TEST_F(GraphicsTest, KeptTargetRowsComeBackAsTheyWere) {
+  FillBack(kBlue);
+  SetBlendMode(1, 255);
+  DrawRect(0, 10, 8, 12, kRed, true);
+  const int handles = CountImageHandles();
+  ASSERT_TRUE(KeepTargetRows(9, 13));
+  EXPECT_EQ(CountImageHandles(), handles);
+  FillBack(kWhite);
+  ASSERT_TRUE(RestoreTargetRows());
+  EXPECT_EQ(Back(0, 10), kRed);
+  EXPECT_EQ(Back(7, 11), kRed);
+  EXPECT_EQ(Back(0, 9), kBlue);
+  EXPECT_EQ(Back(0, 12), kBlue);
+  EXPECT_EQ(Back(0, 8), kWhite) << "a row outside the kept ones";
+  EXPECT_EQ(Back(0, 13), kWhite) << "a row outside the kept ones";
+  // Rows past the target are left out; a target of another size takes none.
+  ASSERT_TRUE(KeepTargetRows(-5, 100000));
+  Handle rt = CreateRenderTarget(4, 4, false);
+  ASSERT_TRUE(SetDrawTarget(rt));
+  EXPECT_FALSE(RestoreTargetRows());
+  ASSERT_TRUE(KeepTargetRows(0, 4));
+  DrawRect(0, 0, 4, 4, kRed, true);
+  ASSERT_TRUE(RestoreTargetRows());
+  EXPECT_EQ(ImagePixel(rt, 2, 2), kBlack);
+  ASSERT_TRUE(SetDrawTarget(kBackBuffer));
+}
+
+}  // namespace
