@@ -439,15 +439,6 @@ bool Expander::Handle(ControlCode code, size_t pos) {
   return false;
 }
 
-// A code starts only at a backslash, a carriage return or "<": a text
-// without them is returned as it is, without the walk over its characters
-// (string commands expand texts of many megabytes that hold none).
-bool MayHoldCodes(const std::string& text) {
-  for (const char c : {'\\', '\r', '<'})
-    if (std::memchr(text.data(), c, text.size()) != nullptr) return true;
-  return false;
-}
-
 // The expansion stopped: the caller gets an empty text and the flag; a text
 // that would pass the budget is reported once.
 std::string StoppedExpansion(bool metTheBudget, size_t size, const ExpansionOptions& options) {
@@ -492,6 +483,15 @@ class LineBreakEraser {
 
 }  // namespace
 
+// A code starts only at a backslash, a carriage return or "<": a text
+// without them is returned as it is, without the walk over its characters
+// (string commands expand texts of many megabytes that hold none).
+bool MayHoldControlCodes(const std::string& text) {
+  for (const char c : {'\\', '\r', '<'})
+    if (std::memchr(text.data(), c, text.size()) != nullptr) return true;
+  return false;
+}
+
 std::string ExpandControlCodes(std::string text, const ExpansionSource& source, const ExpansionOptions& options) {
   if (options.atLine && !text.empty() && text[0] == '@') {
     const size_t lf = text.find('\n');
@@ -511,7 +511,7 @@ std::string ExpandControlCodes(std::string text, const ExpansionSource& source, 
   if (options.wrap) text = options.prefix + text + options.suffix;
   CountWork(text.size());
   if (static_cast<int64_t>(text.size()) > Budgets().stringBytes) return StoppedExpansion(true, text.size(), options);
-  if (!MayHoldCodes(text)) return text;
+  if (!MayHoldControlCodes(text)) return text;
 
   // The codes are handled from the last to the first a part at a time: one
   // walk finds where each part begins, and each part is walked again just
