@@ -520,12 +520,6 @@ void SaveManager::ForgetUse(const std::string& key) {
   snapshotUse.erase(found);
 }
 
-int64_t SaveManager::SumOfCountedBytes() const {
-  int64_t total = 0;
-  for (const auto& entry : snapshotUse) total += CountedBytes(entry.second);
-  return total;
-}
-
 void SaveManager::NoteSnapshotText(const std::string& key, int32_t id, int64_t bytes, int64_t listGrowth) {
   // Mended: every id written made an entry, the refused ones too (any
   // int32), and the entries counted nothing.

@@ -87,8 +87,6 @@ class SaveManager {
   // What all snapshots count together, kept as each count changes: a value
   // written into a save costs the same however many snapshots are held.
   int64_t CountedTotal() const { return countedTotal_; }
-  // The same, summed over every snapshot (the check of the kept total).
-  int64_t SumOfCountedBytes() const;
 
   SaveManager() = default;
   SaveManager(const SaveManager&) = delete;

@@ -22,6 +22,14 @@ namespace {
 
 // A save of the parts the program registers, as the test-side writer makes
 // them: variable 2000001 holds `marker`.
+// What every snapshot of a manager counts, summed over its uses: the check
+// of the total it keeps as each count changes.
+int64_t SumOfCountedBytes(const SaveManager& manager) {
+  int64_t total = 0;
+  for (const auto& entry : manager.snapshotUse) total += SaveManager::CountedBytes(entry.second);
+  return total;
+}
+
 struct RealPartSave {
   int16_t version = 143;
   savefiles::MapPart map;
@@ -521,7 +529,7 @@ TEST_F(SaveSnapshotBudgetTest, TheKeptTotalIsWhatEverySnapshotCountsThroughEvery
   int step = 0;
   const auto expectKept = [&](SaveManager& m, const char* what) {
     ++step;
-    EXPECT_EQ(m.CountedTotal(), m.SumOfCountedBytes()) << "step " << step << ": " << what;
+    EXPECT_EQ(m.CountedTotal(), SumOfCountedBytes(m)) << "step " << step << ": " << what;
   };
   for (int32_t slot = 1; slot <= 6; ++slot) {
     EXPECT_EQ(manager.GetNumberFromSave(slot, 2000001, "Save/SaveData"), slot);
@@ -672,7 +680,7 @@ TEST_F(SaveSnapshotBudgetTest, OnlyTheTextsASaveHoldsAreNotedAndEachEntryCounts)
   manager.SetStringInSave(1, 15000005, "", "Save/SaveData");
   EXPECT_EQ(use.textBytes.size(), 11u);
   EXPECT_EQ(HeldBytes(manager), before + 11 * SaveManager::kSnapshotTextEntryBytes);
-  EXPECT_EQ(manager.CountedTotal(), manager.SumOfCountedBytes());
+  EXPECT_EQ(manager.CountedTotal(), SumOfCountedBytes(manager));
   g_SaveManager.Clear();
 }
 
@@ -753,12 +761,12 @@ TEST_F(SaveSnapshotBudgetTest, SnapshotsCountWhatTheirPartsHoldInMemory) {
         EXPECT_EQ(manager.GetNumberFromSave(slot, 2000001, "Save/SaveData"), slot);
         EXPECT_LE(manager.snapshots.size(), 2u);
         EXPECT_LE(manager.CountedTotal(), Budgets().saveSnapshotBytes);
-        EXPECT_EQ(manager.CountedTotal(), manager.SumOfCountedBytes());
+        EXPECT_EQ(manager.CountedTotal(), SumOfCountedBytes(manager));
       }
     // A value written and the frame's write keep the count.
     manager.SetNumberInSave(kSaves, 2000002, 5, "Save/SaveData");
     FlushPendingSaves();
-    EXPECT_EQ(manager.CountedTotal(), manager.SumOfCountedBytes());
+    EXPECT_EQ(manager.CountedTotal(), SumOfCountedBytes(manager));
     EXPECT_EQ(RecordedErrorReports().size(), 0u);
     g_SaveManager.Clear();
     SaveManager fresh;
@@ -801,7 +809,7 @@ TEST_F(SaveSnapshotBudgetTest, ASaveWhoseChangeableDatabaseAlonePassesTheBudgetI
   EXPECT_EQ(manager.GetNumberFromSave(4, 2000001, "Save/SaveData"), 4);
   EXPECT_EQ(manager.snapshots.size(), 1u);
   EXPECT_EQ(manager.CountedTotal(), large);
-  EXPECT_EQ(manager.CountedTotal(), manager.SumOfCountedBytes());
+  EXPECT_EQ(manager.CountedTotal(), SumOfCountedBytes(manager));
   manager.SetNumberInSave(4, kLastCell, -7, "Save/SaveData");
   // Another read gives it back, its change written first.
   EXPECT_EQ(manager.GetNumberFromSave(2, 2000002, "Save/SaveData"), 22);
@@ -902,7 +910,7 @@ TEST_F(SaveSnapshotBudgetTest, ASaveClaimingMoreThanTheSnapshotsMayHoldIsDamaged
     for (const ErrorReport& report : RecordedErrorReports())
       EXPECT_NE(report.line1.find(".broken"), std::string::npos) << report.line1;
     EXPECT_LE(g_SaveManager.CountedTotal(), kBudget);
-    EXPECT_EQ(g_SaveManager.CountedTotal(), g_SaveManager.SumOfCountedBytes());
+    EXPECT_EQ(g_SaveManager.CountedTotal(), SumOfCountedBytes(g_SaveManager));
     g_SaveManager.Clear();
     // The default budget holds it.
     ResetBudgets();
