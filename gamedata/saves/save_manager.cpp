@@ -9,6 +9,7 @@
 #include "gamedata/saves/input_replay.h"
 #include "gamedata/saves/save_buffer.h"
 #include "gamedata/saves/save_file.h"
+#include "gamedata/value_ids.h"
 #include "platform/files.h"
 #include "platform/system.h"
 #include "services/crt_random.h"
@@ -168,24 +169,16 @@ int64_t ListBytesOf(const Game_Variables& variables) {
   return bytes;
 }
 
-// Common events' self texts: 15,000,000 + event * 100 + slot, slots 5 to 9.
-constexpr int32_t kFirstCommonSelfId = 15000000;
-constexpr int32_t kLastCommonSelfId = 15999999;
-constexpr int32_t kCommonSelfIdsPerEvent = 100;
-constexpr int32_t kCommonSelfEventIds = 1000000;
-constexpr int32_t kFirstCommonSelfTextSlot = 5, kLastCommonSelfTextSlot = 9;
 // The texts a save holds: its string variables, its common events' self
 // texts and its changeable database. Other ids are refused, or write the
 // running game (system strings, graphics, the user and system databases).
-constexpr int32_t kFirstStringVariableId = 3000000, kLastStringVariableId = 3999999;
-constexpr int32_t kFirstChangeableDbId = 1100000000, kLastChangeableDbId = 1199999999;
-
 bool SaveHoldsTextAt(int32_t id) {
-  if (id >= kFirstStringVariableId && id <= kLastStringVariableId) return true;
-  if (id >= kFirstChangeableDbId && id <= kLastChangeableDbId) return true;
-  const int32_t slot = id % kCommonSelfIdsPerEvent;
-  return id >= kFirstCommonSelfId && id <= kLastCommonSelfId && slot >= kFirstCommonSelfTextSlot &&
-         slot <= kLastCommonSelfTextSlot;
+  using namespace ValueId;
+  if (id >= kStringVariableFirst && id <= kStringVariableLast) return true;
+  if (id >= kChangeableDatabaseFirst && id <= kChangeableDatabaseLast) return true;
+  const int32_t slot = id % kCommonSelfStride;
+  return id >= kCommonSelfBase && id <= kCommonSelfLast && slot >= kCommonSelfTextSlotFirst &&
+         slot <= kCommonSelfTextSlotLast;
 }
 
 // A report that must reach the player even while the error box is silent.
@@ -542,8 +535,8 @@ void SaveManager::NoteSnapshotText(const std::string& key, int32_t id, int64_t b
 int64_t SaveManager::TextListBytesAt(const Game_Variables& variables, int32_t id) {
   int64_t bytes = ListBytes<std::string>(variables.stringVariables.size()) +
                   static_cast<int64_t>(variables.commonSelfStrings.size() * sizeof(std::vector<std::string>));
-  if (id < kFirstCommonSelfId || id > kLastCommonSelfId) return bytes;
-  const size_t event = static_cast<size_t>(id % kCommonSelfEventIds / kCommonSelfIdsPerEvent);
+  if (id < ValueId::kCommonSelfBase || id > ValueId::kCommonSelfLast) return bytes;
+  const size_t event = static_cast<size_t>(id % ValueId::kCommonSelfEventIds / ValueId::kCommonSelfStride);
   if (event < variables.commonSelfStrings.size())
     bytes += static_cast<int64_t>(variables.commonSelfStrings[event].size() * sizeof(std::string));
   return bytes;

@@ -11,6 +11,7 @@
 #include "gamedata/data_file.h"
 #include "gamedata/database/database.h"
 #include "gamedata/database/database_csv.h"
+#include "gamedata/value_ids.h"
 #include "gamedata/variables/variables.h"
 #include "presentation/picture_list.h"
 #include "services/end_look.h"
@@ -22,14 +23,15 @@
 
 namespace {
 
-constexpr int32_t kNormalVariableBase = 2000000;
-constexpr int32_t kVariableSetStride = 100000;
-constexpr int32_t kStringVariableBase = 3000000;
-constexpr int32_t kMapSelfBase = 1000000;
-constexpr int32_t kCommonSelfBase = 15000000;
-constexpr int32_t kSystemVariableBase = 9000000;
-constexpr int32_t kSystemStringBase = 9900000;
-constexpr int32_t kFirstCommonSelfString = 5, kLastCommonSelfString = 9;
+constexpr int32_t kNormalVariableBase = ValueId::kNormalVariableFirst;
+constexpr int32_t kVariableSetStride = ValueId::kVariableSetStride;
+constexpr int32_t kStringVariableBase = ValueId::kStringVariableFirst;
+constexpr int32_t kMapSelfBase = ValueId::kMapSelfBase;
+constexpr int32_t kCommonSelfBase = ValueId::kCommonSelfBase;
+constexpr int32_t kSystemVariableBase = ValueId::kSystemVariableBase;
+constexpr int32_t kSystemStringBase = ValueId::kSystemStringBase;
+constexpr int32_t kFirstCommonSelfString = ValueId::kCommonSelfTextSlotFirst;
+constexpr int32_t kLastCommonSelfString = ValueId::kCommonSelfTextSlotLast;
 // Codes handled per part of a text (see ExpandControlCodes).
 constexpr size_t kCodesPerPart = 4096;
 // More bytes than this between "@" and the line feed cannot be a number.
