@@ -165,9 +165,10 @@ TEST_F(WorstCaseMemoryScenario, EveryLargeStoreFullPlaysWithinTheMeasuredAddress
 #else
   WriteFillingGame();
   LimitAddressSpace(kWorstCaseAddressSpace);
-  // Frames enough that the run's bound on one frame leaves the frame of
-  // the fill room on a loaded machine.
-  const scenario::RunResult run = Run(900, {}, {}, 300);
+  // Frames enough that the run's bound on one frame (their time at 30 fps
+  // and 10 s) leaves the frame of the fill room on a loaded machine (13 s
+  // alone, 42 s beside a sanitizer build); the game ends itself after it.
+  const scenario::RunResult run = Run(3000, {}, {}, 200);
   EXPECT_EQ(run.signal, 0) << run;
   EXPECT_EQ(run.exitCode, 0) << run;
   EXPECT_EQ(run.err.find("out of memory"), std::string::npos) << run;
@@ -189,7 +190,7 @@ TEST_F(WorstCaseMemoryScenario, MemoryRunningOutWhileTheStoresFillEndsTheGameInO
     std::filesystem::remove(folder_ + "Game_ErrorLog.txt");
     WriteFillingGame();
     LimitAddressSpace(limit);
-    const scenario::RunResult run = Run(900, {}, {}, 300);
+    const scenario::RunResult run = Run(3000, {}, {}, 200);
     EXPECT_EQ(run.signal, 0) << run;
     EXPECT_EQ(run.exitCode, 1) << run;
     EXPECT_NE(run.err.find("out of memory"), std::string::npos) << run;
