@@ -129,7 +129,7 @@ void BM_SaveValueWriteIntoSnapshotsOfRoutes(benchmark::State& state) {
   for (int32_t slot = 1; slot <= kRouteSnapshotsHeld; ++slot)
     benchmark::DoNotOptimize(manager.GetNumberFromSave(slot, 0, kRouteSaveName));
   if (static_cast<int32_t>(manager.snapshots.size()) != kRouteSnapshotsHeld) state.SkipWithError("snapshots not held");
-  state.counters["counted_MB"] = static_cast<double>(manager.CountedTotal()) / 1e6;
+  state.counters["counted_MB"] = static_cast<double>(manager.counts.Total()) / 1e6;
   const std::string text = "value";
   for (auto _ : state) manager.SetStringInSave(1, kWrittenText, text, kRouteSaveName);
   if (manager.GetStringFromSave(1, kWrittenText, kRouteSaveName) != text) state.SkipWithError("value not written");

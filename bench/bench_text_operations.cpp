@@ -143,6 +143,12 @@ const TextOperation kStripCodes{[] {
                                 [] { RunOneLine({C::StringOperation, kOpStr0, StringOp(0) | 1 << 18 | kFromVariable, kOpStr1}); }};
 const TextOperation kAppendToTheBudget{[] { SetTexts(std::string(BudgetBytes() / 2, 'a'), ""); },
                                        [] { RunOneLine({C::StringOperation, kOpStr0, StringOp(1) | kFromVariable, kOpStr0}); }};
+// A variable's text of the budget's size set into and appended to another
+// (each copied the text about four times).
+const TextOperation kSetFromVariableAtTheBudget{[] { SetTexts("", std::string(BudgetBytes(), 'a')); },
+                                                [] { RunStringOp(0); }};
+const TextOperation kAppendFromVariableAtTheBudget{[] { SetTexts("", std::string(BudgetBytes(), 'a')); },
+                                                   [] { RunStringOp(1); }};
 
 // Calls that no command line reaches alone.
 std::string g_opInput, g_opOutput;
@@ -196,6 +202,8 @@ TEXT_OPERATION(RemoveAllCascadingLongNeedle, kRemoveCascadingLongNeedle);
 TEXT_OPERATION(TakeLastChar, kTakeLastChar);
 TEXT_OPERATION(StripCodes, kStripCodes);
 TEXT_OPERATION(AppendToTheBudget, kAppendToTheBudget);
+TEXT_OPERATION(SetFromVariableAtTheBudget, kSetFromVariableAtTheBudget);
+TEXT_OPERATION(AppendFromVariableAtTheBudget, kAppendFromVariableAtTheBudget);
 TEXT_OPERATION(GraphicNameOfSlashes, kGraphicNameOfSlashes);
 TEXT_OPERATION(ReplaceAllLineFeeds, kReplaceAllLineFeeds);
 TEXT_OPERATION(SearchNearMatch, kSearchNearMatch);

@@ -250,7 +250,9 @@ FormatSettingsReport ParseFormatSettingsWithReport(const std::string& text, Form
       // "ArchiveKeySchemeA: key=..." holds the key string in its key.
       report.refused.push_back(where + "a key beginning with " + known + " is not known; ignored");
     } else {
-      report.refused.push_back(where + "the key \"" + Shown(written) + "\" is not known; ignored");
+      // Named by its line only: a key string written where its name belongs
+      // ("Kx7Qm2Lp9ZaB3cD4=ArchiveKeySchemeA") would be printed and logged.
+      report.refused.push_back(where + "the key is not known; ignored");
     }
   });
   return report;

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "gamedata/event_command.h"
+#include "gamedata/value_ids.h"
 
 class EventContext;
 
@@ -168,21 +169,4 @@ inline constexpr int32_t AllBitsSet = 6;  // (a & b) == b
 // The comparison op of a and b; codes 7 and above never hold.
 bool CompareValues(int32_t op, int32_t a, int32_t b);
 
-// The value ids of the this-event and this-common-event ranges.
-namespace ValueId {
-inline constexpr int32_t kLiteralLimit = 1000000;
-inline constexpr int32_t kMapSelfBase = 1000000;
-inline constexpr int32_t kThisEventSelfFirst = 1100000;
-inline constexpr int32_t kThisEventSelfLast = 1199999;
-inline constexpr int32_t kThisCommonFirst = 1600000;
-inline constexpr int32_t kThisCommonLast = 1699999;
-inline constexpr int32_t kCommonSelfBase = 15000000;
-inline constexpr int32_t kCommonSelfStride = 100;
-inline constexpr int32_t kThisEventAttributeFirst = 9190000;
-inline constexpr int32_t kThisEventAttributeLast = 9199999;
-inline constexpr int32_t kEventAttributeBase = 9100000;
-inline constexpr int32_t kRandomBase = 8000000;
-// The normal variables and their spare sets.
-inline constexpr int32_t kNormalVariableFirst = 2000000;
-inline constexpr int32_t kNormalVariableLast = 2999999;
-}  // namespace ValueId
+// The value ids' ranges (ValueId) are declared in gamedata/value_ids.h.

@@ -357,6 +357,12 @@ std::string EventContext::GetString(int32_t id) {
   return g_Variables.GetString(absolute);
 }
 
+const std::string* EventContext::HeldString(int32_t id) {
+  const int32_t absolute = id >= ValueId::kThisEventSelfFirst && id <= ValueId::kThisEventSelfLast ? id : RewriteId(id);
+  SelectMapForAccess(*this);
+  return g_Variables.HeldString(absolute);
+}
+
 void EventContext::SetString(int32_t id, std::string text) {
   const int32_t absolute = id >= ValueId::kThisEventSelfFirst && id <= ValueId::kThisEventSelfLast ? id : RewriteId(id);
   SelectMapForAccess(*this);
@@ -369,11 +375,13 @@ void EventContext::SetString(int32_t id, std::string text) {
   g_Variables.SetString(absolute, nullptr, std::move(text));
 }
 
-void EventContext::AppendString(int32_t id, const std::string& tail) {
+void EventContext::AppendString(int32_t id, std::string_view tail) {
   const int32_t absolute = id >= ValueId::kThisEventSelfFirst && id <= ValueId::kThisEventSelfLast ? id : RewriteId(id);
   if (Watched(absolute)) {
     // The watch line shows the whole new text.
-    SetString(id, GetString(id) + tail);
+    std::string text = GetString(id);
+    text.append(tail);
+    SetString(id, std::move(text));
     return;
   }
   SelectMapForAccess(*this);
@@ -392,10 +400,10 @@ int32_t EventContext::FindCharacterId(int32_t valueId) {
   return MapWorld().HasCharacter(v) ? v : kNoCharacter;
 }
 
-std::string EventContext::ExpandText(const std::string& text, bool* stopped) const {
+std::string EventContext::ExpandText(std::string text, bool* stopped) const {
   ExpansionOptions options;
   options.stopped = stopped;
-  return ExpandControlCodes(text, ExpansionWhere(), options);
+  return ExpandControlCodes(std::move(text), ExpansionWhere(), options);
 }
 
 std::string EventContext::ExpandValueCodes(const std::string& text) const {

@@ -13,6 +13,7 @@
 #include <list>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "gamedata/event_command.h"
@@ -139,7 +140,11 @@ class EventContext : public EventContextFields {
   void SetString(int32_t id, std::string text);
   // SetString(id, GetString(id) + tail), growing a string variable's text in
   // place.
-  void AppendString(int32_t id, const std::string& tail);
+  void AppendString(int32_t id, std::string_view tail);
+  // The text GetString(id) reads, in place, where a string variable or a
+  // common event's self text holds it (Game_Variables::HeldString); null
+  // otherwise.
+  const std::string* HeldString(int32_t id);
   // The id after the rewriting of the relative ranges (for handlers that
   // resolve an id once and use it several times).
   int32_t RewriteId(int32_t id) const;
@@ -167,7 +172,7 @@ class EventContext : public EventContextFields {
   // Control-code expansion of an event text with this context's ids (full
   // expansion; the first-line "@" form is left alone). stopped, when given,
   // is set when the expansion stopped before its end (ExpansionOptions).
-  std::string ExpandText(const std::string& text, bool* stopped = nullptr) const;
+  std::string ExpandText(std::string text, bool* stopped = nullptr) const;
   // Only the value codes of a text expanded, the rest kept as written: the
   // names and paths that file, system and download commands take.
   std::string ExpandValueCodes(const std::string& text) const;

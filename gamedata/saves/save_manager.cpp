@@ -138,56 +138,6 @@ bool ForEachKeyChar(const std::string& path, Take take) {
   return true;
 }
 
-// The bytes a variable store's map self variables hold beyond what their
-// file holds: a container for each map and each event's place (24 bytes
-// where the file holds four a map and one a place).
-int64_t PlaceBytesOf(const Game_Variables& variables) {
-  int64_t containers = static_cast<int64_t>(variables.mapSelfVariables.size());
-  for (const auto& map : variables.mapSelfVariables) containers += static_cast<int64_t>(map.size());
-  return containers * static_cast<int64_t>(sizeof(std::vector<int32_t>));
-}
-
-// The bytes a list of `count` slots of T takes with its container.
-template <typename T>
-int64_t ListBytes(size_t count) {
-  return static_cast<int64_t>(sizeof(std::vector<T>) + count * sizeof(T));
-}
-
-// The bytes the lists of a variable store hold: its common events' self
-// numbers and texts, its variable sets and its string variables (the texts'
-// own bytes count with the file's). Mended: a save's lists are as long as
-// the loaded game's (common events, the System database's rows), whatever
-// the file holds, and only the file's bytes counted: a save of 2 KB in a
-// game of 20,000 common events held 12 MB, and the snapshots within the
-// budget could hold gigabytes.
-int64_t ListBytesOf(const Game_Variables& variables) {
-  int64_t bytes = ListBytes<std::string>(variables.stringVariables.size());
-  for (const auto& slots : variables.commonSelfNumbers) bytes += ListBytes<int32_t>(slots.size());
-  for (const auto& slots : variables.commonSelfStrings) bytes += ListBytes<std::string>(slots.size());
-  for (const auto& set : variables.variableSets) bytes += ListBytes<int32_t>(set.size());
-  return bytes;
-}
-
-// Common events' self texts: 15,000,000 + event * 100 + slot, slots 5 to 9.
-constexpr int32_t kFirstCommonSelfId = 15000000;
-constexpr int32_t kLastCommonSelfId = 15999999;
-constexpr int32_t kCommonSelfIdsPerEvent = 100;
-constexpr int32_t kCommonSelfEventIds = 1000000;
-constexpr int32_t kFirstCommonSelfTextSlot = 5, kLastCommonSelfTextSlot = 9;
-// The texts a save holds: its string variables, its common events' self
-// texts and its changeable database. Other ids are refused, or write the
-// running game (system strings, graphics, the user and system databases).
-constexpr int32_t kFirstStringVariableId = 3000000, kLastStringVariableId = 3999999;
-constexpr int32_t kFirstChangeableDbId = 1100000000, kLastChangeableDbId = 1199999999;
-
-bool SaveHoldsTextAt(int32_t id) {
-  if (id >= kFirstStringVariableId && id <= kLastStringVariableId) return true;
-  if (id >= kFirstChangeableDbId && id <= kLastChangeableDbId) return true;
-  const int32_t slot = id % kCommonSelfIdsPerEvent;
-  return id >= kFirstCommonSelfId && id <= kLastCommonSelfId && slot >= kFirstCommonSelfTextSlot &&
-         slot <= kLastCommonSelfTextSlot;
-}
-
 // A report that must reach the player even while the error box is silent.
 void ShowFatalReport(const std::string& line1, const std::string& line2) {
   if (ErrorBoxShowsReports()) {
@@ -296,7 +246,7 @@ bool SaveManager::WriteSaveFile(SaveWriteMode mode, const std::string& path) {
     // game and was never counted: it goes (a loop of refused saves under
     // new names kept one each). The next read takes the file. One counted
     // before counts the copy it now holds.
-    if (snapshotUse.count(key) == 0) {
+    if (!counts.Holds(key)) {
       snapshots.erase(key);
     } else {
       NoteSnapshotHeld(key, snapshot);
@@ -486,8 +436,7 @@ bool SaveManager::LoadSaveFile(int32_t slot, bool intoLiveGame, bool replayMode,
 
 void SaveManager::Clear() {
   snapshots.clear();
-  snapshotUse.clear();
-  countedTotal_ = 0;
+  counts.Clear();
   upToDate.clear();
   missing.clear();
 }
@@ -504,28 +453,6 @@ std::string SaveManager::PendingWriteOf(const std::string& key) const {
   return {};
 }
 
-template <typename Change>
-SaveManager::SnapshotUse& SaveManager::ChangeUse(const std::string& key, Change change) {
-  const auto [found, made] = snapshotUse.try_emplace(key);
-  if (!made) countedTotal_ -= CountedBytes(found->second);
-  change(found->second);
-  countedTotal_ += CountedBytes(found->second);
-  return found->second;
-}
-
-void SaveManager::ForgetUse(const std::string& key) {
-  const auto found = snapshotUse.find(key);
-  if (found == snapshotUse.end()) return;
-  countedTotal_ -= CountedBytes(found->second);
-  snapshotUse.erase(found);
-}
-
-int64_t SaveManager::SumOfCountedBytes() const {
-  int64_t total = 0;
-  for (const auto& entry : snapshotUse) total += CountedBytes(entry.second);
-  return total;
-}
-
 void SaveManager::NoteSnapshotText(const std::string& key, int32_t id, int64_t bytes, int64_t listGrowth) {
   // Mended: every id written made an entry, the refused ones too (any
   // int32), and the entries counted nothing.
@@ -533,30 +460,11 @@ void SaveManager::NoteSnapshotText(const std::string& key, int32_t id, int64_t b
     NoteSnapshotBytes(key, 0, true);
     return;
   }
-  int64_t added = 0;
-  ChangeUse(key, [&](SnapshotUse& use) {
-    const auto [entry, made] = use.textBytes.try_emplace(id, 0);
-    int64_t& counted = entry->second;
-    added = bytes - counted + (made ? kSnapshotTextEntryBytes : 0);
-    counted = bytes;
-    use.textTotal += added;
-    use.listBytes += listGrowth;
-  });
-  NoteSnapshotBytes(key, added, true);
-}
-
-int64_t SaveManager::TextListBytesAt(const Game_Variables& variables, int32_t id) {
-  int64_t bytes = ListBytes<std::string>(variables.stringVariables.size()) +
-                  static_cast<int64_t>(variables.commonSelfStrings.size() * sizeof(std::vector<std::string>));
-  if (id < kFirstCommonSelfId || id > kLastCommonSelfId) return bytes;
-  const size_t event = static_cast<size_t>(id % kCommonSelfEventIds / kCommonSelfIdsPerEvent);
-  if (event < variables.commonSelfStrings.size())
-    bytes += static_cast<int64_t>(variables.commonSelfStrings[event].size() * sizeof(std::string));
-  return bytes;
+  NoteSnapshotBytes(key, counts.NoteText(key, id, bytes, listGrowth), true);
 }
 
 void SaveManager::NoteSnapshotBytes(const std::string& key, int64_t bytes, bool grow) {
-  SnapshotUse& use = ChangeUse(key, [&](SnapshotUse& changed) {
+  SnapshotCounts::Use& use = counts.ChangeUse(key, [&](SnapshotCounts::Use& changed) {
     changed.bytes = grow ? changed.bytes + bytes : bytes;
     // The file's own bytes hold every text written before.
     if (!grow) {
@@ -566,24 +474,19 @@ void SaveManager::NoteSnapshotBytes(const std::string& key, int64_t bytes, bool 
   });
   // The write of a snapshot being given back records its size only.
   if (givingBack_) return;
-  use.lastUse = ++useClock_;
+  counts.Touch(use);
   givingBack_ = true;
   // The total is kept as each count changes. Mended: it was summed over
   // every snapshot here, at every value written into a save.
-  while (countedTotal_ > Budgets().saveSnapshotBytes) {
-    // The least recently used is found by a walk of every snapshot: it runs
-    // only once the budget is passed, and each walk gives one back.
-    auto oldest = snapshotUse.end();
-    for (auto it = snapshotUse.begin(); it != snapshotUse.end(); ++it)
-      if (it->first != key && (oldest == snapshotUse.end() || it->second.lastUse < oldest->second.lastUse)) oldest = it;
-    if (oldest == snapshotUse.end()) break;
-    const std::string given = oldest->first;
+  while (counts.Total() > Budgets().saveSnapshotBytes) {
+    const std::string given = counts.LeastRecentlyUsedBut(key);
+    if (given.empty()) break;
     // Every change not yet on disk goes there first, under whichever
     // spelling it is pending (a failed write is reported, and the file keeps
     // what it held, which the game reads next). Each write clears its entry.
     for (std::string pending = PendingWriteOf(given); !pending.empty(); pending = PendingWriteOf(given))
       WriteSaveFile(SaveWriteMode::FrameEnd, pending);
-    ForgetUse(given);
+    counts.Forget(given);
     snapshots.erase(given);
     upToDate.erase(given);
   }
@@ -595,24 +498,17 @@ bool SaveManager::IsSet(const std::map<std::string, uint8_t>& flags, const std::
   return found != flags.end() && found->second == 1;
 }
 
-int64_t SaveManager::CountedBytes(const SnapshotUse& use) {
-  // The lists hold the values the file holds (a number in 4 bytes in both):
-  // counted where they pass the bytes, not beside them, with the texts
-  // written since the file was read (theirs are not in the lists).
-  return std::max({use.bytes, kLeastSnapshotBytes, use.listBytes + use.textTotal}) + use.placeBytes + use.partBytes;
-}
-
 void SaveManager::NoteSnapshotPlaces(const std::string& key, const SaveSnapshot& snapshot) {
-  ChangeUse(key, [&](SnapshotUse& use) { use.placeBytes = PlaceBytesOf(snapshot.variables); });
+  counts.ChangeUse(key, [&](SnapshotCounts::Use& use) { use.placeBytes = PlaceBytesOf(snapshot.variables); });
   NoteSnapshotBytes(key, 0, true);
 }
 
 void SaveManager::NoteSnapshotParts(const std::string& key, const SaveSnapshot& snapshot) {
-  ChangeUse(key, [&](SnapshotUse& use) { use.partBytes = snapshot.HeldBeyondFile(); });
+  counts.ChangeUse(key, [&](SnapshotCounts::Use& use) { use.partBytes = snapshot.HeldBeyondFile(); });
 }
 
 void SaveManager::NoteSnapshotHeld(const std::string& key, const SaveSnapshot& snapshot) {
-  ChangeUse(key, [&](SnapshotUse& use) {
+  counts.ChangeUse(key, [&](SnapshotCounts::Use& use) {
     use.placeBytes = PlaceBytesOf(snapshot.variables);
     use.listBytes = ListBytesOf(snapshot.variables);
     use.partBytes = snapshot.HeldBeyondFile();
@@ -640,11 +536,7 @@ void SaveManager::MoveFrom(SaveManager& other) {
   missing = std::move(other.missing);
   currentFileName = std::move(other.currentFileName);
   pendingWrites = std::move(other.pendingWrites);
-  snapshotUse = std::move(other.snapshotUse);
-  countedTotal_ = other.countedTotal_;
-  useClock_ = other.useClock_;
-  other.snapshotUse.clear();
-  other.countedTotal_ = 0;
+  counts.MoveFrom(other.counts);
   other.snapshots.clear();
   other.upToDate.clear();
   other.missing.clear();

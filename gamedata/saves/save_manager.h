@@ -16,6 +16,7 @@
 #include <string>
 
 #include "gamedata/saves/save_snapshot.h"
+#include "gamedata/saves/snapshot_counts.h"
 
 class SaveBuffer;
 
@@ -45,50 +46,13 @@ class SaveManager {
   // the pending writes are bounded by the snapshots they belong to.
   std::map<std::string, int32_t> pendingWrites;
   // What each snapshot stands for (its file's bytes when last read or
-  // written, and the texts written into it since) and when it was last
-  // used. All together stay within Budgets().saveSnapshotBytes, each
-  // counted at least kLeastSnapshotBytes (its name and records: files of no
-  // bytes do not make snapshots without end): past it the least recently
-  // used snapshots are given back (written first when a change is pending)
-  // and read from their files again when next needed. Changed only through
-  // the members below, which keep the total of the counts.
-  struct SnapshotUse {
-    int64_t bytes = 0;
-    uint64_t lastUse = 0;
-    // The bytes counted for each text id written since the file was last
-    // read or written: a text written again replaces its count.
-    std::map<int32_t, int64_t> textBytes;
-    int64_t textTotal = 0;  // their sum
-    // The containers of its map self variables (a place the file holds in
-    // a byte takes 24), counted beside the bytes.
-    int64_t placeBytes = 0;
-    // The lists of its variable store as held (ListBytesOf): the common
-    // events' self values are as many as the loaded game's events, 100
-    // numbers and 5 texts each, and the first variable sets as long as the
-    // game's, whatever the file holds. Counted where they pass the bytes: a
-    // save of 2 KB in a game of 20,000 common events holds 12 MB.
-    int64_t listBytes = 0;
-    // What its map, system-state, player and picture parts, its changeable
-    // database and its replay hold in memory beyond their bytes in the file
-    // (SaveSnapshot::HeldBeyondFile), counted beside the bytes. Mended: a
-    // map part's move routes (a 64-B record for 3 bytes in the file) and
-    // character records (544 B for 72) counted as the file's bytes, and
-    // four snapshots of 64 MB of routes could hold about 5 GB.
-    int64_t partBytes = 0;
-  };
-  std::map<std::string, SnapshotUse> snapshotUse;
-  static constexpr int64_t kLeastSnapshotBytes = 1024;
-  // What an entry of textBytes holds (its tree node), counted in textTotal
-  // with its text: a loop writing texts into many ids of one save between
-  // two frames otherwise grew the entries without a count.
-  static constexpr int64_t kSnapshotTextEntryBytes = 48;
-  // What a snapshot counts against the budget.
-  static int64_t CountedBytes(const SnapshotUse& use);
-  // What all snapshots count together, kept as each count changes: a value
-  // written into a save costs the same however many snapshots are held.
-  int64_t CountedTotal() const { return countedTotal_; }
-  // The same, summed over every snapshot (the check of the kept total).
-  int64_t SumOfCountedBytes() const;
+  // written, the texts written into it since, what it holds beyond them)
+  // and when it was last used. All together stay within
+  // Budgets().saveSnapshotBytes: past it the least recently used snapshots
+  // are given back (written first when a change is pending) and read from
+  // their files again when next needed. Changed only through the notes
+  // below, which give back.
+  SnapshotCounts counts;
 
   SaveManager() = default;
   SaveManager(const SaveManager&) = delete;
@@ -162,25 +126,12 @@ class SaveManager {
   // the bytes its lists grew by for it. An id whose text a save does not
   // hold (a refused write, or one into the running game) is a use only.
   void NoteSnapshotText(const std::string& key, int32_t id, int64_t bytes, int64_t listGrowth);
-  // The part of ListBytesOf that a text written at id may grow: the list of
-  // the string variables, and for a common event's self text the list of
-  // the events and that event's texts. Measured around a text write, in
-  // constant time.
-  static int64_t TextListBytesAt(const Game_Variables& variables, int32_t id);
-  // Changes the key's use (made when there is none) through change(use),
-  // keeping countedTotal_ in step with its count.
-  template <typename Change>
-  SnapshotUse& ChangeUse(const std::string& key, Change change);
-  // Drops the key's use, and its count from countedTotal_.
-  void ForgetUse(const std::string& key);
   // Whether a flag map holds 1 for the key (never adds an entry).
   static bool IsSet(const std::map<std::string, uint8_t>& flags, const std::string& key);
   // Flags the key's file as missing, within the budget of names.
   void NoteMissing(const std::string& key);
   // The path of the key's pending write (any spelling), or empty.
   std::string PendingWriteOf(const std::string& key) const;
-  uint64_t useClock_ = 0;
-  int64_t countedTotal_ = 0;
   bool givingBack_ = false;
   bool FailDamaged(const std::string& fullPath, const std::string& key);
   // A file that failed after its header: damaged, or, while a part has no

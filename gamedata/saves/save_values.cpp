@@ -2,14 +2,15 @@
 // running game, and the deferred writing of changed files.
 #include "catalogue/text_catalogue.h"
 #include "gamedata/saves/save_manager.h"
+#include "gamedata/value_ids.h"
 #include "platform/files.h"
 #include "services/game_globals.h"
 
 namespace {
 
-bool InThisEventRange(int32_t id) { return id >= 1100000 && id <= 1199999; }
-bool InThisCommonRange(int32_t id) { return id >= 1600000 && id <= 1699999; }
-bool InMapSelfRange(int32_t id) { return id >= 1000000 && id <= 1499999; }
+bool InThisEventRange(int32_t id) { return id >= ValueId::kThisEventSelfFirst && id <= ValueId::kThisEventSelfLast; }
+bool InThisCommonRange(int32_t id) { return id >= ValueId::kThisCommonFirst && id <= ValueId::kThisCommonLast; }
+bool InMapSelfRange(int32_t id) { return id >= ValueId::kMapSelfBase && id <= ValueId::kMapSelfLast; }
 
 bool g_flushing = false;
 

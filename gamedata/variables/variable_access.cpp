@@ -384,8 +384,13 @@ void Game_Variables::AppendString(int32_t id, Database* override, std::string_vi
   if (std::string* stored = IsStoredStringId(id) ? StoredString(*this, id) : nullptr) {
     // The text grows where it is, within both string budgets: what the
     // total one refuses leaves the text as it was.
+    // Only what the budget of one string keeps is appended (and one byte
+    // more, for the cut to find where its last character begins): a tail
+    // of megabytes past it grew the text whole before the cut.
     const size_t before = stored->size();
-    stored->append(tail);
+    const size_t budget = static_cast<size_t>(Budgets().stringBytes);
+    const size_t room = budget > before ? budget - before + 1 : 1;
+    stored->append(tail.substr(0, room));
     CutToStringBudget(*stored);
     if (!MayHoldStringBytes(before, stored->size())) stored->resize(before);
     selectedMapId = -1;
@@ -394,6 +399,10 @@ void Game_Variables::AppendString(int32_t id, Database* override, std::string_vi
   std::string text = GetString(id, override);
   text.append(tail);
   SetString(id, override, std::move(text));
+}
+
+const std::string* Game_Variables::HeldString(int32_t id) {
+  return IsStoredStringId(id) ? StoredString(*this, id) : nullptr;
 }
 
 void Game_Variables::SetString(int32_t id, Database* override, std::string text) {

@@ -170,6 +170,10 @@ class Game_Variables {
   // string variable or a common event's self string: their text grows in
   // place instead of being copied for every append.
   void AppendString(int32_t id, Database* changeableOverride, std::string_view tail);
+  // The text a string variable or a common event's self text holds, read
+  // in place; null for the other ids and for those the lists do not reach
+  // yet (GetString makes their text).
+  const std::string* HeldString(int32_t id);
 
   void SetSystemVariable(int32_t index, int32_t value);
   int32_t GetSystemVariable(int32_t index);

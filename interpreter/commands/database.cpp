@@ -10,6 +10,7 @@
 #include "gamedata/basic_game_data.h"
 #include "gamedata/database/changeable_database.h"
 #include "gamedata/database/database.h"
+#include "gamedata/value_ids.h"
 #include "gamedata/variables/variables.h"
 #include "interpreter/command_dispatch.h"
 #include "interpreter/commands/command_families.h"
@@ -45,10 +46,10 @@ constexpr int32_t kReset = -2;
 constexpr int32_t kNameLevel = -3;
 
 // Cell-id bases of the three databases.
-constexpr int64_t kUserBase = 1000000000;
-constexpr int64_t kChangeableBase = 1100000000;
-constexpr int64_t kSystemBase = 1300000000;
-constexpr int64_t kTypeStride = 1000000, kDataStride = 100;
+constexpr int64_t kUserBase = ValueId::kUserDatabaseFirst;
+constexpr int64_t kChangeableBase = ValueId::kChangeableDatabaseFirst;
+constexpr int64_t kSystemBase = ValueId::kSystemDatabaseFirst;
+constexpr int64_t kTypeStride = ValueId::kDatabaseTypeStride, kDataStride = ValueId::kDatabaseDataStride;
 // System types 1..3 (sounds) keep ten spare rows the count leaves out.
 constexpr int32_t kSoundSpareRows = 10;
 

@@ -14,6 +14,7 @@
 #include "interpreter/event_context.h"
 #include "interpreter/string_files.h"
 #include "platform/text.h"
+#include "presentation/text/text_expansion.h"
 #include "services/end_look.h"
 #include "services/error_report.h"
 #include "services/resource_budgets.h"
@@ -343,12 +344,22 @@ bool ExecStringOperation(EventContext& context, const EventCommandLine& line) {
   if ((op == StringOp::Append || op == StringOp::AppendAlias) && sourceRef.kind != StringSource::TextInput &&
       !IsNumericVariableId(target)) {
     std::string source;
-    if (sourceRef.kind == StringSource::Literal)
+    if (sourceRef.kind == StringSource::Literal) {
       source = context.ExpandText(StringArg(line, 0), &stopped);
-    else if (sourceRef.kind == StringSource::StringId || sourceRef.kind == StringSource::IndirectStringId)
-      source = context.GetString(SourceId(context, sourceRef, false));
+    } else if (sourceRef.kind == StringSource::StringId || sourceRef.kind == StringSource::IndirectStringId) {
+      // A variable's text that holds no code is appended from where it is
+      // held: the copy read, the expansion's copy and the append's each
+      // took a text of 64 MiB whole (a close waited for them all).
+      const int32_t sourceId = SourceId(context, sourceRef, false);
+      if (const std::string* held = context.HeldString(sourceId); held && !MayHoldControlCodes(*held)) {
+        CountWork(held->size());
+        context.AppendString(target, *held);
+        return true;
+      }
+      source = context.GetString(sourceId);
+    }
     CountWork(source.size());
-    if (!stopped) source = context.ExpandText(source, &stopped);
+    if (!stopped) source = context.ExpandText(std::move(source), &stopped);
     if (!stopped) context.AppendString(target, source);
     return true;
   }
@@ -450,8 +461,15 @@ bool ExecStringOperation(EventContext& context, const EventCommandLine& line) {
       break;
   }
 
+  // The expansion takes the source, and a result that starts empty takes
+  // the expansion: a text is copied once less on each (a line on 64 MiB
+  // copied it about four times).
   std::string result = std::move(cur);
-  if (!stopped) result += context.ExpandText(source, &stopped);
+  if (!stopped) {
+    std::string expanded = context.ExpandText(std::move(source), &stopped);
+    if (result.empty()) result = std::move(expanded);
+    else result += expanded;
+  }
   if (stopped) return true;
   if (IsNumericVariableId(target)) {
     context.SetNumber(target, LeadingInteger(result));

@@ -10,6 +10,7 @@
 #include "catalogue/catalog_format.h"
 #include "catalogue/text_catalogue.h"
 #include "gamedata/database/database.h"
+#include "gamedata/value_ids.h"
 #include "gamedata/variables/variables.h"
 #include "interpreter/command_dispatch.h"
 #include "interpreter/commands/command_families.h"
@@ -38,11 +39,11 @@ constexpr int CalcShift = 12;
 }  // namespace VariableOperationFlag
 
 // The first id of the database cells (the User database's).
-constexpr int32_t kDatabaseIdFirst = 1000000000;
+constexpr int32_t kDatabaseIdFirst = ValueId::kUserDatabaseFirst;
 // args[1] naming a Changeable DB cell given by args[5..7].
-constexpr int32_t kDatabaseTarget = 1100000000;
-constexpr int64_t kDatabaseTypeStride = 1000000;
-constexpr int64_t kDatabaseDataStride = 100;
+constexpr int32_t kDatabaseTarget = ValueId::kChangeableDatabaseFirst;
+constexpr int64_t kDatabaseTypeStride = ValueId::kDatabaseTypeStride;
+constexpr int64_t kDatabaseDataStride = ValueId::kDatabaseDataStride;
 // Repeats of the database form with the range flag, whose count is the
 // type argument: the 100 that the types a database id names (0..99) give.
 // A value id there (a million and more) repeated one cell for minutes.

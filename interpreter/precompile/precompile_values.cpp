@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "gamedata/value_ids.h"
 #include "interpreter/command_dispatch.h"
 #include "interpreter/precompile/precompile_steps.h"
 #include "interpreter/precompile/prepared_forms.h"
@@ -17,9 +18,9 @@ constexpr uint32_t kBranchRightConstant = 0x10;
 // Flag bits of the variable operation that only its plain form handles:
 // clamps, real numbers, constants, indirection (bits 0-7) and ranges.
 constexpr uint32_t kVariablePlainOnlyFlags = 0xFFu | 0x10000u;
-constexpr int32_t kVariableDatabaseTarget = 1100000000;
-constexpr int32_t kPreparedOperandLimit = 1000000000;
-constexpr int32_t kBranchLeftLimit = 1100000000;
+constexpr int32_t kVariableDatabaseTarget = ValueId::kChangeableDatabaseFirst;
+constexpr int32_t kPreparedOperandLimit = ValueId::kUserDatabaseFirst;
+constexpr int32_t kBranchLeftLimit = ValueId::kChangeableDatabaseFirst;
 // Database line flags.
 constexpr uint32_t kDbTypeByName = 1u << 16;
 constexpr uint32_t kDbDataByName = 1u << 17;

@@ -6,6 +6,7 @@
 #include "catalogue/text_catalogue.h"
 #include "gamedata/basic_game_data.h"
 #include "gamedata/database/database.h"
+#include "gamedata/value_ids.h"
 #include "gamedata/variables/variables.h"
 #include "mapworld/characters/game_player.h"
 #include "mapworld/map/game_map.h"
@@ -22,11 +23,11 @@ namespace {
 using C = MoveCommandCode;
 
 // Argument ranges a route rewrites for the character that runs it.
-constexpr int32_t kSelfVariableFirst = 1100000, kSelfVariableLast = 1199999;
-constexpr int32_t kSelfVariableBase = 1000000;
-constexpr int32_t kAttributeFirst = 9190000, kAttributeLast = 9199999;
-constexpr int32_t kAttributeBase = 9100000;
-constexpr int32_t kCommonSelfFirst = 1600000, kCommonSelfLast = 1699999;
+constexpr int32_t kSelfVariableFirst = ValueId::kThisEventSelfFirst, kSelfVariableLast = ValueId::kThisEventSelfLast;
+constexpr int32_t kSelfVariableBase = ValueId::kMapSelfBase;
+constexpr int32_t kAttributeFirst = ValueId::kThisEventAttributeFirst, kAttributeLast = ValueId::kThisEventAttributeLast;
+constexpr int32_t kAttributeBase = ValueId::kEventAttributeBase;
+constexpr int32_t kCommonSelfFirst = ValueId::kThisCommonFirst, kCommonSelfLast = ValueId::kThisCommonLast;
 // From this version the pattern commands also change the shown pattern.
 constexpr int32_t kPatternShownVersion = 306;
 constexpr int32_t kDatabaseCharacterGraphics = 8;

@@ -11,6 +11,7 @@
 #include "gamedata/data_file.h"
 #include "gamedata/database/database.h"
 #include "gamedata/database/database_csv.h"
+#include "gamedata/value_ids.h"
 #include "gamedata/variables/variables.h"
 #include "presentation/picture_list.h"
 #include "services/end_look.h"
@@ -22,14 +23,15 @@
 
 namespace {
 
-constexpr int32_t kNormalVariableBase = 2000000;
-constexpr int32_t kVariableSetStride = 100000;
-constexpr int32_t kStringVariableBase = 3000000;
-constexpr int32_t kMapSelfBase = 1000000;
-constexpr int32_t kCommonSelfBase = 15000000;
-constexpr int32_t kSystemVariableBase = 9000000;
-constexpr int32_t kSystemStringBase = 9900000;
-constexpr int32_t kFirstCommonSelfString = 5, kLastCommonSelfString = 9;
+constexpr int32_t kNormalVariableBase = ValueId::kNormalVariableFirst;
+constexpr int32_t kVariableSetStride = ValueId::kVariableSetStride;
+constexpr int32_t kStringVariableBase = ValueId::kStringVariableFirst;
+constexpr int32_t kMapSelfBase = ValueId::kMapSelfBase;
+constexpr int32_t kCommonSelfBase = ValueId::kCommonSelfBase;
+constexpr int32_t kSystemVariableBase = ValueId::kSystemVariableBase;
+constexpr int32_t kSystemStringBase = ValueId::kSystemStringBase;
+constexpr int32_t kFirstCommonSelfString = ValueId::kCommonSelfTextSlotFirst;
+constexpr int32_t kLastCommonSelfString = ValueId::kCommonSelfTextSlotLast;
 // Codes handled per part of a text (see ExpandControlCodes).
 constexpr size_t kCodesPerPart = 4096;
 // More bytes than this between "@" and the line feed cannot be a number.
@@ -439,15 +441,6 @@ bool Expander::Handle(ControlCode code, size_t pos) {
   return false;
 }
 
-// A code starts only at a backslash, a carriage return or "<": a text
-// without them is returned as it is, without the walk over its characters
-// (string commands expand texts of many megabytes that hold none).
-bool MayHoldCodes(const std::string& text) {
-  for (const char c : {'\\', '\r', '<'})
-    if (std::memchr(text.data(), c, text.size()) != nullptr) return true;
-  return false;
-}
-
 // The expansion stopped: the caller gets an empty text and the flag; a text
 // that would pass the budget is reported once.
 std::string StoppedExpansion(bool metTheBudget, size_t size, const ExpansionOptions& options) {
@@ -492,6 +485,15 @@ class LineBreakEraser {
 
 }  // namespace
 
+// A code starts only at a backslash, a carriage return or "<": a text
+// without them is returned as it is, without the walk over its characters
+// (string commands expand texts of many megabytes that hold none).
+bool MayHoldControlCodes(const std::string& text) {
+  for (const char c : {'\\', '\r', '<'})
+    if (std::memchr(text.data(), c, text.size()) != nullptr) return true;
+  return false;
+}
+
 std::string ExpandControlCodes(std::string text, const ExpansionSource& source, const ExpansionOptions& options) {
   if (options.atLine && !text.empty() && text[0] == '@') {
     const size_t lf = text.find('\n');
@@ -511,7 +513,7 @@ std::string ExpandControlCodes(std::string text, const ExpansionSource& source, 
   if (options.wrap) text = options.prefix + text + options.suffix;
   CountWork(text.size());
   if (static_cast<int64_t>(text.size()) > Budgets().stringBytes) return StoppedExpansion(true, text.size(), options);
-  if (!MayHoldCodes(text)) return text;
+  if (!MayHoldControlCodes(text)) return text;
 
   // The codes are handled from the last to the first a part at a time: one
   // walk finds where each part begins, and each part is walked again just

@@ -35,6 +35,10 @@ struct ExpansionOptions {
 // the expansion stops before a value would take it there.
 std::string ExpandControlCodes(std::string text, const ExpansionSource& source, const ExpansionOptions& options);
 
+// False when the text holds no byte that starts a code: its full expansion
+// (without wrap or "@" line) is the text itself.
+bool MayHoldControlCodes(const std::string& text);
+
 // Full expansion without wrap or "@" line.
 inline std::string ExpandControlCodes(std::string text, const ExpansionSource& source) {
   return ExpandControlCodes(std::move(text), source, ExpansionOptions{});

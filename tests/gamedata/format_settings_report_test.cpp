@@ -74,13 +74,13 @@ TEST(FormatSettingsReport, SaysWhatEachLineSetOrWhyItWasRefused) {
       // string the author pasted alone.
       {"an unknown key and a line without '='", "ScramblerStride4=2\n\njust words\n",
        {},
-       {"RunnerFormat.ini line 1: the key \"ScramblerStride4\" is not known; ignored",
+       {"RunnerFormat.ini line 1: the key is not known; ignored",
         "RunnerFormat.ini line 3: no Key=Value line; ignored"},
        false},
       {"control bytes are shown as codes, long texts cut", "Key\x1b]52;c;x\x07=1\n" + std::string(60, 'w') + "=1\n",
        {},
-       {"RunnerFormat.ini line 1: the key \"Key\\x1B]52;c;x\\x07\" is not known; ignored",
-        "RunnerFormat.ini line 2: the key \"" + std::string(40, 'w') + "...\" is not known; ignored"},
+       {"RunnerFormat.ini line 1: the key is not known; ignored",
+        "RunnerFormat.ini line 2: the key is not known; ignored"},
        false},
       // Mended: up to 40 bytes of such a line were printed and logged, a key
       // string among them. A line beginning with a known key's name is named
@@ -94,6 +94,12 @@ TEST(FormatSettingsReport, SaysWhatEachLineSetOrWhyItWasRefused) {
         "RunnerFormat.ini line 3: the ArchiveKeySchemeCSeed line is no Key=Value line; ignored",
         "RunnerFormat.ini line 4: no Key=Value line; ignored",
         "RunnerFormat.ini line 5: the ContainerSignature line is no Key=Value line; ignored"},
+       false},
+      // Mended: an unknown key was printed and logged whole, so a key string
+      // written where its name belongs (name and value swapped) was shown.
+      {"a key string where the key's name belongs", "Kx7Qm2Lp9ZaB3cD4=ArchiveKeySchemeA\n",
+       {},
+       {"RunnerFormat.ini line 1: the key is not known; ignored"},
        false},
       {"a key string inside a key", "ArchiveKeySchemeA: Secret=Key-1\nScramblerShift 7=7\n",
        {},
@@ -113,7 +119,7 @@ TEST(FormatSettingsReport, SaysWhatEachLineSetOrWhyItWasRefused) {
        false},
       {"a byte-order mark on line 2", "ScramblerShift=7\n\xEF\xBB\xBFScramblerStride1=3\n",
        {"RunnerFormat.ini sets ScramblerShift=7"},
-       {"RunnerFormat.ini line 2: the key \"\\xEF\\xBB\\xBFScramblerStride1\" is not known; ignored"},
+       {"RunnerFormat.ini line 2: the key is not known; ignored"},
        true},
       {"a refused scrambler value is not in force", "ScramblerStride1=65\nArchiveKeySchemeCSeed=5\n",
        {"RunnerFormat.ini sets ArchiveKeySchemeCSeed=(value not shown)"},

@@ -22,6 +22,14 @@ namespace {
 
 // A save of the parts the program registers, as the test-side writer makes
 // them: variable 2000001 holds `marker`.
+// What every snapshot of a manager counts, summed over its uses: the check
+// of the total it keeps as each count changes.
+int64_t SumOfCountedBytes(const SaveManager& manager) {
+  int64_t total = 0;
+  for (const auto& entry : manager.counts.Uses()) total += SnapshotCounts::Counted(entry.second);
+  return total;
+}
+
 struct RealPartSave {
   int16_t version = 143;
   savefiles::MapPart map;
@@ -93,7 +101,7 @@ class SaveSnapshotBudgetTest : public SaveTest {
   static int64_t CountedBytesOfSlot(int32_t slot) {
     SaveManager probe;
     EXPECT_EQ(probe.GetNumberFromSave(slot, 2000001, "Save/SaveData"), slot);
-    return probe.CountedTotal();
+    return probe.counts.Total();
   }
   // What the snapshot of a slot holds beyond its file's bytes in its parts
   // (the changeable database's definitions, read again from the game's
@@ -101,7 +109,7 @@ class SaveSnapshotBudgetTest : public SaveTest {
   static int64_t PartBytesOfSlot(int32_t slot) {
     SaveManager probe;
     EXPECT_EQ(probe.GetNumberFromSave(slot, 2000001, "Save/SaveData"), slot);
-    return probe.snapshotUse.begin()->second.partBytes;
+    return probe.counts.Uses().begin()->second.partBytes;
   }
   static void LowerSnapshotBudget(int64_t bytes) {
     ResourceBudgets lowered;
@@ -117,7 +125,7 @@ class SaveSnapshotBudgetTest : public SaveTest {
   }
   static int64_t HeldBytes(const SaveManager& manager) {
     int64_t bytes = 0;
-    for (const auto& entry : manager.snapshotUse) bytes += entry.second.bytes;
+    for (const auto& entry : manager.counts.Uses()) bytes += entry.second.bytes;
     return bytes;
   }
 };
@@ -298,7 +306,7 @@ TEST_F(SaveSnapshotBudgetTest, ManySaveNamesReadOrWrittenStayWithinTheirBudget) 
     SetBudgetsForTesting(lowered);
     // Snapshots of files of no bytes count the least a snapshot counts.
     const size_t mostHeld =
-        c.way == Way::EmptyFiles ? static_cast<size_t>(lowered.saveSnapshotBytes / SaveManager::kLeastSnapshotBytes + 1) : 3u;
+        c.way == Way::EmptyFiles ? static_cast<size_t>(lowered.saveSnapshotBytes / SnapshotCounts::kLeastBytes + 1) : 3u;
     SaveManager& manager = g_SaveManager;
     // The game's own save takes a change first, pending while the names pass.
     manager.SetNumberInSave(1, 2000002, 111, "Save/SaveData");
@@ -323,10 +331,10 @@ TEST_F(SaveSnapshotBudgetTest, ManySaveNamesReadOrWrittenStayWithinTheirBudget) 
       }
       const size_t held = manager.snapshots.size();
       if (static_cast<int64_t>(manager.missing.size()) > kNames + static_cast<int64_t>(held) ||
-          manager.upToDate.size() > held || manager.pendingWrites.size() > held || manager.snapshotUse.size() > held ||
+          manager.upToDate.size() > held || manager.pendingWrites.size() > held || manager.counts.Uses().size() > held ||
           held > mostHeld) {
         ADD_FAILURE() << "name " << k << ": " << manager.missing.size() << " missing, " << manager.upToDate.size()
-                      << " up to date, " << manager.pendingWrites.size() << " pending, " << manager.snapshotUse.size()
+                      << " up to date, " << manager.pendingWrites.size() << " pending, " << manager.counts.Uses().size()
                       << " counted, " << held << " snapshots";
         break;
       }
@@ -354,7 +362,7 @@ TEST_F(SaveSnapshotBudgetTest, SnapshotsCountThePlacesOfTheirSelfVariables) {
   constexpr size_t kPlaces = 4000;
   const auto heldWithPlaces = [](const SaveManager& manager) {
     int64_t bytes = 0;
-    for (const auto& [key, use] : manager.snapshotUse) {
+    for (const auto& [key, use] : manager.counts.Uses()) {
       const Game_Variables& variables = manager.snapshots.at(key)->variables;
       int64_t containers = static_cast<int64_t>(variables.mapSelfVariables.size());
       for (const auto& map : variables.mapSelfVariables) containers += static_cast<int64_t>(map.size());
@@ -414,13 +422,13 @@ TEST_F(SaveSnapshotBudgetTest, ATextWrittenIntoASnapshotOfLongListsCountsBesideT
   ResizeCommonEventList(1000);
   SaveManager manager;
   EXPECT_EQ(manager.GetNumberFromSave(1, 2000001, "Save/SaveData"), 1);
-  const int64_t before = manager.CountedTotal();
+  const int64_t before = manager.counts.Total();
   ASSERT_GT(before, 2 * FileBytes(1) + 200000) << "the lists are what the snapshot counts";
   manager.SetStringInSave(1, 3000000, std::string(100000, 't'), "Save/SaveData");
   // The text, and the string record the list may grow by to hold it.
-  EXPECT_GE(manager.CountedTotal() - before, 100000);
-  EXPECT_LE(manager.CountedTotal() - before,
-            100000 + static_cast<int64_t>(sizeof(std::string)) + SaveManager::kSnapshotTextEntryBytes);
+  EXPECT_GE(manager.counts.Total() - before, 100000);
+  EXPECT_LE(manager.counts.Total() - before,
+            100000 + static_cast<int64_t>(sizeof(std::string)) + SnapshotCounts::kTextEntryBytes);
   manager.Clear();
 }
 
@@ -521,7 +529,7 @@ TEST_F(SaveSnapshotBudgetTest, TheKeptTotalIsWhatEverySnapshotCountsThroughEvery
   int step = 0;
   const auto expectKept = [&](SaveManager& m, const char* what) {
     ++step;
-    EXPECT_EQ(m.CountedTotal(), m.SumOfCountedBytes()) << "step " << step << ": " << what;
+    EXPECT_EQ(m.counts.Total(), SumOfCountedBytes(m)) << "step " << step << ": " << what;
   };
   for (int32_t slot = 1; slot <= 6; ++slot) {
     EXPECT_EQ(manager.GetNumberFromSave(slot, 2000001, "Save/SaveData"), slot);
@@ -559,7 +567,7 @@ TEST_F(SaveSnapshotBudgetTest, TheKeptTotalIsWhatEverySnapshotCountsThroughEvery
   moved.MoveFrom(manager);
   expectKept(moved, "moved into another manager");
   expectKept(manager, "moved out of");
-  EXPECT_GT(moved.CountedTotal(), 0);
+  EXPECT_GT(moved.counts.Total(), 0);
   EXPECT_EQ(manager.GetNumberFromSave(3, 2000001, "Save/SaveData"), 3);
   expectKept(manager, "a read after the move out");
   moved.Clear();
@@ -592,7 +600,7 @@ TEST_F(SaveSnapshotBudgetTest, TheKeptTotalIsWhatEverySnapshotCountsThroughEvery
   WriteRealSave(4, routes, 4);
   EXPECT_EQ(manager.GetNumberFromSave(4, 2000001, "Save/SaveData"), 0);
   expectKept(manager, "a map part past the budget set aside as damaged");
-  EXPECT_LE(manager.CountedTotal(), Budgets().saveSnapshotBytes);
+  EXPECT_LE(manager.counts.Total(), Budgets().saveSnapshotBytes);
   manager.pendingWrites.clear();
 }
 
@@ -624,7 +632,7 @@ TEST_F(SaveSnapshotBudgetTest, TextsWrittenAgainCountWhatTheSnapshotHolds) {
     int64_t counted;                                 // what slot 3 counts beyond its file
   };
   // Each value written holds its text and its entry.
-  constexpr int64_t kEntry = SaveManager::kSnapshotTextEntryBytes;
+  constexpr int64_t kEntry = SnapshotCounts::kTextEntryBytes;
   const Case cases[] = {
       {"one text 300 times", std::vector<std::pair<int32_t, size_t>>(300, {3000000, 30000}), 30000 + kEntry},
       {"a long text, then a short one", {{3000000, 30000}, {3000000, 10}}, 10 + kEntry},
@@ -659,7 +667,7 @@ TEST_F(SaveSnapshotBudgetTest, OnlyTheTextsASaveHoldsAreNotedAndEachEntryCounts)
   WriteSlots(1);
   SaveManager& manager = g_SaveManager;
   ASSERT_EQ(manager.GetNumberFromSave(1, 2000001, "Save/SaveData"), 1);
-  const SaveManager::SnapshotUse& use = manager.snapshotUse.begin()->second;
+  const SnapshotCounts::Use& use = manager.counts.Uses().begin()->second;
   const int64_t before = HeldBytes(manager);
   // Character graphics of ids ending in 0 to 8 are silently refused.
   for (int32_t id = 9100000; id < 9100000 + 1000; ++id)
@@ -671,8 +679,8 @@ TEST_F(SaveSnapshotBudgetTest, OnlyTheTextsASaveHoldsAreNotedAndEachEntryCounts)
   for (int32_t id = 3000000; id < 3000010; ++id) manager.SetStringInSave(1, id, "", "Save/SaveData");
   manager.SetStringInSave(1, 15000005, "", "Save/SaveData");
   EXPECT_EQ(use.textBytes.size(), 11u);
-  EXPECT_EQ(HeldBytes(manager), before + 11 * SaveManager::kSnapshotTextEntryBytes);
-  EXPECT_EQ(manager.CountedTotal(), manager.SumOfCountedBytes());
+  EXPECT_EQ(HeldBytes(manager), before + 11 * SnapshotCounts::kTextEntryBytes);
+  EXPECT_EQ(manager.counts.Total(), SumOfCountedBytes(manager));
   g_SaveManager.Clear();
 }
 
@@ -752,13 +760,13 @@ TEST_F(SaveSnapshotBudgetTest, SnapshotsCountWhatTheirPartsHoldInMemory) {
         SCOPED_TRACE(slot);
         EXPECT_EQ(manager.GetNumberFromSave(slot, 2000001, "Save/SaveData"), slot);
         EXPECT_LE(manager.snapshots.size(), 2u);
-        EXPECT_LE(manager.CountedTotal(), Budgets().saveSnapshotBytes);
-        EXPECT_EQ(manager.CountedTotal(), manager.SumOfCountedBytes());
+        EXPECT_LE(manager.counts.Total(), Budgets().saveSnapshotBytes);
+        EXPECT_EQ(manager.counts.Total(), SumOfCountedBytes(manager));
       }
     // A value written and the frame's write keep the count.
     manager.SetNumberInSave(kSaves, 2000002, 5, "Save/SaveData");
     FlushPendingSaves();
-    EXPECT_EQ(manager.CountedTotal(), manager.SumOfCountedBytes());
+    EXPECT_EQ(manager.counts.Total(), SumOfCountedBytes(manager));
     EXPECT_EQ(RecordedErrorReports().size(), 0u);
     g_SaveManager.Clear();
     SaveManager fresh;
@@ -800,13 +808,13 @@ TEST_F(SaveSnapshotBudgetTest, ASaveWhoseChangeableDatabaseAlonePassesTheBudgetI
   EXPECT_EQ(manager.GetNumberFromSave(4, kLastCell, "Save/SaveData"), kRows);
   EXPECT_EQ(manager.GetNumberFromSave(4, 2000001, "Save/SaveData"), 4);
   EXPECT_EQ(manager.snapshots.size(), 1u);
-  EXPECT_EQ(manager.CountedTotal(), large);
-  EXPECT_EQ(manager.CountedTotal(), manager.SumOfCountedBytes());
+  EXPECT_EQ(manager.counts.Total(), large);
+  EXPECT_EQ(manager.counts.Total(), SumOfCountedBytes(manager));
   manager.SetNumberInSave(4, kLastCell, -7, "Save/SaveData");
   // Another read gives it back, its change written first.
   EXPECT_EQ(manager.GetNumberFromSave(2, 2000002, "Save/SaveData"), 22);
   EXPECT_EQ(manager.snapshots.size(), 1u);
-  EXPECT_LE(manager.CountedTotal(), Budgets().saveSnapshotBytes);
+  EXPECT_LE(manager.counts.Total(), Budgets().saveSnapshotBytes);
   EXPECT_EQ(manager.GetNumberFromSave(4, kLastCell, "Save/SaveData"), -7);
   EXPECT_EQ(RecordedErrorReports().size(), 0u);
   manager.Clear();
@@ -901,8 +909,8 @@ TEST_F(SaveSnapshotBudgetTest, ASaveClaimingMoreThanTheSnapshotsMayHoldIsDamaged
     EXPECT_EQ(RecordedErrorReports().size(), 1u);
     for (const ErrorReport& report : RecordedErrorReports())
       EXPECT_NE(report.line1.find(".broken"), std::string::npos) << report.line1;
-    EXPECT_LE(g_SaveManager.CountedTotal(), kBudget);
-    EXPECT_EQ(g_SaveManager.CountedTotal(), g_SaveManager.SumOfCountedBytes());
+    EXPECT_LE(g_SaveManager.counts.Total(), kBudget);
+    EXPECT_EQ(g_SaveManager.counts.Total(), SumOfCountedBytes(g_SaveManager));
     g_SaveManager.Clear();
     // The default budget holds it.
     ResetBudgets();

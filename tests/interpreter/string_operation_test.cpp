@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <random>
 
+#include "services/resource_budgets.h"
 #include "services/text/escaped_text.h"
 #include "tests/interpreter/interpreter_fixture.h"
 
@@ -223,6 +224,39 @@ TEST_F(StringOperationTest, AppendGrowsTheTargetInPlace) {
   SetVar(0, 7);
   Run({kStr0, Op(1), 0}, {"<\\v[0]>"});
   EXPECT_EQ(Str(0), "abab<7>");
+}
+
+// A variable's text is appended as it is when it holds no code, and
+// expanded when it holds one, to another text or to itself; what passes the
+// budget of one string is cut there, at a character's start.
+TEST_F(StringOperationTest, AppendingAVariablesTextExpandsOnlyTheCodesItHolds) {
+  SetVar(0, 7);
+  struct Case {
+    const char* name;
+    int32_t budget;  // of one string (0: the default)
+    std::string target, source;
+    bool toItself;
+    std::string result;
+  } cases[] = {
+      {"plain", 0, "ab", "cd", false, "abcd"},
+      {"a code", 0, "ab", "<\\v[0]>", false, "ab<7>"},
+      {"plain, to itself", 0, "ab", "", true, "abab"},
+      {"a code, to itself", 0, "\\v[0]", "", true, "\\v[0]7"},
+      {"past the budget", 8, "aaaaa", "bbbbb", false, "aaaaabbb"},
+      {"past the budget inside a character", 8, "aaaaa", "\xC3\xA9\xC3\xA9", false, "aaaaa\xC3\xA9"},
+      {"past the budget, to itself", 8, "abcde", "", true, "abcdeabc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResourceBudgets budgets;
+    if (c.budget > 0) budgets.stringBytes = c.budget;
+    ScopedBudgetsForTesting scoped(budgets);
+    SetStr(0, c.target);
+    SetStr(1, c.source);
+    Run({kStr0, Op(1) | kSourceStringId, c.toItself ? kStr0 : kStr0 + 1});
+    EXPECT_EQ(Str(0), c.result);
+    if (!c.toItself) EXPECT_EQ(Str(1), c.source);
+  }
 }
 
 // A common event appending to its own self texts (the "this common event"

@@ -13,6 +13,7 @@
 #include "gamedata/common_event.h"
 #include "gamedata/database/database.h"
 #include "gamedata/saves/save_manager.h"
+#include "interpreter/command_dispatch.h"
 #include "interpreter/event_context.h"
 #include "mapworld/game_map.h"
 #include "mapworld/map_scene.h"
@@ -26,6 +27,7 @@
 #include "services/resource_budgets.h"
 #include "tests/platform/graphics/graphics_test_util.h"
 #include "tests/shell/shell_run_fixture.h"
+#include "tests/support/command_list_builder.h"
 #include "tests/support/image_writer.h"
 #include "tests/support/save_writer.h"
 #include "tests/support/sound_file_writer.h"
@@ -296,16 +298,27 @@ TEST_F(LiveLoadTest, ASaveWithMoreEventsThanTheEditedMapLoadsThemAllAndTheGameRu
 // The events a save adds to the live map count with the map's lines and
 // events within the event-command budget: each saved record of 72 bytes
 // became a live event of 1,016 bytes. A save adding more than the budget
-// leaves room for is damaged.
+// leaves room for is damaged. The common events hold lines too, so the room
+// is what both the common events and the map leave (a room that added the
+// common events' lines instead of taking them went through with the common
+// events of a title screen alone).
 TEST_F(LiveLoadTest, ASaveAddingEventsPastTheEventCommandBudgetIsRefused) {
+  namespace C = EventCommandCode;
   shellgame::GameSpec game;
   MapEventDefinition event;
   event.id = 0;
   event.pageCount = 1;
   game.maps[0].data.events = {event};
+  gamefiles::StoredCommonEvent ballast;
+  ballast.event.name = "Ballast";
+  gamefiles::CommandListBuilder lines;
+  for (int32_t i = 0; i < 40; ++i) lines.Add(0, {C::VariableOperation, 2000000, i, 0, 0});
+  ballast.event.commands = lines.Build();
+  game.commonEvents.push_back(ballast);
   ASSERT_TRUE(shellgame::WriteGame(folder_ + "Data/", game));
   ASSERT_EQ(Run(30), 0);
   RestartPlatform();
+  ASSERT_GT(CommonEventCommandBytes(), static_cast<int64_t>(MapEventDefinition::kLiveEventBytes));
   constexpr int32_t kSavedEvents = 10, kAdded = kSavedEvents - 1;
   savefiles::MapPart map = BasicMapPart();
   for (int32_t i = 0; i < kSavedEvents; ++i) {
