@@ -199,6 +199,18 @@ std::vector<EventCommandLine> LoneTargetLoop() {
       .Build();
 }
 
+// The variable operation's handler through the plain range walk: put in the
+// game's handler's place while the lines are measured that way.
+bool OperateThroughRangeWalk(EventContext& context, const EventCommandLine& line) {
+  OperateOnVariables(context, line, {.loneTargetsDirect = false});
+  return true;
+}
+void TakeRangeWalk(bool rangeWalk) {
+  FindCommand(C::VariableOperation);  // the game's handlers first
+  if (rangeWalk) RegisterCommand(C::VariableOperation, HandlerKind::Continue, OperateThroughRangeWalk);
+  else RegisterVariableCommands();
+}
+
 // Common event 3 holds that loop, plain.
 void UseLoneTargetLoop() {
   SetUpGame();
@@ -209,11 +221,11 @@ void UseLoneTargetLoop() {
 
 void BM_LoneTargetLines(benchmark::State& state) {
   UseLoneTargetLoop();
-  g_LoneTargetsTakeTheRangeWalk = state.range(0) == 1;
+  TakeRangeWalk(state.range(0) == 1);
   EventContext context;
   context.Start(g_CommonEvents[3].commands, -1, 3);
   for (auto _ : state) RunBatch(context);
-  g_LoneTargetsTakeTheRangeWalk = false;
+  TakeRangeWalk(false);
   benchmark::DoNotOptimize(g_Variables.GetNumber(kVar0 + 3));
   state.SetItemsProcessed(int64_t(state.iterations()) * kBatch);
   state.SetLabel(state.range(0) == 1 ? "lines, through the range walk" : "lines, direct");
@@ -229,7 +241,7 @@ void BM_LoneTargetDirectOverRangeWalk(benchmark::State& state) {
     for (bool rangeWalk : {false, true}) {
       state.PauseTiming();
       UseLoneTargetLoop();
-      g_LoneTargetsTakeTheRangeWalk = rangeWalk;
+      TakeRangeWalk(rangeWalk);
       EventContext context;
       context.Start(g_CommonEvents[3].commands, -1, 3);
       state.ResumeTiming();
@@ -238,7 +250,7 @@ void BM_LoneTargetDirectOverRangeWalk(benchmark::State& state) {
       (rangeWalk ? rangeWalkSeconds : directSeconds) += BenchThreadSeconds() - start;
     }
   }
-  g_LoneTargetsTakeTheRangeWalk = false;
+  TakeRangeWalk(false);
   const double lines = static_cast<double>(state.iterations()) * kBatch;
   state.counters["direct_Mlines_per_s"] = lines / directSeconds / 1e6;
   state.counters["range_walk_Mlines_per_s"] = lines / rangeWalkSeconds / 1e6;

@@ -36,14 +36,16 @@ void RegisterDownloadCommands();              // download.cpp: 260
 void RegisterFileOperationCommands();         // file_operation.cpp: 1000
 void RegisterSystemCommands();                // system_commands.cpp: 1001, 1002, 10001
 
-// variables.cpp: whether a range walks the cells of a held database row in
-// place (on); off, every target takes the path of a lone one. The two give
-// the same results, and a test compares them.
-extern bool g_RangesWalkHeldRowsInPlace;
-// variables.cpp: whether a line without a range takes the range walk (off:
-// its direct path). The two give the same results; a test compares them and
-// a benchmark measures both.
-extern bool g_LoneTargetsTakeTheRangeWalk;
+// variables.cpp: the variable operation (the command's handler passes the
+// default walk). Two fast walks stand beside the plain range walk they
+// replace and give the same results: the cells of a held database row walked
+// in place, and a line without a range on its direct path. The plain walk
+// stays callable so that a test compares them and a benchmark measures both.
+struct VariableOperationWalk {
+  bool heldRowsInPlace = true;
+  bool loneTargetsDirect = true;
+};
+void OperateOnVariables(EventContext& context, const EventCommandLine& line, VariableOperationWalk walk);
 
 // Hooks of the frame run.
 // string_input.cpp: serves the context's open text input for this frame;

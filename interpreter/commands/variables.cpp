@@ -175,7 +175,8 @@ void OperateOnLoneTarget(EventContext& context, const EventCommandLine& line) {
 
 // Works through the targets of the line (ends early where a report ends the
 // command). A range gathers its reports in `gathering`.
-void OperateOnTargets(EventContext& context, const EventCommandLine& line, ReportGathering* gathering) {
+void OperateOnTargets(EventContext& context, const EventCommandLine& line, ReportGathering* gathering,
+                      bool heldRowsInPlace) {
   using namespace VariableOperationFlag;
   const int32_t flags = Arg(line, 4);
   const bool databaseForm = Arg(line, 1) == kDatabaseTarget;
@@ -264,7 +265,7 @@ void OperateOnTargets(EventContext& context, const EventCommandLine& line, Repor
     // The fields of a held database row are walked in place: a range over
     // every cell of a database at its budget is a hundred million targets.
     HeldDatabaseRow row;
-    if (g_RangesWalkHeldRowsInPlace && invariant && HeldDatabaseRowAt(baseId, static_cast<int32_t>(last), &row)) {
+    if (heldRowsInPlace && invariant && HeldDatabaseRowAt(baseId, static_cast<int32_t>(last), &row)) {
       // Nothing here changes the rows of a database: the row's cells stay
       // where they are.
       DatabaseTypeValues& values = row.database->types[static_cast<size_t>(row.type)];
@@ -315,7 +316,7 @@ void OperateOnTargets(EventContext& context, const EventCommandLine& line, Repor
       }
       continue;
     }
-    if (g_RangesWalkHeldRowsInPlace && HeldDatabaseRowAt(baseId, static_cast<int32_t>(last), &row)) {
+    if (heldRowsInPlace && HeldDatabaseRowAt(baseId, static_cast<int32_t>(last), &row)) {
       for (int32_t field = row.firstField;; ++field) {
         const int32_t id = baseId + (field - row.firstField);
         if (field > row.firstField && EndRequestedDuringWork(kWorkPerTarget)) return;
@@ -354,10 +355,17 @@ void OperateOnTargets(EventContext& context, const EventCommandLine& line, Repor
 }
 
 bool ExecVariableOperation(EventContext& context, const EventCommandLine& line) {
+  OperateOnVariables(context, line, {});
+  return true;
+}
+
+}  // namespace
+
+void OperateOnVariables(EventContext& context, const EventCommandLine& line, VariableOperationWalk walk) {
   if (!Flag(Arg(line, 4), VariableOperationFlag::Range) || RangeCount(Arg(line, 5)) == 0) {
-    if (g_LoneTargetsTakeTheRangeWalk) OperateOnTargets(context, line, nullptr);
-    else OperateOnLoneTarget(context, line);
-    return true;
+    if (walk.loneTargetsDirect) OperateOnLoneTarget(context, line);
+    else OperateOnTargets(context, line, nullptr, walk.heldRowsInPlace);
+    return;
   }
   // Deviation: a range reports once, with the number of reports its targets
   // gave (a range over a million refused targets showed a million reports,
@@ -366,22 +374,16 @@ bool ExecVariableOperation(EventContext& context, const EventCommandLine& line) 
   ErrorReport first;
   {
     ReportGathering gathering;
-    OperateOnTargets(context, line, &gathering);
+    OperateOnTargets(context, line, &gathering, walk.heldRowsInPlace);
     reports = gathering.Count();
     first = gathering.First();
   }
-  if (reports == 0) return true;
+  if (reports == 0) return;
   if (reports > 1)
     first.line3 += (first.line3.empty() ? "" : " ") +
                    FormatCatalogText(TranslateText("（この範囲で同じようなエラーが計%s件）"), std::to_string(reports).c_str());
   ShowErrorBoxWithCause(first.cause, first.flushSaves, first.line1, first.line2, first.line3);
-  return true;
 }
-
-}  // namespace
-
-bool g_RangesWalkHeldRowsInPlace = true;
-bool g_LoneTargetsTakeTheRangeWalk = false;
 
 void RegisterVariableCommands() {
   RegisterCommand(EventCommandCode::VariableOperation, HandlerKind::Continue, ExecVariableOperation);

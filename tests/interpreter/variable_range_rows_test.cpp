@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "gamedata/database/database.h"
+#include "interpreter/command_dispatch.h"
 #include "interpreter/commands/command_families.h"
 #include "interpreter/variable_arithmetic.h"
 #include "services/game_random.h"
@@ -42,9 +43,16 @@ class VariableRangeRowsTest : public InterpreterTest {
     SetErrorBoxPresenter({[] { return true; }, nullptr});
   }
   void TearDown() override {
-    g_RangesWalkHeldRowsInPlace = true;
-    g_LoneTargetsTakeTheRangeWalk = false;
+    RegisterVariableCommands();
     InterpreterTest::TearDown();
+  }
+
+  // The walk the next run's lines take: the interpreter runs them through a
+  // handler that passes it, as the game's handler passes the default one.
+  static VariableOperationWalk walk_;
+  static bool OperateWithChosenWalk(EventContext& context, const EventCommandLine& line) {
+    OperateOnVariables(context, line, walk_);
+    return true;
   }
 
   // A User database of number, text and slotless fields, a number field
@@ -79,13 +87,12 @@ class VariableRangeRowsTest : public InterpreterTest {
 
   // Runs the case from the databases made last, and describes all it left.
   std::string RunAndDescribe(const RowsCase& c, bool inPlace) {
-    return RunLineAndDescribe({c.first, c.a, c.b, c.flags, c.count}, inPlace, false, -1);
+    return RunLineAndDescribe({c.first, c.a, c.b, c.flags, c.count}, {.heldRowsInPlace = inPlace}, -1);
   }
   // Runs one line (args after the code) from the databases, variables and
   // texts made last, in common event commonEventId (-1: none), and describes
   // all it left.
-  std::string RunLineAndDescribe(const std::vector<int32_t>& args, bool inPlace, bool loneByRangeWalk,
-                                 int32_t commonEventId) {
+  std::string RunLineAndDescribe(const std::vector<int32_t>& args, VariableOperationWalk walk, int32_t commonEventId) {
     g_UserDatabase.CopyFrom(user_);
     g_ChangeableDatabase.CopyFrom(changeable_);
     // The system variables and character attributes a line may write, as
@@ -106,16 +113,16 @@ class VariableRangeRowsTest : public InterpreterTest {
     g_Map.eventsDirty = 0;
     g_Variables.selectedMapId = -7;
     before_ = Describe();
-    g_RangesWalkHeldRowsInPlace = inPlace;
-    g_LoneTargetsTakeTheRangeWalk = loneByRangeWalk;
+    walk_ = walk;
+    FindCommand(EventCommandCode::VariableOperation);  // the game's handlers first, then this one over them
+    RegisterCommand(EventCommandCode::VariableOperation, HandlerKind::Continue, OperateWithChosenWalk);
     std::vector<int32_t> line = args;
     line.insert(line.begin(), EventCommandCode::VariableOperation);
     auto lines = CommandListBuilder().Add(0, line).Build();
     EventContext context;
     context.Start(lines, -1, commonEventId);
     RunFrames(context, 1);
-    g_RangesWalkHeldRowsInPlace = true;
-    g_LoneTargetsTakeTheRangeWalk = false;
+    RegisterVariableCommands();
     return Describe();
   }
 
@@ -161,6 +168,8 @@ class VariableRangeRowsTest : public InterpreterTest {
   std::array<int32_t, kGameVariables> variables_{};
   std::optional<std::tuple<SystemVariableRecord, FakeMapWorld, FakeRuntime, FakePresentation>> startRecord_;
 };
+
+VariableOperationWalk VariableRangeRowsTest::walk_;
 
 TEST_F(VariableRangeRowsTest, WalkingHeldRowsInPlaceChangesNothingATargetByTargetRangeGives) {
   std::mt19937 random(20261216);
@@ -292,8 +301,8 @@ TEST_F(VariableLoneTargetTest, TheDirectPathChangesNothingTheRangeWalkGivesForOn
     const int32_t commonEventId = random() % 2 ? 1 : -1;
     SCOPED_TRACE(::testing::Message() << "round " << round << " args " << ::testing::PrintToString(args)
                                       << " common " << commonEventId);
-    const std::string rangeWalk = RunLineAndDescribe(args, true, true, commonEventId);
-    const std::string direct = RunLineAndDescribe(args, true, false, commonEventId);
+    const std::string rangeWalk = RunLineAndDescribe(args, {.loneTargetsDirect = false}, commonEventId);
+    const std::string direct = RunLineAndDescribe(args, {}, commonEventId);
     ASSERT_EQ(direct, rangeWalk);
     if (direct != before_) ++changed;
     if (!RecordedErrorReports().empty()) ++reported;
