@@ -623,11 +623,29 @@ void ReloadPicturesOfReplacedFile(const std::string& path, const Platform::FileS
   // for), each in one lookup.
   const PictureImageCache& cache = g_PictureImageCache;
   std::set<std::string> stale;
-  if (replaced.exists) {
-    auto [first, last] = cache.decodedByIdentity.equal_range({replaced.device, replaced.fileNumber});
-    for (; first != last; ++first) stale.insert(first->second);
-  }
   const std::string full = Platform::MakeFullPath(path);
+  if (replaced.exists) {
+    // An identity names the file only while the file lives: a decode whose
+    // file the game deleted keeps the number the system then gives the next
+    // file made, and a write of that unrelated file reloaded the shown
+    // picture from its missing file (it vanished, with a report naming the
+    // write). A hit counts only when the decode's own path still leads to
+    // the replaced file, or to the file just written there (one file under
+    // two paths, as through a linked folder). Hits are rare: a look each.
+    auto [first, last] = cache.decodedByIdentity.equal_range({replaced.device, replaced.fileNumber});
+    Platform::FileStamp written;
+    for (; first != last; ++first) {
+      const Platform::FileStamp now = Platform::QueryResolvedFileStamp(first->second);
+      if (!now.exists) continue;
+      if (now.device == replaced.device && now.fileNumber == replaced.fileNumber) {
+        stale.insert(first->second);
+        continue;
+      }
+      if (!written.exists) written = Platform::QueryResolvedFileStamp(full);
+      if (written.exists && now.device == written.device && now.fileNumber == written.fileNumber)
+        stale.insert(first->second);
+    }
+  }
   for (const std::string& key : {full, FoldedFileCacheKey(full)})
     if (cache.decodedFiles.count(key) != 0) stale.insert(key);
   for (const std::string& fileKey : stale) ForgetDecodedFile(fileKey, nullptr);

@@ -252,6 +252,40 @@ TEST_F(RewrittenPictureFilesTest, AWriteFindsTheDecodesOfTheFileItReplaced) {
   }
 }
 
+// A deleted file's number goes to the next file made; here a hard link
+// keeps the number alive under another name, as the system's reuse of it
+// would. A write of that other file replaces the number the decode of the
+// deleted file was read under, yet the picture of it keeps its image, with
+// no report: the decode's own path no longer leads to the replaced file.
+// A path that still does (the link left in place) is a real hit.
+TEST_F(RewrittenPictureFilesTest, AWriteOfAFileThatTookADeletedFilesNumberLeavesItsPictureAlone) {
+  const std::string file = folder_ + "/Data/Picture/quad.png", other = folder_ + "/Data/Picture/save.dat";
+  for (const bool deleted : {true, false}) {
+    SCOPED_TRACE(deleted ? "the shown file deleted" : "the shown file still there");
+    ForgetPictures();
+    ClearRecordedErrorReports();
+    std::error_code ec;
+    fs::remove(other, ec);
+    WriteBytes(file, imagefiles::SolidPng(kOldSide, kOldSide, gfxtest::kRed));
+    Show(10, "Picture/quad.png", 1, 1);
+    ASSERT_EQ(ShownBy(10).colour, gfxtest::kRed);
+    const int32_t graphic = g_PictureList.Find(10)->graphicHandle;
+    fs::create_hard_link(file, other);
+    if (deleted) fs::remove(file);
+    Platform::InvalidateFolderCache();
+    ASSERT_EQ(WriteWholeFileAtomically(other, std::string("a save")), FileWriteResult::Ok);
+    EXPECT_TRUE(RecordedErrorReports().empty()) << RecordedErrorReports().front().line2;
+    if (deleted) {
+      EXPECT_EQ(g_PictureList.Find(10)->graphicHandle, graphic);
+      EXPECT_EQ(ShownBy(10).colour, gfxtest::kRed);
+    } else {
+      // Read again from its own path, which the write left as it was.
+      EXPECT_EQ(ShownBy(10).imageWidth, kOldSide);
+      EXPECT_EQ(ShownBy(10).colour, gfxtest::kRed);
+    }
+  }
+}
+
 // Changed behind the writer's back: the next show of the file, under any
 // name or divisions, decodes it again, and the other pictures of the file
 // take the new image with it.
