@@ -458,6 +458,50 @@ TEST_F(RewrittenPictureFilesTest, EachOfManyFilesShownEveryFrameIsLookedAtInItsT
   EXPECT_EQ(ShownBy(kFiles / 2).colour, gfxtest::kRed);
 }
 
+// A file changed behind the writer's back and shown once, when the show
+// could not look at it (the frame's looks spent on 40 other files, or the
+// file looked at the frame before), shows its new image within the bound
+// README gives (2 + files / 16 frames), with nothing shown after it.
+TEST_F(RewrittenPictureFilesTest, AOneOffShowOfAChangedFileShowsItWithinABoundedNumberOfFrames) {
+  constexpr int32_t kOthers = 40, kChanged = 100, kOneOff = 200;
+  constexpr int kFiles = kOthers + 1, kBound = 2 + kFiles / 16, kGiveUpAfter = 600;
+  const auto name = [](int32_t k) { return "Picture/Tile" + std::to_string(k) + ".png"; };
+  const auto show = [&](int32_t number, int32_t k) {
+    return CommandListBuilder().Add(0, {EventCommandCode::Picture, 0, number, 0, 1, 1, 1, 255, 0, 0, 100, 0, 0, 0x646464},
+                                    {name(k)});
+  };
+  CommandListBuilder others;
+  for (int32_t k = 1; k <= kOthers; ++k)
+    others.Add(0, {EventCommandCode::Picture, 0, k, 0, 1, 1, 1, 255, 0, 0, 100, 0, 0, 0x646464}, {name(k)});
+  const CommandListBuilder idle;
+  enum class Refused { LooksSpent, LookedAtJustBefore };
+  for (const Refused why : {Refused::LooksSpent, Refused::LookedAtJustBefore}) {
+    SCOPED_TRACE(why == Refused::LooksSpent ? "the frame's looks spent" : "looked at the frame before");
+    ForgetPictures();
+    for (int32_t k = 0; k <= kOthers; ++k)
+      WriteBytes(folder_ + "/Data/" + name(k), imagefiles::SolidPng(kOldSide, kOldSide, gfxtest::kRed));
+    RunLines(others);
+    RunLines(show(kChanged, 0));
+    for (int frame = 0; frame < kFiles; ++frame) RunLines(idle);  // every file's turn has come
+    if (why == Refused::LookedAtJustBefore) RunLines(show(kOneOff, 0));  // its look, unchanged
+    WriteBytes(folder_ + "/Data/" + name(0) + ".new", imagefiles::SolidPng(kNewWidth, kNewHeight, gfxtest::kBlue));
+    fs::rename(folder_ + "/Data/" + name(0) + ".new", folder_ + "/Data/" + name(0));
+    CommandListBuilder frame = why == Refused::LooksSpent ? others : CommandListBuilder();
+    frame.Add(0, {EventCommandCode::Picture, 0, kOneOff, 0, 1, 1, 1, 255, 0, 0, 100, 0, 0, 0x646464}, {name(0)});
+    RunLines(frame);
+    ASSERT_EQ(ShownBy(kOneOff).colour, gfxtest::kRed) << "the show looked: the case tests nothing";
+    int frames = 0;
+    while (frames < kGiveUpAfter && ShownBy(kOneOff).colour != gfxtest::kBlue) {
+      RunLines(idle);
+      ++frames;
+    }
+    EXPECT_LE(frames, kBound);
+    EXPECT_EQ(ShownBy(kOneOff).imageWidth, kNewWidth);
+    EXPECT_EQ(ShownBy(kChanged).colour, gfxtest::kBlue);
+    EXPECT_TRUE(RecordedErrorReports().empty());
+  }
+}
+
 // A file gone since its decode keeps the image on the screen and in new
 // shows, as before: only a file that is there and differs is read again.
 TEST_F(RewrittenPictureFilesTest, AShowOfADeletedFileKeepsItsDecode) {
