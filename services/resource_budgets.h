@@ -110,8 +110,9 @@ struct ResourceBudgets {
   int64_t pictureFiltersTotal = 100000;
   // Pictures holding extras at once (effects, four corners, filters, movie
   // settings, cuts, the mask setting, delayed operations: PictureExtras,
-  // about 620 bytes each with its allocation), counted over every record
-  // alive: one range effect otherwise gave a million pictures extras, about
+  // about 620 bytes each with its allocation), counted over the live
+  // pictures (the copies save snapshots hold are within saveSnapshotBytes):
+  // one range effect otherwise gave a million pictures extras, about
   // 1.0 GB. 100,000 hold about 62 MB.
   int64_t pictureExtras = 100000;
   // Stamps the mask screen records since its last fill (replayed after a

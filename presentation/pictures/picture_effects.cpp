@@ -114,7 +114,8 @@ bool Game_Picture::ApplyEffect(int32_t type, int32_t p1, int32_t p2, int32_t p3,
   // and a draw order leave them at rest.
   if (type != E::ResetEffects && type != E::ClearFilters && type != E::DrawOrder && !MayMakePictureExtras(*this))
     return false;
-  // Made for the effect; given back at the end when it leaves them at rest.
+  // Made for the effect; given back at the end only when every value is at
+  // its default again.
   PictureExtras& fx = *extras;
   switch (type) {
     case E::FlashFade:
@@ -242,8 +243,9 @@ bool Game_Picture::ApplyEffect(int32_t type, int32_t p1, int32_t p2, int32_t p3,
       break;
     default: break;
   }
-  // An effect that leaves every value at rest (a reset, a zero-frame
-  // change) leaves no extras behind.
+  // An effect that leaves every value at its default (a reset, a clear of
+  // the filters) leaves no extras behind; one that ran its course
+  // keeps its values, and the extras with them.
   ReleaseUnusedExtras();
   return true;
 }
