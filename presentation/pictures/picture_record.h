@@ -295,6 +295,10 @@ struct Game_Picture {
   // Applies the records in order (taken by value: a refused copy empties
   // filters), none after a refused copy.
   void ApplyFilters(std::vector<std::vector<int32_t>> records);
+  // Merges the filter records that compose (neighbouring plain hue turns,
+  // pairs of inversions) and filters the image again by the merged ones;
+  // nothing when none compose.
+  void FoldFilters();
   // The private copy of the image that filters change (nothing when made).
   // False when the budget refuses it: the picture keeps its image.
   bool MakeFilterCopy();
