@@ -206,15 +206,14 @@ void ForgetDecodedFile(const std::string& fileKey, const Game_Picture* beingShow
     if (&p != beingShown && purged.count(p.fileName) != 0) ReloadPicture(p);
 }
 
-// Takes the look owed to the file, if any.
+// Takes the look owed to the file, if any (fileKey: its key in decodedFiles).
 void SettleOwedLook(PictureDecodedFile& file, const std::string& fileKey) {
   if (file.lookDue < 0) return;
-  g_PictureImageCache.owedLooks.erase({file.lookDue, fileKey});
+  g_PictureImageCache.owedLooks.erase({file.lookDue, &fileKey});
   file.lookDue = -1;
 }
 
-bool LookAtDecodedFile(std::map<std::string, PictureDecodedFile>::iterator file, const std::string& fileKey,
-                       const Game_Picture* beingShown);
+bool LookAtDecodedFile(std::map<std::string, PictureDecodedFile>::iterator file, const Game_Picture* beingShown);
 
 // The backstop for a file replaced without the writer's notice (by another
 // program, or by a way that bypasses the writer): a show checks that the
@@ -234,18 +233,18 @@ bool ForgetIfReplaced(const std::string& fileKey, const Game_Picture* beingShown
     // release pass takes it.
     if (file->second.lookDue < 0) {
       file->second.lookDue = std::max(file->second.checkedFrame + spacing, cache.frame + 1);
-      cache.owedLooks.emplace(file->second.lookDue, fileKey);
+      cache.owedLooks.emplace(file->second.lookDue, &file->first);
     }
     return false;
   }
   ++cache.looksThisFrame;
-  return LookAtDecodedFile(file, fileKey, beingShown);
+  return LookAtDecodedFile(file, beingShown);
 }
 
 // Looks at the file of a decode now; true when it was replaced since and
 // the decode forgotten.
-bool LookAtDecodedFile(std::map<std::string, PictureDecodedFile>::iterator file, const std::string& fileKey,
-                       const Game_Picture* beingShown) {
+bool LookAtDecodedFile(std::map<std::string, PictureDecodedFile>::iterator file, const Game_Picture* beingShown) {
+  const std::string& fileKey = file->first;
   file->second.checkedFrame = g_PictureImageCache.frame;
   SettleOwedLook(file->second, fileKey);
   // A loose file's key is the real path it was read from: one call looks
@@ -286,7 +285,7 @@ void PictureImageCache::ReleaseEntry(const PictureImageEntry& entry) {
   }
   const auto file = decodedFiles.find(entry.fileKey);
   if (file == decodedFiles.end() || --file->second.users > 0) return;
-  SettleOwedLook(file->second, entry.fileKey);
+  SettleOwedLook(file->second, file->first);
   Platform::ReleaseHandle(file->second.graphic);
   decodedPixels -= file->second.pixels;
   const Platform::FileStamp& stamp = file->second.stamp;
@@ -536,13 +535,12 @@ void ReleaseUnusedPictureImages() {
   for (int64_t looks = 0; looks < kFileLooksPerFrame && !cache.owedLooks.empty() &&
                           cache.owedLooks.begin()->first <= cache.frame;
        ++looks) {
-    const std::string fileKey = cache.owedLooks.begin()->second;
-    const auto file = cache.decodedFiles.find(fileKey);
-    if (file == cache.decodedFiles.end()) {
-      cache.owedLooks.erase(cache.owedLooks.begin());
-      continue;
-    }
-    LookAtDecodedFile(file, fileKey, nullptr);
+    const std::string* fileKey = cache.owedLooks.begin()->second;
+    cache.owedLooks.erase(cache.owedLooks.begin());
+    const auto file = cache.decodedFiles.find(*fileKey);
+    if (file == cache.decodedFiles.end()) continue;
+    file->second.lookDue = -1;
+    LookAtDecodedFile(file, nullptr);
   }
   ++cache.frame;
   cache.looksThisFrame = 0;

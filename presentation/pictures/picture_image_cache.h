@@ -103,10 +103,12 @@ struct PictureImageCache {
   int32_t looksThisFrame = 0;
   // Looks owed to files that a show could not look at (the frame's looks
   // spent, or the file looked at a few frames before), by the frame they
-  // fall due and the file's key: the frame's release pass takes them in
-  // that order, so every show sees an outside change within a bounded
-  // number of frames whatever else is shown (README).
-  std::set<std::pair<int64_t, std::string>> owedLooks;
+  // fall due and the file's key (the key in decodedFiles, which stays put
+  // while the decode is kept; the decode's release takes its look back):
+  // the frame's release pass takes them in that order, so every show sees
+  // an outside change within a bounded number of frames whatever else is
+  // shown (README).
+  std::set<std::pair<int64_t, const std::string*>> owedLooks;
 
   int32_t Find(const std::string& name, int32_t divisionsX, int32_t divisionsY) const;
   // Appends an entry and indexes it; its position.
