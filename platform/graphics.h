@@ -245,6 +245,12 @@ int QueryMaskSize(Handle mask, int* width, int* height);
 // its black pixels are see-through, the white ones write 1.
 bool StampMask(int x, int y, Handle mask, int mode);
 void ReleaseAllMasks();
+// The layer's values, a byte a pixel (1 blocks drawing, 0 passes), row by
+// row; false (nothing read) when there is no layer.
+bool ReadMaskLayer(std::vector<uint8_t>* values, int* width, int* height);
+// Writes values read by ReadMaskLayer into the layer from its top left, as
+// much of them as the layer covers; false when there is no layer.
+bool WriteMaskLayer(const std::vector<uint8_t>& values, int width, int height);
 
 // Why the last image load or decode failed (empty after a success).
 std::string LastImageError();

@@ -105,17 +105,23 @@ struct ResourceBudgets {
   int64_t graphicCacheNameBytes = int64_t{1} << 20;
   // Filter records kept on one picture, and on all pictures together (each
   // filter effect adds one until a show or a clear of the filters; a loop of
-  // filters otherwise grew without end): about 56 bytes each.
+  // filters otherwise grew without end): about 56 bytes each. A picture's
+  // full list first merges the records that compose (neighbouring plain hue
+  // turns, pairs of inversions: a colour cycle folds); only records that do
+  // not compose are refused past it.
   int64_t pictureFilters = 1000;
   int64_t pictureFiltersTotal = 100000;
   // Pictures holding extras at once (effects, four corners, filters, movie
   // settings, cuts, the mask setting, delayed operations: PictureExtras,
-  // about 620 bytes each with its allocation), counted over every record
-  // alive: one range effect otherwise gave a million pictures extras, about
+  // about 620 bytes each with its allocation), counted over the live
+  // pictures (the copies save snapshots hold are within saveSnapshotBytes):
+  // one range effect otherwise gave a million pictures extras, about
   // 1.0 GB. 100,000 hold about 62 MB.
   int64_t pictureExtras = 100000;
   // Stamps the mask screen records since its last fill (replayed after a
-  // graphics reload; a loop of stamps otherwise grew without end), and the
+  // graphics reload; a loop of stamps otherwise grew without end): past it
+  // the record is folded into the layer's values (a byte a pixel of the
+  // screen) and the stamp made, never refused. And the
   // mask images it keeps by name, loaded or failed. The decoded masks count
   // in decodedImagePixels.
   int64_t maskStamps = 100000;

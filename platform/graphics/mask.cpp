@@ -132,4 +132,28 @@ bool StampMask(int x, int y, Handle mask, int mode) {
 
 void ReleaseAllMasks() { ReleaseAllOfKind(HandleKind::Mask); }
 
+bool ReadMaskLayer(std::vector<uint8_t>* values, int* width, int* height) {
+  pixman_image_t* c = Mask().coverage;
+  if (!c) return false;
+  const int w = pixman_image_get_width(c), h = pixman_image_get_height(c), stride = pixman_image_get_stride(c);
+  const auto* bits = reinterpret_cast<const uint8_t*>(pixman_image_get_data(c));
+  values->resize(size_t(w) * h);
+  for (int j = 0; j < h; ++j)
+    for (int i = 0; i < w; ++i) (*values)[size_t(j) * w + i] = bits[size_t(j) * stride + i] == 0 ? 1 : 0;
+  *width = w;
+  *height = h;
+  return true;
+}
+
+bool WriteMaskLayer(const std::vector<uint8_t>& values, int width, int height) {
+  pixman_image_t* c = Mask().coverage;
+  if (!c || values.size() < size_t(std::max(width, 0)) * std::max(height, 0)) return false;
+  const int w = std::min(width, pixman_image_get_width(c)), h = std::min(height, pixman_image_get_height(c));
+  const int stride = pixman_image_get_stride(c);
+  auto* bits = reinterpret_cast<uint8_t*>(pixman_image_get_data(c));
+  for (int j = 0; j < h; ++j)
+    for (int i = 0; i < w; ++i) bits[size_t(j) * stride + i] = values[size_t(j) * width + i] ? 0 : 255;
+  return true;
+}
+
 }  // namespace Platform

@@ -35,10 +35,17 @@ void MaskScreen::ForgetMasks() {
   maskPixels = 0;
 }
 
-void MaskScreen::ResetAtStartUp() {
-  ForgetMasks();
+void MaskScreen::ForgetRecord() {
   recordedOps.clear();
   recordedNameBytes = 0;
+  foldedLayer.clear();
+  foldedLayer.shrink_to_fit();
+  foldedWidth = foldedHeight = 0;
+}
+
+void MaskScreen::ResetAtStartUp() {
+  ForgetMasks();
+  ForgetRecord();
   active = 0;
   recording = 1;
   Platform::DestroyMaskLayer();
@@ -49,8 +56,7 @@ void MaskScreen::RecordOperation(int32_t kind, int32_t x, int32_t y, int32_t mod
                                  const std::string& fileName) {
   if (recording != 1) return;
   if (kind == kMaskRecordFill) {
-    recordedOps.clear();
-    recordedNameBytes = 0;
+    ForgetRecord();
     recordedOps.push_back(MaskOperation{kMaskFillMarker, -1, modeOrValue, std::string()});
   } else if (kind == kMaskRecordStamp) {
     recordedOps.push_back(MaskOperation{x, y, modeOrValue, fileName});
@@ -60,17 +66,27 @@ void MaskScreen::RecordOperation(int32_t kind, int32_t x, int32_t y, int32_t mod
 
 bool MaskScreen::MayRecordStamp(const std::string& fileName) {
   if (recording != 1) return true;
-  // Every stamp since the last fill is kept for the replay: a loop of stamps
-  // took gigabytes in seconds.
-  const int64_t stamps = static_cast<int64_t>(recordedOps.size()) - 1;
-  if (stamps >= Budgets().maskStamps) {
-    ShowErrorBox(true,
-                 FormatCatalogText(TranslateText("[マスク] マスク画像の描画が上限 %lld 回を超えたため、描画しませんでした"),
-                                   static_cast<long long>(Budgets().maskStamps)),
-                 fileName.substr(0, kMaskNameKeptBytes), DescribeErrorLocation());
-    return false;
-  }
+  FoldRecordWhenFull();
   return MayHoldStringBytes(0, fileName.size());
+}
+
+void MaskScreen::FoldRecordWhenFull() {
+  // Every stamp since the last fill was kept for the replay: a loop of
+  // stamps took gigabytes in seconds, and a bound that refused stamps past
+  // 100,000 stopped a fog of war revealed by a stamp a frame after 28
+  // minutes. Past the bound the record becomes the layer's values (a byte a
+  // pixel of the screen), which the replay writes back before the stamps
+  // recorded since.
+  const bool fillFirst = !recordedOps.empty() && recordedOps.front().x == kMaskFillMarker;
+  const int64_t stamps = static_cast<int64_t>(recordedOps.size()) - (fillFirst ? 1 : 0);
+  if (stamps < Budgets().maskStamps) return;
+  std::vector<uint8_t> values;
+  int w = 0, h = 0;
+  if (!Platform::ReadMaskLayer(&values, &w, &h)) return;
+  ForgetRecord();
+  foldedLayer = std::move(values);
+  foldedWidth = w;
+  foldedHeight = h;
 }
 
 void MaskScreen::EnsureLayer() {
@@ -175,6 +191,7 @@ void MaskScreen::Recreate() {
   active = 0;
   Platform::CreateMaskLayer();
   active = 1;
+  if (!foldedLayer.empty()) Platform::WriteMaskLayer(foldedLayer, foldedWidth, foldedHeight);
   for (const MaskOperation& op : recordedOps) {
     if (op.x == kMaskFillMarker) {
       EnsureLayer();

@@ -34,6 +34,11 @@ struct MaskScreen {
   // Pixels of the loaded mask images (counted in the decoded-pixel budget
   // with the graphic and picture caches).
   int64_t maskPixels = 0;
+  // The layer as the stamps folded into it left it (a byte a pixel, 1
+  // blocks), replayed before recordedOps; empty when nothing was folded
+  // since the last fill.
+  std::vector<uint8_t> foldedLayer;
+  int32_t foldedWidth = 0, foldedHeight = 0;
   std::vector<MaskOperation> recordedOps;
   // Bytes of the names the record holds (counted in the game's strings).
   int64_t recordedNameBytes = 0;
@@ -46,9 +51,9 @@ struct MaskScreen {
   // The program's start: no layer, no mask images, nothing recorded.
   void ResetAtStartUp();
   // kind kMaskRecordFill empties the record and appends the fill; kind
-  // kMaskRecordStamp appends the stamp (a stamp the same as the one just
-  // recorded changes nothing and is not recorded again); nothing while
-  // replaying.
+  // kMaskRecordStamp appends the stamp, once the record holds the stamps
+  // the budget allows folding it first into the layer's values (asked
+  // before the stamp is made); nothing while replaying.
   void RecordOperation(int32_t kind, int32_t x, int32_t y, int32_t modeOrValue, const std::string& fileName);
   // Creates the layer (filled with 0, recorded) when it does not exist yet.
   void EnsureLayer();
@@ -57,11 +62,11 @@ struct MaskScreen {
   // Releases the mask images; an active layer is filled with 0.
   void Clear();
   // Stamps the mask image (game pixels; centred on (x, y) when centred is
-  // 1) in mode 0 or 1; other modes do nothing. A stamp past the stamps the
-  // record may hold since its last fill, whose name the strings' budget
-  // cannot take, or whose image the mask images or the decoded pixels held
-  // have no room for, is refused with a report: the layer and the record
-  // stay as they were.
+  // 1) in mode 0 or 1; other modes do nothing. A stamp whose name the
+  // strings' budget cannot take, or whose image the mask images or the
+  // decoded pixels held have no room for, is refused with a report: the
+  // layer and the record stay as they were. The stamps recorded are never
+  // more than the budget: past it the record is folded into the layer.
   void LoadMask(int32_t x, int32_t y, int32_t mode, int32_t centred, const std::string& fileName);
   // After a graphics reload: a new layer with the record replayed.
   void Recreate();
@@ -72,6 +77,10 @@ struct MaskScreen {
   // held is refused with a report (refused set, the name not kept).
   Platform::Handle LoadMaskFile(const std::string& fileName, bool* refused);
   bool MayRecordStamp(const std::string& fileName);
+  // Folds the record into the layer's values when it holds the stamps the
+  // budget allows.
+  void FoldRecordWhenFull();
+  void ForgetRecord();
   void ForgetMasks();
 };
 extern MaskScreen g_MaskScreen;

@@ -14,79 +14,88 @@
 
 namespace {
 
-// Operations queued on all pictures as last counted, raised by every queue
-// and taken again when the budget seems reached: operations that ran or
-// were dropped since leave it too high until then, never too low (a load
-// marks it stale).
-struct HeldCount {
-  int64_t held = 0;
-  bool counted = false;
+// What the live pictures hold of one store (delayed operations, filter
+// records, pictures holding extras) as last counted by a walk of the list,
+// raised by every growth (Grow, or the store's own count of what was made,
+// which catches the ways that make without asking) and counted again when
+// the budget seems reached:
+// what ran, was dropped or given back since leaves it too high until then,
+// never too low (a load marks it stale). Only the live list counts: the
+// copies in save snapshots are within saveSnapshotBytes, and counting every
+// record alive refused effects to a game that had saved or read saves often
+// enough (1,000 pictures holding a tone and 100 saves).
+class LiveStoreCount {
+ public:
+  using Measure = int64_t (*)(const Game_Picture&);
+  using Made = int64_t (*)();
+  explicit LiveStoreCount(Measure measure, Made made = nullptr) : measure_(measure), made_(made) {}
+  // Whether `more` fit within the budget with what the list holds.
+  bool Fits(int64_t more, int64_t budget) {
+    if (SeemsFull(more, budget)) {
+      held_ = 0;
+      for (const Game_Picture& p : g_PictureList.pictures) held_ += measure_(p);
+      madeAtCount_ = made_ ? made_() : 0;
+      counted_ = true;
+    }
+    return Held() + more <= budget;
+  }
+  // The same by the count as it stands (no walk): false means they fit.
+  bool SeemsFull(int64_t more, int64_t budget) const { return !counted_ || Held() + more > budget; }
+  void Grow(int64_t more) { held_ += more; }
+  int64_t Held() const { return held_ + (made_ ? made_() - madeAtCount_ : 0); }
+  void MarkStale() { counted_ = false; }
+
+ private:
+  Measure measure_;
+  Made made_;
+  int64_t held_ = 0;
+  int64_t madeAtCount_ = 0;
+  bool counted_ = false;
 };
-HeldCount g_queued;
-// Filter records kept on all pictures as last counted, the same way: shows
-// and clears that dropped records since leave it too high until the next
-// count.
-HeldCount g_filters;
 
-int64_t CountQueuedOperations() {
-  int64_t n = 0;
-  for (const Game_Picture& p : g_PictureList.pictures) n += static_cast<int64_t>(p.extras->queuedOps.size());
-  return n;
-}
+// A store each picture keeps a list of, within a budget on one picture and
+// one on all.
+struct PictureListStore {
+  LiveStoreCount total;
+  int64_t (*own)(const Game_Picture&);
+  int64_t ResourceBudgets::*ownBudget;
+  int64_t ResourceBudgets::*totalBudget;
+  std::string (*refusal)(int32_t number);  // the report's first line
+};
 
-int64_t CountFilterRecords() {
-  int64_t n = 0;
-  for (const Game_Picture& p : g_PictureList.pictures) n += static_cast<int64_t>(p.extras->filters.size());
-  return n;
-}
+int64_t QueuedOn(const Game_Picture& p) { return static_cast<int64_t>(p.extras->queuedOps.size()); }
+int64_t FiltersOn(const Game_Picture& p) { return static_cast<int64_t>(p.extras->filters.size()); }
 
-// Whether `more` filter records may be kept on all pictures together, and
-// with ownGrows one more on the picture itself (copies take as many as
+PictureListStore g_queued{LiveStoreCount(QueuedOn), QueuedOn, &ResourceBudgets::pictureQueue,
+                          &ResourceBudgets::pictureQueueTotal, [](int32_t number) {
+                            return FormatCatalogText(
+                                TranslateText("[ピクチャ] ピクチャ %d のディレイ付き操作が上限を超えたため、実行しませんでした"),
+                                number);
+                          }};
+PictureListStore g_filters{LiveStoreCount(FiltersOn), FiltersOn, &ResourceBudgets::pictureFilters,
+                           &ResourceBudgets::pictureFiltersTotal, [](int32_t number) {
+                             return FormatCatalogText(
+                                 TranslateText("[ピクチャ] ピクチャ %d のフィルタが上限を超えたため、かけませんでした"), number);
+                           }};
+// Pictures holding extras: every extras made anywhere raises it (a show of
+// a cut or a movie makes them without asking while they seem to fit).
+LiveStoreCount g_extras([](const Game_Picture& p) -> int64_t { return p.extras.Held() ? 1 : 0; },
+                        PicturePartHeldApart<PictureExtras>::MadeCount);
+
+// Whether `more` entries may be kept in the store on all pictures together,
+// and with ownGrows one more on the picture itself (copies take as many as
 // their source keeps).
-bool MayKeepFilters(const Game_Picture& p, int64_t more, bool ownGrows) {
+bool MayKeep(PictureListStore& store, const Game_Picture& p, int64_t more, bool ownGrows) {
   const ResourceBudgets& budgets = Budgets();
-  const int64_t own = static_cast<int64_t>(p.extras->filters.size());
-  bool full = ownGrows && own >= budgets.pictureFilters;
-  if (!full && (!g_filters.counted || g_filters.held + more > budgets.pictureFiltersTotal)) {
-    g_filters.held = CountFilterRecords();
-    g_filters.counted = true;
-    full = g_filters.held + more > budgets.pictureFiltersTotal;
-  }
-  if (full) {
-    ShowErrorBox(true,
-                 FormatCatalogText(TranslateText("[ピクチャ] ピクチャ %d のフィルタが上限を超えたため、かけませんでした"),
-                                   p.number),
+  const int64_t own = store.own(p);
+  if ((ownGrows && own >= budgets.*store.ownBudget) || !store.total.Fits(more, budgets.*store.totalBudget)) {
+    ShowErrorBox(true, store.refusal(p.number),
                  FormatCatalogText(TranslateText("このピクチャ %lld 件 / 全体 %lld 件"), static_cast<long long>(own),
-                                   static_cast<long long>(g_filters.held)),
+                                   static_cast<long long>(store.total.Held())),
                  DescribeErrorLocation());
     return false;
   }
-  g_filters.held += more;
-  return true;
-}
-
-// Whether `more` operations may be queued on all pictures together, and
-// with ownGrows one more on the picture itself (copies take as many as
-// their source holds).
-bool MayQueue(const Game_Picture& p, int64_t more, bool ownGrows) {
-  const ResourceBudgets& budgets = Budgets();
-  const int64_t own = static_cast<int64_t>(p.extras->queuedOps.size());
-  bool full = ownGrows && own >= budgets.pictureQueue;
-  if (!full && (!g_queued.counted || g_queued.held + more > budgets.pictureQueueTotal)) {
-    g_queued.held = CountQueuedOperations();
-    g_queued.counted = true;
-    full = g_queued.held + more > budgets.pictureQueueTotal;
-  }
-  if (full) {
-    ShowErrorBox(true,
-                 FormatCatalogText(TranslateText("[ピクチャ] ピクチャ %d のディレイ付き操作が上限を超えたため、実行しませんでした"),
-                                   p.number),
-                 FormatCatalogText(TranslateText("このピクチャ %lld 件 / 全体 %lld 件"), static_cast<long long>(own),
-                                   static_cast<long long>(g_queued.held)),
-                 DescribeErrorLocation());
-    return false;
-  }
-  g_queued.held += more;
+  store.total.Grow(more);
   return true;
 }
 
@@ -120,7 +129,7 @@ bool QueuePictureOperation(Game_Picture& p, std::vector<int32_t> ints, std::stri
   const bool watched = g_TestPlay && g_DebugWindowOpen >= 1;
   if (watched) watch = p.FormatWatchLine(kind);
   if (!MayMakePictureExtras(p)) return false;
-  if (!MayQueue(p, 1, true)) return false;
+  if (!MayKeep(g_queued, p, 1, true)) return false;
   if (!MayHoldStringBytes(0, text.size() + watch.size())) return false;
   p.extras->queuedOps.push_back(std::move(ints));
   p.extras->queuedOpTexts.push_back({std::move(text)});
@@ -152,11 +161,11 @@ namespace {
 
 int64_t g_extrasRefusals = 0;
 
-// Whether `more` pictures may be given extras (the counter of all records
-// alive, no walk); reported against the picture asked for.
+// Whether `more` pictures may be given extras; reported against the
+// picture asked for.
 bool MayMakeExtras(const Game_Picture& p, int64_t more) {
-  const int64_t held = LivePictureExtras();
-  if (held + more <= Budgets().pictureExtras) return true;
+  if (g_extras.Fits(more, Budgets().pictureExtras)) return true;
+  const int64_t held = g_extras.Held();
   ++g_extrasRefusals;
   ShowErrorBox(true,
                FormatCatalogText(
@@ -173,7 +182,7 @@ bool MayMakePictureExtras(const Game_Picture& picture) { return picture.extras.H
 
 int64_t PictureExtrasRefusals() { return g_extrasRefusals; }
 
-bool PictureExtrasFull() { return LivePictureExtras() + 1 > Budgets().pictureExtras; }
+bool PictureExtrasFull() { return g_extras.SeemsFull(1, Budgets().pictureExtras); }
 
 bool MayCopyPicture(const Game_Picture& source, int64_t copies, int64_t added, int64_t extrasMade) {
   if (copies <= 0) return true;
@@ -181,17 +190,18 @@ bool MayCopyPicture(const Game_Picture& source, int64_t copies, int64_t added, i
   // Each copy of a source with extras holds its own; one onto a picture
   // holding extras replaces them and takes no more room.
   if (source.extras.Held() && extrasMade > 0 && !MayMakeExtras(source, extrasMade)) return false;
-  if (!MayQueue(source, static_cast<int64_t>(source.extras->queuedOps.size()) * copies, false)) return false;
+  if (!MayKeep(g_queued, source, static_cast<int64_t>(source.extras->queuedOps.size()) * copies, false)) return false;
   const int64_t filters = static_cast<int64_t>(source.extras->filters.size());
-  if (filters > 0 && !MayKeepFilters(source, filters * copies, false)) return false;
+  if (filters > 0 && !MayKeep(g_filters, source, filters * copies, false)) return false;
   return MayHoldStringBytes(0, static_cast<size_t>(PictureStringBytes(source) * copies));
 }
 
-bool MayAddPictureFilter(const Game_Picture& picture) { return MayKeepFilters(picture, 1, true); }
+bool MayAddPictureFilter(const Game_Picture& picture) { return MayKeep(g_filters, picture, 1, true); }
 
 void MarkPictureStoresChanged() {
-  g_queued.counted = false;
-  g_filters.counted = false;
+  g_queued.total.MarkStale();
+  g_filters.total.MarkStale();
+  g_extras.MarkStale();
   MarkHeldStringsChanged();
 }
 

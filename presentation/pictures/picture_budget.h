@@ -51,15 +51,17 @@ bool MayAddPictureRecords(int64_t added);
 // all pictures' records within their budgets (reported when not).
 bool MayAddPictureFilter(const Game_Picture& picture);
 
-// Whether the picture may hold extras: it holds them already, or the
-// pictures holding them are below their budget (reported when not). Asked
-// before a command that would make them.
+// Whether the picture may hold extras: it holds them already, or the live
+// pictures holding them are below their budget (reported when not; the
+// records of save snapshots do not count). Asked before a command that
+// would make them.
 bool MayMakePictureExtras(const Game_Picture& picture);
 // Operations refused so far for want of room for extras: a walk over a range
 // stops at the first (the rest would be refused and reported one by one).
 int64_t PictureExtrasRefusals();
-// Whether one more picture holding extras is past their budget (a counter
-// compare): a show asks it before it looks at its name for a cut or movie.
+// Whether one more picture holding extras seems past their budget (the
+// count as last raised, no walk; MayMakePictureExtras then counts again): a
+// show asks it before it looks at its name for a cut or movie.
 bool PictureExtrasFull();
 
 // Whether `copies` copies of the picture may be made, `added` of them new

@@ -46,6 +46,38 @@ int32_t Current(int32_t target, int32_t start, int32_t remaining, int32_t total)
   return static_cast<int32_t>(target - (int64_t{target} - start) * remaining / std::max(total, 1));
 }
 
+// Whether a filter record is a plain relative hue turn (no saturation or
+// brightness change), which composes with the next such turn into one.
+bool IsPlainHueTurn(const std::vector<int32_t>& record) {
+  return record.size() >= 5 && record[0] == static_cast<int32_t>(PictureFilterKind::Hue) && record[2] == 0 &&
+         record[3] == 0;
+}
+
+// The records with the steps that compose merged: neighbouring plain hue
+// turns into one turn by their sum (none when it is a whole turn), two
+// neighbouring inversions into nothing. Fewer records than given when any
+// merged.
+std::vector<std::vector<int32_t>> MergedFilters(const std::vector<std::vector<int32_t>>& records) {
+  std::vector<std::vector<int32_t>> merged;
+  merged.reserve(records.size());
+  for (const std::vector<int32_t>& record : records) {
+    if (!merged.empty() && IsPlainHueTurn(record) && IsPlainHueTurn(merged.back())) {
+      std::vector<int32_t>& last = merged.back();
+      last[1] = static_cast<int32_t>((int64_t{last[1]} % kHueTurn + int64_t{record[1]} % kHueTurn) % kHueTurn);
+      last[4] = record[4];
+    } else if (!merged.empty() && record.size() >= 5 && merged.back().size() >= 5 &&
+               record[0] == static_cast<int32_t>(PictureFilterKind::Invert) &&
+               merged.back()[0] == static_cast<int32_t>(PictureFilterKind::Invert)) {
+      merged.pop_back();
+      continue;
+    } else {
+      merged.push_back(record);
+    }
+    if (IsPlainHueTurn(merged.back()) && merged.back()[1] % kHueTurn == 0) merged.pop_back();
+  }
+  return merged;
+}
+
 // Handles a filter copy of the picture makes: the copy and its cells (one
 // for a cut picture, the window skin's nine, or the divisions).
 int64_t FilterCopyHandles(const Game_Picture& p) {
@@ -114,7 +146,8 @@ bool Game_Picture::ApplyEffect(int32_t type, int32_t p1, int32_t p2, int32_t p3,
   // and a draw order leave them at rest.
   if (type != E::ResetEffects && type != E::ClearFilters && type != E::DrawOrder && !MayMakePictureExtras(*this))
     return false;
-  // Made for the effect; given back at the end when it leaves them at rest.
+  // Made for the effect; given back at the end only when every value is at
+  // its default again.
   PictureExtras& fx = *extras;
   switch (type) {
     case E::FlashFade:
@@ -215,7 +248,10 @@ bool Game_Picture::ApplyEffect(int32_t type, int32_t p1, int32_t p2, int32_t p3,
       // a copy made for it would only hold pixels.
       if (isText || shape >= 0 || isMovie == 1 || erased) break;
       // Each record is kept until a show or a clear: a loop of filters on
-      // one picture took gigabytes.
+      // one picture took gigabytes. A full list first merges the steps that
+      // compose: a colour cycle by a hue step a frame was refused after
+      // 1,000 frames, its colour frozen, with a report at every step.
+      if (static_cast<int64_t>(fx.filters.size()) >= Budgets().pictureFilters) FoldFilters();
       if (!MayAddPictureFilter(*this)) return false;
       // The first filter's copy makes the picture handles of its own, as a
       // show makes cells: past the handles' limit the filter is refused
@@ -242,8 +278,9 @@ bool Game_Picture::ApplyEffect(int32_t type, int32_t p1, int32_t p2, int32_t p3,
       break;
     default: break;
   }
-  // An effect that leaves every value at rest (a reset, a zero-frame
-  // change) leaves no extras behind.
+  // An effect that leaves every value at its default (a reset, a clear of
+  // the filters) leaves no extras behind; one that ran its course
+  // keeps its values, and the extras with them.
   ReleaseUnusedExtras();
   return true;
 }
@@ -324,6 +361,18 @@ bool Game_Picture::ApplyFilter(const std::vector<int32_t>& record) {
     default: break;
   }
   return true;
+}
+
+void Game_Picture::FoldFilters() {
+  std::vector<std::vector<int32_t>> merged = MergedFilters(std::as_const(*this).extras->filters);
+  if (merged.size() == std::as_const(*this).extras->filters.size()) return;
+  // The image is filtered again from the unfiltered one by the merged
+  // records, so that it is what reading them back from a save makes (the
+  // steps' roundings differ from the merged step's by a level at most).
+  DropFilterCopy();
+  if (merged.empty()) return;
+  extras->filters = std::move(merged);
+  ApplyFilters(extras->filters);
 }
 
 void Game_Picture::ApplyFilters(std::vector<std::vector<int32_t>> records) {

@@ -41,12 +41,14 @@ constexpr int64_t kNameCopies = 3;
 // What a known source name takes besides its text: its node in the set and
 // the string's own record.
 constexpr int64_t kKnownNameOverheadBytes = 80;
-// Looks at decoded files a frame, at most. Each look is a call to the
-// system, and on a virtual machine 500 of them a frame (a board of 500
+// Looks at decoded files a frame by the shows, at most, and as many again
+// by the release pass for the looks the shows owe. Each look is a call to
+// the system, and on a virtual machine 500 of them a frame (a board of 500
 // pictures showing their own files) made the frame half as fast again as
 // the shows and the draw together; past this many files each is looked at
-// every few frames in turn (every 16th for 500), so an outside change shows
-// within a quarter of a second, and at the next show for fewer files.
+// every few frames in turn (every 16th for 500). A show that gets no look
+// owes one: an outside change shows at the show for fewer files, else within
+// 2 + files / 16 frames of it (a quarter of a second for 200 files).
 constexpr int64_t kFileLooksPerFrame = 32;
 
 bool Quiet(const std::string& name) { return name.empty() || name == kErrorText; }
@@ -204,6 +206,15 @@ void ForgetDecodedFile(const std::string& fileKey, const Game_Picture* beingShow
     if (&p != beingShown && purged.count(p.fileName) != 0) ReloadPicture(p);
 }
 
+// Takes the look owed to the file, if any (fileKey: its key in decodedFiles).
+void SettleOwedLook(PictureDecodedFile& file, const std::string& fileKey) {
+  if (file.lookDue < 0) return;
+  g_PictureImageCache.owedLooks.erase({file.lookDue, &fileKey});
+  file.lookDue = -1;
+}
+
+bool LookAtDecodedFile(std::map<std::string, PictureDecodedFile>::iterator file, const Game_Picture* beingShown);
+
 // The backstop for a file replaced without the writer's notice (by another
 // program, or by a way that bypasses the writer): a show checks that the
 // file is still the one decoded. A file gone since keeps its decode, as a
@@ -215,9 +226,27 @@ bool ForgetIfReplaced(const std::string& fileKey, const Game_Picture* beingShown
   if (file == cache.decodedFiles.end()) return false;
   // Frames between two looks at one file, so that every file gets its turn.
   const int64_t spacing = 1 + (static_cast<int64_t>(cache.decodedFiles.size()) - 1) / kFileLooksPerFrame;
-  if (cache.frame - file->second.checkedFrame < spacing || cache.looksThisFrame >= kFileLooksPerFrame) return false;
-  file->second.checkedFrame = cache.frame;
+  if (cache.frame - file->second.checkedFrame < spacing || cache.looksThisFrame >= kFileLooksPerFrame) {
+    // Mended: a show refused its look was not looked at again unless shown
+    // again, and a one-off show of a changed file kept the old image for
+    // good. The look is owed from when the file's turn comes; the frame's
+    // release pass takes it.
+    if (file->second.lookDue < 0) {
+      file->second.lookDue = std::max(file->second.checkedFrame + spacing, cache.frame + 1);
+      cache.owedLooks.emplace(file->second.lookDue, &file->first);
+    }
+    return false;
+  }
   ++cache.looksThisFrame;
+  return LookAtDecodedFile(file, beingShown);
+}
+
+// Looks at the file of a decode now; true when it was replaced since and
+// the decode forgotten.
+bool LookAtDecodedFile(std::map<std::string, PictureDecodedFile>::iterator file, const Game_Picture* beingShown) {
+  const std::string& fileKey = file->first;
+  file->second.checkedFrame = g_PictureImageCache.frame;
+  SettleOwedLook(file->second, fileKey);
   // A loose file's key is the real path it was read from: one call looks
   // there (a lookup of the name, segment by segment, cost twenty times as
   // much, once per file per frame). Only when nothing is there any more is
@@ -256,6 +285,7 @@ void PictureImageCache::ReleaseEntry(const PictureImageEntry& entry) {
   }
   const auto file = decodedFiles.find(entry.fileKey);
   if (file == decodedFiles.end() || --file->second.users > 0) return;
+  SettleOwedLook(file->second, file->first);
   Platform::ReleaseHandle(file->second.graphic);
   decodedPixels -= file->second.pixels;
   const Platform::FileStamp& stamp = file->second.stamp;
@@ -296,6 +326,7 @@ void PictureImageCache::Clear() {
   byName.clear();
   decodedFiles.clear();
   decodedByIdentity.clear();
+  owedLooks.clear();
   decodedPixels = 0;
   entryBytes = 0;
   for (const auto& [copy, counted] : pictureCopies) decodedPixels += counted.pixels;
@@ -499,6 +530,18 @@ void ReleaseUnusedPictureImages() {
   ReleaseUnshownOf(cache.releaseCandidates);
   cache.releaseCandidates.clear();
   cache.lastOwners.clear();
+  // The looks owed and due, oldest first, as many as a frame's shows may
+  // take besides their own.
+  for (int64_t looks = 0; looks < kFileLooksPerFrame && !cache.owedLooks.empty() &&
+                          cache.owedLooks.begin()->first <= cache.frame;
+       ++looks) {
+    const std::string* fileKey = cache.owedLooks.begin()->second;
+    cache.owedLooks.erase(cache.owedLooks.begin());
+    const auto file = cache.decodedFiles.find(*fileKey);
+    if (file == cache.decodedFiles.end()) continue;
+    file->second.lookDue = -1;
+    LookAtDecodedFile(file, nullptr);
+  }
   ++cache.frame;
   cache.looksThisFrame = 0;
 }
@@ -623,11 +666,29 @@ void ReloadPicturesOfReplacedFile(const std::string& path, const Platform::FileS
   // for), each in one lookup.
   const PictureImageCache& cache = g_PictureImageCache;
   std::set<std::string> stale;
-  if (replaced.exists) {
-    auto [first, last] = cache.decodedByIdentity.equal_range({replaced.device, replaced.fileNumber});
-    for (; first != last; ++first) stale.insert(first->second);
-  }
   const std::string full = Platform::MakeFullPath(path);
+  if (replaced.exists) {
+    // An identity names the file only while the file lives: a decode whose
+    // file the game deleted keeps the number the system then gives the next
+    // file made, and a write of that unrelated file reloaded the shown
+    // picture from its missing file (it vanished, with a report naming the
+    // write). A hit counts only when the decode's own path still leads to
+    // the replaced file, or to the file just written there (one file under
+    // two paths, as through a linked folder). Hits are rare: a look each.
+    auto [first, last] = cache.decodedByIdentity.equal_range({replaced.device, replaced.fileNumber});
+    Platform::FileStamp written;
+    for (; first != last; ++first) {
+      const Platform::FileStamp now = Platform::QueryResolvedFileStamp(first->second);
+      if (!now.exists) continue;
+      if (now.device == replaced.device && now.fileNumber == replaced.fileNumber) {
+        stale.insert(first->second);
+        continue;
+      }
+      if (!written.exists) written = Platform::QueryResolvedFileStamp(full);
+      if (written.exists && now.device == written.device && now.fileNumber == written.fileNumber)
+        stale.insert(first->second);
+    }
+  }
   for (const std::string& key : {full, FoldedFileCacheKey(full)})
     if (cache.decodedFiles.count(key) != 0) stale.insert(key);
   for (const std::string& fileKey : stale) ForgetDecodedFile(fileKey, nullptr);

@@ -50,6 +50,9 @@ struct PictureDecodedFile {
   // game that shows one file a thousand times a frame asks the file system
   // once (a look costs about as much as the show itself).
   int64_t checkedFrame = 0;
+  // The frame from which a look a show could not take is owed to the file
+  // (PictureImageCache::owedLooks); -1 when none is owed.
+  int64_t lookDue = -1;
 };
 
 struct PictureImageCache {
@@ -98,6 +101,14 @@ struct PictureImageCache {
   // this one (see kFileLooksPerFrame).
   int64_t frame = 0;
   int32_t looksThisFrame = 0;
+  // Looks owed to files that a show could not look at (the frame's looks
+  // spent, or the file looked at a few frames before), by the frame they
+  // fall due and the file's key (the key in decodedFiles, which stays put
+  // while the decode is kept; the decode's release takes its look back):
+  // the frame's release pass takes them in that order, so every show sees
+  // an outside change within a bounded number of frames whatever else is
+  // shown (README).
+  std::set<std::pair<int64_t, const std::string*>> owedLooks;
 
   int32_t Find(const std::string& name, int32_t divisionsX, int32_t divisionsY) const;
   // Appends an entry and indexes it; its position.

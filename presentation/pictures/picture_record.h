@@ -102,12 +102,15 @@ class PicturePartHeldApart {
   }
   // Parts of this kind held by all records alive (lists, snapshots, copies).
   static int64_t HeldCount() { return held_; }
+  // Parts of this kind ever made (it only rises).
+  static int64_t MadeCount() { return made_; }
 
  private:
   template <typename... From>
   void Make(const From&... from) {
     part_ = std::make_unique<Part>(from...);
     ++held_;
+    ++made_;
   }
   static const Part& Unused() {
     static const Part unused;
@@ -115,6 +118,7 @@ class PicturePartHeldApart {
   }
   std::unique_ptr<Part> part_;
   static inline int64_t held_ = 0;
+  static inline int64_t made_ = 0;
 };
 
 // The state of a picture that only some pictures use: running effects,
@@ -122,7 +126,10 @@ class PicturePartHeldApart {
 // setting and the queue of delayed operations. A million plain pictures in
 // ranges held 600 bytes each of it unused; out of line they pay one pointer
 // (Game_Picture::extras), and a record whose extras are all back at these
-// defaults gives them up (ReleaseUnusedExtras).
+// defaults gives them up (ReleaseUnusedExtras). An effect that ran its
+// course keeps its values (a save writes them, and the effect's next
+// command starts from them): a picture that used one holds its extras until
+// an erase, a reset of its effects, or all its values back at defaults.
 struct PictureExtras {
   // Effect state (the effect command sets it, the frame update counts it
   // down, drawing adds its terms).
@@ -172,7 +179,8 @@ struct PictureExtras {
   bool operator==(const PictureExtras&) const = default;
 };
 
-// Extras of every picture record alive (live list, snapshots and copies).
+// Extras of every picture record alive (live list, snapshots and copies);
+// the budget counts only the live list's (picture_budget.h).
 inline int64_t LivePictureExtras() { return PicturePartHeldApart<PictureExtras>::HeldCount(); }
 
 struct Game_Picture {
@@ -287,6 +295,10 @@ struct Game_Picture {
   // Applies the records in order (taken by value: a refused copy empties
   // filters), none after a refused copy.
   void ApplyFilters(std::vector<std::vector<int32_t>> records);
+  // Merges the filter records that compose (neighbouring plain hue turns,
+  // pairs of inversions) and filters the image again by the merged ones;
+  // nothing when none compose.
+  void FoldFilters();
   // The private copy of the image that filters change (nothing when made).
   // False when the budget refuses it: the picture keeps its image.
   bool MakeFilterCopy();

@@ -252,6 +252,40 @@ TEST_F(RewrittenPictureFilesTest, AWriteFindsTheDecodesOfTheFileItReplaced) {
   }
 }
 
+// A deleted file's number goes to the next file made; here a hard link
+// keeps the number alive under another name, as the system's reuse of it
+// would. A write of that other file replaces the number the decode of the
+// deleted file was read under, yet the picture of it keeps its image, with
+// no report: the decode's own path no longer leads to the replaced file.
+// A path that still does (the link left in place) is a real hit.
+TEST_F(RewrittenPictureFilesTest, AWriteOfAFileThatTookADeletedFilesNumberLeavesItsPictureAlone) {
+  const std::string file = folder_ + "/Data/Picture/quad.png", other = folder_ + "/Data/Picture/save.dat";
+  for (const bool deleted : {true, false}) {
+    SCOPED_TRACE(deleted ? "the shown file deleted" : "the shown file still there");
+    ForgetPictures();
+    ClearRecordedErrorReports();
+    std::error_code ec;
+    fs::remove(other, ec);
+    WriteBytes(file, imagefiles::SolidPng(kOldSide, kOldSide, gfxtest::kRed));
+    Show(10, "Picture/quad.png", 1, 1);
+    ASSERT_EQ(ShownBy(10).colour, gfxtest::kRed);
+    const int32_t graphic = g_PictureList.Find(10)->graphicHandle;
+    fs::create_hard_link(file, other);
+    if (deleted) fs::remove(file);
+    Platform::InvalidateFolderCache();
+    ASSERT_EQ(WriteWholeFileAtomically(other, std::string("a save")), FileWriteResult::Ok);
+    EXPECT_TRUE(RecordedErrorReports().empty()) << RecordedErrorReports().front().line2;
+    if (deleted) {
+      EXPECT_EQ(g_PictureList.Find(10)->graphicHandle, graphic);
+      EXPECT_EQ(ShownBy(10).colour, gfxtest::kRed);
+    } else {
+      // Read again from its own path, which the write left as it was.
+      EXPECT_EQ(ShownBy(10).imageWidth, kOldSide);
+      EXPECT_EQ(ShownBy(10).colour, gfxtest::kRed);
+    }
+  }
+}
+
 // Changed behind the writer's back: the next show of the file, under any
 // name or divisions, decodes it again, and the other pictures of the file
 // take the new image with it.
@@ -422,6 +456,50 @@ TEST_F(RewrittenPictureFilesTest, EachOfManyFilesShownEveryFrameIsLookedAtInItsT
   // The files that did not change keep their decodes.
   EXPECT_EQ(g_PictureList.Find(kFiles / 2)->graphicHandle, unchanged);
   EXPECT_EQ(ShownBy(kFiles / 2).colour, gfxtest::kRed);
+}
+
+// A file changed behind the writer's back and shown once, when the show
+// could not look at it (the frame's looks spent on 40 other files, or the
+// file looked at the frame before), shows its new image within the bound
+// README gives (2 + files / 16 frames), with nothing shown after it.
+TEST_F(RewrittenPictureFilesTest, AOneOffShowOfAChangedFileShowsItWithinABoundedNumberOfFrames) {
+  constexpr int32_t kOthers = 40, kChanged = 100, kOneOff = 200;
+  constexpr int kFiles = kOthers + 1, kBound = 2 + kFiles / 16, kGiveUpAfter = 600;
+  const auto name = [](int32_t k) { return "Picture/Tile" + std::to_string(k) + ".png"; };
+  const auto show = [&](int32_t number, int32_t k) {
+    return CommandListBuilder().Add(0, {EventCommandCode::Picture, 0, number, 0, 1, 1, 1, 255, 0, 0, 100, 0, 0, 0x646464},
+                                    {name(k)});
+  };
+  CommandListBuilder others;
+  for (int32_t k = 1; k <= kOthers; ++k)
+    others.Add(0, {EventCommandCode::Picture, 0, k, 0, 1, 1, 1, 255, 0, 0, 100, 0, 0, 0x646464}, {name(k)});
+  const CommandListBuilder idle;
+  enum class Refused { LooksSpent, LookedAtJustBefore };
+  for (const Refused why : {Refused::LooksSpent, Refused::LookedAtJustBefore}) {
+    SCOPED_TRACE(why == Refused::LooksSpent ? "the frame's looks spent" : "looked at the frame before");
+    ForgetPictures();
+    for (int32_t k = 0; k <= kOthers; ++k)
+      WriteBytes(folder_ + "/Data/" + name(k), imagefiles::SolidPng(kOldSide, kOldSide, gfxtest::kRed));
+    RunLines(others);
+    RunLines(show(kChanged, 0));
+    for (int frame = 0; frame < kFiles; ++frame) RunLines(idle);  // every file's turn has come
+    if (why == Refused::LookedAtJustBefore) RunLines(show(kOneOff, 0));  // its look, unchanged
+    WriteBytes(folder_ + "/Data/" + name(0) + ".new", imagefiles::SolidPng(kNewWidth, kNewHeight, gfxtest::kBlue));
+    fs::rename(folder_ + "/Data/" + name(0) + ".new", folder_ + "/Data/" + name(0));
+    CommandListBuilder frame = why == Refused::LooksSpent ? others : CommandListBuilder();
+    frame.Add(0, {EventCommandCode::Picture, 0, kOneOff, 0, 1, 1, 1, 255, 0, 0, 100, 0, 0, 0x646464}, {name(0)});
+    RunLines(frame);
+    ASSERT_EQ(ShownBy(kOneOff).colour, gfxtest::kRed) << "the show looked: the case tests nothing";
+    int frames = 0;
+    while (frames < kGiveUpAfter && ShownBy(kOneOff).colour != gfxtest::kBlue) {
+      RunLines(idle);
+      ++frames;
+    }
+    EXPECT_LE(frames, kBound);
+    EXPECT_EQ(ShownBy(kOneOff).imageWidth, kNewWidth);
+    EXPECT_EQ(ShownBy(kChanged).colour, gfxtest::kBlue);
+    EXPECT_TRUE(RecordedErrorReports().empty());
+  }
 }
 
 // A file gone since its decode keeps the image on the screen and in new

@@ -1,8 +1,10 @@
 // The rarely used part of a picture record (PictureExtras): plain shows,
 // moves, draws, property reads and saves leave it unmade; an effect, a
 // four-corner show, a mask setting or a delayed operation makes it; copies
-// carry it; an erase, a reset or a queue run dry gives it back. Pictures
-// holding it at once keep within their budget.
+// carry it; an erase, a reset or a queue run dry gives it back (a finished
+// effect keeps its values, and the extras). Live pictures holding it at
+// once keep within their budget; the copies save snapshots hold do not
+// count.
 #include <array>
 #include <filesystem>
 #include <functional>
@@ -347,6 +349,34 @@ TEST_F(PictureExtrasBudgetTest, ASaveWithMorePicturesHoldingExtrasThanTheBudgetI
   SetBudgetsForTesting(lowered);
   Game_PictureList tooMany;
   EXPECT_FALSE(ReadBack(bytes, &tooMany));
+}
+
+// Saves read back (a load menu reads each) hold copies of the pictures;
+// they are within the snapshots' budget and leave the extras' budget to the
+// pictures shown: with the copies of eight saves held, each of the budget's
+// pictures showing a shift, one picture's extras given back lets the next
+// have them, and a picture more is refused with one report.
+TEST_F(PictureExtrasBudgetTest, PicturesHeldBySavesReadBackLeaveTheBudgetToThePicturesShown) {
+  constexpr int kSaves = 8;
+  PutSheet("a.png", 1, 1, 8, 8, {kRed});
+  ShowRange("a.png");
+  ResourceBudgets lowered;
+  lowered.pictureExtras = kExtrasBudget;
+  ScopedBudgetsForTesting budgets(lowered);
+  ApplyPictureRangeEffect(1, kExtrasBudget, PictureEffect::Shift, 6, 2, 0, 40);
+  ASSERT_EQ(Held(), kExtrasBudget);
+  const std::vector<uint8_t> bytes = Written(g_PictureList);
+  std::vector<Game_PictureList> saves(kSaves);
+  for (Game_PictureList& save : saves) ASSERT_TRUE(ReadBack(bytes, &save));
+  ASSERT_GE(LivePictureExtras(), (kSaves + 1) * kExtrasBudget) << "the saves hold no extras: the case tests nothing";
+  const size_t before = ExtrasReports();
+  Picture(1)->ApplyEffect(PictureEffect::ResetEffects, 0, 0, 0, 0);
+  ASSERT_FALSE(Picture(1)->extras.Held());
+  EXPECT_TRUE(Picture(kExtrasBudget + 1)->ApplyEffect(PictureEffect::FlashFade, 200, 0, 0, 30));
+  EXPECT_TRUE(Picture(kExtrasBudget + 1)->extras.Held());
+  EXPECT_EQ(ExtrasReports(), before);
+  EXPECT_FALSE(Picture(kExtrasBudget + 2)->ApplyEffect(PictureEffect::FlashFade, 200, 0, 0, 30));
+  EXPECT_EQ(ExtrasReports(), before + 1);
 }
 
 }  // namespace

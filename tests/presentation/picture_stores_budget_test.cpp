@@ -5,15 +5,18 @@
 // past its budget: the operation is refused with its report, what was held
 // stays, and the game goes on.
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <numeric>
 
 #include "catalogue/text_catalogue.h"
+#include "gamedata/saves/save_buffer.h"
 #include "gamedata/string_budget.h"
 #include "gamedata/variables/system_state_access.h"
 #include "presentation/pictures/picture_budget.h"
 #include "presentation/pictures/picture_effects.h"
+#include "presentation/pictures/picture_save.h"
 #include "presentation/presentation_access.h"
 #include "services/resource_budgets.h"
 #include "tests/presentation/pictures_fixture.h"
@@ -200,10 +203,10 @@ TEST_F(PictureStoreBudgetTest, EachStoreDrivenPastItsBudgetIsRefusedAndTheGameGo
          EXPECT_EQ(g_PictureList.pictures.size(), 1u);
          EXPECT_EQ(QueuedInAll(), 8);
        }},
-      {"a hue filter in a loop on one picture",
+      {"a hue and saturation filter in a loop on one picture (no two compose)",
        [] {
          Show(1, "tile.png");
-         for (int k = 0; k < 10; ++k) HueFilter(1, 1);
+         for (int k = 0; k < 10; ++k) ApplyPictureRangeEffect(1, 1, PictureEffect::FilterHue, 30, 10, 0, 0);
        },
        kFiltersFull,
        [] {
@@ -360,6 +363,42 @@ TEST_F(PictureStoreBudgetTest, QueuedOperationsThatRanLeaveRoom) {
   }
   EXPECT_EQ(ReportCount(), 0u) << LastLine();
   EXPECT_LE(QueuedInAll(), 40);
+}
+
+// A colour cycle: a hue turn a frame on one picture, far past the records
+// one picture may keep (4 here). No turn is refused: neighbouring turns
+// merge into one, the records stay within the budget, the picture shows
+// the turns' sum, and a save of it read back draws the same pixels.
+TEST_F(PictureStoreBudgetTest, AHueTurnAFrameIsNeverRefusedAndItsRecordsStayBounded) {
+  constexpr uint32_t kColour = 0xFF3080C0u;
+  constexpr int kFrames = 30, kTurn = 30;  // 900 degrees, two turns and a half
+  constexpr int kLevels = 6;               // the steps' roundings against one turn's
+  PutSheet("hues.png", 1, 1, 8, 8, {kColour});
+  Show(1, "hues.png");
+  Show(2, "hues.png");
+  for (int frame = 0; frame < kFrames; ++frame) {
+    ApplyPictureRangeEffect(1, 1, PictureEffect::FilterHue, kTurn, 0, 0, 0);
+    Step();
+    ASSERT_LE(std::as_const(*Picture(1)).extras->filters.size(), 4u) << frame;
+  }
+  EXPECT_EQ(ReportCount(), 0u) << LastLine();
+  ApplyPictureRangeEffect(2, 2, PictureEffect::FilterHue, kFrames * kTurn % 360, 0, 0, 0);
+  const auto shown = [](int32_t number) { return gfxtest::ImagePixel(Picture(number)->patternCells[0], 1, 1); };
+  const uint32_t cycled = shown(1), once = shown(2);
+  ASSERT_NE(once & 0xFFFFFFu, kColour & 0xFFFFFFu);
+  for (int shift : {0, 8, 16}) {
+    SCOPED_TRACE(shift);
+    EXPECT_LE(std::abs(static_cast<int>((cycled >> shift) & 0xFF) - static_cast<int>((once >> shift) & 0xFF)),
+              kLevels);
+  }
+  const std::vector<uint8_t> bytes = Written(g_PictureList);
+  ResetPictures();
+  SaveBuffer in;
+  in.Reset(bytes);
+  in.textIsUtf8 = 1;
+  ASSERT_TRUE(ReadPictureListSaveData(g_PictureList, in, true));
+  ASSERT_NE(Picture(1), nullptr);
+  EXPECT_EQ(shown(1), cycled);
 }
 
 // Filters given up leave room: a game that clears a picture's filters and

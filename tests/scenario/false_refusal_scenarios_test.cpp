@@ -1,18 +1,23 @@
 // Games that do a legitimate heavy thing near the stores' bounds, through
 // the real runner: 2,000 text pictures, 500 queued moves of one picture, a
 // font of 200 pixels, a text of 5 MB, a range of 100,000 cells, and 70
-// saves whose files together pass the save snapshots' budget. None of them
-// is refused: no report in the error log, exit 0, and what the player sees
-// and the values the game writes out are right.
+// saves whose files together pass the save snapshots' budget; and long
+// plays past bounds on what grows with play: a flash and a tone after 100
+// saves of 1,000 toned pictures, 200,000 mask stamps, a hue step a frame for
+// 20,000 frames. None of them is refused: no report in the error log, exit
+// 0, and what the player sees and the values the game writes out are right.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "interpreter/command_dispatch.h"
+#include "platform/graphics.h"
 #include "interpreter/variable_arithmetic.h"
 #include "services/resource_budgets.h"
+#include "tests/platform/graphics/graphics_test_util.h"
 #include "tests/scenario/scenario_harness.h"
 #include "tests/support/database_writer.h"
 #include "tests/support/image_writer.h"
@@ -309,6 +314,230 @@ TEST_F(FalseRefusalScenario, SeventySavesPastTheSnapshotBudgetKeepEveryValue) {
   }
   EXPECT_EQ(files, kSaves);
   EXPECT_GT(bytes, static_cast<uintmax_t>(ResourceBudgets().saveSnapshotBytes));
+}
+
+// The effect command's flag word: pictures (0) or the mask screen (3), the
+// operation above it.
+constexpr int32_t PictureEffectOp(int32_t op) { return op << 4; }
+constexpr int32_t MaskOp(int32_t op) { return 3 | op << 4; }
+constexpr int32_t kFlash = 0, kTone = 1, kHue = 21;
+constexpr int32_t kMaskPicturesOn = 1, kMaskFill1 = 4, kMaskStamp0 = 5;
+constexpr int32_t kSave = 0, kLoad = 1;
+// Read from a save: whether the file exists.
+constexpr int32_t kSaveHoldsFile = 9000024;
+
+// The colour of the final frame at (x, y).
+uint32_t FramePixel(const std::string& screenshot, int x, int y) {
+  const Platform::Handle frame = Platform::LoadImageFromFile(screenshot);
+  if (frame <= 0) return 0;
+  const uint32_t pixel = gfxtest::ImagePixel(frame, x, y) | 0xFF000000u;
+  Platform::ReleaseHandle(frame);
+  return pixel;
+}
+
+// Common variables of the long plays: the frames counted, the phase (1 save
+// now, 2 saved, 3 ended), whether slot 2 existed, the start's go-ahead, and
+// a value set just after the save.
+constexpr int32_t kPlayedFrames = 41, kPhase = 50, kWasLoaded = 40, kGo = 52, kSetAfterTheSave = 44;
+constexpr uint8_t kParallelAlways = 0x23;  // a common event that runs every frame
+
+// A long play: `start` runs once, then a common event running every frame
+// runs `step` (at indent 2) once a frame for `frames` frames. In the middle
+// another event saves into slot 1 and, with saveAndLoad, loads the save
+// back once (slot 2, written just before the load and outside the state the
+// load brings back, tells the loaded game it was loaded). After the last
+// step `end` runs and the game ends itself.
+shellgame::GameSpec LongPlay(std::vector<EventCommandLine> start, const std::vector<EventCommandLine>& step,
+                             int32_t frames, bool saveAndLoad, std::vector<EventCommandLine> end) {
+  start.push_back(Set(0, kGo, 1));
+  shellgame::GameSpec game = scenario::BasicGameRunningOnce(std::move(start));
+  gamefiles::StoredCommonEvent stepper;
+  stepper.event.name = "Step";
+  stepper.event.trigger = kParallelAlways;
+  stepper.event.commands = {
+      Line(0, {Code::VariableBranch, 1, kVar + kGo, 1, 0x12}),
+      Line(0, {Code::BranchCase, 1}),
+      Line(1, {Code::VariableBranch, 1, kVar + kPlayedFrames, frames, 0x12}),
+      Line(1, {Code::BranchCase, 1}),
+      Add(2, kPlayedFrames, 1),
+      Set(2, kPhase, 3),
+      Line(1, {Code::BranchElse, 0}),
+      Add(2, kPlayedFrames, 1),
+  };
+  stepper.event.commands.insert(stepper.event.commands.end(), step.begin(), step.end());
+  const std::vector<EventCommandLine> tail = {
+      Line(2, {Code::VariableBranch, 1, kVar + kPlayedFrames, frames / 2, 0x12}),
+      Line(2, {Code::BranchCase, 1}),
+      Set(3, kPhase, 1),
+      Line(2, {Code::BranchEnd}),
+      Line(1, {Code::BranchEnd}),
+      Line(0, {Code::BranchEnd}),
+      Line(0, {Code::EndOfList}),
+  };
+  stepper.event.commands.insert(stepper.event.commands.end(), tail.begin(), tail.end());
+  gamefiles::StoredCommonEvent saver;
+  saver.event.name = "Save";
+  saver.event.trigger = scenario::kAutoRunWhenEqual;
+  saver.event.conditionVariable = kVar + kPhase;
+  saver.event.conditionValue = 1;
+  // kSetAfterTheSave is 1 after the save; the load brings back its 0.
+  saver.event.commands = {Set(0, kPhase, 2), Line(0, {Code::SaveLoad, kSave, 1}), Set(0, kSetAfterTheSave, 1)};
+  if (saveAndLoad) {
+    const std::vector<EventCommandLine> load = {
+        Line(0, {Code::ReadSaveFileValue, kVar + kWasLoaded, 2, kSaveHoldsFile}),
+        Line(0, {Code::VariableBranch, 1, kVar + kWasLoaded, 0, 0x12}),
+        Line(0, {Code::BranchCase, 1}),
+        Line(1, {Code::SaveLoad, kSave, 2}),
+        Line(1, {Code::SaveLoad, kLoad, 1}),
+        Line(0, {Code::BranchEnd}),
+    };
+    saver.event.commands.insert(saver.event.commands.end(), load.begin(), load.end());
+  }
+  saver.event.commands.push_back(Line(0, {Code::EndOfList}));
+  gamefiles::StoredCommonEvent ender;
+  ender.event.name = "End";
+  ender.event.trigger = scenario::kAutoRunWhenEqual;
+  ender.event.conditionVariable = kVar + kPhase;
+  ender.event.conditionValue = 3;
+  end.insert(end.begin(), Set(0, kPhase, 4));
+  end.push_back(Line(0, {Code::StringOperation, kStr + 9, kStringSet, 0}, {"\\v[41] \\v[44]"}));
+  end.push_back(Line(0, {Code::StringOperation, kStr + 9, kStringWriteFile, 0}, {"played.txt"}));
+  end.push_back(Line(0, {Code::Wait, 2}));
+  end.push_back(Line(0, {Code::EndGame}));
+  end.push_back(Line(0, {Code::EndOfList}));
+  ender.event.commands = std::move(end);
+  game.commonEvents.push_back(stepper);
+  game.commonEvents.push_back(saver);
+  game.commonEvents.push_back(ender);
+  return game;
+}
+
+// 1,000 pictures holding a tone, then 100 saves under different names:
+// the copies the saves hold are within the saves' own budget, and a flash
+// and a tone on two more pictures are applied (they were refused, each with
+// a report, once the copies counted against the pictures' extras).
+TEST_F(FalseRefusalScenario, AFlashAndAToneAfterAHundredSavesOfAThousandTonedPictures) {
+  constexpr int32_t kPictures = 1000, kSaves = 100;
+  constexpr int32_t kFlashed = kPictures + 1, kToned = kPictures + 2, kPlain = kPictures + 3;
+  const auto show = [](int8_t indent, int32_t number, int32_t x, int32_t y) {
+    return Line(indent, {Code::Picture, 0, number, 0, 1, 1, 1, 255, x, y, 100, 0, 0, kNeutralTint},
+                {"Picture/Grey.png"});
+  };
+  shellgame::GameSpec game = GameEndingItself({
+      Set(0, 13, 0),
+      Line(0, {Code::LoopTimes, kPictures}),
+      Add(1, 13, 1),
+      show(1, kVar + 13, 0, 0),
+      Line(0, {Code::LoopEnd}),
+      Line(0, {Code::Effect, PictureEffectOp(kTone), 0, 1, kPictures, 200, -200, -200}),
+      Set(0, 10, 0),
+      Line(0, {Code::LoopTimes, kSaves}),
+      Add(1, 10, 1),
+      Line(1, {Code::SaveLoad, kSave, kVar + 10}),
+      Line(0, {Code::LoopEnd}),
+      show(0, kFlashed, 100, 100),
+      show(0, kToned, 200, 100),
+      show(0, kPlain, 150, 180),
+      Line(0, {Code::Effect, PictureEffectOp(kFlash), 600, kFlashed, kFlashed, 200, 200, 200}),
+      Line(0, {Code::Effect, PictureEffectOp(kTone), 0, kToned, kToned, 200, -200, -200}),
+  });
+  ASSERT_TRUE(WriteGame(game));
+  const auto grey = imagefiles::SolidPng(16, 16, 0xFF808080u);
+  ASSERT_TRUE(WriteFile("Data/Picture/Grey.png", std::string(grey.begin(), grey.end())));
+  const scenario::RunResult run = Run(kFramesToItsEnd);
+  ExpectPlayedWithoutRefusal(run);
+  int saves = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_ + "Save")) saves += entry.is_regular_file();
+  EXPECT_EQ(saves, kSaves);
+  const uint32_t plain = FramePixel(ScreenshotPath(), 158, 188);
+  const uint32_t flashed = FramePixel(ScreenshotPath(), 108, 108), toned = FramePixel(ScreenshotPath(), 208, 108);
+  EXPECT_EQ(plain, 0xFF808080u);
+  EXPECT_GT(flashed & 0xFF, plain & 0xFF) << std::hex << flashed;
+  EXPECT_GT((toned >> 16) & 0xFF, (plain >> 16) & 0xFF) << std::hex << toned;
+  EXPECT_LT(toned & 0xFF, plain & 0xFF) << std::hex << toned;
+}
+
+// A fog of war revealed by stamps, ten a frame for 20,000 frames (200,000
+// stamps in a tenth of the frames, for the suite's time): past the 100,000
+// the mask screen records, no stamp is refused, and the last frame shows
+// the holes of the first stamp, of the stamps of every frame and of the
+// last one; a save and a load in the middle change no frame. (The record
+// stays within its bound and replays the same layer: MaskStoreBudgetTest.)
+TEST_F(FalseRefusalScenario, TwoHundredThousandMaskStampsTenAFrame) {
+  constexpr int32_t kFrames = 20000, kPerFrame = 10, kSpread = 50, kStamps = 43, kX = 42;
+  const std::vector<EventCommandLine> step = {
+      Line(2, {Code::LoopTimes, kPerFrame}),
+      Add(3, kStamps, 1),
+      From(3, kX, kStamps, VariableCalcOp::Remainder, kSpread),
+      Add(3, kX, 100),
+      Line(3, {Code::Effect, MaskOp(kMaskStamp0), 0, 0, 0, kVar + kX, 120, 0}, {"Mask/Hole.png"}),
+      Line(2, {Code::LoopEnd}),
+  };
+  std::string frames[2];
+  for (const bool saveAndLoad : {false, true}) {
+    SCOPED_TRACE(saveAndLoad ? "with a save and a load" : "straight");
+    shellgame::GameSpec game = LongPlay(
+        {
+            Line(0, {Code::Picture, 0, 1, 0, 1, 1, 1, 255, 0, 0, 100, 0, 0, kNeutralTint}, {"Picture/Red.png"}),
+            Line(0, {Code::Effect, MaskOp(kMaskPicturesOn), 0, 1, 1, 0, 0, 0}),
+            Line(0, {Code::Effect, MaskOp(kMaskFill1), 0, 0, 0, 0, 0, 0}),
+            Line(0, {Code::Effect, MaskOp(kMaskStamp0), 0, 0, 0, 16, 16, 0}, {"Mask/Hole.png"}),
+        },
+        step, kFrames, saveAndLoad,
+        {Line(0, {Code::Effect, MaskOp(kMaskStamp0), 0, 0, 0, 280, 200, 0}, {"Mask/Hole.png"})});
+    ASSERT_TRUE(WriteGame(game));
+    std::filesystem::remove_all(folder_ + "Save");
+    const auto hole = imagefiles::SolidPng(8, 8, 0xFF000000u);
+    ASSERT_TRUE(WriteFile("Data/Mask/Hole.png", std::string(hole.begin(), hole.end())));
+    const auto red = imagefiles::SolidPng(scenario::kScreenWidth, scenario::kScreenHeight, gfxtest::kRed);
+    ASSERT_TRUE(WriteFile("Data/Picture/Red.png", std::string(red.begin(), red.end())));
+    const scenario::RunResult run = Run(kFrames + kFramesToItsEnd, {}, {}, 600);
+    ExpectPlayedWithoutRefusal(run);
+    // Every frame played, and the load brought back the value the save held.
+    EXPECT_EQ(ReadFile("played.txt"), std::to_string(kFrames + 1) + (saveAndLoad ? " 0" : " 1"));
+    frames[saveAndLoad ? 1 : 0] = ReadFile("screenshot.png");
+    const std::string frame = ScreenshotPath();
+    EXPECT_EQ(FramePixel(frame, 20, 20), gfxtest::kRed);  // the first stamp
+    EXPECT_EQ(FramePixel(frame, 102, 124), gfxtest::kRed);  // the frames' stamps
+    EXPECT_EQ(FramePixel(frame, 100 + kSpread + 6, 124), gfxtest::kRed);
+    EXPECT_EQ(FramePixel(frame, 284, 204), gfxtest::kRed);  // the last
+    EXPECT_NE(FramePixel(frame, 60, 60), gfxtest::kRed);    // masked
+    EXPECT_NE(FramePixel(frame, 100 + kSpread + 10, 124), gfxtest::kRed);
+  }
+  EXPECT_TRUE(frames[0] == frames[1]) << "the last frame after a save and a load differs";
+}
+
+// A colour cycle by a hue step a frame for 20,000 frames on one picture
+// (past the filter records a picture keeps, 1,000): every step runs with no
+// report, the colour is the sum of the steps' turns (not frozen where the
+// records were full), and a save and a load in the middle (the filters read
+// back) change no frame.
+TEST_F(FalseRefusalScenario, AHueStepAFrameForTwentyThousandFrames) {
+  constexpr int32_t kFrames = 20000, kStep = 7;
+  const std::vector<EventCommandLine> step = {Line(2, {Code::Effect, PictureEffectOp(kHue), 0, 1, 1, kStep, 0, 0})};
+  std::string frames[2];
+  for (const bool saveAndLoad : {false, true}) {
+    SCOPED_TRACE(saveAndLoad ? "with a save and a load" : "straight");
+    shellgame::GameSpec game = LongPlay(
+        {Line(0, {Code::Picture, 0, 1, 0, 1, 1, 1, 255, 40, 40, 100, 0, 0, kNeutralTint}, {"Picture/Hue.png"})},
+        step, kFrames, saveAndLoad, {});
+    ASSERT_TRUE(WriteGame(game));
+    std::filesystem::remove_all(folder_ + "Save");
+    const auto colour = imagefiles::SolidPng(16, 16, 0xFF3080C0u);
+    ASSERT_TRUE(WriteFile("Data/Picture/Hue.png", std::string(colour.begin(), colour.end())));
+    const scenario::RunResult run = Run(kFrames + kFramesToItsEnd, {}, {}, 600);
+    ExpectPlayedWithoutRefusal(run);
+    EXPECT_EQ(ReadFile("played.txt"), std::to_string(kFrames + 1) + (saveAndLoad ? " 0" : " 1"));
+    frames[saveAndLoad ? 1 : 0] = ReadFile("screenshot.png");
+    // Turned by 20,000 x 7 = 140,000 degrees, 320 past whole turns; frozen
+    // after 1,000 steps it stayed at 7,000, 160 past. The colour starts at
+    // hue 207: frozen it is red (7 or 47 degrees, as the turn goes), cycled
+    // on it is not.
+    const uint32_t shown = FramePixel(ScreenshotPath(), 48, 48);
+    const uint32_t red = (shown >> 16) & 0xFF, green = (shown >> 8) & 0xFF, blue = shown & 0xFF;
+    EXPECT_LT(red, std::max(green, blue)) << std::hex << shown;
+  }
+  EXPECT_TRUE(frames[0] == frames[1]) << "the last frame after a save and a load differs";
 }
 
 }  // namespace

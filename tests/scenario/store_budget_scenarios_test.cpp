@@ -108,13 +108,14 @@ TEST_F(StoreBudgetScenario, DelayedShowsOfALongTextStopAtTheStringsBudget) {
 
 // A mask screen stamped with 1,002 mask files of their own names, one a cell
 // of a grid, then with one of them 99,000 times more and three more times
-// beside: the mask images past 1,000 names and the stamps past 100,000
-// since the fill are refused, each with its report; the screen shows the
-// windows of the stamps made and none of the refused ones, and the game goes
-// on to write its file.
+// beside: the mask images past 1,000 names are refused, each with its
+// report; the stamps past the 100,000 the record holds since the fill are
+// made (the record is folded into the layer), with no report. The screen
+// shows the windows of the stamps made, the last three's too, and none of
+// the refused names', and the game goes on to write its file.
 TEST_F(StoreBudgetScenario, MaskStampsAndMaskNamesStopAtTheirBudgets) {
   constexpr int32_t kNames = 1002, kColumns = 40, kCell = 8;
-  constexpr int32_t kMoreStamps = 99000, kRefusedStamps = 3;
+  constexpr int32_t kMoreStamps = 99000, kStampsPastTheBound = 3;
   const auto mask = [](int32_t first) {
     return Line(0, {Code::Effect, kEffectMask | kMaskPicturesOn << 4, 0, first, first, 0, 0, 0});
   };
@@ -136,11 +137,11 @@ TEST_F(StoreBudgetScenario, MaskStampsAndMaskNamesStopAtTheirBudgets) {
       stamp(1, kVar + 11, kVar + 12, "Mask/m\\v[10].png"),
       Line(1, {Code::VariableOperation, kVar + 10, 1, 0, kAddConstant}),
       Line(0, {Code::LoopEnd}),
-      // 1,000 stamps so far: 99,000 more reach the budget.
+      // 1,000 stamps so far: 99,000 more reach the record's bound.
       Line(0, {Code::LoopTimes, kMoreStamps}),
       stamp(1, 0, 224, "Mask/m0.png"),
       Line(0, {Code::LoopEnd}),
-      Line(0, {Code::LoopTimes, kRefusedStamps}),
+      Line(0, {Code::LoopTimes, kStampsPastTheBound}),
       stamp(1, 160, 224, "Mask/m0.png"),
       Line(0, {Code::LoopEnd}),
       Line(0, {Code::StringOperation, kStr, kStringSet, 0}, {"went on"}),
@@ -173,22 +174,20 @@ TEST_F(StoreBudgetScenario, MaskStampsAndMaskNamesStopAtTheirBudgets) {
   EXPECT_EQ(run.exitCode, 0) << run;
   EXPECT_EQ(ReadFile("after.txt"), "went on");
   EXPECT_EQ(LoggedReports("[Mask] The mask image was not loaded: 1000 mask images are kept"), 2u) << ErrorLog();
-  EXPECT_EQ(LoggedReports("[Mask] The mask image was not stamped: the mask screen holds 100000 stamps since its last fill"),
-            static_cast<size_t>(kRefusedStamps))
-      << ErrorLog();
-  EXPECT_EQ(AllLoggedReports(), 2u + kRefusedStamps) << ErrorLog();
-  // The windows of the first 1,000 names and of the stamps at (0, 224);
-  // none in the grid's last two cells nor at (160, 224).
+  EXPECT_EQ(AllLoggedReports(), 2u) << ErrorLog();
+  // The windows of the first 1,000 names and of the stamps at (0, 224) and
+  // (160, 224); none in the grid's last two cells.
   EXPECT_TRUE(ScreenshotMatchesGolden("store_budget_mask_stamps_and_names", 0, 0));
 }
 
 // A hue filter on a picture, then a filter turning its colours over 1,002
-// times in a loop: the filters past 1,000 on the picture are refused, each
-// with its report, and the picture shows the hue turned and 999 turns over
-// (its colours turned over), not 1,002 (as the hue filter left them); the
-// game goes on to write its file.
+// times in a loop: past the 1,000 records the picture keeps, pairs of
+// turns over are merged away rather than refused, so no report, and the
+// picture shows the hue turned and its colours turned over 1,002 times (as
+// the hue filter left them); the game goes on to write its file. (Filters
+// that compose with none are refused past the bound: PictureStoreBudgetTest.)
 TEST_F(StoreBudgetScenario, FiltersOnAPictureStopAtTheirBudget) {
-  constexpr int32_t kLoopedFilters = 1002, kRefused = 3;
+  constexpr int32_t kLoopedFilters = 1002;
   shellgame::GameSpec game = scenario::BasicGameRunningOnce({
       Line(0, {Code::Picture, 0, 1, 0, 1, 1, 1, 255, 16, 16, 300, 0, 0, kNeutralTint}, {"Picture/Sheet.png"}),
       // A third of a turn.
@@ -210,10 +209,7 @@ TEST_F(StoreBudgetScenario, FiltersOnAPictureStopAtTheirBudget) {
   EXPECT_EQ(run.signal, 0) << run;
   EXPECT_EQ(run.exitCode, 0) << run;
   EXPECT_EQ(ReadFile("after.txt"), "went on");
-  EXPECT_EQ(LoggedReports("[Picture] A filter was not applied to picture 1: the filters kept are at their limit"),
-            static_cast<size_t>(kRefused))
-      << ErrorLog();
-  EXPECT_EQ(AllLoggedReports(), static_cast<size_t>(kRefused)) << ErrorLog();
+  EXPECT_EQ(AllLoggedReports(), 0u) << ErrorLog();
   EXPECT_TRUE(ScreenshotMatchesGolden("store_budget_picture_filters", 0, 0));
 }
 

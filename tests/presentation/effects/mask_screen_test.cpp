@@ -124,7 +124,6 @@ TEST_F(MaskScreenTest, ClearWhileInactiveKeepsTheRecord) {
   EXPECT_EQ(RecordedXs(), (std::vector<int32_t>{kMaskFillMarker}));
 }
 
-constexpr char kStampsFull[] = "[マスク] マスク画像の描画が上限 %lld 回を超えたため、描画しませんでした";
 constexpr char kImagesFull[] = "[マスク] マスク画像の数が上限 %lld 個を超えたため、読み込みませんでした";
 constexpr char kPixelsFull[] = "画像読み込みエラー　読み込んだ画像の合計が上限を超えました";
 constexpr char kStringsFull[] = "文字列の合計が上限を超えたため、代入できませんでした";
@@ -174,20 +173,6 @@ struct MaskStoreRow {
 
 TEST_F(MaskStoreBudgetTest, EachStoreDrivenPastItsBudgetIsRefusedAndTheGameGoesOn) {
   const MaskStoreRow rows[] = {
-      {"a stamp in a loop, each a little further right",
-       [] {
-         g_MaskScreen.Fill(1);
-         for (int32_t x = 0; x < 60; x += 10) g_MaskScreen.LoadMask(x, 0, 0, 0, "a.png");
-       },
-       kStampsFull,
-       [] {
-         EXPECT_EQ(RecordedXs(), (std::vector<int32_t>{kMaskFillMarker, 0, 10, 20}));
-         EXPECT_EQ(ReportsStartingWith(kStampsFull), 3u);
-         // The stamps made open their windows; the refused ones do not.
-         DrawMasked();
-         EXPECT_EQ(Pixel(23, 3), kRed);
-         EXPECT_EQ(Pixel(33, 3), kBlack);
-       }},
       {"stamps of ever new mask names",
        [] {
          for (const char* name : {"a.png", "b.png", "c.png"}) g_MaskScreen.LoadMask(0, 0, 1, 0, name);
@@ -241,6 +226,43 @@ TEST_F(MaskStoreBudgetTest, EachStoreDrivenPastItsBudgetIsRefusedAndTheGameGoesO
     DrawMasked();
     EXPECT_EQ(Pixel(3, 3), kRed);
   }
+}
+
+// Stamps in a loop, each a little further right, past the stamps the
+// record may hold (a fog of war revealed by a stamp a frame): every stamp
+// is made with no report, the record never holds more stamps than the
+// budget (past it, it is folded into the layer's values), and a graphics
+// reload replays the layer as it was. A fill then forgets the fold.
+TEST_F(MaskStoreBudgetTest, StampsPastTheBudgetAreFoldedIntoTheLayerNeverRefused) {
+  constexpr int32_t kStep = 6, kStampCount = 10;  // windows at 2..6, 8..12, ..., 56..60
+  g_MaskScreen.Fill(1);
+  for (int32_t k = 0; k < kStampCount; ++k) {
+    g_MaskScreen.LoadMask(k * kStep, 2 * (k % 2), 0, 0, k % 3 == 2 ? "b.png" : "a.png");
+    EXPECT_LE(static_cast<int64_t>(g_MaskScreen.recordedOps.size()), kStamps + 1) << k;
+  }
+  EXPECT_EQ(ReportCount(), 0u);
+  EXPECT_FALSE(g_MaskScreen.foldedLayer.empty());
+  EXPECT_LE(g_MaskScreen.recordedNameBytes, kStamps * static_cast<int64_t>(std::string("a.png").size()));
+  const auto frame = [] {
+    DrawMasked();
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 70; ++x) pixels.push_back(Pixel(x, y));
+    return pixels;
+  };
+  const std::vector<uint32_t> before = frame();
+  // Every stamp opened its window, the first as well as the last.
+  EXPECT_EQ(Pixel(3, 3), kRed);
+  EXPECT_EQ(Pixel((kStampCount - 1) * kStep + 3, 5), kRed);
+  EXPECT_EQ(Pixel((kStampCount - 1) * kStep + 3, 12), kBlack);
+  g_MaskScreen.Recreate();
+  EXPECT_EQ(frame(), before);
+  g_MaskScreen.Fill(1);
+  EXPECT_TRUE(g_MaskScreen.foldedLayer.empty());
+  EXPECT_EQ(RecordedXs(), (std::vector<int32_t>{kMaskFillMarker}));
+  g_MaskScreen.Recreate();
+  DrawMasked();
+  EXPECT_EQ(Pixel(3, 3), kBlack);
 }
 
 // A game that fills the layer and stamps it again every frame never meets
