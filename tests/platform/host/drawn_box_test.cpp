@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -235,6 +234,7 @@ TEST_F(DrawnBoxTest, TheInputScriptsKeysAndClicksAnswerTheBox) {
   struct Row {
     std::string script;
     MessageBoxResult answer;
+    bool gameHoldsA = false;  // the game reads A down after the box
   };
   const Row rows[] = {
       {"0 key Enter down\n", MessageBoxResult::Yes},
@@ -242,6 +242,9 @@ TEST_F(DrawnBoxTest, TheInputScriptsKeysAndClicksAnswerTheBox) {
       {"0 key Escape down\n", MessageBoxResult::No},
       {"0 box click " + std::to_string(no.x + 3) + " " + std::to_string(no.y + 3) + "\n", MessageBoxResult::No},
       {"0 box click 1 1\n5 tap Space\n", MessageBoxResult::Yes},  // a click beside the buttons answers nothing
+      // A key that is none of the box's goes on to the game (mended: the box
+      // took every scripted press, answering nothing with most of them).
+      {"0 key A down\n0 key Escape down\n", MessageBoxResult::No, true},
   };
   const std::string path = host_test::TempPath("box_script.txt");
   for (const Row& row : rows) {
@@ -264,6 +267,7 @@ TEST_F(DrawnBoxTest, TheInputScriptsKeysAndClicksAnswerTheBox) {
     uint8_t keys[256];
     Platform::ReadKeyboard(keys);
     EXPECT_EQ(keys[0x1C] | keys[0x39] | keys[0x01], 0) << "a key the box took reached the game";
+    EXPECT_EQ(keys[0x1E] != 0, row.gameHoldsA) << "A, none of the box's keys";
   }
   unsetenv("RUNNER_INPUT");
   unsetenv("RUNNER_FRAMES");
@@ -271,15 +275,18 @@ TEST_F(DrawnBoxTest, TheInputScriptsKeysAndClicksAnswerTheBox) {
 }
 
 // An end signal (SIGTERM, Ctrl+C) while the runner's box is open answers it
-// as Escape does, and stays caught: the program ends in order at its next
+// as Escape does, says so, and stays caught: the program ends in order at its next
 // look for a close request.
 TEST_F(DrawnBoxTest, AnEndSignalAnswersTheBoxAsEscape) {
   testing::internal::CaptureStderr();
   const MessageBoxResult answer =
       Show(u"ゲーム側がクリップボード情報を要求しています。", u"確認", MessageBoxButtons::YesNo, {{Gesture::EndSignal}});
-  testing::internal::GetCapturedStderr();
+  const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(g_opened, 1);
   EXPECT_EQ(answer, MessageBoxResult::No);
+  // Standard error says the end signal answered, not the player. Mended: it
+  // read "answered No" as if the player had.
+  EXPECT_NE(err.find("(Yes/No, the end signal answered No): "), std::string::npos) << err;
   EXPECT_TRUE(Host::EndSignalCaught());
   Host::RestoreEndSignalHandlers();
 }
