@@ -164,6 +164,28 @@ unsigned long FocusWindow() {
   return focus;
 }
 
+unsigned long ManagedWindowOfType(const std::string& type) {
+  std::vector<unsigned long> windows;
+  {
+    Connection c;
+    if (!c.display) return 0;
+    Atom actual = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(c.display, DefaultRootWindow(c.display), XInternAtom(c.display, "_NET_CLIENT_LIST", False),
+                           0, 1024, False, XA_WINDOW, &actual, &format, &items, &after, &data) == Success &&
+        data) {
+      const Window* list = reinterpret_cast<const Window*>(data);
+      windows.assign(list, list + items);
+    }
+    if (data) XFree(data);
+  }
+  for (unsigned long w : windows)
+    if (WindowType(w) == type) return w;
+  return 0;
+}
+
 unsigned long TransientFor(unsigned long window) {
   Connection c;
   Window owner = 0;

@@ -39,6 +39,9 @@ class Session {
 unsigned long XWindowOf(SDL_Window* window);
 // The window that has the keyboard focus (0 for none, 1 for the pointer's).
 unsigned long FocusWindow();
+// The first window the window manager lists (_NET_CLIENT_LIST) whose type
+// is the given one ("_NET_WM_WINDOW_TYPE_DIALOG"); 0 when there is none.
+unsigned long ManagedWindowOfType(const std::string& type);
 // The window the given one is transient for (0 when none).
 unsigned long TransientFor(unsigned long window);
 // The name of the first type in _NET_WM_WINDOW_TYPE ("" when none is set).
