@@ -59,8 +59,16 @@ TEST_F(BoxWindowScenario, AClickOnTheGameLeavesTheMissingMapsBoxAnsweringEnter) 
   });
   // The run's frames bound the box's wait (about 14 s), so a failed
   // gesture ends the run too.
+  // Under the leak checker the X driver's libraries keep blocks that SDL
+  // unloads with them, which no suppression can name: the run is not checked
+  // for leaks (the headless scenarios check the runner's own code).
+#ifdef RUNNER_TEST_ASAN
+  const std::string leakOptions = "detect_leaks=0";
+#else
+  const std::string leakOptions = scenario::WindowLeakSuppressions();
+#endif
   const scenario::RunResult run =
-      Run(120, {}, {{"RUNNER_HEADLESS", "0"}, {"SDL_VIDEODRIVER", "x11"}, {"LSAN_OPTIONS", scenario::WindowLeakSuppressions()}});
+      Run(120, {}, {{"RUNNER_HEADLESS", "0"}, {"SDL_VIDEODRIVER", "x11"}, {"LSAN_OPTIONS", leakOptions}});
   player.join();
   EXPECT_EQ(failure, "");
   EXPECT_EQ(owner, "the game's window");

@@ -26,6 +26,24 @@
 #include "tests/platform/host/sdl_window_support.h"
 #include "tests/platform/host/x_session.h"
 
+// Under the leak checker the blocks that the X driver's libraries keep are
+// left out: SDL loads and unloads those libraries itself, so their blocks
+// cannot be named by a suppression (the D-Bus one is,
+// tests/scenario/window_leaks.supp). What the main thread allocates during
+// these tests is not checked for leaks; every other test checks the
+// runner's own code.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BOX_DIALOG_LEAK_CHECKER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define BOX_DIALOG_LEAK_CHECKER 1
+#endif
+#ifdef BOX_DIALOG_LEAK_CHECKER
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace box_dialog {
 
 namespace Host = Platform::Host;
@@ -54,7 +72,17 @@ void OnBoxOpened(uint32_t id) {
 
 class BoxDialogTest : public ::testing::Test {
  protected:
-  void TearDown() override { End(); }
+  void SetUp() override {
+#ifdef BOX_DIALOG_LEAK_CHECKER
+    __lsan_disable();
+#endif
+  }
+  void TearDown() override {
+    End();
+#ifdef BOX_DIALOG_LEAK_CHECKER
+    __lsan_enable();
+#endif
+  }
 
   // Starts an X session; false (the test is skipped) when it cannot start.
   bool Begin(bool windowManager) {
