@@ -19,10 +19,10 @@ using HeldKeys = std::bitset<SDL_NUM_SCANCODES>;
 void MarkBoxKeysDownOnServer(SDL_Window* window, HeldKeys* held);
 
 // Makes the box, not yet shown, a modal dialog of the game's window for the
-// window manager: transient for it, of the dialog type, modal. SDL's own
-// calls for these left it an ordinary window (type normal, no transient-for
-// link), which went under the game at one click on it. Nothing when either
-// window is not on X.
+// window manager: transient for it, of the dialog type, modal. SDL sets no
+// dialog type, and its transient-for link was lost when the box's surface
+// made the window anew: the box was an ordinary window, which went under the
+// game at one click on it. Nothing when either window is not on X.
 void MakeDialogOf(SDL_Window* box, SDL_Window* owner);
 
 }  // namespace Platform::Host::Sdl
