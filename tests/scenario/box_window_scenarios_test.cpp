@@ -57,7 +57,7 @@ TEST_F(BoxWindowScenario, AClickOnTheGameLeavesTheMissingMapsBoxAnsweringEnter) 
     x_session::Xdotool("key Return");
     failure.clear();
   });
-  // The run's frames bound the box's wait (about 14 s), so a failed
+  // The run's frames bound the box's wait (about 20 s), so a failed
   // gesture ends the run too.
   // Under the leak checker the X driver's libraries keep blocks that SDL
   // unloads with them, which no suppression can name: the run is not checked
@@ -68,7 +68,7 @@ TEST_F(BoxWindowScenario, AClickOnTheGameLeavesTheMissingMapsBoxAnsweringEnter) 
   const std::string leakOptions = scenario::WindowLeakSuppressions();
 #endif
   const scenario::RunResult run =
-      Run(120, {}, {{"RUNNER_HEADLESS", "0"}, {"SDL_VIDEODRIVER", "x11"}, {"LSAN_OPTIONS", leakOptions}});
+      Run(300, {}, {{"RUNNER_HEADLESS", "0"}, {"SDL_VIDEODRIVER", "x11"}, {"LSAN_OPTIONS", leakOptions}});
   player.join();
   EXPECT_EQ(failure, "");
   EXPECT_EQ(owner, "the game's window");

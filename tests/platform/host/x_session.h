@@ -67,7 +67,7 @@ bool WaitForKeyPressSentTo(unsigned long window, const char* key);
 // Runs xdotool with the arguments; true when it succeeded.
 bool Xdotool(const std::string& arguments);
 
-// Waits until the condition holds, looking every 20 ms; false after 10 s.
+// Waits until the condition holds, looking every 20 ms; false after 30 s.
 // The bound only turns a hang into a failure: no result depends on time.
 bool WaitFor(const std::function<bool()>& condition);
 
