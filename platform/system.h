@@ -26,7 +26,15 @@ struct RecordedMessageBox {
   std::u16string caption;
   MessageBoxButtons buttons;
 };
-// Every message box shown in headless mode since the last clear.
+// The message boxes shown in headless mode since the last clear: the newest
+// kMaxRecordedMessageBoxes, each with its text cut as it was shown and
+// printed (the record grew by every box of the run, each whole: 46 boxes of a
+// 32 MiB text ran a 4 GB run out of memory).
+inline constexpr size_t kMaxRecordedMessageBoxes = 64;
+// UTF-16 units of a box's text that are shown, printed and recorded; the
+// rest is left out behind a line that counts it, before any conversion. A
+// box shows 24 lines, standard error 64 lines of 2 KB.
+inline constexpr size_t kMaxBoxTextUnits = 64 * 1024;
 const std::vector<RecordedMessageBox>& RecordedMessageBoxes();
 void ClearRecordedMessageBoxes();
 // Queues the answer the next headless message box returns.

@@ -40,15 +40,6 @@ constexpr int kFocusBorderWidth = 2;
 constexpr int kScanEscape = 0x01, kScanTab = 0x0F, kScanEnter = 0x1C, kScanSpace = 0x39,
               kScanNumpadEnter = 0x9C, kScanUp = 0xC8, kScanLeft = 0xCB, kScanRight = 0xCD, kScanDown = 0xD0;
 
-// The length of the UTF-8 character that starts with this byte (1 for a
-// stray continuation byte, so a damaged text still moves on).
-size_t Utf8Length(unsigned char lead) {
-  if (lead >= 0xF0) return 4;
-  if (lead >= 0xE0) return 3;
-  if (lead >= 0xC0) return 2;
-  return 1;
-}
-
 uint32_t BlendOver(uint32_t under, uint32_t colour, uint8_t cover) {
   if (cover == 255) return colour;
   uint32_t out = 0xFF000000u;
@@ -89,7 +80,8 @@ DrawnBox::~DrawnBox() = default;
 
 void DrawnBox::LayOut(const std::string& text8) {
   // Lines at "\n" ("\r" dropped), each broken where it grows past the widest
-  // a box may be.
+  // a box may be: at the last space of the line when it has one, so words
+  // stay whole, else before the character that passes the width.
   int widest = font_->MeasureWidth(caption_);
   std::string_view rest = text8;
   while (lines_.size() <= kBoxMaxLines) {
@@ -97,21 +89,42 @@ void DrawnBox::LayOut(const std::string& text8) {
     std::string_view line = rest.substr(0, end);
     std::string current;
     int currentWidth = 0;
+    // Where the line's last space starts in current, and the width before it.
+    size_t space = std::string::npos;
+    int widthBeforeSpace = 0;
     for (size_t at = 0; at < line.size() && lines_.size() <= kBoxMaxLines;) {
-      const size_t length = std::min(Utf8Length(static_cast<unsigned char>(line[at])), line.size() - at);
-      const std::string_view character = line.substr(at, length);
-      at += length;
-      if (character == "\r") continue;
+      const size_t from = at;
+      const char32_t code = Internal::DecodeUtf8(line, &at);
+      const std::string_view character = line.substr(from, at - from);
+      if (code == U'\r') continue;
       const int advance = font_->MeasureWidth(character);
-      if (!current.empty() && currentWidth + advance > kBoxMaxTextWidth) {
+      while (!current.empty() && currentWidth + advance > kBoxMaxTextWidth) {
+        std::string next;
+        if (space != std::string::npos && space > 0) {
+          // The words after the space go on to the next line; the space goes.
+          next = current.substr(space + 1);
+          current.resize(space);
+          currentWidth = widthBeforeSpace;
+        }
+        widest = std::max(widest, currentWidth);
         lines_.push_back(std::move(current));
-        current.clear();
+        current = std::move(next);
         currentWidth = 0;
+        for (size_t in = 0; in < current.size();) {
+          const size_t start = in;
+          Internal::DecodeUtf8(current, &in);
+          currentWidth += font_->MeasureWidth(std::string_view(current).substr(start, in - start));
+        }
+        space = std::string::npos;
+      }
+      if (code == U' ') {
+        space = current.size();
+        widthBeforeSpace = currentWidth;
       }
       current.append(character);
       currentWidth += advance;
-      widest = std::max(widest, currentWidth);
     }
+    widest = std::max(widest, currentWidth);
     lines_.push_back(std::move(current));
     if (end == std::string_view::npos) break;
     rest = rest.substr(end + 1);

@@ -1,4 +1,4 @@
-// The window of the box the runner draws itself: opened modal over the
+// The window of the box the runner draws itself: opened as a dialog of the
 // game's window, answered by keys, clicks, the script, an end signal or the
 // end of a bounded run.
 #include <SDL.h>
@@ -12,6 +12,7 @@
 #include "platform/host/host_state.h"
 #include "platform/host/keymap.h"
 #include "platform/host/sdl_backend.h"
+#include "platform/host/x_window.h"
 #include "platform/window.h"
 
 namespace Platform::Host::Sdl {
@@ -26,9 +27,30 @@ constexpr int kBoxLookMilliseconds = 10;
 // answered as by Escape, so an unattended run always ends.
 constexpr int64_t kBoxFrameMicroseconds = 33334;
 constexpr int64_t kBoxSlackMicroseconds = 10'000'000;
-// Window events of the game's window kept while the box is open (a close
-// asked for meanwhile) are put back for the game; at most this many.
+// Window events of the game's window kept while the box is open are put
+// back for the game; at most this many (a close asked for meanwhile is kept
+// apart, whatever came before it).
 constexpr size_t kMaxKeptEvents = 64;
+
+// The keys down as the box opens. A key held from before the box (Enter
+// through a run of messages, an arrow while walking) repeats into it as
+// fresh presses once the focus moves there; such a key answers nothing until
+// the box has seen it released.
+HeldKeys KeysHeldNow(SDL_Window* box) {
+  HeldKeys held;
+  int count = 0;
+  const Uint8* state = SDL_GetKeyboardState(&count);
+  for (int i = 0; i < count && i < SDL_NUM_SCANCODES; ++i) held[static_cast<size_t>(i)] = state[i] != 0;
+  MarkBoxKeysDownOnServer(box, &held);
+  return held;
+}
+
+// Makes the box the window that takes the keys: raised, and given the focus
+// itself, as no window manager may be there to give it.
+void TakeFocus(SDL_Window* window) {
+  SDL_RaiseWindow(window);
+  SDL_SetWindowInputFocus(window);
+}
 
 DrawnBoxOpenedHook g_openedHook = nullptr;
 
@@ -48,23 +70,38 @@ bool PutOnWindow(SDL_Window* window, DrawnBox& box) {
 void SetDrawnBoxOpenedHook(DrawnBoxOpenedHook hook) { g_openedHook = hook; }
 
 int ShowDrawnBoxUtf8(const std::string& text, const std::string& caption, const char* const* buttons, int count,
-                     std::string* failure) {
+                     std::string* failure, bool* endSignalAnswered) {
+  *endSignalAnswered = false;
   DrawnBox box(text, caption, buttons, count);
   if (!box.Ready()) {
     *failure = "no font to draw the box with";
     return -1;
   }
   SDL_Window* owner = static_cast<SDL_Window*>(Window());
+  // Over the game's window the box is its dialog: the window manager keeps it
+  // above the game and gives it the focus, where an ordinary window went
+  // under the game at one click on it and answered nothing. Before the game's
+  // window exists the box stands alone.
   SDL_Window* window = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, box.Width(),
-                                        box.Height(), SDL_WINDOW_SHOWN);
+                                        box.Height(), SDL_WINDOW_HIDDEN);
   if (!window) {
     *failure = SDL_GetError();
     if (failure->empty()) *failure = "no reason given";
     return -1;
   }
-  if (owner) SDL_SetWindowModalFor(window, owner);
-  SDL_RaiseWindow(window);
+  // The window's surface first: making it may make the window anew (SDL
+  // backs it with a renderer where it can), which would drop what is set on
+  // the old one.
+  SDL_GetWindowSurface(window);
+  if (owner) {
+    SDL_SetWindowModalFor(window, owner);
+    MakeDialogOf(window, owner);
+  }
+  HeldKeys held = KeysHeldNow(window);
+  SDL_ShowWindow(window);
+  TakeFocus(window);
   const uint32_t id = SDL_GetWindowID(window);
+  const uint32_t ownerId = owner ? SDL_GetWindowID(owner) : 0;
   HostState& s = State();
   const int64_t openedUs = RealMicroseconds();
   // The script's frames go on by the clock while the box waits, as during
@@ -74,6 +111,8 @@ int ShowDrawnBoxUtf8(const std::string& text, const std::string& caption, const 
   // order at its next look for a close request.
   EndSignalBoxWatch watch;
   std::vector<SDL_Event> kept;
+  bool closeAsked = false;  // the game's window was asked to close
+  SDL_Event closeEvent{};
   int answer = -1;
   int pressedButton = -1;  // the button a left press went down on
   if (!PutOnWindow(window, box)) {
@@ -87,7 +126,13 @@ int ShowDrawnBoxUtf8(const std::string& text, const std::string& caption, const 
   while (answer < 0) {
     SDL_Event e;
     bool redraw = false;
-    if (SDL_WaitEventTimeout(&e, kBoxLookMilliseconds)) {
+    // Polled, not waited for: a wait has SDL wake itself through a message
+    // to the newest window (the box) from a second connection, which the
+    // server may take after the box is gone, and that X error ends the
+    // program (seen once in ten runs of a box answered by a key).
+    const bool any = SDL_PollEvent(&e);
+    if (!any) SDL_Delay(kBoxLookMilliseconds);
+    if (any) {
       do {
         const bool ours = (e.type == SDL_WINDOWEVENT && e.window.windowID == id) ||
                           ((e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) && e.key.windowID == id) ||
@@ -96,14 +141,31 @@ int ShowDrawnBoxUtf8(const std::string& text, const std::string& caption, const 
           // The game's window events wait for the game; its keys and clicks
           // belong to no one while the box is modal, and a quit event is
           // the box's own window closing.
-          if (e.type == SDL_WINDOWEVENT && kept.size() < kMaxKeptEvents) kept.push_back(e);
+          if (e.type != SDL_WINDOWEVENT) continue;
+          const bool game = e.window.windowID == ownerId && ownerId != 0;
+          if (game && e.window.event == SDL_WINDOWEVENT_CLOSE) {
+            closeAsked = true;
+            closeEvent = e;
+            continue;
+          }
+          // A click on the game's window gives it the focus: the box takes
+          // it back, so its keys still answer it.
+          if (game && (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_TAKE_FOCUS))
+            TakeFocus(window);
+          // No frames come while the box waits: the game's window shows its
+          // last one again wherever it is uncovered, not what lay over it.
+          if (game && (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED))
+            RepaintLastFrame(s);
+          if (kept.size() < kMaxKeptEvents) kept.push_back(e);
         } else if (e.type == SDL_WINDOWEVENT) {
           if (e.window.event == SDL_WINDOWEVENT_CLOSE) answer = count - 1;
           if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN) redraw = true;
+        } else if (e.type == SDL_KEYUP) {
+          held[static_cast<size_t>(e.key.keysym.scancode)] = false;
         } else if (e.type == SDL_KEYDOWN) {
-          // A key held from before the box repeats into it: only a fresh
-          // press answers.
-          if (e.key.repeat == 0) {
+          // Only a key pressed while the box is open answers: a held key's
+          // repeats do not, nor the first of them that the box sees.
+          if (e.key.repeat == 0 && !held[static_cast<size_t>(e.key.keysym.scancode)]) {
             const BoxKey key = BoxKeyOfScanCode(ScanCodeFromSdlScancode(e.key.keysym.scancode));
             const BoxKey shifted = key == BoxKey::Next && (e.key.keysym.mod & KMOD_SHIFT) &&
                                            e.key.keysym.scancode == SDL_SCANCODE_TAB
@@ -127,8 +189,13 @@ int ShowDrawnBoxUtf8(const std::string& text, const std::string& caption, const 
     if (answer < 0)
       ApplyDueScriptEvents([&](const ScriptEvent& scripted) {
         if (answer >= 0) return false;
+        // The box takes the presses of its own keys; the other keys reach
+        // the game as the script gives them. A release reaches the game: it
+        // leaves up a key the game reads up, or ends one the game held.
         if (scripted.action == ScriptAction::KeyDown) {
-          answer = box.Key(BoxKeyOfScanCode(scripted.a & 255));
+          const BoxKey key = BoxKeyOfScanCode(scripted.a & 255);
+          if (key == BoxKey::None) return false;
+          answer = box.Key(key);
           redraw = true;
           return true;
         }
@@ -138,7 +205,10 @@ int ShowDrawnBoxUtf8(const std::string& text, const std::string& caption, const 
         }
         return false;
       });
-    if (answer < 0 && watch.Ended()) answer = count - 1;
+    if (answer < 0 && watch.Ended()) {
+      answer = count - 1;
+      *endSignalAnswered = true;
+    }
     if (answer < 0 && s.frameLimit > 0 &&
         RealMicroseconds() - openedUs > s.frameLimit * kBoxFrameMicroseconds + kBoxSlackMicroseconds) {
       std::fprintf(stderr, "runner: a message box waited past the run's time; RUNNER_FRAMES=%lld answers it as Escape\n",
@@ -149,11 +219,15 @@ int ShowDrawnBoxUtf8(const std::string& text, const std::string& caption, const 
   }
   EndWaitWithoutFrames();
   SDL_DestroyWindow(window);
+  // The game's window takes the keys again; without a window manager nothing
+  // else would give it the focus, and the game would read no key.
+  if (owner) TakeFocus(owner);
   // Closing the box when it was the only window (a start-up box) queues a
   // quit that nobody asked of the game.
   SDL_PumpEvents();
   SDL_FlushEvent(SDL_QUIT);
   for (SDL_Event& e : kept) SDL_PushEvent(&e);
+  if (closeAsked) SDL_PushEvent(&closeEvent);
   return answer;
 }
 

@@ -504,6 +504,12 @@ PixelRect CurrentPresentRect(const HostState& s) {
   return ComputePresentRect(ow, oh, s.screenWidth, s.screenHeight);
 }
 
+namespace {
+// Draws the screen texture (the last frame given) into the window, scaled as
+// the settings ask, and shows it; with capture, keeps a copy of the window.
+void ShowScreen(HostState& s, bool capture);
+}  // namespace
+
 bool Present(HostState& s, pixman_image_t* back) {
   if (!g_renderer) return false;
   const int w = pixman_image_get_width(back), h = pixman_image_get_height(back);
@@ -517,6 +523,20 @@ bool Present(HostState& s, pixman_image_t* back) {
     g_screenH = h;
   }
   SDL_UpdateTexture(g_screen, nullptr, pixman_image_get_data(back), pixman_image_get_stride(back));
+  ShowScreen(s, g_captureWindow);
+  return true;
+}
+
+bool RepaintLastFrame(HostState& s) {
+  if (!g_renderer || !g_screen) return false;
+  ShowScreen(s, false);
+  return true;
+}
+
+namespace {
+
+void ShowScreen(HostState& s, bool capture) {
+  const int w = g_screenW, h = g_screenH;
   int ow = 0, oh = 0;
   SDL_GetRendererOutputSize(g_renderer, &ow, &oh);
   // The renderer can miss a size change that came without a window event
@@ -552,7 +572,7 @@ bool Present(HostState& s, pixman_image_t* back) {
   SDL_SetRenderDrawColor(g_renderer, 0, 0, 0, 255);
   SDL_RenderClear(g_renderer);
   SDL_RenderCopy(g_renderer, source, nullptr, &dst);
-  if (g_captureWindow && ow > 0 && oh > 0) {
+  if (capture && ow > 0 && oh > 0) {
     g_windowCapture.width = ow;
     g_windowCapture.height = oh;
     g_windowCapture.index = s.presentedFrames;
@@ -562,8 +582,9 @@ bool Present(HostState& s, pixman_image_t* back) {
       g_windowCapture.pixels.clear();
   }
   SDL_RenderPresent(g_renderer);
-  return true;
 }
+
+}  // namespace
 
 void SetWindowCapture(bool enabled) {
   g_captureWindow = enabled;
@@ -736,7 +757,8 @@ std::string GetClipboardUtf8() {
 }
 
 int ShowMessageBoxUtf8(const std::string& text, const std::string& caption,
-                       const char* const* buttons, int count, std::string* failure) {
+                       const char* const* buttons, int count, std::string* failure, bool* endSignalAnswered) {
+  *endSignalAnswered = false;
   std::vector<SDL_MessageBoxButtonData> data;
   for (int i = 0; i < count; ++i) {
     SDL_MessageBoxButtonData b{};
@@ -758,7 +780,10 @@ int ShowMessageBoxUtf8(const std::string& text, const std::string& caption,
   const int shown = SDL_ShowMessageBox(&box, &pressed);
   // Closed by SIGTERM or SIGINT: answered as by Escape; the program then
   // ends in order at its next look for a close request.
-  if (watch.Ended()) return count - 1;
+  if (watch.Ended()) {
+    *endSignalAnswered = true;
+    return count - 1;
+  }
   if (shown != 0) {
     *failure = SDL_GetError();
     if (failure->empty()) *failure = "no reason given";

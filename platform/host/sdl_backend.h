@@ -32,6 +32,9 @@ void WaitEvent(int milliseconds);
 bool CloseWaiting();
 
 bool Present(HostState& s, pixman_image_t* backBuffer);
+// Shows the last presented frame again (the window was uncovered while no
+// frames come, as while a box waits); false when none was presented.
+bool RepaintLastFrame(HostState& s);
 
 // Keeps a copy of what each present puts into the window (its whole client
 // area, bars included), for checking the scaling. Off by default.
@@ -75,16 +78,20 @@ std::string GetClipboardUtf8();
 // pressed button, or -1 when it could not be shown (the reason in *failure).
 // Enter and Space press the focused button, Escape and the window's close
 // answer as the last button, Tab and the arrows move the focus, a left click
-// presses a button; while it is open the input script's key presses and
-// box clicks go to it.
+// presses a button; while it is open the input script's presses of those
+// keys and its box clicks go to it. Over the game's window the box is its
+// dialog; only a key pressed while it is open answers it. *endSignalAnswered
+// says whether an end signal gave the answer (as Escape) rather than the
+// player.
 int ShowDrawnBoxUtf8(const std::string& text, const std::string& caption, const char* const* buttons, int count,
-                     std::string* failure);
+                     std::string* failure, bool* endSignalAnswered);
 // Tests: called with the box window's id once the box shows.
 using DrawnBoxOpenedHook = void (*)(uint32_t windowId);
 void SetDrawnBoxOpenedHook(DrawnBoxOpenedHook hook);
 // Shows the window system's message box; returns the index of the pressed
-// button, or -1 when the box could not be shown (SDL's reason in *failure).
+// button, or -1 when the box could not be shown (SDL's reason in *failure);
+// *endSignalAnswered as for the drawn box.
 int ShowMessageBoxUtf8(const std::string& text, const std::string& caption,
-                       const char* const* buttons, int count, std::string* failure);
+                       const char* const* buttons, int count, std::string* failure, bool* endSignalAnswered);
 
 }  // namespace Platform::Host::Sdl

@@ -55,7 +55,7 @@ const char* AnswerText(MessageBoxResult answer) {
 constexpr int kMaxPrintedBoxLines = 64;
 
 void PrintMessageBox(const std::string& caption8, MessageBoxButtons buttons, MessageBoxResult answer,
-                     const std::string& text8) {
+                     const std::string& text8, bool endSignalAnswered = false) {
   std::string_view rest = text8;
   bool first = true;
   int printed = 0;
@@ -66,13 +66,29 @@ void PrintMessageBox(const std::string& caption8, MessageBoxButtons buttons, Mes
     }
     const std::string_view line = TakeLine(rest);
     if (first) {
-      std::fprintf(stderr, "runner: message box [%s] (%s, answered %s): %s\n", PrintableText(caption8).c_str(),
-                   ButtonsText(buttons), AnswerText(answer), PrintableText(line).c_str());
+      // An end signal's answer is not the player's: the line says which it was.
+      std::fprintf(stderr, "runner: message box [%s] (%s, %s %s): %s\n", PrintableText(caption8).c_str(),
+                   ButtonsText(buttons), endSignalAnswered ? "the end signal answered" : "answered",
+                   AnswerText(answer), PrintableText(line).c_str());
     } else {
       std::fprintf(stderr, "runner: message box | %s\n", PrintableText(line).c_str());
     }
     first = false;
   } while (!rest.empty());
+}
+
+// The part of a box's text that is shown, printed and recorded: a text past
+// kMaxBoxTextUnits keeps its start (never half a surrogate pair) and a line
+// counting what was left out. Cut before the text is converted, which took
+// seconds for a text of megabytes, three times over.
+std::u16string ShownBoxText(const std::u16string& text) {
+  if (text.size() <= kMaxBoxTextUnits) return text;
+  size_t keep = kMaxBoxTextUnits;
+  if (text[keep - 1] >= 0xD800 && text[keep - 1] <= 0xDBFF) --keep;
+  std::u16string shown = text.substr(0, keep);
+  const std::string note = "\n...(" + std::to_string(text.size() - keep) + " more characters left out)";
+  shown.append(note.begin(), note.end());
+  return shown;
 }
 
 std::string ReadWholeFile(const std::string& path) {
@@ -85,15 +101,22 @@ std::string ReadWholeFile(const std::string& path) {
 
 }  // namespace
 
-MessageBoxResult ShowMessageBox(const std::u16string& text, const std::u16string& caption,
+MessageBoxResult ShowMessageBox(const std::u16string& wholeText, const std::u16string& wholeCaption,
                                 MessageBoxButtons buttons) {
   EnsureChosen();
   HostState& s = State();
+  const std::u16string text = ShownBoxText(wholeText);
+  const std::u16string caption = ShownBoxText(wholeCaption);
   const std::string text8 = Utf16ToUtf8(text);
   const std::string caption8 = Utf16ToUtf8(caption);
   const MessageBoxResult first =
       buttons == MessageBoxButtons::YesNo ? MessageBoxResult::Yes : MessageBoxResult::Ok;
   if (s.headless) {
+    // The newest boxes are kept for the tests that read them; older ones
+    // leave, as a long run shows boxes without end.
+    if (s.messageBoxes.size() >= kMaxRecordedMessageBoxes)
+      s.messageBoxes.erase(s.messageBoxes.begin(),
+                           s.messageBoxes.begin() + static_cast<ptrdiff_t>(s.messageBoxes.size() - kMaxRecordedMessageBoxes + 1));
     s.messageBoxes.push_back(RecordedMessageBox{text, caption, buttons});
     MessageBoxResult answer = first;
     if (!s.queuedAnswers.empty()) {
@@ -108,13 +131,17 @@ MessageBoxResult ShowMessageBox(const std::u16string& text, const std::u16string
   // the X server's core fonts, which show Japanese as JIS codes in a Latin
   // font, or nothing. Its dialog stays for where the runner's box cannot open.
   std::string drawnFailure, failure;
-  int pressed = Host::Sdl::ShowDrawnBoxUtf8(text8, caption8, layout.labels, layout.count, &drawnFailure);
-  if (pressed < 0) pressed = Host::Sdl::ShowMessageBoxUtf8(text8, caption8, layout.labels, layout.count, &failure);
+  bool endSignalAnswered = false;
+  int pressed =
+      Host::Sdl::ShowDrawnBoxUtf8(text8, caption8, layout.labels, layout.count, &drawnFailure, &endSignalAnswered);
+  if (pressed < 0)
+    pressed =
+        Host::Sdl::ShowMessageBoxUtf8(text8, caption8, layout.labels, layout.count, &failure, &endSignalAnswered);
   if (pressed >= 0) {
     // Once OK is clicked a window leaves nothing to quote: the box goes to
     // standard error as a headless one does.
     const MessageBoxResult answer = layout.answers[pressed == 1 ? 1 : 0];
-    PrintMessageBox(caption8, buttons, answer, text8);
+    PrintMessageBox(caption8, buttons, answer, text8, endSignalAnswered);
     return answer;
   }
   // Where neither box can open the box's text would vanish and the caller

@@ -234,6 +234,7 @@ TEST_F(DrawnBoxTest, TheInputScriptsKeysAndClicksAnswerTheBox) {
   struct Row {
     std::string script;
     MessageBoxResult answer;
+    bool gameHoldsA = false;  // the game reads A down after the box
   };
   const Row rows[] = {
       {"0 key Enter down\n", MessageBoxResult::Yes},
@@ -241,6 +242,9 @@ TEST_F(DrawnBoxTest, TheInputScriptsKeysAndClicksAnswerTheBox) {
       {"0 key Escape down\n", MessageBoxResult::No},
       {"0 box click " + std::to_string(no.x + 3) + " " + std::to_string(no.y + 3) + "\n", MessageBoxResult::No},
       {"0 box click 1 1\n5 tap Space\n", MessageBoxResult::Yes},  // a click beside the buttons answers nothing
+      // A key that is none of the box's goes on to the game (mended: the box
+      // took every scripted press, answering nothing with most of them).
+      {"0 key A down\n0 key Escape down\n", MessageBoxResult::No, true},
   };
   const std::string path = host_test::TempPath("box_script.txt");
   for (const Row& row : rows) {
@@ -263,6 +267,7 @@ TEST_F(DrawnBoxTest, TheInputScriptsKeysAndClicksAnswerTheBox) {
     uint8_t keys[256];
     Platform::ReadKeyboard(keys);
     EXPECT_EQ(keys[0x1C] | keys[0x39] | keys[0x01], 0) << "a key the box took reached the game";
+    EXPECT_EQ(keys[0x1E] != 0, row.gameHoldsA) << "A, none of the box's keys";
   }
   unsetenv("RUNNER_INPUT");
   unsetenv("RUNNER_FRAMES");
@@ -270,15 +275,18 @@ TEST_F(DrawnBoxTest, TheInputScriptsKeysAndClicksAnswerTheBox) {
 }
 
 // An end signal (SIGTERM, Ctrl+C) while the runner's box is open answers it
-// as Escape does, and stays caught: the program ends in order at its next
+// as Escape does, says so, and stays caught: the program ends in order at its next
 // look for a close request.
 TEST_F(DrawnBoxTest, AnEndSignalAnswersTheBoxAsEscape) {
   testing::internal::CaptureStderr();
   const MessageBoxResult answer =
       Show(u"ゲーム側がクリップボード情報を要求しています。", u"確認", MessageBoxButtons::YesNo, {{Gesture::EndSignal}});
-  testing::internal::GetCapturedStderr();
+  const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(g_opened, 1);
   EXPECT_EQ(answer, MessageBoxResult::No);
+  // Standard error says the end signal answered, not the player. Mended: it
+  // read "answered No" as if the player had.
+  EXPECT_NE(err.find("(Yes/No, the end signal answered No): "), std::string::npos) << err;
   EXPECT_TRUE(Host::EndSignalCaught());
   Host::RestoreEndSignalHandlers();
 }
@@ -307,6 +315,60 @@ TEST_F(DrawnBoxTest, BoxesInAWindowGoToStandardErrorWithTheAnswerGiven) {
     EXPECT_EQ(err, "runner: message box [読み込みエラー] " + std::string(row.kind) +
                        ": ゲームデータが見つかりません。\nrunner: message box | Reason two\n");
   }
+}
+
+// A line wider than a box breaks at its last space, words staying whole:
+// the box shows the same pixels as the text broken there by hand. A word
+// wider than the box alone breaks where it passes the width. Mended: lines
+// broke at the character that passed 600 pixels, inside words ("...Game.dat"
+// was" / " not found."); a damaged UTF-8 lead byte swallowed the space after
+// it, so the line broke inside the next word.
+TEST_F(DrawnBoxTest, LinesBreakAtTheirLastSpaceThatFits) {
+  const char* const labels[] = {"OK"};
+  constexpr int kMaxTextWidth = 600, kPadding = 16;
+  const auto lineCount = [&labels](const std::string& text) {
+    Host::DrawnBox box(text, "", labels, 1);
+    Host::DrawnBox empty("", "", labels, 1);
+    return 1 + (box.Height() - empty.Height()) / 20;
+  };
+  struct Row {
+    const char* label;
+    std::string head;   // the first line starts so, short words fill it up,
+    std::string tail;   // and it ends so
+    const char* joint;  // what joins the lines in the text
+    std::string second;
+  };
+  const Row rows[] = {
+      {"a missing file's message", "The game data file \"C:/Games/Folder/Data/BasicData", "/Game.dat\" was", " ",
+       "not found."},
+      {"a damaged byte before the space", "Broken name in C:/Games/Folder", " and \xE3", " ", "following words"},
+      {"Japanese after a space", "読み込みに失敗しました。", " ファイル", " ", "見つかりません"},
+      {"spaces before the break", "Several", " spaces", "   ", "here"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    // The first line is filled with short words until the next word does not
+    // fit beside it.
+    const std::string nextWord = row.second.substr(0, row.second.find(' '));
+    std::string first = row.head;
+    while (lineCount(first + row.tail + row.joint + nextWord) == 1) first += " ab";
+    first += row.tail;
+    ASSERT_EQ(lineCount(first), 1);
+    Host::DrawnBox whole(first + row.joint + row.second, "Error", labels, 1);
+    Host::DrawnBox byHand(first + std::string(row.joint).substr(1) + "\n" + row.second, "Error", labels, 1);
+    ASSERT_TRUE(whole.Ready());
+    EXPECT_EQ(whole.Width(), byHand.Width());
+    ASSERT_EQ(whole.Height(), byHand.Height());
+    EXPECT_TRUE(whole.Pixels() == byHand.Pixels()) << "the line broke elsewhere";
+  }
+  // One word past the width breaks where it passes it: the first line as wide
+  // as fits, within one character of the width.
+  std::string word = "x";
+  while (lineCount(word) == 1) word += "x";
+  Host::DrawnBox longWord(word, "Error", labels, 1);
+  EXPECT_EQ(longWord.Width() - 2 * kPadding, Host::DrawnBox(word.substr(1), "Error", labels, 1).Width() - 2 * kPadding);
+  EXPECT_LE(longWord.Width() - 2 * kPadding, kMaxTextWidth);
+  EXPECT_GT(longWord.Width() - 2 * kPadding, kMaxTextWidth - 20);
 }
 
 }  // namespace

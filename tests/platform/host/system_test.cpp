@@ -89,6 +89,58 @@ TEST_F(SystemTest, BoxesOnStandardErrorPrintEachLineUnderItsPrefix) {
   }
 }
 
+// The boxes of a run are recorded for what reads them, not kept without end:
+// the newest kMaxRecordedMessageBoxes stay, and a text of megabytes is cut
+// to what a box shows and prints (its start and a line counting the rest)
+// before it is converted, printed or recorded. Mended: every box was kept
+// whole for the run (46 boxes of a 32 MiB text took 3.9 GB).
+TEST_F(SystemTest, TheRecordedBoxesAndTheirTextsStayWithinTheirBounds) {
+  const size_t shown = Platform::kMaxRecordedMessageBoxes + 6;
+  testing::internal::CaptureStderr();
+  for (size_t i = 0; i < shown; ++i) Platform::ShowMessageBox(u"box " + Platform::Utf8ToUtf16(std::to_string(i)), u"E");
+  testing::internal::GetCapturedStderr();
+  const auto& boxes = Platform::RecordedMessageBoxes();
+  ASSERT_EQ(boxes.size(), Platform::kMaxRecordedMessageBoxes);
+  EXPECT_EQ(boxes.front().text, u"box 6") << "the oldest boxes leave first";
+  EXPECT_EQ(boxes.back().text, u"box " + Platform::Utf8ToUtf16(std::to_string(shown - 1)));
+
+  struct Row {
+    const char* label;
+    size_t units;  // of the text, all "a" but a surrogate pair across the cut
+    bool pairAcrossTheCut;
+    size_t kept;  // units kept of the text
+  };
+  const size_t cut = Platform::kMaxBoxTextUnits;
+  const Row rows[] = {
+      {"at the bound", cut, false, cut},
+      {"one unit past", cut + 1, false, cut},
+      {"32 MiB", size_t{16} << 20, false, cut},
+      {"a pair across the cut is left out whole", cut + 5, true, cut - 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    Platform::ClearRecordedMessageBoxes();
+    std::u16string text(row.units, u'a');
+    if (row.pairAcrossTheCut) {
+      text[cut - 1] = 0xD83D;
+      text[cut] = 0xDE00;
+    }
+    testing::internal::CaptureStderr();
+    Platform::ShowMessageBox(text, u"E");
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(Platform::RecordedMessageBoxes().size(), 1u);
+    const std::u16string& recorded = Platform::RecordedMessageBoxes().back().text;
+    if (row.kept == row.units) {
+      EXPECT_EQ(recorded, text);
+      continue;
+    }
+    const std::string note = "...(" + std::to_string(row.units - row.kept) + " more characters left out)";
+    EXPECT_EQ(recorded, text.substr(0, row.kept) + u"\n" + Platform::Utf8ToUtf16(note));
+    EXPECT_NE(err.find("runner: message box | " + note + "\n"), std::string::npos) << err.substr(0, 300);
+    EXPECT_LT(err.size(), size_t{8} << 10);
+  }
+}
+
 // The buttons a shown box offers, and what each answers: a question is
 // asked with Yes and No, a confirmation with OK and Cancel, a notice with OK
 // alone.

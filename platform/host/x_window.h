@@ -1,0 +1,28 @@
+// What the box the runner draws asks of the X server directly: the keys held
+// as it opens, and its place as a dialog of the game's window.
+// Internal to platform/host; its source includes the X headers, whose names
+// (None, Status, ...) must meet no other source of the combined builds.
+#pragma once
+
+#include <SDL.h>
+
+#include <bitset>
+
+namespace Platform::Host::Sdl {
+
+using HeldKeys = std::bitset<SDL_NUM_SCANCODES>;
+
+// Marks in *held the box's keys (Enter, numpad Enter, Space, Escape, Tab,
+// the arrows) that the X server has down now. SDL knows only the keys
+// pressed in its focused window and forgets them when the focus moves; the
+// server knows a key held in any window. Nothing when the window is not on X.
+void MarkBoxKeysDownOnServer(SDL_Window* window, HeldKeys* held);
+
+// Makes the box, not yet shown, a modal dialog of the game's window for the
+// window manager: transient for it, of the dialog type, modal. SDL sets no
+// dialog type, and its transient-for link was lost when the box's surface
+// made the window anew: the box was an ordinary window, which went under the
+// game at one click on it. Nothing when either window is not on X.
+void MakeDialogOf(SDL_Window* box, SDL_Window* owner);
+
+}  // namespace Platform::Host::Sdl

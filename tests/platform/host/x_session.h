@@ -1,0 +1,74 @@
+// A real X session for the tests of the box the runner draws, as a player
+// has it: an X server of its own (Xvfb) with the openbox window manager or
+// none, keys and clicks by XTest (xdotool), and what the server says of the
+// windows (focus, stacking, properties, the pixels on the screen). The X
+// headers stay in x_session.cpp: their names (None, Status, ...) would meet
+// the other tests of the combined builds.
+#pragma once
+
+#include <SDL.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace x_session {
+
+class Session {
+ public:
+  // Starts the server (and the window manager when asked) and points DISPLAY
+  // at it; Ready() is false, with Why(), when a program is missing or fails.
+  explicit Session(bool windowManager);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  bool Ready() const { return ready_; }
+  const std::string& Why() const { return why_; }
+
+ private:
+  pid_t server_ = -1, manager_ = -1;
+  bool ready_ = false;
+  std::string why_;
+  std::string formerDisplay_;
+  bool hadDisplay_ = false;
+};
+
+// The X window of an SDL window (0 when it is not on X).
+unsigned long XWindowOf(SDL_Window* window);
+// The window that has the keyboard focus (0 for none, 1 for the pointer's).
+unsigned long FocusWindow();
+// The first window the window manager lists (_NET_CLIENT_LIST) whose type
+// is the given one ("_NET_WM_WINDOW_TYPE_DIALOG"); 0 when there is none.
+unsigned long ManagedWindowOfType(const std::string& type);
+// The window the given one is transient for (0 when none).
+unsigned long TransientFor(unsigned long window);
+// The name of the first type in _NET_WM_WINDOW_TYPE ("" when none is set).
+std::string WindowType(unsigned long window);
+// True when the window is mapped and viewable.
+bool Viewable(unsigned long window);
+// True when upper's top-level window (its frame under a window manager)
+// stands above lower's.
+bool StandsAbove(unsigned long upper, unsigned long lower);
+// The window's client area on the screen.
+void WindowRect(unsigned long window, int* x, int* y, int* width, int* height);
+// The screen's pixel 0xRRGGBB.
+uint32_t ScreenPixel(int x, int y);
+// Asks the window to close as a window manager's close button does
+// (WM_DELETE_WINDOW).
+void AskToClose(unsigned long window);
+
+// True once the server has sent a press of the key (a keysym name: "Return")
+// to the window after this call, as the held key's repeats are sent: looks
+// on a connection of its own, which sees the window's key events too.
+bool WaitForKeyPressSentTo(unsigned long window, const char* key);
+
+// Runs xdotool with the arguments; true when it succeeded.
+bool Xdotool(const std::string& arguments);
+
+// Waits until the condition holds, looking every 20 ms; false after 30 s.
+// The bound only turns a hang into a failure: no result depends on time.
+bool WaitFor(const std::function<bool()>& condition);
+
+}  // namespace x_session
