@@ -59,11 +59,8 @@ EventCommandLine From(int8_t indent, int32_t variable, int32_t other, int32_t op
   return Line(indent, {Code::VariableOperation, kVar + variable, kVar + other, constant, kRightConstant | Calc(op)});
 }
 
-// The frames a run of a game ending itself may take: the bound on one frame
-// this gives (its time at 30 fps and 10 s: 40 s) leaves the heaviest frames
-// here room in the sanitizer build on a loaded machine (the whole 70-save
-// game took 48 s there at a load of 21; with 60 frames its frame of saves
-// was cut short).
+// The frames a run of a game ending itself may take (it ends itself well
+// before them; a heavy frame is never cut for its time).
 constexpr int kFramesToItsEnd = 900;
 
 // The basic game running `lines` once as it starts, then ending itself in

@@ -56,7 +56,7 @@ TEST_F(ReportAndSoundStoreScenario, ARefusalLoopStopsTheErrorLogAtItsBudgetAndTh
   WriteInput("0 key Z down\n");
   // Each report takes about four frames of the run: its band and the polls
   // until the held key closes it.
-  const scenario::RunResult run = Run(kRefusals * 6 + 300, {}, {}, 300);
+  const scenario::RunResult run = Run(kRefusals * 6 + 300);
   ASSERT_EQ(run.exitCode, 0) << run.err.substr(0, 2000);
   EXPECT_EQ(run.signal, 0);
   EXPECT_EQ(ReadFile("Results/after.txt"), "went on");
@@ -99,9 +99,8 @@ TEST_F(ReportAndSoundStoreScenario, DelayedTaggedEffectsStopAtTheirBudgetAndAClo
   ASSERT_TRUE(WriteGame(game));
   WriteInput("0 key Z down\n");
   SignalOnceFileExists(SIGTERM, "Results/full.txt");
-  const scenario::RunResult run = Run(100000, {}, {}, 60);
+  const scenario::RunResult run = Run(100000);
   EXPECT_TRUE(run.signalSent) << run;
-  EXPECT_FALSE(run.timedOut) << run;
   EXPECT_EQ(run.exitCode, 0) << run;
   EXPECT_EQ(run.signal, 0) << run;
   EXPECT_EQ(ReadFile("Results/full.txt"), "full");
@@ -145,7 +144,7 @@ TEST_F(ReportAndSoundStoreScenario, ManyMusicRowsNamingOneLargeMidiFileStartWith
   ASSERT_TRUE(WriteFile("Data/big.mid", std::string(midi.begin(), midi.end())));
   ASSERT_TRUE(WriteGame(game));
   LimitAddressSpace(uint64_t{1} << 30);
-  const scenario::RunResult run = Run(120, {}, {}, 120);
+  const scenario::RunResult run = Run(120);
   EXPECT_EQ(run.signal, 0) << run;
   EXPECT_EQ(run.exitCode, 0) << run;
   // Neither the runner nor the synthesizer (whose check of each copy ran

@@ -239,9 +239,7 @@ TEST_F(SaveScenario, AGameReadingThousandsOfSaveNamesStaysBoundedAndKeepsItsSave
 #ifndef RUNNER_TEST_ASAN
   LimitAddressSpace(uint64_t{1} << 30);
 #endif
-  // The game ends itself; the frames give the frame of 10,500 reads the time
-  // a slow build on a loaded machine takes (a run's bound on one frame grows
-  // with its frames).
+  // The game ends itself; the frames only bound the run.
   const scenario::RunResult run = Run(900);
   EXPECT_EQ(run.signal, 0) << run;
   ASSERT_EQ(run.exitCode, 0) << run;

@@ -86,10 +86,9 @@ TEST_F(StoreBudgetScenario, DelayedShowsOfALongTextStopAtTheStringsBudget) {
   WriteInput("0 key Z down\n");
   LimitAddressSpace(uint64_t{1} << 30);
   // The line that builds and shows the texts is one frame of some ten
-  // seconds of copying, and took 91 s on a machine loaded by two builds:
-  // enough frames that the run's bound on one frame (their time at 30 fps
-  // and 10 s, here 190 s) never cuts it.
-  const scenario::RunResult run = Run(5400, {}, {}, 400);
+  // seconds of copying (91 s on a machine loaded by two builds), which the
+  // run's frame count never cuts; the reports' frames follow it.
+  const scenario::RunResult run = Run(300);
   EXPECT_EQ(run.signal, 0) << run;
   EXPECT_EQ(run.exitCode, 0) << run;
   EXPECT_EQ(run.err.find("out of memory"), std::string::npos) << run;
@@ -165,9 +164,7 @@ TEST_F(StoreBudgetScenario, MaskStampsAndMaskNamesStopAtTheirBudgets) {
 #ifndef RUNNER_TEST_ASAN
   LimitAddressSpace(kSmallAddressSpace);
 #endif
-  // The game ends itself: frames enough that the run's bound on one frame
-  // (their time at 30 fps and 10 s) leaves the frame of 100,000 stamps room
-  // in the sanitizer build on a loaded machine.
+  // The game ends itself; the frames only bound the run.
   const scenario::RunResult run = Run(900);
   EXPECT_EQ(run.signal, 0) << run;
   EXPECT_EQ(run.exitCode, 0) << run;
@@ -246,8 +243,7 @@ TEST_F(StoreBudgetScenario, RangesGrowingTheDatabasesStopAtTheirBytesAndTheGameG
   // The player holds the decide key, which closes each report.
   WriteInput("0 key Z down\n");
   // The ranges are one frame of a few seconds (400 MB made, more on a loaded
-  // machine): frames enough that the run's bound on one frame (their time at
-  // 30 fps and 10 s) never cuts it.
+  // machine), which the run's frame count never cuts.
   const scenario::RunResult run = Run(300);
   EXPECT_EQ(run.signal, 0) << run;
   ASSERT_EQ(run.exitCode, 0) << run;
@@ -321,9 +317,8 @@ TEST_F(StoreBudgetScenario, FourCornerPicturesStopAtTheBudgetOfPicturesHoldingEx
 #ifndef RUNNER_TEST_ASAN
   LimitAddressSpace(kSmallAddressSpace);
 #endif
-  // The game ends itself a few frames after the ranges: frames enough that
-  // the run's bound on one frame (their time at 30 fps and 10 s) leaves the
-  // frame of the ranges room in the sanitizer build on a loaded machine.
+  // The game ends itself a few frames after the ranges; the frames only
+  // bound the run.
   const scenario::RunResult run = Run(900);
   EXPECT_EQ(run.signal, 0) << run;
   EXPECT_EQ(run.exitCode, 0) << run;
@@ -470,8 +465,7 @@ TEST_F(StoreBudgetScenario, AMillionPicturesOfAManyCellImageShareItsCells) {
 #ifndef RUNNER_TEST_ASAN
   LimitAddressSpace(kMillionPicturesAddressSpace);
 #endif
-  // Frames enough that the run's bound on one frame (their time at 30 fps
-  // and 10 s) leaves the frame of the range room on a loaded machine.
+  // The game ends itself; the frames only bound the run.
   const scenario::RunResult run = Run(900);
   EXPECT_EQ(run.signal, 0) << run;
   EXPECT_EQ(run.exitCode, 0) << run;
