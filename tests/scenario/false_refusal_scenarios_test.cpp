@@ -242,8 +242,21 @@ TEST_F(FalseRefusalScenario, ARangeOfOneHundredThousandCellsWritesEveryCell) {
 // changes pending; read back in the order written, each read gives back the
 // one least recently used, which is the next to read, so every value comes
 // back from its file.
+//
+// The sanitizer build runs it on a stated machine of 512 MB, whose budgets
+// are an eighth of the defaults, with texts of an eighth (500 KB a file,
+// 35 MB together): the same files past the same budget, where the full
+// size took 48 s there.
 TEST_F(FalseRefusalScenario, SeventySavesPastTheSnapshotBudgetKeepEveryValue) {
-  constexpr int32_t kSaves = 70, kTexts = 125, kDoublings = 8;  // 125 letters doubled 8 times: 32,000 bytes
+#ifdef RUNNER_TEST_ASAN
+  constexpr int32_t kLowered = 3;  // an eighth
+  const std::vector<std::pair<std::string, std::string>> machine = {{"RUNNER_MEMORY_MB", "512"}};
+#else
+  constexpr int32_t kLowered = 0;
+  const std::vector<std::pair<std::string, std::string>> machine;
+#endif
+  // 125 letters doubled 8 times: 32,000 bytes.
+  constexpr int32_t kSaves = 70, kTexts = 125, kDoublings = 8 - kLowered;
   constexpr int32_t kSlot = 10, kNumber = 11, kRead = 12, kId = 13, kInSave = 60;
   constexpr int32_t kIdInVariable = 0x1;  // args[4]: the id inside the save is held in a variable
   // Strings: 0 the long text; 200 the short text written, 201 the results,
@@ -292,7 +305,7 @@ TEST_F(FalseRefusalScenario, SeventySavesPastTheSnapshotBudgetKeepEveryValue) {
     expected += std::to_string(1000 + slot) + ":file " + std::to_string(slot) + ";";
   const std::string longText(kTexts << kDoublings, 'x');
 
-  const scenario::RunResult run = Run(kFramesToItsEnd);
+  const scenario::RunResult run = Run(kFramesToItsEnd, {}, machine);
   ExpectPlayedWithoutRefusal(run);
   EXPECT_EQ(ReadFile("values.txt"), expected);
   EXPECT_TRUE(ReadFile("first.txt") == longText) << ReadFile("first.txt").size();
@@ -305,7 +318,7 @@ TEST_F(FalseRefusalScenario, SeventySavesPastTheSnapshotBudgetKeepEveryValue) {
     ++files;
   }
   EXPECT_EQ(files, kSaves);
-  EXPECT_GT(bytes, static_cast<uintmax_t>(ResourceBudgets().saveSnapshotBytes));
+  EXPECT_GT(bytes, static_cast<uintmax_t>(ResourceBudgets().saveSnapshotBytes >> kLowered));
 }
 
 }  // namespace
