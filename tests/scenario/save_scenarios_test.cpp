@@ -378,11 +378,20 @@ TEST_F(SaveScenario, ASaveWrittenThroughTwoSpellingsKeepsItsValuesPastTheSnapsho
 // is held at a time within the 256 MB of the snapshots' budget; the game
 // plays on to its end, and every save keeps its routes and both values.
 // Mended: the routes counted as the files' bytes and all four were held,
-// 540 MB.
+// 540 MB. The sanitizer build runs it on a stated machine of 512 MB, whose
+// budgets are an eighth of the defaults, with two events a save: again one
+// snapshot fits the budget and two do not.
 TEST_F(SaveScenario, SavesOfManyMoveRoutesReadAndWrittenStayWithinTheSnapshotBudget) {
+#ifdef RUNNER_TEST_ASAN
+  constexpr int32_t kShare = 8;
+  const std::vector<std::pair<std::string, std::string>> machine = {{"RUNNER_MEMORY_MB", "512"}};
+#else
+  constexpr int32_t kShare = 1;
+  const std::vector<std::pair<std::string, std::string>> machine;
+#endif
   constexpr int32_t kAppend = 1 << 8;  // string operation: append
   constexpr int32_t kAddConstant = kSetConstant | (1 << 8);
-  constexpr int32_t kSaves = 4, kEvents = 16;
+  constexpr int32_t kSaves = 4, kEvents = 16 / kShare;
   const std::vector<EventCommandLine> lines = {
       Line(0, {Code::VariableOperation, kVar + 5, 0, 0, kSetConstant}),
       Line(0, {Code::LoopTimes, kSaves}),
@@ -433,7 +442,7 @@ TEST_F(SaveScenario, SavesOfManyMoveRoutesReadAndWrittenStayWithinTheSnapshotBud
 #ifndef RUNNER_TEST_ASAN
   LimitAddressSpace(uint64_t{512} << 20);
 #endif
-  const scenario::RunResult run = Run(900);
+  const scenario::RunResult run = Run(900, {}, machine);
   EXPECT_EQ(run.signal, 0) << run;
   ASSERT_EQ(run.exitCode, 0) << run;
   EXPECT_EQ(ReadFile("vars.txt"), expected);
