@@ -61,6 +61,8 @@ std::string SystemLanguageName();
 
 // Available physical memory in bytes (RUNNER_MEMORY_MB overrides it).
 uint64_t AvailablePhysicalMemory();
+// The memory RUNNER_MEMORY_MB states, in bytes; 0 when it states none.
+uint64_t StatedPhysicalMemory();
 // The memory this process holds in physical memory (its resident set, from
 // /proc/self/statm), in bytes; 0 when it cannot be read.
 uint64_t ProcessResidentBytes();

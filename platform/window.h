@@ -49,8 +49,8 @@ bool IsClosing();
 // Looks for a request to end the program from inside a long frame (the
 // event interpreter asks every few dozen command lines): a close of the
 // window, SIGTERM or SIGINT (from StartUp on they close the window, as a
-// close button would), or, in a run bounded by RUNNER_FRAMES, a frame that
-// outlasts the run. The window is looked at every few milliseconds of real
+// close button would), or, in a run given RUNNER_FRAME_SECONDS, a frame that
+// has run that long. The window is looked at every few milliseconds of real
 // time; its other messages wait for the next PumpMessages, so the frame's
 // input stays as it began. True once the window was asked to close.
 bool CloseRequestedDuringFrame();

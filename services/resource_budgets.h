@@ -170,6 +170,15 @@ struct ResourceBudgets {
   int64_t mapSelfEvents = 1000000;
 };
 
+// The defaults are made for a machine of 4 GiB. The budgets of a machine
+// of `bytes` (0: the defaults' own): below 4 GiB every budget of memory and
+// of counts that a game's stores grow to is lowered in proportion (512 MB:
+// an eighth), so the stores at their budgets fit the machine together.
+ResourceBudgets BudgetsOfMachine(uint64_t bytes);
+// The runner's start: the budgets of the machine RUNNER_MEMORY_MB states,
+// when it states one.
+void UseBudgetsOfStatedMachine();
+
 const ResourceBudgets& Budgets();
 // Bytes of glyph bitmaps all fonts keep rendered at once.
 inline int64_t GlyphCacheBytes(const ResourceBudgets& budgets) { return budgets.decodedImagePixels / 4; }

@@ -18,6 +18,9 @@ namespace Platform::Host {
 namespace {
 
 HostState g_state;
+// The longest RUNNER_FRAME_SECONDS taken (about eleven days): its
+// microseconds stay far inside the clock's range.
+constexpr int64_t kMaxFrameSeconds = 1'000'000;
 std::atomic<int64_t> g_virtualUs{0};
 std::thread::id g_mainThread;
 
@@ -139,6 +142,16 @@ void EnsureChosen() {
       s.frameLimit = n;
     else
       std::fprintf(stderr, "runner: RUNNER_FRAMES=%s is not a positive number; ignored\n", f.c_str());
+  }
+  s.frameSecondsLimit = 0;
+  if (std::string f = EnvText("RUNNER_FRAME_SECONDS"); !f.empty()) {
+    char* end = nullptr;
+    long long n = std::strtoll(f.c_str(), &end, 10);
+    if (end && *end == '\0' && n > 0 && n <= kMaxFrameSeconds)
+      s.frameSecondsLimit = n;
+    else
+      std::fprintf(stderr, "runner: RUNNER_FRAME_SECONDS=%s is not a number of seconds from 1 to %lld; ignored\n",
+                   f.c_str(), static_cast<long long>(kMaxFrameSeconds));
   }
   s.finalScreenshot = EnvText("RUNNER_FINAL_SCREENSHOT");
   s.inputFile = EnvText("RUNNER_INPUT");

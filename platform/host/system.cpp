@@ -265,7 +265,7 @@ std::string SystemLanguageName() {
       std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG")));
 }
 
-uint64_t AvailablePhysicalMemory() {
+uint64_t StatedPhysicalMemory() {
   // RUNNER_MEMORY_MB states a machine size, so the fuzz targets (which stop
   // an input past 2 GB) exercise the memory-bounded readers without exhausting
   // the machine they run on.
@@ -274,6 +274,11 @@ uint64_t AvailablePhysicalMemory() {
     unsigned long long mb = std::strtoull(v->c_str(), &end, 10);
     if (end && *end == '\0' && mb > 0 && mb < (uint64_t{1} << 40)) return static_cast<uint64_t>(mb) << 20;
   }
+  return 0;
+}
+
+uint64_t AvailablePhysicalMemory() {
+  if (const uint64_t stated = StatedPhysicalMemory(); stated != 0) return stated;
   uint64_t bytes = Host::ParseMemAvailable(ReadWholeFile("/proc/meminfo"));
   if (bytes == 0) {
     long pages = sysconf(_SC_AVPHYS_PAGES);

@@ -85,15 +85,17 @@ void CloseOnEndSignal() {
   if (Host::EndSignalCaught() && !State().closing) Host::RequestClose();
 }
 
-// A run bounded by RUNNER_FRAMES is closed when one frame runs for the time
-// the whole run was given (its frames at 30 fps and ten seconds more, as
-// for a run that stops presenting): a game that never ends its frame.
+// A run given RUNNER_FRAME_SECONDS is closed when one frame runs for that
+// long in real time: a game that never ends its frame. Only a run that
+// states it is cut this way: how long a heavy frame takes depends on the
+// machine and its load, and a run bounded by RUNNER_FRAMES alone (a test,
+// an unattended run of a heavy game) ends the same way on every machine.
 void CloseRunawayFrame(HostState& s, int64_t nowUs) {
-  if (s.frameLimit <= 0 || s.closing) return;
-  if (nowUs - s.lastPumpRealUs <= s.frameLimit * kFrameLimitMicrosecondsPerFrame + kFrameLimitSlackMicroseconds)
-    return;
-  std::fprintf(stderr, "runner: one frame ran for %lld s without ending; RUNNER_FRAMES=%lld closes the run\n",
-               static_cast<long long>((nowUs - s.lastPumpRealUs) / 1'000'000), static_cast<long long>(s.frameLimit));
+  if (s.frameSecondsLimit <= 0 || s.closing) return;
+  if (nowUs - s.lastPumpRealUs <= s.frameSecondsLimit * 1'000'000) return;
+  std::fprintf(stderr, "runner: one frame ran for %lld s without ending; RUNNER_FRAME_SECONDS=%lld closes the run\n",
+               static_cast<long long>((nowUs - s.lastPumpRealUs) / 1'000'000),
+               static_cast<long long>(s.frameSecondsLimit));
   Host::RequestClose();
 }
 }  // namespace

@@ -258,11 +258,12 @@ TEST_F(DownloadTest, AbortEndsTheJobAtOnceAndTheLateWorkerTouchesNothing) {
   context_.Start(lines, -1, -1);
   RunFrames(context_, 1);
   ASSERT_TRUE(Downloader::IsRunning());
-  for (int i = 0; i < 1000 && Downloader::PublishedStatus(DownloadStatusIndex::Received) == 0; ++i) {
+  // Until the first bytes arrive, however long that takes (the body never
+  // ends by itself).
+  while (Downloader::PublishedStatus(DownloadStatusIndex::Received) == 0) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     Downloader::Poll();
   }
-  EXPECT_GT(Downloader::PublishedStatus(DownloadStatusIndex::Received), 0);
   EXPECT_EQ(Downloader::PublishedStatus(DownloadStatusIndex::Total), 100000);
   Downloader::Abort();
   EXPECT_FALSE(Downloader::IsRunning());

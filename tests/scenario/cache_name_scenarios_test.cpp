@@ -74,7 +74,7 @@ TEST_F(CacheNameScenario, LongMissingGraphicNamesAreForgottenPastTheirBudgetAndT
   // The player holds the decide key, which closes each report.
   WriteInput("0 key Z down\n");
   LimitAddressSpace(uint64_t{512} << 20);
-  const scenario::RunResult run = Run(kNames * 10 + 600, {}, {}, 120);
+  const scenario::RunResult run = Run(kNames * 10 + 600);
   EXPECT_EQ(run.signal, 0) << run;
   EXPECT_EQ(run.exitCode, 0) << run;
   EXPECT_EQ(run.err.find("out of memory"), std::string::npos) << run;

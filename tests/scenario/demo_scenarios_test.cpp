@@ -159,7 +159,6 @@ TEST_F(DemoScenario, QuittingDuringTheNameEntryEndsInOrder) {
     const scenario::RunResult run = Run(way.frames);
     EXPECT_EQ(run.exitCode, 0) << run;
     EXPECT_EQ(run.signal, 0) << run;
-    EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(run.signalSent, way.interrupt);
     // The orderly shutdown wrote Game.ini.
     EXPECT_NE(GameIni().find("Start=0"), std::string::npos);

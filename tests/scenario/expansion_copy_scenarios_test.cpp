@@ -58,7 +58,7 @@ TEST_F(ExpansionCopyScenario, AnExpansionPastTheBudgetIsRefusedWhereverItIsUsedA
   // The player holds the decide key, which closes each report.
   WriteInput("0 key Z down\n");
   LimitAddressSpace(kAddressSpace);
-  const scenario::RunResult run = Run(200, {}, {}, 120);
+  const scenario::RunResult run = Run(200);
   EXPECT_EQ(run.signal, 0) << run;
   EXPECT_EQ(run.exitCode, 0) << run;
   EXPECT_EQ(run.err.find("out of memory"), std::string::npos) << run;
@@ -93,7 +93,7 @@ TEST_F(ExpansionCopyScenario, ACopyOfAFileLargerThanMemoryCompletesAndSigtermEnd
   std::filesystem::resize_file(folder_ + "big.dat", size);
   SignalOnceFileExists(SIGTERM, "a.txt");
   LimitAddressSpace(kCopyAddressSpace);
-  const scenario::RunResult run = Run(100000, {}, {}, 120);
+  const scenario::RunResult run = Run(100000);
   ASSERT_TRUE(run.signalSent) << run;
   EXPECT_EQ(run.signal, 0) << run;
   EXPECT_EQ(run.exitCode, 0) << run;

@@ -54,7 +54,7 @@ TEST_P(ExtremeValueScenario, RunsWithoutOverflow) {
   ASSERT_TRUE(WriteGame(scenario::BasicGameRunningOnce(lines)));
   const std::vector<uint8_t> wave = soundfiles::WaveFile(soundfiles::Tone(22050, 1, 440, 2.0));
   ASSERT_TRUE(WriteFile("Data/BGM/tone.wav", std::string(wave.begin(), wave.end())));
-  const scenario::RunResult run = Run(90, {}, {}, 120);
+  const scenario::RunResult run = Run(90);
   EXPECT_EQ(run.exitCode, 0) << run;
   EXPECT_EQ(run.err.find("runtime error"), std::string::npos) << run;
 }

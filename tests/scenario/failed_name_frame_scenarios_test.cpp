@@ -79,8 +79,7 @@ TEST_F(FailedNameFrameScenario, MegabyteNamesOfFifteenCharactersAreReportedOnceP
   ASSERT_TRUE(WriteGame(game));
   // The player holds the decide key, which closes each report.
   WriteInput("0 key Z down\n");
-  const scenario::RunResult run = Run(kFramesBetween * 2 + (kNamed + kNamedAgain) * 10 + 300, {}, {}, 120);
-  EXPECT_FALSE(run.timedOut) << run;
+  const scenario::RunResult run = Run(kFramesBetween * 2 + (kNamed + kNamedAgain) * 10 + 300);
   EXPECT_EQ(run.signal, 0) << run;
   EXPECT_EQ(run.exitCode, 0) << run;
   EXPECT_EQ(ReadFile("Results/named.txt"), "named again");

@@ -64,11 +64,8 @@ EventCommandLine From(int8_t indent, int32_t variable, int32_t other, int32_t op
   return Line(indent, {Code::VariableOperation, kVar + variable, kVar + other, constant, kRightConstant | Calc(op)});
 }
 
-// The frames a run of a game ending itself may take: the bound on one frame
-// this gives (its time at 30 fps and 10 s: 40 s) leaves the heaviest frames
-// here room in the sanitizer build on a loaded machine (the whole 70-save
-// game took 48 s there at a load of 21; with 60 frames its frame of saves
-// was cut short).
+// The frames a run of a game ending itself may take (it ends itself well
+// before them; a heavy frame is never cut for its time).
 constexpr int kFramesToItsEnd = 900;
 
 // The basic game running `lines` once as it starts, then ending itself in
@@ -250,8 +247,21 @@ TEST_F(FalseRefusalScenario, ARangeOfOneHundredThousandCellsWritesEveryCell) {
 // changes pending; read back in the order written, each read gives back the
 // one least recently used, which is the next to read, so every value comes
 // back from its file.
+//
+// The sanitizer build runs it on a stated machine of 512 MB, whose budgets
+// are an eighth of the defaults, with texts of an eighth (500 KB a file,
+// 35 MB together): the same files past the same budget, where the full
+// size took 48 s there.
 TEST_F(FalseRefusalScenario, SeventySavesPastTheSnapshotBudgetKeepEveryValue) {
-  constexpr int32_t kSaves = 70, kTexts = 125, kDoublings = 8;  // 125 letters doubled 8 times: 32,000 bytes
+#ifdef RUNNER_TEST_ASAN
+  constexpr int32_t kLowered = 3;  // an eighth
+  const std::vector<std::pair<std::string, std::string>> machine = {{"RUNNER_MEMORY_MB", "512"}};
+#else
+  constexpr int32_t kLowered = 0;
+  const std::vector<std::pair<std::string, std::string>> machine;
+#endif
+  // 125 letters doubled 8 times: 32,000 bytes.
+  constexpr int32_t kSaves = 70, kTexts = 125, kDoublings = 8 - kLowered;
   constexpr int32_t kSlot = 10, kNumber = 11, kRead = 12, kId = 13, kInSave = 60;
   constexpr int32_t kIdInVariable = 0x1;  // args[4]: the id inside the save is held in a variable
   // Strings: 0 the long text; 200 the short text written, 201 the results,
@@ -300,7 +310,7 @@ TEST_F(FalseRefusalScenario, SeventySavesPastTheSnapshotBudgetKeepEveryValue) {
     expected += std::to_string(1000 + slot) + ":file " + std::to_string(slot) + ";";
   const std::string longText(kTexts << kDoublings, 'x');
 
-  const scenario::RunResult run = Run(kFramesToItsEnd);
+  const scenario::RunResult run = Run(kFramesToItsEnd, {}, machine);
   ExpectPlayedWithoutRefusal(run);
   EXPECT_EQ(ReadFile("values.txt"), expected);
   EXPECT_TRUE(ReadFile("first.txt") == longText) << ReadFile("first.txt").size();
@@ -313,7 +323,7 @@ TEST_F(FalseRefusalScenario, SeventySavesPastTheSnapshotBudgetKeepEveryValue) {
     ++files;
   }
   EXPECT_EQ(files, kSaves);
-  EXPECT_GT(bytes, static_cast<uintmax_t>(ResourceBudgets().saveSnapshotBytes));
+  EXPECT_GT(bytes, static_cast<uintmax_t>(ResourceBudgets().saveSnapshotBytes >> kLowered));
 }
 
 // The effect command's flag word: pictures (0) or the mask screen (3), the

@@ -73,33 +73,32 @@ class LongLineEndScenario : public scenario::ScenarioTest {
 };
 
 // Before, the first search of the loop alone kept the signal waiting for
-// minutes; the run's time limit (60 s) is far above what the game needs.
+// minutes (the test program then runs out of its CTest time limit).
 TEST_F(LongLineEndScenario, SigtermEndsTheLongLinesInOrder) {
   ASSERT_TRUE(WriteGame(LongLineGame()));
   SignalOnceFileExists(SIGTERM, "a.txt");
-  const scenario::RunResult run = Run(100000, {}, {}, 60);
+  const scenario::RunResult run = Run(100000);
   ASSERT_TRUE(run.signalSent) << run;
-  ASSERT_FALSE(run.timedOut) << run;
   ExpectOrderlyEnd(run);
 }
 
 TEST_F(LongLineEndScenario, SigtermEndsTheLongLinesOfAWindowInOrder) {
   ASSERT_TRUE(WriteGame(LongLineGame()));
   SignalOnceFileExists(SIGTERM, "a.txt");
-  const scenario::RunResult run = Run(100000, {}, scenario::RealWindowRun(), 60);
+  const scenario::RunResult run = Run(100000, {}, scenario::RealWindowRun());
   ASSERT_TRUE(run.signalSent) << run;
-  ASSERT_FALSE(run.timedOut) << run;
   ExpectOrderlyEnd(run);
 }
 
-// The run's frame bound closes the run once the frame outlasts it, as it
-// does for any frame that does not end.
-TEST_F(LongLineEndScenario, TheFrameBoundOfARunEndsTheLongLinesInOrder) {
+// A run's stated frame time (RUNNER_FRAME_SECONDS) closes the run once the
+// frame outlasts it, as it does for any frame that does not end.
+TEST_F(LongLineEndScenario, TheStatedFrameTimeOfARunEndsTheLongLinesInOrder) {
   ASSERT_TRUE(WriteGame(LongLineGame()));
-  const scenario::RunResult run = Run(60, {}, {}, 60);
-  ASSERT_FALSE(run.timedOut) << run;
+  const scenario::RunResult run = Run(60, {}, {{"RUNNER_FRAME_SECONDS", "5"}});
   ExpectOrderlyEnd(run);
-  EXPECT_NE(run.err.find("one frame ran for"), std::string::npos) << run;
+  EXPECT_NE(run.err.find("s without ending; RUNNER_FRAME_SECONDS=5 closes the run"),
+            std::string::npos)
+      << run;
 }
 
 }  // namespace

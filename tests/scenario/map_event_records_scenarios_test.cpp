@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "interpreter/command_dispatch.h"
@@ -31,7 +32,16 @@ constexpr int32_t kSelfCalls = kHardCallDepthLimit - 1;
 constexpr int32_t kThisEventSelf0 = 1100000;  // this event's self variable 0
 constexpr int32_t kAddConstant = 0x100;
 constexpr int32_t kOneCondition = 1, kLessThanConstant = 0x10 | 4;
+// The sanitizer build refuses the many events on a stated machine of 512 MB,
+// whose budgets are an eighth of the defaults, with an eighth of them: the
+// same refusal before the events are made (the full map took 35 s there).
+#ifdef RUNNER_TEST_ASAN
+constexpr int32_t kTinyEvents = 200000 / 8;
+const std::vector<std::pair<std::string, std::string>> kMachine = {{"RUNNER_MEMORY_MB", "512"}};
+#else
 constexpr int32_t kTinyEvents = 200000;
+const std::vector<std::pair<std::string, std::string>> kMachine;
+#endif
 
 class MapEventRecordsScenario : public scenario::ScenarioTest {};
 
@@ -92,7 +102,7 @@ TEST_F(MapEventRecordsScenario, AMapOfTwoHundredThousandTinyEventsIsRefusedAsToo
 #ifndef RUNNER_TEST_ASAN
   LimitAddressSpace(kRecordsAddressSpace);
 #endif
-  const scenario::RunResult run = Run(60);
+  const scenario::RunResult run = Run(60, {}, kMachine);
   // As any map the game cannot load, it ends the game after the box.
   EXPECT_TRUE(EndedForTooLargeFile(run, game.maps[0].fileName + " is too large to read", mapFile, stored));
 }

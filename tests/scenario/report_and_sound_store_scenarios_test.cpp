@@ -9,6 +9,8 @@
 #include <signal.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "interpreter/command_dispatch.h"
 #include "tests/scenario/scenario_harness.h"
@@ -28,8 +30,19 @@ namespace Code = EventCommandCode;
 constexpr int32_t kPlayEffectRow0 = 2 << 4;
 constexpr int32_t kEffectDelay = 100000;  // frames: it never falls due
 constexpr int32_t kEffectTag = 5;
-constexpr int64_t kEffectBudget = 10000;
-constexpr int64_t kErrorLogBudget = int64_t{16} << 20;
+// The sanitizer build runs the refusal loop and the effects' loop on a
+// stated machine of 512 MB, whose budgets are an eighth of the defaults, at
+// an eighth of their size: the same stores past the same budgets, in an
+// eighth of the frames and plays.
+#ifdef RUNNER_TEST_ASAN
+constexpr int64_t kShare = 8;
+const std::vector<std::pair<std::string, std::string>> kMachine = {{"RUNNER_MEMORY_MB", "512"}};
+#else
+constexpr int64_t kShare = 1;
+const std::vector<std::pair<std::string, std::string>> kMachine;
+#endif
+constexpr int64_t kEffectBudget = 10000 / kShare;
+constexpr int64_t kErrorLogBudget = (int64_t{16} << 20) / kShare;
 constexpr size_t kUseMidiLibrary = 3;  // Game.dat byte setting: MIDI music wanted
 
 class ReportAndSoundStoreScenario : public scenario::ScenarioTest {};
@@ -44,7 +57,7 @@ std::vector<EventCommandLine> WriteResult(const std::string& text, const std::st
 // passes its 16 MB. It stops there with a line that says so, every report
 // is still shown (the held key closes each), and the game writes its file.
 TEST_F(ReportAndSoundStoreScenario, ARefusalLoopStopsTheErrorLogAtItsBudgetAndTheGameGoesOn) {
-  constexpr int kRefusals = 2000;
+  constexpr int kRefusals = 2000 / kShare;
   const std::string name = "Picture/" + std::string(2048, '\x01') + ".png";
   std::vector<EventCommandLine> lines = {
       Line(0, {Code::LoopTimes, kRefusals}),
@@ -56,7 +69,7 @@ TEST_F(ReportAndSoundStoreScenario, ARefusalLoopStopsTheErrorLogAtItsBudgetAndTh
   WriteInput("0 key Z down\n");
   // Each report takes about four frames of the run: its band and the polls
   // until the held key closes it.
-  const scenario::RunResult run = Run(kRefusals * 6 + 300, {}, {}, 300);
+  const scenario::RunResult run = Run(kRefusals * 6 + 300, {}, kMachine);
   ASSERT_EQ(run.exitCode, 0) << run.err.substr(0, 2000);
   EXPECT_EQ(run.signal, 0);
   EXPECT_EQ(ReadFile("Results/after.txt"), "went on");
@@ -99,9 +112,8 @@ TEST_F(ReportAndSoundStoreScenario, DelayedTaggedEffectsStopAtTheirBudgetAndAClo
   ASSERT_TRUE(WriteGame(game));
   WriteInput("0 key Z down\n");
   SignalOnceFileExists(SIGTERM, "Results/full.txt");
-  const scenario::RunResult run = Run(100000, {}, {}, 60);
+  const scenario::RunResult run = Run(100000, {}, kMachine);
   EXPECT_TRUE(run.signalSent) << run;
-  EXPECT_FALSE(run.timedOut) << run;
   EXPECT_EQ(run.exitCode, 0) << run;
   EXPECT_EQ(run.signal, 0) << run;
   EXPECT_EQ(ReadFile("Results/full.txt"), "full");
@@ -145,7 +157,7 @@ TEST_F(ReportAndSoundStoreScenario, ManyMusicRowsNamingOneLargeMidiFileStartWith
   ASSERT_TRUE(WriteFile("Data/big.mid", std::string(midi.begin(), midi.end())));
   ASSERT_TRUE(WriteGame(game));
   LimitAddressSpace(uint64_t{1} << 30);
-  const scenario::RunResult run = Run(120, {}, {}, 120);
+  const scenario::RunResult run = Run(120);
   EXPECT_EQ(run.signal, 0) << run;
   EXPECT_EQ(run.exitCode, 0) << run;
   // Neither the runner nor the synthesizer (whose check of each copy ran

@@ -1,6 +1,7 @@
 // A frame that never ends (an endless loop of file writes, each under the
 // step limit's notice for minutes) is ended in order by SIGTERM, SIGINT, a
-// run bounded by RUNNER_FRAMES, and in a real window by SIGTERM as well.
+// run's stated frame time (RUNNER_FRAME_SECONDS), and in a real window by
+// SIGTERM as well.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -47,22 +48,23 @@ TEST_P(EndSignalScenario, EndsTheRunawayFrameInOrder) {
   ASSERT_TRUE(WriteGame(RunawayGame()));
   SignalOnceFileExists(GetParam(), "a.txt");
   // Far more frames than the game needs to start: only the signal ends it.
-  const scenario::RunResult run = Run(100000, {}, {}, 60);
+  const scenario::RunResult run = Run(100000);
   ASSERT_TRUE(run.signalSent) << run;
-  ASSERT_FALSE(run.timedOut) << run;
   ExpectOrderlyEnd(run);
 }
 
 INSTANTIATE_TEST_SUITE_P(TermAndInt, EndSignalScenario, ::testing::Values(SIGTERM, SIGINT));
 
-// The run's bound of 60 frames closes it once the frame has run for the
-// time of the whole run (60 frames at 30 fps and ten seconds).
-TEST_F(RunawayFrameScenario, TheFrameBoundOfARunEndsTheRunawayFrameInOrder) {
+// A run that states the longest a frame may run (RUNNER_FRAME_SECONDS) is
+// closed once the endless frame has run that long; the frames before it
+// take milliseconds.
+TEST_F(RunawayFrameScenario, TheStatedFrameTimeOfARunEndsTheRunawayFrameInOrder) {
   ASSERT_TRUE(WriteGame(RunawayGame()));
-  const scenario::RunResult run = Run(60, {}, {}, 60);
-  ASSERT_FALSE(run.timedOut) << run;
+  const scenario::RunResult run = Run(60, {}, {{"RUNNER_FRAME_SECONDS", "5"}});
   ExpectOrderlyEnd(run);
-  EXPECT_NE(run.err.find("one frame ran for"), std::string::npos) << run;
+  EXPECT_NE(run.err.find("s without ending; RUNNER_FRAME_SECONDS=5 closes the run"),
+            std::string::npos)
+      << run;
 }
 
 // In a real window (the window's own message handling took SIGTERM and
@@ -70,9 +72,8 @@ TEST_F(RunawayFrameScenario, TheFrameBoundOfARunEndsTheRunawayFrameInOrder) {
 TEST_F(RunawayFrameScenario, SigtermEndsTheRunawayFrameOfAWindowInOrder) {
   ASSERT_TRUE(WriteGame(RunawayGame()));
   SignalOnceFileExists(SIGTERM, "a.txt");
-  const scenario::RunResult run = Run(100000, {}, scenario::RealWindowRun(), 60);
+  const scenario::RunResult run = Run(100000, {}, scenario::RealWindowRun());
   ASSERT_TRUE(run.signalSent) << run;
-  ASSERT_FALSE(run.timedOut) << run;
   ExpectOrderlyEnd(run);
 }
 

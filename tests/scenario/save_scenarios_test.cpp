@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "interpreter/command_dispatch.h"
 #include "mapworld/routes/move_command_codes.h"
@@ -198,10 +201,22 @@ savefiles::PlayerPart HeroAtFourThree() {
 // that are not there beside those it holds), the claiming save is set aside
 // as damaged with its report, and the game's own save keeps the value it
 // held and the values written into it before the loop and after.
+//
+// The sanitizer build runs it on a stated machine of 512 MB, whose budgets
+// are an eighth of the defaults, with an eighth of the names and places:
+// the same budgets passed.
 TEST_F(SaveScenario, AGameReadingThousandsOfSaveNamesStaysBoundedAndKeepsItsSave) {
+#ifdef RUNNER_TEST_ASAN
+  constexpr uint64_t kMachineBytes = uint64_t{512} << 20;
+  const std::vector<std::pair<std::string, std::string>> machine = {{"RUNNER_MEMORY_MB", "512"}};
+#else
+  constexpr uint64_t kMachineBytes = 0;  // the defaults' own
+  const std::vector<std::pair<std::string, std::string>> machine;
+#endif
+  const ResourceBudgets budgets = BudgetsOfMachine(kMachineBytes);
   constexpr int32_t kAddConstant = kSetConstant | (1 << 8);
-  constexpr int32_t kNames = 10500;
-  const int32_t claimedPlaces = static_cast<int32_t>(ResourceBudgets{}.mapSelfEvents + 1);
+  const int32_t kNames = static_cast<int32_t>(budgets.saveNames + budgets.saveNames / 20);
+  const int32_t claimedPlaces = static_cast<int32_t>(budgets.mapSelfEvents + 1);
   const std::vector<EventCommandLine> lines = {
       Line(0, {Code::VariableOperation, kVar + 1, 7, 0, kSetConstant}),
       Line(0, {Code::SaveLoad, 0, 1}),
@@ -239,10 +254,8 @@ TEST_F(SaveScenario, AGameReadingThousandsOfSaveNamesStaysBoundedAndKeepsItsSave
 #ifndef RUNNER_TEST_ASAN
   LimitAddressSpace(uint64_t{1} << 30);
 #endif
-  // The game ends itself; the frames give the frame of 10,500 reads the time
-  // a slow build on a loaded machine takes (a run's bound on one frame grows
-  // with its frames).
-  const scenario::RunResult run = Run(900);
+  // The game ends itself; the frames only bound the run.
+  const scenario::RunResult run = Run(900, {}, machine);
   EXPECT_EQ(run.signal, 0) << run;
   ASSERT_EQ(run.exitCode, 0) << run;
   EXPECT_EQ(ReadFile("vars.txt"), "7 111 222 " + std::to_string(2 + kNames));
@@ -258,7 +271,7 @@ TEST_F(SaveScenario, AGameReadingThousandsOfSaveNamesStaysBoundedAndKeepsItsSave
       Line(0, {Code::StringOperation, kStr + 3, 0, 0}, {"\\v[1] \\v[2] \\v[4]"}),
       Line(0, {Code::StringOperation, kStr + 3, kStringWriteFile, 0}, {"vars.txt"}),
   })));
-  const scenario::RunResult again = Run(60);
+  const scenario::RunResult again = Run(60, {}, machine);
   ASSERT_EQ(again.exitCode, 0) << again;
   EXPECT_EQ(ReadFile("vars.txt"), "7 111 222");
 }
@@ -365,11 +378,20 @@ TEST_F(SaveScenario, ASaveWrittenThroughTwoSpellingsKeepsItsValuesPastTheSnapsho
 // is held at a time within the 256 MB of the snapshots' budget; the game
 // plays on to its end, and every save keeps its routes and both values.
 // Mended: the routes counted as the files' bytes and all four were held,
-// 540 MB.
+// 540 MB. The sanitizer build runs it on a stated machine of 512 MB, whose
+// budgets are an eighth of the defaults, with two events a save: again one
+// snapshot fits the budget and two do not.
 TEST_F(SaveScenario, SavesOfManyMoveRoutesReadAndWrittenStayWithinTheSnapshotBudget) {
+#ifdef RUNNER_TEST_ASAN
+  constexpr int32_t kShare = 8;
+  const std::vector<std::pair<std::string, std::string>> machine = {{"RUNNER_MEMORY_MB", "512"}};
+#else
+  constexpr int32_t kShare = 1;
+  const std::vector<std::pair<std::string, std::string>> machine;
+#endif
   constexpr int32_t kAppend = 1 << 8;  // string operation: append
   constexpr int32_t kAddConstant = kSetConstant | (1 << 8);
-  constexpr int32_t kSaves = 4, kEvents = 16;
+  constexpr int32_t kSaves = 4, kEvents = 16 / kShare;
   const std::vector<EventCommandLine> lines = {
       Line(0, {Code::VariableOperation, kVar + 5, 0, 0, kSetConstant}),
       Line(0, {Code::LoopTimes, kSaves}),
@@ -420,7 +442,7 @@ TEST_F(SaveScenario, SavesOfManyMoveRoutesReadAndWrittenStayWithinTheSnapshotBud
 #ifndef RUNNER_TEST_ASAN
   LimitAddressSpace(uint64_t{512} << 20);
 #endif
-  const scenario::RunResult run = Run(900);
+  const scenario::RunResult run = Run(900, {}, machine);
   EXPECT_EQ(run.signal, 0) << run;
   ASSERT_EQ(run.exitCode, 0) << run;
   EXPECT_EQ(ReadFile("vars.txt"), expected);

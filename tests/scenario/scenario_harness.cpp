@@ -1,11 +1,12 @@
 // The scenario fixture: a scratch game folder, the runner run as a child
-// process with a time limit, and the golden comparison of its final frame.
+// process that ends by itself, and the golden comparison of its final frame.
 #include "tests/scenario/scenario_harness.h"
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -103,7 +104,6 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::pair<std::strin
 std::ostream& operator<<(std::ostream& os, const RunResult& run) {
   os << "runner exit code " << run.exitCode;
   if (run.signal) os << ", signal " << run.signal;
-  if (run.timedOut) os << ", killed at the time limit";
   if (!run.out.empty()) os << "\n--- standard output\n" << run.out;
   if (!run.err.empty()) os << "\n--- standard error\n" << run.err;
   return os;
@@ -262,7 +262,7 @@ void ScenarioTest::WriteInput(const std::string& script) {
 }
 
 RunResult ScenarioTest::Run(int frames, const std::vector<std::string>& args,
-                            const std::vector<std::pair<std::string, std::string>>& env, int timeoutSeconds) {
+                            const std::vector<std::pair<std::string, std::string>>& env) {
   RunResult result;
   std::vector<std::pair<std::string, std::string>> settings{
       {"RUNNER_HEADLESS", "1"},
@@ -287,6 +287,7 @@ RunResult ScenarioTest::Run(int frames, const std::vector<std::string>& args,
   std::fflush(nullptr);
   struct rlimit addressSpace {};
   addressSpace.rlim_cur = addressSpace.rlim_max = addressSpaceLimit_;
+  const pid_t parent = getpid();
   const pid_t child = fork();
   if (child < 0) {
     ADD_FAILURE() << "fork: " << std::strerror(errno);
@@ -298,11 +299,13 @@ RunResult ScenarioTest::Run(int frames, const std::vector<std::string>& args,
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(folder_.c_str()) != 0) _exit(127);
     if (addressSpaceLimit_ != 0 && setrlimit(RLIMIT_AS, &addressSpace) != 0) _exit(127);
+    // A hung run is ended with the test program (CTest's time limit), not
+    // left spinning a core.
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(127);
     execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }
   int status = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
   for (;;) {
     const pid_t done = waitpid(child, &status, WNOHANG);
     if (done == child) break;
@@ -314,15 +317,9 @@ RunResult ScenarioTest::Run(int frames, const std::vector<std::string>& args,
       kill(child, signal_);
       result.signalSent = true;
     }
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-      result.timedOut = true;
-      break;
-    }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  if (WIFEXITED(status) && !result.timedOut) result.exitCode = WEXITSTATUS(status);
+  if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   result.out = ReadWhole(outPath);
   result.err = ReadWhole(errPath);

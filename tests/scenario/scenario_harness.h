@@ -31,8 +31,12 @@
 //                           frames (RUNNER_FRAMES), with the input script when
 //                           one was written, the final frame saved to
 //                           screenshot.png; extra arguments (e.g.
-//                           "Test_Of_Main") and environment settings; killed
-//                           after `timeoutSeconds` (a hang fails the test)
+//                           "Test_Of_Main") and environment settings. A run
+//                           ends only by itself: no real-time limit cuts it,
+//                           so its outcome is the same on a slow or busy
+//                           machine (a hang fails at the test program's
+//                           CTest time limit). A game whose frame never ends
+//                           states RUNNER_FRAME_SECONDS in `env`.
 //   SignalOnceFileExists(signal, rel)
 //                           the next Run sends the signal to the runner as
 //                           soon as the file appears in the game folder
@@ -81,7 +85,6 @@ namespace scenario {
 struct RunResult {
   int exitCode = -1;      // the program's exit code; -1 when it did not exit by itself
   int signal = 0;         // the signal that ended it, if any
-  bool timedOut = false;  // killed at the time limit
   bool signalSent = false;  // the signal of SignalOnceFileExists was sent
   std::string out, err;   // its standard output and standard error
 };
@@ -162,7 +165,7 @@ class ScenarioTest : public ::testing::Test {
   }
 
   RunResult Run(int frames, const std::vector<std::string>& args = {},
-                const std::vector<std::pair<std::string, std::string>>& env = {}, int timeoutSeconds = 120);
+                const std::vector<std::pair<std::string, std::string>>& env = {});
 
   std::string ReadFile(const std::string& relative) const;
   bool Exists(const std::string& relative) const;

@@ -38,6 +38,17 @@ constexpr int32_t kRightConstant = 0x8;
 // game's, with room for their stores at the bound and none for stores
 // growing without one.
 constexpr uint64_t kSmallAddressSpace = uint64_t{512} << 20;
+// The sanitizer build runs the heaviest games here on a stated machine of
+// 512 MB, whose budgets are an eighth of the defaults, at an eighth of their
+// size: the same stores past the same budgets, in a fraction of the time
+// (the optimised build keeps the full sizes).
+#ifdef RUNNER_TEST_ASAN
+constexpr int32_t kShare = 8;
+const std::vector<std::pair<std::string, std::string>> kMachine = {{"RUNNER_MEMORY_MB", "512"}};
+#else
+constexpr int32_t kShare = 1;
+const std::vector<std::pair<std::string, std::string>> kMachine;
+#endif
 
 // Normal variable `variable` = variable `other` <op> a constant.
 EventCommandLine From(int8_t indent, int32_t variable, int32_t other, int32_t op, int32_t constant) {
@@ -86,10 +97,9 @@ TEST_F(StoreBudgetScenario, DelayedShowsOfALongTextStopAtTheStringsBudget) {
   WriteInput("0 key Z down\n");
   LimitAddressSpace(uint64_t{1} << 30);
   // The line that builds and shows the texts is one frame of some ten
-  // seconds of copying, and took 91 s on a machine loaded by two builds:
-  // enough frames that the run's bound on one frame (their time at 30 fps
-  // and 10 s, here 190 s) never cuts it.
-  const scenario::RunResult run = Run(5400, {}, {}, 400);
+  // seconds of copying (91 s on a machine loaded by two builds), which the
+  // run's frame count never cuts; the reports' frames follow it.
+  const scenario::RunResult run = Run(300);
   EXPECT_EQ(run.signal, 0) << run;
   EXPECT_EQ(run.exitCode, 0) << run;
   EXPECT_EQ(run.err.find("out of memory"), std::string::npos) << run;
@@ -166,9 +176,7 @@ TEST_F(StoreBudgetScenario, MaskStampsAndMaskNamesStopAtTheirBudgets) {
 #ifndef RUNNER_TEST_ASAN
   LimitAddressSpace(kSmallAddressSpace);
 #endif
-  // The game ends itself: frames enough that the run's bound on one frame
-  // (their time at 30 fps and 10 s) leaves the frame of 100,000 stamps room
-  // in the sanitizer build on a loaded machine.
+  // The game ends itself; the frames only bound the run.
   const scenario::RunResult run = Run(900);
   EXPECT_EQ(run.signal, 0) << run;
   EXPECT_EQ(run.exitCode, 0) << run;
@@ -213,6 +221,33 @@ TEST_F(StoreBudgetScenario, FiltersOnAPictureStopAtTheirBudget) {
   EXPECT_TRUE(ScreenshotMatchesGolden("store_budget_picture_filters", 0, 0));
 }
 
+// A stated machine of 512 MB (RUNNER_MEMORY_MB) lowers the stores' budgets
+// to an eighth from the start: the filters kept on one picture stop at 125
+// instead of 1,000, with the same report, and the game goes on.
+TEST_F(StoreBudgetScenario, AStatedSmallMachineLowersTheBudgetsInProportion) {
+  constexpr int32_t kKept = 1000 / 8, kRefused = 3;
+  shellgame::GameSpec game = scenario::BasicGameRunningOnce({
+      Line(0, {Code::Picture, 0, 1, 0, 1, 1, 1, 255, 16, 16, 300, 0, 0, kNeutralTint}, {"Picture/Sheet.png"}),
+      Line(0, {Code::LoopTimes, kKept + kRefused}),
+      Line(1, {Code::Effect, kEffectPictures | kInvertFilter << 4, 0, 1, 1, 0, 0, 0}),
+      Line(0, {Code::LoopEnd}),
+      Line(0, {Code::StringOperation, kStr, kStringSet, 0}, {"went on"}),
+      Line(0, {Code::StringOperation, kStr, kStringWriteFile, 0}, {"after.txt"}),
+  });
+  ASSERT_TRUE(WriteGame(game));
+  const auto sheet = imagefiles::CellSheet(2, 2, 16, 16, {0xFFFF0000u, 0xFF208040u, 0xFF0000FFu, 0xFFFFFF00u});
+  ASSERT_TRUE(WriteFile("Data/Picture/Sheet.png", std::string(sheet.begin(), sheet.end())));
+  WriteInput("0 key Z down\n");
+  const scenario::RunResult run = Run(120, {}, {{"RUNNER_MEMORY_MB", "512"}});
+  EXPECT_EQ(run.signal, 0) << run;
+  EXPECT_EQ(run.exitCode, 0) << run;
+  EXPECT_EQ(ReadFile("after.txt"), "went on");
+  EXPECT_EQ(LoggedReports("[Picture] A filter was not applied to picture 1: the filters kept are at their limit"),
+            static_cast<size_t>(kRefused))
+      << ErrorLog();
+  EXPECT_EQ(AllLoggedReports(), static_cast<size_t>(kRefused)) << ErrorLog();
+}
+
 // Ranges that each grow a changeable type of a hundred number fields to
 // the last row value ids address (5 MB a type): ninety of them took 460 MB.
 // The bytes of all databases (400 MiB) refuse the ranges past them with the
@@ -242,8 +277,7 @@ TEST_F(StoreBudgetScenario, RangesGrowingTheDatabasesStopAtTheirBytesAndTheGameG
   // The player holds the decide key, which closes each report.
   WriteInput("0 key Z down\n");
   // The ranges are one frame of a few seconds (400 MB made, more on a loaded
-  // machine): frames enough that the run's bound on one frame (their time at
-  // 30 fps and 10 s) never cuts it.
+  // machine), which the run's frame count never cuts.
   const scenario::RunResult run = Run(300);
   EXPECT_EQ(run.signal, 0) << run;
   ASSERT_EQ(run.exitCode, 0) << run;
@@ -263,7 +297,7 @@ TEST_F(StoreBudgetScenario, RangesGrowingTheDatabasesStopAtTheirBytesAndTheGameG
 // is carried out at the budget; once the range is erased its extras are
 // given back, and picture 100,001 moves onto its corners and shows there.
 TEST_F(StoreBudgetScenario, FourCornerPicturesStopAtTheBudgetOfPicturesHoldingExtras) {
-  constexpr int32_t kHeld = 100000, kRefused = kHeld + 1, kLast = kHeld + 3;
+  constexpr int32_t kHeld = 100000 / kShare, kRefused = kHeld + 1, kLast = kHeld + 3;
   constexpr int32_t kRange = 1 << 24, kCorners = 1 << 26, kMoveOp = 1, kEraseOp = 2, kCopyPictures = 15;
   constexpr int32_t kPictureCategory = 4 << 12, kCornerX1 = 13, kCornerY4 = 20;
   // A picture line of pictures first..last (0 frames) on the corners of
@@ -317,18 +351,17 @@ TEST_F(StoreBudgetScenario, FourCornerPicturesStopAtTheBudgetOfPicturesHoldingEx
 #ifndef RUNNER_TEST_ASAN
   LimitAddressSpace(kSmallAddressSpace);
 #endif
-  // The game ends itself a few frames after the ranges: frames enough that
-  // the run's bound on one frame (their time at 30 fps and 10 s) leaves the
-  // frame of the ranges room in the sanitizer build on a loaded machine.
-  const scenario::RunResult run = Run(900);
+  // The game ends itself a few frames after the ranges; the frames only
+  // bound the run.
+  const scenario::RunResult run = Run(900, {}, kMachine);
   EXPECT_EQ(run.signal, 0) << run;
   EXPECT_EQ(run.exitCode, 0) << run;
   // Pictures 1 and 100,000 on their corners, 100,001 and 100,003 on none
   // (-1); picture 100,000 on picture 1's new corners; then 100,001 on its
   // own.
   EXPECT_EQ(ReadFile("after.txt"), "400 4 -1 -1 410 16 48");
-  EXPECT_EQ(LoggedReports("[Picture] The operation on picture 100001 was not carried out: the pictures holding "
-                          "effects are at their limit"),
+  EXPECT_EQ(LoggedReports("[Picture] The operation on picture " + std::to_string(kRefused) +
+                          " was not carried out: the pictures holding effects are at their limit"),
             1u)
       << ErrorLog();
   EXPECT_EQ(LoggedReports("[Show Picture] Trying to show 10000 or more pictures at once! The game may crash!"), 1u)
@@ -380,9 +413,11 @@ TEST_F(StoreBudgetScenario, ADefinitionFileClaimingGigabytesIsRefusedAsDamagedBe
 // reading the changeable database by a row's name reads its cell; one
 // reading the user database by name reports the name as missing; the game
 // goes on.
+// (In the sanitizer build an eighth of the rows against an eighth of the
+// budget: a million names' indexes took 80 s there.)
 TEST_F(StoreBudgetScenario, NameIndexesPastTheDatabasesBytesStopWithOneReportAndTheGameGoesOn) {
-  constexpr int32_t kUserNamedRows = 1000000, kChangeableNamedRows = 100000;
-  constexpr int32_t kChangeableBulkRows = 900000, kBulkCells = 10;
+  constexpr int32_t kUserNamedRows = 1000000 / kShare, kChangeableNamedRows = 100000 / kShare;
+  constexpr int32_t kChangeableBulkRows = 900000 / kShare, kBulkCells = 10;
   constexpr size_t kNameBytes = 40;
   constexpr int32_t kLastAddressableRow = 9999;  // the last a cell's value id reaches
   constexpr int32_t kChangeableDb = 0 << 8, kUserDb = 2 << 8, kRead = 1 << 12, kDataByName = 1 << 17;
@@ -420,7 +455,7 @@ TEST_F(StoreBudgetScenario, NameIndexesPastTheDatabasesBytesStopWithOneReportAnd
   ASSERT_TRUE(WriteGame(game));
   // The player holds the decide key, which closes each report.
   WriteInput("0 key Z down\n");
-  const scenario::RunResult run = Run(120);
+  const scenario::RunResult run = Run(120, {}, kMachine);
   EXPECT_EQ(run.signal, 0) << run;
   ASSERT_EQ(run.exitCode, 0) << run;
   EXPECT_EQ(ReadFile("after.txt"), "changeable=9999 user=-1");
@@ -428,7 +463,8 @@ TEST_F(StoreBudgetScenario, NameIndexesPastTheDatabasesBytesStopWithOneReportAnd
   // two builds of the start over the same files.
   EXPECT_EQ(LoggedReports("DBの名前の索引が上限を超えたため、これより後の名前は探せません"), 1u)
       << ErrorLog().substr(0, 2000);
-  EXPECT_EQ(LoggedReports("ユーザDB タイプ0 データ数1000000"), 1u) << ErrorLog().substr(0, 2000);
+  EXPECT_EQ(LoggedReports("ユーザDB タイプ0 データ数" + std::to_string(kUserNamedRows)), 1u)
+      << ErrorLog().substr(0, 2000);
   EXPECT_EQ(LoggedReports("[DB operation] The following data name does not exist in type 0"), 1u)
       << ErrorLog().substr(0, 2000);
   EXPECT_EQ(AllLoggedReports(), 1u) << ErrorLog().substr(0, 2000);
@@ -442,7 +478,7 @@ TEST_F(StoreBudgetScenario, NameIndexesPastTheDatabasesBytesStopWithOneReportAnd
 // with their records, the range gives only its warning of 10,000 pictures or
 // more, and the game goes on to write its file and end in order.
 TEST_F(StoreBudgetScenario, AMillionPicturesOfAManyCellImageShareItsCells) {
-  constexpr int32_t kRange = 1 << 24, kLast = 1000000, kColumns = 100, kRows = 99;
+  constexpr int32_t kRange = 1 << 24, kLast = 1000000 / kShare, kColumns = 100, kRows = 99;
   // The million records (384 B each) and the runner itself.
   [[maybe_unused]] constexpr uint64_t kMillionPicturesAddressSpace = uint64_t{3} << 29;
   shellgame::GameSpec game = scenario::BasicGameRunningOnce({
@@ -466,9 +502,8 @@ TEST_F(StoreBudgetScenario, AMillionPicturesOfAManyCellImageShareItsCells) {
 #ifndef RUNNER_TEST_ASAN
   LimitAddressSpace(kMillionPicturesAddressSpace);
 #endif
-  // Frames enough that the run's bound on one frame (their time at 30 fps
-  // and 10 s) leaves the frame of the range room on a loaded machine.
-  const scenario::RunResult run = Run(900);
+  // The game ends itself; the frames only bound the run.
+  const scenario::RunResult run = Run(900, {}, kMachine);
   EXPECT_EQ(run.signal, 0) << run;
   EXPECT_EQ(run.exitCode, 0) << run;
   EXPECT_EQ(ReadFile("after.txt"), "went on");

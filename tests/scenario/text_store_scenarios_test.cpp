@@ -73,9 +73,8 @@ TEST_F(TextStoreScenario, ATextPictureOfMegabytesOfRubyShowsWithinMemoryAndAClos
   ASSERT_TRUE(WriteGame(scenario::BasicGameRunningOnce(lines)));
   LimitAddressSpace(kAddressSpace);
   SignalOnceFileExists(SIGTERM, "a.txt");
-  const scenario::RunResult run = Run(100000, {}, {}, 60);
+  const scenario::RunResult run = Run(100000);
   ASSERT_TRUE(run.signalSent) << run;
-  ASSERT_FALSE(run.timedOut) << run;
   EXPECT_EQ(run.signal, 0) << run;
   EXPECT_EQ(run.exitCode, 0) << run;
   EXPECT_EQ(ReadFile("a.txt"), "started");
@@ -103,8 +102,7 @@ TEST_F(TextStoreScenario, ATextPictureOfTensOfMegabytesPlaysAtOrdinarySpeedAndEn
   lines.push_back(Line(0, {Code::Picture, kTextKind, 1, 0, 0, 0, 1, 255, 120, 200, 100, 0, 0, kNeutralTint}, {"\\s[0]"}));
   ASSERT_TRUE(WriteGame(scenario::BasicGameRunningOnce(lines)));
   LimitAddressSpace(kAddressSpace);
-  const scenario::RunResult run = Run(kLongTextFrames, {}, {}, 120);
-  ASSERT_FALSE(run.timedOut) << run;
+  const scenario::RunResult run = Run(kLongTextFrames);
   EXPECT_EQ(run.signal, 0) << run;
   EXPECT_EQ(run.exitCode, 0) << run;
   EXPECT_EQ(ErrorLog(), "");

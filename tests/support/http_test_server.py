@@ -13,7 +13,10 @@ Routes:
   /huge.bin        declares 10^12 bytes
   /negative.bin    declares -5 bytes
   /nolength.txt    a body without a declared length
-  /slow.bin        declares 100000 bytes and sends 100 every 20 ms (bounded)
+  /slow.bin        declares 100000 bytes, sends 100 every 20 ms up to all but
+                   the last 100 and then waits for the client to go: it
+                   never ends by itself, so a test that stops it midway
+                   finds it running however slow the machine is
   /redirect        a redirect to /files/hello.txt
   anything else    404
 """
@@ -76,10 +79,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header("Content-Length", str(SLOW_TOTAL))
             self.end_headers()
             try:
-                for _ in range(SLOW_TOTAL // SLOW_PIECE):
+                for _ in range(SLOW_TOTAL // SLOW_PIECE - 1):
                     self.wfile.write(b"s" * SLOW_PIECE)
                     self.wfile.flush()
                     time.sleep(SLOW_PAUSE)
+                # Until the client closes the connection (or the server ends).
+                self.rfile.read(1)
             except OSError:
                 pass
         elif path == "/redirect":

@@ -1,7 +1,9 @@
 #include <png.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "platform/timing.h"
@@ -132,6 +134,61 @@ TEST_F(FramesTest, FrameLimitAlsoEndsARunThatStopsPresenting) {
   EXPECT_GT(Headless::VirtualMicroseconds(), 30 * 33334 + 10'000'000);
   EXPECT_LT(Headless::VirtualMicroseconds(), 30 * 33334 + 10'100'000);
   EXPECT_TRUE(Platform::IsClosing());
+}
+
+// A frame of a bounded run that works far longer than the run's frames
+// take (a game building indexes of a million names in its first frame on a
+// slow or busy machine) runs to its end: the run's frame count alone never
+// cuts a frame for its real time. Before, a frame past RUNNER_FRAMES x 33 ms
+// and ten seconds closed the run, so its outcome hung on the machine.
+TEST_F(FramesTest, AFrameOfABoundedRunIsNotCutForItsRealTime) {
+  setenv("RUNNER_FRAMES", "1", 1);
+  Headless::Reset();
+  ASSERT_EQ(Platform::StartUp(), 0);
+  ASSERT_EQ(Platform::PumpMessages(), 0);
+  // Longer than one frame's time at 30 fps and ten seconds.
+  std::this_thread::sleep_for(std::chrono::milliseconds(10'200));
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(Platform::CloseRequestedDuringFrame());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_FALSE(Platform::IsClosing());
+  Platform::ShutDown();
+}
+
+// A run that states RUNNER_FRAME_SECONDS is closed in order by a frame that
+// runs that long (a game's endless loop), with a line saying so; a value
+// that is not a number of seconds is reported and states no bound.
+TEST_F(FramesTest, AFrameRunningPastTheStatedSecondsClosesTheRun) {
+  setenv("RUNNER_FRAME_SECONDS", "1", 1);
+  Headless::Reset();
+  ASSERT_EQ(Platform::StartUp(), 0);
+  ASSERT_EQ(Platform::PumpMessages(), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1'100));
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(Platform::CloseRequestedDuringFrame());
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said.rfind("runner: one frame ran for ", 0), 0u) << said;
+  EXPECT_NE(said.find(" s without ending; RUNNER_FRAME_SECONDS=1 closes the run\n"), std::string::npos) << said;
+  EXPECT_TRUE(Platform::IsClosing());
+  EXPECT_EQ(Platform::PumpMessages(), -1);
+  Platform::ShutDown();
+
+  for (const char* bad : {"0", "-1", "1x", "2000000"}) {
+    SCOPED_TRACE(bad);
+    setenv("RUNNER_FRAME_SECONDS", bad, 1);
+    Headless::Reset();
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(Platform::StartUp(), 0);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(std::string("RUNNER_FRAME_SECONDS=") + bad +
+                                                          " is not a number of seconds"),
+              std::string::npos);
+    ASSERT_EQ(Platform::PumpMessages(), 0);
+    if (std::string(bad) == "1x") {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1'100));
+      EXPECT_FALSE(Platform::CloseRequestedDuringFrame());
+    }
+    Platform::ShutDown();
+  }
 }
 
 TEST_F(FramesTest, BadFrameLimitIsIgnored) {

@@ -465,12 +465,14 @@ TEST_F(DesktopOpenerTest, TheOpenerRunsOnItsOwnWithTheNameAndAMissingOneFails) {
   fs::remove_all(empty);
   fs::create_directories(folder);
   fs::create_directories(empty);
-  // Waits (five seconds at most) until the test lets it go, then says
-  // what it was asked to open, or that nobody let it go.
+  // Waits until the test lets it go, then says what it was asked to open.
+  // Its own bound (ten minutes, far past the test program's CTest time
+  // limit) only keeps an opener left over by a hung test from waiting for
+  // ever; on any machine the test lets it go first.
   std::ofstream(folder / "xdg-open") << "#!/bin/sh\n"
                                         "dir=\"${0%/*}\"\n"
                                         "n=0\n"
-                                        "while [ ! -e \"$dir/go\" ] && [ $n -lt 100 ]; do /bin/sleep 0.05; n=$((n+1)); done\n"
+                                        "while [ ! -e \"$dir/go\" ] && [ $n -lt 12000 ]; do /bin/sleep 0.05; n=$((n+1)); done\n"
                                         "if [ -e \"$dir/go\" ]; then printf '%s' \"$1\" > \"$dir/said\"; "
                                         "else printf 'never let go' > \"$dir/said\"; fi\n"
                                         "/bin/mv \"$dir/said\" \"$dir/opened\"\n";
@@ -480,8 +482,8 @@ TEST_F(DesktopOpenerTest, TheOpenerRunsOnItsOwnWithTheNameAndAMissingOneFails) {
     EXPECT_FALSE(Platform::OpenWithDesktop(""));
     EXPECT_TRUE(Platform::OpenWithDesktop("https://example.com/a b"));
     std::ofstream(folder / "go") << "go";
-    for (int tries = 0; tries < 1000 && !fs::exists(folder / "opened"); ++tries)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // However long the opener takes to start on a busy machine.
+    while (!fs::exists(folder / "opened")) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(ReadWholeFile((folder / "opened").string()), "https://example.com/a b");
   }
   {

@@ -178,10 +178,9 @@ TEST_F(HttpClientTest, TheAbortFlagEndsATransferMidway) {
   std::atomic<bool> abort{false};
   Platform::HttpResult result;
   std::thread worker([&] { result = Platform::HttpFetch(request, &progress, &abort); });
-  // Bounded wait for the first bytes (the whole body takes 20 s).
-  for (int i = 0; i < 1000 && progress.received.load() == 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_GT(progress.received.load(), 0);
+  // Until the first bytes arrive, however long that takes (the body never
+  // ends by itself).
+  while (progress.received.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   abort = true;
   worker.join();
   EXPECT_EQ(result.outcome, Platform::HttpOutcome::Aborted);
