@@ -473,8 +473,17 @@ TEST_F(FalseRefusalScenario, AFlashAndAToneAfterAHundredSavesOfAThousandTonedPic
 // the holes of the first stamp, of the stamps of every frame and of the
 // last one; a save and a load in the middle change no frame. (The record
 // stays within its bound and replays the same layer: MaskStoreBudgetTest.)
+// The sanitizer build plays an eighth of the frames on a stated machine of
+// 512 MB, whose record keeps an eighth as many stamps: the same fold.
 TEST_F(FalseRefusalScenario, TwoHundredThousandMaskStampsTenAFrame) {
-  constexpr int32_t kFrames = 20000, kPerFrame = 10, kSpread = 50, kStamps = 43, kX = 42;
+#ifdef RUNNER_TEST_ASAN
+  constexpr int32_t kFrames = 2500;
+  const std::vector<std::pair<std::string, std::string>> machine = {{"RUNNER_MEMORY_MB", "512"}};
+#else
+  constexpr int32_t kFrames = 20000;
+  const std::vector<std::pair<std::string, std::string>> machine;
+#endif
+  constexpr int32_t kPerFrame = 10, kSpread = 50, kStamps = 43, kX = 42;
   const std::vector<EventCommandLine> step = {
       Line(2, {Code::LoopTimes, kPerFrame}),
       Add(3, kStamps, 1),
@@ -501,7 +510,7 @@ TEST_F(FalseRefusalScenario, TwoHundredThousandMaskStampsTenAFrame) {
     ASSERT_TRUE(WriteFile("Data/Mask/Hole.png", std::string(hole.begin(), hole.end())));
     const auto red = imagefiles::SolidPng(scenario::kScreenWidth, scenario::kScreenHeight, gfxtest::kRed);
     ASSERT_TRUE(WriteFile("Data/Picture/Red.png", std::string(red.begin(), red.end())));
-    const scenario::RunResult run = Run(kFrames + kFramesToItsEnd, {}, {}, 600);
+    const scenario::RunResult run = Run(kFrames + kFramesToItsEnd, {}, machine);
     ExpectPlayedWithoutRefusal(run);
     // Every frame played, and the load brought back the value the save held.
     EXPECT_EQ(ReadFile("played.txt"), std::to_string(kFrames + 1) + (saveAndLoad ? " 0" : " 1"));
@@ -521,9 +530,18 @@ TEST_F(FalseRefusalScenario, TwoHundredThousandMaskStampsTenAFrame) {
 // (past the filter records a picture keeps, 1,000): every step runs with no
 // report, the colour is the sum of the steps' turns (not frozen where the
 // records were full), and a save and a load in the middle (the filters read
-// back) change no frame.
+// back) change no frame. The sanitizer build plays 2,520 frames on a stated
+// machine of 512 MB, whose pictures keep an eighth as many filter records
+// (125): past them, and turned by 49 whole turns.
 TEST_F(FalseRefusalScenario, AHueStepAFrameForTwentyThousandFrames) {
-  constexpr int32_t kFrames = 20000, kStep = 7;
+#ifdef RUNNER_TEST_ASAN
+  constexpr int32_t kFrames = 2520;
+  const std::vector<std::pair<std::string, std::string>> machine = {{"RUNNER_MEMORY_MB", "512"}};
+#else
+  constexpr int32_t kFrames = 20000;
+  const std::vector<std::pair<std::string, std::string>> machine;
+#endif
+  constexpr int32_t kStep = 7;
   const std::vector<EventCommandLine> step = {Line(2, {Code::Effect, PictureEffectOp(kHue), 0, 1, 1, kStep, 0, 0})};
   std::string frames[2];
   for (const bool saveAndLoad : {false, true}) {
@@ -535,14 +553,15 @@ TEST_F(FalseRefusalScenario, AHueStepAFrameForTwentyThousandFrames) {
     std::filesystem::remove_all(folder_ + "Save");
     const auto colour = imagefiles::SolidPng(16, 16, 0xFF3080C0u);
     ASSERT_TRUE(WriteFile("Data/Picture/Hue.png", std::string(colour.begin(), colour.end())));
-    const scenario::RunResult run = Run(kFrames + kFramesToItsEnd, {}, {}, 600);
+    const scenario::RunResult run = Run(kFrames + kFramesToItsEnd, {}, machine);
     ExpectPlayedWithoutRefusal(run);
     EXPECT_EQ(ReadFile("played.txt"), std::to_string(kFrames + 1) + (saveAndLoad ? " 0" : " 1"));
     frames[saveAndLoad ? 1 : 0] = ReadFile("screenshot.png");
     // Turned by 20,000 x 7 = 140,000 degrees, 320 past whole turns; frozen
     // after 1,000 steps it stayed at 7,000, 160 past. The colour starts at
     // hue 207: frozen it is red (7 or 47 degrees, as the turn goes), cycled
-    // on it is not.
+    // on it is not. (The sanitizer build's 2,520 steps are 49 whole turns:
+    // back at 207; frozen after 125 it stayed at 875, 155 past: red, at 2.)
     const uint32_t shown = FramePixel(ScreenshotPath(), 48, 48);
     const uint32_t red = (shown >> 16) & 0xFF, green = (shown >> 8) & 0xFF, blue = shown & 0xFF;
     EXPECT_LT(red, std::max(green, blue)) << std::hex << shown;

@@ -59,7 +59,7 @@ TEST_F(StringCopyScenario, LinesOnATextAtTheBudgetOfOneStringCopyItOnceAtMost) {
     ASSERT_TRUE(WriteGame(scenario::BasicGameRunningOnce(lines)));
     std::filesystem::remove(folder_ + "Results/after.txt");
     LimitAddressSpace(kAddressSpace);
-    const scenario::RunResult run = Run(60, {}, {}, 120);
+    const scenario::RunResult run = Run(60);
     EXPECT_EQ(run.signal, 0) << run;
     EXPECT_EQ(run.exitCode, 0) << run;
     EXPECT_EQ(run.err.find("out of memory"), std::string::npos) << run;

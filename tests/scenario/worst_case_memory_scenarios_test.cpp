@@ -165,10 +165,8 @@ TEST_F(WorstCaseMemoryScenario, EveryLargeStoreFullPlaysWithinTheMeasuredAddress
 #else
   WriteFillingGame();
   LimitAddressSpace(kWorstCaseAddressSpace);
-  // Frames enough that the run's bound on one frame (their time at 30 fps
-  // and 10 s) leaves the frame of the fill room on a loaded machine (13 s
-  // alone, 42 s beside a sanitizer build); the game ends itself after it.
-  const scenario::RunResult run = Run(3000, {}, {}, 200);
+  // The game ends itself after the fill.
+  const scenario::RunResult run = Run(300);
   EXPECT_EQ(run.signal, 0) << run;
   EXPECT_EQ(run.exitCode, 0) << run;
   EXPECT_EQ(run.err.find("out of memory"), std::string::npos) << run;
@@ -190,7 +188,7 @@ TEST_F(WorstCaseMemoryScenario, MemoryRunningOutWhileTheStoresFillEndsTheGameInO
     std::filesystem::remove(folder_ + "Game_ErrorLog.txt");
     WriteFillingGame();
     LimitAddressSpace(limit);
-    const scenario::RunResult run = Run(3000, {}, {}, 200);
+    const scenario::RunResult run = Run(300);
     EXPECT_EQ(run.signal, 0) << run;
     EXPECT_EQ(run.exitCode, 1) << run;
     EXPECT_NE(run.err.find("out of memory"), std::string::npos) << run;
