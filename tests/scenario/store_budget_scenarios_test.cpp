@@ -223,13 +223,15 @@ TEST_F(StoreBudgetScenario, FiltersOnAPictureStopAtTheirBudget) {
 
 // A stated machine of 512 MB (RUNNER_MEMORY_MB) lowers the stores' budgets
 // to an eighth from the start: the filters kept on one picture stop at 125
-// instead of 1,000, with the same report, and the game goes on.
+// instead of 1,000, with the same report, and the game goes on. (Hue turns
+// that also change the saturation compose with none, so past the bound
+// they are refused rather than merged.)
 TEST_F(StoreBudgetScenario, AStatedSmallMachineLowersTheBudgetsInProportion) {
   constexpr int32_t kKept = 1000 / 8, kRefused = 3;
   shellgame::GameSpec game = scenario::BasicGameRunningOnce({
       Line(0, {Code::Picture, 0, 1, 0, 1, 1, 1, 255, 16, 16, 300, 0, 0, kNeutralTint}, {"Picture/Sheet.png"}),
       Line(0, {Code::LoopTimes, kKept + kRefused}),
-      Line(1, {Code::Effect, kEffectPictures | kInvertFilter << 4, 0, 1, 1, 0, 0, 0}),
+      Line(1, {Code::Effect, kEffectPictures | kHueFilter << 4, 0, 1, 1, 30, 10, 0}),
       Line(0, {Code::LoopEnd}),
       Line(0, {Code::StringOperation, kStr, kStringSet, 0}, {"went on"}),
       Line(0, {Code::StringOperation, kStr, kStringWriteFile, 0}, {"after.txt"}),
