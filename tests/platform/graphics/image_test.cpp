@@ -277,8 +277,15 @@ TEST_F(GraphicsTest, KeptTargetRowsComeBackAsTheyWere) {
   EXPECT_EQ(Back(0, 12), kBlue);
   EXPECT_EQ(Back(0, 8), kWhite) << "a row outside the kept ones";
   EXPECT_EQ(Back(0, 13), kWhite) << "a row outside the kept ones";
-  // Rows past the target are left out; a target of another size takes none.
+  // Rows past the target are left out; a target of another size takes none,
+  // though one of its sides be the kept one's (the back buffer is 16 x 16).
   ASSERT_TRUE(KeepTargetRows(-5, 100000));
+  for (const auto& [width, height] : {std::pair{4, 16}, std::pair{16, 4}}) {
+    Handle other = CreateRenderTarget(width, height, false);
+    ASSERT_TRUE(SetDrawTarget(other));
+    EXPECT_FALSE(RestoreTargetRows()) << width << " x " << height;
+    ASSERT_TRUE(SetDrawTarget(kBackBuffer));
+  }
   Handle rt = CreateRenderTarget(4, 4, false);
   ASSERT_TRUE(SetDrawTarget(rt));
   EXPECT_FALSE(RestoreTargetRows());
