@@ -124,8 +124,6 @@ const CatalogueEntry kEntries[] = {
      "[Picture] The operation on picture %d was not carried out: the pictures holding effects are at their limit"},
     {"効果などを持つピクチャ %lld 枚",
      "%lld pictures hold effects"},
-    {"[マスク] マスク画像の描画が上限 %lld 回を超えたため、描画しませんでした",
-     "[Mask] The mask image was not stamped: the mask screen holds %lld stamps since its last fill"},
     {"[マスク] マスク画像の数が上限 %lld 個を超えたため、読み込みませんでした",
      "[Mask] The mask image was not loaded: %lld mask images are kept"},
     {"ｻｳﾝﾄﾞ:ﾌｧｲﾙ「%s」が見つかりません\n",

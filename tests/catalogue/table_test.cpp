@@ -57,11 +57,11 @@ TEST(CatalogueTable, HoldsEveryEntryOnceWithValidText) {
   // sound effects and of the watch sets, the error log's closing line, the
   // debug text's note of the lines it dropped, the refusal of an expansion
   // past the budget of one string with its figures, and the refusals of the
-  // picture filters, the mask stamps and the mask images, and the refusal
+  // picture filters and the mask images, and the refusal
   // of a picture's extras with its figure, the refusal of a file name
   // longer than a path, and the note of the databases' name indexes
   // stopped at their budget.
-  EXPECT_EQ(kEntryCount, 758u);
+  EXPECT_EQ(kEntryCount, 757u);
   EXPECT_EQ(CatalogueEntryCount(), kEntryCount);
   std::set<std::string_view> keys;
   for (size_t i = 0; i < kEntryCount; ++i) {
