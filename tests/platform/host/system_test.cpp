@@ -97,9 +97,15 @@ TEST_F(SystemTest, BoxesOnStandardErrorPrintEachLineUnderItsPrefix) {
 TEST_F(SystemTest, TheRecordedBoxesAndTheirTextsStayWithinTheirBounds) {
   const size_t shown = Platform::kMaxRecordedMessageBoxes + 6;
   testing::internal::CaptureStderr();
-  for (size_t i = 0; i < shown; ++i) Platform::ShowMessageBox(u"box " + Platform::Utf8ToUtf16(std::to_string(i)), u"E");
-  testing::internal::GetCapturedStderr();
   const auto& boxes = Platform::RecordedMessageBoxes();
+  // Never more than the bound, after any box (not only after some counts).
+  size_t most = 0;
+  for (size_t i = 0; i < shown; ++i) {
+    Platform::ShowMessageBox(u"box " + Platform::Utf8ToUtf16(std::to_string(i)), u"E");
+    most = std::max(most, boxes.size());
+  }
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(most, Platform::kMaxRecordedMessageBoxes);
   ASSERT_EQ(boxes.size(), Platform::kMaxRecordedMessageBoxes);
   EXPECT_EQ(boxes.front().text, u"box 6") << "the oldest boxes leave first";
   EXPECT_EQ(boxes.back().text, u"box " + Platform::Utf8ToUtf16(std::to_string(shown - 1)));
