@@ -22,9 +22,11 @@ struct DefaultFontState {
 // The fonts of the last settings the default font had, the current one
 // first, each with the private fonts it was made under. An error band
 // switches to the system font and back on every report; each switch made
-// its font again and opened its face file anew (about half the cost of a
-// report). A font made before the private files changed is not used again,
-// as a setting made again re-resolved the face before.
+// its font again, asking fontconfig for the face and opening its file anew:
+// a report took 2.7 to 5 ms, 0.4 ms with the fonts kept (BM_MissingPictureReport,
+// shared machine under load, in alternate runs). A font made before the
+// private files changed is not used again, as a setting made again
+// re-resolved the face before.
 struct KeptDefaultFont {
   FontParams params;
   uint64_t faces = 0;
