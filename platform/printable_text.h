@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,11 @@ inline constexpr size_t kMaxPrintedTextBytes = 2048;
 // reads like one of the program's. Text longer than maxBytes keeps its
 // start and its end with the count of the bytes left out between them.
 std::string PrintableText(std::string_view utf8, size_t maxBytes = kMaxPrintedTextBytes);
+
+// Whether PrintableText writes the character out instead of printing it:
+// the C0 and C1 controls, DEL, and the invisible characters above. The one
+// definition: whatever checks printed text asks this.
+bool IsWrittenOutCharacter(uint32_t code);
 
 // The same cut without the escaping: text longer than maxBytes as its start,
 // the count of the bytes left out and its end, cut between characters (what

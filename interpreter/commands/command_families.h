@@ -36,11 +36,12 @@ void RegisterDownloadCommands();              // download.cpp: 260
 void RegisterFileOperationCommands();         // file_operation.cpp: 1000
 void RegisterSystemCommands();                // system_commands.cpp: 1001, 1002, 10001
 
-// variables.cpp: the variable operation (the command's handler passes the
-// default walk). Two fast walks stand beside the plain range walk they
-// replace and give the same results: the cells of a held database row walked
-// in place, and a line without a range on its direct path. The plain walk
-// stays callable so that a test compares them and a benchmark measures both.
+// variables.cpp: the variable operation by a chosen walk. Two fast walks
+// stand beside the plain range walk they replace and give the same results:
+// the cells of a held database row walked in place, and a line without a
+// range on its direct path. The command's handler takes the default walk on
+// a path of its own that chooses nothing; the plain walk stays callable
+// here so that a test compares them and a benchmark measures both.
 struct VariableOperationWalk {
   bool heldRowsInPlace = true;
   bool loneTargetsDirect = true;

@@ -80,6 +80,14 @@ bool IsFormatCharacter(uint32_t code) {
   return code <= kInvisibleRanges[low].last;
 }
 
+}  // namespace
+
+bool IsWrittenOutCharacter(uint32_t code) {
+  return code < 0x20 || (code >= 0x7F && code <= 0x9F) || IsFormatCharacter(code);
+}
+
+namespace {
+
 void AppendEscaped(std::string_view text, std::string* out) {
   size_t i = 0;
   while (i < text.size()) {
@@ -98,8 +106,7 @@ void AppendEscaped(std::string_view text, std::string* out) {
       const size_t length = ValidSequenceLength(text, i);
       if (length == 0) {
         AppendHexByte(out, "\\x", c, 2);
-      } else if (const uint32_t code = CodePointAt(text, i, length);
-                 (code >= 0x80 && code <= 0x9F) || IsFormatCharacter(code)) {
+      } else if (const uint32_t code = CodePointAt(text, i, length); IsWrittenOutCharacter(code)) {
         // C1 controls and invisible characters; past the basic plane in
         // eight digits, as C writes them.
         if (code > 0xFFFF) AppendHexByte(out, "\\U", code, 8); else AppendHexByte(out, "\\u", code, 4);

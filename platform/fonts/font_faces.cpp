@@ -145,6 +145,8 @@ std::vector<PrivateFile>& PrivateFiles() {
   return files;
 }
 
+uint64_t g_privateFontsGeneration = 0;
+
 std::string PathKey(const std::string& path) {
   std::string key = path;
   for (char& c : key) {
@@ -459,6 +461,11 @@ int CountFacesNamed(const std::string& utf8Name) {
   return count;
 }
 
+uint64_t PrivateFontsGeneration() {
+  std::lock_guard lock(FontMutex());
+  return g_privateFontsGeneration;
+}
+
 }  // namespace Platform::Internal
 
 // fontconfig keeps a few blocks of its parsed configuration unreachable for
@@ -501,6 +508,7 @@ bool AddFontFile(const std::string& utf8Path) {
   if (file.faces.empty()) return false;
   file.bytes = std::move(bytes);
   PrivateFiles().push_back(std::move(file));
+  ++g_privateFontsGeneration;
   return true;
 }
 
@@ -511,6 +519,7 @@ bool RemoveFontFile(const std::string& utf8Path) {
   for (auto it = files.begin(); it != files.end(); ++it) {
     if (it->pathKey == key) {
       files.erase(it);
+      ++g_privateFontsGeneration;
       return true;
     }
   }
@@ -520,6 +529,7 @@ bool RemoveFontFile(const std::string& utf8Path) {
 void RemoveAllFontFiles() {
   std::lock_guard lock(FontMutex());
   PrivateFiles().clear();
+  ++g_privateFontsGeneration;
 }
 
 std::string FontFileFamilyName(const std::string& utf8Path) {

@@ -54,6 +54,10 @@ bool FaceForCharacter(char32_t ch, const std::string& family, FaceSource* out);
 // fallback.
 int CountFacesNamed(const std::string& utf8Name);
 
+// Raised by every change of the private font files: a font made before may
+// resolve its name to another face now.
+uint64_t PrivateFontsGeneration();
+
 // ---- Fonts ----
 
 struct FontParams {
@@ -64,6 +68,7 @@ struct FontParams {
   int edgeWidth = 0;  // 0: no edge
   bool italic = false;
   int charset = -1;
+  bool operator==(const FontParams&) const = default;
 };
 
 // Normalises the caller's values (defaults for -1, clamping, style bits).

@@ -15,12 +15,52 @@ struct DefaultFontState {
   int style = kFontStyleNormal;
   int edgeWidth = 1;
   int charset = kCharsetDefault;
-  std::shared_ptr<FontObject> font;  // made on first use after a change
+  std::shared_ptr<FontObject> font;  // found or made on first use after a change
+  uint64_t fontFaces = 0;            // the private fonts' generation it was found under
 };
+
+// The fonts of the last settings the default font had, the current one
+// first, each with the private fonts it was made under. An error band
+// switches to the system font and back on every report; each switch made
+// its font again, asking fontconfig for the face and opening its file anew:
+// a report took 2.7 to 5 ms, 0.4 ms with the fonts kept (BM_MissingPictureReport,
+// shared machine under load, in alternate runs). A font made before the
+// private files changed is not used again, as a setting made again
+// re-resolved the face before.
+struct KeptDefaultFont {
+  FontParams params;
+  uint64_t faces = 0;
+  std::shared_ptr<FontObject> font;
+};
+constexpr size_t kKeptDefaultFonts = 3;
 
 DefaultFontState& DefaultState() {
   static DefaultFontState state;
   return state;
+}
+
+std::vector<KeptDefaultFont>& KeptDefaultFonts() {
+  static std::vector<KeptDefaultFont> kept;
+  return kept;
+}
+
+// The kept font of these settings under the private fonts as they are, or
+// null.
+std::shared_ptr<FontObject> TakeKeptFont(const FontParams& params, uint64_t faces) {
+  std::vector<KeptDefaultFont>& kept = KeptDefaultFonts();
+  for (size_t i = 0; i < kept.size(); ++i) {
+    if (kept[i].faces != faces || !(kept[i].params == params)) continue;
+    std::rotate(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(i),
+                kept.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+    return kept.front().font;
+  }
+  return nullptr;
+}
+
+void KeepFont(const FontParams& params, uint64_t faces, std::shared_ptr<FontObject> font) {
+  std::vector<KeptDefaultFont>& kept = KeptDefaultFonts();
+  kept.insert(kept.begin(), KeptDefaultFont{params, faces, std::move(font)});
+  if (kept.size() > kKeptDefaultFonts) kept.pop_back();
 }
 
 }  // namespace
@@ -34,18 +74,34 @@ std::shared_ptr<FontObject> DefaultFont() {
   std::lock_guard lock(FontMutex());
   DefaultFontState& state = DefaultState();
   if (!state.font) {
-    state.font = FontObject::Create(MakeFontParams(state.face, state.size, state.thickness, state.style,
-                                                   state.charset, state.edgeWidth, false));
+    const FontParams params =
+        MakeFontParams(state.face, state.size, state.thickness, state.style, state.charset, state.edgeWidth, false);
+    const uint64_t faces = PrivateFontsGeneration();
+    state.fontFaces = faces;
+    state.font = TakeKeptFont(params, faces);
+    if (!state.font) {
+      state.font = FontObject::Create(params);
+      if (state.font) KeepFont(params, faces, state.font);
+    }
   }
   return state.font;
 }
 
 namespace {
 
-void ChangeDefault(void (*change)(DefaultFontState&, int), int value) {
+// Whether a setting of the default font leaves its font as it is: the value
+// is unchanged and the private fonts are as they were when the font was
+// found (a setting made again picks up a file added meanwhile).
+bool DefaultFontStays(bool sameValue) {
+  return sameValue && DefaultState().fontFaces == PrivateFontsGeneration();
+}
+
+void ChangeDefault(int DefaultFontState::*field, int value) {
   std::lock_guard lock(FontMutex());
-  change(DefaultState(), value);
-  DefaultState().font.reset();
+  DefaultFontState& state = DefaultState();
+  if (DefaultFontStays(state.*field == value)) return;
+  state.*field = value;
+  state.font.reset();
 }
 
 }  // namespace
@@ -93,26 +149,28 @@ bool TextReachesWidth(std::string_view text, Handle font, int width) {
 }
 
 void SetDefaultFontSize(int size) {
-  ChangeDefault([](DefaultFontState& s, int v) { s.size = v; }, size);
+  ChangeDefault(&DefaultFontState::size, size);
 }
 
 void SetDefaultFontFace(const std::string& face, int charset) {
   std::lock_guard lock(FontMutex());
-  DefaultState().face = face;
-  DefaultState().charset = charset;
-  DefaultState().font.reset();
+  DefaultFontState& state = DefaultState();
+  if (DefaultFontStays(state.face == face && state.charset == charset)) return;
+  state.face = face;
+  state.charset = charset;
+  state.font.reset();
 }
 
 void SetDefaultFontWeight(int thickness) {
-  ChangeDefault([](DefaultFontState& s, int v) { s.thickness = v; }, thickness);
+  ChangeDefault(&DefaultFontState::thickness, thickness);
 }
 
 void SetDefaultFontStyle(int style) {
-  ChangeDefault([](DefaultFontState& s, int v) { s.style = v; }, style);
+  ChangeDefault(&DefaultFontState::style, style);
 }
 
 void SetDefaultFontEdgeWidth(int edgeWidth) {
-  ChangeDefault([](DefaultFontState& s, int v) { s.edgeWidth = v; }, edgeWidth);
+  ChangeDefault(&DefaultFontState::edgeWidth, edgeWidth);
 }
 
 int GetDefaultFontSize() {

@@ -31,21 +31,31 @@ class LiveStoreCount {
   explicit LiveStoreCount(Measure measure, Made made = nullptr) : measure_(measure), made_(made) {}
   // Whether `more` fit within the budget with what the list holds.
   bool Fits(int64_t more, int64_t budget) {
-    if (SeemsFull(more, budget)) {
-      held_ = 0;
-      for (const Game_Picture& p : g_PictureList.pictures) held_ += measure_(p);
-      madeAtCount_ = made_ ? made_() : 0;
-      counted_ = true;
-    }
+    if (SeemsFull(more, budget)) Count();
     return Held() + more <= budget;
   }
-  // The same by the count as it stands (no walk): false means they fit.
-  bool SeemsFull(int64_t more, int64_t budget) const { return !counted_ || Held() + more > budget; }
+  // Whether `more` seem past the budget by the count as it stands, counted
+  // first only when stale (once after a start or a load): false means they
+  // fit. Answering "full" while stale sent every show of a game that had
+  // made no extras since its start to the look at its name (2.7% more
+  // instructions on a frame of 2,000 shows).
+  bool SeemsFullCounted(int64_t more, int64_t budget) {
+    if (!counted_) Count();
+    return Held() + more > budget;
+  }
   void Grow(int64_t more) { held_ += more; }
   int64_t Held() const { return held_ + (made_ ? made_() - madeAtCount_ : 0); }
   void MarkStale() { counted_ = false; }
 
  private:
+  bool SeemsFull(int64_t more, int64_t budget) const { return !counted_ || Held() + more > budget; }
+  void Count() {
+    held_ = 0;
+    for (const Game_Picture& p : g_PictureList.pictures) held_ += measure_(p);
+    madeAtCount_ = made_ ? made_() : 0;
+    counted_ = true;
+  }
+
   Measure measure_;
   Made made_;
   int64_t held_ = 0;
@@ -182,7 +192,7 @@ bool MayMakePictureExtras(const Game_Picture& picture) { return picture.extras.H
 
 int64_t PictureExtrasRefusals() { return g_extrasRefusals; }
 
-bool PictureExtrasFull() { return g_extras.SeemsFull(1, Budgets().pictureExtras); }
+bool PictureExtrasFull() { return g_extras.SeemsFullCounted(1, Budgets().pictureExtras); }
 
 bool MayCopyPicture(const Game_Picture& source, int64_t copies, int64_t added, int64_t extrasMade) {
   if (copies <= 0) return true;

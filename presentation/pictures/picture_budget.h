@@ -60,8 +60,9 @@ bool MayMakePictureExtras(const Game_Picture& picture);
 // stops at the first (the rest would be refused and reported one by one).
 int64_t PictureExtrasRefusals();
 // Whether one more picture holding extras seems past their budget (the
-// count as last raised, no walk; MayMakePictureExtras then counts again): a
-// show asks it before it looks at its name for a cut or movie.
+// count as last raised, walked only when a load or the start left it
+// stale; MayMakePictureExtras then counts again): a show asks it before it
+// looks at its name for a cut or movie.
 bool PictureExtrasFull();
 
 // Whether `copies` copies of the picture may be made, `added` of them new

@@ -46,6 +46,9 @@ void ForRangeCreating(int32_t first, int32_t last, ShowFunction show) {
     ShowErrorBox(true,
                  TranslateText("[ピクチャ表示] 10000枚以上のピクチャを同時表示しようとしています！　クラッシュの危険性があります！"),
                  std::to_string(first) + " - " + std::to_string(last), DescribeErrorLocation());
+    // The band waited for the player, who may have closed the window
+    // meanwhile: a million records were made before the first look.
+    if (EndRequestedDuringWork(EndLook::kWorkPerLook)) return;
     // Carried out whole (it used to stop after 32,767 numbers), up to the
     // budget: a range of every int32 number would ask for terabytes.
     count = std::min(count, Budgets().pictureRange);

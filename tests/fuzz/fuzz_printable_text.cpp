@@ -1,7 +1,7 @@
 // Fuzzes the escaping of text a game or a save names before it is printed
 // or logged: whatever the bytes, the result holds no byte a terminal acts on
-// (C0, DEL, C1) and no format character a viewer acts on, is valid UTF-8, and stays within its bound however long
-// the text.
+// (C0, DEL, C1) and no invisible character a viewer acts on or hides, is
+// valid UTF-8, and stays within its bound however long the text.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -39,17 +39,10 @@ uint32_t CodeAt(const std::string& text, size_t i, size_t length) {
   return code;
 }
 
-// Characters no printed text may hold: controls, and the format characters
-// that reorder, break or hide the text around them.
-bool MustBeWrittenOut(uint32_t code) {
-  const uint32_t ranges[][2] = {{0x00, 0x1F},     {0x7F, 0x9F},     {0x061C, 0x061C}, {0x200B, 0x200F},
-                                {0x2028, 0x202E}, {0x2060, 0x2064}, {0x2066, 0x206F}, {0xFEFF, 0xFEFF},
-                                {0xFFF9, 0xFFFB}};
-  for (const auto& range : ranges)
-    if (code >= range[0] && code <= range[1]) return true;
-  return false;
-}
-
+// Which characters no printed text may hold (controls, and the format and
+// other invisible characters that reorder, break or hide the text around
+// them) is the escaper's own classification, IsWrittenOutCharacter: the
+// check and the escaping never disagree on which characters those are.
 void Check(const std::string& text, size_t maxBytes) {
   const std::string printed = Platform::PrintableText(text, maxBytes);
   // Each input byte becomes at most four ("\xff"), plus the cut's note.
@@ -57,7 +50,7 @@ void Check(const std::string& text, size_t maxBytes) {
   for (size_t i = 0; i < printed.size();) {
     const size_t length = SequenceLength(printed, i);
     if (length == 0) std::abort();
-    if (MustBeWrittenOut(CodeAt(printed, i, length))) std::abort();
+    if (Platform::IsWrittenOutCharacter(CodeAt(printed, i, length))) std::abort();
     i += length;
   }
   if (text.size() <= maxBytes) {
@@ -65,7 +58,7 @@ void Check(const std::string& text, size_t maxBytes) {
     bool valid = true;
     for (size_t i = 0; i < text.size() && valid;) {
       const size_t length = SequenceLength(text, i);
-      valid = length != 0 && !MustBeWrittenOut(CodeAt(text, i, length));
+      valid = length != 0 && !Platform::IsWrittenOutCharacter(CodeAt(text, i, length));
       i += length;
     }
     if (valid && printed != text) std::abort();

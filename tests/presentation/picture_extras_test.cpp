@@ -183,6 +183,14 @@ class PictureExtrasBudgetTest : public PictureExtrasTest {
   // A movie file of its own for each picture: pictures showing one file
   // share its loaded movie and its settings.
   static std::string MovieName(int32_t n) { return "Movie/clip" + std::to_string(n) + ".avi"; }
+  // A load of the pictures as they stand: the count of pictures holding
+  // extras is stale until the next growth asks.
+  static void Reload() {
+    SaveBuffer in;
+    in.Reset(Written(g_PictureList));
+    in.textIsUtf8 = 1;
+    ASSERT_TRUE(ReadPictureListSaveData(g_PictureList, in, true));
+  }
   static size_t ExtrasReports() {
     const std::string text = TranslateText(kExtrasFull);
     const std::string head = text.substr(0, text.find('%'));
@@ -221,6 +229,21 @@ TEST_F(PictureExtrasBudgetTest, EachWayOfMakingExtrasPastTheBudgetIsRefusedAndTh
       {"a cut show over a range", [] { ShowRange("<CUT/X0-4/Y0-4>a.png"); }, kExtrasBudget, 1},
       {"a movie shown on each picture",
        [] {
+         for (int32_t n = 1; n <= kShown; ++n) Show(n, MovieName(n));
+       },
+       kExtrasBudget, kShown - kExtrasBudget},
+      // Right after a load the count is stale: the first show counts the
+      // pictures once, and the shows within the budget make their extras
+      // without looking at their names.
+      {"a cut show over a range after a load",
+       [] {
+         Reload();
+         ShowRange("<CUT/X0-4/Y0-4>a.png");
+       },
+       kExtrasBudget, 1},
+      {"a movie shown on each picture after a load",
+       [] {
+         Reload();
          for (int32_t n = 1; n <= kShown; ++n) Show(n, MovieName(n));
        },
        kExtrasBudget, kShown - kExtrasBudget},

@@ -18,6 +18,9 @@ using scenario::kCentre;
 using scenario::kKeep;
 using scenario::kMove;
 using scenario::kNeutralTint;
+using scenario::kStr;
+using scenario::kStringSet;
+using scenario::kStringWriteFile;
 using scenario::kTextKind;
 using scenario::kVar;
 using scenario::kWindowKind;
@@ -27,6 +30,8 @@ constexpr int32_t kRange = 1 << 24;
 constexpr int32_t kErase = 2;
 constexpr int32_t kAddBlend = 1 << 8, kTiledSkin = 1 << 27;
 constexpr int32_t kBlueTint = 0x3C3C96;
+// Room for the runner and its game, not for a million picture records.
+constexpr uint64_t kRangeCloseAddressSpace = uint64_t{512} << 20;
 
 class PictureScenario : public scenario::ScenarioTest {};
 
@@ -122,6 +127,38 @@ TEST_F(PictureScenario, AMissingPictureFileIsLoggedWithItsEvent) {
   ASSERT_EQ(run.exitCode, 0) << run;
   const std::string log = ErrorLog();
   EXPECT_NE(log.find("Picture/Nowhere.png"), std::string::npos) << log;
+}
+
+// A show over nearly a million numbers warns with a band first; the player closes
+// the window while it waits. The run ends in order straight after the band:
+// the range makes none of its million records (they would not fit in the
+// address space given; they were all made before the range looked for the
+// close, and the run ran out of memory) and the line after it never runs.
+TEST_F(PictureScenario, AWindowClosedDuringALongRangesWarningEndsTheRunBeforeTheRange) {
+#ifdef RUNNER_TEST_ASAN
+  GTEST_SKIP() << "the sanitizer build cannot run under an address-space limit";
+#else
+  constexpr int32_t kLast = 999999;  // the largest plain number a line holds
+  shellgame::GameSpec game = scenario::BasicGameRunningOnce({
+      Line(0, {Code::Picture, kRange, 1, 0, 1, 1, 1, 255, 0, 0, 100, 0, 0, kNeutralTint, 0, kLast},
+           {"Picture/Red.png"}),
+      Line(0, {Code::StringOperation, kStr, kStringSet, 0}, {"went on"}),
+      Line(0, {Code::StringOperation, kStr, kStringWriteFile, 0}, {"after.txt"}),
+  });
+  ASSERT_TRUE(WriteGame(game));
+  const auto red = imagefiles::CellSheet(1, 1, 16, 16, {0xFFFF0000u});
+  ASSERT_TRUE(WriteFile("Data/Picture/Red.png", std::string(red.begin(), red.end())));
+  WriteInput("200 close\n");  // the band waits from about frame 36
+  LimitAddressSpace(kRangeCloseAddressSpace);
+  // Test play: reports wait for the player with a band.
+  const scenario::RunResult run = Run(1000000, {"Test_Of_Main"});
+  EXPECT_EQ(run.signal, 0) << run;
+  EXPECT_EQ(run.exitCode, 0) << run;
+  EXPECT_EQ(run.err.find("out of memory"), std::string::npos) << run;
+  EXPECT_NE(ErrorLog().find("1 - " + std::to_string(kLast)), std::string::npos) << ErrorLog();
+  EXPECT_FALSE(Exists("after.txt"));
+  EXPECT_NE(GameIni().find("\r\nStart=0\r\n"), std::string::npos) << GameIni();
+#endif
 }
 
 }  // namespace

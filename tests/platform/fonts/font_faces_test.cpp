@@ -10,6 +10,7 @@
 #include "tests/platform/fonts/font_test_util.h"
 
 using namespace Platform;
+using Platform::Internal::DefaultFont;
 using Platform::Internal::FontObject;
 using Platform::Internal::Glyph;
 using Platform::Internal::LookupFont;
@@ -269,6 +270,47 @@ TEST_F(PrivateFontFiles, PrivateFamilyComesBeforeTheWindowsMapping) {
   ASSERT_TRUE(RemoveFontFile(path));  // the same file under "/" separators
   ReleaseHandle(mapped);
   ReleaseHandle(shadowed);
+}
+
+// The default font is found again only when a setting changes it: an error
+// band's font and the game's, switched to and fro on every report, are each
+// made once. A setting made after a private file was added or removed
+// finds the face again, as it did when every setting made the font anew;
+// a font made before the change is not taken back.
+TEST_F(PrivateFontFiles, TheDefaultFontIsKeptAcrossSettingsAndFindsAFileChangedMeanwhile) {
+  const std::string path = WriteRenamed("Default.ttf", "Runner Default Face");
+  SetDefaultFontFace("Runner Default Face", -1);
+  SetDefaultFontSize(20);
+  const std::shared_ptr<FontObject> game = DefaultFont();
+  ASSERT_NE(game, nullptr);
+  EXPECT_NE(game->source().path, path);
+  SetDefaultFontSize(11);
+  const std::shared_ptr<FontObject> band = DefaultFont();
+  ASSERT_NE(band, nullptr);
+  EXPECT_EQ(band->size(), 11);
+  for (int report = 0; report < 3; ++report) {
+    SetDefaultFontSize(20);
+    SetDefaultFontFace("Runner Default Face", -1);  // unchanged
+    EXPECT_EQ(DefaultFont(), game);
+    SetDefaultFontSize(11);
+    EXPECT_EQ(DefaultFont(), band);
+  }
+  ASSERT_TRUE(AddFontFile(path));
+  // Nothing set since: the font in use stays.
+  EXPECT_EQ(DefaultFont(), band);
+  SetDefaultFontFace("Runner Default Face", -1);
+  ASSERT_NE(DefaultFont(), nullptr);
+  EXPECT_EQ(DefaultFont()->source().path, path);
+  EXPECT_EQ(DefaultFont()->size(), 11);
+  SetDefaultFontSize(20);
+  ASSERT_NE(DefaultFont(), game);
+  EXPECT_EQ(DefaultFont()->source().path, path);
+  ASSERT_TRUE(RemoveFontFile(path));
+  SetDefaultFontSize(11);
+  ASSERT_NE(DefaultFont(), nullptr);
+  EXPECT_NE(DefaultFont()->source().path, path);
+  SetDefaultFontFace("", kCharsetDefault);
+  SetDefaultFontSize(16);
 }
 
 TEST_F(PrivateFontFiles, BadFilesAreRefused) {
