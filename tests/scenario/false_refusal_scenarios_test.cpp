@@ -9,7 +9,10 @@
 // 0, and what the player sees and the values the game writes out are right.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -700,6 +703,48 @@ TEST_F(FalseRefusalScenario, AnHsbSetAndABlurAFrameForElevenHundredFrames) {
         Platform::FilterImage(h, Platform::kFilterGauss, 8, 20);
       });
   EXPECT_EQ(ShownSquare(ScreenshotPath(), PictureX(1), 40), expected);
+}
+
+// A save of 100 pictures of 512 x 512 carrying 999 filters each (one
+// picture filtered, then copied over the range: the copies take its pixels),
+// read back: each record is applied again, a pass over the image, 99,900
+// passes in all. SIGTERM, sent as the game starts the load, ends it in
+// order at the next record (the load took about 100 s, deaf to it); the
+// line after the load never runs. The bound only a load deaf to the signal
+// passes is far above what the game takes to get there.
+TEST_F(FalseRefusalScenario, SigtermDuringALoadOfHeavilyFilteredPicturesEndsItInOrder) {
+#ifdef RUNNER_TEST_ASAN
+  constexpr int kSide = 256;
+#else
+  constexpr int kSide = 512;
+#endif
+  constexpr int32_t kPictures = 100, kFilters = 999, kLevelsFilter = 26, kCopyPictures = 15;
+  constexpr auto kOnlyAHangTakes = std::chrono::seconds(60);
+  ASSERT_TRUE(WriteGame(scenario::BasicGameRunningOnce({
+      Line(0, {Code::Picture, 0, 1, 0, 1, 1, 1, 255, 0, 0, 100, 0, 0, kNeutralTint}, {"Picture/White.png"}),
+      Line(0, {Code::LoopTimes, kFilters}),
+      // Levels with an output maximum of 250 (the effect's frame count).
+      Line(1, {Code::Effect, PictureEffectOp(kLevelsFilter), 250, 1, 1, 0, 255, 0}),
+      Line(0, {Code::LoopEnd}),
+      Line(0, {Code::Effect, PictureEffectOp(kCopyPictures), 0, 2, kPictures, 1, 0, 0}),
+      Line(0, {Code::SaveLoad, kSave, 1}),
+      Line(0, {Code::StringOperation, kStr, kStringSet, 0}, {"loading"}),
+      Line(0, {Code::StringOperation, kStr, kStringWriteFile, 0}, {"loading.txt"}),
+      Line(0, {Code::SaveLoad, kLoad, 1}),
+      Line(0, {Code::StringOperation, kStr, kStringSet, 0}, {"loaded"}),
+      Line(0, {Code::StringOperation, kStr, kStringWriteFile, 0}, {"loaded.txt"}),
+  })));
+  const auto white = imagefiles::SolidPng(kSide, kSide, 0xFFFFFFFFu);
+  ASSERT_TRUE(WriteFile("Data/Picture/White.png", std::string(white.begin(), white.end())));
+  SignalOnceFileExists(SIGTERM, "loading.txt");
+  const auto start = std::chrono::steady_clock::now();
+  const scenario::RunResult run = Run(100000);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kOnlyAHangTakes);
+  ASSERT_TRUE(run.signalSent) << run;
+  EXPECT_EQ(run.signal, 0) << run;
+  EXPECT_EQ(run.exitCode, 0) << run;
+  EXPECT_FALSE(Exists("loaded.txt"));
+  EXPECT_FALSE(Exists("Game_ErrorLog.txt")) << ErrorLog().substr(0, 2000);
 }
 
 }  // namespace

@@ -203,5 +203,33 @@ TEST_F(EndDuringFiltersAppliedAgainTest, ACloseStopsTheRecordsBetweenPasses) {
   EXPECT_EQ(std::as_const(*Picture(1)).extras->filters.size(), static_cast<size_t>(kRecords));
 }
 
+// A close asked before a filter folds a full list of heavy records: the
+// fold makes no pass over the image (it filtered the image again by every
+// record kept, with no look for a close: 8 s a frame after 998 Hsb filters
+// on 512 x 512), so the one filter asked is the only pass made.
+TEST_F(EndDuringFiltersAppliedAgainTest, AFoldWithACloseAskedMakesNoPassButTheFilters) {
+  setenv("RUNNER_HEADLESS", "1", 1);
+  Platform::Headless::Reset();
+  ASSERT_EQ(Platform::StartUp(), 0);
+  Put("Data/white.png", imagefiles::SolidPng(256, 256, 0xFFFFFFFFu));
+  Show(1, "white.png");
+  ApplyPictureRangeEffect(1, 1, E::FilterLevels, 0, 255, 0, 250);
+  const auto shown = [] { return gfxtest::Channel(gfxtest::ImagePixel(Picture(1)->graphicHandle, 5, 5), 0); };
+  const int once = shown();
+  ASSERT_LT(once, 255);
+  // The records of 990 levels and 10 hue turns, as a game that darkened the
+  // picture and then turned its colours would keep them.
+  std::vector<std::vector<int32_t>>& records = Picture(1)->extras->filters;
+  records.assign(990, {static_cast<int32_t>(PictureFilterKind::Levels), 0, 255, 0, 250});
+  records.resize(1000, {static_cast<int32_t>(PictureFilterKind::Hue), 7, 0, 0, 0});
+  EndLook::g_workSinceLook = 0;
+  raise(SIGTERM);
+  // A hue turn of a grey changes none of its levels.
+  ApplyPictureRangeEffect(1, 1, E::FilterHue, 7, 0, 0, 0);
+  EXPECT_EQ(shown(), once);
+  EXPECT_EQ(std::as_const(*Picture(1)).extras->filters.size(), 992u);
+  EXPECT_EQ(ReportCount(), 0u);
+}
+
 }  // namespace
 }  // namespace effecttest
