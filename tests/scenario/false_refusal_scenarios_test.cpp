@@ -662,15 +662,25 @@ shellgame::GameSpec FilteredAFrame(const std::vector<int32_t>& stops, const std:
 // records fold at the 1,001st turn and at the 2,000th: pictures stopped
 // just before, at and after each fold show the turns applied one by one,
 // pixel for pixel (the fold filtered the image again from the unfiltered
-// one: 1,008 of 1,024 pixels jumped, by up to 253 levels).
+// one: 1,008 of 1,024 pixels jumped, by up to 253 levels). The sanitizer
+// build plays it on a stated machine of 512 MB, whose pictures keep 125
+// records: folds at the 126th turn and the 250th, 300 turns.
 TEST_F(FalseRefusalScenario, AHueTurnAFrameAcrossTwoFoldsIsTheTurnsOneByOne) {
-  const std::vector<int32_t> stops = {999, 1000, 1001, 1002, 1999, 2000, 2001, 2100};
+#ifdef RUNNER_TEST_ASAN
+  constexpr int32_t kBound = 125;
+  const std::vector<std::pair<std::string, std::string>> machine = {{"RUNNER_MEMORY_MB", "512"}};
+#else
+  constexpr int32_t kBound = 1000;
+  const std::vector<std::pair<std::string, std::string>> machine;
+#endif
+  const std::vector<int32_t> stops = {kBound - 1,     kBound,     kBound + 1,     kBound + 2,
+                                      2 * kBound - 1, 2 * kBound, 2 * kBound + 1, 2 * kBound + 100};
   ASSERT_TRUE(WriteGame(FilteredAFrame(stops, {Line(0, {Code::Effect, PictureEffectOp(kHue), 0, 0, 0, 7, 0, 0})})));
   const auto colours = ColoursPng();
   ASSERT_TRUE(WriteFile("Data/Picture/Colours.png", std::string(colours.begin(), colours.end())));
-  const scenario::RunResult run = Run(2100 + kFramesToItsEnd);
+  const scenario::RunResult run = Run(stops.back() + kFramesToItsEnd, {}, machine);
   ExpectPlayedWithoutRefusal(run);
-  EXPECT_EQ(ReadFile("filtered.txt"), "2100");
+  EXPECT_EQ(ReadFile("filtered.txt"), std::to_string(stops.back()));
   const std::string image = folder_ + "Data/Picture/Colours.png";
   for (size_t k = 0; k < stops.size(); ++k) {
     SCOPED_TRACE(stops[k]);
