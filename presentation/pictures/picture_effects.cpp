@@ -404,7 +404,8 @@ namespace {
 // The work of one pass of a record over the image: its pixels' bytes, a
 // blur's times the pixels its kernel reads for each.
 size_t FilterPassWork(const Game_Picture& p, const std::vector<int32_t>& record) {
-  const size_t pixels = static_cast<size_t>(std::max(p.imageWidth, 1)) * static_cast<size_t>(std::max(p.imageHeight, 1));
+  const size_t pixels =
+      static_cast<size_t>(std::max(p.imageWidth, 1)) * static_cast<size_t>(std::max(p.imageHeight, 1));
   if (!IsFilter(record, PictureFilterKind::Blur)) return pixels * sizeof(uint32_t);
   const int width = record[1] >= kBlurWidestFrom ? kBlurWidest : record[1] >= kBlurWideFrom ? kBlurWide : kBlurNarrow;
   return pixels * sizeof(uint32_t) * static_cast<size_t>(width);

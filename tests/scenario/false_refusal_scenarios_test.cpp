@@ -622,8 +622,8 @@ shellgame::GameSpec FilteredAFrame(const std::vector<int32_t>& stops, const std:
   constexpr int32_t kFiltered = 60, kStarted = 61;
   std::vector<EventCommandLine> start;
   for (int32_t k = 1; k <= static_cast<int32_t>(stops.size()); ++k)
-    start.push_back(
-        Line(0, {Code::Picture, 0, k, 0, 1, 1, 1, 255, PictureX(k), 40, 100, 0, 0, kNeutralTint}, {"Picture/Colours.png"}));
+    start.push_back(Line(0, {Code::Picture, 0, k, 0, 1, 1, 1, 255, PictureX(k), 40, 100, 0, 0, kNeutralTint},
+                         {"Picture/Colours.png"}));
   start.push_back(Set(0, kStarted, 1));
   shellgame::GameSpec game = scenario::BasicGameRunningOnce(std::move(start));
   gamefiles::StoredCommonEvent filter;
@@ -697,10 +697,11 @@ TEST_F(FalseRefusalScenario, AHueTurnAFrameAcrossTwoFoldsIsTheTurnsOneByOne) {
 // report at each step), and the picture shows every step applied one by one.
 TEST_F(FalseRefusalScenario, AnHsbSetAndABlurAFrameForElevenHundredFrames) {
   constexpr int32_t kFrames = 1100;
-  ASSERT_TRUE(WriteGame(FilteredAFrame({kFrames}, {
-                                                      Line(0, {Code::Effect, PictureEffectOp(kHsbFilter), 0, 0, 0, 40, 10, -5}),
-                                                      Line(0, {Code::Effect, PictureEffectOp(kBlurFilter), 0, 0, 0, 1, 0, 0}),
-                                                  })));
+  const std::vector<EventCommandLine> frame = {
+      Line(0, {Code::Effect, PictureEffectOp(kHsbFilter), 0, 0, 0, 40, 10, -5}),
+      Line(0, {Code::Effect, PictureEffectOp(kBlurFilter), 0, 0, 0, 1, 0, 0}),
+  };
+  ASSERT_TRUE(WriteGame(FilteredAFrame({kFrames}, frame)));
   const auto colours = ColoursPng();
   ASSERT_TRUE(WriteFile("Data/Picture/Colours.png", std::string(colours.begin(), colours.end())));
   const scenario::RunResult run = Run(kFrames + kFramesToItsEnd);

@@ -135,7 +135,8 @@ TEST_F(PictureFilterFoldTest, AFoldMergesWhatComposesAndKeepsTheNewest) {
   // Full: the turns become one of 300, the inversions nothing, and the
   // turn is overridden by the set.
   ApplyPictureRangeEffect(kFolded, kFolded, E::FilterBlur, 2, 0, 0, 0);
-  const int32_t hsb = static_cast<int32_t>(PictureFilterKind::Hsb), blur = static_cast<int32_t>(PictureFilterKind::Blur);
+  const int32_t hsb = static_cast<int32_t>(PictureFilterKind::Hsb);
+  const int32_t blur = static_cast<int32_t>(PictureFilterKind::Blur);
   EXPECT_EQ(records(), (std::vector<std::vector<int32_t>>{{hsb, 20, 0, 0, 0}, {blur, 2, 0, 0, 0}}));
   // Nothing composes: the oldest leave.
   for (int k = 1; k <= 6; ++k) ApplyPictureRangeEffect(kFolded, kFolded, E::FilterBlur, k, 0, 0, 0);
@@ -186,7 +187,9 @@ TEST_F(EndDuringFiltersAppliedAgainTest, ACloseStopsTheRecordsBetweenPasses) {
     in.textIsUtf8 = 1;
     EXPECT_TRUE(ReadPictureListSaveData(g_PictureList, in, true));
   };
-  const auto shown = [](int32_t n) { return gfxtest::Channel(gfxtest::ImagePixel(Picture(n)->graphicHandle, 5, 5), 0); };
+  const auto shown = [](int32_t n) {
+    return gfxtest::Channel(gfxtest::ImagePixel(Picture(n)->graphicHandle, 5, 5), 0);
+  };
   // Read back whole, every pass runs: black.
   EndLook::g_workSinceLook = 0;
   readBack();
