@@ -18,6 +18,12 @@
 // pictures each show a file of their own; its time per item is the time of
 // one such show with the frame's release of the image it replaced. It must
 // not grow with N.
+// BM_PictureFilterAFramePastTheBound/K: a 256 x 256 picture at its filter
+// records' bound gets a frame's filters: K 0 a hue turn after 990 blurs
+// (a fold filtered the image again by every blur kept, 180 ms a frame on
+// average), K 1 an Hsb set and a blur (refused before; each filter now
+// folds the records); K 2 is the Hsb set's and the blur's passes alone on
+// an image of the same size, what K 1 must stay near.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -220,5 +226,52 @@ void BM_PictureNewImagesAmongMany(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * kTurningPictures);
 }
 BENCHMARK(BM_PictureNewImagesAmongMany)->Arg(0)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+constexpr int32_t kFilteredSide = 256, kFilterBound = 1000, kBlursBefore = 990;
+constexpr int32_t kHueFilter = 21, kHsbFilter = 22, kBlurFilter = 23;
+
+void BM_PictureFilterAFramePastTheBound(benchmark::State& state) {
+  SetUpGame();
+  static bool written = false;
+  if (!written) {
+    gamefiles::WriteFileBytes(g_GameDataPath + "Filtered.png",
+                              imagefiles::SolidPng(kFilteredSide, kFilteredSide, 0xFF3080C0u));
+    written = true;
+  }
+  const int64_t kind = state.range(0);
+  if (kind == 2) {
+    const Platform::Handle image = Platform::CreateRenderTarget(kFilteredSide, kFilteredSide);
+    for (auto _ : state) {
+      Platform::FilterImage(image, Platform::kFilterHsb, 1, 40, 10, -5);
+      Platform::FilterImage(image, Platform::kFilterGauss, 8, 20);
+    }
+    Platform::ReleaseHandle(image);
+    return;
+  }
+  g_PictureList.Clear(true);
+  ShowOne(1, "Filtered.png");
+  if (kind == 0) {
+    for (int32_t k = 0; k < kBlursBefore; ++k) ApplyPictureRangeEffect(1, 1, kBlurFilter, 1, 0, 0, 0);
+  } else {
+    for (int32_t k = 0; k < kFilterBound / 2; ++k) {
+      ApplyPictureRangeEffect(1, 1, kHsbFilter, 40, 10, -5, 0);
+      ApplyPictureRangeEffect(1, 1, kBlurFilter, 1, 0, 0, 0);
+    }
+  }
+  for (auto _ : state) {
+    if (kind == 0) {
+      ApplyPictureRangeEffect(1, 1, kHueFilter, 7, 0, 0, 0);
+    } else {
+      ApplyPictureRangeEffect(1, 1, kHsbFilter, 40, 10, -5, 0);
+      ApplyPictureRangeEffect(1, 1, kBlurFilter, 1, 0, 0, 0);
+    }
+  }
+  g_PictureList.Clear(true);
+}
+BENCHMARK(BM_PictureFilterAFramePastTheBound)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -46,36 +46,53 @@ int32_t Current(int32_t target, int32_t start, int32_t remaining, int32_t total)
   return static_cast<int32_t>(target - (int64_t{target} - start) * remaining / std::max(total, 1));
 }
 
+bool IsFilter(const std::vector<int32_t>& record, PictureFilterKind kind) {
+  return record.size() >= 5 && record[0] == static_cast<int32_t>(kind);
+}
+
 // Whether a filter record is a plain relative hue turn (no saturation or
 // brightness change), which composes with the next such turn into one.
 bool IsPlainHueTurn(const std::vector<int32_t>& record) {
-  return record.size() >= 5 && record[0] == static_cast<int32_t>(PictureFilterKind::Hue) && record[2] == 0 &&
-         record[3] == 0;
+  return IsFilter(record, PictureFilterKind::Hue) && record[2] == 0 && record[3] == 0;
 }
 
-// The records with the steps that compose merged: neighbouring plain hue
-// turns into one turn by their sum (none when it is a whole turn), two
-// neighbouring inversions into nothing. Fewer records than given when any
-// merged.
-std::vector<std::vector<int32_t>> MergedFilters(const std::vector<std::vector<int32_t>>& records) {
-  std::vector<std::vector<int32_t>> merged;
-  merged.reserve(records.size());
-  for (const std::vector<int32_t>& record : records) {
-    if (!merged.empty() && IsPlainHueTurn(record) && IsPlainHueTurn(merged.back())) {
-      std::vector<int32_t>& last = merged.back();
-      last[1] = static_cast<int32_t>((int64_t{last[1]} % kHueTurn + int64_t{record[1]} % kHueTurn) % kHueTurn);
-      last[4] = record[4];
-    } else if (!merged.empty() && record.size() >= 5 && merged.back().size() >= 5 &&
-               record[0] == static_cast<int32_t>(PictureFilterKind::Invert) &&
-               merged.back()[0] == static_cast<int32_t>(PictureFilterKind::Invert)) {
-      merged.pop_back();
-      continue;
-    } else {
-      merged.push_back(record);
+// Whether a record changes the hue alone: a plain turn, or a hue set with no
+// saturation or brightness step. An Hsb record after it sets the hue again
+// (the saturation and brightness it left alone): it overrides it whole.
+bool ChangesHueAlone(const std::vector<int32_t>& record) {
+  return IsPlainHueTurn(record) || (IsFilter(record, PictureFilterKind::Hsb) && record[2] == 0 && record[3] == 0);
+}
+
+// Folds the records in place: neighbouring plain hue turns into one turn by
+// their sum (none when it is a whole turn), two neighbouring inversions into
+// nothing, a change of the hue alone followed by an Hsb set into the set.
+// Moves only: a full list is folded at every filter of a game that filters
+// a picture each frame.
+void MergeFilters(std::vector<std::vector<int32_t>>& records) {
+  size_t kept = 0;
+  for (std::vector<int32_t>& record : records) {
+    if (kept > 0) {
+      std::vector<int32_t>& last = records[kept - 1];
+      if (IsPlainHueTurn(record) && IsPlainHueTurn(last)) {
+        last[1] = static_cast<int32_t>((int64_t{last[1]} % kHueTurn + int64_t{record[1]} % kHueTurn) % kHueTurn);
+        last[4] = record[4];
+        if (last[1] % kHueTurn == 0) --kept;
+        continue;
+      }
+      if (IsFilter(record, PictureFilterKind::Invert) && IsFilter(last, PictureFilterKind::Invert)) {
+        --kept;
+        continue;
+      }
+      if (IsFilter(record, PictureFilterKind::Hsb) && ChangesHueAlone(last)) {
+        last = std::move(record);
+        continue;
+      }
     }
-    if (IsPlainHueTurn(merged.back()) && merged.back()[1] % kHueTurn == 0) merged.pop_back();
+    if (IsPlainHueTurn(record) && record[1] % kHueTurn == 0) continue;
+    if (&records[kept] != &record) records[kept] = std::move(record);
+    ++kept;
   }
-  return merged;
+  records.resize(kept);
 }
 
 // Handles a filter copy of the picture makes: the copy and its cells (one
@@ -248,19 +265,22 @@ bool Game_Picture::ApplyEffect(int32_t type, int32_t p1, int32_t p2, int32_t p3,
       // a copy made for it would only hold pixels.
       if (isText || shape >= 0 || isMovie == 1 || erased) break;
       // Each record is kept until a show or a clear: a loop of filters on
-      // one picture took gigabytes. A full list first merges the steps that
-      // compose: a colour cycle by a hue step a frame was refused after
-      // 1,000 frames, its colour frozen, with a report at every step.
+      // one picture took gigabytes. A full list is folded (its records only,
+      // the pixels shown kept): a colour cycle or a blur pulse a frame was
+      // refused after 1,000 frames, frozen, with a report at every step.
       if (static_cast<int64_t>(fx.filters.size()) >= Budgets().pictureFilters) FoldFilters();
+      // The extras are read again past the fold: a fold that gave them back
+      // left fx pointing at freed memory.
       if (!MayAddPictureFilter(*this)) return false;
       // The first filter's copy makes the picture handles of its own, as a
       // show makes cells: past the handles' limit the filter is refused
       // before the picture changes, and a range stops there (one report).
       // A range filter on pictures of 9,900 cells made 9,900 handles for
       // each, 1.4 MB a picture, counted nowhere.
-      if (fx.filterCopy == -1 && !MayMakePictureCells(FilterCopyHandles(*this))) return false;
-      fx.filters.push_back({type - E::FilterHue, p1, p2, p3, f});
-      const std::vector<int32_t> record = fx.filters.back();
+      if (std::as_const(*this).extras->filterCopy == -1 && !MayMakePictureCells(FilterCopyHandles(*this)))
+        return false;
+      extras->filters.push_back({type - E::FilterHue, p1, p2, p3, f});
+      const std::vector<int32_t> record = extras->filters.back();
       ApplyFilter(record);
       break;
     }
@@ -364,20 +384,44 @@ bool Game_Picture::ApplyFilter(const std::vector<int32_t>& record) {
 }
 
 void Game_Picture::FoldFilters() {
-  std::vector<std::vector<int32_t>> merged = MergedFilters(std::as_const(*this).extras->filters);
-  if (merged.size() == std::as_const(*this).extras->filters.size()) return;
-  // The image is filtered again from the unfiltered one by the merged
-  // records, so that it is what reading them back from a save makes (the
-  // steps' roundings differ from the merged step's by a level at most).
-  DropFilterCopy();
-  if (merged.empty()) return;
-  extras->filters = std::move(merged);
-  ApplyFilters(extras->filters);
+  // Only the records are folded: the pixels shown are the steps applied one
+  // by one, each rounded to 8 bits, and a thousand hue turns filtered again
+  // as one from the unfiltered image jumped by up to 253 levels at every
+  // fold, and took a pass over the image for every record kept (180 ms a
+  // frame after 990 blurs). The folded records replay what is shown only
+  // as closely as their roundings allow (docs/stores.md).
+  std::vector<std::vector<int32_t>>& records = extras->filters;
+  MergeFilters(records);
+  // What composes with nothing: the oldest records leave what a load
+  // replays, so that a blur or a brightness pulse a frame goes on.
+  const int64_t bound = std::max<int64_t>(Budgets().pictureFilters, 1);
+  if (static_cast<int64_t>(records.size()) >= bound)
+    records.erase(records.begin(), records.begin() + (static_cast<int64_t>(records.size()) - bound + 1));
 }
 
+namespace {
+
+// The work of one pass of a record over the image: its pixels' bytes, a
+// blur's times the pixels its kernel reads for each.
+size_t FilterPassWork(const Game_Picture& p, const std::vector<int32_t>& record) {
+  const size_t pixels =
+      static_cast<size_t>(std::max(p.imageWidth, 1)) * static_cast<size_t>(std::max(p.imageHeight, 1));
+  if (!IsFilter(record, PictureFilterKind::Blur)) return pixels * sizeof(uint32_t);
+  const int width = record[1] >= kBlurWidestFrom ? kBlurWidest : record[1] >= kBlurWideFrom ? kBlurWide : kBlurNarrow;
+  return pixels * sizeof(uint32_t) * static_cast<size_t>(width);
+}
+
+}  // namespace
+
 void Game_Picture::ApplyFilters(std::vector<std::vector<int32_t>> records) {
-  for (const std::vector<int32_t>& record : records)
+  // Each record is a pass over the image: a save of 100 pictures of 999
+  // filters each took 53 s to load, deaf to a close. A close stops the
+  // replay between two records (the program ends; nothing shows the rest).
+  for (const std::vector<int32_t>& record : records) {
+    if (EndRequestedDuringWork(0)) return;
     if (!ApplyFilter(record)) return;
+    CountWork(FilterPassWork(*this, record));
+  }
 }
 
 void Game_Picture::DropFilterCopy() {

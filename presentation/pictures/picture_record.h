@@ -293,11 +293,12 @@ struct Game_Picture {
   // filters, its records forgotten, and this answers false.
   bool ApplyFilter(const std::vector<int32_t>& record);
   // Applies the records in order (taken by value: a refused copy empties
-  // filters), none after a refused copy.
+  // filters), none after a refused copy; a close stops it between records.
   void ApplyFilters(std::vector<std::vector<int32_t>> records);
-  // Merges the filter records that compose (neighbouring plain hue turns,
-  // pairs of inversions) and filters the image again by the merged ones;
-  // nothing when none compose.
+  // Folds a full list of filter records, the pixels shown kept as they are:
+  // merges the records that compose (neighbouring plain hue turns, pairs of
+  // inversions, a change of the hue alone overridden by an Hsb set) and
+  // drops the oldest while the list is still full, leaving room for one.
   void FoldFilters();
   // The private copy of the image that filters change (nothing when made).
   // False when the budget refuses it: the picture keeps its image.

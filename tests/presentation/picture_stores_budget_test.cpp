@@ -203,17 +203,6 @@ TEST_F(PictureStoreBudgetTest, EachStoreDrivenPastItsBudgetIsRefusedAndTheGameGo
          EXPECT_EQ(g_PictureList.pictures.size(), 1u);
          EXPECT_EQ(QueuedInAll(), 8);
        }},
-      {"a hue and saturation filter in a loop on one picture (no two compose)",
-       [] {
-         Show(1, "tile.png");
-         for (int k = 0; k < 10; ++k) ApplyPictureRangeEffect(1, 1, PictureEffect::FilterHue, 30, 10, 0, 0);
-       },
-       kFiltersFull,
-       [] {
-         EXPECT_EQ(Picture(1)->extras->filters.size(), 4u);
-         EXPECT_NE(Picture(1)->extras->filterCopy, -1);
-         EXPECT_EQ(ReportsStartingWith(Head(kFiltersFull)), 6u);
-       }},
       {"filters over a range of pictures in a loop",
        [] {
          for (int32_t n = 1; n <= 5; ++n) Show(n, "tile.png");
@@ -368,7 +357,9 @@ TEST_F(PictureStoreBudgetTest, QueuedOperationsThatRanLeaveRoom) {
 // A colour cycle: a hue turn a frame on one picture, far past the records
 // one picture may keep (4 here). No turn is refused: neighbouring turns
 // merge into one, the records stay within the budget, the picture shows
-// the turns' sum, and a save of it read back draws the same pixels.
+// the turns' sum, and a save of it read back draws it within the steps'
+// roundings (the merged records replay a turn once where the steps
+// rounded at each).
 TEST_F(PictureStoreBudgetTest, AHueTurnAFrameIsNeverRefusedAndItsRecordsStayBounded) {
   constexpr uint32_t kColour = 0xFF3080C0u;
   constexpr int kFrames = 30, kTurn = 30;  // 900 degrees, two turns and a half
@@ -398,7 +389,27 @@ TEST_F(PictureStoreBudgetTest, AHueTurnAFrameIsNeverRefusedAndItsRecordsStayBoun
   in.textIsUtf8 = 1;
   ASSERT_TRUE(ReadPictureListSaveData(g_PictureList, in, true));
   ASSERT_NE(Picture(1), nullptr);
-  EXPECT_EQ(shown(1), cycled);
+  const uint32_t readBack = shown(1);
+  for (int shift : {0, 8, 16}) {
+    SCOPED_TRACE(shift);
+    EXPECT_LE(std::abs(static_cast<int>((readBack >> shift) & 0xFF) - static_cast<int>((cycled >> shift) & 0xFF)),
+              kLevels);
+  }
+}
+
+// A hue and saturation filter in a loop on one picture (no two compose),
+// past the records one picture keeps: none is refused (each was, with a
+// report, past the bound), the oldest records leave, and the picture keeps
+// its copy with every step on it.
+TEST_F(PictureStoreBudgetTest, FiltersThatComposeWithNoneAreFoldedNotRefused) {
+  Show(1, "tile.png");
+  for (int k = 0; k < 10; ++k) ApplyPictureRangeEffect(1, 1, PictureEffect::FilterHue, 30 + k, 10, 0, 0);
+  EXPECT_EQ(ReportCount(), 0u) << LastLine();
+  const auto& filters = std::as_const(*Picture(1)).extras->filters;
+  ASSERT_EQ(filters.size(), 4u);
+  EXPECT_EQ(filters.front()[1], 36);
+  EXPECT_EQ(filters.back()[1], 39);
+  EXPECT_NE(std::as_const(*Picture(1)).extras->filterCopy, -1);
 }
 
 // Filters given up leave room: a game that clears a picture's filters and

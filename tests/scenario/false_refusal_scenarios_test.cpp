@@ -4,11 +4,15 @@
 // saves whose files together pass the save snapshots' budget; and long
 // plays past bounds on what grows with play: a flash and a tone after 100
 // saves of 1,000 toned pictures, 200,000 mask stamps, a hue step a frame for
-// 20,000 frames. None of them is refused: no report in the error log, exit
+// 20,000 frames, a hue turn a frame across two folds of its records and an
+// Hsb set and a blur a frame for 1,100 frames. None of them is refused: no report in the error log, exit
 // 0, and what the player sees and the values the game writes out are right.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -526,13 +530,53 @@ TEST_F(FalseRefusalScenario, TwoHundredThousandMaskStampsTenAFrame) {
   EXPECT_TRUE(frames[0] == frames[1]) << "the last frame after a save and a load differs";
 }
 
+// Filters a frame on pictures, far past the records a picture keeps: what
+// a fold leaves shown is compared with the filters applied one by one to
+// the image here (the same filter calls the runner makes, on the image the
+// runner loads). Every pixel of the image a colour of its own.
+constexpr int kFilteredSide = 16;
+std::vector<uint8_t> ColoursPng() {
+  std::vector<uint32_t> pixels;
+  for (int y = 0; y < kFilteredSide; ++y)
+    for (int x = 0; x < kFilteredSide; ++x)
+      pixels.push_back(0xFF000000u | static_cast<uint32_t>(x * 16) << 16 | static_cast<uint32_t>(y * 16) << 8 |
+                       static_cast<uint32_t>((x * 5 + y * 11) * 3 % 256));
+  return imagefiles::Png(kFilteredSide, kFilteredSide, pixels);
+}
+
+// The image of `path` with `step` applied `times` times; its pixels, opaque.
+std::vector<uint32_t> FilteredOneByOne(const std::string& path, int times, void (*step)(Platform::Handle)) {
+  const Platform::Handle image = Platform::LoadImageFromFile(path);
+  std::vector<uint32_t> pixels;
+  if (image <= 0) return pixels;
+  for (int k = 0; k < times; ++k) step(image);
+  for (int y = 0; y < kFilteredSide; ++y)
+    for (int x = 0; x < kFilteredSide; ++x) pixels.push_back(gfxtest::ImagePixel(image, x, y) | 0xFF000000u);
+  Platform::ReleaseHandle(image);
+  return pixels;
+}
+
+// The pixels of the final frame in the picture's square at (x0, y0).
+std::vector<uint32_t> ShownSquare(const std::string& screenshot, int x0, int y0) {
+  const Platform::Handle frame = Platform::LoadImageFromFile(screenshot);
+  std::vector<uint32_t> pixels;
+  if (frame <= 0) return pixels;
+  for (int y = 0; y < kFilteredSide; ++y)
+    for (int x = 0; x < kFilteredSide; ++x) pixels.push_back(gfxtest::ImagePixel(frame, x0 + x, y0 + y) | 0xFF000000u);
+  Platform::ReleaseHandle(frame);
+  return pixels;
+}
+
 // A colour cycle by a hue step a frame for 20,000 frames on one picture
 // (past the filter records a picture keeps, 1,000): every step runs with no
-// report, the colour is the sum of the steps' turns (not frozen where the
-// records were full), and a save and a load in the middle (the filters read
-// back) change no frame. The sanitizer build plays 2,520 frames on a stated
-// machine of 512 MB, whose pictures keep an eighth as many filter records
-// (125): past them, and turned by 49 whole turns.
+// report, and the picture shows the steps applied one by one (each on the
+// image the last one left, rounded to 8 bits: after 20,000 the hue has
+// wandered far from the steps' sum, as it does with no bound at all); it
+// was frozen where the records were full, and later jumped at each fold of
+// them. A save and a load in the middle apply the folded records again to
+// the unfiltered image (docs/stores.md): the game plays on to its end with
+// no report. The sanitizer build plays 2,520 frames on a stated machine of
+// 512 MB, whose pictures keep an eighth as many filter records (125).
 TEST_F(FalseRefusalScenario, AHueStepAFrameForTwentyThousandFrames) {
 #ifdef RUNNER_TEST_ASAN
   constexpr int32_t kFrames = 2520;
@@ -543,7 +587,6 @@ TEST_F(FalseRefusalScenario, AHueStepAFrameForTwentyThousandFrames) {
 #endif
   constexpr int32_t kStep = 7;
   const std::vector<EventCommandLine> step = {Line(2, {Code::Effect, PictureEffectOp(kHue), 0, 1, 1, kStep, 0, 0})};
-  std::string frames[2];
   for (const bool saveAndLoad : {false, true}) {
     SCOPED_TRACE(saveAndLoad ? "with a save and a load" : "straight");
     shellgame::GameSpec game = LongPlay(
@@ -551,22 +594,168 @@ TEST_F(FalseRefusalScenario, AHueStepAFrameForTwentyThousandFrames) {
         step, kFrames, saveAndLoad, {});
     ASSERT_TRUE(WriteGame(game));
     std::filesystem::remove_all(folder_ + "Save");
-    const auto colour = imagefiles::SolidPng(16, 16, 0xFF3080C0u);
+    const auto colour = imagefiles::SolidPng(kFilteredSide, kFilteredSide, 0xFF3080C0u);
     ASSERT_TRUE(WriteFile("Data/Picture/Hue.png", std::string(colour.begin(), colour.end())));
     const scenario::RunResult run = Run(kFrames + kFramesToItsEnd, {}, machine);
     ExpectPlayedWithoutRefusal(run);
     EXPECT_EQ(ReadFile("played.txt"), std::to_string(kFrames + 1) + (saveAndLoad ? " 0" : " 1"));
-    frames[saveAndLoad ? 1 : 0] = ReadFile("screenshot.png");
-    // Turned by 20,000 x 7 = 140,000 degrees, 320 past whole turns; frozen
-    // after 1,000 steps it stayed at 7,000, 160 past. The colour starts at
-    // hue 207: frozen it is red (7 or 47 degrees, as the turn goes), cycled
-    // on it is not. (The sanitizer build's 2,520 steps are 49 whole turns:
-    // back at 207; frozen after 125 it stayed at 875, 155 past: red, at 2.)
-    const uint32_t shown = FramePixel(ScreenshotPath(), 48, 48);
-    const uint32_t red = (shown >> 16) & 0xFF, green = (shown >> 8) & 0xFF, blue = shown & 0xFF;
-    EXPECT_LT(red, std::max(green, blue)) << std::hex << shown;
+    if (saveAndLoad) continue;
+    // The step runs on through the two frames the end waits.
+    const std::vector<uint32_t> expected =
+        FilteredOneByOne(folder_ + "Data/Picture/Hue.png", kFrames + 2,
+                         [](Platform::Handle h) { Platform::FilterImage(h, Platform::kFilterHsb, 0, kStep, 0, 0); });
+    ASSERT_EQ(expected.size(), static_cast<size_t>(kFilteredSide * kFilteredSide));
+    EXPECT_EQ(ShownSquare(ScreenshotPath(), 40, 40), expected);
   }
-  EXPECT_TRUE(frames[0] == frames[1]) << "the last frame after a save and a load differs";
+}
+
+constexpr int32_t kLessThanConstant = 0x10 | CompareOp::Less, kEqualsConstant = 0x10 | CompareOp::Equal;
+constexpr int32_t kHsbFilter = 22, kBlurFilter = 23;
+constexpr int32_t PictureX(int32_t k) { return 36 * k - 24; }
+
+// A game showing `pictures` pictures of Picture/Colours.png in a row at
+// y 40 (picture k at PictureX(k)), then, once a frame, applying `frame` (effect
+// lines whose first and last picture are left 0) to each picture k while
+// fewer than stops[k - 1] frames were filtered; after the last it writes
+// the frames filtered to filtered.txt and ends itself.
+shellgame::GameSpec FilteredAFrame(const std::vector<int32_t>& stops, const std::vector<EventCommandLine>& frame) {
+  constexpr int32_t kFiltered = 60, kStarted = 61;
+  std::vector<EventCommandLine> start;
+  for (int32_t k = 1; k <= static_cast<int32_t>(stops.size()); ++k)
+    start.push_back(Line(0, {Code::Picture, 0, k, 0, 1, 1, 1, 255, PictureX(k), 40, 100, 0, 0, kNeutralTint},
+                         {"Picture/Colours.png"}));
+  start.push_back(Set(0, kStarted, 1));
+  shellgame::GameSpec game = scenario::BasicGameRunningOnce(std::move(start));
+  gamefiles::StoredCommonEvent filter;
+  filter.event.name = "Filter";
+  filter.event.trigger = kParallelAlways;
+  std::vector<EventCommandLine>& lines = filter.event.commands;
+  lines.push_back(Line(0, {Code::VariableBranch, 1, kVar + kStarted, 1, kEqualsConstant}));
+  lines.push_back(Line(0, {Code::BranchCase, 1}));
+  for (int32_t k = 1; k <= static_cast<int32_t>(stops.size()); ++k) {
+    lines.push_back(Line(1, {Code::VariableBranch, 1, kVar + kFiltered, stops[static_cast<size_t>(k - 1)],
+                             kLessThanConstant}));
+    lines.push_back(Line(1, {Code::BranchCase, 1}));
+    for (EventCommandLine line : frame) {
+      line.indent = 2;
+      line.args[3] = line.args[4] = k;
+      lines.push_back(line);
+    }
+    lines.push_back(Line(1, {Code::BranchEnd}));
+  }
+  lines.push_back(Add(1, kFiltered, 1));
+  lines.push_back(Line(1, {Code::VariableBranch, 1, kVar + kFiltered, *std::max_element(stops.begin(), stops.end()),
+                           kEqualsConstant}));
+  lines.push_back(Line(1, {Code::BranchCase, 1}));
+  lines.push_back(Line(2, {Code::StringOperation, kStr, kStringSet, 0}, {"\\v[60]"}));
+  lines.push_back(Line(2, {Code::StringOperation, kStr, kStringWriteFile, 0}, {"filtered.txt"}));
+  lines.push_back(Line(2, {Code::Wait, 2}));
+  lines.push_back(Line(2, {Code::EndGame}));
+  lines.push_back(Line(1, {Code::BranchEnd}));
+  lines.push_back(Line(0, {Code::BranchEnd}));
+  lines.push_back(Line(0, {Code::EndOfList}));
+  game.commonEvents.push_back(filter);
+  return game;
+}
+
+// A colour cycle by a hue turn of 7 degrees a frame for 2,100 frames. The
+// records fold at the 1,001st turn and at the 2,000th: pictures stopped
+// just before, at and after each fold show the turns applied one by one,
+// pixel for pixel (the fold filtered the image again from the unfiltered
+// one: 1,008 of 1,024 pixels jumped, by up to 253 levels). The sanitizer
+// build plays it on a stated machine of 512 MB, whose pictures keep 125
+// records: folds at the 126th turn and the 250th, 300 turns.
+TEST_F(FalseRefusalScenario, AHueTurnAFrameAcrossTwoFoldsIsTheTurnsOneByOne) {
+#ifdef RUNNER_TEST_ASAN
+  constexpr int32_t kBound = 125;
+  const std::vector<std::pair<std::string, std::string>> machine = {{"RUNNER_MEMORY_MB", "512"}};
+#else
+  constexpr int32_t kBound = 1000;
+  const std::vector<std::pair<std::string, std::string>> machine;
+#endif
+  const std::vector<int32_t> stops = {kBound - 1,     kBound,     kBound + 1,     kBound + 2,
+                                      2 * kBound - 1, 2 * kBound, 2 * kBound + 1, 2 * kBound + 100};
+  ASSERT_TRUE(WriteGame(FilteredAFrame(stops, {Line(0, {Code::Effect, PictureEffectOp(kHue), 0, 0, 0, 7, 0, 0})})));
+  const auto colours = ColoursPng();
+  ASSERT_TRUE(WriteFile("Data/Picture/Colours.png", std::string(colours.begin(), colours.end())));
+  const scenario::RunResult run = Run(stops.back() + kFramesToItsEnd, {}, machine);
+  ExpectPlayedWithoutRefusal(run);
+  EXPECT_EQ(ReadFile("filtered.txt"), std::to_string(stops.back()));
+  const std::string image = folder_ + "Data/Picture/Colours.png";
+  for (size_t k = 0; k < stops.size(); ++k) {
+    SCOPED_TRACE(stops[k]);
+    const std::vector<uint32_t> expected = FilteredOneByOne(image, stops[k], [](Platform::Handle h) {
+      Platform::FilterImage(h, Platform::kFilterHsb, 0, 7, 0, 0);
+    });
+    ASSERT_EQ(expected.size(), static_cast<size_t>(kFilteredSide * kFilteredSide));
+    EXPECT_EQ(ShownSquare(ScreenshotPath(), PictureX(static_cast<int32_t>(k + 1)), 40), expected);
+  }
+}
+
+// An Hsb set and a blur a frame for 1,100 frames (2,200 records, none of
+// which compose): no step is refused (they froze after 500 frames, with a
+// report at each step), and the picture shows every step applied one by one.
+TEST_F(FalseRefusalScenario, AnHsbSetAndABlurAFrameForElevenHundredFrames) {
+  constexpr int32_t kFrames = 1100;
+  const std::vector<EventCommandLine> frame = {
+      Line(0, {Code::Effect, PictureEffectOp(kHsbFilter), 0, 0, 0, 40, 10, -5}),
+      Line(0, {Code::Effect, PictureEffectOp(kBlurFilter), 0, 0, 0, 1, 0, 0}),
+  };
+  ASSERT_TRUE(WriteGame(FilteredAFrame({kFrames}, frame)));
+  const auto colours = ColoursPng();
+  ASSERT_TRUE(WriteFile("Data/Picture/Colours.png", std::string(colours.begin(), colours.end())));
+  const scenario::RunResult run = Run(kFrames + kFramesToItsEnd);
+  ExpectPlayedWithoutRefusal(run);
+  EXPECT_EQ(ReadFile("filtered.txt"), std::to_string(kFrames));
+  // The blur of value 1: a kernel of 8 pixels, strength 1 x 2 x 10.
+  const std::vector<uint32_t> expected =
+      FilteredOneByOne(folder_ + "Data/Picture/Colours.png", kFrames, [](Platform::Handle h) {
+        Platform::FilterImage(h, Platform::kFilterHsb, 1, 40, 10, -5);
+        Platform::FilterImage(h, Platform::kFilterGauss, 8, 20);
+      });
+  EXPECT_EQ(ShownSquare(ScreenshotPath(), PictureX(1), 40), expected);
+}
+
+// A save of 100 pictures of 512 x 512 carrying 999 filters each (one
+// picture filtered, then copied over the range: the copies take its pixels),
+// read back: each record is applied again, a pass over the image, 99,900
+// passes in all. SIGTERM, sent as the game starts the load, ends it in
+// order at the next record (the load took about 100 s, deaf to it); the
+// line after the load never runs. The bound only a load deaf to the signal
+// passes is far above what the game takes to get there.
+TEST_F(FalseRefusalScenario, SigtermDuringALoadOfHeavilyFilteredPicturesEndsItInOrder) {
+#ifdef RUNNER_TEST_ASAN
+  constexpr int kSide = 256;
+#else
+  constexpr int kSide = 512;
+#endif
+  constexpr int32_t kPictures = 100, kFilters = 999, kLevelsFilter = 26, kCopyPictures = 15;
+  constexpr auto kOnlyAHangTakes = std::chrono::seconds(60);
+  ASSERT_TRUE(WriteGame(scenario::BasicGameRunningOnce({
+      Line(0, {Code::Picture, 0, 1, 0, 1, 1, 1, 255, 0, 0, 100, 0, 0, kNeutralTint}, {"Picture/White.png"}),
+      Line(0, {Code::LoopTimes, kFilters}),
+      // Levels with an output maximum of 250 (the effect's frame count).
+      Line(1, {Code::Effect, PictureEffectOp(kLevelsFilter), 250, 1, 1, 0, 255, 0}),
+      Line(0, {Code::LoopEnd}),
+      Line(0, {Code::Effect, PictureEffectOp(kCopyPictures), 0, 2, kPictures, 1, 0, 0}),
+      Line(0, {Code::SaveLoad, kSave, 1}),
+      Line(0, {Code::StringOperation, kStr, kStringSet, 0}, {"loading"}),
+      Line(0, {Code::StringOperation, kStr, kStringWriteFile, 0}, {"loading.txt"}),
+      Line(0, {Code::SaveLoad, kLoad, 1}),
+      Line(0, {Code::StringOperation, kStr, kStringSet, 0}, {"loaded"}),
+      Line(0, {Code::StringOperation, kStr, kStringWriteFile, 0}, {"loaded.txt"}),
+  })));
+  const auto white = imagefiles::SolidPng(kSide, kSide, 0xFFFFFFFFu);
+  ASSERT_TRUE(WriteFile("Data/Picture/White.png", std::string(white.begin(), white.end())));
+  SignalOnceFileExists(SIGTERM, "loading.txt");
+  const auto start = std::chrono::steady_clock::now();
+  const scenario::RunResult run = Run(100000);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kOnlyAHangTakes);
+  ASSERT_TRUE(run.signalSent) << run;
+  EXPECT_EQ(run.signal, 0) << run;
+  EXPECT_EQ(run.exitCode, 0) << run;
+  EXPECT_FALSE(Exists("loaded.txt"));
+  EXPECT_FALSE(Exists("Game_ErrorLog.txt")) << ErrorLog().substr(0, 2000);
 }
 
 }  // namespace

@@ -192,8 +192,7 @@ TEST_F(StoreBudgetScenario, MaskStampsAndMaskNamesStopAtTheirBudgets) {
 // times in a loop: past the 1,000 records the picture keeps, pairs of
 // turns over are merged away rather than refused, so no report, and the
 // picture shows the hue turned and its colours turned over 1,002 times (as
-// the hue filter left them); the game goes on to write its file. (Filters
-// that compose with none are refused past the bound: PictureStoreBudgetTest.)
+// the hue filter left them); the game goes on to write its file.
 TEST_F(StoreBudgetScenario, FiltersOnAPictureStopAtTheirBudget) {
   constexpr int32_t kLoopedFilters = 1002;
   shellgame::GameSpec game = scenario::BasicGameRunningOnce({
@@ -222,16 +221,16 @@ TEST_F(StoreBudgetScenario, FiltersOnAPictureStopAtTheirBudget) {
 }
 
 // A stated machine of 512 MB (RUNNER_MEMORY_MB) lowers the stores' budgets
-// to an eighth from the start: the filters kept on one picture stop at 125
-// instead of 1,000, with the same report, and the game goes on. (Hue turns
-// that also change the saturation compose with none, so past the bound
-// they are refused rather than merged.)
+// to an eighth from the start: the delayed operations queued on one picture
+// stop at 1,250 instead of 10,000, with the same report, and the game goes
+// on. (Filters past their bound were refused here; they fold now:
+// FalseRefusalScenario.AnHsbSetAndABlurAFrameForElevenHundredFrames.)
 TEST_F(StoreBudgetScenario, AStatedSmallMachineLowersTheBudgetsInProportion) {
-  constexpr int32_t kKept = 1000 / 8, kRefused = 3;
+  constexpr int32_t kKept = 10000 / 8, kRefused = 3, kLater = 600;
   shellgame::GameSpec game = scenario::BasicGameRunningOnce({
       Line(0, {Code::Picture, 0, 1, 0, 1, 1, 1, 255, 16, 16, 300, 0, 0, kNeutralTint}, {"Picture/Sheet.png"}),
       Line(0, {Code::LoopTimes, kKept + kRefused}),
-      Line(1, {Code::Effect, kEffectPictures | kHueFilter << 4, 0, 1, 1, 30, 10, 0}),
+      Line(1, {Code::Picture, scenario::kMove, 1, 0, 0, 0, 1, 255, 20, 20, 100, 0, 0, kNeutralTint, kLater}),
       Line(0, {Code::LoopEnd}),
       Line(0, {Code::StringOperation, kStr, kStringSet, 0}, {"went on"}),
       Line(0, {Code::StringOperation, kStr, kStringWriteFile, 0}, {"after.txt"}),
@@ -244,7 +243,8 @@ TEST_F(StoreBudgetScenario, AStatedSmallMachineLowersTheBudgetsInProportion) {
   EXPECT_EQ(run.signal, 0) << run;
   EXPECT_EQ(run.exitCode, 0) << run;
   EXPECT_EQ(ReadFile("after.txt"), "went on");
-  EXPECT_EQ(LoggedReports("[Picture] A filter was not applied to picture 1: the filters kept are at their limit"),
+  EXPECT_EQ(LoggedReports("[Picture] A delayed operation of picture 1 was not carried out: the queued operations "
+                          "are at their limit"),
             static_cast<size_t>(kRefused))
       << ErrorLog();
   EXPECT_EQ(AllLoggedReports(), static_cast<size_t>(kRefused)) << ErrorLog();
