@@ -240,8 +240,10 @@ std::string MissingDataFileCause(const std::string& path) {
           TranslateText("%s がありません。隣の %s は、以前の起動で破損が見つかり名前を変えたファイルです（正常なファイルを元の名前で置いてください）"),
           path.c_str(), broken.c_str());
   }
+  // The reason a player meets most often is said in the player's language.
+  const bool noSuchFile = why.empty() || why == "there is no such file";
   return FormatCatalogText(cannotBeRead, path.c_str(),
-                           why.empty() ? TranslateText("そのようなファイルはありません") : why.c_str());
+                           noSuchFile ? TranslateText("そのようなファイルはありません") : why.c_str());
 }
 
 void ReportUnreadableDataFile(const std::string& text, const std::string& cause) {

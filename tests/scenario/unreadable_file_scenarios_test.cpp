@@ -168,11 +168,14 @@ TEST_F(UnreadableFileScenario, AMapInACutArchiveIsToldAsDamagedNotMissing) {
 TEST_F(UnreadableFileScenario, AFileSetAsideAsBrokenIsNamedAtTheNextStart) {
   struct Case {
     const char* name;
-    std::string file;  // relative to the game folder
+    std::string file;    // relative to the game folder
+    std::string report;  // what follows the cause on standard error
   };
   const std::vector<Case> cases{
-      {"the start map", "Data/" + scenario::BasicGame().maps[0].fileName},
-      {"the common events", "Data/BasicData/CommonEvent.dat"},
+      {"the start map", "Data/" + scenario::BasicGame().maps[0].fileName, "message box ["},
+      {"the common events", "Data/BasicData/CommonEvent.dat", "message box ["},
+      // A missing tile-set file alone is no report; one set aside is.
+      {"the tile sets", "Data/BasicData/TileSetData.dat", "[error] Failed to read the tileset data"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -194,7 +197,7 @@ TEST_F(UnreadableFileScenario, AFileSetAsideAsBrokenIsNamedAtTheNextStart) {
     ExpectCauseBefore(next,
                       InFolder("@" + c.file + " is missing: @" + c.file +
                                ".broken beside it is that file, renamed by an earlier start that found it damaged"),
-                      "message box [");
+                      c.report);
   }
 }
 
