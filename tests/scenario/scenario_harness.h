@@ -202,9 +202,10 @@ class ScenarioTest : public ::testing::Test {
   uint64_t addressSpaceLimit_ = 0;
 };
 
-// The steps of a run under another user's effective id while the test runs
-// as the superuser, whom no file's rights bind; the game folder lets that
-// user in and write. Nothing changes for an ordinary user.
+// The steps of a test under another user's effective id while the test
+// runs as the superuser, whom no file's rights bind; a runner started then
+// runs wholly as that user. HandOver lets that user in and write. Nothing
+// changes for an ordinary user.
 class AsAnotherUser {
  public:
   explicit AsAnotherUser(bool wanted) : switched_(wanted && ::geteuid() == 0 && ::seteuid(kOtherUser) == 0) {}
