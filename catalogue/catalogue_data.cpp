@@ -1495,6 +1495,28 @@ const CatalogueEntry kEntries[] = {
     // A save whose counts or texts do not fit the fields of the format is refused.
     {"エラー：セーブデータが保存形式の上限を超えているため、保存しませんでした",
      "Error: the save data exceeds a limit of the save format and was not saved"},
+
+    // Why a file the game needs could not be read: a file that is there but
+    // cannot be opened, an archive that lists the file but whose data for
+    // it is cut or damaged, a file an earlier start renamed ".broken".
+    {"%s は読み込めません：%s",
+     "%s cannot be read: %s"},
+    {"そのようなファイルはありません",
+     "there is no such file"},
+    {"%s がありません。隣の %s は、以前の起動で破損が見つかり名前を変えたファイルです（正常なファイルを元の名前で置いてください）",
+     "%s is missing: %s beside it is that file, renamed by an earlier start that found it damaged (put a sound copy back under the first name)"},
+    {"アーカイブ %s（フォルダ %s の代わり）は %s を一覧に載せていますが、そのデータはアーカイブの終わりより先にあります（途中で切れたか壊れたコピーです）",
+     "the archive %s stands for the folder %s and lists %s, but that file's data lies past the archive's end (a cut or damaged copy)"},
+    {"アーカイブ %s（フォルダ %s の代わり）は %s を一覧に載せていますが、そのデータを読み取れませんでした（途中で切れたか壊れたコピーです）",
+     "the archive %s stands for the folder %s and lists %s, but that file's data could not be read from it (a cut or damaged copy)"},
+    {"読み取りが途中で失敗しました（媒体の読み取りエラーか、読み取り中にファイルが変わりました）",
+     "the read failed part way (a read error of the medium, or the file changed while it was read)"},
+    {"読み取る権限がありません（ファイルの所有者とアクセス権限を確認してください）",
+     "there is no permission to read it (check the file's owner and permissions)"},
+    {"セーブファイルを読み込めませんでした。ファイルはそのまま残し、上書きしません",
+     "The save file could not be read. It is kept as it is and will not be overwritten"},
+    {"エラー：今あるセーブファイルを読み込めないため、上書きせずにそのまま残しました",
+     "Error: the save file there cannot be read, so it was kept as it is and not overwritten"},
 };
 
 const size_t kEntryCount = sizeof(kEntries) / sizeof(kEntries[0]);

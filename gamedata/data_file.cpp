@@ -227,10 +227,23 @@ void ShowLoaderMessageBox(const std::string& text, const std::string& caption, b
 }
 
 std::string MissingDataFileCause(const std::string& path) {
+  const char* cannotBeRead = TranslateText("%s は読み込めません：%s");
   if (const std::string archive = ArchiveCauseOfMissingFile(path); !archive.empty())
-    return path + " cannot be read: " + archive;
+    return FormatCatalogText(cannotBeRead, path.c_str(), archive.c_str());
   const std::string why = Platform::ReadRefusalReason(path);
-  return path + " cannot be read: " + (why.empty() ? "there is no such file" : why);
+  if (!why.empty() && Platform::ResolveExistingPath(path).empty()) {
+    // A file an earlier start found damaged was renamed, never deleted: the
+    // player who reads only "missing" looks for a lost file, not for the
+    // damaged copy beside it to replace.
+    if (const std::string broken = Platform::ResolveExistingPath(path + ".broken"); !broken.empty())
+      return FormatCatalogText(
+          TranslateText("%s がありません。隣の %s は、以前の起動で破損が見つかり名前を変えたファイルです（正常なファイルを元の名前で置いてください）"),
+          path.c_str(), broken.c_str());
+  }
+  // The reason a player meets most often is said in the player's language.
+  const bool noSuchFile = why.empty() || why == "there is no such file";
+  return FormatCatalogText(cannotBeRead, path.c_str(),
+                           noSuchFile ? TranslateText("そのようなファイルはありません") : why.c_str());
 }
 
 void ReportUnreadableDataFile(const std::string& text, const std::string& cause) {

@@ -249,8 +249,10 @@ MapLoadResult MapData::LoadWithResult(const std::string& gameDataPath, const std
   DataFileBuffer& buffer = g_DataFileBuffer;
   FileReadResult read = ReadWholeDataFile(path, buffer, FileBudget());
   if (read == FileReadResult::Missing) {
+    // The cause line tells a map in a damaged archive, a refused link or a
+    // map renamed ".broken" by an earlier start from one that is not there.
     ShowLoaderMessageBox(FormatText(TranslateText("マップファイル %s がありません"), path.c_str()),
-                         TranslateText("読み込みエラー"), true);
+                         TranslateText("読み込みエラー"), true, MissingDataFileCause(path));
     return MapLoadResult::Missing;
   }
   if (read == FileReadResult::TooLarge) {

@@ -7,6 +7,7 @@
 
 #include "catalogue/text_catalogue.h"
 #include "gamedata/data_file.h"
+#include "platform/files.h"
 #include "services/error_report.h"
 #include "services/fatal_error.h"
 #include "services/resource_budgets.h"
@@ -138,7 +139,14 @@ TilesetLoadResult LoadTilesetsWithResult(std::vector<Tileset>& list, const std::
   std::string path = gameDataPath + "BasicData/TileSetData.dat";
   DataFileBuffer& buffer = g_DataFileBuffer;
   FileReadResult read = ReadWholeDataFile(path, buffer);
-  if (read == FileReadResult::Missing) return TilesetLoadResult::Missing;
+  if (read == FileReadResult::Missing) {
+    // A missing file is no report of its own (the game goes on with the
+    // default tile set), but one an earlier start found damaged and renamed
+    // ".broken" is: the next start was silent and drew wrong tiles.
+    if (!Platform::ResolveExistingPath(path + ".broken").empty())
+      ReportUnreadableDataFile(TranslateText("タイルセットデータの読み込みに失敗しました"), MissingDataFileCause(path));
+    return TilesetLoadResult::Missing;
+  }
   if (read == FileReadResult::TooLarge) {
     buffer.Release();
     ReportTooLargeDataFile(path);

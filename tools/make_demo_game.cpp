@@ -265,12 +265,16 @@ std::vector<EventCommandLine> VillagerTalk() {
 // it tells a damaged save, which the runner set aside as ".broken", from
 // none at all by the names in the save folder.
 // A save that could not be written keeps the file as it was (or none): the
-// sign counts its saves in variable 11 and reads the count back from the
-// file into variable 12, so it says "saved" only when the file holds this
-// save.
+// sign reads the count the file holds into variable 12, saves with one more
+// in variable 11 and reads the count back, so it says "saved" only when the
+// file holds this save. Mended: it counted the saves of the game played, and
+// a failed save was told as saved whenever the earlier file held the same
+// count (the first save of a new game over an earlier game's first).
 constexpr int32_t kVar = 2000000;
 constexpr int32_t kLoadedMark = kVar + 10, kSaveCount = kVar + 11, kCountInFile = kVar + 12;
-constexpr int32_t kSetConstant = 0x00c, kAddConstant = 0x10c, kVariableOperation = 121, kMessage = 101;
+constexpr int32_t kSetConstant = 0x00c, kVariableOperation = 121, kMessage = 101;
+// Sets a variable to another variable plus a constant.
+constexpr int32_t kSetVariablePlusConstant = 0x008;
 
 EventCommandLine SetLoadedMark(int8_t indent, int32_t value) {
   return Line(indent, {kVariableOperation, kLoadedMark, value, 0, kSetConstant});
@@ -286,7 +290,8 @@ std::vector<EventCommandLine> SignMenu() {
   return Framed({Line(0, {kMessage}, {"North: the lake.\nThe sign keeps your journey."}),
                  Line(0, {kChoices, kThreeRowsNoCancel}, {"Save the journey", "Load it", "Leave"}),
                  Line(0, {kCase, 2}),
-                 Line(1, {kVariableOperation, kSaveCount, 1, 0, kAddConstant}),
+                 Line(1, {kReadFromSave, kCountInFile, kSlot, kSaveCount}),
+                 Line(1, {kVariableOperation, kSaveCount, kCountInFile, 1, kSetVariablePlusConstant}),
                  SetLoadedMark(1, 1),
                  Line(1, {kSaveLoad, kSave, kSlot}),
                  SetLoadedMark(1, 0),

@@ -7,6 +7,8 @@
 #include <set>
 #include <utility>
 
+#include "catalogue/catalog_format.h"
+#include "catalogue/text_catalogue.h"
 #include "platform/encoding.h"
 #include "services/error_report.h"
 #include "services/resource_budgets.h"
@@ -719,7 +721,20 @@ std::string ArchiveCauseOfMissingFile(const std::string& path) {
     if (!FindArchiveFileEntry(opened, inner, &entry, &holder))
       return said + "holds no " + inner + " in its table read " + readUnder +
              (header.NoKey() ? "" : " (a key that is not the archive's garbles the names)");
-    return {};
+    // The table lists the file, so its data is what failed: a copy cut
+    // short (or whose table points past its end) was told as a missing file,
+    // and the author looked for a file the archive does hold.
+    const std::string folder = full.substr(0, i) + "/";
+    uint64_t stored = 0;
+    const uint64_t start = opened.header.dataStart + entry.dataOffset;
+    if (!archive::StoredLength(entry, opened.header.huffmanKilobytes, &stored) || start < opened.header.dataStart ||
+        start > size || stored > size - start)
+      return FormatCatalogText(
+          TranslateText("アーカイブ %s（フォルダ %s の代わり）は %s を一覧に載せていますが、そのデータはアーカイブの終わりより先にあります（途中で切れたか壊れたコピーです）"),
+          archivePath.c_str(), folder.c_str(), inner.c_str());
+    return FormatCatalogText(
+        TranslateText("アーカイブ %s（フォルダ %s の代わり）は %s を一覧に載せていますが、そのデータを読み取れませんでした（途中で切れたか壊れたコピーです）"),
+        archivePath.c_str(), folder.c_str(), inner.c_str());
   }
   return {};
 }

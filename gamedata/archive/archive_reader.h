@@ -169,9 +169,10 @@ int FindOpenArchive(const std::string& path);
 // Where a file was not found and a folder of its path has an archive (the
 // folder's name and the archive extension) that cannot be read, or whose
 // table holds no such file: a line naming that archive and why (its header,
-// its table, the key it was read under). Empty when no such archive is
-// there or it holds the file. The start's boxes for a missing data file
-// named only the folders looked in, and the archive there never.
+// its table, the key it was read under), or that lists the file but whose
+// data for it could not be read (a cut or damaged copy). Empty when no such
+// archive is there. The start's boxes for a missing data file named only
+// the folders looked in, and the archive there never.
 std::string ArchiveCauseOfMissingFile(const std::string& path);
 // Reads the whole archive into memory now and keeps one use on it; 0 or -1.
 int PreloadArchive(const std::string& path, int asynchronous);

@@ -138,6 +138,34 @@ bool ForEachKeyChar(const std::string& path, Take take) {
   return true;
 }
 
+// Why a save file that stands at fullPath cannot be read, as the cause line
+// says it ("<file> cannot be read: <why>"); empty when nothing stands there
+// or it opens. read: what the whole-file read gave (Missing when only the
+// open is tried). plainFilesOnly: only a plain file refused by the system
+// counts (a folder, a link or a device at the name the writer never
+// replaces, and reports as it refuses). Mended: a save without read
+// permission (put back by another user) was taken for no save, said
+// nothing, and the next save replaced it.
+std::string UnreadableSaveCause(const std::string& fullPath, FileReadResult read, bool plainFilesOnly = false) {
+  if (read == FileReadResult::Ok || read == FileReadResult::TooLarge) return {};
+  if (Platform::ResolveExistingPath(fullPath).empty()) return {};
+  std::string why;
+  if (read == FileReadResult::Damaged) {
+    why = TranslateText("読み取りが途中で失敗しました（媒体の読み取りエラーか、読み取り中にファイルが変わりました）");
+  } else {
+    if (Platform::RawFile* raw = Platform::OpenRawFile(fullPath)) {
+      Platform::CloseRawFile(raw);
+      return {};
+    }
+    why = Platform::ReadRefusalReason(fullPath);
+    if (plainFilesOnly && !why.empty()) return {};
+    // The path rule lets it through and it is a plain file: the system
+    // refused the open, which for a file that is there means its rights.
+    if (why.empty()) why = TranslateText("読み取る権限がありません（ファイルの所有者とアクセス権限を確認してください）");
+  }
+  return FormatCatalogText(TranslateText("%s は読み込めません：%s"), OnDiskName(fullPath).c_str(), why.c_str());
+}
+
 // A report that must reach the player even while the error box is silent.
 void ShowFatalReport(const std::string& line1, const std::string& line2) {
   if (ErrorBoxShowsReports()) {
@@ -255,7 +283,10 @@ bool SaveManager::WriteSaveFile(SaveWriteMode mode, const std::string& path) {
   }
 
   FileWriteResult result = FileWriteResult::WriteFailed;
-  if (consistent) {
+  // A file there that cannot be read is never replaced: what it holds was
+  // never seen by the game, and the player may still get it back.
+  const std::string keptUnread = consistent ? UnreadableSaveCause(path, FileReadResult::Missing, true) : std::string();
+  if (consistent && keptUnread.empty()) {
     CrtRandom random(ClockSeconds());
     SealSaveFile(buffer.data, measured, random);
     MakeSaveFolders(path);
@@ -272,7 +303,11 @@ bool SaveManager::WriteSaveFile(SaveWriteMode mode, const std::string& path) {
   }
   // The snapshot no longer matches the disk: the next read takes the file.
   upToDate.erase(key);
-  if (result == FileWriteResult::NoSpace) {
+  if (!keptUnread.empty()) {
+    ShowErrorBoxWithCause(keptUnread, false,
+                          TranslateText("エラー：今あるセーブファイルを読み込めないため、上書きせずにそのまま残しました"),
+                          OnDiskName(path), ThirdLine(mode));
+  } else if (result == FileWriteResult::NoSpace) {
     ShowErrorBox(false, TranslateText("セーブ処理エラー：ハードディスク容量が足りませんでした"),
                  TranslateText("不要なデータを削除して、ファイル容量を増やしてください"), ThirdLine(mode));
   } else {
@@ -361,6 +396,12 @@ bool SaveManager::LoadSaveFile(int32_t slot, bool intoLiveGame, bool replayMode,
       ShowErrorBox(true, FormatCatalogText(TranslateText("ファイル %s は大きすぎるため読み込めません。"),
                                            OnDiskName(path).c_str()),
                    "", "");
+    // A file that is there but cannot be read is no missing save: it is
+    // said with its cause, kept, and never written over (WriteSaveFile).
+    if (const std::string cause = UnreadableSaveCause(path, read); !cause.empty())
+      ShowErrorBoxWithCause(cause, true, TranslateText("【セーブエラー】"),
+                            TranslateText("セーブファイルを読み込めませんでした。ファイルはそのまま残し、上書きしません"),
+                            OnDiskName(path));
     return false;
   }
   missing.erase(key);

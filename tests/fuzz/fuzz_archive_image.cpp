@@ -1,14 +1,41 @@
 // Fuzz target: a whole archive image (header, header block, name, file and
 // directory tables, member data) opened from memory, every folder listed and
-// every member decoded.
+// every member decoded; and the same bytes as an archive file on disk
+// standing for a folder, asked why files of that folder cannot be read.
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "gamedata/archive/archive_reader.h"
 #include "tests/fuzz/fuzz_seeds.h"
 #include "tests/support/archive_writer.h"
+
+namespace {
+// The folder the archive file is written to, one per process, removed as
+// the process ends.
+struct ScratchFolder {
+  std::string path;
+  ScratchFolder() {
+    const std::filesystem::path made =
+        std::filesystem::temp_directory_path() / ("fuzz_archive_image_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(made);
+    path = made.string() + "/";
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+const std::string& FuzzFolder() {
+  static const ScratchFolder folder;
+  return folder.path;
+}
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   using archivefiles::Stage;
@@ -31,6 +58,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> image(data, data + size);
+  // The archive standing for the folder "Game" (the reader's extension),
+  // asked about a member the seeds hold and one they do not.
+  const std::string archivePath = FuzzFolder() + "Game." + ArchiveExtension();
+  if (archivefiles::WriteFile(archivePath, image)) {
+    for (const char* member : {"Game/BasicData/Game.dat", "Game/MapData/Sub/a.mps", "Game/None.txt"})
+      ArchiveCauseOfMissingFile(FuzzFolder() + member);
+  }
   PackedArchive a;
   if (OpenArchiveMemory(&a, image.data(), image.size(), false, true, nullptr, "fuzz") != 0) return 0;
   std::vector<uint64_t> folders = {0};

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "catalogue/catalog_format.h"
 #include "catalogue/text_catalogue.h"
 #include "gamedata/map_data.h"
 #include "tests/gamedata/gamedata_fixture.h"
@@ -239,7 +240,10 @@ TEST_F(MapFiles, FailuresShowTheirBoxes) {
   ExpectLastBox(TranslateText("マップファイル名が設定されていないマップに移動しようとしました。"),
                 TranslateText("読み込みエラー"));
   EXPECT_FALSE(map.Load("Data/", "MapData/None.mps"));
-  ExpectLastBox(FormatText(TranslateText("マップファイル %s がありません"), "Data/MapData/None.mps"),
+  // Under it the file and why it was not read.
+  ExpectLastBox(FormatText(TranslateText("マップファイル %s がありません"), "Data/MapData/None.mps") + "\n\n" +
+                    FormatCatalogText(TranslateText("%s は読み込めません：%s"), "Data/MapData/None.mps",
+                                      TranslateText("そのようなファイルはありません")),
                 TranslateText("読み込みエラー"));
   EXPECT_EQ(Platform::RecordedMessageBoxes().back().buttons, Platform::MessageBoxButtons::OkCancel);
   EXPECT_EQ(map.header.name, kJapanese);  // untouched by a missing file

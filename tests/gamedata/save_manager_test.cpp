@@ -1,5 +1,8 @@
 // Save files by slot and by name: writing, loading into snapshots and into
 // the running game, refused and damaged files, the end checks.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <functional>
 
 #include "catalogue/text_catalogue.h"
@@ -780,6 +783,66 @@ TEST_F(SaveManagerTest, ASaveFilePastTheBudgetIsReportedTooLarge) {
   EXPECT_EQ(ReadFile("Save/SaveData04.sav"), bytes);
   EXPECT_FALSE(Exists("Save/SaveData04.sav.broken"));
   ResetBudgets();
+}
+
+// A save that is there but cannot be read (no read rights: a copy put back
+// by another user) is reported with its cause, is no missing save, and no
+// save command, value write or frame's write replaces it: the player gets
+// it back by mending its rights.
+TEST_F(SaveManagerTest, ASaveThatCannotBeReadIsReportedAndNeverReplaced) {
+  FillLiveGame();
+  ASSERT_TRUE(g_SaveManager.SaveGame(3, "Save/SaveData"));
+  const std::vector<uint8_t> before = ReadFile("Save/SaveData03.sav");
+  g_SaveManager.Clear();
+  const std::string file = SavePath("Save/SaveData03.sav");
+  ASSERT_EQ(chmod(file.c_str(), 0), 0);
+  // Rights do not bind the superuser: the steps then run under another
+  // user's effective id, taken back at once; the folders let it in and let
+  // it write, so that only the save's own rights stand in the way.
+  ASSERT_EQ(chmod(folder_.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(SavePath("Save").c_str(), 0777), 0);
+  constexpr uid_t kOtherUser = 65534;
+  struct AsOtherUser {
+    bool switched = geteuid() == 0 && seteuid(kOtherUser) == 0;
+    ~AsOtherUser() {
+      if (switched) EXPECT_EQ(seteuid(0), 0);
+    }
+  };
+  bool loaded = true, readForValues = true, saved = true;
+  int32_t value = -1;
+  ClearRecordedErrorReports();
+  {
+    AsOtherUser user;
+    ASSERT_TRUE(user.switched || geteuid() != 0);
+    loaded = g_SaveManager.LoadSaveFile(3, true, false, "Save/SaveData");
+    readForValues = g_SaveManager.LoadSaveFile(3, false, false, "Save/SaveData");
+    saved = g_SaveManager.SaveGame(3, "Save/SaveData");
+    g_SaveManager.SetNumberInSave(3, 2000001, 5, "Save/SaveData");
+    FlushPendingSaves();
+    value = g_SaveManager.GetNumberFromSave(3, 2000001, "Save/SaveData");
+  }
+  ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+  EXPECT_FALSE(loaded);
+  EXPECT_FALSE(readForValues);
+  EXPECT_FALSE(saved);
+  EXPECT_NE(value, 5);
+  EXPECT_EQ(ReadFile("Save/SaveData03.sav"), before);
+  const std::string cause = file + " は読み込めません：読み取る権限がありません";
+  size_t loadReports = 0, refusedWrites = 0;
+  for (const ErrorReport& r : RecordedErrorReports()) {
+    SCOPED_TRACE(r.line1 + "|" + r.line2 + "|" + r.line3 + "|" + r.cause);
+    EXPECT_EQ(r.cause.rfind(cause, 0), 0u);
+    loadReports += r.line2.find("ファイルはそのまま残し、上書きしません") != std::string::npos;
+    refusedWrites += r.line1.find("上書きせずにそのまま残しました") != std::string::npos && r.line2 == file;
+  }
+  EXPECT_EQ(loadReports, 2u) << "the live load and the read after the refused writes say it; the read for values "
+                                "between them finds the file already told";
+  EXPECT_EQ(refusedWrites, 2u) << "the save command and the frame's write";
+  // With its rights mended the same file loads as it was saved.
+  g_SaveManager.Clear();
+  ClearRecordedErrorReports();
+  EXPECT_TRUE(g_SaveManager.LoadSaveFile(3, false, false, "Save/SaveData"));
+  EXPECT_TRUE(RecordedErrorReports().empty());
 }
 
 }  // namespace

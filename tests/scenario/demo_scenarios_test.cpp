@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -73,6 +75,36 @@ TEST_F(DemoScenario, TheSignTellsASaveThatCouldNotBeWritten) {
   const scenario::RunResult run = Run(420);
   ASSERT_EQ(run.exitCode, 0) << run;
   EXPECT_EQ(ReadFile("Save"), "not a folder");
+  EXPECT_NE(ErrorLog().find("SaveData01.sav"), std::string::npos) << ErrorLog();
+  EXPECT_TRUE(ScreenshotMatchesGolden("demo_save_failed", 48, 300));
+}
+
+// A new game's first save over an earlier game's first save: both hold the
+// same count of saves. The save fails (the save folder cannot be written
+// in); the sign says so, and the earlier save is kept byte for byte.
+TEST_F(DemoScenario, TheSignTellsAFailedSaveWhateverTheEarlierSaveHolds) {
+  ASSERT_EQ(MakeDemo("."), 0) << ReadFile("generator-err.txt");
+  WriteInput(std::string(kToTheSign) + "+40 tap Z\n");
+  const scenario::RunResult first = Run(400);
+  ASSERT_EQ(first.exitCode, 0) << first;
+  const std::string earlier = ReadFile("Save/SaveData01.sav");
+  ASSERT_FALSE(earlier.empty());
+
+  // The save folder is the superuser's and cannot be written in by the
+  // user the game runs as (the superuser's rights would write anyway).
+  ASSERT_TRUE(scenario::AsAnotherUser::HandOver(folder_));
+  if (geteuid() == 0) ASSERT_EQ(chown((folder_ + "Save").c_str(), 0, 0), 0);
+  ASSERT_EQ(chmod((folder_ + "Save").c_str(), 0555), 0);
+  WriteInput(std::string(kToTheSign) + "+40 tap Z\n+40 tap Z\n");
+  scenario::RunResult run;
+  {
+    scenario::AsAnotherUser user(true);
+    ASSERT_TRUE(user.Usable(true));
+    run = Run(420);
+  }
+  ASSERT_EQ(chmod((folder_ + "Save").c_str(), 0755), 0);
+  ASSERT_EQ(run.exitCode, 0) << run;
+  EXPECT_EQ(ReadFile("Save/SaveData01.sav"), earlier);
   EXPECT_NE(ErrorLog().find("SaveData01.sav"), std::string::npos) << ErrorLog();
   EXPECT_TRUE(ScreenshotMatchesGolden("demo_save_failed", 48, 300));
 }

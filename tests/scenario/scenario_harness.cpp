@@ -299,6 +299,10 @@ RunResult ScenarioTest::Run(int frames, const std::vector<std::string>& args,
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(folder_.c_str()) != 0) _exit(127);
     if (addressSpaceLimit_ != 0 && setrlimit(RLIMIT_AS, &addressSpace) != 0) _exit(127);
+    // A run under another user's effective id (AsAnotherUser) runs wholly as
+    // that user: with the superuser's real id it ran as a set-id program,
+    // whose threads the sanitizer build's leak checker may not stop.
+    if (geteuid() != getuid() && setresuid(geteuid(), geteuid(), geteuid()) != 0) _exit(127);
     // A hung run is ended with the test program (CTest's time limit), not
     // left spinning a core.
     if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(127);

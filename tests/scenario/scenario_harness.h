@@ -60,8 +60,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -198,6 +200,32 @@ class ScenarioTest : public ::testing::Test {
   int signal_ = 0;
   std::string signalFile_;
   uint64_t addressSpaceLimit_ = 0;
+};
+
+// The steps of a test under another user's effective id while the test
+// runs as the superuser, whom no file's rights bind; a runner started then
+// runs wholly as that user. HandOver lets that user in and write. Nothing
+// changes for an ordinary user.
+class AsAnotherUser {
+ public:
+  explicit AsAnotherUser(bool wanted) : switched_(wanted && ::geteuid() == 0 && ::seteuid(kOtherUser) == 0) {}
+  ~AsAnotherUser() {
+    if (switched_) EXPECT_EQ(::seteuid(0), 0);
+  }
+  bool Usable(bool wanted) const { return !wanted || switched_ || ::geteuid() != 0; }
+  // Gives the superuser's game folder, and all in it, to that user (the
+  // runner writes its settings, logs and screenshot there).
+  static bool HandOver(const std::string& folder) {
+    if (::geteuid() != 0) return true;
+    if (::chown(folder.c_str(), kOtherUser, kOtherUser) != 0) return false;
+    for (const auto& item : std::filesystem::recursive_directory_iterator(folder))
+      if (::lchown(item.path().c_str(), kOtherUser, kOtherUser) != 0) return false;
+    return true;
+  }
+
+ private:
+  static constexpr uid_t kOtherUser = 65534;
+  bool switched_;
 };
 
 }  // namespace scenario

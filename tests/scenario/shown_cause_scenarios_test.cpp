@@ -83,7 +83,9 @@ TEST_F(ShownCauseScenario, TheStartsBoxesShowTheCauseUnderTheirText) {
       {"Game.ini is a folder", "ini-folder", "Game.ini",
        "Game.ini cannot be written: @Game.ini is a folder, not a file"},
       {"a database file is missing", "no-database", "DataBase.dat",
-       "@Data/BasicData/DataBase.dat cannot be read: there is no such file"},
+       // The start's boxes before the game's language is known are Japanese,
+       // and so is the line that says what to do.
+       "@Data/BasicData/DataBase.dat は読み込めません：そのようなファイルはありません"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

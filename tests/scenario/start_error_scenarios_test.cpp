@@ -72,17 +72,19 @@ TEST_F(StartErrorScenario, ABoxNobodyAnswersInABoundedRunIsAnsweredAsEscape) {
 // the box is the runner's own (its Japanese drawn with the runner's fonts),
 // answered with a key; once it is answered the player still has it to quote
 // on standard error and in Game_ErrorLog.txt, after the line that names the
-// file the box does not name. On English systems the same game's box speaks
-// English, as the game's other boxes do.
+// file the box does not name, in the box's language. On English systems the
+// same game's box speaks English, as the game's other boxes do.
 TEST_F(StartErrorScenario, AMissingCommonEventFileIsToldInTheBoxTheErrorLogAndStandardError) {
   struct Row {
     const char* locale;
     const char* caption;
     const char* text;
+    const char* cause;  // after the file's path
   };
   const Row rows[] = {
-      {"ja_JP.UTF-8", "読み込みエラー", "コモンイベントデータの読み込みに失敗しました"},
-      {"en_US.UTF-8", "Read error", "Failed to read the common event data"},
+      {"ja_JP.UTF-8", "読み込みエラー", "コモンイベントデータの読み込みに失敗しました",
+       " は読み込めません：そのようなファイルはありません"},
+      {"en_US.UTF-8", "Read error", "Failed to read the common event data", " cannot be read: there is no such file"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.locale);
@@ -95,7 +97,7 @@ TEST_F(StartErrorScenario, AMissingCommonEventFileIsToldInTheBoxTheErrorLogAndSt
     WriteInput("30 tap Enter\n");
     const scenario::RunResult run = Run(60, {}, scenario::RealWindowRun({{"LC_ALL", row.locale}}));
     EXPECT_EQ(run.exitCode, 1) << run;
-    const std::string cause = commonEvents + " cannot be read: there is no such file";
+    const std::string cause = commonEvents + row.cause;
     const std::string box = std::string("runner: message box [") + row.caption + "] (OK, answered OK): " + row.text + "\n";
     const size_t causeAt = run.err.find("runner: " + cause + "\n");
     const size_t boxAt = run.err.find(box);
