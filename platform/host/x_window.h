@@ -18,6 +18,15 @@ using HeldKeys = std::bitset<SDL_NUM_SCANCODES>;
 // server knows a key held in any window. Nothing when the window is not on X.
 void MarkBoxKeysDownOnServer(SDL_Window* window, HeldKeys* held);
 
+// Clears the marks in *held of the keys the X server has up now and of
+// which no event is still waiting to be read (in SDL's queue or the X
+// connection's, of any window): a key let go before the box had the
+// keyboard sent its release elsewhere, and its mark ate the next real press.
+// A press or release the server sent before it answered is still waiting
+// when its key's mark stays; one sent after is a fresh press. Nothing when
+// the window is not on X.
+void ClearBoxKeysUpOnServer(SDL_Window* window, HeldKeys* held);
+
 // Makes the box, not yet shown, a modal dialog of the game's window for the
 // window manager: transient for it, of the dialog type, modal. SDL sets no
 // dialog type, and its transient-for link was lost when the box's surface

@@ -27,7 +27,7 @@ class BoxWindowScenario : public scenario::ScenarioTest {};
 // answered nothing (the run waited until its time ran out).
 TEST_F(BoxWindowScenario, AClickOnTheGameLeavesTheMissingMapsBoxAnsweringEnter) {
   x_session::Session x(true);
-  if (!x.Ready()) GTEST_SKIP() << x.Why();
+  X_SESSION_OR_SKIP(x.Ready(), x.Why());
   shellgame::GameSpec game = scenario::BasicGameRunningOnce({Line(0, {Code::Transfer, -1, 3, 3, 1, 0})});
   game.maps.push_back(game.maps[0]);
   game.maps[1].fileName = "MapData/Lake.mps";

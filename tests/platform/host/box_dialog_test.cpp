@@ -157,7 +157,7 @@ class BoxDialogTest : public ::testing::Test {
 // game; Enter then answers it. Mended: an ordinary window went under the
 // game at one click and answered nothing until Alt+Tab.
 TEST_F(BoxDialogTest, AClickOnTheGameLeavesTheBoxAboveItWithTheKeys) {
-  if (!Begin(true)) GTEST_SKIP() << Why();
+  X_SESSION_OR_SKIP(Begin(true), Why());
   ASSERT_TRUE(Start(true));
   std::string transientFor, type;
   const MessageBoxResult answer = Show(MessageBoxButtons::OkCancel, [&](unsigned long box, unsigned long game) {
@@ -186,7 +186,7 @@ TEST_F(BoxDialogTest, AClickOnTheGameLeavesTheBoxAboveItWithTheKeys) {
 // again where it is uncovered. Mended: the box's picture stayed on the game
 // where it had been (a moved game window carried the ghost along).
 TEST_F(BoxDialogTest, TheGamesLastFrameShowsWhereTheBoxWas) {
-  if (!Begin(true)) GTEST_SKIP() << Why();
+  X_SESSION_OR_SKIP(Begin(true), Why());
   ASSERT_TRUE(Start(true));
   int gx = 0, gy = 0, gw = 0, gh = 0;
   x_session::WindowRect(g_game, &gx, &gy, &gw, &gh);
@@ -217,7 +217,7 @@ TEST_F(BoxDialogTest, TheGamesLastFrameShowsWhereTheBoxWas) {
 TEST_F(BoxDialogTest, AKeyHeldFromBeforeTheBoxAnswersNothing) {
   for (const bool game : {true, false}) {
     SCOPED_TRACE(game ? "over the game" : "at start-up");
-    if (!Begin(true)) GTEST_SKIP() << Why();
+    X_SESSION_OR_SKIP(Begin(true), Why());
     ASSERT_TRUE(Start(game));
     ASSERT_TRUE(x_session::Xdotool("keydown Return"));
     if (game) {
@@ -256,7 +256,7 @@ TEST_F(BoxDialogTest, AKeyHeldFromBeforeTheBoxAnswersNothing) {
 // the box, however many window events came before it. Mended: past 64 of
 // them (40 passes of the pointer) the close was lost and the game played on.
 TEST_F(BoxDialogTest, TheGamesCloseAfterManyPointerCrossingsIsKept) {
-  if (!Begin(true)) GTEST_SKIP() << Why();
+  X_SESSION_OR_SKIP(Begin(true), Why());
   ASSERT_TRUE(Start(true));
   const MessageBoxResult answer = Show(MessageBoxButtons::OkCancel, [](unsigned long box, unsigned long game) {
     if (std::string f = BoxHasTheFocus(box); !f.empty()) return f;
@@ -281,7 +281,7 @@ TEST_F(BoxDialogTest, TheGamesCloseAfterManyPointerCrossingsIsKept) {
 // the keys again once the box closes, and the game reads them. Mended: the
 // focus went nowhere and the game read no key.
 TEST_F(BoxDialogTest, WithoutAWindowManagerTheGameHasTheKeysAfterTheBox) {
-  if (!Begin(false)) GTEST_SKIP() << Why();
+  X_SESSION_OR_SKIP(Begin(false), Why());
   ASSERT_TRUE(Start(true, false));
   const MessageBoxResult answer = Show(MessageBoxButtons::OkCancel, [](unsigned long box, unsigned long) {
     if (std::string f = BoxHasTheFocus(box); !f.empty()) return f;

@@ -225,8 +225,9 @@ TEST_F(DrawnBoxTest, JapaneseTextShowsAsGlyphs) {
 
 // The input script answers a box in a window: its key presses and box
 // clicks go to the box while it is open (its frames going on by the clock),
-// not to the game. The run is bounded (RUNNER_FRAMES), so a box the script
-// fails to answer ends as by Escape after ten seconds and says so.
+// not to the game. The run states how long a box may wait
+// (RUNNER_BOX_SECONDS), so a box the script fails to answer ends as by
+// Escape and says so.
 TEST_F(DrawnBoxTest, TheInputScriptsKeysAndClicksAnswerTheBox) {
   const Host::MessageBoxButtonLayout yesNo = Host::ButtonLayoutOf(MessageBoxButtons::YesNo);
   Host::DrawnBox same("続けますか？", "確認", yesNo.labels, yesNo.count);
@@ -255,12 +256,13 @@ TEST_F(DrawnBoxTest, TheInputScriptsKeysAndClicksAnswerTheBox) {
     std::fclose(file);
     setenv("RUNNER_INPUT", path.c_str(), 1);
     setenv("RUNNER_FRAMES", "1", 1);
+    setenv("RUNNER_BOX_SECONDS", "60", 1);
     Platform::Headless::Reset();
     ASSERT_FALSE(Host::IsHeadless());
     testing::internal::CaptureStderr();
     const MessageBoxResult answer = Show(u"続けますか？", u"確認", MessageBoxButtons::YesNo, {});
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err.find("waited past the run's time"), std::string::npos) << "the script did not answer the box";
+    EXPECT_EQ(err.find("RUNNER_BOX_SECONDS=60 answers it"), std::string::npos) << "the script did not answer the box";
     EXPECT_EQ(g_opened, 1);
     g_opened = 0;
     EXPECT_EQ(answer, row.answer);
@@ -271,6 +273,7 @@ TEST_F(DrawnBoxTest, TheInputScriptsKeysAndClicksAnswerTheBox) {
   }
   unsetenv("RUNNER_INPUT");
   unsetenv("RUNNER_FRAMES");
+  unsetenv("RUNNER_BOX_SECONDS");
   std::remove(path.c_str());
 }
 

@@ -83,6 +83,11 @@ Window TopLevel(Display* d, Window w) {
 
 }  // namespace
 
+bool Required() {
+  const char* v = std::getenv("RUNNER_REQUIRE_X_SESSION");
+  return v != nullptr && std::string(v) == "1";
+}
+
 Session::Session(bool windowManager) {
   for (const char* program : {"Xvfb", "xdotool"})
     if (!OnPath(program)) why_ = std::string(program) + " is not installed (scripts/install-deps)";

@@ -10,10 +10,16 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 
 namespace x_session {
+
+// True where the test command asks for the X sessions (RUNNER_REQUIRE_X_SESSION=1,
+// set by scripts/test, which installs Xvfb, xdotool and openbox): a session
+// that cannot start fails the test there instead of skipping it.
+bool Required();
 
 class Session {
  public:
@@ -72,3 +78,15 @@ bool Xdotool(const std::string& arguments);
 bool WaitFor(const std::function<bool()>& condition);
 
 }  // namespace x_session
+
+// Ends a test whose X session is not ready: a failure where the sessions are
+// required, else a skip whose reason goes to standard error too, so that it
+// shows in the test command's output and not only in the program's.
+#define X_SESSION_OR_SKIP(ready, why)                                                              \
+  do {                                                                                             \
+    if (!(ready)) {                                                                                \
+      if (x_session::Required()) FAIL() << "no X session (RUNNER_REQUIRE_X_SESSION=1): " << (why); \
+      std::fprintf(stderr, "skipped: no X session: %s\n", std::string(why).c_str());               \
+      GTEST_SKIP() << "no X session: " << (why);                                                   \
+    }                                                                                              \
+  } while (false)
