@@ -124,6 +124,9 @@ int ShowDrawnBoxUtf8(const std::string& text, const std::string& caption, const 
     SDL_SetWindowModalFor(window, owner);
     MakeDialogOf(window, owner);
   }
+  // The window system's own events while the box is open: the releases of
+  // held keys in any window (BoxKeyReleaseOf).
+  const Uint8 systemEvents = SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   HeldKeys held = KeysHeldNow(window);
   SDL_ShowWindow(window);
   TakeFocus(window);
@@ -152,6 +155,7 @@ int ShowDrawnBoxUtf8(const std::string& text, const std::string& caption, const 
     if (failure->empty()) *failure = "the box's window could not be drawn";
     EndWaitWithoutFrames();
     SDL_DestroyWindow(window);
+    SDL_EventState(SDL_SYSWMEVENT, systemEvents);
     return -1;
   }
   if (g_openedHook) g_openedHook(id);
@@ -175,10 +179,13 @@ int ShowDrawnBoxUtf8(const std::string& text, const std::string& caption, const 
         if (!ours) {
           // The game's window events wait for the game; its keys and clicks
           // belong to no one while the box is modal, and a quit event is
-          // the box's own window closing. (A release in the game's window
-          // says nothing: SDL sends one for each key held as that window
-          // loses the focus, the key still down; ClearBoxKeysUpOnServer
-          // asks the server.)
+          // the box's own window closing. A held key's release in any of
+          // the program's windows (the game's, before the box had the
+          // keyboard) ends its mark; one that went to no window of ours is
+          // found by ClearBoxKeysUpOnServer.
+          SDL_Scancode released = SDL_SCANCODE_UNKNOWN;
+          if (e.type == SDL_SYSWMEVENT && BoxKeyReleaseOf(e.syswm.msg, &released))
+            held[static_cast<size_t>(released)] = false;
           if (e.type != SDL_WINDOWEVENT) continue;
           const bool game = e.window.windowID == ownerId && ownerId != 0;
           if (game && e.window.event == SDL_WINDOWEVENT_CLOSE) {
@@ -259,6 +266,7 @@ int ShowDrawnBoxUtf8(const std::string& text, const std::string& caption, const 
   }
   EndWaitWithoutFrames();
   SDL_DestroyWindow(window);
+  SDL_EventState(SDL_SYSWMEVENT, systemEvents);
   // The game's window takes the keys again; without a window manager nothing
   // else would give it the focus, and the game would read no key.
   if (owner) TakeFocus(owner);

@@ -78,6 +78,18 @@ void MarkBoxKeysDownOnServer(SDL_Window* window, HeldKeys* held) {
   }
 }
 
+bool BoxKeyReleaseOf(const SDL_SysWMmsg* message, SDL_Scancode* scancode) {
+  if (!message || message->subsystem != SDL_SYSWM_X11) return false;
+  const XEvent& e = message->msg.x11.event;
+  if (e.type != KeyRelease || !e.xkey.display) return false;
+  for (const BoxKeySym& k : kBoxKeySyms)
+    if (XKeysymToKeycode(e.xkey.display, k.sym) == e.xkey.keycode) {
+      *scancode = k.scancode;
+      return true;
+    }
+  return false;
+}
+
 void ClearBoxKeysUpOnServer(SDL_Window* window, HeldKeys* held) {
   if (held->none()) return;
   Display* display = nullptr;

@@ -18,6 +18,16 @@ using HeldKeys = std::bitset<SDL_NUM_SCANCODES>;
 // server knows a key held in any window. Nothing when the window is not on X.
 void MarkBoxKeysDownOnServer(SDL_Window* window, HeldKeys* held);
 
+// True, with its key, when the window-system event is the release of one of
+// the box's keys in any window of the program: SDL's own key events say
+// nothing there (it sends a release for each key held as a window loses the
+// focus, the key still down, and drops a later real release of it). SDL
+// passes these events on while SDL_SYSWMEVENT is enabled, each before what
+// SDL makes of it, so a release comes before a fresh press after it. The
+// server's detectable autorepeat (which SDL asks for) sends no release
+// between a held key's repeats.
+bool BoxKeyReleaseOf(const SDL_SysWMmsg* message, SDL_Scancode* scancode);
+
 // Clears the marks in *held of the keys the X server has up now and of
 // which no event is still waiting to be read (in SDL's queue or the X
 // connection's, of any window): a key let go before the box had the

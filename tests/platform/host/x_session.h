@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace x_session {
 
@@ -48,6 +49,15 @@ unsigned long FocusWindow();
 // The first window the window manager lists (_NET_CLIENT_LIST) whose type
 // is the given one ("_NET_WM_WINDOW_TYPE_DIALOG"); 0 when there is none.
 unsigned long ManagedWindowOfType(const std::string& type);
+// The program windows on the screen, viewable: the window manager's list
+// when there is one, else the top-level windows that name their class (as
+// SDL's do), bottom to top.
+std::vector<unsigned long> ClientWindows();
+// The first viewable program window of the dialog type (the runner's box),
+// and the first of another type (the game's window); 0 when there is none.
+// With or without a window manager.
+unsigned long ShownDialog();
+unsigned long ShownGameWindow();
 // The window the given one is transient for (0 when none).
 unsigned long TransientFor(unsigned long window);
 // The name of the first type in _NET_WM_WINDOW_TYPE ("" when none is set).
