@@ -54,7 +54,7 @@ void TakeFocus(SDL_Window* window) {
 // game's display.
 void PlaceOver(SDL_Window* owner, int width, int height, int* x, int* y) {
   int ox = 0, oy = 0, ow = 0, oh = 0;
-  SDL_GetWindowPosition(owner, &ox, &oy);
+  if (!OriginOnServer(owner, &ox, &oy)) SDL_GetWindowPosition(owner, &ox, &oy);
   SDL_GetWindowSize(owner, &ow, &oh);
   if (ow <= 0 || oh <= 0) return;
   int px = ox + (ow - width) / 2, py = oy + (oh - height) / 2;

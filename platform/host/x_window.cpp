@@ -78,6 +78,13 @@ void MarkBoxKeysDownOnServer(SDL_Window* window, HeldKeys* held) {
   }
 }
 
+bool OriginOnServer(SDL_Window* window, int* x, int* y) {
+  Display* display = nullptr;
+  Window xwindow = 0, child = 0;
+  if (!XWindowOf(window, &display, &xwindow)) return false;
+  return XTranslateCoordinates(display, xwindow, DefaultRootWindow(display), 0, 0, x, y, &child) != 0;
+}
+
 bool BoxKeyReleaseOf(const SDL_SysWMmsg* message, SDL_Scancode* scancode) {
   if (!message || message->subsystem != SDL_SYSWM_X11) return false;
   const XEvent& e = message->msg.x11.event;

@@ -18,6 +18,12 @@ using HeldKeys = std::bitset<SDL_NUM_SCANCODES>;
 // server knows a key held in any window. Nothing when the window is not on X.
 void MarkBoxKeysDownOnServer(SDL_Window* window, HeldKeys* held);
 
+// The window's client area's top left corner on the screen as the X server
+// has it now; false when the window is not on X. SDL's own idea of it can
+// lag behind a move it has not read yet (without a window manager it missed
+// one for good).
+bool OriginOnServer(SDL_Window* window, int* x, int* y);
+
 // True, with its key, when the window-system event is the release of one of
 // the box's keys in any window of the program: SDL's own key events say
 // nothing there (it sends a release for each key held as a window loses the
