@@ -374,4 +374,39 @@ TEST_F(DrawnBoxTest, LinesBreakAtTheirLastSpaceThatFits) {
   EXPECT_GT(longWord.Width() - 2 * kPadding, kMaxTextWidth - 20);
 }
 
+// Japanese text, which puts no spaces between its words, fills each line
+// even where it holds a space: it breaks where a line is full, as the same
+// text without the space does, and a word that fits a line goes whole to the
+// next one as before. Mended: the line broke at its one space and left a
+// nearly empty line ("エラー:" alone).
+TEST_F(DrawnBoxTest, TextWithoutSpacesBetweenWordsFillsEachLine) {
+  const char* const labels[] = {"OK"};
+  const auto lines = [&labels](const std::string& text) {
+    Host::DrawnBox box(text, "", labels, 1);
+    Host::DrawnBox empty("", "", labels, 1);
+    return 1 + (box.Height() - empty.Height()) / 20;
+  };
+  std::string sentence;
+  for (int i = 0; i < 6; ++i) sentence += "ゲームデータの読み込みに失敗しました。";
+  const std::string head = "エラー:";
+  ASSERT_GE(lines(head + sentence), 3);
+  // The space costs no line: the text breaks as the same text joined does.
+  Host::DrawnBox spaced(head + " " + sentence, "Error", labels, 1);
+  Host::DrawnBox joined(head + sentence, "Error", labels, 1);
+  ASSERT_TRUE(spaced.Ready());
+  EXPECT_EQ(lines(head + " " + sentence), lines(head + sentence));
+  EXPECT_EQ(spaced.Height(), joined.Height());
+  // Its lines are as full as a line gets: within a character of the widest
+  // a box's text may be (600 pixels within its 16-pixel sides).
+  EXPECT_GT(spaced.Width() - 2 * 16, 600 - 20);
+  // A short Japanese sentence after a space still goes whole to the next
+  // line when the line is full (a word that fits a line is kept whole).
+  std::string first = head;
+  while (lines(first + " ファイルが見つかりません。") == 1) first += "あ";
+  Host::DrawnBox whole(first + " ファイルが見つかりません。", "Error", labels, 1);
+  Host::DrawnBox byHand(first + "\nファイルが見つかりません。", "Error", labels, 1);
+  EXPECT_EQ(whole.Height(), byHand.Height());
+  EXPECT_TRUE(whole.Pixels() == byHand.Pixels()) << "the short sentence broke elsewhere";
+}
+
 }  // namespace
