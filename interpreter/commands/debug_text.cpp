@@ -11,6 +11,7 @@
 #include "platform/system.h"
 #include "presentation/picture_list.h"
 #include "services/debug_text.h"
+#include "services/end_look.h"
 #include "services/error_report.h"
 #include "services/resource_budgets.h"
 #include "services/text/escaped_text.h"
@@ -138,6 +139,10 @@ bool ExecDebugText(EventContext& context, const EventCommandLine& line) {
   if (StartsWith(text, kMessageBoxPrefix)) {
     const std::string shown = context.ExpandText(text.substr(std::char_traits<char>::length(kMessageBoxPrefix)));
     Platform::ShowMessageBox(Utf8ToWide(shown), u"Message", Platform::MessageBoxButtons::Ok);
+    // A box waits on the player as long work does: a close asked for
+    // meanwhile ends the frame before the next line (a box straight after
+    // it showed, and the game went on through box after box).
+    CountWork(EndLook::kWorkPerLook);
   } else if (StartsWith(text, kPictureWatchPrefix)) {
     WatchPicture(context, text.substr(std::char_traits<char>::length(kPictureWatchPrefix)));
     return true;

@@ -80,8 +80,11 @@ DrawnBox::~DrawnBox() = default;
 
 void DrawnBox::LayOut(const std::string& text8) {
   // Lines at "\n" ("\r" dropped), each broken where it grows past the widest
-  // a box may be: at the last space of the line when it has one, so words
-  // stay whole, else before the character that passes the width.
+  // a box may be: at the last space of the line when it has one and the
+  // word after it fits on a line of its own, so words stay whole; else
+  // before the character that passes the width. Text without spaces between
+  // its words (Japanese) has a word wider than a line there: a space in it
+  // left a nearly empty line and the line was filled no better after it.
   int widest = font_->MeasureWidth(caption_);
   std::string_view rest = text8;
   while (lines_.size() <= kBoxMaxLines) {
@@ -92,6 +95,17 @@ void DrawnBox::LayOut(const std::string& text8) {
     // Where the line's last space starts in current, and the width before it.
     size_t space = std::string::npos;
     int widthBeforeSpace = 0;
+    // The width of the line from `from` up to its next space or its end.
+    const auto widthToSpace = [this, line](size_t from) {
+      int width = 0;
+      for (size_t in = from; in < line.size();) {
+        const size_t start = in;
+        const char32_t c = Internal::DecodeUtf8(line, &in);
+        if (c == U' ') break;
+        if (c != U'\r') width += font_->MeasureWidth(line.substr(start, in - start));
+      }
+      return width;
+    };
     for (size_t at = 0; at < line.size() && lines_.size() <= kBoxMaxLines;) {
       const size_t from = at;
       const char32_t code = Internal::DecodeUtf8(line, &at);
@@ -100,7 +114,11 @@ void DrawnBox::LayOut(const std::string& text8) {
       const int advance = font_->MeasureWidth(character);
       while (!current.empty() && currentWidth + advance > kBoxMaxTextWidth) {
         std::string next;
-        if (space != std::string::npos && space > 0) {
+        // The word the width is passed in: from the last space to the next.
+        const bool wordFits =
+            space != std::string::npos &&
+            currentWidth - widthBeforeSpace - font_->MeasureWidth(" ") + widthToSpace(from) <= kBoxMaxTextWidth;
+        if (space != std::string::npos && space > 0 && wordFits) {
           // The words after the space go on to the next line; the space goes.
           next = current.substr(space + 1);
           current.resize(space);

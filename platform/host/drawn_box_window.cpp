@@ -1,9 +1,11 @@
 // The window of the box the runner draws itself: opened as a dialog of the
 // game's window, answered by keys, clicks, the script, an end signal or the
-// end of a bounded run.
+// time a run states for a box (RUNNER_BOX_SECONDS).
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,13 +22,8 @@ namespace Platform::Host::Sdl {
 namespace {
 
 // How long the box waits for an event before it looks at the script, an end
-// signal and the time of a bounded run.
+// signal and the time a run states for a box.
 constexpr int kBoxLookMilliseconds = 10;
-// The longest a box of a RUNNER_FRAMES run waits beyond the frames' own time
-// (their count at 30 fps), as a frame of such a run may: then it is
-// answered as by Escape, so an unattended run always ends.
-constexpr int64_t kBoxFrameMicroseconds = 33334;
-constexpr int64_t kBoxSlackMicroseconds = 10'000'000;
 // Window events of the game's window kept while the box is open are put
 // back for the game; at most this many (a close asked for meanwhile is kept
 // apart, whatever came before it).
@@ -50,6 +47,35 @@ HeldKeys KeysHeldNow(SDL_Window* box) {
 void TakeFocus(SDL_Window* window) {
   SDL_RaiseWindow(window);
   SDL_SetWindowInputFocus(window);
+}
+
+// The box's place over the middle of the game's window (it came up in the
+// middle of the screen, away from a game window elsewhere), kept on the
+// game's display.
+void PlaceOver(SDL_Window* owner, int width, int height, int* x, int* y) {
+  int ox = 0, oy = 0, ow = 0, oh = 0;
+  if (!OriginOnServer(owner, &ox, &oy)) SDL_GetWindowPosition(owner, &ox, &oy);
+  SDL_GetWindowSize(owner, &ow, &oh);
+  if (ow <= 0 || oh <= 0) return;
+  int px = ox + (ow - width) / 2, py = oy + (oh - height) / 2;
+  SDL_Rect bounds{0, 0, 0, 0};
+  const int display = SDL_GetWindowDisplayIndex(owner);
+  if (display >= 0 && SDL_GetDisplayBounds(display, &bounds) == 0 && bounds.w > 0 && bounds.h > 0) {
+    px = std::max(bounds.x, std::min(px, bounds.x + bounds.w - width));
+    py = std::max(bounds.y, std::min(py, bounds.y + bounds.h - height));
+  }
+  *x = px;
+  *y = py;
+}
+
+// True for the game window's focus events: while the box is open they are
+// stale by the time it closes (the game's window is given the focus then,
+// and its fresh "focus gained" comes after them). Put back, a "focus lost"
+// from the box's opening came after that fresh one and the game read no key
+// and no click until the player moved the focus away and back.
+bool IsFocusEvent(const SDL_WindowEvent& w) {
+  return w.event == SDL_WINDOWEVENT_FOCUS_GAINED || w.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+         w.event == SDL_WINDOWEVENT_TAKE_FOCUS;
 }
 
 DrawnBoxOpenedHook g_openedHook = nullptr;
@@ -82,8 +108,9 @@ int ShowDrawnBoxUtf8(const std::string& text, const std::string& caption, const 
   // above the game and gives it the focus, where an ordinary window went
   // under the game at one click on it and answered nothing. Before the game's
   // window exists the box stands alone.
-  SDL_Window* window = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, box.Width(),
-                                        box.Height(), SDL_WINDOW_HIDDEN);
+  int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+  if (owner) PlaceOver(owner, box.Width(), box.Height(), &x, &y);
+  SDL_Window* window = SDL_CreateWindow(caption.c_str(), x, y, box.Width(), box.Height(), SDL_WINDOW_HIDDEN);
   if (!window) {
     *failure = SDL_GetError();
     if (failure->empty()) *failure = "no reason given";
@@ -97,6 +124,9 @@ int ShowDrawnBoxUtf8(const std::string& text, const std::string& caption, const 
     SDL_SetWindowModalFor(window, owner);
     MakeDialogOf(window, owner);
   }
+  // The window system's own events while the box is open: the releases of
+  // held keys in any window (BoxKeyReleaseOf).
+  const Uint8 systemEvents = SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   HeldKeys held = KeysHeldNow(window);
   SDL_ShowWindow(window);
   TakeFocus(window);
@@ -110,9 +140,14 @@ int ShowDrawnBoxUtf8(const std::string& text, const std::string& caption, const 
   // An end signal answers the box as Escape does; the program then ends in
   // order at its next look for a close request.
   EndSignalBoxWatch watch;
+  // The box takes the keyboard and the mouse as a window taking the focus
+  // does: what the game held is let go for it (its release goes to the box;
+  // a key still held after the box repeats into the game again). The game's
+  // focus events stay out of it (IsFocusEvent).
+  std::fill(std::begin(s.keys), std::end(s.keys), uint8_t{0});
+  s.mouseButtons = 0;
   std::vector<SDL_Event> kept;
   bool closeAsked = false;  // the game's window was asked to close
-  SDL_Event closeEvent{};
   int answer = -1;
   int pressedButton = -1;  // the button a left press went down on
   if (!PutOnWindow(window, box)) {
@@ -120,12 +155,16 @@ int ShowDrawnBoxUtf8(const std::string& text, const std::string& caption, const 
     if (failure->empty()) *failure = "the box's window could not be drawn";
     EndWaitWithoutFrames();
     SDL_DestroyWindow(window);
+    SDL_EventState(SDL_SYSWMEVENT, systemEvents);
     return -1;
   }
   if (g_openedHook) g_openedHook(id);
   while (answer < 0) {
     SDL_Event e;
     bool redraw = false;
+    // A key held as the box opened and let go before the box had the
+    // keyboard: its release went to another window or none.
+    ClearBoxKeysUpOnServer(window, &held);
     // Polled, not waited for: a wait has SDL wake itself through a message
     // to the newest window (the box) from a second connection, which the
     // server may take after the box is gone, and that X error ends the
@@ -140,12 +179,17 @@ int ShowDrawnBoxUtf8(const std::string& text, const std::string& caption, const 
         if (!ours) {
           // The game's window events wait for the game; its keys and clicks
           // belong to no one while the box is modal, and a quit event is
-          // the box's own window closing.
+          // the box's own window closing. A held key's release in any of
+          // the program's windows (the game's, before the box had the
+          // keyboard) ends its mark; one that went to no window of ours is
+          // found by ClearBoxKeysUpOnServer.
+          SDL_Scancode released = SDL_SCANCODE_UNKNOWN;
+          if (e.type == SDL_SYSWMEVENT && BoxKeyReleaseOf(e.syswm.msg, &released))
+            held[static_cast<size_t>(released)] = false;
           if (e.type != SDL_WINDOWEVENT) continue;
           const bool game = e.window.windowID == ownerId && ownerId != 0;
           if (game && e.window.event == SDL_WINDOWEVENT_CLOSE) {
             closeAsked = true;
-            closeEvent = e;
             continue;
           }
           // A click on the game's window gives it the focus: the box takes
@@ -156,6 +200,7 @@ int ShowDrawnBoxUtf8(const std::string& text, const std::string& caption, const 
           // last one again wherever it is uncovered, not what lay over it.
           if (game && (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED))
             RepaintLastFrame(s);
+          if (game && IsFocusEvent(e.window)) continue;
           if (kept.size() < kMaxKeptEvents) kept.push_back(e);
         } else if (e.type == SDL_WINDOWEVENT) {
           if (e.window.event == SDL_WINDOWEVENT_CLOSE) answer = count - 1;
@@ -209,16 +254,19 @@ int ShowDrawnBoxUtf8(const std::string& text, const std::string& caption, const 
       answer = count - 1;
       *endSignalAnswered = true;
     }
-    if (answer < 0 && s.frameLimit > 0 &&
-        RealMicroseconds() - openedUs > s.frameLimit * kBoxFrameMicroseconds + kBoxSlackMicroseconds) {
-      std::fprintf(stderr, "runner: a message box waited past the run's time; RUNNER_FRAMES=%lld answers it as Escape\n",
-                   static_cast<long long>(s.frameLimit));
+    // A run that states how long a box may wait (an unattended run) has it
+    // answered as by Escape then; without it a box waits for the player,
+    // however long, on a slow machine as on a fast one.
+    if (answer < 0 && s.boxSecondsLimit > 0 && RealMicroseconds() - openedUs > s.boxSecondsLimit * 1'000'000) {
+      std::fprintf(stderr, "runner: a message box waited %lld s; RUNNER_BOX_SECONDS=%lld answers it as Escape\n",
+                   static_cast<long long>(s.boxSecondsLimit), static_cast<long long>(s.boxSecondsLimit));
       answer = count - 1;
     }
     if (redraw && answer < 0) PutOnWindow(window, box);
   }
   EndWaitWithoutFrames();
   SDL_DestroyWindow(window);
+  SDL_EventState(SDL_SYSWMEVENT, systemEvents);
   // The game's window takes the keys again; without a window manager nothing
   // else would give it the focus, and the game would read no key.
   if (owner) TakeFocus(owner);
@@ -227,7 +275,11 @@ int ShowDrawnBoxUtf8(const std::string& text, const std::string& caption, const 
   SDL_PumpEvents();
   SDL_FlushEvent(SDL_QUIT);
   for (SDL_Event& e : kept) SDL_PushEvent(&e);
-  if (closeAsked) SDL_PushEvent(&closeEvent);
+  // A close asked for during the box ends the game now that it is answered:
+  // kept in the host's state, which the game's next look takes, not as an
+  // event that a box straight after this one took again (the game went on
+  // through box after box).
+  if (closeAsked) RequestClose();
   return answer;
 }
 

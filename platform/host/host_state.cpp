@@ -18,7 +18,7 @@ namespace Platform::Host {
 namespace {
 
 HostState g_state;
-// The longest RUNNER_FRAME_SECONDS taken (about eleven days): its
+// The longest RUNNER_FRAME_SECONDS (and RUNNER_BOX_SECONDS) taken (about eleven days): its
 // microseconds stay far inside the clock's range.
 constexpr int64_t kMaxFrameSeconds = 1'000'000;
 std::atomic<int64_t> g_virtualUs{0};
@@ -151,6 +151,16 @@ void EnsureChosen() {
       s.frameSecondsLimit = n;
     else
       std::fprintf(stderr, "runner: RUNNER_FRAME_SECONDS=%s is not a number of seconds from 1 to %lld; ignored\n",
+                   f.c_str(), static_cast<long long>(kMaxFrameSeconds));
+  }
+  s.boxSecondsLimit = 0;
+  if (std::string f = EnvText("RUNNER_BOX_SECONDS"); !f.empty()) {
+    char* end = nullptr;
+    long long n = std::strtoll(f.c_str(), &end, 10);
+    if (end && *end == '\0' && n > 0 && n <= kMaxFrameSeconds)
+      s.boxSecondsLimit = n;
+    else
+      std::fprintf(stderr, "runner: RUNNER_BOX_SECONDS=%s is not a number of seconds from 1 to %lld; ignored\n",
                    f.c_str(), static_cast<long long>(kMaxFrameSeconds));
   }
   s.finalScreenshot = EnvText("RUNNER_FINAL_SCREENSHOT");

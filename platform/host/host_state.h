@@ -58,6 +58,7 @@ struct HostState {
   // Settings from the environment (read when the back end is chosen).
   int64_t frameLimit = 0;  // RUNNER_FRAMES, 0 none
   int64_t frameSecondsLimit = 0;  // RUNNER_FRAME_SECONDS, 0 none
+  int64_t boxSecondsLimit = 0;  // RUNNER_BOX_SECONDS, 0 none
   std::string finalScreenshot;
   std::string inputFile;
   std::string windowCapture;  // RUNNER_WINDOW_CAPTURE

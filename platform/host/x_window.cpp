@@ -31,6 +31,21 @@ bool XWindowOf(SDL_Window* window, Display** display, Window* xwindow) {
   return true;
 }
 
+// The key codes of the key events waiting in the connection's queue that
+// the server sent before the request numbered `before`: looked at without
+// taking any (the predicate takes none).
+struct WaitingKeys {
+  unsigned long before = 0;
+  bool codes[256] = {};
+};
+
+Bool NoteWaitingKey(Display*, XEvent* event, XPointer argument) {
+  auto* waiting = reinterpret_cast<WaitingKeys*>(argument);
+  if ((event->type == KeyPress || event->type == KeyRelease) && event->xkey.serial < waiting->before)
+    waiting->codes[event->xkey.keycode & 255] = true;
+  return False;
+}
+
 }  // namespace
 
 void MakeDialogOf(SDL_Window* box, SDL_Window* owner) {
@@ -60,6 +75,53 @@ void MarkBoxKeysDownOnServer(SDL_Window* window, HeldKeys* held) {
     const KeyCode code = XKeysymToKeycode(display, k.sym);
     if (code != 0 && ((static_cast<unsigned char>(keys[code / 8]) >> (code % 8)) & 1))
       held->set(static_cast<size_t>(k.scancode));
+  }
+}
+
+bool OriginOnServer(SDL_Window* window, int* x, int* y) {
+  Display* display = nullptr;
+  Window xwindow = 0, child = 0;
+  if (!XWindowOf(window, &display, &xwindow)) return false;
+  return XTranslateCoordinates(display, xwindow, DefaultRootWindow(display), 0, 0, x, y, &child) != 0;
+}
+
+bool BoxKeyReleaseOf(const SDL_SysWMmsg* message, SDL_Scancode* scancode) {
+  if (!message || message->subsystem != SDL_SYSWM_X11) return false;
+  const XEvent& e = message->msg.x11.event;
+  if (e.type != KeyRelease || !e.xkey.display) return false;
+  for (const BoxKeySym& k : kBoxKeySyms)
+    if (XKeysymToKeycode(e.xkey.display, k.sym) == e.xkey.keycode) {
+      *scancode = k.scancode;
+      return true;
+    }
+  return false;
+}
+
+void ClearBoxKeysUpOnServer(SDL_Window* window, HeldKeys* held) {
+  if (held->none()) return;
+  Display* display = nullptr;
+  Window xwindow = 0;
+  if (!XWindowOf(window, &display, &xwindow)) return;
+  // Every event the server sent before its answer has reached the client
+  // once the answer is here; their serials are below the request's.
+  WaitingKeys waiting;
+  waiting.before = NextRequest(display);
+  char keys[32] = {};
+  XQueryKeymap(display, keys);
+  XEvent unused;
+  XCheckIfEvent(display, &unused, NoteWaitingKey, reinterpret_cast<XPointer>(&waiting));
+  // What SDL has read already came before the question.
+  SDL_Event queued[256];
+  const int count = SDL_PeepEvents(queued, 256, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_KEYUP);
+  if (count < 0 || count == 256) return;  // more than were looked at: asked again at the next look
+  for (const BoxKeySym& k : kBoxKeySyms) {
+    const size_t index = static_cast<size_t>(k.scancode);
+    if (!held->test(index)) continue;
+    const KeyCode code = XKeysymToKeycode(display, k.sym);
+    if (code == 0 || ((static_cast<unsigned char>(keys[code / 8]) >> (code % 8)) & 1) || waiting.codes[code]) continue;
+    bool inQueue = false;
+    for (int i = 0; i < count; ++i) inQueue = inQueue || queued[i].key.keysym.scancode == k.scancode;
+    if (!inQueue) held->reset(index);
   }
 }
 

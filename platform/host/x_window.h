@@ -18,6 +18,31 @@ using HeldKeys = std::bitset<SDL_NUM_SCANCODES>;
 // server knows a key held in any window. Nothing when the window is not on X.
 void MarkBoxKeysDownOnServer(SDL_Window* window, HeldKeys* held);
 
+// The window's client area's top left corner on the screen as the X server
+// has it now; false when the window is not on X. SDL's own idea of it can
+// lag behind a move it has not read yet (without a window manager it missed
+// one for good).
+bool OriginOnServer(SDL_Window* window, int* x, int* y);
+
+// True, with its key, when the window-system event is the release of one of
+// the box's keys in any window of the program: SDL's own key events say
+// nothing there (it sends a release for each key held as a window loses the
+// focus, the key still down, and drops a later real release of it). SDL
+// passes these events on while SDL_SYSWMEVENT is enabled, each before what
+// SDL makes of it, so a release comes before a fresh press after it. The
+// server's detectable autorepeat (which SDL asks for) sends no release
+// between a held key's repeats.
+bool BoxKeyReleaseOf(const SDL_SysWMmsg* message, SDL_Scancode* scancode);
+
+// Clears the marks in *held of the keys the X server has up now and of
+// which no event is still waiting to be read (in SDL's queue or the X
+// connection's, of any window): a key let go before the box had the
+// keyboard sent its release elsewhere, and its mark ate the next real press.
+// A press or release the server sent before it answered is still waiting
+// when its key's mark stays; one sent after is a fresh press. Nothing when
+// the window is not on X.
+void ClearBoxKeysUpOnServer(SDL_Window* window, HeldKeys* held);
+
 // Makes the box, not yet shown, a modal dialog of the game's window for the
 // window manager: transient for it, of the dialog type, modal. SDL sets no
 // dialog type, and its transient-for link was lost when the box's surface

@@ -6,9 +6,14 @@
 // failure.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "interpreter/command_dispatch.h"
 #include "tests/platform/host/x_session.h"
@@ -16,10 +21,98 @@
 
 namespace {
 
+using scenario::kStr;
+using scenario::kStringWriteFile;
+using scenario::kVar;
 using scenario::Line;
 namespace Code = EventCommandCode;
 
-class BoxWindowScenario : public scenario::ScenarioTest {};
+// Under the leak checker the X driver's libraries keep blocks that SDL
+// unloads with them, which no suppression can name: the runs are not checked
+// for leaks (the headless scenarios check the runner's own code).
+std::string LeakOptions() {
+#ifdef RUNNER_TEST_ASAN
+  return "detect_leaks=0";
+#else
+  return scenario::WindowLeakSuppressions();
+#endif
+}
+
+// Command lines of the games below: a file written (its presence is what the
+// player's side looks for), a box of the game's own, a wait for the decide
+// key (a fresh press of Enter), a frame's wait.
+EventCommandLine Written(const std::string& file) {
+  return Line(0, {Code::StringOperation, kStr, kStringWriteFile, 0}, {file});
+}
+EventCommandLine GameBox(const std::string& text) { return Line(0, {Code::DebugText}, {"MessageBox:" + text}); }
+EventCommandLine DecideWait() {
+  constexpr int32_t kWaitForDecide = 0x80 | 0x10;
+  return Line(0, {Code::KeyInput, kVar + 1, kWaitForDecide});
+}
+EventCommandLine OneFrame() { return Line(0, {Code::Wait, 1}); }
+
+// The player's side of a run in its own thread: it returns what went wrong
+// ("" when nothing did). The run takes as many frames as the player needs
+// (the player closes the game's window at the end) and states how long a
+// box may wait, so a player that fails ends the run too.
+class BoxWindowScenario : public scenario::ScenarioTest {
+ protected:
+  scenario::RunResult Play(const std::function<std::string()>& player, std::string* failure) {
+    std::atomic<bool> ended{false};
+    std::thread side([&] {
+      *failure = player();
+      // A player that failed answers the boxes left and closes the game.
+      while (!failure->empty() && !ended.load()) {
+        if (const unsigned long game = x_session::ShownGameWindow()) x_session::AskToClose(game);
+        x_session::Xdotool("key Escape");
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      }
+    });
+    const scenario::RunResult run = Run(1'000'000, {},
+                                        {{"RUNNER_HEADLESS", "0"},
+                                         {"SDL_VIDEODRIVER", "x11"},
+                                         {"RUNNER_BOX_SECONDS", "120"},
+                                         {"LSAN_OPTIONS", LeakOptions()}});
+    ended.store(true);
+    side.join();
+    return run;
+  }
+
+  // The files a run before left in the game folder go.
+  void Forget(const std::vector<std::string>& files) const {
+    for (const std::string& file : files) std::filesystem::remove(folder_ + file);
+  }
+
+  // Waits until the file of the game folder exists.
+  bool Appears(const std::string& file) const {
+    return x_session::WaitFor([&] { return Exists(file); });
+  }
+
+  // The game's window with the keys: given them by the player without a
+  // window manager (a kiosk: nothing else gives them), by the manager with one.
+  static std::string GameWithTheKeys(bool windowManager, unsigned long* game) {
+    if (!x_session::WaitFor([game] { return (*game = x_session::ShownGameWindow()) != 0; }))
+      return "the game's window never showed";
+    if (!windowManager) x_session::Xdotool("windowfocus " + std::to_string(*game));
+    if (!x_session::WaitFor([game] { return x_session::FocusWindow() == *game; }))
+      return "the game's window never had the keys";
+    return "";
+  }
+
+  // Waits for a box with the keys; 0 when none comes.
+  static unsigned long BoxWithTheKeys() {
+    unsigned long box = 0;
+    x_session::WaitFor([&box] {
+      box = x_session::ShownDialog();
+      return box != 0 && x_session::FocusWindow() == box;
+    });
+    return box;
+  }
+
+  static bool Gone(unsigned long box) {
+    return x_session::WaitFor([box] { return !x_session::Viewable(box); });
+  }
+};
 
 // The box stays above the game with the keys after a click on the game, and
 // Enter answers it: the game then ends as for a map it cannot load. Mended:
@@ -27,7 +120,7 @@ class BoxWindowScenario : public scenario::ScenarioTest {};
 // answered nothing (the run waited until its time ran out).
 TEST_F(BoxWindowScenario, AClickOnTheGameLeavesTheMissingMapsBoxAnsweringEnter) {
   x_session::Session x(true);
-  if (!x.Ready()) GTEST_SKIP() << x.Why();
+  X_SESSION_OR_SKIP(x.Ready(), x.Why());
   shellgame::GameSpec game = scenario::BasicGameRunningOnce({Line(0, {Code::Transfer, -1, 3, 3, 1, 0})});
   game.maps.push_back(game.maps[0]);
   game.maps[1].fileName = "MapData/Lake.mps";
@@ -57,25 +150,152 @@ TEST_F(BoxWindowScenario, AClickOnTheGameLeavesTheMissingMapsBoxAnsweringEnter) 
     x_session::Xdotool("key Return");
     failure.clear();
   });
-  // The run's frames bound the box's wait (about 20 s), so a failed
-  // gesture ends the run too.
-  // Under the leak checker the X driver's libraries keep blocks that SDL
-  // unloads with them, which no suppression can name: the run is not checked
-  // for leaks (the headless scenarios check the runner's own code).
-#ifdef RUNNER_TEST_ASAN
-  const std::string leakOptions = "detect_leaks=0";
-#else
-  const std::string leakOptions = scenario::WindowLeakSuppressions();
-#endif
-  const scenario::RunResult run =
-      Run(300, {}, {{"RUNNER_HEADLESS", "0"}, {"SDL_VIDEODRIVER", "x11"}, {"LSAN_OPTIONS", leakOptions}});
+  // The run states how long the box may wait, so a failed gesture ends the
+  // run too.
+  const scenario::RunResult run = Run(300, {},
+                                      {{"RUNNER_HEADLESS", "0"},
+                                       {"SDL_VIDEODRIVER", "x11"},
+                                       {"RUNNER_BOX_SECONDS", "60"},
+                                       {"LSAN_OPTIONS", LeakOptions()}});
   player.join();
   EXPECT_EQ(failure, "");
   EXPECT_EQ(owner, "the game's window");
   EXPECT_EQ(run.exitCode, 1) << run;
   EXPECT_NE(run.err.find("(OK/Cancel, answered OK): "), std::string::npos) << run;
   EXPECT_NE(run.err.find(game.maps[1].fileName), std::string::npos) << run;
-  EXPECT_EQ(run.err.find("waited past the run's time"), std::string::npos) << run;
+  EXPECT_EQ(run.err.find("RUNNER_BOX_SECONDS=60 answers"), std::string::npos) << run;
+}
+
+// The game's window has the keys, a box of the game's own comes up and
+// Enter answers it; then one press of Enter reaches the game (its wait for
+// the decide key is answered). With openbox and without a window manager,
+// in a window and in full screen. Mended: the stale "focus lost" of the
+// box's opening was put back after the game window's fresh "focus gained",
+// and the game read no key after any box.
+TEST_F(BoxWindowScenario, AfterABoxOnePressReachesTheGame) {
+  struct Row {
+    bool windowManager;
+    bool fullScreen;
+  };
+  for (const Row row : {Row{true, false}, Row{false, false}, Row{false, true}, Row{true, true}}) {
+    SCOPED_TRACE(std::string(row.windowManager ? "openbox" : "no window manager") +
+                 (row.fullScreen ? ", full screen" : ", in a window"));
+    x_session::Session x(row.windowManager);
+    X_SESSION_OR_SKIP(x.Ready(), x.Why());
+    ASSERT_TRUE(WriteGame(scenario::BasicGameRunningOnce({Written("ready.txt"), DecideWait(), Written("before.txt"),
+                                                          GameBox("A message"), Written("after_box.txt"),
+                                                          DecideWait(), Written("answered.txt")})));
+    Forget({"ready.txt", "before.txt", "after_box.txt", "answered.txt"});
+    ASSERT_TRUE(WriteFile("Game.ini", std::string("[DEFAULT]\r\nStart=0\r\nWindowModeFlag=") +
+                                          (row.fullScreen ? "0" : "1") + "\r\n"));
+    std::string failure;
+    const scenario::RunResult run = Play([&]() -> std::string {
+      unsigned long game = 0;
+      if (!Appears("ready.txt")) return "the game never started";
+      if (std::string f = GameWithTheKeys(row.windowManager, &game); !f.empty()) return f;
+      // The game reads keys before the box.
+      x_session::Xdotool("keydown Return");
+      const bool before = Appears("before.txt");
+      x_session::Xdotool("keyup Return");
+      if (!before) return "the game read no key before the box";
+      const unsigned long box = BoxWithTheKeys();
+      if (box == 0) return "the box never had the keys";
+      x_session::Xdotool("key Return");
+      if (!Gone(box)) return "Enter did not answer the box";
+      if (!Appears("after_box.txt")) return "the game did not go on after the box";
+      // The pointer away from the game's window (in a window): the keys
+      // must go to the focus.
+      x_session::Xdotool("mousemove 1020 760 keydown Return");
+      const bool answered = Appears("answered.txt");
+      x_session::Xdotool("keyup Return");
+      if (!answered) return "the game read no key after the box";
+      x_session::AskToClose(game);
+      return "";
+    }, &failure);
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(run.exitCode, 0) << run;
+    EXPECT_NE(run.err.find("(OK, answered OK): A message"), std::string::npos) << run;
+  }
+}
+
+// Enter answers a box and is held a moment while the next box comes up (it
+// is let go before that box has the keyboard or after): one fresh Enter
+// answers the second box. With openbox and without a window manager.
+// Mended: the key let go before the second box had the keyboard stayed
+// marked as held there, and the next press of it was eaten.
+TEST_F(BoxWindowScenario, EnterHeldIntoTheNextBoxLeavesOnePressAnsweringIt) {
+  for (const bool windowManager : {true, false}) {
+    for (const int holdMilliseconds : {50, 100, 150}) {
+      SCOPED_TRACE(std::string(windowManager ? "openbox" : "no window manager") + ", held " +
+                   std::to_string(holdMilliseconds) + " ms");
+      x_session::Session x(windowManager);
+      X_SESSION_OR_SKIP(x.Ready(), x.Why());
+      ASSERT_TRUE(WriteGame(scenario::BasicGameRunningOnce(
+          {GameBox("The first box"), GameBox("The second box"), Written("after.txt")})));
+      Forget({"after.txt"});
+      std::string failure;
+      const scenario::RunResult run = Play([&]() -> std::string {
+        unsigned long game = 0;
+        const unsigned long first = BoxWithTheKeys();
+        if (first == 0) return "the first box never had the keys";
+        game = x_session::TransientFor(first);
+        x_session::Xdotool("keydown Return");
+        std::this_thread::sleep_for(std::chrono::milliseconds(holdMilliseconds));
+        x_session::Xdotool("keyup Return");
+        if (!Gone(first)) return "Enter did not answer the first box";
+        const unsigned long second = BoxWithTheKeys();
+        if (second == 0) return "the second box never had the keys";
+        x_session::Xdotool("key Return");
+        if (!Gone(second)) return "one Enter did not answer the second box";
+        if (!Appears("after.txt")) return "the game did not go on after the boxes";
+        x_session::AskToClose(game);
+        return "";
+      }, &failure);
+      EXPECT_EQ(failure, "");
+      EXPECT_EQ(run.exitCode, 0) << run;
+      EXPECT_NE(run.err.find("(OK, answered OK): The second box"), std::string::npos) << run;
+    }
+  }
+}
+
+// The player closes the game's window while the first of several boxes is
+// open and answers it: the game ends there, whether the boxes come back to
+// back or a frame apart, with openbox and without a window manager. Mended:
+// the close was lost and the game went on from box to box.
+TEST_F(BoxWindowScenario, AClosedWindowEndsTheGameAfterTheBoxWhateverBoxesFollow) {
+  for (const bool windowManager : {true, false}) {
+    for (const bool frameApart : {false, true}) {
+      SCOPED_TRACE(std::string(windowManager ? "openbox" : "no window manager") +
+                   (frameApart ? ", a frame apart" : ", back to back"));
+      x_session::Session x(windowManager);
+      X_SESSION_OR_SKIP(x.Ready(), x.Why());
+      std::vector<EventCommandLine> lines;
+      for (int i = 1; i <= 4; ++i) {
+        lines.push_back(GameBox("Box " + std::to_string(i)));
+        if (frameApart) lines.push_back(OneFrame());
+      }
+      lines.push_back(Written("after.txt"));
+      ASSERT_TRUE(WriteGame(scenario::BasicGameRunningOnce(lines)));
+      Forget({"after.txt"});
+      std::string failure;
+      std::atomic<int> answered{0};
+      const scenario::RunResult run = Play([&]() -> std::string {
+        const unsigned long first = BoxWithTheKeys();
+        if (first == 0) return "the first box never had the keys";
+        x_session::AskToClose(x_session::TransientFor(first));
+        x_session::Xdotool("key Return");
+        if (!Gone(first)) return "Enter did not answer the first box";
+        answered = 1;
+        return "";
+      }, &failure);
+      EXPECT_EQ(failure, "");
+      EXPECT_EQ(answered.load(), 1);
+      EXPECT_EQ(run.exitCode, 0) << run;
+      EXPECT_NE(run.err.find("(OK, answered OK): Box 1"), std::string::npos) << run;
+      EXPECT_EQ(run.err.find("Box 2"), std::string::npos) << "a box came after the close\n" << run;
+      EXPECT_FALSE(Exists("after.txt"));
+    }
+  }
 }
 
 }  // namespace

@@ -32,6 +32,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The longest one run of the runner may take before it is taken as hung: the
+// longest runs (the long text's delayed shows) took about 75 s in the
+// sanitizer build on a machine loaded past 30; a scenario shard's CTest limit
+// is 300 s in the optimised build.
+constexpr auto kRunBound = std::chrono::seconds(180);
+
 constexpr uint32_t Opaque(uint8_t r, uint8_t g, uint8_t b) {
   return 0xFF000000u | (uint32_t{r} << 16) | (uint32_t{g} << 8) | b;
 }
@@ -310,11 +316,28 @@ RunResult ScenarioTest::Run(int frames, const std::vector<std::string>& args,
     _exit(127);
   }
   int status = 0;
+  const auto started = std::chrono::steady_clock::now();
   for (;;) {
     const pid_t done = waitpid(child, &status, WNOHANG);
     if (done == child) break;
     if (done < 0) {
       ADD_FAILURE() << "waitpid: " << std::strerror(errno);
+      return result;
+    }
+    // A hung run fails here, naming its scenario, not at the program's CTest
+    // limit with every scenario of the shard unnamed. Far past the longest
+    // run of a loaded machine: no result depends on it.
+    if (std::chrono::steady_clock::now() - started > kRunBound) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+      ADD_FAILURE() << "the run of " << (test ? std::string(test->test_suite_name()) + "." + test->name() : "?")
+                    << " did not end in " << std::chrono::duration_cast<std::chrono::seconds>(kRunBound).count()
+                    << " s; ended; standard error:\n"
+                    << ReadWhole(errPath);
+      result.signal = SIGKILL;
+      hasInput_ = false;
+      signal_ = 0;
       return result;
     }
     if (signal_ != 0 && !result.signalSent && Exists(signalFile_)) {

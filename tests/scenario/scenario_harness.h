@@ -34,9 +34,11 @@
 //                           "Test_Of_Main") and environment settings. A run
 //                           ends only by itself: no real-time limit cuts it,
 //                           so its outcome is the same on a slow or busy
-//                           machine (a hang fails at the test program's
-//                           CTest time limit). A game whose frame never ends
-//                           states RUNNER_FRAME_SECONDS in `env`.
+//                           machine (a run hung for three minutes is ended
+//                           and fails the test, naming it). A game whose
+//                           frame never ends states RUNNER_FRAME_SECONDS in
+//                           `env`; a run in a window whose box nobody
+//                           answers states RUNNER_BOX_SECONDS.
 //   SignalOnceFileExists(signal, rel)
 //                           the next Run sends the signal to the runner as
 //                           soon as the file appears in the game folder

@@ -35,8 +35,9 @@ class StartErrorScenario : public scenario::ScenarioTest {
 TEST_F(StartErrorScenario, AMistakenDataFolderIsNamedAndEndsTheStartAfterItsBox) {
   ASSERT_TRUE(WriteGame(scenario::BasicGame()));
   WriteInput("30 tap Enter\n");
-  const scenario::RunResult run = Run(30, {"-f", "."},
-                                      OffScreenWindowWithoutDisplay());
+  std::vector<std::pair<std::string, std::string>> env = OffScreenWindowWithoutDisplay();
+  env.emplace_back("RUNNER_BOX_SECONDS", "60");  // a box the script missed ends the run
+  const scenario::RunResult run = Run(30, {"-f", "."}, env);
   EXPECT_EQ(run.exitCode, 1) << run;
   const std::string cause = "runner: no Game.dat in " + folder_ + "./BasicData/ nor in " + folder_ +
                             ": the data folder is the one that holds BasicData/";
@@ -48,22 +49,22 @@ TEST_F(StartErrorScenario, AMistakenDataFolderIsNamedAndEndsTheStartAfterItsBox)
   ASSERT_NE(first, std::string::npos) << run;
   EXPECT_LT(said, first) << run;
   EXPECT_EQ(run.err.find("could not be shown"), std::string::npos) << run;
-  EXPECT_EQ(run.err.find("waited past the run's time"), std::string::npos) << "a box nobody answered\n" << run;
+  EXPECT_EQ(run.err.find("RUNNER_BOX_SECONDS=60 answers"), std::string::npos) << "a box nobody answered\n" << run;
   EXPECT_EQ(run.err.find("Failed to read a database file"), std::string::npos) << run;
   EXPECT_EQ(run.err.find("message box [", first + 1), std::string::npos) << "a second box followed\n" << run;
   EXPECT_FALSE(Exists("Game.ini"));
 }
 
-// The same box in an unattended run that nobody answers: once the run's
-// time is up (its one frame's time and 10 s) it is answered as Escape
+// The same box in an unattended run that nobody answers: once the time the
+// run states for a box is up (RUNNER_BOX_SECONDS) it is answered as Escape
 // answers it, the last button, and the start ends as after any answer.
 TEST_F(StartErrorScenario, ABoxNobodyAnswersInABoundedRunIsAnsweredAsEscape) {
   ASSERT_TRUE(WriteGame(scenario::BasicGame()));
-  const scenario::RunResult run = Run(1, {"-f", "."},
-                                      OffScreenWindowWithoutDisplay());
+  std::vector<std::pair<std::string, std::string>> env = OffScreenWindowWithoutDisplay();
+  env.emplace_back("RUNNER_BOX_SECONDS", "1");
+  const scenario::RunResult run = Run(1, {"-f", "."}, env);
   EXPECT_EQ(run.exitCode, 1) << run;
-  EXPECT_NE(run.err.find("waited past the run's time; RUNNER_FRAMES=1 answers it as Escape"), std::string::npos)
-      << run;
+  EXPECT_NE(run.err.find("waited 1 s; RUNNER_BOX_SECONDS=1 answers it as Escape"), std::string::npos) << run;
   EXPECT_NE(run.err.find("message box [Read error] (OK/Cancel, answered Cancel)"), std::string::npos) << run;
   EXPECT_FALSE(Exists("Game.ini"));
 }
@@ -95,7 +96,8 @@ TEST_F(StartErrorScenario, AMissingCommonEventFileIsToldInTheBoxTheErrorLogAndSt
     const std::string commonEvents = folder_ + "Data/BasicData/CommonEvent.dat";
     ASSERT_EQ(std::remove(commonEvents.c_str()), 0);
     WriteInput("30 tap Enter\n");
-    const scenario::RunResult run = Run(60, {}, scenario::RealWindowRun({{"LC_ALL", row.locale}}));
+    const scenario::RunResult run =
+        Run(60, {}, scenario::RealWindowRun({{"LC_ALL", row.locale}, {"RUNNER_BOX_SECONDS", "60"}}));
     EXPECT_EQ(run.exitCode, 1) << run;
     const std::string cause = commonEvents + row.cause;
     const std::string box = std::string("runner: message box [") + row.caption + "] (OK, answered OK): " + row.text + "\n";
@@ -105,7 +107,7 @@ TEST_F(StartErrorScenario, AMissingCommonEventFileIsToldInTheBoxTheErrorLogAndSt
     EXPECT_NE(boxAt, std::string::npos) << run;
     EXPECT_LT(causeAt, boxAt) << run;
     EXPECT_EQ(run.err.find("could not be shown"), std::string::npos) << run;
-    EXPECT_EQ(run.err.find("waited past the run's time"), std::string::npos) << "the key did not answer the box\n" << run;
+    EXPECT_EQ(run.err.find("RUNNER_BOX_SECONDS=60 answers"), std::string::npos) << "the key did not answer the box\n" << run;
     const std::string log = ErrorLog();
     const size_t loggedCause = log.find(cause + "\r\n");
     const size_t loggedBox = log.find(std::string("[") + row.caption + "] " + row.text + "\r\n");

@@ -227,6 +227,27 @@ TEST_F(GraphicsTest, AStampChangesOnlyThePixelsItsModeNames) {
   DestroyMaskLayer();
 }
 
+// The layer's values are read only where there is a layer: without one
+// (never made, or destroyed) the read answers false and leaves what it was
+// given, where it read through no image and ended the program; with one it
+// reads what a fill left.
+TEST_F(GraphicsTest, TheMaskLayerIsReadOnlyWhereThereIsOne) {
+  DestroyMaskLayer();
+  std::vector<uint8_t> values{7};
+  int w = -1, h = -1;
+  EXPECT_FALSE(ReadMaskLayer(&values, &w, &h));
+  EXPECT_EQ(values, std::vector<uint8_t>{7});
+  EXPECT_EQ(w, -1);
+  ASSERT_TRUE(CreateMaskLayer());
+  ASSERT_TRUE(FillMaskLayer(1));
+  ASSERT_TRUE(ReadMaskLayer(&values, &w, &h));
+  ASSERT_GT(w, 0);
+  ASSERT_GT(h, 0);
+  EXPECT_EQ(values, std::vector<uint8_t>(static_cast<size_t>(w) * h, 1));
+  DestroyMaskLayer();
+  EXPECT_FALSE(ReadMaskLayer(&values, &w, &h));
+}
+
 TEST_F(GraphicsTest, ShapesTextAndTransformedDrawsHonourTheMask) {
   ASSERT_TRUE(CreateMaskLayer());
   FillMaskLayer(1);

@@ -157,7 +157,7 @@ class BoxDialogTest : public ::testing::Test {
 // game; Enter then answers it. Mended: an ordinary window went under the
 // game at one click and answered nothing until Alt+Tab.
 TEST_F(BoxDialogTest, AClickOnTheGameLeavesTheBoxAboveItWithTheKeys) {
-  if (!Begin(true)) GTEST_SKIP() << Why();
+  X_SESSION_OR_SKIP(Begin(true), Why());
   ASSERT_TRUE(Start(true));
   std::string transientFor, type;
   const MessageBoxResult answer = Show(MessageBoxButtons::OkCancel, [&](unsigned long box, unsigned long game) {
@@ -186,7 +186,7 @@ TEST_F(BoxDialogTest, AClickOnTheGameLeavesTheBoxAboveItWithTheKeys) {
 // again where it is uncovered. Mended: the box's picture stayed on the game
 // where it had been (a moved game window carried the ghost along).
 TEST_F(BoxDialogTest, TheGamesLastFrameShowsWhereTheBoxWas) {
-  if (!Begin(true)) GTEST_SKIP() << Why();
+  X_SESSION_OR_SKIP(Begin(true), Why());
   ASSERT_TRUE(Start(true));
   int gx = 0, gy = 0, gw = 0, gh = 0;
   x_session::WindowRect(g_game, &gx, &gy, &gw, &gh);
@@ -217,7 +217,7 @@ TEST_F(BoxDialogTest, TheGamesLastFrameShowsWhereTheBoxWas) {
 TEST_F(BoxDialogTest, AKeyHeldFromBeforeTheBoxAnswersNothing) {
   for (const bool game : {true, false}) {
     SCOPED_TRACE(game ? "over the game" : "at start-up");
-    if (!Begin(true)) GTEST_SKIP() << Why();
+    X_SESSION_OR_SKIP(Begin(true), Why());
     ASSERT_TRUE(Start(game));
     ASSERT_TRUE(x_session::Xdotool("keydown Return"));
     if (game) {
@@ -256,7 +256,7 @@ TEST_F(BoxDialogTest, AKeyHeldFromBeforeTheBoxAnswersNothing) {
 // the box, however many window events came before it. Mended: past 64 of
 // them (40 passes of the pointer) the close was lost and the game played on.
 TEST_F(BoxDialogTest, TheGamesCloseAfterManyPointerCrossingsIsKept) {
-  if (!Begin(true)) GTEST_SKIP() << Why();
+  X_SESSION_OR_SKIP(Begin(true), Why());
   ASSERT_TRUE(Start(true));
   const MessageBoxResult answer = Show(MessageBoxButtons::OkCancel, [](unsigned long box, unsigned long game) {
     if (std::string f = BoxHasTheFocus(box); !f.empty()) return f;
@@ -277,12 +277,66 @@ TEST_F(BoxDialogTest, TheGamesCloseAfterManyPointerCrossingsIsKept) {
   EXPECT_TRUE(x_session::WaitFor([] { return Platform::PumpMessages() < 0; })) << "the close was lost";
 }
 
-// Without a window manager (a kiosk, a bare X session) the game's window has
-// the keys again once the box closes, and the game reads them. Mended: the
-// focus went nowhere and the game read no key.
+// The box comes up over the middle of the game's window, wherever that
+// window is, with openbox and without a window manager. Mended: it came up
+// in the middle of the screen, away from a game window in a corner.
+TEST_F(BoxDialogTest, TheBoxComesUpOverTheMiddleOfTheGamesWindow) {
+  for (const bool windowManager : {true, false}) {
+    SCOPED_TRACE(windowManager ? "openbox" : "no window manager");
+    X_SESSION_OR_SKIP(Begin(windowManager), Why());
+    ASSERT_TRUE(Start(true, windowManager));
+    // The game's window in the top left corner of the 1024 x 768 screen.
+    ASSERT_TRUE(x_session::Xdotool("windowmove " + std::to_string(g_game) + " 0 0"));
+    int gx = 0, gy = 0, gw = 0, gh = 0;
+    ASSERT_TRUE(x_session::WaitFor([&] {
+      Platform::PumpMessages();
+      x_session::WindowRect(g_game, &gx, &gy, &gw, &gh);
+      return gx < 100 && gy < 100;
+    }));
+    int bx = 0, by = 0, bw = 0, bh = 0;
+    const MessageBoxResult answer = Show(MessageBoxButtons::OkCancel, [&](unsigned long box, unsigned long) {
+      if (std::string f = BoxHasTheFocus(box); !f.empty()) return f;
+      x_session::WindowRect(box, &bx, &by, &bw, &bh);
+      x_session::Xdotool("key Escape");
+      return std::string();
+    });
+    EXPECT_EQ(g_failure, "");
+    EXPECT_EQ(answer, MessageBoxResult::Cancel);
+    // The middles meet (a window manager's title bar may move the box's
+    // client area down by its height).
+    EXPECT_NEAR(bx + bw / 2, gx + gw / 2, 2);
+    EXPECT_NEAR(by + bh / 2, gy + gh / 2, 40);
+    End();
+  }
+}
+
+// Without a window manager (a kiosk, a bare X session) the game's window,
+// given the keys before the box, has them again once the box closes, and the
+// game reads them: the game takes the keyboard only while its window is
+// active (input/input_manager.cpp), so what it reads is the keys while
+// Platform::IsWindowActive(). Mended: the focus went nowhere and the game
+// read no key; then the stale "focus lost" of the box's opening came after
+// the fresh "focus gained" and left the window inactive.
 TEST_F(BoxDialogTest, WithoutAWindowManagerTheGameHasTheKeysAfterTheBox) {
-  if (!Begin(false)) GTEST_SKIP() << Why();
+  X_SESSION_OR_SKIP(Begin(false), Why());
   ASSERT_TRUE(Start(true, false));
+  // What the game reads of the key (a scan code) after pumping its events.
+  const auto gameReads = [](int code) {
+    Platform::PumpMessages();
+    uint8_t keys[256] = {};
+    Platform::ReadKeyboard(keys);
+    return Platform::IsWindowActive() != 0 && keys[code] != 0;
+  };
+  // The player gives the game's window the keys, as a kiosk's launcher does.
+  ASSERT_TRUE(x_session::Xdotool("windowfocus " + std::to_string(g_game)));
+  ASSERT_TRUE(x_session::WaitFor([] {
+    Platform::PumpMessages();
+    return x_session::FocusWindow() == g_game;
+  })) << "the game never had the keys";
+  x_session::Xdotool("mousemove 1020 760 keydown a");
+  EXPECT_TRUE(x_session::WaitFor([&] { return gameReads(0x1E); })) << "the game read no key before the box";
+  x_session::Xdotool("keyup a");
+  ASSERT_TRUE(x_session::WaitFor([&] { return !gameReads(0x1E); }));
   const MessageBoxResult answer = Show(MessageBoxButtons::OkCancel, [](unsigned long box, unsigned long) {
     if (std::string f = BoxHasTheFocus(box); !f.empty()) return f;
     x_session::Xdotool("key Return");
@@ -290,15 +344,9 @@ TEST_F(BoxDialogTest, WithoutAWindowManagerTheGameHasTheKeysAfterTheBox) {
   });
   EXPECT_EQ(g_failure, "");
   EXPECT_EQ(answer, MessageBoxResult::Ok);
-  EXPECT_TRUE(x_session::WaitFor([] { return x_session::FocusWindow() == g_game; })) << "the game has no focus";
   // The pointer away from the game's window: the keys must go to the focus.
   x_session::Xdotool("mousemove 1020 760 keydown a");
-  uint8_t keys[256] = {};
-  EXPECT_TRUE(x_session::WaitFor([&keys] {
-    Platform::PumpMessages();
-    Platform::ReadKeyboard(keys);
-    return keys[0x1E] != 0;
-  })) << "the game read no key after the box";
+  EXPECT_TRUE(x_session::WaitFor([&] { return gameReads(0x1E); })) << "the game read no key after the box";
   x_session::Xdotool("keyup a");
 }
 

@@ -225,8 +225,9 @@ TEST_F(DrawnBoxTest, JapaneseTextShowsAsGlyphs) {
 
 // The input script answers a box in a window: its key presses and box
 // clicks go to the box while it is open (its frames going on by the clock),
-// not to the game. The run is bounded (RUNNER_FRAMES), so a box the script
-// fails to answer ends as by Escape after ten seconds and says so.
+// not to the game. The run states how long a box may wait
+// (RUNNER_BOX_SECONDS), so a box the script fails to answer ends as by
+// Escape and says so.
 TEST_F(DrawnBoxTest, TheInputScriptsKeysAndClicksAnswerTheBox) {
   const Host::MessageBoxButtonLayout yesNo = Host::ButtonLayoutOf(MessageBoxButtons::YesNo);
   Host::DrawnBox same("続けますか？", "確認", yesNo.labels, yesNo.count);
@@ -255,12 +256,13 @@ TEST_F(DrawnBoxTest, TheInputScriptsKeysAndClicksAnswerTheBox) {
     std::fclose(file);
     setenv("RUNNER_INPUT", path.c_str(), 1);
     setenv("RUNNER_FRAMES", "1", 1);
+    setenv("RUNNER_BOX_SECONDS", "60", 1);
     Platform::Headless::Reset();
     ASSERT_FALSE(Host::IsHeadless());
     testing::internal::CaptureStderr();
     const MessageBoxResult answer = Show(u"続けますか？", u"確認", MessageBoxButtons::YesNo, {});
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err.find("waited past the run's time"), std::string::npos) << "the script did not answer the box";
+    EXPECT_EQ(err.find("RUNNER_BOX_SECONDS=60 answers it"), std::string::npos) << "the script did not answer the box";
     EXPECT_EQ(g_opened, 1);
     g_opened = 0;
     EXPECT_EQ(answer, row.answer);
@@ -271,6 +273,7 @@ TEST_F(DrawnBoxTest, TheInputScriptsKeysAndClicksAnswerTheBox) {
   }
   unsetenv("RUNNER_INPUT");
   unsetenv("RUNNER_FRAMES");
+  unsetenv("RUNNER_BOX_SECONDS");
   std::remove(path.c_str());
 }
 
@@ -369,6 +372,41 @@ TEST_F(DrawnBoxTest, LinesBreakAtTheirLastSpaceThatFits) {
   EXPECT_EQ(longWord.Width() - 2 * kPadding, Host::DrawnBox(word.substr(1), "Error", labels, 1).Width() - 2 * kPadding);
   EXPECT_LE(longWord.Width() - 2 * kPadding, kMaxTextWidth);
   EXPECT_GT(longWord.Width() - 2 * kPadding, kMaxTextWidth - 20);
+}
+
+// Japanese text, which puts no spaces between its words, fills each line
+// even where it holds a space: it breaks where a line is full, as the same
+// text without the space does, and a word that fits a line goes whole to the
+// next one as before. Mended: the line broke at its one space and left a
+// nearly empty line ("エラー:" alone).
+TEST_F(DrawnBoxTest, TextWithoutSpacesBetweenWordsFillsEachLine) {
+  const char* const labels[] = {"OK"};
+  const auto lines = [&labels](const std::string& text) {
+    Host::DrawnBox box(text, "", labels, 1);
+    Host::DrawnBox empty("", "", labels, 1);
+    return 1 + (box.Height() - empty.Height()) / 20;
+  };
+  std::string sentence;
+  for (int i = 0; i < 6; ++i) sentence += "ゲームデータの読み込みに失敗しました。";
+  const std::string head = "エラー:";
+  ASSERT_GE(lines(head + sentence), 3);
+  // The space costs no line: the text breaks as the same text joined does.
+  Host::DrawnBox spaced(head + " " + sentence, "Error", labels, 1);
+  Host::DrawnBox joined(head + sentence, "Error", labels, 1);
+  ASSERT_TRUE(spaced.Ready());
+  EXPECT_EQ(lines(head + " " + sentence), lines(head + sentence));
+  EXPECT_EQ(spaced.Height(), joined.Height());
+  // Its lines are as full as a line gets: within a character of the widest
+  // a box's text may be (600 pixels within its 16-pixel sides).
+  EXPECT_GT(spaced.Width() - 2 * 16, 600 - 20);
+  // A short Japanese sentence after a space still goes whole to the next
+  // line when the line is full (a word that fits a line is kept whole).
+  std::string first = head;
+  while (lines(first + " ファイルが見つかりません。") == 1) first += "あ";
+  Host::DrawnBox whole(first + " ファイルが見つかりません。", "Error", labels, 1);
+  Host::DrawnBox byHand(first + "\nファイルが見つかりません。", "Error", labels, 1);
+  EXPECT_EQ(whole.Height(), byHand.Height());
+  EXPECT_TRUE(whole.Pixels() == byHand.Pixels()) << "the short sentence broke elsewhere";
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 namespace host_test {
 
 inline void ClearRunnerEnvironment() {
-  for (const char* name : {"RUNNER_FRAMES", "RUNNER_FRAME_SECONDS", "RUNNER_INPUT", "RUNNER_FINAL_SCREENSHOT",
+  for (const char* name : {"RUNNER_FRAMES", "RUNNER_FRAME_SECONDS", "RUNNER_BOX_SECONDS", "RUNNER_INPUT", "RUNNER_FINAL_SCREENSHOT",
                            "RUNNER_LOCAL_TIME", "RUNNER_LOG_FILE"})
     unsetenv(name);
   setenv("RUNNER_HEADLESS", "1", 1);

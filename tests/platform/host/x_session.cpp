@@ -46,10 +46,15 @@ void End(pid_t child) {
   waitpid(child, &status, 0);
 }
 
+// A question about a window that has just gone (a box answered) is
+// answered with an X error, which would end the test program: it is taken
+// as "no such window", each function saying what it returns then.
+int IgnoreError(Display*, XErrorEvent*) { return 0; }
+
 // A connection of its own for each question: the questions come from the
 // test's gesture thread and its main thread alike.
 struct Connection {
-  Display* display = XOpenDisplay(nullptr);
+  Display* display = (XSetErrorHandler(IgnoreError), XOpenDisplay(nullptr));
   ~Connection() {
     if (display) XCloseDisplay(display);
   }
@@ -82,6 +87,11 @@ Window TopLevel(Display* d, Window w) {
 }
 
 }  // namespace
+
+bool Required() {
+  const char* v = std::getenv("RUNNER_REQUIRE_X_SESSION");
+  return v != nullptr && std::string(v) == "1";
+}
 
 Session::Session(bool windowManager) {
   for (const char* program : {"Xvfb", "xdotool"})
@@ -183,6 +193,57 @@ unsigned long ManagedWindowOfType(const std::string& type) {
   }
   for (unsigned long w : windows)
     if (WindowType(w) == type) return w;
+  return 0;
+}
+
+std::vector<unsigned long> ClientWindows() {
+  std::vector<unsigned long> windows;
+  Connection c;
+  if (!c.display) return windows;
+  const Window root = DefaultRootWindow(c.display);
+  Atom actual = 0;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (WindowManagerNamed()) {
+    if (XGetWindowProperty(c.display, root, XInternAtom(c.display, "_NET_CLIENT_LIST", False), 0, 1024, False,
+                           XA_WINDOW, &actual, &format, &items, &after, &data) == Success &&
+        data) {
+      const Window* list = reinterpret_cast<const Window*>(data);
+      windows.assign(list, list + items);
+    }
+    if (data) XFree(data);
+  } else {
+    Window rootReturn = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(c.display, root, &rootReturn, &parent, &children, &count)) {
+      for (unsigned int i = 0; i < count; ++i) {
+        XClassHint hint{};
+        if (!XGetClassHint(c.display, children[i], &hint)) continue;
+        if (hint.res_name) XFree(hint.res_name);
+        if (hint.res_class) XFree(hint.res_class);
+        windows.push_back(children[i]);
+      }
+      if (children) XFree(children);
+    }
+  }
+  std::vector<unsigned long> shown;
+  for (unsigned long w : windows) {
+    XWindowAttributes a;
+    if (XGetWindowAttributes(c.display, w, &a) && a.map_state == IsViewable) shown.push_back(w);
+  }
+  return shown;
+}
+
+unsigned long ShownDialog() {
+  for (unsigned long w : ClientWindows())
+    if (WindowType(w) == "_NET_WM_WINDOW_TYPE_DIALOG") return w;
+  return 0;
+}
+
+unsigned long ShownGameWindow() {
+  for (unsigned long w : ClientWindows())
+    if (WindowType(w) != "_NET_WM_WINDOW_TYPE_DIALOG") return w;
   return 0;
 }
 

@@ -10,10 +10,17 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace x_session {
+
+// True where the test command asks for the X sessions (RUNNER_REQUIRE_X_SESSION=1,
+// set by scripts/test, which installs Xvfb, xdotool and openbox): a session
+// that cannot start fails the test there instead of skipping it.
+bool Required();
 
 class Session {
  public:
@@ -42,6 +49,15 @@ unsigned long FocusWindow();
 // The first window the window manager lists (_NET_CLIENT_LIST) whose type
 // is the given one ("_NET_WM_WINDOW_TYPE_DIALOG"); 0 when there is none.
 unsigned long ManagedWindowOfType(const std::string& type);
+// The program windows on the screen, viewable: the window manager's list
+// when there is one, else the top-level windows that name their class (as
+// SDL's do), bottom to top.
+std::vector<unsigned long> ClientWindows();
+// The first viewable program window of the dialog type (the runner's box),
+// and the first of another type (the game's window); 0 when there is none.
+// With or without a window manager.
+unsigned long ShownDialog();
+unsigned long ShownGameWindow();
 // The window the given one is transient for (0 when none).
 unsigned long TransientFor(unsigned long window);
 // The name of the first type in _NET_WM_WINDOW_TYPE ("" when none is set).
@@ -72,3 +88,15 @@ bool Xdotool(const std::string& arguments);
 bool WaitFor(const std::function<bool()>& condition);
 
 }  // namespace x_session
+
+// Ends a test whose X session is not ready: a failure where the sessions are
+// required, else a skip whose reason goes to standard error too, so that it
+// shows in the test command's output and not only in the program's.
+#define X_SESSION_OR_SKIP(ready, why)                                                              \
+  do {                                                                                             \
+    if (!(ready)) {                                                                                \
+      if (x_session::Required()) FAIL() << "no X session (RUNNER_REQUIRE_X_SESSION=1): " << (why); \
+      std::fprintf(stderr, "skipped: no X session: %s\n", std::string(why).c_str());               \
+      GTEST_SKIP() << "no X session: " << (why);                                                   \
+    }                                                                                              \
+  } while (false)
