@@ -1495,6 +1495,41 @@ const CatalogueEntry kEntries[] = {
     // A save whose counts or texts do not fit the fields of the format is refused.
     {"エラー：セーブデータが保存形式の上限を超えているため、保存しませんでした",
      "Error: the save data exceeds a limit of the save format and was not saved"},
+
+    // The cause lines of files that cannot be written or read, under a box
+    // or band of the game's language (the platform names the cause, these
+    // words tell it). Kept together: one block for causes of writes and of
+    // the start.
+    {"%sに書き込めません：%s",
+     "%s cannot be written: %s"},
+    {"ディスクがいっぱいで、%s を書き込む空きがありません",
+     "the disk is full: there is no room for %s"},
+    {"このユーザーに許されたディスク容量を使い切り、%s を書き込む空きがありません",
+     "the disk space allowed to this user is used up: there is no room for %s"},
+    {"%s がこのシステムで許されるファイルの大きさを超えます",
+     "%s would pass the largest file size allowed here"},
+    {"フォルダー %s は読み取り専用のファイルシステムにあります",
+     "the folder %s is on a read-only file system"},
+    {"フォルダー %s に書き込む権限がありません",
+     "there is no permission to write in the folder %s"},
+    {"フォルダー %s に書き込めません：%s",
+     "the folder %s cannot be written in: %s"},
+    {"フォルダー %s があるべき場所にファイルがあります",
+     "a file stands where the folder %s must be"},
+    {"%s はフォルダーで、ファイルではありません",
+     "%s is a folder, not a file"},
+    {"%s は通常のファイルではありません(パイプ、ソケット、デバイスなど)",
+     "%s is not a plain file (a pipe, a socket or a device)"},
+    {"名前が空です",
+     "the name is empty"},
+    {"書き込みに失敗しました：%s",
+     "the write failed: %s"},
+    {"%s(エラーは標準エラー出力にのみ表示されます)",
+     "%s (the errors are on standard error only)"},
+    {"%sを読み込めません：%s",
+     "%s cannot be read: %s"},
+    {"%sBasicData/ にも %s にも Game.dat がありません：データフォルダーは BasicData/ を含むフォルダーです(Data/、または -f で指定したフォルダー。ゲームフォルダーからの相対パス)",
+     "no Game.dat in %sBasicData/ nor in %s: the data folder is the one that holds BasicData/ (Data/, or the folder -f names, relative to the game folder)"},
 };
 
 const size_t kEntryCount = sizeof(kEntries) / sizeof(kEntries[0]);

@@ -128,13 +128,30 @@ std::string ResolveReadPath(const std::string& utf8Path);
 // leads out of the game folder or to nothing, a folder, a pipe or device.
 // For the lines that tell a player why a file the game needs was refused.
 std::string ReadRefusalReason(const std::string& utf8Path);
-// Why a file cannot be written at path, in words, as far as the file system
-// shows it, or "" when nothing in the way is seen (the write failed for
+// Why a file cannot be written at path, as far as the file system shows
+// it, or kind None when nothing in the way is seen (the write failed for
 // another reason): a file standing where a folder of the path must be, a
-// folder (or a pipe or device) at the file's name, no permission to write in
-// the folder. For the lines that tell a player why a save or settings file
-// could not be written.
-std::string WriteRefusalReason(const std::string& utf8Path);
+// folder (or a pipe or device) at the file's name, a folder on a read-only
+// file system, no permission to write in the folder. path names the folder
+// or file meant, error the errno of a folder that cannot be written in for
+// another reason. The layers above word it for the player in the game's
+// language (services/file_causes.h).
+enum class WriteRefusalKind {
+  None,
+  EmptyName,
+  FileWhereFolderMustBe,  // path: the file standing there
+  IsFolder,               // path: the folder at the file's name
+  NotPlainFile,           // path: the pipe, socket or device there
+  ReadOnlyFileSystem,     // path: the folder
+  NoPermission,           // path: the folder
+  FolderNotWritable,      // path: the folder, error: why
+};
+struct WriteRefusal {
+  WriteRefusalKind kind = WriteRefusalKind::None;
+  std::string path;
+  int error = 0;
+};
+WriteRefusal WriteRefusalReason(const std::string& utf8Path);
 
 // The absolute form of a path ("\" read as "/", relative to the current
 // folder, "." and ".." and doubled separators folded away), "/" separators.
