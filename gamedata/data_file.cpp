@@ -13,6 +13,7 @@
 #include "services/crt_random.h"
 #include "services/error_report.h"
 #include "services/fatal_error.h"
+#include "services/file_causes.h"
 #include "services/resource_budgets.h"
 #include "services/text/text_encoding.h"
 
@@ -228,9 +229,8 @@ void ShowLoaderMessageBox(const std::string& text, const std::string& caption, b
 
 std::string MissingDataFileCause(const std::string& path) {
   if (const std::string archive = ArchiveCauseOfMissingFile(path); !archive.empty())
-    return path + " cannot be read: " + archive;
-  const std::string why = Platform::ReadRefusalReason(path);
-  return path + " cannot be read: " + (why.empty() ? "there is no such file" : why);
+    return CannotBeReadLine(path, archive);
+  return CannotBeReadLine(path, ReadRefusalText(path));
 }
 
 void ReportUnreadableDataFile(const std::string& text, const std::string& cause) {

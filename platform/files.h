@@ -123,11 +123,28 @@ std::string GameFolder();
 // refused: an empty path, a trailing separator, a ".." segment, a missing
 // file, a dangling link, and below the game folder a link leaving it.
 std::string ResolveReadPath(const std::string& utf8Path);
-// Why a read of path opens nothing, in words, or "" when it opens a plain
+// Why a read of path opens nothing, or kind None when it opens a plain
 // file: the rule the name broke, no such file, the link (by its path) that
-// leads out of the game folder or to nothing, a folder, a pipe or device.
-// For the lines that tell a player why a file the game needs was refused.
-std::string ReadRefusalReason(const std::string& utf8Path);
+// leads out of the game folder (folder: the game folder, target: where the
+// link leads) or to nothing, a folder, a pipe or device. For the lines that
+// tell a player why a file the game needs was refused; the layers above
+// word it in the game's language (services/file_causes.h).
+enum class ReadRefusalKind {
+  None,
+  EmptyName,
+  EndsWithSeparator,
+  ParentFolderName,  // a ".." segment
+  NoSuchFile,
+  LinkToNothing,        // link: the link
+  LinkOutOfGameFolder,  // link, folder, target
+  IsFolder,
+  NotPlainFile,
+};
+struct ReadRefusal {
+  ReadRefusalKind kind = ReadRefusalKind::None;
+  std::string link, folder, target;
+};
+ReadRefusal ReadRefusalReason(const std::string& utf8Path);
 // Why a file cannot be written at path, as far as the file system shows
 // it, or kind None when nothing in the way is seen (the write failed for
 // another reason): a file standing where a folder of the path must be, a

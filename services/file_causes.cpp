@@ -57,3 +57,29 @@ std::string WordWriteFailure(const std::string& shownName, const std::string& pa
   if (why.empty()) return {};
   return FormatCatalogText(TranslateText("%sに書き込めません：%s"), shownName.c_str(), why.c_str());
 }
+
+std::string WordReadRefusal(const Platform::ReadRefusal& refusal) {
+  using Kind = Platform::ReadRefusalKind;
+  switch (refusal.kind) {
+    case Kind::None: return {};
+    case Kind::EmptyName: return TranslateText("名前が空です");
+    case Kind::EndsWithSeparator: return TranslateText("名前が区切り文字で終わっています");
+    case Kind::ParentFolderName: return TranslateText("名前に \"..\" のフォルダー名が含まれています");
+    case Kind::NoSuchFile: return TranslateText("ファイルがありません");
+    case Kind::LinkToNothing: return CauseText("リンク %s の先に何もありません", refusal.link);
+    case Kind::LinkOutOfGameFolder:
+      return FormatCatalogText(
+          TranslateText("リンク %s はゲームフォルダー %s の外(%s)を指しています。そこへのリンクは使えません"),
+          refusal.link.c_str(), refusal.folder.c_str(), refusal.target.c_str());
+    case Kind::IsFolder: return TranslateText("フォルダーです");
+    case Kind::NotPlainFile: return TranslateText("通常のファイルではありません(パイプ、ソケット、デバイスなど)");
+  }
+  return {};
+}
+
+std::string ReadRefusalText(const std::string& path) { return WordReadRefusal(Platform::ReadRefusalReason(path)); }
+
+std::string CannotBeReadLine(const std::string& path, const std::string& why) {
+  const std::string reason = why.empty() ? std::string(TranslateText("ファイルがありません")) : why;
+  return FormatCatalogText(TranslateText("%sを読み込めません：%s"), path.c_str(), reason.c_str());
+}

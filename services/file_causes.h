@@ -18,3 +18,12 @@ std::string WordWriteFailure(const std::string& shownName, const std::string& pa
 
 // One refusal of the platform in words ("" for kind None).
 std::string WordWriteRefusal(const Platform::WriteRefusal& refusal);
+std::string WordReadRefusal(const Platform::ReadRefusal& refusal);
+
+// Why a read of path opens nothing, in words ("" when it opens a plain
+// file): Platform::ReadRefusalReason worded.
+std::string ReadRefusalText(const std::string& path);
+
+// "<path> cannot be read: <why>", why as given or, when empty, "there is no
+// such file".
+std::string CannotBeReadLine(const std::string& path, const std::string& why);

@@ -28,6 +28,7 @@
 #include "presentation/system_state.h"
 #include "services/error_report.h"
 #include "services/fatal_error.h"
+#include "services/file_causes.h"
 #include "services/game_globals.h"
 #include "services/game_ini.h"
 #include "services/resource_budgets.h"
@@ -73,13 +74,13 @@ std::string MissingGameDatCause(const std::string& path) {
   // or read under a key that is not its own) is named with why: the author
   // otherwise looked for Game.dat in the wrong folder.
   // Worded in the game's language, as the box above it is.
-  const char* cannotBeRead = TranslateText("%sを読み込めません：%s");
   if (const std::string archive = ArchiveCauseOfMissingFile(path); !archive.empty())
-    return FormatCatalogText(cannotBeRead, path.c_str(), archive.c_str());
+    return CannotBeReadLine(path, archive);
   if (Platform::ResolveReadPath(path).empty()) {
-    const std::string why = Platform::ReadRefusalReason(path);
-    if (why.rfind("the link ", 0) == 0 && Platform::QueryFileSize(path) < 0)
-      return FormatCatalogText(cannotBeRead, path.c_str(), why.c_str());
+    const Platform::ReadRefusal why = Platform::ReadRefusalReason(path);
+    const bool link = why.kind == Platform::ReadRefusalKind::LinkToNothing ||
+                      why.kind == Platform::ReadRefusalKind::LinkOutOfGameFolder;
+    if (link && Platform::QueryFileSize(path) < 0) return CannotBeReadLine(path, WordReadRefusal(why));
   }
   const std::string dataFolder = g_ExeFolder + g_DataFolder;
   return FormatCatalogText(TranslateText("%sBasicData/ にも %s にも Game.dat がありません：データフォルダーは BasicData/ "

@@ -186,34 +186,46 @@ std::string ResolveReadPath(const std::string& utf8Path) {
   return existing.empty() ? std::string() : RealPathOf(existing);
 }
 
-std::string ReadRefusalReason(const std::string& utf8Path) {
-  if (utf8Path.empty()) return "the name is empty";
-  if (utf8Path.back() == '/' || utf8Path.back() == '\\') return "the name ends with a separator";
+namespace {
+ReadRefusal Refused(ReadRefusalKind kind, const std::string& link = {}, const std::string& folder = {},
+                    const std::string& target = {}) {
+  ReadRefusal refusal;
+  refusal.kind = kind;
+  refusal.link = link;
+  refusal.folder = folder;
+  refusal.target = target;
+  return refusal;
+}
+}  // namespace
+
+ReadRefusal ReadRefusalReason(const std::string& utf8Path) {
+  using Kind = ReadRefusalKind;
+  if (utf8Path.empty()) return Refused(Kind::EmptyName);
+  if (utf8Path.back() == '/' || utf8Path.back() == '\\') return Refused(Kind::EndsWithSeparator);
   const std::string path = Internal::NormaliseSeparators(utf8Path);
   for (const std::string& segment : SegmentsOf(path))
-    if (segment == "..") return "the name holds a \"..\" folder name";
+    if (segment == "..") return Refused(Kind::ParentFolderName);
   const std::string full = MakeFullPath(path);
   const std::string game = GameFolder();
   std::string real;
   if (IsUnder(full, game)) {
     std::string link;
     if (!WalkBeneath(game, full.substr(game.size()), MissingSegment::Refuse, &real, &link)) {
-      if (link.empty()) return "there is no such file";
+      if (link.empty()) return Refused(Kind::NoSuchFile);
       const std::string target = RealPathOf(link);
-      if (target.empty()) return "the link " + link + " leads to nothing";
-      return "the link " + link + " leads out of the game folder " + game + " (to " + target +
-             "); links there are refused";
+      if (target.empty()) return Refused(Kind::LinkToNothing, link);
+      return Refused(Kind::LinkOutOfGameFolder, link, game, target);
     }
   } else {
     const std::string existing = ResolveExistingPath(full);
-    if (existing.empty()) return "there is no such file";
+    if (existing.empty()) return Refused(Kind::NoSuchFile);
     real = RealPathOf(existing);
-    if (real.empty()) return "the link " + existing + " leads to nothing";
+    if (real.empty()) return Refused(Kind::LinkToNothing, existing);
   }
   struct stat st;
-  if (::stat(real.c_str(), &st) != 0) return "there is no such file";
-  if (S_ISDIR(st.st_mode)) return "it is a folder";
-  if (!S_ISREG(st.st_mode)) return "it is not a plain file (a pipe, a socket or a device)";
+  if (::stat(real.c_str(), &st) != 0) return Refused(Kind::NoSuchFile);
+  if (S_ISDIR(st.st_mode)) return Refused(Kind::IsFolder);
+  if (!S_ISREG(st.st_mode)) return Refused(Kind::NotPlainFile);
   return {};
 }
 

@@ -60,9 +60,9 @@ TEST(CatalogueTable, HoldsEveryEntryOnceWithValidText) {
   // picture filters and the mask images, and the refusal
   // of a picture's extras with its figure, the refusal of a file name
   // longer than a path, and the note of the databases' name indexes
-  // stopped at their budget, and the cause lines of failed writes and of a
-  // start without Game.dat.
-  EXPECT_EQ(kEntryCount, 772u);
+  // stopped at their budget, and the cause lines of failed writes and
+  // refused reads and of a start without Game.dat.
+  EXPECT_EQ(kEntryCount, 780u);
   EXPECT_EQ(CatalogueEntryCount(), kEntryCount);
   std::set<std::string_view> keys;
   for (size_t i = 0; i < kEntryCount; ++i) {
