@@ -9,7 +9,9 @@
 
 namespace {
 
-std::string CauseText(const char* key, const std::string& text) { return FormatCatalogText(TranslateText(key), text.c_str()); }
+std::string CauseText(const char* key, const std::string& text) {
+  return FormatCatalogText(TranslateText(key), text.c_str());
+}
 
 // The folder of a file's path, as the player finds it ("" stands for the
 // current folder).
