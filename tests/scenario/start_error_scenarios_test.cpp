@@ -79,10 +79,11 @@ TEST_F(StartErrorScenario, AMissingCommonEventFileIsToldInTheBoxTheErrorLogAndSt
     const char* locale;
     const char* caption;
     const char* text;
+    const char* why;  // after the file's name, in the box's language
   };
   const Row rows[] = {
-      {"ja_JP.UTF-8", "読み込みエラー", "コモンイベントデータの読み込みに失敗しました"},
-      {"en_US.UTF-8", "Read error", "Failed to read the common event data"},
+      {"ja_JP.UTF-8", "読み込みエラー", "コモンイベントデータの読み込みに失敗しました", "を読み込めません：ファイルがありません"},
+      {"en_US.UTF-8", "Read error", "Failed to read the common event data", " cannot be read: there is no such file"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.locale);
@@ -95,7 +96,7 @@ TEST_F(StartErrorScenario, AMissingCommonEventFileIsToldInTheBoxTheErrorLogAndSt
     WriteInput("30 tap Enter\n");
     const scenario::RunResult run = Run(60, {}, scenario::RealWindowRun({{"LC_ALL", row.locale}}));
     EXPECT_EQ(run.exitCode, 1) << run;
-    const std::string cause = commonEvents + " cannot be read: there is no such file";
+    const std::string cause = commonEvents + row.why;
     const std::string box = std::string("runner: message box [") + row.caption + "] (OK, answered OK): " + row.text + "\n";
     const size_t causeAt = run.err.find("runner: " + cause + "\n");
     const size_t boxAt = run.err.find(box);
