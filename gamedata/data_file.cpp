@@ -13,6 +13,7 @@
 #include "services/crt_random.h"
 #include "services/error_report.h"
 #include "services/fatal_error.h"
+#include "services/file_causes.h"
 #include "services/resource_budgets.h"
 #include "services/text/text_encoding.h"
 
@@ -227,10 +228,9 @@ void ShowLoaderMessageBox(const std::string& text, const std::string& caption, b
 }
 
 std::string MissingDataFileCause(const std::string& path) {
-  const char* cannotBeRead = TranslateText("%s は読み込めません：%s");
   if (const std::string archive = ArchiveCauseOfMissingFile(path); !archive.empty())
-    return FormatCatalogText(cannotBeRead, path.c_str(), archive.c_str());
-  const std::string why = Platform::ReadRefusalReason(path);
+    return CannotBeReadLine(path, archive);
+  const std::string why = ReadRefusalText(path);
   if (!why.empty() && Platform::ResolveExistingPath(path).empty()) {
     // A file an earlier start found damaged was renamed, never deleted: the
     // player who reads only "missing" looks for a lost file, not for the
@@ -240,10 +240,7 @@ std::string MissingDataFileCause(const std::string& path) {
           TranslateText("%s がありません。隣の %s は、以前の起動で破損が見つかり名前を変えたファイルです（正常なファイルを元の名前で置いてください）"),
           path.c_str(), broken.c_str());
   }
-  // The reason a player meets most often is said in the player's language.
-  const bool noSuchFile = why.empty() || why == "there is no such file";
-  return FormatCatalogText(cannotBeRead, path.c_str(),
-                           noSuchFile ? TranslateText("そのようなファイルはありません") : why.c_str());
+  return CannotBeReadLine(path, why);
 }
 
 void ReportUnreadableDataFile(const std::string& text, const std::string& cause) {

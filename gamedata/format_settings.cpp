@@ -8,7 +8,10 @@
 #include <iterator>
 #include <utility>
 
+#include "catalogue/catalog_format.h"
+#include "catalogue/text_catalogue.h"
 #include "platform/files.h"
+#include "services/file_causes.h"
 
 FormatSettings g_FormatSettings;
 ArchiveFormatSettings g_ArchiveFormatSettings = DefaultArchiveFormatSettings();
@@ -283,10 +286,10 @@ bool LoadFormatSettings(const std::string& folder) {
   if (!file) {
     // Nothing there is the usual case and says nothing; anything else at
     // that name is a settings file the author meant and the runner refused.
-    const std::string why = Platform::ReadRefusalReason(path);
-    if (!why.empty() && why != "there is no such file")
-      g_report.refused.push_back(std::string(kFormatSettingsFileName) + " is refused: " + why +
-                                 "; the built-in format values stay");
+    const Platform::ReadRefusal why = Platform::ReadRefusalReason(path);
+    if (why.kind != Platform::ReadRefusalKind::None && why.kind != Platform::ReadRefusalKind::NoSuchFile)
+      g_report.refused.push_back(FormatCatalogText(TranslateText("%s は使えません：%s。組み込みの形式の値のままです"),
+                                                   kFormatSettingsFileName, WordReadRefusal(why).c_str()));
     return false;
   }
   g_report.fileRead = true;

@@ -123,18 +123,52 @@ std::string GameFolder();
 // refused: an empty path, a trailing separator, a ".." segment, a missing
 // file, a dangling link, and below the game folder a link leaving it.
 std::string ResolveReadPath(const std::string& utf8Path);
-// Why a read of path opens nothing, in words, or "" when it opens a plain
+// Why a read of path opens nothing, or kind None when it opens a plain
 // file: the rule the name broke, no such file, the link (by its path) that
-// leads out of the game folder or to nothing, a folder, a pipe or device.
-// For the lines that tell a player why a file the game needs was refused.
-std::string ReadRefusalReason(const std::string& utf8Path);
-// Why a file cannot be written at path, in words, as far as the file system
-// shows it, or "" when nothing in the way is seen (the write failed for
+// leads out of the game folder (folder: the game folder, target: where the
+// link leads) or to nothing, a folder, a pipe or device. For the lines that
+// tell a player why a file the game needs was refused; the layers above
+// word it in the game's language (services/file_causes.h).
+enum class ReadRefusalKind {
+  None,
+  EmptyName,
+  EndsWithSeparator,
+  ParentFolderName,  // a ".." segment
+  NoSuchFile,
+  LinkToNothing,        // link: the link
+  LinkOutOfGameFolder,  // link, folder, target
+  IsFolder,
+  NotPlainFile,
+};
+struct ReadRefusal {
+  ReadRefusalKind kind = ReadRefusalKind::None;
+  std::string link, folder, target;
+};
+ReadRefusal ReadRefusalReason(const std::string& utf8Path);
+// Why a file cannot be written at path, as far as the file system shows
+// it, or kind None when nothing in the way is seen (the write failed for
 // another reason): a file standing where a folder of the path must be, a
-// folder (or a pipe or device) at the file's name, no permission to write in
-// the folder. For the lines that tell a player why a save or settings file
-// could not be written.
-std::string WriteRefusalReason(const std::string& utf8Path);
+// folder (or a pipe or device) at the file's name, a folder on a read-only
+// file system, no permission to write in the folder. path names the folder
+// or file meant, error the errno of a folder that cannot be written in for
+// another reason. The layers above word it for the player in the game's
+// language (services/file_causes.h).
+enum class WriteRefusalKind {
+  None,
+  EmptyName,
+  FileWhereFolderMustBe,  // path: the file standing there
+  IsFolder,               // path: the folder at the file's name
+  NotPlainFile,           // path: the pipe, socket or device there
+  ReadOnlyFileSystem,     // path: the folder
+  NoPermission,           // path: the folder
+  FolderNotWritable,      // path: the folder, error: why
+};
+struct WriteRefusal {
+  WriteRefusalKind kind = WriteRefusalKind::None;
+  std::string path;
+  int error = 0;
+};
+WriteRefusal WriteRefusalReason(const std::string& utf8Path);
 
 // The absolute form of a path ("\" read as "/", relative to the current
 // folder, "." and ".." and doubled separators folded away), "/" separators.

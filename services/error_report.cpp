@@ -1,6 +1,7 @@
 #include "services/error_report.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 #include "catalogue/catalog_format.h"
@@ -9,6 +10,7 @@
 #include "platform/encoding.h"
 #include "platform/files.h"
 #include "platform/printable_text.h"
+#include "services/file_causes.h"
 #include "services/file_writer.h"
 #include "services/path_utils.h"
 #include "services/resource_budgets.h"
@@ -36,8 +38,29 @@ std::string ErrorLogPath() { return Platform::ResolvePathForCreate(GetExeFolder(
 std::string g_logPath;
 Platform::BoundedLog g_log;
 
+// Whether standard error was told that the log cannot be written, since
+// the log last took a line.
+bool g_toldLogUnwritable = false;
+
+// Mended: a log that could not be written (a full disk, a read-only
+// medium) stayed empty without a word, and the player looked in it for the
+// cause. Standard error says so once, with the cause, until the log takes a
+// line again.
 bool AppendToErrorLogFile(const std::string& path, const std::string& text) {
-  return AppendToFile(path, reinterpret_cast<const uint8_t*>(text.data()), text.size()) == FileWriteResult::Ok;
+  if (AppendToFile(path, reinterpret_cast<const uint8_t*>(text.data()), text.size()) == FileWriteResult::Ok) {
+    g_toldLogUnwritable = false;
+    return true;
+  }
+  if (!g_toldLogUnwritable) {
+    g_toldLogUnwritable = true;
+    const int error = LastFileWriteError();
+    const std::string cause = WordWriteFailure(kErrorLogName, path, error != 0 ? error : EIO);
+    std::fprintf(stderr, "runner: %s\n",
+                 PrintableReportLine(FormatCatalogText(TranslateText("%s(エラーは標準エラー出力にのみ表示されます)"),
+                                                       cause.c_str()))
+                     .c_str());
+  }
+  return false;
 }
 
 // A report as it is kept: each line cut as it is printed, so 256 reports of

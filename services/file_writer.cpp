@@ -18,6 +18,8 @@ int64_t g_writeFaultAfter = -1;
 bool g_renameFault = false;
 FileChangeAccess g_noListener;
 FileChangeAccess* g_fileChanges = &g_noListener;
+// The errno of this thread's last failed write (LastFileWriteError).
+thread_local int g_lastError = 0;
 
 // Bytes written per call; a fault may strike between two of them. At 4 KB
 // a 256 MB save took 65,000 calls and twice the time of 1 MB pieces.
@@ -48,10 +50,14 @@ FileWriteResult FailureOf(int error) {
 
 // Whether the entry at path is missing or a regular file; a symbolic link,
 // a folder, a pipe or a device there is never written over or through.
+// When it is neither, errno is the lstat's error (0 for an entry of another
+// kind: a refusal, not an error of the file system).
 bool MayReplace(const std::string& path) {
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;
-  return S_ISREG(st.st_mode);
+  if (S_ISREG(st.st_mode)) return true;
+  errno = 0;
+  return false;
 }
 
 // The name of the attempt-th temporary file of target.
@@ -66,7 +72,10 @@ int CreateTemporary(const std::string& target, std::string* name) {
     *name = TemporaryName(target, attempt);
     const int fd = ::open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kNewFileMode);
     if (fd >= 0) return fd;
-    if (errno != EEXIST) return -1;
+    if (errno != EEXIST) {
+      g_lastError = errno;
+      return -1;
+    }
   }
   return -1;
 }
@@ -136,28 +145,39 @@ void FlushFolder(const std::string& folder) {
 
 }  // namespace
 
+int LastFileWriteError() { return g_lastError; }
+
 FileChangeAccess& FileChanges() { return *g_fileChanges; }
 void SetFileChangeAccess(FileChangeAccess* access) { g_fileChanges = access ? access : &g_noListener; }
 
 FileWriteResult WriteFileAtomicallyInPieces(const std::string& path, uint64_t length, const FilePieceSource& source) {
+  g_lastError = 0;
   const std::string target = Platform::ResolvePathForCreate(path);
   if (target.empty() || target.back() == '/') return FileWriteResult::CannotOpen;
-  if (!MayReplace(target)) return FileWriteResult::CannotOpen;
+  if (!MayReplace(target)) {
+    g_lastError = errno;
+    return FileWriteResult::CannotOpen;
+  }
   const std::string folder = FolderOf(target);
   const int64_t space = g_freeSpace ? g_freeSpace(folder) : SystemFreeSpace(folder);
   // When the free space cannot be asked the write is tried; a full disk
   // then shows as a failed write.
-  if (space >= 0 && static_cast<uint64_t>(space) < length) return FileWriteResult::NoSpace;
+  if (space >= 0 && static_cast<uint64_t>(space) < length) {
+    g_lastError = ENOSPC;
+    return FileWriteResult::NoSpace;
+  }
 
   RemoveStaleTemporaries(target);
   std::string temporary;
   const int fd = CreateTemporary(target, &temporary);
   if (fd < 0) return FileWriteResult::CannotOpen;
   FileWriteResult result = FileWriteResult::Ok;
-  if (const int error = WritePieces(fd, source); error != 0)
+  if (const int error = WritePieces(fd, source); error != 0) {
     result = error == kSourceFailure ? FileWriteResult::SourceFailed : FailureOf(error);
-  if (result == FileWriteResult::Ok && ::fsync(fd) != 0) result = FailureOf(errno);
-  if (::close(fd) != 0 && result == FileWriteResult::Ok) result = FailureOf(errno);
+    if (error != kSourceFailure) g_lastError = error;
+  }
+  if (result == FileWriteResult::Ok && ::fsync(fd) != 0) result = FailureOf(g_lastError = errno);
+  if (::close(fd) != 0 && result == FileWriteResult::Ok) result = FailureOf(g_lastError = errno);
   // The target is looked at again just before the rename: a link planted
   // while the bytes were written is not replaced either.
   if (result == FileWriteResult::Ok && !MayReplace(target)) result = FileWriteResult::CannotOpen;
@@ -165,8 +185,10 @@ FileWriteResult WriteFileAtomicallyInPieces(const std::string& path, uint64_t le
   // from it by its identity rather than by asking about every decode.
   const Platform::FileStamp replaced =
       result == FileWriteResult::Ok ? Platform::QueryResolvedFileStamp(target) : Platform::FileStamp();
-  if (result == FileWriteResult::Ok && (g_renameFault || ::rename(temporary.c_str(), target.c_str()) != 0))
+  if (result == FileWriteResult::Ok && (g_renameFault || ::rename(temporary.c_str(), target.c_str()) != 0)) {
     result = FileWriteResult::WriteFailed;
+    g_lastError = g_renameFault ? EIO : errno;
+  }
   if (result != FileWriteResult::Ok) {
     ::unlink(temporary.c_str());
   } else {
@@ -192,18 +214,22 @@ FileWriteResult WriteWholeFileAtomically(const std::string& path, const std::str
 }
 
 FileWriteResult AppendToFile(const std::string& path, const uint8_t* bytes, size_t length) {
+  g_lastError = 0;
   const std::string target = Platform::ResolvePathForCreate(path);
   if (target.empty() || target.back() == '/') return FileWriteResult::CannotOpen;
   const int fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
                         kNewFileMode);
-  if (fd < 0) return FileWriteResult::CannotOpen;
+  if (fd < 0) {
+    g_lastError = errno;  // ELOOP: a link at the name, refused by the no-follow open
+    return FileWriteResult::CannotOpen;
+  }
   struct stat st;
   FileWriteResult result = FileWriteResult::Ok;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) result = FileWriteResult::CannotOpen;
   if (result == FileWriteResult::Ok) {
-    if (const int error = WriteAll(fd, bytes, length, false); error != 0) result = FailureOf(error);
+    if (const int error = WriteAll(fd, bytes, length, false); error != 0) result = FailureOf(g_lastError = error);
   }
-  if (::close(fd) != 0 && result == FileWriteResult::Ok) result = FailureOf(errno);
+  if (::close(fd) != 0 && result == FileWriteResult::Ok) result = FailureOf(g_lastError = errno);
   Platform::InvalidateFolderCache();
   return result;
 }

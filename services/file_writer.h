@@ -61,6 +61,14 @@ void SetFileChangeAccess(FileChangeAccess* access);
 // whole or absent.
 FileWriteResult AppendToFile(const std::string& path, const uint8_t* bytes, size_t length);
 
+// Why this thread's last whole-file write or append failed, as the file
+// system answered: the errno of the call that failed (ENOSPC also where the
+// free space was too small before a byte was written), 0 after a write that
+// went well or that the writer refused itself (a link at the name). A cause
+// line reads it to name a full disk or a read-only medium: the file system's
+// rights alone told a full disk as a missing permission.
+int LastFileWriteError();
+
 // Removes the entry at path if it is a file or a symbolic link (the link
 // itself, never its target). True when nothing is left there.
 bool RemoveFileOrLink(const std::string& path);

@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/system.h"
 #include "services/error_report.h"
+#include "services/file_causes.h"
 #include "services/file_writer.h"
 #include "services/text/text_encoding.h"
 #include "services/text/text_utils.h"
@@ -350,8 +351,7 @@ bool WriteTextFile(const std::string& text, const std::string& fileName) {
 }
 
 std::string WriteFailureCauseLine(const std::string& shownName, const std::string& path) {
-  const std::string why = Platform::WriteRefusalReason(path);
-  return why.empty() ? std::string() : shownName + " cannot be written: " + why;
+  return WordWriteFailure(shownName, path, LastFileWriteError());
 }
 
 bool SetClipboardText(const std::string& utf8Text) {

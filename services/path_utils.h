@@ -88,8 +88,10 @@ int32_t MoveFolderContents(const std::string& source, const std::string& target)
 // failure shows the write-error message box and returns false.
 bool WriteTextFile(const std::string& text, const std::string& fileName);
 
-// The line that tells why a write to path failed, where the file system
-// shows a cause: "<shownName> cannot be written: <cause>", else "".
+// The line that tells why the write to path that just failed did, in the
+// game's language: "<shownName> cannot be written: <cause>", from the failed
+// write's error (a full disk, a read-only medium) or what the file system
+// shows in the way, else "". Called right after the failed write.
 std::string WriteFailureCauseLine(const std::string& shownName, const std::string& path);
 
 // Clipboard text. SetClipboardText refuses the empty text.

@@ -28,6 +28,7 @@
 #include "presentation/system_state.h"
 #include "services/error_report.h"
 #include "services/fatal_error.h"
+#include "services/file_causes.h"
 #include "services/game_globals.h"
 #include "services/game_ini.h"
 #include "services/resource_budgets.h"
@@ -72,16 +73,19 @@ std::string MissingGameDatCause(const std::string& path) {
   // An archive standing for the data folder that cannot be read (damaged,
   // or read under a key that is not its own) is named with why: the author
   // otherwise looked for Game.dat in the wrong folder.
+  // Worded in the game's language, as the box above it is.
   if (const std::string archive = ArchiveCauseOfMissingFile(path); !archive.empty())
-    return path + " cannot be read: " + archive;
+    return CannotBeReadLine(path, archive);
   if (Platform::ResolveReadPath(path).empty()) {
-    const std::string why = Platform::ReadRefusalReason(path);
-    if (why.rfind("the link ", 0) == 0 && Platform::QueryFileSize(path) < 0)
-      return path + " cannot be read: " + why;
+    const Platform::ReadRefusal why = Platform::ReadRefusalReason(path);
+    const bool link = why.kind == Platform::ReadRefusalKind::LinkToNothing ||
+                      why.kind == Platform::ReadRefusalKind::LinkOutOfGameFolder;
+    if (link && Platform::QueryFileSize(path) < 0) return CannotBeReadLine(path, WordReadRefusal(why));
   }
-  return "no Game.dat in " + g_ExeFolder + g_DataFolder + "BasicData/ nor in " + g_ExeFolder +
-         ": the data folder is the one that holds BasicData/ (Data/, or the folder -f names, "
-         "relative to the game folder)";
+  const std::string dataFolder = g_ExeFolder + g_DataFolder;
+  return FormatCatalogText(TranslateText("%sBasicData/ にも %s にも Game.dat がありません：データフォルダーは BasicData/ "
+                                         "を含むフォルダーです(Data/、または -f で指定したフォルダー。ゲームフォルダーからの相対パス)"),
+                           dataFolder.c_str(), g_ExeFolder.c_str());
 }
 
 // The box shown when the game wants MIDI and the synthesizer's sound font is

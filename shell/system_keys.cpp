@@ -18,9 +18,12 @@
 #include "platform/timing.h"
 #include "platform/window.h"
 #include "presentation/system_state.h"
+#include "services/error_report.h"
 #include "services/file_writer.h"
 #include "services/game_globals.h"
 #include "services/game_ini.h"
+#include "services/path_utils.h"
+#include "shell/errors/cause_rows.h"
 #include "shell/frame_loop.h"
 
 int32_t g_LastResetKind = 0;
@@ -200,7 +203,12 @@ void TakeScreenshot() {
   Platform::SetWindowTitle(TranslateText("スクリーンショット撮影中です、しばらくお待ち下さい"));
   const std::string name = ScreenshotFileName();
 
-  const bool saved = SaveScreenshot(name);
+  // Mended: a screenshot that could not be written said only that it
+  // failed; the cause (a read-only folder, a full disk) is said as other
+  // causes are, and shown under the file's name.
+  std::string cause;
+  const bool saved = SaveScreenshot(name, &cause);
+  if (!cause.empty()) SayCauseLine(cause);
 
   // The notice: a dark green band across the middle with two lines.
   const Platform::Handle font = Platform::MakeFont("", 12, -1, Platform::kFontStyleNormal);
@@ -221,6 +229,15 @@ void TakeScreenshot() {
   const int w2 = Platform::MeasureTextWidth(name, font);
   Platform::DrawTextWithFont(gw / 2 * s - w1 / 2, d + static_cast<int>(gh / 2.1) * s, line1, white, font);
   Platform::DrawTextWithFont(gw / 2 * s - w2 / 2, d + static_cast<int>(gh / 1.9) * s, name, white, font);
+  if (!cause.empty()) {
+    // The cause's paths relative to the game folder, as the error band
+    // shows them; a line wider than the screen keeps its start at the left.
+    const std::string shown = ShortenedCausePaths(cause, {g_ExeFolder});
+    const int w3 = Platform::MeasureTextWidth(shown, font);
+    const int x3 = w3 < gw * s ? gw / 2 * s - w3 / 2 : 4;
+    Platform::DrawTextWithFont(x3, d + static_cast<int>(gh / 1.9) * s + 14, shown, Platform::PackColor(255, 255, 160),
+                               font);
+  }
   Platform::ReleaseHandle(font);
   Platform::PresentFrame();
 
@@ -249,18 +266,21 @@ void SetSystemKeyServices(SystemKeyServices* services) { g_services = services; 
 const std::vector<std::string>& WindowOperationLog() { return g_windowLog; }
 void ClearWindowOperationLog() { g_windowLog.clear(); }
 
-bool SaveScreenshot(const std::string& name) {
+bool SaveScreenshot(const std::string& name, std::string* cause) {
+  if (cause) cause->clear();
   const Platform::Handle image = Platform::CreateRenderTarget(g_ScreenWidth, g_ScreenHeight, false);
   if (image == Platform::kNoHandle) return false;
   // Through the one writer: a link planted at the screenshot's name is
   // refused instead of having its target overwritten.
   std::vector<uint8_t> png;
-  const bool saved =
-      Platform::CopyTargetToImage(0, 0, g_ScreenWidth, g_ScreenHeight, image) &&
-      Platform::EncodeImageAsPng(image, 0, 0, g_ScreenWidth, g_ScreenHeight, &png, 6) &&
-      WriteWholeFileAtomically(g_ExeFolder + name, png.data(), png.size()) == FileWriteResult::Ok;
+  const bool encoded = Platform::CopyTargetToImage(0, 0, g_ScreenWidth, g_ScreenHeight, image) &&
+                       Platform::EncodeImageAsPng(image, 0, 0, g_ScreenWidth, g_ScreenHeight, &png, 6);
   Platform::ReleaseHandle(image);
-  return saved;
+  if (!encoded) return false;
+  const std::string path = g_ExeFolder + name;
+  if (WriteWholeFileAtomically(path, png.data(), png.size()) == FileWriteResult::Ok) return true;
+  if (cause) *cause = WriteFailureCauseLine(name, path);
+  return false;
 }
 
 std::string ScreenshotFileName() {

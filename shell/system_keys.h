@@ -55,8 +55,10 @@ void SetSystemKeyServices(SystemKeyServices* services);
 // The file name a screenshot taken now gets.
 std::string ScreenshotFileName();
 // Writes the screen as a PNG named name in the game folder (through the one
-// file writer); false when it could not be captured or written.
-bool SaveScreenshot(const std::string& name);
+// file writer); false when it could not be captured or written. cause, when
+// given, gets the line that says why the file could not be written (a
+// read-only folder, a full disk), in the game's language, or "".
+bool SaveScreenshot(const std::string& name, std::string* cause = nullptr);
 
 // Window operations the keys made, in order ("scale 2.001", "frame 7",
 // "maximize", "restore", "icon 100", "windowed 1", "place 0 0"): tests read

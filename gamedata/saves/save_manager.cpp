@@ -14,6 +14,7 @@
 #include "services/crt_random.h"
 #include "services/error_report.h"
 #include "services/fatal_error.h"
+#include "services/file_causes.h"
 #include "services/file_writer.h"
 #include "services/game_globals.h"
 #include "services/path_utils.h"
@@ -157,13 +158,13 @@ std::string UnreadableSaveCause(const std::string& fullPath, FileReadResult read
       Platform::CloseRawFile(raw);
       return {};
     }
-    why = Platform::ReadRefusalReason(fullPath);
+    why = ReadRefusalText(fullPath);
     if (plainFilesOnly && !why.empty()) return {};
     // The path rule lets it through and it is a plain file: the system
     // refused the open, which for a file that is there means its rights.
     if (why.empty()) why = TranslateText("読み取る権限がありません（ファイルの所有者とアクセス権限を確認してください）");
   }
-  return FormatCatalogText(TranslateText("%s は読み込めません：%s"), OnDiskName(fullPath).c_str(), why.c_str());
+  return CannotBeReadLine(OnDiskName(fullPath), why);
 }
 
 // A report that must reach the player even while the error box is silent.

@@ -186,53 +186,65 @@ std::string ResolveReadPath(const std::string& utf8Path) {
   return existing.empty() ? std::string() : RealPathOf(existing);
 }
 
-std::string ReadRefusalReason(const std::string& utf8Path) {
-  if (utf8Path.empty()) return "the name is empty";
-  if (utf8Path.back() == '/' || utf8Path.back() == '\\') return "the name ends with a separator";
+namespace {
+ReadRefusal Refused(ReadRefusalKind kind, const std::string& link = {}, const std::string& folder = {},
+                    const std::string& target = {}) {
+  ReadRefusal refusal;
+  refusal.kind = kind;
+  refusal.link = link;
+  refusal.folder = folder;
+  refusal.target = target;
+  return refusal;
+}
+}  // namespace
+
+ReadRefusal ReadRefusalReason(const std::string& utf8Path) {
+  using Kind = ReadRefusalKind;
+  if (utf8Path.empty()) return Refused(Kind::EmptyName);
+  if (utf8Path.back() == '/' || utf8Path.back() == '\\') return Refused(Kind::EndsWithSeparator);
   const std::string path = Internal::NormaliseSeparators(utf8Path);
   for (const std::string& segment : SegmentsOf(path))
-    if (segment == "..") return "the name holds a \"..\" folder name";
+    if (segment == "..") return Refused(Kind::ParentFolderName);
   const std::string full = MakeFullPath(path);
   const std::string game = GameFolder();
   std::string real;
   if (IsUnder(full, game)) {
     std::string link;
     if (!WalkBeneath(game, full.substr(game.size()), MissingSegment::Refuse, &real, &link)) {
-      if (link.empty()) return "there is no such file";
+      if (link.empty()) return Refused(Kind::NoSuchFile);
       const std::string target = RealPathOf(link);
-      if (target.empty()) return "the link " + link + " leads to nothing";
-      return "the link " + link + " leads out of the game folder " + game + " (to " + target +
-             "); links there are refused";
+      if (target.empty()) return Refused(Kind::LinkToNothing, link);
+      return Refused(Kind::LinkOutOfGameFolder, link, game, target);
     }
   } else {
     const std::string existing = ResolveExistingPath(full);
-    if (existing.empty()) return "there is no such file";
+    if (existing.empty()) return Refused(Kind::NoSuchFile);
     real = RealPathOf(existing);
-    if (real.empty()) return "the link " + existing + " leads to nothing";
+    if (real.empty()) return Refused(Kind::LinkToNothing, existing);
   }
   struct stat st;
-  if (::stat(real.c_str(), &st) != 0) return "there is no such file";
-  if (S_ISDIR(st.st_mode)) return "it is a folder";
-  if (!S_ISREG(st.st_mode)) return "it is not a plain file (a pipe, a socket or a device)";
+  if (::stat(real.c_str(), &st) != 0) return Refused(Kind::NoSuchFile);
+  if (S_ISDIR(st.st_mode)) return Refused(Kind::IsFolder);
+  if (!S_ISREG(st.st_mode)) return Refused(Kind::NotPlainFile);
   return {};
 }
 
 namespace {
-// Why nothing can be made in the folder, empty when it can. access() says
-// more than a missing permission: a read-only file system (a game on a
+// Why nothing can be made in the folder, kind None when it can. access()
+// says more than a missing permission: a read-only file system (a game on a
 // read-only medium or mount) was told as a permission problem, and the
 // player looked at the folder's rights.
-std::string FolderWriteProblem(const std::string& folder) {
+WriteRefusal FolderWriteProblem(const std::string& folder) {
   if (::access(folder.c_str(), W_OK | X_OK) == 0) return {};
   const int error = errno;
-  if (error == EROFS) return "the folder " + folder + " is on a read-only file system";
-  if (error == EACCES || error == EPERM) return "there is no permission to write in the folder " + folder;
-  return "the folder " + folder + " cannot be written in: " + std::strerror(error);
+  if (error == EROFS) return {WriteRefusalKind::ReadOnlyFileSystem, folder, error};
+  if (error == EACCES || error == EPERM) return {WriteRefusalKind::NoPermission, folder, error};
+  return {WriteRefusalKind::FolderNotWritable, folder, error};
 }
 }  // namespace
 
-std::string WriteRefusalReason(const std::string& utf8Path) {
-  if (utf8Path.empty()) return "the name is empty";
+WriteRefusal WriteRefusalReason(const std::string& utf8Path) {
+  if (utf8Path.empty()) return {WriteRefusalKind::EmptyName, {}, 0};
   const std::vector<std::string> segments = SegmentsOf(MakeFullPath(Internal::NormaliseSeparators(utf8Path)));
   std::string at;  // the real form of the folders walked so far ("" is the root)
   for (size_t i = 0; i < segments.size(); ++i) {
@@ -243,18 +255,16 @@ std::string WriteRefusalReason(const std::string& utf8Path) {
     if (found.empty() || ::stat(found.c_str(), &st) != 0) {
       // From here on the folders and the file are made: that needs the
       // right to write in the last folder that exists.
-      const std::string folder = at.empty() ? "/" : at;
-      if (std::string why = FolderWriteProblem(folder); !why.empty()) return why;
-      return {};
+      return FolderWriteProblem(at.empty() ? "/" : at);
     }
-    if (!last && !S_ISDIR(st.st_mode)) return "a file stands where the folder " + found + " must be";
-    if (last && S_ISDIR(st.st_mode)) return found + " is a folder, not a file";
-    if (last && !S_ISREG(st.st_mode)) return found + " is not a plain file (a pipe, a socket or a device)";
+    if (!last && !S_ISDIR(st.st_mode)) return {WriteRefusalKind::FileWhereFolderMustBe, found, 0};
+    if (last && S_ISDIR(st.st_mode)) return {WriteRefusalKind::IsFolder, found, 0};
+    if (last && !S_ISREG(st.st_mode)) return {WriteRefusalKind::NotPlainFile, found, 0};
     if (last) {
       // The file is replaced by a new one renamed over it: what counts is
       // the right to write in its folder, not in the file.
-      const std::string folder = at.empty() ? "/" : at;
-      if (std::string why = FolderWriteProblem(folder); !why.empty()) return why;
+      if (WriteRefusal why = FolderWriteProblem(at.empty() ? "/" : at); why.kind != WriteRefusalKind::None)
+        return why;
     }
     at = found;
   }

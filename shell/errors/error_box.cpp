@@ -2,6 +2,8 @@
 #include "shell/errors/error_box.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "catalogue/catalog_format.h"
 #include "catalogue/text_catalogue.h"
@@ -9,6 +11,7 @@
 #include "gamedata/saves/save_manager.h"
 #include "input/input_manager.h"
 #include "interpreter/event_context.h"
+#include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/handles.h"
 #include "platform/text.h"
@@ -20,6 +23,7 @@
 #include "services/error_report.h"
 #include "services/game_globals.h"
 #include "shell/debug/debug_window.h"
+#include "shell/errors/cause_rows.h"
 #include "shell/system_keys.h"
 
 namespace {
@@ -28,6 +32,9 @@ constexpr const char* kSeparator = "--------------------";
 // The band's rows, fixed in pixels whatever the screen's height, and how
 // far past them a line's glyphs may reach.
 constexpr int kBandTop = 192, kBandBottom = 288, kBandMargin = 16;
+// The cause line's first row, the step to a line's second row, the left
+// edge of the text, and the room a broken cause leaves at the right edge.
+constexpr int kCauseTop = 274, kRowStep = 10, kTextLeft = 10, kRightMargin = 4;
 // Consecutive polls with the button held after which the box closes.
 constexpr int kHeldPollsToClose = 10;
 
@@ -69,6 +76,35 @@ void DrawReportLine(std::string_view text, int y, bool mayBreak,
     Platform::DrawShownTextDefault(10, y + 10, text.substr(cut), color, 0);
   } else {
     Platform::DrawShownTextDefault(10, y, text, color, 0);
+  }
+}
+
+// The cause line's rows as the band shows them (the band's font selected):
+// its paths relative to the game folder, broken where wider than the screen.
+std::vector<std::string> BandCauseRows(std::string_view cause) {
+  if (cause.empty()) return {};
+  // The game folder as the program names it and as the file system does
+  // (the platform's causes name real paths), asked once per folder.
+  static std::string asked, real;
+  if (asked != g_ExeFolder) {
+    asked = g_ExeFolder;
+    real = Platform::ResolveExistingPath(g_ExeFolder);
+    if (!real.empty() && real.back() != '/') real += '/';
+  }
+  std::vector<std::string> folders{g_ExeFolder};
+  if (!real.empty() && real != g_ExeFolder) folders.push_back(real);
+  const int width = g_ScreenWidth - kTextLeft - kRightMargin;
+  return CauseRows(ShortenedCausePaths(cause, folders),
+                   [width](std::string_view row) { return !Platform::TextReachesWidthDefault(row, width); });
+}
+
+// The cause in the band's last row, in pale yellow, and its rest, where it
+// is broken, in a row below (the band then reaches that much lower).
+void DrawCauseRows(const std::vector<std::string>& rows) {
+  int y = kCauseTop;
+  for (const std::string& row : rows) {
+    Platform::DrawShownTextDefault(kTextLeft, y, row, Platform::PackColor(255, 255, 160), 0);
+    y += kRowStep;
   }
 }
 
@@ -132,22 +168,25 @@ bool g_noticeWaits = false;
 // line that says what the program knows of the real cause, where there is
 // one (the report's text may speak of another system: a player in a window
 // saw only that text, the cause went to standard error and the log). The
-// cause line takes the band's last row, below the third line, and like it
-// is never split: its start names the file, which is what the player needs.
+// cause line takes the band's last row, below the third line, its paths
+// relative to the game folder; where still too wide it is broken onto a
+// second row, and the band reaches one row lower.
 void DrawBand(const std::string_view (&lines)[3], std::string_view cause) {
   // The first band of a wait is drawn on the screen it copied; a later one
   // over that copy.
   if (g_bandsDrawn++ > g_firstBandOfWait && g_underBandsHeld) Platform::RestoreTargetRows();
   if (g_MaskScreen.active == 1) Platform::EnableMaskLayer(false);
   SelectSystemFont();
+  const std::vector<std::string> causeRows = BandCauseRows(cause);
+  const int bandBottom = kBandBottom + (causeRows.size() > 1 ? kRowStep : 0);
   Platform::SetBlendMode(Platform::kBlendAlpha, 240);
-  Platform::DrawRect(0, kBandTop, g_ScreenWidth, kBandBottom, Platform::PackColor(0, 50, 0), true);
+  Platform::DrawRect(0, kBandTop, g_ScreenWidth, bandBottom, Platform::PackColor(0, 50, 0), true);
   Platform::SetBlendMode(Platform::kBlendNone, 255);
   Platform::SetDrawTint(255, 255, 255);
   DrawReportLine(lines[0], 200, true);
   DrawReportLine(lines[1], 234, true);
   DrawReportLine(lines[2], 260, false);
-  if (!cause.empty()) DrawReportLine(cause, 274, false, Platform::PackColor(255, 255, 160));
+  DrawCauseRows(causeRows);
   Platform::PresentFrame();
 }
 

@@ -60,9 +60,11 @@ TEST(CatalogueTable, HoldsEveryEntryOnceWithValidText) {
   // picture filters and the mask images, and the refusal
   // of a picture's extras with its figure, the refusal of a file name
   // longer than a path, and the note of the databases' name indexes
-  // stopped at their budget, and the causes of files that cannot be read
-  // (a save without read rights, an archive's cut data, a ".broken" file).
-  EXPECT_EQ(kEntryCount, 766u);
+  // stopped at their budget, the cause lines of failed writes and refused
+  // reads and of a start without Game.dat, and the causes of files that
+  // cannot be read (a save without read rights, an archive's cut data, a
+  // ".broken" file).
+  EXPECT_EQ(kEntryCount, 787u);
   EXPECT_EQ(CatalogueEntryCount(), kEntryCount);
   std::set<std::string_view> keys;
   for (size_t i = 0; i < kEntryCount; ++i) {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "catalogue/catalog_format.h"
+#include "catalogue/ui_language.h"
 #include "catalogue/text_catalogue.h"
 #include "gamedata/common_event.h"
 #include "tests/gamedata/gamedata_fixture.h"
@@ -204,9 +204,10 @@ TEST_F(CommonEvents, ReloadsAreRepeatableAndShrinkTheList) {
 TEST_F(CommonEvents, MissingFileShowsItsBox) {
   EXPECT_EQ(LoadCommonEvents("Data/", "BasicData/CommonEvent.dat"), 0);
   // The box's text, and under it the file and why it was not read.
+  // The cause in the box's language.
   ExpectLastBox(std::string(TranslateText("コモンイベントデータの読み込みに失敗しました")) + "\n\n" +
-                    FormatCatalogText(TranslateText("%s は読み込めません：%s"), "Data/BasicData/CommonEvent.dat",
-                                      TranslateText("そのようなファイルはありません")),
+                    (UiIsJapanese() ? "Data/BasicData/CommonEvent.datを読み込めません：ファイルがありません"
+                                    : "Data/BasicData/CommonEvent.dat cannot be read: there is no such file"),
                 TranslateText("読み込みエラー"));
   EXPECT_FALSE(FatalShutdownRequested());
 }

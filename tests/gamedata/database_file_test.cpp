@@ -2,7 +2,7 @@
 #include <signal.h>
 #include <stdlib.h>
 
-#include "catalogue/catalog_format.h"
+#include "catalogue/ui_language.h"
 #include "catalogue/text_catalogue.h"
 #include "platform/host/headless.h"
 #include "platform/window.h"
@@ -193,9 +193,8 @@ TEST_F(DatabaseFiles, MissingFilesAreFatalAndNameThePath) {
     // no cause line).
     ExpectLastBox(FormatText(TranslateText("データベースファイル読み込みに失敗、強制終了します。\n\r\n\r%s\r\nのファイルがあるか確認してください"),
                              c.named) +
-                      "\n\n" +
-                      FormatCatalogText(TranslateText("%s は読み込めません：%s"), c.named,
-                                        TranslateText("そのようなファイルはありません")),
+                      "\n\n" + c.named +
+                      (UiIsJapanese() ? "を読み込めません：ファイルがありません" : " cannot be read: there is no such file"),
                   TranslateText("読み込みエラー"));
   }
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/ui_language.h"
 #include "gamedata/format_settings.h"
 #include "services/path_utils.h"
 #include "tests/gamedata/gamedata_fixture.h"
@@ -199,6 +200,12 @@ TEST_F(FormatSettingsFileTest, AFileTheRunnerDoesNotReadIsRefusedWithTheReason) 
        "format values stay"},
       {"an empty file", [](const std::string& p) { std::ofstream{p}; }, true, ""},
   };
+  // The refusals in English (a Japanese game gets them in Japanese).
+  struct LanguageKept {
+    int32_t language = g_UiLanguage;
+    ~LanguageKept() { g_UiLanguage = language; }
+  } kept;
+  g_UiLanguage = 1;
   for (const Form& form : forms) {
     SCOPED_TRACE(form.name);
     std::error_code ec;

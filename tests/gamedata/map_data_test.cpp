@@ -242,8 +242,8 @@ TEST_F(MapFiles, FailuresShowTheirBoxes) {
   EXPECT_FALSE(map.Load("Data/", "MapData/None.mps"));
   // Under it the file and why it was not read.
   ExpectLastBox(FormatText(TranslateText("マップファイル %s がありません"), "Data/MapData/None.mps") + "\n\n" +
-                    FormatCatalogText(TranslateText("%s は読み込めません：%s"), "Data/MapData/None.mps",
-                                      TranslateText("そのようなファイルはありません")),
+                    FormatCatalogText(TranslateText("%sを読み込めません：%s"), "Data/MapData/None.mps",
+                                      TranslateText("ファイルがありません")),
                 TranslateText("読み込みエラー"));
   EXPECT_EQ(Platform::RecordedMessageBoxes().back().buttons, Platform::MessageBoxButtons::OkCancel);
   EXPECT_EQ(map.header.name, kJapanese);  // untouched by a missing file

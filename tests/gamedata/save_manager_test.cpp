@@ -827,7 +827,7 @@ TEST_F(SaveManagerTest, ASaveThatCannotBeReadIsReportedAndNeverReplaced) {
   EXPECT_FALSE(saved);
   EXPECT_NE(value, 5);
   EXPECT_EQ(ReadFile("Save/SaveData03.sav"), before);
-  const std::string cause = file + " は読み込めません：読み取る権限がありません";
+  const std::string cause = file + "を読み込めません：読み取る権限がありません";
   size_t loadReports = 0, refusedWrites = 0;
   for (const ErrorReport& r : RecordedErrorReports()) {
     SCOPED_TRACE(r.line1 + "|" + r.line2 + "|" + r.line3 + "|" + r.cause);

@@ -455,9 +455,9 @@ TEST_F(HostileGameTest, NothingOutsideTheGameFolderIsReadCreatedOrChanged) {
          ASSERT_TRUE(watch.Working());
          EXPECT_EQ(g_BasicGameData.LoadWithResult(gameDat, false, g_ExeVersion), BasicDataLoadResult::Missing);
          EXPECT_FALSE(watch.Touched());
-         const std::string why = Platform::ReadRefusalReason(gameDat);
-         EXPECT_EQ(why.rfind("the link " + folder_ + "/LinkedData leads out of the game folder ", 0), 0u) << why;
-         EXPECT_NE(why.find("links there are refused"), std::string::npos) << why;
+         const Platform::ReadRefusal why = Platform::ReadRefusalReason(gameDat);
+         EXPECT_EQ(why.kind, Platform::ReadRefusalKind::LinkOutOfGameFolder);
+         EXPECT_EQ(why.link, folder_ + "/LinkedData");
          fs::remove(folder_ + "/LinkedData");
        }},
   };

@@ -293,6 +293,16 @@ RunResult ScenarioTest::Run(int frames, const std::vector<std::string>& args,
   std::fflush(nullptr);
   struct rlimit addressSpace {};
   addressSpace.rlim_cur = addressSpace.rlim_max = addressSpaceLimit_;
+  struct rlimit fileSize {};
+  fileSize.rlim_cur = fileSize.rlim_max = static_cast<rlim_t>(fileSizeLimit_ < 0 ? 0 : fileSizeLimit_);
+  // Under a file-size limit the output comes through pipes ([0] read, [1]
+  // write; out then err).
+  const bool piped = fileSizeLimit_ >= 0;
+  int pipes[2][2] = {{-1, -1}, {-1, -1}};
+  if (piped && (pipe2(pipes[0], O_CLOEXEC) != 0 || pipe2(pipes[1], O_CLOEXEC) != 0)) {
+    ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    return result;
+  }
   const pid_t parent = getpid();
   const pid_t child = fork();
   if (child < 0) {
@@ -301,23 +311,38 @@ RunResult ScenarioTest::Run(int frames, const std::vector<std::string>& args,
   }
   if (child == 0) {
     // Only async-signal-safe calls between fork and exec.
-    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int out = piped ? pipes[0][1] : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = piped ? pipes[1][1] : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(folder_.c_str()) != 0) _exit(127);
     if (addressSpaceLimit_ != 0 && setrlimit(RLIMIT_AS, &addressSpace) != 0) _exit(127);
     // A run under another user's effective id (AsAnotherUser) runs wholly as
     // that user: with the superuser's real id it ran as a set-id program,
     // whose threads the sanitizer build's leak checker may not stop.
     if (geteuid() != getuid() && setresuid(geteuid(), geteuid(), geteuid()) != 0) _exit(127);
+    if (piped && (signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &fileSize) != 0)) _exit(127);
     // A hung run is ended with the test program (CTest's time limit), not
     // left spinning a core.
     if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(127);
     execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }
+  std::string piped_output[2];
+  auto drainPipes = [&] {
+    if (!piped) return;
+    char buffer[4096];
+    for (int i = 0; i < 2; ++i)
+      for (ssize_t n; (n = read(pipes[i][0], buffer, sizeof buffer)) > 0;) piped_output[i].append(buffer, static_cast<size_t>(n));
+  };
+  if (piped) {
+    for (int i = 0; i < 2; ++i) {
+      close(pipes[i][1]);
+      fcntl(pipes[i][0], F_SETFL, O_NONBLOCK);
+    }
+  }
   int status = 0;
   const auto started = std::chrono::steady_clock::now();
   for (;;) {
+    drainPipes();
     const pid_t done = waitpid(child, &status, WNOHANG);
     if (done == child) break;
     if (done < 0) {
@@ -348,8 +373,18 @@ RunResult ScenarioTest::Run(int frames, const std::vector<std::string>& args,
   }
   if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-  result.out = ReadWhole(outPath);
-  result.err = ReadWhole(errPath);
+  if (piped) {
+    drainPipes();
+    for (int i = 0; i < 2; ++i) close(pipes[i][0]);
+    result.out = piped_output[0];
+    result.err = piped_output[1];
+    // Kept beside the game as the runs without a limit keep them.
+    std::ofstream(outPath, std::ios::binary) << result.out;
+    std::ofstream(errPath, std::ios::binary) << result.err;
+  } else {
+    result.out = ReadWhole(outPath);
+    result.err = ReadWhole(errPath);
+  }
   hasInput_ = false;
   signal_ = 0;
   return result;

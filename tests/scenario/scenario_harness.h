@@ -194,6 +194,11 @@ class ScenarioTest : public ::testing::Test {
   // limit). The sanitizer build cannot run under one (its shadow memory
   // alone is larger).
   void LimitAddressSpace(uint64_t bytes) { addressSpaceLimit_ = bytes; }
+  // The size the next runs may give a file (setrlimit RLIMIT_FSIZE, with
+  // SIGXFSZ ignored, so a write past it fails with EFBIG, which the writer
+  // takes as a full disk; negative: no limit). The runner's standard output
+  // and error then come through pipes, which the limit does not touch.
+  void LimitFileSize(int64_t bytes) { fileSizeLimit_ = bytes; }
 
   std::string folder_;
 
@@ -202,6 +207,7 @@ class ScenarioTest : public ::testing::Test {
   int signal_ = 0;
   std::string signalFile_;
   uint64_t addressSpaceLimit_ = 0;
+  int64_t fileSizeLimit_ = -1;
 };
 
 // The steps of a test under another user's effective id while the test

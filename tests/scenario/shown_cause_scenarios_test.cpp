@@ -80,12 +80,12 @@ TEST_F(ShownCauseScenario, TheStartsBoxesShowTheCauseUnderTheirText) {
   const Case cases[] = {
       {"an earlier start left Start=1", "start-marker", "Config",
        "Game.ini says Start=1: the last start of this game did not get as far as its first frame"},
+      // The basic game is a Japanese game: its start's boxes, and the causes
+      // under them, speak Japanese.
       {"Game.ini is a folder", "ini-folder", "Game.ini",
-       "Game.ini cannot be written: @Game.ini is a folder, not a file"},
+       "Game.iniに書き込めません：@Game.ini はフォルダーで、ファイルではありません"},
       {"a database file is missing", "no-database", "DataBase.dat",
-       // The start's boxes before the game's language is known are Japanese,
-       // and so is the line that says what to do.
-       "@Data/BasicData/DataBase.dat は読み込めません：そのようなファイルはありません"},
+       "@Data/BasicData/DataBase.datを読み込めません：ファイルがありません"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

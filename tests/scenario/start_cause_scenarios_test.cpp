@@ -38,8 +38,10 @@ TEST_F(StartCauseScenario, TheLineBeforeTheBoxSaysWhatReallyStoodInTheWay) {
       {"a file where the Save folder must be", true, false, "save-file", {},
        "@Save/SaveData01.sav cannot be written: a file stands where the folder @Save must be",
        "[error] Error: The save data could not be saved"},
+      // In the language of the box it stands before (the basic game is a
+      // Japanese game, and so is its first Game.ini box).
       {"Game.ini is a folder", false, false, "ini-folder", {},
-       "Game.ini cannot be written: @Game.ini is a folder, not a file", "message box ["},
+       "Game.iniに書き込めません：@Game.ini はフォルダーで、ファイルではありません", "message box ["},
       {"RUNNER_SOUNDFONT names a missing file", false, true, "", {{"RUNNER_SOUNDFONT", "/nonexistent/x.sf2"}},
        "the sound font RUNNER_SOUNDFONT names, /nonexistent/x.sf2, does not exist",
        "message box ["},

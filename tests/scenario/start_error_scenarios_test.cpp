@@ -80,11 +80,10 @@ TEST_F(StartErrorScenario, AMissingCommonEventFileIsToldInTheBoxTheErrorLogAndSt
     const char* locale;
     const char* caption;
     const char* text;
-    const char* cause;  // after the file's path
+    const char* why;  // after the file's name, in the box's language
   };
   const Row rows[] = {
-      {"ja_JP.UTF-8", "読み込みエラー", "コモンイベントデータの読み込みに失敗しました",
-       " は読み込めません：そのようなファイルはありません"},
+      {"ja_JP.UTF-8", "読み込みエラー", "コモンイベントデータの読み込みに失敗しました", "を読み込めません：ファイルがありません"},
       {"en_US.UTF-8", "Read error", "Failed to read the common event data", " cannot be read: there is no such file"},
   };
   for (const Row& row : rows) {
@@ -99,7 +98,7 @@ TEST_F(StartErrorScenario, AMissingCommonEventFileIsToldInTheBoxTheErrorLogAndSt
     const scenario::RunResult run =
         Run(60, {}, scenario::RealWindowRun({{"LC_ALL", row.locale}, {"RUNNER_BOX_SECONDS", "60"}}));
     EXPECT_EQ(run.exitCode, 1) << run;
-    const std::string cause = commonEvents + row.cause;
+    const std::string cause = commonEvents + row.why;
     const std::string box = std::string("runner: message box [") + row.caption + "] (OK, answered OK): " + row.text + "\n";
     const size_t causeAt = run.err.find("runner: " + cause + "\n");
     const size_t boxAt = run.err.find(box);

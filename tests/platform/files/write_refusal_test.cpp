@@ -16,6 +16,17 @@
 
 namespace {
 
+// A refusal as "kind path" (the kinds the platform names; the words are the
+// catalogue's, above this layer).
+std::string Described(const Platform::WriteRefusal& refusal) {
+  switch (refusal.kind) {
+    case Platform::WriteRefusalKind::None: return "none";
+    case Platform::WriteRefusalKind::ReadOnlyFileSystem: return "read-only " + refusal.path;
+    case Platform::WriteRefusalKind::NoPermission: return "no permission " + refusal.path;
+    default: return "other " + refusal.path;
+  }
+}
+
 bool WriteSmallFile(const char* path, const std::string& text) {
   const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
   if (fd < 0) return false;
@@ -44,8 +55,8 @@ std::string ReasonsUnderReadOnlyMount(const std::string& folder, const std::stri
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(4);
     if (::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0) _exit(5);
     if (::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) _exit(6);
-    const std::string reasons = Platform::WriteRefusalReason(folder + "/" + file) + "\n" +
-                                Platform::WriteRefusalReason(folder + "/Save/SaveData01.sav");
+    const std::string reasons = Described(Platform::WriteRefusalReason(folder + "/" + file)) + "\n" +
+                                Described(Platform::WriteRefusalReason(folder + "/Save/SaveData01.sav"));
     const bool written = ::write(pipeFds[1], reasons.data(), reasons.size()) == static_cast<ssize_t>(reasons.size());
     _exit(written ? 0 : 7);
   }
@@ -65,10 +76,9 @@ TEST(WriteRefusal, AReadOnlyFileSystemIsNamedAsSuch) {
   dir.Write("Game.ini", "[DEFAULT]\r\n");
   const std::string reasons = ReasonsUnderReadOnlyMount(dir.path(), "Game.ini");
   if (reasons.empty()) GTEST_SKIP() << "no user and mount namespace on this machine";
-  EXPECT_EQ(reasons, "the folder " + dir.path() + " is on a read-only file system\n" + "the folder " + dir.path() +
-                         " is on a read-only file system");
+  EXPECT_EQ(reasons, "read-only " + dir.path() + "\nread-only " + dir.path());
   // Outside the namespace the folder takes files.
-  EXPECT_EQ(Platform::WriteRefusalReason(dir.path() + "/Game.ini"), "");
+  EXPECT_EQ(Described(Platform::WriteRefusalReason(dir.path() + "/Game.ini")), "none");
 }
 
 }  // namespace

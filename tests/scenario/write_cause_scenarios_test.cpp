@@ -1,0 +1,203 @@
+// What a player is told when the runner cannot write a file, as the player
+// meets it: a full disk at start named under the Game.ini box and an error
+// log that cannot be written said on standard error; a Japanese game's
+// cause lines in Japanese; a band's cause line on a 640-pixel game with its
+// paths relative to the game folder and broken onto a second row; and a
+// screenshot that cannot be written says why.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "interpreter/command_dispatch.h"
+#include "platform/graphics.h"
+#include "tests/platform/graphics/graphics_test_util.h"
+#include "tests/scenario/scenario_harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using scenario::Line;
+using scenario::kNeutralTint;
+namespace Code = EventCommandCode;
+
+using Environment = std::vector<std::pair<std::string, std::string>>;
+Environment English() { return {{"LC_ALL", "en_US.UTF-8"}}; }
+Environment Japanese() { return {{"LC_ALL", "ja_JP.UTF-8"}}; }
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+class WriteCauseScenario : public scenario::ScenarioTest {
+ protected:
+  // The final frame's pixels that are pale yellow (the cause line's colour:
+  // red and green high, blue well below them) in rows [top, bottom).
+  int PaleYellowPixels(int top, int bottom, int* rightmost = nullptr) {
+    const Platform::Handle frame = Platform::LoadImageFromFile(ScreenshotPath());
+    EXPECT_GT(frame, 0);
+    int count = 0;
+    if (rightmost) *rightmost = -1;
+    if (frame <= 0) return 0;
+    int width = 0, height = 0;
+    Platform::GetImageSize(frame, &width, &height);
+    for (int y = top; y < bottom && y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const uint32_t p = gfxtest::ImagePixel(frame, x, y);
+        const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+        if (r > 0x80 && g > 0x80 && b + 0x30 < r && b + 0x30 < g) {
+          ++count;
+          if (rightmost && x > *rightmost) *rightmost = x;
+        }
+      }
+    Platform::ReleaseHandle(frame);
+    return count;
+  }
+};
+
+// A full disk at start (here the process's file-size limit, which the
+// runner's writer meets as a full disk: every write of a file fails): each
+// Game.ini box says why under its text, in the box's own language (the
+// start's first boxes come before the game's language is known), and
+// standard error says once that the error log cannot be written, so its
+// lines are there only. Game.ini keeps what it held.
+TEST_F(WriteCauseScenario, AFullDiskAtStartIsNamedAndTheUnwritableLogIsSaid) {
+  ASSERT_TRUE(WriteGame(scenario::BasicGame()));
+  const std::string ini = "[DEFAULT]\r\nFrameSkip=1\r\n";
+  ASSERT_TRUE(WriteFile("Game.ini", ini));
+  const std::string englishBox = "runner: message box [Write error] (OK, answered OK): Could not write to Game.ini.\n";
+  const std::string japaneseBox = "runner: message box [書き込みエラー] (OK, answered OK): Game.iniに書き込めませんでした。\n";
+  const std::string englishCause =
+      "Game.ini cannot be written: " + folder_ + "Game.ini would pass the largest file size allowed here";
+  const std::string japaneseCause =
+      "Game.iniに書き込めません：" + folder_ + "Game.ini がこのシステムで許されるファイルの大きさを超えます";
+  const std::string englishLog = "runner: Game_ErrorLog.txt cannot be written: " + folder_ +
+                                 "Game_ErrorLog.txt would pass the largest file size allowed here (the errors are "
+                                 "on standard error only)\n";
+  const std::string japaneseLog = "runner: Game_ErrorLog.txtに書き込めません：" + folder_ +
+                                  "Game_ErrorLog.txt がこのシステムで許されるファイルの大きさを超えます(エラーは標準エラー出力にのみ表示されます)\n";
+  struct Case {
+    const char* name;
+    Environment env;
+    bool japaneseOnly;
+  };
+  for (const Case& c : {Case{"English", English(), false}, Case{"Japanese", Japanese(), true}}) {
+    SCOPED_TRACE(c.name);
+    LimitFileSize(0);
+    const scenario::RunResult run = Run(60, {}, c.env);
+    LimitFileSize(-1);
+    EXPECT_EQ(run.exitCode, 0) << run;
+    // Every box: the cause said before it and shown under its text, in its
+    // language.
+    size_t boxes = 0, english = 0;
+    for (size_t at = run.err.find("runner: message box ["); at != std::string::npos;
+         at = run.err.find("runner: message box [", at + 1)) {
+      ++boxes;
+      const bool isEnglish = run.err.compare(at, englishBox.size(), englishBox) == 0;
+      english += isEnglish;
+      ASSERT_TRUE(isEnglish || run.err.compare(at, japaneseBox.size(), japaneseBox) == 0) << run;
+      const std::string& cause = isEnglish ? englishCause : japaneseCause;
+      const std::string under = "runner: message box | \nrunner: message box | " + cause + "\n";
+      EXPECT_EQ(run.err.find(under, at), run.err.find("runner: message box | \n", at)) << run;
+      EXPECT_EQ(run.err.rfind("runner: " + cause + "\n", at) + cause.size() + 9, at) << "said just before\n" << run;
+    }
+    EXPECT_GE(boxes, 2u) << run;
+    if (c.japaneseOnly)
+      EXPECT_EQ(english, 0u) << run;
+    else
+      EXPECT_GE(english, 1u) << run;
+    EXPECT_EQ(Count(run.err, englishLog) + Count(run.err, japaneseLog), 1u) << run;
+    EXPECT_EQ(ReadFile("Game.ini"), ini);
+    EXPECT_EQ(fs::exists(folder_ + "Game_ErrorLog.txt") ? fs::file_size(folder_ + "Game_ErrorLog.txt") : 0u, 0u);
+  }
+}
+
+// A Japanese game's start without Game.dat: the line under the box that
+// says which folder must hold it is Japanese, as the box is.
+TEST_F(WriteCauseScenario, AJapaneseStartWithoutGameDatSaysWhereInJapanese) {
+  ASSERT_TRUE(WriteGame(scenario::BasicGame()));
+  fs::remove(folder_ + "Data/BasicData/Game.dat");
+  const scenario::RunResult run = Run(60, {}, Japanese());
+  EXPECT_EQ(run.exitCode, 1) << run;
+  const std::string cause = folder_ + "Data/BasicData/ にも " + folder_ + " にも Game.dat がありません：";
+  EXPECT_NE(run.err.find("runner: message box | " + cause), std::string::npos) << run;
+  EXPECT_EQ(run.err.find("no Game.dat in"), std::string::npos) << run;
+}
+
+// A band on a 640-pixel game (the basic game at twice its size): a cause
+// whose path lies in the game folder shows it relative to the folder (the
+// folder that is wrong, "Save", in full), and a cause wider than the
+// screen goes on in a second row inside the band, not past the window's
+// edge.
+TEST_F(WriteCauseScenario, TheBandsCauseLineIsShortenedAndBrokenAt640Pixels) {
+  const std::string longName =
+      "Picture/The notes of the journey that the author kept for the whole of the second chapter.png";
+  struct Case {
+    const char* name;
+    std::vector<EventCommandLine> lines;
+    std::string prepare;  // "save-file": a file where the Save folder must be; else the picture
+    std::string saidCause;
+    bool twoRows;
+    const char* golden;
+  };
+  const Case cases[] = {
+      {"a picture of a long name that is no image",
+       {Line(0, {Code::Picture, 0, 1, 0, 1, 1, 1, 255, 0, 0, 100, 0, 0, kNeutralTint}, {longName})}, "picture",
+       "\"" + longName + "\" cannot be decoded: unknown image format", true, "band_640_two_row_cause"},
+      {"a file where the Save folder must be", {Line(0, {Code::SaveLoad, 0, 1})}, "save-file",
+       folder_ + "Save/SaveData01.sav cannot be written: a file stands where the folder " + folder_ + "Save must be",
+       false,
+       "band_640_save_folder_cause"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    shellgame::GameSpec game = scenario::BasicGameRunningOnce(c.lines);
+    game.gameDat.byteSettings[32] = 2;
+    ASSERT_TRUE(WriteGame(game));
+    if (c.prepare == "save-file") ASSERT_TRUE(WriteFile("Save", "not a folder"));
+    if (c.prepare == "picture") ASSERT_TRUE(WriteFile("Data/" + longName, "plain text, no image"));
+    const scenario::RunResult run = Run(120, {}, English());
+    ASSERT_EQ(run.exitCode, 0) << run;
+    EXPECT_NE(run.err.find("runner: " + c.saidCause), std::string::npos) << run;
+    int rightmost = -1;
+    EXPECT_GT(PaleYellowPixels(272, 284, &rightmost), 100);
+    EXPECT_LT(rightmost, 640 - 4) << "the first row ends inside the screen";
+    const int secondRow = PaleYellowPixels(284, 298);
+    if (c.twoRows)
+      EXPECT_GT(secondRow, 50) << "the rest in a second row";
+    else
+      EXPECT_EQ(secondRow, 0);
+    EXPECT_TRUE(ScreenshotMatchesGolden(c.golden, 48, 400));
+  }
+}
+
+// A screenshot that cannot be written (a folder stands at its name): the
+// notice says it failed and shows why under the file's name, and standard
+// error and the error log say the cause.
+TEST_F(WriteCauseScenario, AScreenshotThatCannotBeWrittenSaysWhy) {
+  ASSERT_TRUE(WriteGame(scenario::BasicGame()));
+  // The virtual clock names the screenshot of frame 60 within the first
+  // seconds of 09:00.
+  for (int second = 0; second < 10; ++second)
+    fs::create_directories(folder_ + "ScreenShot_2020_0101_09_00_0" + std::to_string(second) + ".png");
+  WriteInput("60 key PrintScreen down\n+2 key PrintScreen up\n");
+  const scenario::RunResult run = Run(120, {}, English());
+  ASSERT_EQ(run.exitCode, 0) << run;
+  const size_t said = run.err.find("runner: ScreenShot_2020_0101_09_00_0");
+  ASSERT_NE(said, std::string::npos) << run;
+  const std::string line = run.err.substr(said, run.err.find('\n', said) - said);
+  EXPECT_NE(line.find(".png cannot be written: " + folder_ + "ScreenShot_2020_0101_09_00_0"), std::string::npos)
+      << line;
+  EXPECT_NE(line.find(".png is a folder, not a file"), std::string::npos) << line;
+  EXPECT_NE(ErrorLog().find(line.substr(std::string("runner: ").size())), std::string::npos) << ErrorLog();
+  // The notice's cause line, in pale yellow, under the file's name.
+  EXPECT_GT(PaleYellowPixels(0, scenario::kScreenHeight), 100);
+}
+
+}  // namespace
