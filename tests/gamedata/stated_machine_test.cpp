@@ -78,6 +78,106 @@ class StatedMachineTest : public SaveTest {
     memory_.emplace("RUNNER_MEMORY_MB", mb);
     UseBudgetsOfStatedMachine();
   }
+  // The cases of game files (`ordinary`: those that load, else those
+  // refused) through the readers the start takes.
+  void CheckGameFiles(bool ordinary) {
+    const auto eventsOfLines = [](int32_t events, int32_t lines) {
+      std::vector<gamefiles::StoredCommonEvent> stored(static_cast<size_t>(events));
+      gamefiles::CommandListBuilder list;
+      for (int32_t i = 1; i < lines; ++i) list.Add(0, {EventCommandCode::Comment}, {"a line of an ordinary length"});
+      for (auto& e : stored) e.event.commands = list.Build();
+      return stored;
+    };
+    const auto typesOf = [](int32_t types, int32_t rows) {
+      Database db;
+      for (int32_t t = 0; t < types; ++t) {
+        gamefiles::SimpleType type{"Type", {1000}, {}, {}, {"value"}, {}, {}, 0};
+        type.numbers.assign(static_cast<size_t>(rows), {t});
+        gamefiles::AddSimpleType(db, type);
+      }
+      gamefiles::HeaderOptions header;
+      header.utf8 = true;
+      return gamefiles::MakeDatabaseFiles(db, header);
+    };
+    enum class Outcome { Loads, TooLarge, Damaged };
+    struct FileCase {
+      const char* name;
+      const char* path;  // the file judged, under the game folder
+      std::function<void()> put;
+      std::function<bool()> load;
+      Outcome outcome;
+    };
+    const auto loadCommon = [] {
+      return LoadCommonEventsWithResult("Data/", "BasicData/CommonEvent.dat") == CommonEventLoadResult::Ok;
+    };
+    const auto loadDatabases = [] {
+      LoadDatabases("Data/", false);
+      return !FatalShutdownRequested();
+    };
+    const auto putUser = [this, typesOf](int32_t types, int32_t rows) {
+      ASSERT_TRUE(gamefiles::WriteDatabaseFiles(folder_ + "/Data/", kUserDatabaseStem, typesOf(types, rows)));
+      Platform::InvalidateFolderCache();
+    };
+    const std::vector<FileCase> cases = {
+        {"3,000 one-line common events", "Data/BasicData/CommonEvent.dat",
+         [&] { Put("Data/BasicData/CommonEvent.dat", gamefiles::MakeCommonEventFile(eventsOfLines(3000, 1), {})); },
+         loadCommon, Outcome::Loads},
+        {"200 common events of 1,000 lines", "Data/BasicData/CommonEvent.dat",
+         [&] { Put("Data/BasicData/CommonEvent.dat", gamefiles::MakeCommonEventFile(eventsOfLines(200, 1000), {})); },
+         loadCommon, Outcome::Loads},
+        {"a system database of 30 types", "Data/BasicData/SysDataBase.dat",
+         [&] {
+           ASSERT_TRUE(gamefiles::WriteDatabaseFiles(folder_ + "/Data/", kSystemDatabaseStem, typesOf(30, 2)));
+           Platform::InvalidateFolderCache();
+         },
+         loadDatabases, Outcome::Loads},
+        {"a user type of 130,000 rows", "Data/BasicData/DataBase.dat", [&] { putUser(1, 130000); }, loadDatabases,
+         Outcome::TooLarge},
+        {"a user database of 1,001 types", "Data/BasicData/DataBase.dat", [&] { putUser(1001, 0); }, loadDatabases,
+         Outcome::Damaged},
+    };
+    const std::string tooLarge = TranslateText("ファイル %s は大きすぎるため読み込めません。");
+    for (const FileCase& c : cases) {
+      if ((c.outcome == Outcome::Loads) != ordinary) continue;
+      ResetBudgets();
+      c.put();
+      const std::vector<uint8_t> file = ReadFile(c.path);
+      for (const char* mb : {"512", "64"}) {
+        SCOPED_TRACE(std::string(mb) + " MB: " + c.name);
+        StateMachine(mb);
+        ClearRecordedErrorReports();
+        ClearFatalShutdownRequest();
+        const bool loaded = c.load();
+        EXPECT_EQ(loaded, c.outcome == Outcome::Loads);
+        if (c.outcome == Outcome::Damaged) {
+          EXPECT_TRUE(Exists(std::string(c.path) + ".broken"));
+          std::filesystem::rename(folder_ + "/" + c.path + ".broken", folder_ + "/" + c.path);
+          Platform::InvalidateFolderCache();
+        } else {
+          EXPECT_FALSE(Exists(std::string(c.path) + ".broken"));
+          EXPECT_EQ(ReadFile(c.path), file);
+        }
+        if (c.outcome == Outcome::Loads) EXPECT_TRUE(RecordedErrorReports().empty());
+        if (c.outcome == Outcome::TooLarge) {
+          ASSERT_EQ(RecordedErrorReports().size(), 1u);
+          EXPECT_EQ(RecordedErrorReports()[0].line1, FormatText(tooLarge.c_str(), c.path));
+          EXPECT_NE(RecordedErrorReports()[0].cause.find(std::string("too large for the ") + mb +
+                                                         " MB of memory stated (RUNNER_MEMORY_MB), not damaged"),
+                    std::string::npos)
+              << RecordedErrorReports()[0].cause;
+        }
+        g_CommonEvents.clear();
+      }
+      // The same file on the defaults: the budget's refusal was the machine's
+      // alone.
+      ResetBudgets();
+      ClearFatalShutdownRequest();
+      if (c.outcome == Outcome::TooLarge) EXPECT_TRUE(c.load());
+      putUser(1, 1);
+      g_CommonEvents.clear();
+      ClearFatalShutdownRequest();
+    }
+  }
   std::optional<ScopedEnvironment> memory_;
 };
 
@@ -142,12 +242,12 @@ TEST_F(StatedMachineTest, SavesWrittenOnTheDefaultsLoadOnAStatedMachine) {
     c.database[0].data.resize(kRows, c.database[0].data[0]);
     cases.push_back(c);
   }
-  for (const char* mb : {"512", "64"}) {
-    for (const SaveCase& c : cases) {
+  for (const SaveCase& c : cases) {
+    ResetBudgets();
+    const std::vector<uint8_t> file = SaveOf(c.variables, c.pictures, c.database);
+    Put(kSaveFile, file);
+    for (const char* mb : {"512", "64"}) {
       SCOPED_TRACE(std::string(mb) + " MB: " + c.machine.name);
-      ResetBudgets();
-      const std::vector<uint8_t> file = SaveOf(c.variables, c.pictures, c.database);
-      Put(kSaveFile, file);
       StateMachine(mb);
       // Only the machine's budget keeps it out; the defaults hold it.
       EXPECT_GT(c.machine.held, c.machine.budget(Budgets()));
@@ -170,101 +270,10 @@ TEST_F(StatedMachineTest, SavesWrittenOnTheDefaultsLoadOnAStatedMachine) {
 // system database of 30 types); rows past the machine's database budget
 // are too large for the memory stated, not damaged; a count past what a
 // file may hold is damaged, as on the defaults.
-TEST_F(StatedMachineTest, GameFilesStartOrAreTooLargeForTheMemoryStatedAndKeepTheirNames) {
-  const auto eventsOfLines = [](int32_t events, int32_t lines) {
-    std::vector<gamefiles::StoredCommonEvent> stored(static_cast<size_t>(events));
-    gamefiles::CommandListBuilder list;
-    for (int32_t i = 1; i < lines; ++i) list.Add(0, {EventCommandCode::Comment}, {"a line of an ordinary length"});
-    for (auto& e : stored) e.event.commands = list.Build();
-    return stored;
-  };
-  const auto typesOf = [](int32_t types, int32_t rows) {
-    Database db;
-    for (int32_t t = 0; t < types; ++t) {
-      gamefiles::SimpleType type{"Type", {1000}, {}, {}, {"value"}, {}, {}, 0};
-      type.numbers.assign(static_cast<size_t>(rows), {t});
-      gamefiles::AddSimpleType(db, type);
-    }
-    gamefiles::HeaderOptions header;
-    header.utf8 = true;
-    return gamefiles::MakeDatabaseFiles(db, header);
-  };
-  enum class Outcome { Loads, TooLarge, Damaged };
-  struct FileCase {
-    const char* name;
-    const char* path;  // the file judged, under the game folder
-    std::function<void()> put;
-    std::function<bool()> load;
-    Outcome outcome;
-  };
-  const auto loadCommon = [] {
-    return LoadCommonEventsWithResult("Data/", "BasicData/CommonEvent.dat") == CommonEventLoadResult::Ok;
-  };
-  const auto loadDatabases = [] {
-    LoadDatabases("Data/", false);
-    return !FatalShutdownRequested();
-  };
-  const auto putUser = [this, typesOf](int32_t types, int32_t rows) {
-    ASSERT_TRUE(gamefiles::WriteDatabaseFiles(folder_ + "/Data/", kUserDatabaseStem, typesOf(types, rows)));
-    Platform::InvalidateFolderCache();
-  };
-  const std::vector<FileCase> cases = {
-      {"3,000 one-line common events", "Data/BasicData/CommonEvent.dat",
-       [&] { Put("Data/BasicData/CommonEvent.dat", gamefiles::MakeCommonEventFile(eventsOfLines(3000, 1), {})); },
-       loadCommon, Outcome::Loads},
-      {"200 common events of 1,000 lines", "Data/BasicData/CommonEvent.dat",
-       [&] { Put("Data/BasicData/CommonEvent.dat", gamefiles::MakeCommonEventFile(eventsOfLines(200, 1000), {})); },
-       loadCommon, Outcome::Loads},
-      {"a system database of 30 types", "Data/BasicData/SysDataBase.dat",
-       [&] {
-         ASSERT_TRUE(gamefiles::WriteDatabaseFiles(folder_ + "/Data/", kSystemDatabaseStem, typesOf(30, 2)));
-         Platform::InvalidateFolderCache();
-       },
-       loadDatabases, Outcome::Loads},
-      {"a user type of 130,000 rows", "Data/BasicData/DataBase.dat", [&] { putUser(1, 130000); }, loadDatabases,
-       Outcome::TooLarge},
-      {"a user database of 1,001 types", "Data/BasicData/DataBase.dat", [&] { putUser(1001, 0); }, loadDatabases,
-       Outcome::Damaged},
-  };
-  const std::string tooLarge = TranslateText("ファイル %s は大きすぎるため読み込めません。");
-  for (const char* mb : {"512", "64"}) {
-    for (const FileCase& c : cases) {
-      SCOPED_TRACE(std::string(mb) + " MB: " + c.name);
-      ResetBudgets();
-      c.put();
-      const std::vector<uint8_t> file = ReadFile(c.path);
-      StateMachine(mb);
-      ClearRecordedErrorReports();
-      ClearFatalShutdownRequest();
-      const bool loaded = c.load();
-      EXPECT_EQ(loaded, c.outcome == Outcome::Loads);
-      if (c.outcome == Outcome::Damaged) {
-        EXPECT_TRUE(Exists(std::string(c.path) + ".broken"));
-        std::filesystem::rename(folder_ + "/" + c.path + ".broken", folder_ + "/" + c.path);
-        Platform::InvalidateFolderCache();
-      } else {
-        EXPECT_FALSE(Exists(std::string(c.path) + ".broken"));
-        EXPECT_EQ(ReadFile(c.path), file);
-      }
-      if (c.outcome == Outcome::Loads) EXPECT_TRUE(RecordedErrorReports().empty());
-      if (c.outcome == Outcome::TooLarge) {
-        ASSERT_EQ(RecordedErrorReports().size(), 1u);
-        EXPECT_EQ(RecordedErrorReports()[0].line1, FormatText(tooLarge.c_str(), c.path));
-        EXPECT_NE(RecordedErrorReports()[0].cause.find(std::string("too large for the ") + mb +
-                                                       " MB of memory stated (RUNNER_MEMORY_MB), not damaged"),
-                  std::string::npos)
-            << RecordedErrorReports()[0].cause;
-      }
-      // The same files on the defaults: the budget's refusal was the
-      // machine's alone.
-      ResetBudgets();
-      ClearFatalShutdownRequest();
-      if (c.outcome == Outcome::TooLarge) EXPECT_TRUE(c.load());
-      putUser(1, 1);
-      g_CommonEvents.clear();
-      ClearFatalShutdownRequest();
-    }
-  }
+TEST_F(StatedMachineTest, OrdinaryGameFilesStartAsOnTheDefaults) { CheckGameFiles(true); }
+
+TEST_F(StatedMachineTest, GameFilesPastALoweredBudgetAreTooLargeAndKeepTheirNamesPastTheFormatDamaged) {
+  CheckGameFiles(false);
 }
 
 }  // namespace

@@ -56,6 +56,7 @@ class StatedMachineScenario : public scenario::ScenarioTest {
     std::sort(files.begin(), files.end());
     return files;
   }
+  void ExpectStartsOnEveryMachine(void (*grow)(shellgame::GameSpec& game));
   void ExpectPlayedWithoutReport(const scenario::RunResult& run) {
     EXPECT_EQ(run.signal, 0) << run;
     EXPECT_EQ(run.exitCode, 0) << run;
@@ -125,54 +126,51 @@ TEST_F(StatedMachineScenario, ASaveOfAPictureOf200FiltersLoads) {
 // Games as large as ordinary ones, each starting on the stated machines and
 // then on the defaults: the start event writes a file and ends the game;
 // nothing is renamed or changed.
-TEST_F(StatedMachineScenario, LargeGamesStart) {
-  struct GameCase {
-    const char* name;
-    void (*grow)(shellgame::GameSpec& game);
-  };
-  const GameCase cases[] = {
-      {"3,000 one-line common events",
-       [](shellgame::GameSpec& game) {
-         gamefiles::StoredCommonEvent one;
-         one.event.commands = {Line(0, {Code::EndOfList})};
-         game.commonEvents.resize(3000, one);
-       }},
-      {"200 common events of 1,000 lines",
-       [](shellgame::GameSpec& game) {
-         gamefiles::StoredCommonEvent many;
-         for (int i = 1; i < 1000; ++i) many.event.commands.push_back(Line(0, {Code::Comment}, {"an ordinary line"}));
-         many.event.commands.push_back(Line(0, {Code::EndOfList}));
-         game.commonEvents.resize(200, many);
-       }},
-      {"a system database of 30 types",
-       [](shellgame::GameSpec& game) {
-         gamefiles::SimpleType last{"Last", {1000}, {{1}, {2}}, {}, {"value"}, {}, {}, 0};
-         game.extraSystemTypes.emplace_back(29, last);
-       }},
-  };
-  for (const GameCase& c : cases) {
-    shellgame::GameSpec game = scenario::BasicGameRunningOnce({
-        Line(0, {Code::StringOperation, kStr, 0, 0}, {"started"}),
-        Line(0, {Code::StringOperation, kStr, kStringWriteFile, 0}, {"started.txt"}),
-        Line(0, {Code::Wait, 2}),
-        Line(0, {Code::EndGame}),
-    });
-    c.grow(game);
-    std::filesystem::remove_all(folder_ + "Data");
-    ASSERT_TRUE(WriteGame(game));
-    const auto written = Files();
-    // Each stated machine, then none: a file renamed on one would keep the
-    // game from starting on every later run, with or without the variable.
-    for (const std::string mb : {"512", "64", ""}) {
-      SCOPED_TRACE(std::string(c.name) + " at " + (mb.empty() ? "the defaults" : mb + " MB"));
-      std::filesystem::remove(folder_ + "started.txt");
-      const scenario::RunResult run = Run(900, {}, Machine(mb));
-      ExpectPlayedWithoutReport(run);
-      EXPECT_EQ(ReadFile("started.txt"), "started");
-      std::filesystem::remove(folder_ + "started.txt");
-      EXPECT_EQ(Files(), written);
-    }
+void StatedMachineScenario::ExpectStartsOnEveryMachine(void (*grow)(shellgame::GameSpec& game)) {
+  shellgame::GameSpec game = scenario::BasicGameRunningOnce({
+      Line(0, {Code::StringOperation, kStr, 0, 0}, {"started"}),
+      Line(0, {Code::StringOperation, kStr, kStringWriteFile, 0}, {"started.txt"}),
+      Line(0, {Code::Wait, 2}),
+      Line(0, {Code::EndGame}),
+  });
+  grow(game);
+  ASSERT_TRUE(WriteGame(game));
+  const auto written = Files();
+  // Each stated machine, then none: a file renamed on one would keep the
+  // game from starting on every later run, with or without the variable.
+  for (const std::string mb : {"512", "64", ""}) {
+    SCOPED_TRACE(mb.empty() ? "the defaults" : mb + " MB");
+    std::filesystem::remove(folder_ + "started.txt");
+    const scenario::RunResult run = Run(900, {}, Machine(mb));
+    ExpectPlayedWithoutReport(run);
+    EXPECT_EQ(ReadFile("started.txt"), "started");
+    std::filesystem::remove(folder_ + "started.txt");
+    EXPECT_EQ(Files(), written);
   }
+}
+
+TEST_F(StatedMachineScenario, AGameOf3000OneLineCommonEventsStarts) {
+  ExpectStartsOnEveryMachine([](shellgame::GameSpec& game) {
+    gamefiles::StoredCommonEvent one;
+    one.event.commands = {Line(0, {Code::EndOfList})};
+    game.commonEvents.resize(3000, one);
+  });
+}
+
+TEST_F(StatedMachineScenario, AGameOf200CommonEventsOf1000LinesStarts) {
+  ExpectStartsOnEveryMachine([](shellgame::GameSpec& game) {
+    gamefiles::StoredCommonEvent many;
+    for (int i = 1; i < 1000; ++i) many.event.commands.push_back(Line(0, {Code::Comment}, {"an ordinary line"}));
+    many.event.commands.push_back(Line(0, {Code::EndOfList}));
+    game.commonEvents.resize(200, many);
+  });
+}
+
+TEST_F(StatedMachineScenario, AGameOfASystemDatabaseOf30TypesStarts) {
+  ExpectStartsOnEveryMachine([](shellgame::GameSpec& game) {
+    gamefiles::SimpleType last{"Last", {1000}, {{1}, {2}}, {}, {"value"}, {}, {}, 0};
+    game.extraSystemTypes.emplace_back(29, last);
+  });
 }
 
 }  // namespace
