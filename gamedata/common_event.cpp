@@ -272,8 +272,7 @@ int32_t ImportCommonEvents(const std::string& path, int32_t firstIndex) {
     // read; the report says why.
     ReportUnreadableDataFile(
         FormatText(TranslateText("ファイル %s は大きすぎるため読み込めません。"), path.c_str()),
-        path + " is refused: its common events would take more memory than their budgets leave" +
-            (TooLargeForStatedMemory(path).empty() ? "" : "; " + TooLargeForStatedMemory(path)));
+        path + " is refused: its command lines would take more memory than the event-command budget leaves");
   }
   return result;
 }
