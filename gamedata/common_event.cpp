@@ -163,9 +163,11 @@ CommonEventLoadResult ParseCommonEvents(DataFileBuffer& buffer, const std::strin
   if (buffer.damaged()) return CommonEventLoadResult::Damaged;
   if (format != 0x8F && format != 0x90 && format != 0xC9) return CommonEventLoadResult::BadFormat;
   int32_t count = buffer.ReadInt32();
-  if (buffer.damaged() || count < 0 || count > Budgets().commonEvents ||
+  if (buffer.damaged() || count < 0 || count > FormatLimits().commonEvents ||
       !buffer.Need(static_cast<uint64_t>(count) * kMinStoredEvent))
     return CommonEventLoadResult::Damaged;
+  // Within what a file may hold but past the budget: too large, not damaged.
+  if (count > Budgets().commonEvents) return CommonEventLoadResult::TooLarge;
   ResizeCommonEventList(count);
   // The file replaces every common event: only the map's lines stay beside.
   CommandMeter meter(Budgets().eventCommandBytes - LoadedMapCommandBytes());
@@ -210,9 +212,12 @@ CommonEventLoadResult LoadCommonEventsWithResult(const std::string& dataFolder, 
       read == FileReadResult::Ok ? ParseCommonEvents(buffer, path) : CommonEventLoadResult::Damaged;
   buffer.Release();
   if (result == CommonEventLoadResult::Damaged) ReportFailedDataFile(path);
-  // More lines than the game can hold: refused as a file past the file
-  // budget is, the file keeps its name.
-  if (result == CommonEventLoadResult::TooLarge) ReportTooLargeDataFile(path);
+  // More events or lines than the game can hold: refused as a file past the
+  // file budget is, the file keeps its name; said to be the stated
+  // machine's when it lowered those budgets.
+  if (result == CommonEventLoadResult::TooLarge)
+    ReportTooLargeDataFile(path, Budgets().commonEvents < FormatLimits().commonEvents ||
+                                     Budgets().eventCommandBytes < FormatLimits().eventCommandBytes);
   return result;
 }
 
@@ -228,8 +233,12 @@ int32_t ParseCommonEventImport(DataFileBuffer& buffer, int32_t firstIndex, bool*
   int32_t count = buffer.ReadInt32();
   if (buffer.damaged() || count < 0 || firstIndex < 0 ||
       !buffer.Need(static_cast<uint64_t>(count) * kMinStoredEvent) ||
-      int64_t{firstIndex} + count > Budgets().commonEvents)
+      int64_t{firstIndex} + count > FormatLimits().commonEvents)
     return -1;
+  if (int64_t{firstIndex} + count > Budgets().commonEvents) {
+    if (tooLarge != nullptr) *tooLarge = true;
+    return -1;
+  }
   // Read into a separate list first, so a damaged file changes nothing.
   std::vector<CommonEvent> imported(static_cast<size_t>(count));
   // The imported lines join those already held (an event it replaces is

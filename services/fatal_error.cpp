@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/system.h"
 #include "services/error_report.h"
+#include "services/resource_budgets.h"
 #include "services/text/text_encoding.h"
 
 namespace {
@@ -89,9 +90,10 @@ void ReportDamagedDataFile(const std::string& utf8Path) {
   ReportFatalDataFile(FormatCatalogText(format, onDisk.c_str()), g_lastBrokenName);
 }
 
-void ReportTooLargeDataFile(const std::string& utf8Path) {
+void ReportTooLargeDataFile(const std::string& utf8Path, bool forTheMemoryStated) {
   g_lastBrokenName.clear();
-  ReportFatalDataFile(FormatCatalogText(TranslateText("ファイル %s は大きすぎるため読み込めません。"), utf8Path.c_str()));
+  ReportFatalDataFile(FormatCatalogText(TranslateText("ファイル %s は大きすぎるため読み込めません。"), utf8Path.c_str()), "",
+                     forTheMemoryStated ? TooLargeForStatedMemory(utf8Path) : std::string());
 }
 
 void SetShutdownFunction(ShutdownFunction function) { g_shutdown = function; }

@@ -41,8 +41,10 @@ void ReportDataFileFailingUnderSettings(const std::string& utf8Path, const std::
 // A data file larger than its size budget: that is no sign of damage, so
 // the file keeps its name. Reports that the file is too large to read
 // through the error box (and a message box while the error box does not
-// show reports) and asks for the shutdown with exit code 1.
-void ReportTooLargeDataFile(const std::string& utf8Path);
+// show reports) and asks for the shutdown with exit code 1. When a stated
+// machine's lower budget refused it (`forTheMemoryStated`), the cause line
+// says so (TooLargeForStatedMemory).
+void ReportTooLargeDataFile(const std::string& utf8Path, bool forTheMemoryStated = false);
 
 // The name the damaged file got, empty when it was not renamed (tests).
 const std::string& LastBrokenFileName();

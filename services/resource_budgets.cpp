@@ -4,6 +4,9 @@
 
 namespace {
 ResourceBudgets g_budgets;
+// The budgets files are written under: a stated machine lowers g_budgets
+// only.
+ResourceBudgets g_limits;
 constexpr uint64_t kDefaultsMachineBytes = uint64_t{4} << 30;
 }  // namespace
 
@@ -15,16 +18,18 @@ ResourceBudgets BudgetsOfMachine(uint64_t bytes) {
     const int64_t part = static_cast<int64_t>((static_cast<uint64_t>(budget) * bytes) / kDefaultsMachineBytes);
     return static_cast<decltype(budget)>(part > 0 ? part : 1);
   };
+  // What the game's own files hold (files and members read whole, common
+  // events and their lines, database types, map cells) is the same on every
+  // machine and not lowered: a game that started on the defaults starts here
+  // too (at 512 MB a game of 3,000 common events, or of 200,000 lines, was
+  // refused; at 64 MB every game's system database).
   for (int64_t* budget :
-       {&b.fileBytes, &b.decodedMemberBytes, &b.databaseRows, &b.databaseBytes, &b.mapCells, &b.stringBytes,
-        &b.stringTotalBytes, &b.decodedImagePixels, &b.decodedSoundBytes, &b.decodedSoundTotalBytes, &b.pictureRange,
-        &b.pictures, &b.pictureQueue, &b.pictureQueueTotal, &b.pictureFilters, &b.pictureFiltersTotal,
-        &b.pictureExtras, &b.maskStamps, &b.maskImages, &b.glyphPixels, &b.saveSnapshotBytes, &b.saveNames,
-        &b.errorLogBytes, &b.debugTextBytes, &b.soundEffects, &b.watchedNumbers, &b.mapSelfEvents,
-        &b.eventCommandBytes})
+       {&b.databaseRows, &b.databaseBytes, &b.stringBytes, &b.stringTotalBytes, &b.decodedImagePixels,
+        &b.decodedSoundBytes, &b.decodedSoundTotalBytes, &b.pictureRange, &b.pictures, &b.pictureQueue,
+        &b.pictureQueueTotal, &b.pictureFilters, &b.pictureFiltersTotal, &b.pictureExtras, &b.maskStamps,
+        &b.maskImages, &b.glyphPixels, &b.saveSnapshotBytes, &b.saveNames, &b.errorLogBytes, &b.debugTextBytes,
+        &b.soundEffects, &b.watchedNumbers, &b.mapSelfEvents})
     *budget = lowered(*budget);
-  b.commonEvents = lowered(b.commonEvents);
-  b.databaseTypes = lowered(b.databaseTypes);
   return b;
 }
 
@@ -32,6 +37,14 @@ void UseBudgetsOfStatedMachine() {
   if (const uint64_t stated = Platform::StatedPhysicalMemory(); stated != 0) g_budgets = BudgetsOfMachine(stated);
 }
 
+std::string TooLargeForStatedMemory(const std::string& what) {
+  const uint64_t stated = Platform::StatedPhysicalMemory();
+  if (stated == 0 || stated >= kDefaultsMachineBytes) return {};
+  return what + " is too large for the " + std::to_string(stated >> 20) +
+         " MB of memory stated (RUNNER_MEMORY_MB), not damaged: it keeps its name";
+}
+
 const ResourceBudgets& Budgets() { return g_budgets; }
-void SetBudgetsForTesting(const ResourceBudgets& budgets) { g_budgets = budgets; }
-void ResetBudgets() { g_budgets = ResourceBudgets{}; }
+const ResourceBudgets& FormatLimits() { return g_limits; }
+void SetBudgetsForTesting(const ResourceBudgets& budgets) { g_budgets = g_limits = budgets; }
+void ResetBudgets() { g_budgets = g_limits = ResourceBudgets{}; }

@@ -2,11 +2,12 @@
 // stranger: a few kilobytes can claim gigabytes (a member of zeros, a map
 // of 600 million cells, millions of empty database rows). Every reader
 // checks what a file claims against these budgets before it allocates, and
-// refuses the file as damaged past them. Tests lower them to keep their
-// crafted inputs small.
+// refuses the file past them (as damaged past what a writer could make:
+// FormatLimits). Tests lower them to keep their crafted inputs small.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct ResourceBudgets {
   // A data or text file read whole (Game.dat, maps, databases, common
@@ -171,18 +172,35 @@ struct ResourceBudgets {
 };
 
 // The defaults are made for a machine of 4 GiB. The budgets of a machine
-// of `bytes` (0: the defaults' own): below 4 GiB every budget of memory and
-// of counts that a game's stores grow to is lowered in proportion (512 MB:
-// an eighth), so the stores at their budgets fit the machine together.
+// of `bytes` (0: the defaults' own): below 4 GiB the budgets of the stores
+// that play grows (strings, pictures and their records, decoded images and
+// sounds, the databases' rows and bytes, save snapshots, logs, queues) are
+// lowered in proportion (512 MB: an eighth), so they fit the machine
+// together. What the game's own files hold is not: files and archive
+// members read whole, common events and their lines, database types, map
+// cells, tile sets, archive tables, private fonts, the picture image
+// cache's entries and the names caches, a downloaded zip's bytes.
 ResourceBudgets BudgetsOfMachine(uint64_t bytes);
 // The runner's start: the budgets of the machine RUNNER_MEMORY_MB states,
 // when it states one.
 void UseBudgetsOfStatedMachine();
+// The cause line of a refusal past a budget while RUNNER_MEMORY_MB states a
+// machine below the defaults' ("<what> is too large for the 512 MB of memory
+// stated ..."); empty when none is stated.
+std::string TooLargeForStatedMemory(const std::string& what);
 
 const ResourceBudgets& Budgets();
+// What a file may hold: the budgets it was written under (the defaults, or
+// a test's own), which a stated machine does not lower. A reader's damage
+// check takes these: a count past them no writer made. A count within them
+// but past Budgets() is no damage: a game file is refused as too large for
+// the memory stated and keeps its name; a save (one file the player made)
+// is read whole.
+const ResourceBudgets& FormatLimits();
 // Bytes of glyph bitmaps all fonts keep rendered at once.
 inline int64_t GlyphCacheBytes(const ResourceBudgets& budgets) { return budgets.decodedImagePixels / 4; }
-// Replaces the budgets (tests); ResetBudgets restores the defaults.
+// Replaces the budgets and the limits (tests); ResetBudgets restores the
+// defaults.
 void SetBudgetsForTesting(const ResourceBudgets& budgets);
 void ResetBudgets();
 // Budgets of a test for as long as it lives, the defaults again after it

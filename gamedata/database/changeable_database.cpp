@@ -246,6 +246,7 @@ void WriteChangeableDatabaseSaveData(Database& database, SaveBuffer& out) {
 }
 
 bool Database::ReadSaveData(SaveBuffer& in) {
+  const ReadingSavedDatabase reading;
   g_DatabaseInSaveData = 1;
   struct Done {
     ~Done() {
@@ -256,12 +257,13 @@ bool Database::ReadSaveData(SaveBuffer& in) {
   in.ReadByte();  // the marker; its value is not tested
   const int32_t typeCount = in.ReadInt32();
   if (in.overrun() || !in.CountFits(typeCount, kMinSavedTypeWidth)) return false;
-  // Within the budgets a database file is read under: the types (a save of
-  // millions of empty types took a quarter of a kilobyte each), the rows,
-  // and the bytes of all databases with the save's in place of the live
-  // changeable database. Past them the save is damaged, refused before the
-  // running game is touched.
-  if (typeCount > Budgets().databaseTypes) {
+  // Within what a database file may hold: the types (a save of millions of
+  // empty types took a quarter of a kilobyte each), the rows, and the bytes
+  // of all databases with the save's in place of the live changeable
+  // database. Past them the save is damaged, refused before the running
+  // game is touched. A stated machine's lower budgets refuse none of it: a
+  // save written on the defaults loads.
+  if (typeCount > FormatLimits().databaseTypes) {
     in.SetOverrun();
     return false;
   }

@@ -349,6 +349,16 @@ void ShiftDatabaseNameIndex(int32_t which, int32_t type, int32_t first, int32_t 
 // buffer installs itself here). Without one, reads in save mode fail.
 class ByteReader;
 void SetDatabaseSaveReader(ByteReader* reader);
+// While one lives, the database reads (the saved types and the definitions
+// read again for them) take what a file may hold (FormatLimits) for their
+// room: a save written on the defaults loads on a stated machine.
+class ReadingSavedDatabase {
+ public:
+  ReadingSavedDatabase();
+  ~ReadingSavedDatabase();
+  ReadingSavedDatabase(const ReadingSavedDatabase&) = delete;
+  ReadingSavedDatabase& operator=(const ReadingSavedDatabase&) = delete;
+};
 
 // Stems of the three databases inside the data folder.
 inline constexpr const char* kUserDatabaseStem = "BasicData/DataBase";

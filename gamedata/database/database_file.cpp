@@ -57,6 +57,20 @@ struct ReadingDatabaseFiles {
 // only comes from a damaged file.
 constexpr int64_t kMaxEmptyRows = 100000;
 
+// Set by a read of database files that passed a budget within what a file
+// may hold (FormatLimits): too large for the memory stated, not damaged.
+bool g_pastBudget = false;
+
+// What the rows being read may take: a save is read to what a file may
+// hold (a save written on the defaults loads on any stated machine); a
+// database file to its budgets, past which it is too large.
+int g_readingSave = 0;
+const ResourceBudgets& ReadBudgets() { return g_readingSave > 0 ? FormatLimits() : Budgets(); }
+// Bytes a stated machine took off the room of a file's rows.
+int64_t LoweredRoomBytes() {
+  return g_readingSave > 0 ? 0 : std::max<int64_t>(0, FormatLimits().databaseBytes - Budgets().databaseBytes);
+}
+
 ByteReader& Source() {
   if (g_DatabaseInSaveData && g_SaveReader) return *g_SaveReader;
   return g_DataFileBuffer;
@@ -101,6 +115,8 @@ void ShowMissingDatabaseFile(const std::string& path) {
 }  // namespace
 
 void SetDatabaseSaveReader(ByteReader* reader) { g_SaveReader = reader; }
+ReadingSavedDatabase::ReadingSavedDatabase() { ++g_readingSave; }
+ReadingSavedDatabase::~ReadingSavedDatabase() { --g_readingSave; }
 
 // ---- Records ----
 
@@ -154,7 +170,12 @@ bool DatabaseTypeValues::Read(int64_t* roomBytes) {
   const uint64_t rowBytes = static_cast<uint64_t>(numberCount + stringCount) * 4;
   int32_t rowCount = 0;
   if (!ReadCount(source, &rowCount, rowBytes)) return false;
-  if ((rowBytes == 0 && rowCount > kMaxEmptyRows) || rowCount > Budgets().databaseRows) {
+  if ((rowBytes == 0 && rowCount > kMaxEmptyRows) || rowCount > FormatLimits().databaseRows) {
+    source.MarkDamaged();
+    return false;
+  }
+  if (rowCount > ReadBudgets().databaseRows) {
+    g_pastBudget = true;
     source.MarkDamaged();
     return false;
   }
@@ -162,6 +183,7 @@ bool DatabaseTypeValues::Read(int64_t* roomBytes) {
   // are some tens of bytes a row in memory.
   const int64_t heldBytes = int64_t{rowCount} * DatabaseRowBytes(numberCount, stringCount);
   if (heldBytes > *roomBytes) {
+    g_pastBudget = heldBytes <= *roomBytes + LoweredRoomBytes();
     source.MarkDamaged();
     return false;
   }
@@ -321,7 +343,7 @@ int64_t Database::RoomBytes() const {
     if (isLive ? database != this : liveKind != kind) others += database->heldBytes_ + database->definitionBytes_;
   }
   const int64_t indexes = g_readingDatabaseFiles ? 0 : g_nameIndexBytes;
-  return Budgets().databaseBytes - others - indexes - heldBytes_ - definitionBytes_;
+  return ReadBudgets().databaseBytes - others - indexes - heldBytes_ - definitionBytes_;
 }
 
 bool Database::ReadDefinitions(std::vector<DatabaseTypeDef>& defs, int32_t count, int64_t* bytes) const {
@@ -358,7 +380,8 @@ bool Database::ReadTypes() {
   for (DatabaseTypeValues& type : types) {
     ok = type.Read(&room);
     rows += static_cast<int64_t>(type.data.size());
-    if (!ok || rows > Budgets().databaseRows) {
+    if (ok && rows > ReadBudgets().databaseRows) g_pastBudget = rows <= FormatLimits().databaseRows;
+    if (!ok || rows > ReadBudgets().databaseRows) {
       ok = false;
       break;
     }
@@ -391,9 +414,11 @@ bool Database::Load(const std::string& dataFolder, const std::string& stem) {
     ReportFailedDataFile(path);
     return false;
   };
-  auto tooLarge = [&](const std::string& path) {
+  // forTheMemoryStated: past a budget a stated machine lowered, within
+  // what a file may hold.
+  auto tooLarge = [&](const std::string& path, bool forTheMemoryStated = false) {
     buffer.Release();
-    ReportTooLargeDataFile(path);
+    ReportTooLargeDataFile(path, forTheMemoryStated);
     return false;
   };
   if (read == FileReadResult::TooLarge) return tooLarge(datPath);
@@ -413,10 +438,12 @@ bool Database::Load(const std::string& dataFolder, const std::string& stem) {
   }
   g_DatabaseFormat = format;
   int32_t typeCount = 0;
-  if (!ReadCount(buffer, &typeCount, 8) || typeCount > Budgets().databaseTypes) return damaged(datPath);
+  if (!ReadCount(buffer, &typeCount, 8) || typeCount > FormatLimits().databaseTypes) return damaged(datPath);
+  if (typeCount > Budgets().databaseTypes) return tooLarge(datPath, true);
   types.assign(static_cast<size_t>(typeCount), DatabaseTypeValues{});
   NoteStructureChanged();
-  if (!ReadTypes()) return damaged(datPath);
+  g_pastBudget = false;
+  if (!ReadTypes()) return g_pastBudget ? tooLarge(datPath, true) : damaged(datPath);
   uint8_t endByte = buffer.ReadByte();
   if (buffer.damaged()) return damaged(datPath);
   if (endByte < 0xC0 || endByte > 0xC2) {
@@ -446,7 +473,8 @@ bool Database::Load(const std::string& dataFolder, const std::string& stem) {
     for (uint8_t& byte : buffer.data) byte ^= static_cast<uint8_t>(random.Next() & 0xFF);
   }
   int32_t defCount = 0;
-  if (!ReadCount(buffer, &defCount, 16) || defCount > Budgets().databaseTypes) return damaged(projectPath);
+  if (!ReadCount(buffer, &defCount, 16) || defCount > FormatLimits().databaseTypes) return damaged(projectPath);
+  if (defCount > Budgets().databaseTypes) return tooLarge(projectPath, true);
   // Definitions and rows together stay within the bytes of all databases:
   // a crafted file of empty names and lists made ~1.8 GB of a 64 MB file.
   int64_t definitionBytes = 0;

@@ -98,11 +98,11 @@ void MakeSaveFolders(const std::string& path) {
 }
 
 // The whole file as bytes (Ok), or why it could not be read. Save files
-// share the file budget with the data files; the writer never writes a
+// share the file limit with the data files; the writer never writes a
 // larger one.
 FileReadResult ReadWholeSaveFile(const std::string& path, std::vector<uint8_t>* bytes) {
   DataFileBuffer file;
-  const FileReadResult read = ReadWholeDataFile(path, file);
+  const FileReadResult read = ReadWholeDataFile(path, file, FormatLimits().fileBytes);
   if (read == FileReadResult::Ok) *bytes = std::move(file.data);
   return read;
 }
@@ -249,7 +249,7 @@ bool SaveManager::WriteSaveFile(SaveWriteMode mode, const std::string& path) {
     if (pass == 1) {
       // Mended: a save past the file budget was written but could never be
       // read back (the reader refused it as if it were missing).
-      if (measured < 0 || measured > Budgets().fileBytes) {
+      if (measured < 0 || measured > FormatLimits().fileBytes) {
         buffer.RefuseWrite("file of " + std::to_string(static_cast<uint32_t>(measured)) + " bytes");
         break;
       }

@@ -236,8 +236,10 @@ bool SaveSnapshot::ReadSaveData(SaveBuffer& in) {
   // of 544, a party text of 4 bytes a 32-B string): their records, routes
   // and lists are counted as they are read, each count before it is made,
   // and a file whose parts alone would pass what all snapshots together
-  // may hold is damaged (64 MB of routes asked for 1.4 GB).
-  CommandMeter meter(Budgets().saveSnapshotBytes);
+  // may hold under the defaults is damaged (64 MB of routes asked for 1.4
+  // GB); a stated machine's lower budget gives snapshots back sooner but
+  // refuses no save written on the defaults.
+  CommandMeter meter(FormatLimits().saveSnapshotBytes);
   const auto read = [&](size_t slot, auto&& take) {
     const int32_t start = in.position;
     const bool ok = take();

@@ -18,7 +18,7 @@ constexpr int32_t kMaxVariableSets = 9999;
 // one entry for each and then set every save it wrote aside as damaged.
 int32_t MaxCommonEntries() {
   constexpr int64_t kLeastCommonEntries = 10000;
-  return static_cast<int32_t>(std::max<int64_t>(kLeastCommonEntries, Budgets().commonEvents));
+  return static_cast<int32_t>(std::max<int64_t>(kLeastCommonEntries, FormatLimits().commonEvents));
 }
 constexpr size_t kCommonSlots = 100;
 constexpr size_t kCommonStrings = 5;
@@ -90,8 +90,9 @@ bool Game_Variables::ReadSaveData(SaveBuffer& in, bool restoreSeed) {
   // Mended: the places were made as the file claimed them, 24 bytes a place
   // for each byte of the file (a 64 MB save asked for 1.5 GB). A save holds
   // no more than the running game keeps: map entries below kMaxMapCount and
-  // the places of all maps within their budget; past them it is damaged
-  // (refused without the overrun flag, like a negative count).
+  // the places of all maps within their budget under the defaults; past
+  // them it is damaged (refused without the overrun flag, like a negative
+  // count). A stated machine's lower budget refuses none of it.
   int32_t maps = 0;
   if (!ReadCount(in, &maps, 4)) return false;
   if (maps > kMaxMapCount) return false;
@@ -101,7 +102,7 @@ bool Game_Variables::ReadSaveData(SaveBuffer& in, bool restoreSeed) {
     int32_t events = 0;
     if (!ReadCount(in, &events, 1)) return false;
     places += events;
-    if (places > Budgets().mapSelfEvents) return false;
+    if (places > FormatLimits().mapSelfEvents) return false;
     map.resize(static_cast<size_t>(events));
     for (auto& event : map) {
       const uint8_t slots = in.ReadByte();

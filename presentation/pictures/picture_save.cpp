@@ -161,8 +161,9 @@ void DropIfNotRestorable(Game_Picture& p, bool reload) {
 bool ReadFilters(Game_Picture& p, SaveBuffer& in) {
   const int32_t count = in.ReadInt32();
   if (in.overrun() || !in.CountFits(count, kPicIntWidth)) return false;
-  // The effect command keeps no more on a picture: more is a damaged save.
-  if (count > Budgets().pictureFilters) return false;
+  // The effect command keeps no more on a picture under the defaults: more
+  // is a damaged save. A stated machine's lower budget refuses none of it.
+  if (count > FormatLimits().pictureFilters) return false;
   // A snapshot's read counts the filters on its meter before they are made
   // (a filter stored in 4 bytes is a 24-B list).
   if (!ChargeCommandBytes(HeapBlockBytes(static_cast<uint64_t>(count) * sizeof(std::vector<int32_t>)))) return false;
@@ -387,7 +388,8 @@ bool ReadPictureListSaveData(Game_PictureList& list, SaveBuffer& in, bool reload
   // A fresh list: no picture of the game that ran before survives a load.
   std::vector<Game_Picture> pictures(static_cast<size_t>(count));
   bool read = true;
-  // The commands give no more pictures extras: more is a damaged save.
+  // The commands give no more pictures extras under the defaults: more is a
+  // damaged save. A stated machine's lower budget refuses none of it.
   int64_t withExtras = 0;
   for (Game_Picture& p : pictures) {
     if (!ReadPictureSaveData(p, in, reload)) {
@@ -395,7 +397,7 @@ bool ReadPictureListSaveData(Game_PictureList& list, SaveBuffer& in, bool reload
       break;
     }
     withExtras += p.extras.Held() ? 1 : 0;
-    if (withExtras > Budgets().pictureExtras) {
+    if (withExtras > FormatLimits().pictureExtras) {
       read = false;
       break;
     }

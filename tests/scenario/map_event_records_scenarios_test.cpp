@@ -32,16 +32,10 @@ constexpr int32_t kSelfCalls = kHardCallDepthLimit - 1;
 constexpr int32_t kThisEventSelf0 = 1100000;  // this event's self variable 0
 constexpr int32_t kAddConstant = 0x100;
 constexpr int32_t kOneCondition = 1, kLessThanConstant = 0x10 | 4;
-// The sanitizer build refuses the many events on a stated machine of 512 MB,
-// whose budgets are an eighth of the defaults, with an eighth of them: the
-// same refusal before the events are made (the full map took 35 s there).
-#ifdef RUNNER_TEST_ASAN
-constexpr int32_t kTinyEvents = 200000 / 8;
-const std::vector<std::pair<std::string, std::string>> kMachine = {{"RUNNER_MEMORY_MB", "512"}};
-#else
+// The full map in both builds (35 s in the sanitizer build): a stated
+// machine no longer lowers the event-command budget, which bounds what the
+// game's own files hold.
 constexpr int32_t kTinyEvents = 200000;
-const std::vector<std::pair<std::string, std::string>> kMachine;
-#endif
 
 class MapEventRecordsScenario : public scenario::ScenarioTest {};
 
@@ -102,7 +96,7 @@ TEST_F(MapEventRecordsScenario, AMapOfTwoHundredThousandTinyEventsIsRefusedAsToo
 #ifndef RUNNER_TEST_ASAN
   LimitAddressSpace(kRecordsAddressSpace);
 #endif
-  const scenario::RunResult run = Run(60, {}, kMachine);
+  const scenario::RunResult run = Run(60);
   // As any map the game cannot load, it ends the game after the box.
   EXPECT_TRUE(EndedForTooLargeFile(run, game.maps[0].fileName + " is too large to read", mapFile, stored));
 }

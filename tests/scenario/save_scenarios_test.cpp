@@ -203,8 +203,9 @@ savefiles::PlayerPart HeroAtFourThree() {
 // held and the values written into it before the loop and after.
 //
 // The sanitizer build runs it on a stated machine of 512 MB, whose budgets
-// are an eighth of the defaults, with an eighth of the names and places:
-// the same budgets passed.
+// are an eighth of the defaults, with an eighth of the names: the same
+// budget passed. The places claimed pass the defaults' in both: a save is
+// read to what a file may hold on any machine.
 TEST_F(SaveScenario, AGameReadingThousandsOfSaveNamesStaysBoundedAndKeepsItsSave) {
 #ifdef RUNNER_TEST_ASAN
   constexpr uint64_t kMachineBytes = uint64_t{512} << 20;
@@ -216,7 +217,7 @@ TEST_F(SaveScenario, AGameReadingThousandsOfSaveNamesStaysBoundedAndKeepsItsSave
   const ResourceBudgets budgets = BudgetsOfMachine(kMachineBytes);
   constexpr int32_t kAddConstant = kSetConstant | (1 << 8);
   const int32_t kNames = static_cast<int32_t>(budgets.saveNames + budgets.saveNames / 20);
-  const int32_t claimedPlaces = static_cast<int32_t>(budgets.mapSelfEvents + 1);
+  const int32_t claimedPlaces = static_cast<int32_t>(ResourceBudgets{}.mapSelfEvents + 1);
   const std::vector<EventCommandLine> lines = {
       Line(0, {Code::VariableOperation, kVar + 1, 7, 0, kSetConstant}),
       Line(0, {Code::SaveLoad, 0, 1}),

@@ -1,5 +1,5 @@
 // The budgets of a stated machine: the defaults at 4 GiB and above, every
-// budget of a store lowered in proportion below it.
+// budget of a store play grows lowered in proportion below it.
 #include "services/resource_budgets.h"
 
 #include <gtest/gtest.h>
@@ -23,9 +23,11 @@ TEST(MachineBudgetsTest, AMachineOfFourGigabytesOrMoreKeepsTheDefaults) {
   }
 }
 
-// Each budget a game's stores grow to is lowered to the machine's share;
-// the bounds that are no store's size (a private font's bytes, the tile
-// sets, the names caches, a zip's unpacked bytes) stay.
+// Each budget a game's stores grow to with play is lowered to the machine's
+// share; what the game's own files hold (files, common events and their
+// lines, database types, map cells, tile sets, archive tables, private
+// fonts) and the bounds that are no store's size (the names caches, a zip's
+// unpacked bytes) stay.
 TEST(MachineBudgetsTest, ASmallerMachineLowersEveryStoreInProportion) {
   const ResourceBudgets d;
   const ResourceBudgets b = BudgetsOfMachine(512 * kMiB);
@@ -34,14 +36,8 @@ TEST(MachineBudgetsTest, ASmallerMachineLowersEveryStoreInProportion) {
     int64_t lowered, full;
   };
   const Row rows[] = {
-      {"fileBytes", b.fileBytes, d.fileBytes},
-      {"decodedMemberBytes", b.decodedMemberBytes, d.decodedMemberBytes},
-      {"commonEvents", b.commonEvents, d.commonEvents},
-      {"eventCommandBytes", b.eventCommandBytes, d.eventCommandBytes},
-      {"databaseTypes", b.databaseTypes, d.databaseTypes},
       {"databaseRows", b.databaseRows, d.databaseRows},
       {"databaseBytes", b.databaseBytes, d.databaseBytes},
-      {"mapCells", b.mapCells, d.mapCells},
       {"stringBytes", b.stringBytes, d.stringBytes},
       {"stringTotalBytes", b.stringTotalBytes, d.stringTotalBytes},
       {"decodedImagePixels", b.decodedImagePixels, d.decodedImagePixels},
@@ -66,6 +62,14 @@ TEST(MachineBudgetsTest, ASmallerMachineLowersEveryStoreInProportion) {
       {"mapSelfEvents", b.mapSelfEvents, d.mapSelfEvents},
   };
   for (const Row& row : rows) EXPECT_EQ(row.lowered, row.full / 8) << row.name;
+  // What the game's own files hold: a game that starts on the defaults
+  // starts on any stated machine.
+  EXPECT_EQ(b.fileBytes, d.fileBytes);
+  EXPECT_EQ(b.decodedMemberBytes, d.decodedMemberBytes);
+  EXPECT_EQ(b.commonEvents, d.commonEvents);
+  EXPECT_EQ(b.eventCommandBytes, d.eventCommandBytes);
+  EXPECT_EQ(b.databaseTypes, d.databaseTypes);
+  EXPECT_EQ(b.mapCells, d.mapCells);
   EXPECT_EQ(b.archiveHeaderBytes, d.archiveHeaderBytes);
   EXPECT_EQ(b.privateFontBytes, d.privateFontBytes);
   EXPECT_EQ(b.tilesets, d.tilesets);
@@ -77,7 +81,7 @@ TEST(MachineBudgetsTest, ASmallerMachineLowersEveryStoreInProportion) {
   const ResourceBudgets tiny = BudgetsOfMachine(1);
   EXPECT_EQ(tiny.soundEffects, 1);
   EXPECT_EQ(tiny.maskImages, 1);
-  EXPECT_EQ(tiny.commonEvents, 1);
+  EXPECT_EQ(tiny.mapSelfEvents, 1);
 }
 
 // The runner's start takes the budgets of the machine RUNNER_MEMORY_MB
@@ -87,7 +91,13 @@ TEST(MachineBudgetsTest, TheStartTakesTheStatedMachinesBudgets) {
   UseBudgetsOfStatedMachine();
   EXPECT_EQ(Budgets().errorLogBytes, ResourceBudgets{}.errorLogBytes / 4);
   EXPECT_EQ(Budgets().databaseRows, ResourceBudgets{}.databaseRows / 4);
+  // What a file may hold stays the defaults': the readers' damage checks.
+  EXPECT_EQ(FormatLimits().databaseRows, ResourceBudgets{}.databaseRows);
+  EXPECT_EQ(FormatLimits().pictureFilters, ResourceBudgets{}.pictureFilters);
+  EXPECT_EQ(TooLargeForStatedMemory("Data/a.dat"),
+            "Data/a.dat is too large for the 1024 MB of memory stated (RUNNER_MEMORY_MB), not damaged: it keeps its name");
   unsetenv("RUNNER_MEMORY_MB");
+  EXPECT_EQ(TooLargeForStatedMemory("Data/a.dat"), "");
   ResetBudgets();
   ResourceBudgets mine;
   mine.soundEffects = 7;
