@@ -206,7 +206,21 @@ bool MayCopyPicture(const Game_Picture& source, int64_t copies, int64_t added, i
   return MayHoldStringBytes(0, static_cast<size_t>(PictureStringBytes(source) * copies));
 }
 
-bool MayAddPictureFilter(const Game_Picture& picture) { return MayKeep(g_filters, picture, 1, true); }
+void MakeRoomForPictureFilter(Game_Picture& picture) {
+  if (g_filters.total.Fits(1, Budgets().pictureFiltersTotal)) {
+    g_filters.total.Grow(1);
+    return;
+  }
+  // Past the total on all pictures the new record takes the place of the
+  // picture's oldest, as past its own bound: more than a hundred pictures
+  // filtered a frame froze with a report at every step once their records
+  // filled the total. The pixels shown stay; only what a load replays
+  // loses the oldest step. A picture holding none keeps its one, so the
+  // records stay within the total and one a picture.
+  std::vector<std::vector<int32_t>>& records = picture.extras->filters;
+  if (!records.empty()) records.erase(records.begin());
+  else g_filters.total.Grow(1);
+}
 
 void MarkPictureStoresChanged() {
   g_queued.total.MarkStale();

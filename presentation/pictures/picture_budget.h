@@ -47,9 +47,10 @@ bool MayMakePictureCells(int64_t cells);
 // Whether the live list may take `added` more records (reported when not).
 bool MayAddPictureRecords(int64_t added);
 
-// Whether one more filter record may be kept on the picture: its own and
-// all pictures' records within their budgets (reported when not).
-bool MayAddPictureFilter(const Game_Picture& picture);
+// Makes room for one more filter record on a picture whose own records are
+// below their bound: past the total on all pictures its oldest record goes
+// (never refused; the pixels shown are kept).
+void MakeRoomForPictureFilter(Game_Picture& picture);
 
 // Whether the picture may hold extras: it holds them already, or the live
 // pictures holding them are below their budget (reported when not; the

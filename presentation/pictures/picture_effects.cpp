@@ -271,7 +271,6 @@ bool Game_Picture::ApplyEffect(int32_t type, int32_t p1, int32_t p2, int32_t p3,
       if (static_cast<int64_t>(fx.filters.size()) >= Budgets().pictureFilters) FoldFilters();
       // The extras are read again past the fold: a fold that gave them back
       // left fx pointing at freed memory.
-      if (!MayAddPictureFilter(*this)) return false;
       // The first filter's copy makes the picture handles of its own, as a
       // show makes cells: past the handles' limit the filter is refused
       // before the picture changes, and a range stops there (one report).
@@ -279,6 +278,7 @@ bool Game_Picture::ApplyEffect(int32_t type, int32_t p1, int32_t p2, int32_t p3,
       // each, 1.4 MB a picture, counted nowhere.
       if (std::as_const(*this).extras->filterCopy == -1 && !MayMakePictureCells(FilterCopyHandles(*this)))
         return false;
+      MakeRoomForPictureFilter(*this);
       extras->filters.push_back({type - E::FilterHue, p1, p2, p3, f});
       const std::vector<int32_t> record = extras->filters.back();
       ApplyFilter(record);

@@ -203,18 +203,6 @@ TEST_F(PictureStoreBudgetTest, EachStoreDrivenPastItsBudgetIsRefusedAndTheGameGo
          EXPECT_EQ(g_PictureList.pictures.size(), 1u);
          EXPECT_EQ(QueuedInAll(), 8);
        }},
-      {"filters over a range of pictures in a loop",
-       [] {
-         for (int32_t n = 1; n <= 5; ++n) Show(n, "tile.png");
-         for (int k = 0; k < 4; ++k) HueFilter(1, 5);
-       },
-       kFiltersFull,
-       [] {
-         // Two rounds fill the ten; each later round stops at its first
-         // picture with one report.
-         EXPECT_EQ(FiltersInAll(), 10);
-         EXPECT_EQ(ReportsStartingWith(Head(kFiltersFull)), 2u);
-       }},
       {"copies of a picture carrying its filters",
        [] {
          Show(1, "tile.png");
@@ -410,6 +398,24 @@ TEST_F(PictureStoreBudgetTest, FiltersThatComposeWithNoneAreFoldedNotRefused) {
   EXPECT_EQ(filters.front()[1], 36);
   EXPECT_EQ(filters.back()[1], 39);
   EXPECT_NE(std::as_const(*Picture(1)).extras->filterCopy, -1);
+}
+
+// Filters over a range of pictures in a loop, past the total on all of
+// them: none is refused (a round each frame froze once the records filled
+// the total, a report at every round); each new record takes the place of
+// its picture's oldest, and a picture holding none still keeps its one.
+TEST_F(PictureStoreBudgetTest, FiltersPastTheTotalTakeTheirPicturesOldestPlace) {
+  for (int32_t n = 1; n <= 5; ++n) Show(n, "tile.png");
+  for (int k = 0; k < 4; ++k) HueFilter(1, 5);
+  EXPECT_EQ(ReportCount(), 0u) << LastLine();
+  EXPECT_EQ(FiltersInAll(), 10);
+  for (int32_t n = 1; n <= 5; ++n) EXPECT_EQ(std::as_const(*Picture(n)).extras->filters.size(), 2u) << n;
+  Show(6, "tile.png");
+  HueFilter(6, 6);
+  HueFilter(6, 6);
+  EXPECT_EQ(ReportCount(), 0u) << LastLine();
+  EXPECT_EQ(std::as_const(*Picture(6)).extras->filters.size(), 1u);
+  EXPECT_EQ(FiltersInAll(), 11);
 }
 
 // Filters given up leave room: a game that clears a picture's filters and

@@ -148,6 +148,46 @@ TEST_F(PictureFilterFoldTest, AFoldMergesWhatComposesAndKeepsTheNewest) {
   EXPECT_EQ(ReportCount(), 0u);
 }
 
+// Filters a frame on more pictures than the total on all of them holds
+// records for: none is refused, each frame of the picture under test draws
+// what the steps one by one draw, and the records stay within the total
+// and one a picture (a picture holding none keeps its one).
+TEST_F(PictureFilterFoldTest, FiltersPastTheTotalOnAllPicturesAreNeverRefused) {
+  ResourceBudgets bounded;
+  bounded.pictureFiltersTotal = 6;
+  ResourceBudgets roomy;
+  roomy.pictureFilters = roomy.pictureFiltersTotal = int64_t{1} << 30;
+  constexpr int32_t kOthers[] = {3, 4, 5, 6};
+  SetBudgetsForTesting(bounded);
+  Show(kFolded, "colours.png");
+  Show(kOneByOne, "colours.png", ShowArgs{.x = kOneByOneX});
+  for (int32_t n : kOthers) Show(n, "colours.png", ShowArgs{.x = 80});
+  MarkPictureStoresChanged();
+  const auto held = [] {
+    int64_t records = 0;
+    for (const Game_Picture& p : g_PictureList.pictures)
+      if (p.number != kOneByOne && p.extras.Held()) records += static_cast<int64_t>(p.extras->filters.size());
+    return records;
+  };
+  for (int frame = 0; frame < 12; ++frame) {
+    // A hue turn that changes the saturation: no two compose.
+    for (int32_t n : kOthers) ApplyPictureRangeEffect(n, n, E::FilterHue, 9, 4, 0, 0);
+    ApplyPictureRangeEffect(kFolded, kFolded, E::FilterHue, 9, 4, 0, 0);
+    SetBudgetsForTesting(roomy);
+    ApplyPictureRangeEffect(kOneByOne, kOneByOne, E::FilterHue, 9, 4, 0, 0);
+    SetBudgetsForTesting(bounded);
+    Step();
+    DrawBands();
+    ASSERT_EQ(Drawn(0), Drawn(kOneByOneX)) << "frame " << frame;
+  }
+  EXPECT_EQ(ReportCount(), 0u) << (ReportCount() ? LastReport().line1 : "");
+  EXPECT_LE(held(), bounded.pictureFiltersTotal + 5);
+  EXPECT_EQ(std::as_const(*Picture(kFolded)).extras->filters.size(), 1u);
+  EXPECT_EQ(std::as_const(*Picture(kOneByOne)).extras->filters.size(), 12u);
+  // The newest step is the one kept.
+  EXPECT_EQ(std::as_const(*Picture(kFolded)).extras->filters.back()[1], 9);
+}
+
 // A save of pictures heavy with filters read back: SIGTERM asked before the
 // read stops the filters applied again after the first look, each record a
 // pass over the image (counted as its pixels). Each record darkens white by
