@@ -34,6 +34,19 @@ std::string EnvText(const char* name) {
   return v ? std::string(v) : std::string();
 }
 
+// A stated bound in seconds, from 1 to kMaxFrameSeconds; 0 (none) when the
+// variable is unset or not such a number, which is said on standard error.
+int64_t EnvSeconds(const char* name) {
+  const std::string f = EnvText(name);
+  if (f.empty()) return 0;
+  char* end = nullptr;
+  const long long n = std::strtoll(f.c_str(), &end, 10);
+  if (end && *end == '\0' && n > 0 && n <= kMaxFrameSeconds) return n;
+  std::fprintf(stderr, "runner: %s=%s is not a number of seconds from 1 to %lld; ignored\n", name, f.c_str(),
+               static_cast<long long>(kMaxFrameSeconds));
+  return 0;
+}
+
 void LoadScript(HostState& s) {
   if (s.inputFile.empty()) return;
   std::ifstream in(s.inputFile, std::ios::binary);
@@ -143,26 +156,8 @@ void EnsureChosen() {
     else
       std::fprintf(stderr, "runner: RUNNER_FRAMES=%s is not a positive number; ignored\n", f.c_str());
   }
-  s.frameSecondsLimit = 0;
-  if (std::string f = EnvText("RUNNER_FRAME_SECONDS"); !f.empty()) {
-    char* end = nullptr;
-    long long n = std::strtoll(f.c_str(), &end, 10);
-    if (end && *end == '\0' && n > 0 && n <= kMaxFrameSeconds)
-      s.frameSecondsLimit = n;
-    else
-      std::fprintf(stderr, "runner: RUNNER_FRAME_SECONDS=%s is not a number of seconds from 1 to %lld; ignored\n",
-                   f.c_str(), static_cast<long long>(kMaxFrameSeconds));
-  }
-  s.boxSecondsLimit = 0;
-  if (std::string f = EnvText("RUNNER_BOX_SECONDS"); !f.empty()) {
-    char* end = nullptr;
-    long long n = std::strtoll(f.c_str(), &end, 10);
-    if (end && *end == '\0' && n > 0 && n <= kMaxFrameSeconds)
-      s.boxSecondsLimit = n;
-    else
-      std::fprintf(stderr, "runner: RUNNER_BOX_SECONDS=%s is not a number of seconds from 1 to %lld; ignored\n",
-                   f.c_str(), static_cast<long long>(kMaxFrameSeconds));
-  }
+  s.frameSecondsLimit = EnvSeconds("RUNNER_FRAME_SECONDS");
+  s.boxSecondsLimit = EnvSeconds("RUNNER_BOX_SECONDS");
   s.finalScreenshot = EnvText("RUNNER_FINAL_SCREENSHOT");
   s.inputFile = EnvText("RUNNER_INPUT");
   s.windowCapture = EnvText("RUNNER_WINDOW_CAPTURE");
