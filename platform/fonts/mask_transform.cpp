@@ -19,8 +19,12 @@ pixman_image_t* WrapMask(const LineMask& mask, bool edge) {
 
 namespace {
 
-void TransformPlane(const LineMask& in, bool edge, const pixman_f_transform& inverse, bool smooth,
-                    LineMask* out) {
+// (skipX, skipY): where out starts within the whole transformed mask the
+// inverse maps from; the composite starts there, so each pixel is sampled
+// exactly as in the whole mask (a transform moved by the clip rounded its
+// fixed-point offset differently and changed smooth coverage by a level).
+void TransformPlane(const LineMask& in, bool edge, const pixman_f_transform& inverse, bool smooth, int skipX,
+                    int skipY, LineMask* out) {
   pixman_image_t* source = WrapMask(in, edge);
   std::vector<uint8_t>& target = edge ? out->edge : out->body;
   target.assign(size_t(out->stride) * out->height, 0);
@@ -32,7 +36,7 @@ void TransformPlane(const LineMask& in, bool edge, const pixman_f_transform& inv
     pixman_image_set_transform(source, &fixed);
     pixman_image_set_filter(source, smooth ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST, nullptr, 0);
     pixman_image_set_repeat(source, PIXMAN_REPEAT_NONE);
-    pixman_image_composite32(PIXMAN_OP_SRC, source, nullptr, dest, 0, 0, 0, 0, 0, 0, out->width,
+    pixman_image_composite32(PIXMAN_OP_SRC, source, nullptr, dest, skipX, skipY, 0, 0, 0, 0, out->width,
                              out->height);
   }
   if (dest) pixman_image_unref(dest);
@@ -41,7 +45,8 @@ void TransformPlane(const LineMask& in, bool edge, const pixman_f_transform& inv
 
 }  // namespace
 
-bool TransformLineMask(const LineMask& in, const MaskPlacement& place, bool smooth, LineMask* out) {
+bool TransformLineMask(const LineMask& in, const MaskPlacement& place, bool smooth, LineMask* out,
+                       const MaskClip& clip) {
   *out = LineMask();
   if (in.empty()) return false;
   const double a = place.m00, b = place.m01, c = place.m10, d = place.m11;
@@ -64,20 +69,24 @@ bool TransformLineMask(const LineMask& in, const MaskPlacement& place, bool smoo
   // Keep far-off text from asking for absurd masks.
   constexpr double kLimit = 1 << 20;
   if (!(minX > -kLimit && maxX < kLimit && minY > -kLimit && maxY < kLimit)) return false;
-  const int outX = int(std::floor(minX));
-  const int outY = int(std::floor(minY));
-  const int width = int(std::ceil(maxX)) - outX;
-  const int height = int(std::ceil(maxY)) - outY;
+  // Only what can show is made: a text picture zoomed far past the screen
+  // made a mask of up to 64 M pixels for each line, every frame (seconds a
+  // frame for an 81-byte game).
+  const int wholeX = int(std::floor(minX)), wholeY = int(std::floor(minY));
+  const int outX = std::max(wholeX, clip.x0);
+  const int outY = std::max(wholeY, clip.y0);
+  const int width = std::min(int(std::ceil(maxX)), clip.x1) - outX;
+  const int height = std::min(int(std::ceil(maxY)), clip.y1) - outY;
   if (width <= 0 || height <= 0 || double(width) * height > 64.0 * 1024 * 1024) return false;
   out->offsetX = outX;
   out->offsetY = outY;
   out->width = width;
   out->height = height;
   out->stride = (width + 3) & ~3;
-  // From an output pixel (u, v) back to a source pixel:
-  // p = pivot + M^-1 ((u + outX, v + outY) - origin); source = p - offset.
+  // From a pixel (u, v) of the whole transformed mask back to a source pixel:
+  // p = pivot + M^-1 ((u + wholeX, v + wholeY) - origin); source = p - offset.
   const double ia = d / det, ib = -b / det, ic = -c / det, id = a / det;
-  const double tu = outX - place.originX, tv = outY - place.originY;
+  const double tu = wholeX - place.originX, tv = wholeY - place.originY;
   pixman_f_transform inverse;
   inverse.m[0][0] = ia;
   inverse.m[0][1] = ib;
@@ -88,8 +97,8 @@ bool TransformLineMask(const LineMask& in, const MaskPlacement& place, bool smoo
   inverse.m[2][0] = 0;
   inverse.m[2][1] = 0;
   inverse.m[2][2] = 1;
-  TransformPlane(in, false, inverse, smooth, out);
-  if (!in.edge.empty()) TransformPlane(in, true, inverse, smooth, out);
+  TransformPlane(in, false, inverse, smooth, outX - wholeX, outY - wholeY, out);
+  if (!in.edge.empty()) TransformPlane(in, true, inverse, smooth, outX - wholeX, outY - wholeY, out);
   return true;
 }
 

@@ -74,12 +74,14 @@ int DrawPlain(FontObject& font, int x, int y, std::string_view text, uint32_t co
 
 int DrawPlaced(FontObject& font, const MaskPlacement& place, std::string_view text, uint32_t color,
                uint32_t edgeColor) {
-  if (!DrawTargetPixels()) return -1;
+  pixman_image_t* target = DrawTargetPixels();
+  if (!target) return -1;
   LineMask mask;
   font.RenderLine(text, &mask);
   if (mask.empty()) return 0;
   LineMask placed;
-  if (!TransformLineMask(mask, place, font.params().antialias, &placed)) return 0;
+  const MaskClip onTarget{0, 0, pixman_image_get_width(target), pixman_image_get_height(target)};
+  if (!TransformLineMask(mask, place, font.params().antialias, &placed, onTarget)) return 0;
   BlendLineMask(placed, 0, 0, color, edgeColor);
   return 0;
 }

@@ -14,6 +14,7 @@ using namespace Platform;
 using Platform::Internal::LineMask;
 using Platform::Internal::LookupFont;
 using Platform::Internal::MaskPlacement;
+using Platform::Internal::MaskClip;
 using Platform::Internal::TransformLineMask;
 
 namespace {
@@ -392,6 +393,49 @@ TEST(MaskTransform, QuarterTurnRunsTextDownwards) {
   ASSERT_TRUE(TransformLineMask(mask, place, false, &pivoted));
   EXPECT_NEAR(pivoted.offsetX, out.offsetX + 10, 1);
   EXPECT_NEAR(pivoted.offsetY, out.offsetY - 30, 1);
+}
+
+// A line zoomed far past what can show is made only over the clip, with
+// the same coverage there as the whole mask has: turned and scaled, both
+// planes, smooth and nearest.
+TEST(MaskTransform, AClipMakesOnlyWhatCanShowAndTheSameThere) {
+  ScopedFont font("MS Gothic", 20, kFontStyleEdge, 1);
+  LineMask mask = Render(font.handle, "Zoom");
+  const double angle = 0.3;
+  MaskPlacement place;
+  place.m00 = 30 * std::cos(angle);
+  place.m01 = -30 * std::sin(angle);
+  place.m10 = 30 * std::sin(angle);
+  place.m11 = 30 * std::cos(angle);
+  place.originX = 37.25;
+  place.originY = -90.5;
+  const MaskClip clip{0, 0, 320, 240};
+  for (bool smooth : {true, false}) {
+    SCOPED_TRACE(smooth);
+    LineMask whole, clipped;
+    ASSERT_TRUE(TransformLineMask(mask, place, smooth, &whole));
+    ASSERT_TRUE(TransformLineMask(mask, place, smooth, &clipped, clip));
+    ASSERT_GT(int64_t{whole.width} * whole.height, 8 * int64_t{clipped.width} * clipped.height);
+    EXPECT_GE(clipped.offsetX, clip.x0);
+    EXPECT_GE(clipped.offsetY, clip.y0);
+    EXPECT_LE(clipped.offsetX + clipped.width, clip.x1);
+    EXPECT_LE(clipped.offsetY + clipped.height, clip.y1);
+    ASSERT_FALSE(clipped.edge.empty());
+    int64_t covered = 0;
+    for (int y = 0; y < clipped.height; ++y)
+      for (int x = 0; x < clipped.width; ++x) {
+        const int wx = x + clipped.offsetX - whole.offsetX, wy = y + clipped.offsetY - whole.offsetY;
+        ASSERT_EQ(clipped.BodyAt(x, y), whole.BodyAt(wx, wy)) << x << "," << y;
+        ASSERT_EQ(clipped.edge[size_t(y) * clipped.stride + x], whole.edge[size_t(wy) * whole.stride + wx])
+            << x << "," << y;
+        covered += clipped.BodyAt(x, y);
+      }
+    EXPECT_GT(covered, 0);
+  }
+  // Nothing of it can show: nothing is made.
+  LineMask out;
+  EXPECT_FALSE(TransformLineMask(mask, place, true, &out, MaskClip{-5000, -5000, -4000, -4000}));
+  EXPECT_TRUE(out.empty());
 }
 
 TEST(MaskTransform, DegeneratePlacementsAreRefused) {
