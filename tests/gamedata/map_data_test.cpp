@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 
 #include "catalogue/catalog_format.h"
@@ -325,6 +326,21 @@ TEST_F(MapFiles, MapsBeyondMemoryAreRefusedAndKeepTheirName) {
   EXPECT_TRUE(Exists("Data/MapData/Huge.mps"));
   EXPECT_EQ(map.header.width, 20);  // the empty default map
   EXPECT_EQ(map.layers[0].size(), 20u * 15u);
+}
+
+// The copy an earlier start set aside is named under the box of a missing
+// file only: a file that is there but cannot be read (a folder at its name)
+// is told as what it is, even with a ".broken" copy beside it.
+TEST_F(MapFiles, TheBrokenCopyIsNamedOnlyForAMissingFile) {
+  Put("Data/MapData/Gone.mps.broken", {9});
+  EXPECT_FALSE(map.Load("Data/", "MapData/Gone.mps"));
+  EXPECT_NE(LastBoxText().find(u"Gone.mps.broken"), std::u16string::npos);
+  std::filesystem::create_directories(folder_ + "/Data/MapData/Folder.mps");
+  Put("Data/MapData/Folder.mps.broken", {9});
+  Platform::InvalidateFolderCache();
+  EXPECT_FALSE(map.Load("Data/", "MapData/Folder.mps"));
+  EXPECT_NE(LastBoxText().find(std::u16string(Utf8ToWide(TranslateText("フォルダーです")))), std::u16string::npos);
+  EXPECT_EQ(LastBoxText().find(u"Folder.mps.broken"), std::u16string::npos);
 }
 
 TEST_F(MapFiles, CheckByteMismatchRenamesAndTakesTheFatalPath) {
