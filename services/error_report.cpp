@@ -123,6 +123,15 @@ void ShowErrorBoxWithCause(const std::string& cause, bool flushSaves, const std:
   g_presenter.show(cause, flushSaves, line1, line2, line3);
 }
 
+void ShowGatheredReports(const ErrorReport& first, size_t count) {
+  if (count == 0) return;
+  std::string line3 = first.line3;
+  if (count > 1)
+    line3 += (line3.empty() ? "" : " ") +
+             FormatCatalogText(TranslateText("（この範囲で同じようなエラーが計%s件）"), std::to_string(count).c_str());
+  ShowErrorBoxWithCause(first.cause, first.flushSaves, first.line1, first.line2, line3);
+}
+
 void SayCauseLine(const std::string& line) {
   std::fprintf(stderr, "runner: %s\n", PrintableReportLine(line).c_str());
   AppendErrorLog(line.c_str());

@@ -78,6 +78,10 @@ class ReportGathering {
   ErrorReport first_;
   size_t count_ = 0;
 };
+// Shows what a gathering took, after it ended, as one report: the first,
+// its third line telling how many there were when more than one. Nothing
+// when none.
+void ShowGatheredReports(const ErrorReport& first, size_t count);
 
 // True when a report given to ShowErrorBox is shown to the player (the game
 // is running and no reload is pending). While it is false, reports are

@@ -371,11 +371,7 @@ void OperateOnRange(EventContext& context, const EventCommandLine& line, bool he
     reports = gathering.Count();
     first = gathering.First();
   }
-  if (reports == 0) return;
-  if (reports > 1)
-    first.line3 += (first.line3.empty() ? "" : " ") +
-                   FormatCatalogText(TranslateText("（この範囲で同じようなエラーが計%s件）"), std::to_string(reports).c_str());
-  ShowErrorBoxWithCause(first.cause, first.flushSaves, first.line1, first.line2, first.line3);
+  ShowGatheredReports(first, reports);
 }
 
 // The game's handler takes the default walk with nothing chosen on the way:

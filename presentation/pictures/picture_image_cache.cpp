@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <utility>
 
 #include "catalogue/catalog_format.h"
@@ -57,6 +58,25 @@ void ReportMissing(const std::string& path, const std::string& cause = "") {
   ShowErrorBoxWithCause(cause, true, TranslateText("【ピクチャ表示】ファイル読み込みエラー"),
                FormatCatalogText(TranslateText("%s が見つかりません"), path.c_str()), DescribeErrorLocation());
 }
+
+// The last source a memo found missing, by the look that found it: the
+// path and cause its report named.
+struct MissingSource {
+  bool known = false;
+  std::string name, path, cause;
+  bool Matches(const std::string& other) const { return known && name == other; }
+  void Set(const std::string& missingName, const std::string& missingPath, const std::string& missingCause) {
+    known = true;
+    name = missingName;
+    path = missingPath;
+    cause = missingCause;
+  }
+};
+struct MissingSources {
+  MissingSource checked, loaded;
+};
+// Held while a MissingPictureSourceMemo lives.
+std::optional<MissingSources> g_missingSources;
 
 void ReportNotDecoded(const std::string& path, const std::string& cause) {
   ShowErrorBoxWithCause(cause, true, TranslateText("【ピクチャ表示】ファイル読み込みエラー"),
@@ -371,6 +391,10 @@ bool CheckPictureFile(const std::string& name) {
   KnownPictureFiles& known = g_KnownPictureFiles;
   if (known.names.contains(name)) return true;
   if (!name.empty() && name[0] == '<' && name.rfind("<<", 0) != 0) return true;
+  if (g_missingSources && g_missingSources->checked.Matches(name)) {
+    if (!Quiet(name)) ReportMissing(g_missingSources->checked.path);
+    return false;
+  }
   std::string path;
   if (PictureSourceFileExists(name, &path)) {
     // A game naming a new spelling every frame grew the names without end.
@@ -385,8 +409,12 @@ bool CheckPictureFile(const std::string& name) {
     return true;
   }
   if (!Quiet(name)) ReportMissing(path);
+  if (g_missingSources) g_missingSources->checked.Set(name, path, "");
   return false;
 }
+
+MissingPictureSourceMemo::MissingPictureSourceMemo() { g_missingSources.emplace(); }
+MissingPictureSourceMemo::~MissingPictureSourceMemo() { g_missingSources.reset(); }
 
 bool Game_Picture::LoadSource(int32_t dx, int32_t dy, const std::string& name) {
   int32_t index = g_PictureImageCache.Find(name, dx, dy);
@@ -404,6 +432,11 @@ bool Game_Picture::LoadSource(int32_t dx, int32_t dy, const std::string& name) {
     entry.divisionsY = dy;
     std::string path, filePath, fileKey;
     const bool keyword = !name.empty() && name[0] == '<' && name.rfind("<<", 0) != 0;
+    if (!keyword && g_missingSources && g_missingSources->loaded.Matches(name)) {
+      const MissingSource& missing = g_missingSources->loaded;
+      if (!Quiet(name)) ReportMissing(missing.path, missing.cause);
+      return false;
+    }
     if (!keyword) {
       fileKey = StillImageFileKey(name, &filePath);
       ForgetIfReplaced(fileKey, this);
@@ -433,6 +466,7 @@ bool Game_Picture::LoadSource(int32_t dx, int32_t dy, const std::string& name) {
       const GraphicFileStatus status = LoadPictureSourceImage(name, &image, &path, &cause);
       if (status == GraphicFileStatus::Missing) {
         if (!Quiet(name)) ReportMissing(path.substr(0, kReportedPathBytes), cause);
+        if (g_missingSources) g_missingSources->loaded.Set(name, path.substr(0, kReportedPathBytes), cause);
         return false;
       }
       if (status == GraphicFileStatus::NotDecoded) {

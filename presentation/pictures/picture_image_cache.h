@@ -147,6 +147,18 @@ int64_t KnownPictureFileBytes(const std::string& name);
 // missing file.
 bool CheckPictureFile(const std::string& name);
 
+// While one lives, a source found missing is reported again without being
+// looked for again (CheckPictureFile and Game_Picture::LoadSource): a range
+// show looked for the same missing file once a number, 125,000 lookups in
+// one line. Lives as long as one command; memos do not nest.
+class MissingPictureSourceMemo {
+ public:
+  MissingPictureSourceMemo();
+  ~MissingPictureSourceMemo();
+  MissingPictureSourceMemo(const MissingPictureSourceMemo&) = delete;
+  MissingPictureSourceMemo& operator=(const MissingPictureSourceMemo&) = delete;
+};
+
 // A picture's own full-size copy of an image of width x height (a render
 // target with alpha), counted in the decoded-pixel budget with what the
 // cells the picture makes over it count (cellPixels, CellRecordPixels) until

@@ -8,6 +8,7 @@
 #include "mapworld/game_map.h"
 #include "presentation/picture_list.h"
 #include "presentation/pictures/picture_budget.h"
+#include "presentation/pictures/picture_image_cache.h"
 #include "services/end_look.h"
 #include "services/error_report.h"
 #include "services/resource_budgets.h"
@@ -53,7 +54,24 @@ void ForRangeCreating(int32_t first, int32_t last, ShowFunction show) {
     // budget: a range of every int32 number would ask for terabytes.
     count = std::min(count, Budgets().pictureRange);
   }
-  if (count > 0) ShowEach(first, count, show);
+  if (count == 1) {
+    ShowEach(first, count, show);
+  } else if (count > 1) {
+    // Each number's show reported a missing file for itself: a range of
+    // 100,000 numbers asked 100,000 times and showed as many boxes, each
+    // waiting for the player. The range looks for its file once and reports
+    // once, with the count, as a range of variables does.
+    size_t reports = 0;
+    ErrorReport firstReport;
+    {
+      ReportGathering gathering;
+      MissingPictureSourceMemo missing;
+      ShowEach(first, count, show);
+      reports = gathering.Count();
+      firstReport = gathering.First();
+    }
+    ShowGatheredReports(firstReport, reports);
+  }
   g_PictureList.RebuildIndex();
   g_PictureOrderDirty = 1;
 }

@@ -1,6 +1,8 @@
 // The picture list: the bucket search, range shows creating numbers in
 // order, the range cap, the draw order by key and number, and a draw after
 // the list was cleared under a draw order in use.
+#include <functional>
+
 #include "presentation/pictures/picture_effects.h"
 #include "services/resource_budgets.h"
 #include "tests/presentation/pictures_fixture.h"
@@ -102,6 +104,67 @@ TEST_F(PictureListTest, LongRangesWarnAndAreCarriedOutWhole) {
   ShowPictureRange(0, 10000, "<SQUARE>", 4, 4, 0, 0, 1, 255, 0, 0, 100, 100, 0, 0, kPictureNeutralTint, 0, false, true);
   EXPECT_EQ(ReportCount(), 1u);
   EXPECT_EQ(g_PictureList.pictures.size(), 10001u);
+}
+
+// A range show of a missing file looks for it once and reports it once,
+// with the count: each number looked and reported for itself (a range of
+// 125,000 numbers took 40 s, and as many boxes in a window). Each number
+// fares as a lone show of it does, and the next line looks again.
+TEST_F(PictureListTest, ARangeOfAMissingFileReportsItOnceWithTheCount) {
+  using RangeShow = std::function<void(int32_t, int32_t, const std::string&)>;
+  struct Case {
+    const char* what;
+    RangeShow show;
+    bool shownAtOnce;
+  };
+  const auto image = [](int32_t delay, bool window) -> RangeShow {
+    return [=](int32_t first, int32_t last, const std::string& name) {
+      ShowPictureRange(first, last, name, 1, 1, 0, 0, 1, 255, 0, 0, 100, 100, 0, 0, kPictureNeutralTint, delay, false,
+                       window);
+    };
+  };
+  const Case cases[] = {
+      {"image", image(0, false), true},
+      {"window skin", image(0, true), true},
+      {"delayed image", image(5, false), false},
+      {"four corners",
+       [](int32_t first, int32_t last, const std::string& name) {
+         ShowTransformedPictureRange(first, last, name, 1, 1, {0, 0, 8, 0, 8, 8, 0, 8}, 1, 255, 0, 0, 100, 100, 0, 0,
+                                     kPictureNeutralTint, 0, false);
+       },
+       true},
+  };
+  int caseNumber = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = "Gone" + std::to_string(++caseNumber) + ".png";
+    ResetPictures();
+    ClearRecordedErrorReports();
+    c.show(1, 1, name);
+    ASSERT_EQ(ReportCount(), 1u);
+    const ErrorReport lone = LastReport();
+    EXPECT_EQ(lone.line1, "【ピクチャ表示】ファイル読み込みエラー");
+    EXPECT_NE(lone.line2.find(name), std::string::npos);
+    c.show(1, 300, name);
+    ASSERT_EQ(ReportCount(), 2u);
+    EXPECT_EQ(LastReport().line1, lone.line1);
+    EXPECT_EQ(LastReport().line2, lone.line2);
+    EXPECT_EQ(LastReport().line3, (lone.line3.empty() ? "" : lone.line3 + " ") + "（この範囲で同じようなエラーが計300件）");
+    ASSERT_EQ(g_PictureList.pictures.size(), 300u);
+    for (const Game_Picture& p : g_PictureList.pictures) {
+      ASSERT_EQ(p.erased, Picture(1)->erased) << p.number;
+      ASSERT_EQ(p.notShown, Picture(1)->notShown) << p.number;
+      ASSERT_EQ(p.graphicHandle, 0) << p.number;
+    }
+    // The file put in place is found by the next line.
+    PutSheet(name, 1, 1, 8, 8, {kRed});
+    c.show(1, 300, name);
+    EXPECT_EQ(ReportCount(), 2u);
+    if (c.shownAtOnce) {
+      EXPECT_EQ(Picture(1)->erased, 0);
+      EXPECT_NE(Picture(300)->graphicHandle, 0);
+    }
+  }
 }
 
 TEST_F(PictureListTest, DrawOrderByKeyThenNumber) {

@@ -129,6 +129,28 @@ TEST_F(PictureScenario, AMissingPictureFileIsLoggedWithItsEvent) {
   EXPECT_NE(log.find("Picture/Nowhere.png"), std::string::npos) << log;
 }
 
+// A show over 5,000 numbers of a missing file, in test play (where each
+// report waits for the player with a band): one band, telling the count,
+// one press, and the game goes on. Each number used to report for itself,
+// 5,000 bands to answer.
+TEST_F(PictureScenario, ARangeOfAMissingFileWaitsForThePlayerOnce) {
+  shellgame::GameSpec game = scenario::BasicGameRunningOnce({
+      Line(0, {Code::Picture, kRange, 1, 0, 1, 1, 1, 255, 0, 0, 100, 0, 0, kNeutralTint, 0, 5000},
+           {"Picture/Nowhere.png"}),
+      Line(0, {Code::StringOperation, kStr, kStringSet, 0}, {"went on"}),
+      Line(0, {Code::StringOperation, kStr, kStringWriteFile, 0}, {"after.txt"}),
+  });
+  ASSERT_TRUE(WriteGame(game));
+  WriteInput("100 tap Z\n");
+  const scenario::RunResult run = Run(200, {"Test_Of_Main"});
+  ASSERT_EQ(run.exitCode, 0) << run;
+  EXPECT_EQ(ReadFile("after.txt"), "went on");
+  const std::string log = ErrorLog();
+  EXPECT_NE(log.find("Picture/Nowhere.png"), std::string::npos) << log;
+  EXPECT_NE(log.find("(5000 such errors in this range)"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Nowhere.png", log.find("Nowhere.png") + 1), std::string::npos) << "told once: " << log;
+}
+
 // A show over nearly a million numbers warns with a band first; the player closes
 // the window while it waits. The run ends in order straight after the band:
 // the range makes none of its million records (they would not fit in the
