@@ -120,6 +120,12 @@ Session::Session(bool windowManager) {
   hadDisplay_ = former != nullptr;
   if (former) formerDisplay_ = former;
   setenv("DISPLAY", (":" + number).c_str(), 1);
+  // Told ready only once a client gets in: a run started at once on a
+  // loaded machine was once refused the display the server had named.
+  if (!x_session::WaitFor([] { return Connection().display != nullptr; })) {
+    why_ = "Xvfb named display :" + number + " but took no connection";
+    return;
+  }
   if (windowManager) {
     // The manager is ready once it names itself on the root window. It
     // sometimes fails to open a display that has just started: it is
