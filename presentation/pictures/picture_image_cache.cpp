@@ -54,29 +54,51 @@ constexpr int64_t kFileLooksPerFrame = 32;
 
 bool Quiet(const std::string& name) { return name.empty() || name == kErrorText; }
 
-void ReportMissing(const std::string& path, const std::string& cause = "") {
-  ShowErrorBoxWithCause(cause, true, TranslateText("【ピクチャ表示】ファイル読み込みエラー"),
-               FormatCatalogText(TranslateText("%s が見つかりません"), path.c_str()), DescribeErrorLocation());
-}
-
-// The last source a memo found missing, by the look that found it: the
-// path and cause its report named.
+// The last source a memo found missing, by the look that found it, and the
+// report it gave (the same for every number of a range: made once, the
+// report's texts took most of a range's time).
 struct MissingSource {
-  bool known = false;
-  std::string name, path, cause;
+  bool known = false, reported = false;
+  std::string name;
+  ErrorReport report;
   bool Matches(const std::string& other) const { return known && name == other; }
-  void Set(const std::string& missingName, const std::string& missingPath, const std::string& missingCause) {
-    known = true;
-    name = missingName;
-    path = missingPath;
-    cause = missingCause;
-  }
 };
 struct MissingSources {
   MissingSource checked, loaded;
 };
 // Held while a MissingPictureSourceMemo lives.
 std::optional<MissingSources> g_missingSources;
+
+// Reports the source's file missing (a quiet name is not reported); with a
+// memo and a look, the look keeps the name and the report.
+void ReportMissing(const std::string& name, const std::string& path, const std::string& cause,
+                   MissingSource MissingSources::*look = nullptr) {
+  ErrorReport report;
+  if (!Quiet(name)) {
+    report = ErrorReport{true, TranslateText("【ピクチャ表示】ファイル読み込みエラー"),
+                         FormatCatalogText(TranslateText("%s が見つかりません"), path.c_str()),
+                         DescribeErrorLocation(), false, cause};
+    ShowErrorBoxWithCause(report.cause, report.flushSaves, report.line1, report.line2, report.line3);
+  }
+  if (g_missingSources && look) {
+    MissingSource& missing = (*g_missingSources).*look;
+    missing.known = true;
+    missing.reported = !Quiet(name);
+    missing.name = name;
+    missing.report = std::move(report);
+  }
+}
+
+// True when the memo's look found the name missing: its report, if any, is
+// given again.
+bool KnownMissing(const std::string& name, MissingSource MissingSources::*look) {
+  if (!g_missingSources || !((*g_missingSources).*look).Matches(name)) return false;
+  const MissingSource& missing = (*g_missingSources).*look;
+  const ErrorReport& report = missing.report;
+  if (missing.reported)
+    ShowErrorBoxWithCause(report.cause, report.flushSaves, report.line1, report.line2, report.line3);
+  return true;
+}
 
 void ReportNotDecoded(const std::string& path, const std::string& cause) {
   ShowErrorBoxWithCause(cause, true, TranslateText("【ピクチャ表示】ファイル読み込みエラー"),
@@ -391,10 +413,7 @@ bool CheckPictureFile(const std::string& name) {
   KnownPictureFiles& known = g_KnownPictureFiles;
   if (known.names.contains(name)) return true;
   if (!name.empty() && name[0] == '<' && name.rfind("<<", 0) != 0) return true;
-  if (g_missingSources && g_missingSources->checked.Matches(name)) {
-    if (!Quiet(name)) ReportMissing(g_missingSources->checked.path);
-    return false;
-  }
+  if (KnownMissing(name, &MissingSources::checked)) return false;
   std::string path;
   if (PictureSourceFileExists(name, &path)) {
     // A game naming a new spelling every frame grew the names without end.
@@ -408,8 +427,7 @@ bool CheckPictureFile(const std::string& name) {
     }
     return true;
   }
-  if (!Quiet(name)) ReportMissing(path);
-  if (g_missingSources) g_missingSources->checked.Set(name, path, "");
+  ReportMissing(name, path, "", &MissingSources::checked);
   return false;
 }
 
@@ -432,11 +450,7 @@ bool Game_Picture::LoadSource(int32_t dx, int32_t dy, const std::string& name) {
     entry.divisionsY = dy;
     std::string path, filePath, fileKey;
     const bool keyword = !name.empty() && name[0] == '<' && name.rfind("<<", 0) != 0;
-    if (!keyword && g_missingSources && g_missingSources->loaded.Matches(name)) {
-      const MissingSource& missing = g_missingSources->loaded;
-      if (!Quiet(name)) ReportMissing(missing.path, missing.cause);
-      return false;
-    }
+    if (!keyword && KnownMissing(name, &MissingSources::loaded)) return false;
     if (!keyword) {
       fileKey = StillImageFileKey(name, &filePath);
       ForgetIfReplaced(fileKey, this);
@@ -445,7 +459,7 @@ bool Game_Picture::LoadSource(int32_t dx, int32_t dy, const std::string& name) {
       // A keyword that names no image used to load "successfully" with no
       // image behind it; such a show now fails like a missing file.
       if (!IsScreenshotKeyword(name)) {
-        if (!Quiet(name)) ReportMissing((g_GameDataPath + name).substr(0, kReportedPathBytes));
+        ReportMissing(name, (g_GameDataPath + name).substr(0, kReportedPathBytes), "");
         return false;
       }
       entry.graphic = KeywordGraphic(name);
@@ -465,8 +479,7 @@ bool Game_Picture::LoadSource(int32_t dx, int32_t dy, const std::string& name) {
       std::string cause;
       const GraphicFileStatus status = LoadPictureSourceImage(name, &image, &path, &cause);
       if (status == GraphicFileStatus::Missing) {
-        if (!Quiet(name)) ReportMissing(path.substr(0, kReportedPathBytes), cause);
-        if (g_missingSources) g_missingSources->loaded.Set(name, path.substr(0, kReportedPathBytes), cause);
+        ReportMissing(name, path.substr(0, kReportedPathBytes), cause, &MissingSources::loaded);
         return false;
       }
       if (status == GraphicFileStatus::NotDecoded) {
