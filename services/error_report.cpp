@@ -123,6 +123,12 @@ void ShowErrorBoxWithCause(const std::string& cause, bool flushSaves, const std:
   g_presenter.show(cause, flushSaves, line1, line2, line3);
 }
 
+bool GatheredReportCounted() {
+  if (!g_gathering || g_gathering->Count() == 0) return false;
+  g_gathering->AddCount(1);
+  return true;
+}
+
 void ShowGatheredReports(const ErrorReport& first, size_t count) {
   if (count == 0) return;
   std::string line3 = first.line3;

@@ -78,6 +78,11 @@ class ReportGathering {
   ErrorReport first_;
   size_t count_ = 0;
 };
+// True when a gathering already holds its first report, so that a report
+// given now would only be counted: it is counted, and the reporter spares
+// making its texts (a range over a million targets made a million report
+// texts only to count them).
+bool GatheredReportCounted();
 // Shows what a gathering took, after it ended, as one report: the first,
 // its third line telling how many there were when more than one. Nothing
 // when none.

@@ -128,29 +128,33 @@ enum class ReadCheck { Ok, MissingType, MissingRow, MissingField };
 }  // namespace
 
 static ReadCheck CheckRead(Database& db, int32_t type, int32_t data, int32_t field) {
+  // Within a range that has its first report, the others are only counted.
   if (type < 0 || type >= db.TypeCount()) {
-    ShowErrorBox(true,
-                 FormatText(TranslateText("【%s】エラー：存在しないタイプ番号 %d を読みに行っています"),
-                            db.DisplayName().c_str(), type),
-                 DescribeErrorLocation(), "");
+    if (!GatheredReportCounted())
+      ShowErrorBox(true,
+                   FormatText(TranslateText("【%s】エラー：存在しないタイプ番号 %d を読みに行っています"),
+                              db.DisplayName().c_str(), type),
+                   DescribeErrorLocation(), "");
     g_DbReadMissed = 1;
     return ReadCheck::MissingType;
   }
   if (data < 0 || data >= db.DataCount(type)) {
     if (db.kind != DatabaseKind::Changeable) {
-      ShowErrorBox(true,
-                   FormatText(TranslateText("【%s】エラー：タイプ %d に存在しないデータ番号 %d を読みに行っています"),
-                              db.DisplayName().c_str(), type, data),
-                   DescribeErrorLocation(), "");
+      if (!GatheredReportCounted())
+        ShowErrorBox(true,
+                     FormatText(TranslateText("【%s】エラー：タイプ %d に存在しないデータ番号 %d を読みに行っています"),
+                                db.DisplayName().c_str(), type, data),
+                     DescribeErrorLocation(), "");
       g_DbReadMissed = 1;
     }
     return ReadCheck::MissingRow;
   }
   if (field < 0 || field >= db.FieldCount(type)) {
-    ShowErrorBox(true, TranslateText("エラー：存在しない内容番号を読みに行っています"),
-                 FormatText(TranslateText("【%s】タイプ %d データ番号%d 項目%d(Max%d種)"), db.DisplayName().c_str(), type,
-                            data, field, db.FieldCount(type)),
-                 DescribeErrorLocation());
+    if (!GatheredReportCounted())
+      ShowErrorBox(true, TranslateText("エラー：存在しない内容番号を読みに行っています"),
+                   FormatText(TranslateText("【%s】タイプ %d データ番号%d 項目%d(Max%d種)"), db.DisplayName().c_str(),
+                              type, data, field, db.FieldCount(type)),
+                   DescribeErrorLocation());
     g_DbReadMissed = 1;
     return ReadCheck::MissingField;
   }
