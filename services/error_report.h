@@ -87,6 +87,20 @@ bool GatheredReportCounted();
 // its third line telling how many there were when more than one. Nothing
 // when none.
 void ShowGatheredReports(const ErrorReport& first, size_t count);
+// Runs work (given the gathering) with its reports gathered, then shows
+// them as one (ShowGatheredReports).
+template <typename Work>
+void ReportOnceFor(Work work) {
+  size_t count = 0;
+  ErrorReport first;
+  {
+    ReportGathering gathering;
+    work(gathering);
+    count = gathering.Count();
+    first = gathering.First();
+  }
+  ShowGatheredReports(first, count);
+}
 
 // True when a report given to ShowErrorBox is shown to the player (the game
 // is running and no reload is pending). While it is false, reports are

@@ -363,15 +363,7 @@ bool HasLoneTarget(const EventCommandLine& line) {
 // reports its targets gave (a range over a million refused targets showed a
 // million reports, each waiting for the player).
 void OperateOnRange(EventContext& context, const EventCommandLine& line, bool heldRowsInPlace) {
-  size_t reports = 0;
-  ErrorReport first;
-  {
-    ReportGathering gathering;
-    OperateOnTargets(context, line, &gathering, heldRowsInPlace);
-    reports = gathering.Count();
-    first = gathering.First();
-  }
-  ShowGatheredReports(first, reports);
+  ReportOnceFor([&](ReportGathering& gathering) { OperateOnTargets(context, line, &gathering, heldRowsInPlace); });
 }
 
 // The game's handler takes the default walk with nothing chosen on the way:

@@ -58,7 +58,7 @@ bool Quiet(const std::string& name) { return name.empty() || name == kErrorText;
 // report it gave (the same for every number of a range: made once, the
 // report's texts took most of a range's time).
 struct MissingSource {
-  bool known = false, reported = false;
+  bool known = false;
   std::string name;
   ErrorReport report;
   bool Matches(const std::string& other) const { return known && name == other; }
@@ -83,7 +83,6 @@ void ReportMissing(const std::string& name, const std::string& path, const std::
   if (g_missingSources && look) {
     MissingSource& missing = (*g_missingSources).*look;
     missing.known = true;
-    missing.reported = !Quiet(name);
     missing.name = name;
     missing.report = std::move(report);
   }
@@ -95,7 +94,7 @@ bool KnownMissing(const std::string& name, MissingSource MissingSources::*look) 
   if (!g_missingSources || !((*g_missingSources).*look).Matches(name)) return false;
   const MissingSource& missing = (*g_missingSources).*look;
   const ErrorReport& report = missing.report;
-  if (missing.reported)
+  if (!Quiet(missing.name))
     ShowErrorBoxWithCause(report.cause, report.flushSaves, report.line1, report.line2, report.line3);
   return true;
 }

@@ -61,16 +61,10 @@ void ForRangeCreating(int32_t first, int32_t last, ShowFunction show) {
     // 100,000 numbers asked 100,000 times and showed as many boxes, each
     // waiting for the player. The range looks for its file once and reports
     // once, with the count, as a range of variables does.
-    size_t reports = 0;
-    ErrorReport firstReport;
-    {
-      ReportGathering gathering;
+    ReportOnceFor([&](ReportGathering&) {
       MissingPictureSourceMemo missing;
       ShowEach(first, count, show);
-      reports = gathering.Count();
-      firstReport = gathering.First();
-    }
-    ShowGatheredReports(firstReport, reports);
+    });
   }
   g_PictureList.RebuildIndex();
   g_PictureOrderDirty = 1;
