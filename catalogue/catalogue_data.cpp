@@ -1501,6 +1501,10 @@ const CatalogueEntry kEntries[] = {
     // it is cut or damaged, a file an earlier start renamed ".broken".
     {"%s がありません。隣の %s は、以前の起動で破損が見つかり名前を変えたファイルです（正常なファイルを元の名前で置いてください）",
      "%s is missing: %s beside it is that file, renamed by an earlier start that found it damaged (put a sound copy back under the first name)"},
+    {"アーカイブ %s（フォルダ %s の代わり）の一覧はアーカイブの終わりより先まで続いています（途中で切れたか壊れたコピーです）",
+     "the archive %s stands for the folder %s but places its table past its end (a cut or damaged copy)"},
+    {"アーカイブ %s（フォルダ %s の代わり）の一覧を読み取れませんでした（途中で切れたか壊れたコピーです）",
+     "the archive %s stands for the folder %s but its table could not be read from it (a cut or damaged copy)"},
     {"アーカイブ %s（フォルダ %s の代わり）は %s を一覧に載せていますが、そのデータはアーカイブの終わりより先にあります（途中で切れたか壊れたコピーです）",
      "the archive %s stands for the folder %s and lists %s, but that file's data lies past the archive's end (a cut or damaged copy)"},
     {"アーカイブ %s（フォルダ %s の代わり）は %s を一覧に載せていますが、そのデータを読み取れませんでした（途中で切れたか壊れたコピーです）",
