@@ -1501,6 +1501,10 @@ const CatalogueEntry kEntries[] = {
     // it is cut or damaged, a file an earlier start renamed ".broken".
     {"%s がありません。隣の %s は、以前の起動で破損が見つかり名前を変えたファイルです（正常なファイルを元の名前で置いてください）",
      "%s is missing: %s beside it is that file, renamed by an earlier start that found it damaged (put a sound copy back under the first name)"},
+    {"アーカイブ %s（フォルダ %s の代わり）はアーカイブのヘッダーより短いファイルです（途中で切れたか壊れたコピーです）",
+     "the archive %s stands for the folder %s but is shorter than an archive's header (a cut or damaged copy)"},
+    {"アーカイブ %s（フォルダ %s の代わり）は、この実行ファイルが読める形式のアーカイブのヘッダーで始まっていません",
+     "the archive %s stands for the folder %s but does not begin with an archive header of the format this runner reads"},
     {"アーカイブ %s（フォルダ %s の代わり）の一覧はアーカイブの終わりより先まで続いています（途中で切れたか壊れたコピーです）",
      "the archive %s stands for the folder %s but places its table past its end (a cut or damaged copy)"},
     {"アーカイブ %s（フォルダ %s の代わり）の一覧を読み取れませんでした（途中で切れたか壊れたコピーです）",

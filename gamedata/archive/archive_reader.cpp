@@ -709,6 +709,26 @@ bool CompressedTableEndUnderItsKey(const std::string& archivePath, const archive
 
 }  // namespace
 
+std::string ArchiveHeaderCause(const std::string& archivePath, const std::string& folder) {
+  Platform::RawFile* raw = Platform::OpenRawFile(archivePath);
+  if (!raw) return {};
+  const int64_t length = Platform::RawFileSize(raw);
+  uint8_t bytes[archive::kHeaderSize];
+  const bool headerRead = length >= static_cast<int64_t>(archive::kHeaderSize) &&
+                          Platform::ReadRawFile(raw, bytes, sizeof bytes) == static_cast<int64_t>(sizeof bytes);
+  Platform::CloseRawFile(raw);
+  if (!headerRead)
+    return FormatCatalogText(
+        TranslateText("アーカイブ %s（フォルダ %s の代わり）はアーカイブのヘッダーより短いファイルです（途中で切れたか壊れたコピーです）"),
+        archivePath.c_str(), folder.c_str());
+  const archive::ArchiveHeader header = archive::ParseHeader(bytes);
+  if (header.magic != archive::kMagic || header.version != archive::kVersion)
+    return FormatCatalogText(
+        TranslateText("アーカイブ %s（フォルダ %s の代わり）は、この実行ファイルが読める形式のアーカイブのヘッダーで始まっていません"),
+        archivePath.c_str(), folder.c_str());
+  return {};
+}
+
 std::string ArchiveCauseOfMissingFile(const std::string& path) {
   const std::string full = Platform::MakeFullPath(path);
   // A copy of the key string, wiped when this returns (as the start wipes
@@ -735,12 +755,11 @@ std::string ArchiveCauseOfMissingFile(const std::string& path) {
                             Platform::ReadRawFile(raw, bytes, sizeof bytes) == static_cast<int64_t>(sizeof bytes);
     Platform::CloseRawFile(raw);
     const std::string said = "the archive " + archivePath + " stands for the folder " + full.substr(0, i) + "/ but ";
-    if (!headerRead) return said + "is shorter than an archive's header";
-    const archive::ArchiveHeader header = archive::ParseHeader(bytes);
-    if (header.magic != archive::kMagic || header.version != archive::kVersion)
-      return said + "does not begin with an archive header of the format this runner reads";
-    const uint64_t size = static_cast<uint64_t>(length);
     const std::string folder = full.substr(0, i) + "/";
+    if (const std::string cause = ArchiveHeaderCause(archivePath, folder); !cause.empty() || !headerRead)
+      return cause;
+    const archive::ArchiveHeader header = archive::ParseHeader(bytes);
+    const uint64_t size = static_cast<uint64_t>(length);
     const auto tablePastItsEnd = [&] {
       return FormatCatalogText(
           TranslateText("アーカイブ %s（フォルダ %s の代わり）の一覧はアーカイブの終わりより先まで続いています（途中で切れたか壊れたコピーです）"),

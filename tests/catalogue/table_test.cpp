@@ -63,8 +63,8 @@ TEST(CatalogueTable, HoldsEveryEntryOnceWithValidText) {
   // stopped at their budget, the cause lines of failed writes and refused
   // reads and of a start without Game.dat, and the causes of files that
   // cannot be read (a save without read rights, an archive's cut data, a
-  // ".broken" file), and an archive's table cut or damaged.
-  EXPECT_EQ(kEntryCount, 789u);
+  // ".broken" file), and an archive's header or table cut or damaged.
+  EXPECT_EQ(kEntryCount, 791u);
   EXPECT_EQ(CatalogueEntryCount(), kEntryCount);
   std::set<std::string_view> keys;
   for (size_t i = 0; i < kEntryCount; ++i) {

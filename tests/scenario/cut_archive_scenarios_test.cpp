@@ -83,7 +83,7 @@ TEST_F(CutArchiveScenario, AnArchiveCutShortIsToldAsACutCopyAtEveryPoint) {
        english, ""},
       {"a cut inside the header", false,
        [&](const std::vector<uint8_t>& whole, const archive::ArchiveHeader&) { return keep(whole, 30); }, english,
-       said + "but is shorter than an archive's header"},
+       said + "but is shorter than an archive's header (a cut or damaged copy)"},
       {"a cut inside a compressed table", false, insideTheTable, english, tableCut},
       {"a cut inside a compressed table, in Japanese", false, insideTheTable, japanese,
        "@Data/BasicData/Game.datを読み込めません：アーカイブ @Data/BasicData.zarn（フォルダ @Data/BasicData/ の代わり）の一覧はアーカイブの終わりより先まで続いています"
@@ -132,6 +132,29 @@ TEST_F(CutArchiveScenario, AnArchiveCutShortIsToldAsACutCopyAtEveryPoint) {
     EXPECT_NE(ErrorLog().find(cause.substr(folder_.size())), std::string::npos) << ErrorLog();
     EXPECT_EQ(run.err.find("the key"), std::string::npos) << run;
     EXPECT_EQ(run.err.find("does not decode"), std::string::npos) << run;
+  }
+}
+
+// The whole data folder packed as Data.zarn, cut to 30 bytes: the start's
+// box that the game data is not recognised says why under it (it stood
+// alone).
+TEST_F(CutArchiveScenario, ADataArchiveCutInsideItsHeaderIsToldWhyUnderTheBox) {
+  ASSERT_TRUE(WriteGame(scenario::BasicGame()));
+  fs::remove_all(folder_ + "Data");
+  ASSERT_TRUE(archivefiles::WriteFile(folder_ + "Data.zarn", std::vector<uint8_t>(30, 'D')));
+  for (const auto& [language, cause] : std::vector<std::pair<Environment, std::string>>{
+           {{{"LC_ALL", "en_US.UTF-8"}},
+            "the archive @Data.zarn stands for the folder @Data/ but is shorter than an archive's header (a cut or "
+            "damaged copy)"},
+           {{{"LC_ALL", "ja_JP.UTF-8"}},
+            "アーカイブ @Data.zarn（フォルダ @Data/ の代わり）はアーカイブのヘッダーより短いファイルです（途中で切れたか壊れたコピーです）"}}) {
+    SCOPED_TRACE(language[0].second);
+    fs::remove(folder_ + "Game_ErrorLog.txt");
+    const scenario::RunResult run = Run(60, {}, language);
+    EXPECT_EQ(run.exitCode, 1) << run;
+    const size_t line = run.err.find("runner: " + InFolder(cause, folder_));
+    EXPECT_NE(line, std::string::npos) << run;
+    EXPECT_NE(run.err.find("message box [Error!]", line), std::string::npos) << run;
   }
 }
 
