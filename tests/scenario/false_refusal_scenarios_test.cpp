@@ -692,6 +692,120 @@ TEST_F(FalseRefusalScenario, AHueTurnAFrameAcrossTwoFoldsIsTheTurnsOneByOne) {
   }
 }
 
+// Every pixel of a frame saved as PNG, row by row.
+std::vector<uint32_t> FramePixels(const std::string& path) {
+  const Platform::Handle frame = Platform::LoadImageFromFile(path);
+  std::vector<uint32_t> pixels;
+  if (frame <= 0) return pixels;
+  int width = 0, height = 0;
+  Platform::GetImageSize(frame, &width, &height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) pixels.push_back(gfxtest::ImagePixel(frame, x, y) | 0xFF000000u);
+  Platform::ReleaseHandle(frame);
+  return pixels;
+}
+
+// The pixels in which two frames differ (all of them when their sizes do).
+size_t DifferingPixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  if (a.size() != b.size()) return std::max(a.size(), b.size());
+  size_t differing = 0;
+  for (size_t i = 0; i < a.size(); ++i) differing += a[i] != b[i] ? 1 : 0;
+  return differing;
+}
+
+// A hue turn of 7 degrees a frame on one picture for 1,600 frames (its
+// records fold at the 1,001st), the graphics rebuilt by switches of the
+// window mode before the fold and past it: through system variable 138 at
+// the 600th turn (full screen, then a window) and at the 1,500th (full
+// screen, maximised, a window), and by F11 presses in a game started in
+// full screen and in one started in a window (there the game goes full
+// screen at the 1,300th turn, so that the press past the fold leaves it).
+// The frames saved 30 turns after each switch and the last frame equal,
+// pixel for pixel, those of the same game with no switch, which shows the
+// turns applied one by one: a rebuild applied the folded records again to
+// the unfiltered image, and from the switch past the fold on 1,008 of
+// 1,024 pixels of the picture stood up to 253 levels apart, for good.
+TEST_F(FalseRefusalScenario, AWindowModeSwitchKeepsWhatAHueTurnedAFrameShows) {
+  constexpr int32_t kTurns = 1600, kTurn = 7;
+  constexpr int32_t kSysWindowMode = 9000000 + 138, kSaveScreenPng = 4;
+  constexpr int32_t kTurnsMade = 60;  // the variable FilteredAFrame counts its frames in
+  constexpr int32_t kFullScreen = 2, kMaximised = 1, kWindow = 0;
+  const std::vector<int32_t> shots = {630, 1530};
+  struct Switch {
+    int32_t turn, mode;
+  };
+  struct Case {
+    const char* what;
+    int windowModeFlag;
+    std::vector<Switch> switches;
+    const char* keys;  // the player's F11 presses: past the 560th turn and past the 1,460th
+  };
+  constexpr char kF11Presses[] = "600 tap F11\n1500 tap F11\n";
+  const std::vector<Case> cases = {
+      {"no switch", 1, {}, ""},
+      {"system variable 138", 1,
+       {{600, kFullScreen}, {602, kWindow}, {1500, kFullScreen}, {1502, kMaximised}, {1504, kWindow}}, ""},
+      {"F11, started in full screen", 0, {{1300, kFullScreen}}, kF11Presses},
+      {"F11, started in a window", 1, {{1300, kFullScreen}}, kF11Presses},
+  };
+  const auto colours = ColoursPng();
+  ASSERT_TRUE(WriteFile("Data/Picture/Colours.png", std::string(colours.begin(), colours.end())));
+  std::vector<std::vector<uint32_t>> unswitched;  // the shots and the last frame
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    shellgame::GameSpec game =
+        FilteredAFrame({kTurns}, {Line(0, {Code::Effect, PictureEffectOp(kHue), 0, 0, 0, kTurn, 0, 0})});
+    gamefiles::StoredCommonEvent modes;
+    modes.event.name = "Modes";
+    modes.event.trigger = kParallelAlways;
+    std::vector<EventCommandLine>& lines = modes.event.commands;
+    const auto at = [&](int32_t turn, const EventCommandLine& line) {
+      lines.push_back(Line(0, {Code::VariableBranch, 1, kVar + kTurnsMade, turn, kEqualsConstant}));
+      lines.push_back(Line(0, {Code::BranchCase, 1}));
+      EventCommandLine inner = line;
+      inner.indent = 1;
+      lines.push_back(inner);
+      lines.push_back(Line(0, {Code::BranchEnd}));
+    };
+    for (const Switch& s : c.switches)
+      at(s.turn, Line(1, {Code::VariableOperation, kSysWindowMode, s.mode, 0, kSetConstant}));
+    for (int32_t shot : shots)
+      at(shot, Line(1, {Code::FileOperation, kSaveScreenPng}, {"shot" + std::to_string(shot) + ".png"}));
+    lines.push_back(Line(0, {Code::EndOfList}));
+    game.commonEvents.push_back(modes);
+    ASSERT_TRUE(WriteGame(game));
+    ASSERT_TRUE(WriteFile("Game.ini", "[DEFAULT]\r\nStart=0\r\nWindowModeFlag=" +
+                                          std::to_string(c.windowModeFlag) + "\r\n"));
+    for (int32_t shot : shots) std::filesystem::remove(folder_ + "shot" + std::to_string(shot) + ".png");
+    WriteInput(c.keys);
+    const scenario::RunResult run = Run(kTurns + kFramesToItsEnd);
+    ExpectPlayedWithoutRefusal(run);
+    ASSERT_EQ(ReadFile("filtered.txt"), std::to_string(kTurns));
+    // Every run ends in a window: the switches and the presses took place
+    // (a press missed at either turn leaves the game in full screen).
+    EXPECT_NE(GameIni().find("WindowModeFlag=1"), std::string::npos) << GameIni();
+    std::vector<std::vector<uint32_t>> frames;
+    for (int32_t shot : shots) frames.push_back(FramePixels(folder_ + "shot" + std::to_string(shot) + ".png"));
+    frames.push_back(FramePixels(ScreenshotPath()));
+    for (const auto& frame : frames)
+      ASSERT_EQ(frame.size(), static_cast<size_t>(scenario::kScreenWidth * scenario::kScreenHeight));
+    if (unswitched.empty()) {
+      // The game with no switch shows the turns applied one by one.
+      const std::vector<uint32_t> expected = FilteredOneByOne(
+          folder_ + "Data/Picture/Colours.png", kTurns,
+          [](Platform::Handle h) { Platform::FilterImage(h, Platform::kFilterHsb, 0, kTurn, 0, 0); });
+      ASSERT_EQ(expected.size(), static_cast<size_t>(kFilteredSide * kFilteredSide));
+      EXPECT_EQ(ShownSquare(ScreenshotPath(), PictureX(1), 40), expected);
+      unswitched = frames;
+      continue;
+    }
+    const std::vector<std::string> names = {"30 turns after the switch before the fold",
+                                            "30 turns after the switch past it", "the last frame"};
+    for (size_t k = 0; k < frames.size(); ++k)
+      EXPECT_EQ(DifferingPixels(frames[k], unswitched[k]), 0u) << names[k];
+  }
+}
+
 // An Hsb set and a blur a frame for 1,100 frames (2,200 records, none of
 // which compose): no step is refused (they froze after 500 frames, with a
 // report at each step), and the picture shows every step applied one by one.
