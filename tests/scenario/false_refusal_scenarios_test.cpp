@@ -719,7 +719,8 @@ size_t DifferingPixels(const std::vector<uint32_t>& a, const std::vector<uint32_
 // the 600th turn (full screen, then a window) and at the 1,500th (full
 // screen, maximised, a window), and by F11 presses in a game started in
 // full screen and in one started in a window (there the game goes full
-// screen at the 1,300th turn, so that the press past the fold leaves it).
+// screen at the 1,300th turn, so that the press past the fold leaves it),
+// and by Shift+F11 in test play.
 // The frames saved 30 turns after each switch and the last frame equal,
 // pixel for pixel, those of the same game with no switch, which shows the
 // turns applied one by one: a rebuild applied the folded records again to
@@ -739,14 +740,21 @@ TEST_F(FalseRefusalScenario, AWindowModeSwitchKeepsWhatAHueTurnedAFrameShows) {
     int windowModeFlag;
     std::vector<Switch> switches;
     const char* keys;  // the player's F11 presses: past the 560th turn and past the 1,460th
+    std::vector<std::string> args;
   };
   constexpr char kF11Presses[] = "600 tap F11\n1500 tap F11\n";
+  constexpr char kShiftF11Presses[] =
+      "598 key LShift down\n600 tap F11\n603 key LShift up\n"
+      "1498 key LShift down\n1500 tap F11\n1503 key LShift up\n";
   const std::vector<Case> cases = {
-      {"no switch", 1, {}, ""},
+      {"no switch", 1, {}, "", {}},
       {"system variable 138", 1,
-       {{600, kFullScreen}, {602, kWindow}, {1500, kFullScreen}, {1502, kMaximised}, {1504, kWindow}}, ""},
-      {"F11, started in full screen", 0, {{1300, kFullScreen}}, kF11Presses},
-      {"F11, started in a window", 1, {{1300, kFullScreen}}, kF11Presses},
+       {{600, kFullScreen}, {602, kWindow}, {1500, kFullScreen}, {1502, kMaximised}, {1504, kWindow}}, "", {}},
+      {"F11, started in full screen", 0, {{1300, kFullScreen}}, kF11Presses, {}},
+      {"F11, started in a window", 1, {{1300, kFullScreen}}, kF11Presses, {}},
+      // Test play's debug key for the window mode.
+      {"Shift+F11 in test play, started in full screen", 0, {{1300, kFullScreen}}, kShiftF11Presses,
+       {"Test_Of_Main"}},
   };
   const auto colours = ColoursPng();
   ASSERT_TRUE(WriteFile("Data/Picture/Colours.png", std::string(colours.begin(), colours.end())));
@@ -778,7 +786,7 @@ TEST_F(FalseRefusalScenario, AWindowModeSwitchKeepsWhatAHueTurnedAFrameShows) {
                                           std::to_string(c.windowModeFlag) + "\r\n"));
     for (int32_t shot : shots) std::filesystem::remove(folder_ + "shot" + std::to_string(shot) + ".png");
     WriteInput(c.keys);
-    const scenario::RunResult run = Run(kTurns + kFramesToItsEnd);
+    const scenario::RunResult run = Run(kTurns + kFramesToItsEnd, c.args);
     ExpectPlayedWithoutRefusal(run);
     ASSERT_EQ(ReadFile("filtered.txt"), std::to_string(kTurns));
     // Every run ends in a window: the switches and the presses took place
