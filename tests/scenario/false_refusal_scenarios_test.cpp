@@ -717,21 +717,31 @@ size_t DifferingPixels(const std::vector<uint32_t>& a, const std::vector<uint32_
 // records fold at the 1,001st), the graphics rebuilt by switches of the
 // window mode before the fold and past it: through system variable 138 at
 // the 600th turn (full screen, then a window) and at the 1,500th (full
-// screen, maximised, a window), and by F11 presses in a game started in
-// full screen and in one started in a window (there the game goes full
-// screen at the 1,300th turn, so that the press past the fold leaves it),
-// and by Shift+F11 in test play.
-// The frames saved 30 turns after each switch and the last frame equal,
-// pixel for pixel, those of the same game with no switch, which shows the
-// turns applied one by one: a rebuild applied the folded records again to
-// the unfiltered image, and from the switch past the fold on 1,008 of
-// 1,024 pixels of the picture stood up to 253 levels apart, for good.
+// screen, maximised, a window); by F11 presses at the 600th frame and the
+// 1,500th (some 40 turns earlier: the game starts first) in a game started
+// in full screen and in one started in a window (there the game goes full
+// screen at the 1,300th turn, so that the press past the fold leaves it);
+// and by Shift+F11 in test play. The frames saved 30 turns after each
+// switch and the last frame equal, pixel for pixel, those of the same game
+// with no switch, which shows the turns applied one by one: a rebuild
+// applied the folded records again to the unfiltered image, and from the
+// switch past the fold on 252 of the picture's 256 pixels stood apart, for
+// good. The sanitizer build plays it on a stated machine of 512 MB, whose
+// pictures keep 125 records: 300 turns, the switches at the 80th and the
+// 220th, the game in full screen at the 140th.
 TEST_F(FalseRefusalScenario, AWindowModeSwitchKeepsWhatAHueTurnedAFrameShows) {
-  constexpr int32_t kTurns = 1600, kTurn = 7;
+#ifdef RUNNER_TEST_ASAN
+  constexpr int32_t kTurns = 300, kBefore = 80, kFull = 140, kPast = 220;
+  const std::vector<std::pair<std::string, std::string>> machine = {{"RUNNER_MEMORY_MB", "512"}};
+#else
+  constexpr int32_t kTurns = 1600, kBefore = 600, kFull = 1300, kPast = 1500;
+  const std::vector<std::pair<std::string, std::string>> machine;
+#endif
+  constexpr int32_t kTurn = 7, kShotAfter = 30;
   constexpr int32_t kSysWindowMode = 9000000 + 138, kSaveScreenPng = 4;
   constexpr int32_t kTurnsMade = 60;  // the variable FilteredAFrame counts its frames in
   constexpr int32_t kFullScreen = 2, kMaximised = 1, kWindow = 0;
-  const std::vector<int32_t> shots = {630, 1530};
+  const std::vector<int32_t> shots = {kBefore + kShotAfter, kPast + kShotAfter};
   struct Switch {
     int32_t turn, mode;
   };
@@ -739,21 +749,27 @@ TEST_F(FalseRefusalScenario, AWindowModeSwitchKeepsWhatAHueTurnedAFrameShows) {
     const char* what;
     int windowModeFlag;
     std::vector<Switch> switches;
-    const char* keys;  // the player's F11 presses: past the 560th turn and past the 1,460th
+    std::string keys;  // the player's presses, at the frames kBefore and kPast
     std::vector<std::string> args;
   };
-  constexpr char kF11Presses[] = "600 tap F11\n1500 tap F11\n";
-  constexpr char kShiftF11Presses[] =
-      "598 key LShift down\n600 tap F11\n603 key LShift up\n"
-      "1498 key LShift down\n1500 tap F11\n1503 key LShift up\n";
+  std::string f11Presses, shiftF11Presses;
+  for (const int32_t frame : {kBefore, kPast}) {
+    f11Presses += std::to_string(frame) + " tap F11\n";
+    shiftF11Presses += std::to_string(frame - 2) + " key LShift down\n" + std::to_string(frame) + " tap F11\n" +
+                       std::to_string(frame + 3) + " key LShift up\n";
+  }
   const std::vector<Case> cases = {
       {"no switch", 1, {}, "", {}},
-      {"system variable 138", 1,
-       {{600, kFullScreen}, {602, kWindow}, {1500, kFullScreen}, {1502, kMaximised}, {1504, kWindow}}, "", {}},
-      {"F11, started in full screen", 0, {{1300, kFullScreen}}, kF11Presses, {}},
-      {"F11, started in a window", 1, {{1300, kFullScreen}}, kF11Presses, {}},
+      {"system variable 138",
+       1,
+       {{kBefore, kFullScreen}, {kBefore + 2, kWindow}, {kPast, kFullScreen}, {kPast + 2, kMaximised},
+        {kPast + 4, kWindow}},
+       "",
+       {}},
+      {"F11, started in full screen", 0, {{kFull, kFullScreen}}, f11Presses, {}},
+      {"F11, started in a window", 1, {{kFull, kFullScreen}}, f11Presses, {}},
       // Test play's debug key for the window mode.
-      {"Shift+F11 in test play, started in full screen", 0, {{1300, kFullScreen}}, kShiftF11Presses,
+      {"Shift+F11 in test play, started in full screen", 0, {{kFull, kFullScreen}}, shiftF11Presses,
        {"Test_Of_Main"}},
   };
   const auto colours = ColoursPng();
@@ -786,7 +802,7 @@ TEST_F(FalseRefusalScenario, AWindowModeSwitchKeepsWhatAHueTurnedAFrameShows) {
                                           std::to_string(c.windowModeFlag) + "\r\n"));
     for (int32_t shot : shots) std::filesystem::remove(folder_ + "shot" + std::to_string(shot) + ".png");
     WriteInput(c.keys);
-    const scenario::RunResult run = Run(kTurns + kFramesToItsEnd, c.args);
+    const scenario::RunResult run = Run(kTurns + kFramesToItsEnd, c.args, machine);
     ExpectPlayedWithoutRefusal(run);
     ASSERT_EQ(ReadFile("filtered.txt"), std::to_string(kTurns));
     // Every run ends in a window: the switches and the presses took place
