@@ -4,8 +4,9 @@
 // saves whose files together pass the save snapshots' budget; and long
 // plays past bounds on what grows with play: a flash and a tone after 100
 // saves of 1,000 toned pictures, 200,000 mask stamps, a hue step a frame for
-// 20,000 frames, a hue turn a frame across two folds of its records and an
-// Hsb set and a blur a frame for 1,100 frames. None of them is refused: no report in the error log, exit
+// 20,000 frames, a hue turn a frame across two folds of its records (and
+// across switches of the window mode) and an Hsb set and a blur a frame for
+// 1,100 frames. None of them is refused: no report in the error log, exit
 // 0, and what the player sees and the values the game writes out are right.
 #include <gtest/gtest.h>
 
