@@ -1513,6 +1513,8 @@ const CatalogueEntry kEntries[] = {
      "The save file could not be read. It is kept as it is and will not be overwritten"},
     {"エラー：今あるセーブファイルを読み込めないため、上書きせずにそのまま残しました",
      "Error: the save file there cannot be read, so it was kept as it is and not overwritten"},
+    {"%s はシンボリックリンクです。リンクの先は読み込まず、上書きもしません",
+     "%s is a link: it is not read and not written over"},
     // The cause lines of files that cannot be written or read, under a box
     // or band of the game's language (the platform names the cause, these
     // words tell it). Kept together: one block for causes of writes and of

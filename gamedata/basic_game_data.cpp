@@ -172,9 +172,12 @@ BasicDataLoadResult BasicGameData::LoadWithResult(const std::string& path, bool 
   buffer.Release();
   const char* const unreadable =
       TranslateText("基本情報データ Game.dat が破損しているか、この実行ファイルが古くて読み込めません");
-  if (result == BasicDataLoadResult::BadEndByte) {
-    ShowErrorBox(true, unreadable, "", "");
-  } else if (result == BasicDataLoadResult::Damaged) {
+  // A wrong closing byte is a Game.dat that does not read, as a damaged one
+  // is. Mended: its report went to the in-game box, which the start does
+  // not show yet: the start went on silently to the Game.dat beside the
+  // runner, said that one was missing, played with no title, and set the
+  // player's save aside as another game's.
+  if (result == BasicDataLoadResult::BadEndByte || result == BasicDataLoadResult::Damaged) {
     // Game.dat carries no check byte, so a file that does not parse is not
     // proven damaged: it may be fine for other format settings or a newer
     // runner. It keeps its name (often the game's only copy); the settings

@@ -211,7 +211,12 @@ CommonEventLoadResult LoadCommonEventsWithResult(const std::string& dataFolder, 
   CommonEventLoadResult result =
       read == FileReadResult::Ok ? ParseCommonEvents(buffer, path) : CommonEventLoadResult::Damaged;
   buffer.Release();
-  if (result == CommonEventLoadResult::Damaged) ReportFailedDataFile(path);
+  // A format or end byte the runner does not know is a damaged file too.
+  // Mended: a file of zero bytes (16 or more) ended the start with exit 1
+  // and nothing said, no log line and no rename.
+  if (result == CommonEventLoadResult::Damaged || result == CommonEventLoadResult::BadFormat ||
+      result == CommonEventLoadResult::BadEndByte)
+    ReportFailedDataFile(path);
   // More events or lines than the game can hold: refused as a file past the
   // file budget is, the file keeps its name; said to be the stated
   // machine's when it lowered those budgets.

@@ -186,6 +186,12 @@ std::string ResolveReadPath(const std::string& utf8Path) {
   return existing.empty() ? std::string() : RealPathOf(existing);
 }
 
+bool IsSymbolicLink(const std::string& utf8Path) {
+  const std::string found = ResolvePathForCreate(utf8Path);
+  struct stat st;
+  return !found.empty() && ::lstat(found.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 namespace {
 ReadRefusal Refused(ReadRefusalKind kind, const std::string& link = {}, const std::string& folder = {},
                     const std::string& target = {}) {
