@@ -1,4 +1,4 @@
-// Values of a picture in force this frame, anchors and tint words.
+// Values of a picture in force this frame, anchors, tint words, and the release of unused extras.
 #include "presentation/pictures/picture_record.h"
 
 #include <algorithm>
