@@ -199,6 +199,7 @@ bool ExecPicture(EventContext& context, const EventCommandLine& line) {
     case kOpDelayReset:
       ForExisting(range, [](Game_Picture& p) {
         if (!p.extras.Held()) return;
+        NotePictureQueueShrank(p, static_cast<int64_t>(p.extras->queuedOps.size()));
         p.extras->queuedOps.clear();
         p.extras->queuedOpTexts.clear();
         p.ReleaseUnusedExtras();

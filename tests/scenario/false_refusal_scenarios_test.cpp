@@ -5,8 +5,9 @@
 // plays past bounds on what grows with play: a flash and a tone after 100
 // saves of 1,000 toned pictures, 200,000 mask stamps, a hue step a frame for
 // 20,000 frames, a hue turn a frame across two folds of its records (and
-// across switches of the window mode) and an Hsb set and a blur a frame for
-// 1,100 frames. None of them is refused: no report in the error log, exit
+// across switches of the window mode), an Hsb set and a blur a frame for
+// 1,100 frames, and a hue turn a frame on 250 pictures past the filter
+// records' total. None of them is refused: no report in the error log, exit
 // 0, and what the player sees and the values the game writes out are right.
 #include <gtest/gtest.h>
 
@@ -853,6 +854,33 @@ TEST_F(FalseRefusalScenario, AnHsbSetAndABlurAFrameForElevenHundredFrames) {
         Platform::FilterImage(h, Platform::kFilterGauss, 8, 20);
       });
   EXPECT_EQ(ShownSquare(ScreenshotPath(), PictureX(1), 40), expected);
+}
+
+// A hue turn a frame on each of 250 pictures for 12 frames on a stated
+// machine of 64 MB, whose pictures keep 1,562 filter records in all: from
+// the seventh frame on every turn is past the total and takes its
+// picture's oldest record's place (each such turn walked every picture).
+// No turn is refused, and every picture on the screen shows the 12 turns
+// applied one by one, pixel for pixel.
+TEST_F(FalseRefusalScenario, AHueTurnAFrameOnManyPicturesPastTheFiltersTotal) {
+  constexpr int32_t kPictures = 250, kFrames = 12, kOnScreen = 8;
+  ASSERT_GT(int64_t{kPictures} * kFrames, BudgetsOfMachine(uint64_t{64} << 20).pictureFiltersTotal);
+  ASSERT_LT(kFrames, BudgetsOfMachine(uint64_t{64} << 20).pictureFilters);
+  const std::vector<int32_t> stops(kPictures, kFrames);
+  ASSERT_TRUE(WriteGame(FilteredAFrame(stops, {Line(0, {Code::Effect, PictureEffectOp(kHue), 0, 0, 0, 7, 0, 0})})));
+  const auto colours = ColoursPng();
+  ASSERT_TRUE(WriteFile("Data/Picture/Colours.png", std::string(colours.begin(), colours.end())));
+  const scenario::RunResult run = Run(kFrames + kFramesToItsEnd, {}, {{"RUNNER_MEMORY_MB", "64"}});
+  ExpectPlayedWithoutRefusal(run);
+  EXPECT_EQ(ReadFile("filtered.txt"), std::to_string(kFrames));
+  const std::vector<uint32_t> expected =
+      FilteredOneByOne(folder_ + "Data/Picture/Colours.png", kFrames,
+                       [](Platform::Handle h) { Platform::FilterImage(h, Platform::kFilterHsb, 0, 7, 0, 0); });
+  ASSERT_EQ(expected.size(), static_cast<size_t>(kFilteredSide * kFilteredSide));
+  for (int32_t k = 1; k <= kOnScreen; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(ShownSquare(ScreenshotPath(), PictureX(k), 40), expected);
+  }
 }
 
 // A save of 100 pictures of 512 x 512 carrying 999 filters each (one
