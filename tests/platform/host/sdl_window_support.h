@@ -1,6 +1,6 @@
 // The set-up of the tests of the real SDL window (tests/support/real_window.h:
 // SDL's off-screen video driver unless RUNNER_TEST_WINDOW=1 asks for the
-// display at hand).
+// display at hand), and the window system's events and pads they give it.
 #pragma once
 
 #include <gtest/gtest.h>
