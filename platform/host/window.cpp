@@ -107,6 +107,7 @@ int PumpMessages() {
   if (!Host::IsMainThread()) return s.closing ? -1 : 0;
   s.lastPumpRealUs = s.lastCloseLookRealUs = Host::RealMicroseconds();
   CloseOnEndSignal();
+  Host::BeginInputEvents(s);
   if (s.headless) {
     Host::AdvanceVirtualMicroseconds(Host::kPumpStepMicroseconds);
     Host::ApplyDueScriptEvents();
