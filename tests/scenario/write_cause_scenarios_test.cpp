@@ -2,8 +2,9 @@
 // meets it: a full disk at start named under the Game.ini box and an error
 // log that cannot be written said on standard error; a Japanese game's
 // cause lines in Japanese; a band's cause line on a 640-pixel game with its
-// paths relative to the game folder and broken onto the rows it needs; and a
-// screenshot that cannot be written says why.
+// paths relative to the game folder and broken onto the rows it needs; a
+// game's own text output and copy that cannot be written, and a screenshot,
+// say why.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -186,6 +187,44 @@ TEST_F(WriteCauseScenario, TheBandsCauseLineIsShortenedAndBrokenAt640Pixels) {
         EXPECT_EQ(yellow, 0) << "row " << row + 1;
     }
     EXPECT_TRUE(ScreenshotMatchesGolden(c.golden, 48, 400));
+  }
+}
+
+// A game's own text output and file copy where a file stands for the
+// folder they write in: the box keeps its words (a folder that may not
+// exist; an error number), and the line under it, said on standard error
+// first and kept in the error log, says what stood in the way, in the
+// game's language. The game plays on.
+TEST_F(WriteCauseScenario, AGamesOwnWritesSayWhatStoodInTheirWay) {
+  struct Case {
+    const char* name;
+    EventCommandLine line;
+    Environment env;
+    std::string cause;  // "@" stands for the game folder
+    std::string box;
+  };
+  const Case cases[] = {
+      {"text output, English", Line(0, {Code::StringOperation, scenario::kStr, scenario::kStringWriteFile, 0}, {"Out/a.txt"}),
+       English(), "Out/a.txt cannot be written: a file stands where the folder @Out must be",
+       "[error] [Text output] The file could not be written."},
+      {"file copy, Japanese", Line(0, {Code::FileOperation, 2, 0}, {"Game.ini", "Out/a.txt"}), Japanese(),
+       "Out/a.txtに書き込めません：フォルダー @Out があるべき場所にファイルがあります", "[error] ファイルのコピーに失敗しました。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    ASSERT_TRUE(WriteGame(scenario::BasicGameRunningOnce({c.line})));
+    ASSERT_TRUE(WriteFile("Out", "not a folder"));
+    std::string cause = c.cause;
+    cause.replace(cause.find('@'), 1, folder_);
+    const scenario::RunResult run = Run(60, {}, c.env);
+    EXPECT_EQ(run.exitCode, 0) << run;
+    const size_t said = run.err.find("runner: " + cause + "\n");
+    ASSERT_NE(said, std::string::npos) << run;
+    EXPECT_NE(run.err.find(c.box, said), std::string::npos) << "the box after the cause\n" << run;
+    EXPECT_NE(ErrorLog().find(cause.substr(cause.find("Out"))), std::string::npos) << ErrorLog();
+    EXPECT_EQ(ReadFile("Out"), "not a folder");
   }
 }
 
