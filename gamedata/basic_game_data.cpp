@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "catalogue/catalog_format.h"
 #include "catalogue/text_catalogue.h"
 #include "catalogue/ui_language.h"
 #include "gamedata/data_file.h"
@@ -183,9 +184,10 @@ BasicDataLoadResult BasicGameData::LoadWithResult(const std::string& path, bool 
     // runner. It keeps its name (often the game's only copy); the settings
     // read so far are unusable, so the program ends in order.
     const std::string settings = ScramblerSettingsInForce();
-    ReportUnreadableDataFile(unreadable, settings.empty() ? settings
-                                                          : settings + ", which may not match the data: " + path +
-                                                                " does not read under them");
+    ReportUnreadableDataFile(
+        unreadable, settings.empty() ? settings
+                                     : FormatCatalogText(TranslateText("%s。データと合っていない可能性があります：%s はこの設定では読めません"),
+                                                         settings.c_str(), path.c_str()));
     RequestFatalShutdown(1);
   }
   return result;

@@ -277,7 +277,8 @@ int32_t ImportCommonEvents(const std::string& path, int32_t firstIndex) {
     // read; the report says why.
     ReportUnreadableDataFile(
         FormatText(TranslateText("ファイル %s は大きすぎるため読み込めません。"), path.c_str()),
-        path + " is refused: its command lines would take more memory than the event-command budget leaves");
+        FormatText(TranslateText("%s は使えません：そのコマンド行は、イベントコマンドの予算に残るより多くのメモリを使います"),
+                   path.c_str()));
   }
   return result;
 }

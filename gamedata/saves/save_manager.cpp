@@ -322,8 +322,11 @@ bool SaveManager::WriteSaveFile(SaveWriteMode mode, const std::string& path) {
                           TranslateText("エラー：今あるセーブファイルを読み込めないため、上書きせずにそのまま残しました"),
                           OnDiskName(path), ThirdLine(mode));
   } else if (result == FileWriteResult::NoSpace) {
-    ShowErrorBox(false, TranslateText("セーブ処理エラー：ハードディスク容量が足りませんでした"),
-                 TranslateText("不要なデータを削除して、ファイル容量を増やしてください"), ThirdLine(mode));
+    // The cause names the file and which limit it met (a full disk, a
+    // used-up quota, the file-size limit), which the box does not.
+    ShowErrorBoxWithCause(WriteFailureCauseLine(OnDiskName(path), path), false,
+                          TranslateText("セーブ処理エラー：ハードディスク容量が足りませんでした"),
+                          TranslateText("不要なデータを削除して、ファイル容量を増やしてください"), ThirdLine(mode));
   } else {
     ShowErrorBoxWithCause(WriteFailureCauseLine(OnDiskName(path), path), false,
                           TranslateText("エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください"),

@@ -63,8 +63,10 @@ TEST(CatalogueTable, HoldsEveryEntryOnceWithValidText) {
   // stopped at their budget, the cause lines of failed writes and refused
   // reads and of a start without Game.dat, and the causes of files that
   // cannot be read (a save without read rights, an archive's cut data, a
-  // ".broken" file).
-  EXPECT_EQ(kEntryCount, 787u);
+  // ".broken" file), and the causes once worded in English only (the sound
+  // font, the start marker, the memory stated, the scrambler settings, a
+  // refused import or font, an image that does not decode).
+  EXPECT_EQ(kEntryCount, 805u);
   EXPECT_EQ(CatalogueEntryCount(), kEntryCount);
   std::set<std::string_view> keys;
   for (size_t i = 0; i < kEntryCount; ++i) {

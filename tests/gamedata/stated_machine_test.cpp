@@ -161,8 +161,9 @@ class StatedMachineTest : public SaveTest {
         if (c.outcome == Outcome::TooLarge) {
           ASSERT_EQ(RecordedErrorReports().size(), 1u);
           EXPECT_EQ(RecordedErrorReports()[0].line1, FormatText(tooLarge.c_str(), c.path));
-          EXPECT_NE(RecordedErrorReports()[0].cause.find(std::string("too large for the ") + mb +
-                                                         " MB of memory stated (RUNNER_MEMORY_MB), not damaged"),
+          // In the game's language (here Japanese), as the box is.
+          EXPECT_NE(RecordedErrorReports()[0].cause.find(std::string("申告されたメモリ ") + mb +
+                                                         " MB(RUNNER_MEMORY_MB)には大きすぎます。破損ではない"),
                     std::string::npos)
               << RecordedErrorReports()[0].cause;
         }
