@@ -63,8 +63,9 @@ TEST(CatalogueTable, HoldsEveryEntryOnceWithValidText) {
   // stopped at their budget, the cause lines of failed writes and refused
   // reads and of a start without Game.dat, and the causes of files that
   // cannot be read (a save without read rights, an archive's cut data, a
-  // ".broken" file).
-  EXPECT_EQ(kEntryCount, 787u);
+  // ".broken" file), and the refusal of a picture named by a name longer
+  // than a path.
+  EXPECT_EQ(kEntryCount, 788u);
   EXPECT_EQ(CatalogueEntryCount(), kEntryCount);
   std::set<std::string_view> keys;
   for (size_t i = 0; i < kEntryCount; ++i) {
