@@ -8,7 +8,6 @@
 #include <signal.h>
 
 #include <chrono>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -33,10 +32,10 @@ constexpr char kHugeImage[] = "Data/Picture/Huge.png";
 constexpr int32_t kBlurEffect = 23 << 4, kWidestBlurValue = 16, kBlurRecords = 3;
 constexpr int32_t kSave = 0, kLoad = 1, kSaveHoldsFile = 9000024, kWasSaved = 10;
 constexpr int32_t kEqualsConstant = 0x10 | CompareOp::Equal;
-// The reference (scalar) kernels: one widest blur of the largest image
-// takes them about 20 s in the optimised build (longer under the
-// sanitizers), so a run deaf to a close inside a pass outlasts the bound
-// below by far; a run that looks between bands of rows ends within a second.
+// The reference (scalar) kernels: with them a run deaf to a close inside a
+// pass ended 16.8 s (the blur) and 19.2 s (the load) after the signal in
+// the optimised build, longer under the sanitizers; one that looks between
+// bands of rows ended after 0.13-0.22 s.
 constexpr std::pair<const char*, const char*> kReferenceKernels{"RUNNER_BLEND_KERNELS", "scalar"};
 constexpr auto kOnlyADeafRunTakes = std::chrono::seconds(8);
 
@@ -80,8 +79,9 @@ class LongPassEndScenario : public scenario::ScenarioTest {
 
 // SIGTERM sent as the game starts blurring the largest image: the blur
 // stops between bands of rows, the frame ends, the lines after never run.
-// Before, the pass ran whole (3.2 s at the best kernels, about 20 s at the
-// reference ones) before the run looked for the close.
+// Before, the copy the blur filters and the pass itself ran whole (16.8 s at
+// the reference kernels) before the run looked for the close. The kernels
+// of the other levels stop alike (tests/platform/graphics).
 TEST_F(LongPassEndScenario, SigtermDuringAWidestBlurOfTheLargestImageEndsItInOrder) {
   std::vector<EventCommandLine> lines = {ShowHuge(0)};
   AppendWriteText(lines, 0, "filtering", "filtering.txt");
@@ -89,17 +89,11 @@ TEST_F(LongPassEndScenario, SigtermDuringAWidestBlurOfTheLargestImageEndsItInOrd
   AppendWriteText(lines, 0, "filtered", "filtered.txt");
   ASSERT_TRUE(WriteGame(scenario::BasicGameRunningOnce(lines)));
   ASSERT_TRUE(WriteFile(kHugeImage, HugePng()));
-  for (const bool reference : {true, false}) {
-    SCOPED_TRACE(reference ? "reference kernels" : "best kernels");
-    std::vector<std::pair<std::string, std::string>> env;
-    if (reference) env.emplace_back(kReferenceKernels);
-    SignalOnceFileExists(SIGTERM, "filtering.txt");
-    const scenario::RunResult run = Run(100000, {}, env);
-    if (reference) EXPECT_LT(run.endAfterSignal, kOnlyADeafRunTakes) << run;
-    ExpectOrderlyEndBefore(run, "filtered.txt");
-    EXPECT_EQ(ReadFile("filtering.txt"), "filtering");
-    std::filesystem::remove(folder_ + "filtering.txt");
-  }
+  SignalOnceFileExists(SIGTERM, "filtering.txt");
+  const scenario::RunResult run = Run(100000, {}, {kReferenceKernels});
+  EXPECT_LT(run.endAfterSignal, kOnlyADeafRunTakes) << run;
+  ExpectOrderlyEndBefore(run, "filtered.txt");
+  EXPECT_EQ(ReadFile("filtering.txt"), "filtering");
 }
 
 // A save of the picture with three widest blur records, made while its file
