@@ -114,6 +114,8 @@ const CatalogueEntry kEntries[] = {
      "[Picture] A delayed operation of picture %d was not carried out: the queued operations are at their limit"},
     {"このピクチャ %lld 件 / 全体 %lld 件",
      "%lld on this picture / %lld in all"},
+    {"[ピクチャ] ファイル名が %lld バイトを超え、どのファイルも指せないため、表示しませんでした",
+     "[Picture] The picture was not shown: its file name is longer than %lld bytes, longer than any file's"},
     {"[ピクチャ] ピクチャの総数が上限 %lld 枚を超えるため、表示しませんでした",
      "[Picture] The pictures were not shown: there would be more than %lld pictures"},
     {"表示中 %lld 枚 + 新規 %lld 枚",

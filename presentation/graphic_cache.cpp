@@ -179,6 +179,9 @@ bool LoadGraphic(int32_t xDivisions, int32_t yDivisions, int32_t gridMode, const
     return false;
   }
   const Platform::Handle whole = DecodeImage(bytes);
+  // A decode a close stopped leaves the name to be loaded again: the file
+  // is sound and the run is ending.
+  if (whole == Platform::kNoHandle && Platform::IsClosing()) return false;
   if (whole == Platform::kNoHandle) {
     KeepFailedName(name);
     if (HasMovieExtension(name))
@@ -434,6 +437,7 @@ GraphicFileStatus LoadPictureSourceImage(const std::string& name, Platform::Hand
   }
   *image = DecodeImage(bytes);
   if (*image != Platform::kNoHandle) return GraphicFileStatus::Loaded;
+  if (Platform::IsClosing()) return GraphicFileStatus::Stopped;
   *cause = UndecodedCause(name);
   return GraphicFileStatus::NotDecoded;
 }

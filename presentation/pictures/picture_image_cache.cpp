@@ -489,6 +489,7 @@ bool Game_Picture::LoadSource(int32_t dx, int32_t dy, const std::string& name) {
         ReportNotDecoded(path.substr(0, kReportedPathBytes), cause);
         return false;
       }
+      if (status == GraphicFileStatus::Stopped) return false;
       int width = 0, height = 0;
       Platform::GetImageSize(image, &width, &height);
       const int64_t pixels = CountedImagePixels(image, width, height);

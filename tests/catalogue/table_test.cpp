@@ -65,9 +65,9 @@ TEST(CatalogueTable, HoldsEveryEntryOnceWithValidText) {
   // cannot be read (a save without read rights, an archive's cut data, a
   // ".broken" file), and the causes once worded in English only (the sound
   // font, the start marker, the memory stated, the scrambler settings, a
-  // refused import or font, an image that does not decode), and a save that
-  // is a link.
-  EXPECT_EQ(kEntryCount, 806u);
+  // refused import or font, an image that does not decode), a save that is
+  // a link, and the refusal of a picture named by a name longer than a path.
+  EXPECT_EQ(kEntryCount, 807u);
   EXPECT_EQ(CatalogueEntryCount(), kEntryCount);
   std::set<std::string_view> keys;
   for (size_t i = 0; i < kEntryCount; ++i) {
