@@ -32,15 +32,19 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_run_lines.h"
 #include "gamedata/basic_game_data.h"
 #include "gamedata/runtime_state.h"
 #include "gamedata/variables/variables.h"
+#include "interpreter/command_dispatch.h"
 #include "platform/graphics.h"
 #include "platform/graphics/surface.h"
 #include "presentation/picture_list.h"
 #include "presentation/pictures/picture_effects.h"
 #include "presentation/system_state.h"
 #include "services/game_globals.h"
+#include "services/resource_budgets.h"
+#include "tests/support/command_list_builder.h"
 #include "tests/support/game_file_writer.h"
 #include "tests/support/image_writer.h"
 
@@ -273,5 +277,83 @@ void BM_PictureFilterAFramePastTheBound(benchmark::State& state) {
   g_PictureList.Clear(true);
 }
 BENCHMARK(BM_PictureFilterAFramePastTheBound)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+namespace {
+
+// BM_PictureStoreStepAtTotal/S/N/A: N pictures of 2 x 2 take one step a
+// frame each in store S: 0 filter records (a hue turn; a picture keeps at
+// most 8), 1 queued operations (the picture's delayed operations reset by
+// the picture command, then a move queued for 100,000 frames later), 2
+// pictures holding extras (a reset of the effects, which gives them up,
+// then a flash). A 0 keeps the store's total out of reach; A 1 sets it to
+// what the steps fill, so that every step from the second frame on is
+// taken with the total full. The time per item at the total must stay
+// within 1.2 of the time below it: each step there walked every picture
+// (5 frames a second fell to 1.0-1.5 with 10,000 filtered pictures).
+constexpr int64_t kOwnFilters = 8;
+constexpr int32_t kNeverDue = 100000;
+enum StoreStep : int64_t { kFilterStep = 0, kQueueStep = 1, kExtrasStep = 2 };
+
+// The picture command's reset of the delayed operations of one picture,
+// then its move of the picture due kNeverDue frames later, for each of
+// pictures 1..n.
+std::vector<EventCommandLine> ResetAndQueueLines(int32_t n) {
+  constexpr int32_t kDelayReset = 3, kMoveOp = 1;
+  gamefiles::CommandListBuilder builder;
+  for (int32_t k = 1; k <= n; ++k) {
+    builder.Add(0, {EventCommandCode::Picture, kDelayReset, k});
+    builder.Add(0, {EventCommandCode::Picture, kMoveOp, k, 0, 0, 0, 1, 255, k % 64, 0, 100, 0, 0,
+                    kPictureNeutralTint, kNeverDue});
+  }
+  return builder.Build();
+}
+
+void BM_PictureStoreStepAtTotal(benchmark::State& state) {
+  SetUpGame();
+  const int64_t store = state.range(0);
+  const int32_t n = static_cast<int32_t>(state.range(1));
+  const bool atTotal = state.range(2) != 0;
+  ResourceBudgets budgets = Budgets();
+  budgets.pictureFilters = kOwnFilters;
+  // Filters: two records a picture fill it (below: more than every picture
+  // can keep). Queue and extras: one a picture.
+  budgets.pictureFiltersTotal = atTotal ? 2 * int64_t{n} : kOwnFilters * n + 1;
+  budgets.pictureQueueTotal = (atTotal ? 1 : 2) * int64_t{n};
+  budgets.pictureExtras = (atTotal ? 1 : 2) * int64_t{n};
+  ScopedBudgetsForTesting scoped(budgets);
+  g_PictureList.Clear(true);
+  ShowPictureRange(1, n, SmallImage(0), 1, 1, 0, 0, 1, 255, 0, 0, 100, 100, 0, 0, kPictureNeutralTint, 0, false,
+                   false);
+  const std::vector<EventCommandLine> queueLines = ResetAndQueueLines(n);
+  const auto frame = [&] {
+    switch (store) {
+      case kFilterStep: ApplyPictureRangeEffect(1, n, PictureEffect::FilterHue, 7, 0, 0, 0); break;
+      case kQueueStep: RunWholeList(queueLines); break;
+      default:
+        for (int32_t k = 1; k <= n; ++k) {
+          ApplyPictureRangeEffect(k, k, PictureEffect::ResetEffects, 0, 0, 0, 0);
+          ApplyPictureRangeEffect(k, k, PictureEffect::FlashFade, 255, 0, 0, 30);
+        }
+        break;
+    }
+  };
+  // The totals filled before the timing starts.
+  for (int k = 0; k < 3; ++k) frame();
+  for (auto _ : state) frame();
+  state.SetItemsProcessed(int64_t(state.iterations()) * n);
+  // What the store holds after the last frame (at the total: the total).
+  int64_t held = 0;
+  for (const Game_Picture& p : g_PictureList.pictures)
+    held += store == kFilterStep  ? static_cast<int64_t>(p.extras->filters.size())
+            : store == kQueueStep ? static_cast<int64_t>(p.extras->queuedOps.size())
+                                  : (p.extras.Held() ? 1 : 0);
+  state.counters["held"] = static_cast<double>(held);
+  g_PictureList.Clear(true);
+}
+BENCHMARK(BM_PictureStoreStepAtTotal)
+    ->ArgsProduct({{kFilterStep, kQueueStep, kExtrasStep}, {1000, 10000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "catalogue/catalog_format.h"
 #include "catalogue/text_catalogue.h"
 #include "catalogue/ui_language.h"
 #include "gamedata/data_file.h"
@@ -172,17 +173,21 @@ BasicDataLoadResult BasicGameData::LoadWithResult(const std::string& path, bool 
   buffer.Release();
   const char* const unreadable =
       TranslateText("基本情報データ Game.dat が破損しているか、この実行ファイルが古くて読み込めません");
-  if (result == BasicDataLoadResult::BadEndByte) {
-    ShowErrorBox(true, unreadable, "", "");
-  } else if (result == BasicDataLoadResult::Damaged) {
+  // A wrong closing byte is a Game.dat that does not read, as a damaged one
+  // is. Mended: its report went to the in-game box, which the start does
+  // not show yet: the start went on silently to the Game.dat beside the
+  // runner, said that one was missing, played with no title, and set the
+  // player's save aside as another game's.
+  if (result == BasicDataLoadResult::BadEndByte || result == BasicDataLoadResult::Damaged) {
     // Game.dat carries no check byte, so a file that does not parse is not
     // proven damaged: it may be fine for other format settings or a newer
     // runner. It keeps its name (often the game's only copy); the settings
     // read so far are unusable, so the program ends in order.
     const std::string settings = ScramblerSettingsInForce();
-    ReportUnreadableDataFile(unreadable, settings.empty() ? settings
-                                                          : settings + ", which may not match the data: " + path +
-                                                                " does not read under them");
+    ReportUnreadableDataFile(
+        unreadable, settings.empty() ? settings
+                                     : FormatCatalogText(TranslateText("%s。データと合っていない可能性があります：%s はこの設定では読めません"),
+                                                         settings.c_str(), path.c_str()));
     RequestFatalShutdown(1);
   }
   return result;

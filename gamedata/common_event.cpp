@@ -211,7 +211,12 @@ CommonEventLoadResult LoadCommonEventsWithResult(const std::string& dataFolder, 
   CommonEventLoadResult result =
       read == FileReadResult::Ok ? ParseCommonEvents(buffer, path) : CommonEventLoadResult::Damaged;
   buffer.Release();
-  if (result == CommonEventLoadResult::Damaged) ReportFailedDataFile(path);
+  // A format or end byte the runner does not know is a damaged file too.
+  // Mended: a file of zero bytes (16 or more) ended the start with exit 1
+  // and nothing said, no log line and no rename.
+  if (result == CommonEventLoadResult::Damaged || result == CommonEventLoadResult::BadFormat ||
+      result == CommonEventLoadResult::BadEndByte)
+    ReportFailedDataFile(path);
   // More events or lines than the game can hold: refused as a file past the
   // file budget is, the file keeps its name; said to be the stated
   // machine's when it lowered those budgets.
@@ -272,7 +277,8 @@ int32_t ImportCommonEvents(const std::string& path, int32_t firstIndex) {
     // read; the report says why.
     ReportUnreadableDataFile(
         FormatText(TranslateText("ファイル %s は大きすぎるため読み込めません。"), path.c_str()),
-        path + " is refused: its command lines would take more memory than the event-command budget leaves");
+        FormatText(TranslateText("%s は使えません：そのコマンド行は、イベントコマンドの予算に残るより多くのメモリを使います"),
+                   path.c_str()));
   }
   return result;
 }

@@ -271,10 +271,10 @@ std::string ScramblerSettingsInForce() {
                     std::equal(std::begin(s.scramblerStrides), std::end(s.scramblerStrides),
                                std::begin(loaded.scramblerStrides));
   if (!g_report.scramblerFromFile || !same) return {};
-  return std::string(kFormatSettingsFileName) + " sets the scrambler (ScramblerStride1=" +
-         std::to_string(s.scramblerStrides[0]) + ", ScramblerStride2=" + std::to_string(s.scramblerStrides[1]) +
-         ", ScramblerStride3=" + std::to_string(s.scramblerStrides[2]) +
-         ", ScramblerShift=" + std::to_string(s.scramblerShift) + ")";
+  return FormatCatalogText(TranslateText("%s がスクランブルを設定しています(ScramblerStride1=%d, ScramblerStride2=%d, "
+                                         "ScramblerStride3=%d, ScramblerShift=%d)"),
+                           kFormatSettingsFileName, s.scramblerStrides[0], s.scramblerStrides[1],
+                           s.scramblerStrides[2], s.scramblerShift);
 }
 
 bool LoadFormatSettings(const std::string& folder) {

@@ -87,14 +87,17 @@ bool MayHoldStringBytes(size_t oldSize, size_t newSize) {
   return true;
 }
 
-bool FileNameFitsPath(const std::string& name) {
+bool FileNameFitsPath(const std::string& name, const char* refusalText) {
   if (name.size() <= kMaxEventPathBytes) return true;
   // Shown by its head: a name of 64 MiB in a report only repeats itself.
-  ShowErrorBox(true,
-               FormatCatalogText(TranslateText("ファイル名が %lld バイトを超えるため、設定できませんでした"),
-                                 static_cast<long long>(kMaxEventPathBytes)),
+  ShowErrorBox(true, FormatCatalogText(refusalText, static_cast<long long>(kMaxEventPathBytes)),
                name.substr(0, Utf8CutLength(name, kMaxEventPathBytes)), DescribeErrorLocation());
   return false;
+}
+
+bool FileNameFitsPath(const std::string& name) {
+  return name.size() <= kMaxEventPathBytes ||
+         FileNameFitsPath(name, TranslateText("ファイル名が %lld バイトを超えるため、設定できませんでした"));
 }
 
 bool MayHoldFileName(size_t oldSize, const std::string& name) {

@@ -20,6 +20,9 @@ int64_t StringBytesLeft(int64_t wanted);
 // (kMaxEventPathBytes): a longer one can never be looked up, so it is
 // refused with a report (false) before a store keeps it.
 bool FileNameFitsPath(const std::string& name);
+// The same with the report's text of the caller (a catalogue text holding
+// one %lld for the limit).
+bool FileNameFitsPath(const std::string& name, const char* refusalText);
 // Whether a file name a command line gives a store that keeps it for a later
 // lookup (a character's graphic or overlay, a map setting's image) may
 // replace one of oldSize bytes: FileNameFitsPath, then MayHoldStringBytes.

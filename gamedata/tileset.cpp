@@ -155,7 +155,9 @@ TilesetLoadResult LoadTilesetsWithResult(std::vector<Tileset>& list, const std::
   TilesetLoadResult result =
       read == FileReadResult::Ok ? ParseTilesets(buffer, list) : TilesetLoadResult::Damaged;
   buffer.Release();
-  if (result == TilesetLoadResult::Damaged) ReportFailedDataFile(path);
+  // A format byte the runner does not know is a damaged file too (it went
+  // unsaid, and the game drew the default tiles).
+  if (result == TilesetLoadResult::Damaged || result == TilesetLoadResult::BadFormat) ReportFailedDataFile(path);
   return result;
 }
 

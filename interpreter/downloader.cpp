@@ -20,6 +20,7 @@
 #include "platform/net.h"
 #include "platform/timing.h"
 #include "services/error_report.h"
+#include "services/file_causes.h"
 #include "services/file_writer.h"
 #include "services/game_globals.h"
 #include "services/game_ini.h"
@@ -160,18 +161,29 @@ bool WriteDownloadedFile(const std::string& body) {
   if (g_job.destinationIsFolder) relative += (relative.empty() ? "" : "/") + g_job.fileName;
   EventPath target;
   bool made = ResolveUnderFolder(g_job.destination.base, relative, &target);
+  int writeError = 0;  // the failed write's error; 0 where no write was tried
   if (made) {
     if (g_job.destination.myGames) MakeFoldersForPath(target.base.substr(1), "/");
     MakeFoldersForPath(relative, target.base);
-    made = ResolveUnderFolder(g_job.destination.base, relative, &target) &&
-           WriteWholeFileAtomically(target.full, reinterpret_cast<const uint8_t*>(body.data()), body.size()) ==
-               FileWriteResult::Ok;
+    made = ResolveUnderFolder(g_job.destination.base, relative, &target);
+    if (made) {
+      made = WriteWholeFileAtomically(target.full, reinterpret_cast<const uint8_t*>(body.data()), body.size()) ==
+             FileWriteResult::Ok;
+      if (!made) writeError = LastFileWriteError();
+    }
     Platform::InvalidateFolderCache();
   }
-  if (!made)
-    ShowErrorBox(true,
-                 "[ダウンロード] ファイルがダウンロードできませんでした。以下のファイルが読み取り専用になっていないかご確認下さい。",
-                 target.full.empty() ? relative : target.full, "");
+  if (!made) {
+    // The box asks about a read-only file; the line under it says what
+    // stood in the way (a full disk, a file where a folder must be).
+    const std::string shown = target.full.empty() ? relative : target.full;
+    const std::string cause =
+        WordWriteFailure(shown, target.full.empty() ? g_job.destination.base + relative : target.full, writeError);
+    ShowErrorBoxWithCause(
+        cause, true,
+        "[ダウンロード] ファイルがダウンロードできませんでした。以下のファイルが読み取り専用になっていないかご確認下さい。",
+        shown, "");
+  }
   return made;
 }
 

@@ -19,6 +19,7 @@
 #include "presentation/picture_list.h"
 #include "presentation/sound_manager.h"
 #include "services/end_look.h"
+#include "services/file_causes.h"
 #include "services/error_report.h"
 #include "services/file_writer.h"
 #include "services/game_globals.h"
@@ -282,9 +283,14 @@ bool StringFileRead(EventContext& context, const EventCommandLine& line, std::st
 
 namespace {
 
-void ReportWriteFailed(const std::string& relative) {
-  ShowErrorBox(true, TranslateText("【テキスト出力】 ファイルを出力できませんでした。"),
-               TranslateText("フォルダが存在しないか、アクセス制限されている可能性があります"), relative);
+// The box's advice speaks of a missing folder or restricted access; the
+// cause line under it says what stood in the way (a full disk was told as
+// a folder that may not exist). error: the failed write's, 0 where no
+// write was tried.
+void ReportWriteFailed(const std::string& relative, const std::string& full = "", int error = 0) {
+  const std::string cause = full.empty() ? std::string() : WordWriteFailure(relative, full, error);
+  ShowErrorBoxWithCause(cause, true, TranslateText("【テキスト出力】 ファイルを出力できませんでした。"),
+                        TranslateText("フォルダが存在しないか、アクセス制限されている可能性があります"), relative);
 }
 
 }  // namespace
@@ -346,10 +352,12 @@ void StringFileWrite(EventContext& context, const EventCommandLine& line, const 
   // Mended: the old file was truncated before the write and a failed write
   // went unreported; the one writer keeps it whole on any failure.
   EventPath made;
-  if (!ResolveUnderFolder(path.base, path.relative, &made) ||
-      WriteWholeFileAtomically(made.full, out) != FileWriteResult::Ok) {
-    ReportWriteFailed(path.relative);
+  if (!ResolveUnderFolder(path.base, path.relative, &made)) {
+    ReportWriteFailed(path.relative, path.base + path.relative);
+    return;
   }
+  if (WriteWholeFileAtomically(made.full, out) != FileWriteResult::Ok)
+    ReportWriteFailed(path.relative, made.full, LastFileWriteError());
 }
 
 // Work of one name read from a folder (a system call's share, a copy): a

@@ -96,6 +96,10 @@ std::string ResolveExistingPath(const std::string& utf8Path);
 // yet are kept as written; "\" becomes "/".
 std::string ResolvePathForCreate(const std::string& utf8Path);
 
+// Whether the entry at path (case folded; the last segment itself is never
+// followed) is a symbolic link, whether it leads anywhere or not.
+bool IsSymbolicLink(const std::string& utf8Path);
+
 // ---- Paths that game data names ----
 // The real path (every symbolic link resolved) of relative below base, the
 // engine of the one path rule: "\" separates, segments match in any letter

@@ -222,6 +222,9 @@ enum FilterKind : int {
   kFilterLevel = 7,   // p1 input min, p2 input max, p3 gamma (100 = 1.0), p4 output min,
                       // p5 output max (0..255)
 };
+// False for no image, an unknown kind, or a pass stopped half way by a
+// request to end the program (the image is then half filtered: the run is
+// ending, and nothing may show or store it).
 bool FilterImage(Handle image, int kind, int p1 = 0, int p2 = 0, int p3 = 0, int p4 = 0,
                  int p5 = 0);
 

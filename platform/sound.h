@@ -94,10 +94,23 @@ bool HasAudioDevice();
 // Loads the sound font: the file named by RUNNER_SOUNDFONT when set, else
 // the system's default General MIDI font. False when there is none.
 bool OpenMidiSynth();
-// Why the last OpenMidiSynth found no sound font to load, in words naming
-// the file (or the places looked in); "" after an open that succeeded or
-// failed for want of the mixer.
-std::string MidiSynthFailureReason();
+// Why the last OpenMidiSynth found no sound font to load: what stands in
+// the way and the file (or the places looked in); the words are the
+// catalogue's, in the game's language (services/file_causes.h).
+enum class SoundFontFailureKind {
+  None,           // the open succeeded, or failed for want of the mixer
+  NoneFound,      // none of the default places holds one
+  Missing,        // the named file does not exist
+  Unreadable,     // it cannot be read (error)
+  NotASoundFont,  // it was read but is no sound font
+};
+struct SoundFontFailure {
+  SoundFontFailureKind kind = SoundFontFailureKind::None;
+  bool chosen = false;  // RUNNER_SOUNDFONT named the file
+  std::string font;     // the file; for NoneFound the places looked in, ", " between
+  int error = 0;        // Unreadable: the open's errno
+};
+SoundFontFailure MidiSynthFailure();
 bool IsMidiSynthOpen();
 // Forgets the list and the sound font.
 void CloseMidiSynth();

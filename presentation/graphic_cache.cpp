@@ -108,14 +108,15 @@ bool HasMovieExtension(const std::string& name) {
 // The causes the catalogue's boxes do not name: they speak of a missing
 // file, Windows permissions or low memory where the program knows better.
 std::string RefusedCause(const std::string& name, const std::string& rule) {
-  return "the file name \"" + name + "\" is refused: " + rule;
+  return FormatCatalogText(TranslateText("ファイル名「%s」は使えません：%s"), name.c_str(), rule.c_str());
 }
 std::string TooLargeCause(const std::string& name) {
-  return "\"" + name + "\" is larger than any image the decoder takes";
+  return FormatCatalogText(TranslateText("「%s」はデコーダーが扱えるどの画像よりも大きいです"), name.c_str());
 }
 std::string UndecodedCause(const std::string& name) {
   const std::string reason = Platform::LastImageError();
-  return "\"" + name + "\" cannot be decoded: " + (reason.empty() ? "no decoder takes it" : reason);
+  return FormatCatalogText(TranslateText("「%s」をデコードできません：%s"), name.c_str(),
+                           reason.empty() ? TranslateText("対応するデコーダーがありません") : reason.c_str());
 }
 
 // Counts a name about to be kept; false when it is never kept. A game naming
@@ -178,6 +179,9 @@ bool LoadGraphic(int32_t xDivisions, int32_t yDivisions, int32_t gridMode, const
     return false;
   }
   const Platform::Handle whole = DecodeImage(bytes);
+  // A decode a close stopped leaves the name to be loaded again: the file
+  // is sound and the run is ending.
+  if (whole == Platform::kNoHandle && Platform::IsClosing()) return false;
   if (whole == Platform::kNoHandle) {
     KeepFailedName(name);
     if (HasMovieExtension(name))
@@ -433,6 +437,7 @@ GraphicFileStatus LoadPictureSourceImage(const std::string& name, Platform::Hand
   }
   *image = DecodeImage(bytes);
   if (*image != Platform::kNoHandle) return GraphicFileStatus::Loaded;
+  if (Platform::IsClosing()) return GraphicFileStatus::Stopped;
   *cause = UndecodedCause(name);
   return GraphicFileStatus::NotDecoded;
 }

@@ -111,7 +111,9 @@ void ReleaseLoadedGraphic(Platform::Handle handle);
 // one passes the same path checks as the cache's own loads. shownPath gets
 // the path the reports name; a refused name puts the rule it broke into
 // *brokenRule.
-enum class GraphicFileStatus { Loaded, Missing, NotDecoded };
+// Stopped: the decode was cut short by a request to end the program; the
+// file is sound, so nothing is reported or remembered as failed.
+enum class GraphicFileStatus { Loaded, Missing, NotDecoded, Stopped };
 bool ResolvePictureSourcePath(const std::string& name, std::string* path, std::string* brokenRule = nullptr);
 // Whether the file of a source name can be opened.
 bool PictureSourceFileExists(const std::string& name, std::string* shownPath);

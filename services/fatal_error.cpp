@@ -72,8 +72,9 @@ void ReportFatalDataFile(const std::string& text, const std::string& renamedTo =
 
 void ReportDataFileFailingUnderSettings(const std::string& utf8Path, const std::string& settingsLine) {
   g_lastBrokenName.clear();
-  const std::string cause = settingsLine + ", which may not match the data: " + utf8Path +
-                            " failed its check under them and keeps its name";
+  const std::string cause = FormatCatalogText(
+      TranslateText("%s。データと合っていない可能性があります：%s はこの設定での検査に通らず、名前はそのままです"),
+      settingsLine.c_str(), utf8Path.c_str());
   const char* format = TranslateText(
       "ファイル %s を読み込めませんでした。\nRunnerFormat.ini のスクランブル設定がデータと合っていない可能性があります。");
   ReportFatalDataFile(FormatCatalogText(format, utf8Path.c_str()), "", cause);

@@ -85,3 +85,34 @@ std::string CannotBeReadLine(const std::string& path, const std::string& why) {
   const std::string reason = why.empty() ? std::string(TranslateText("ファイルがありません")) : why;
   return FormatCatalogText(TranslateText("%sを読み込めません：%s"), path.c_str(), reason.c_str());
 }
+
+std::string WordSoundFontFailure(const Platform::SoundFontFailure& failure) {
+  using Kind = Platform::SoundFontFailureKind;
+  const char* font = failure.font.c_str();
+  switch (failure.kind) {
+    case Kind::None: return {};
+    case Kind::NoneFound:
+      return CauseText("General MIDI のサウンドフォントが見つかりません(探した場所：%s)。インストールするか、"
+                       "RUNNER_SOUNDFONT に .sf2 ファイルを指定してください",
+                       failure.font);
+    case Kind::Missing:
+      return CauseText(failure.chosen ? "RUNNER_SOUNDFONT が指すサウンドフォント %s がありません"
+                                      : "サウンドフォント %s がありません",
+                       failure.font);
+    case Kind::Unreadable: {
+      // A missing right is said as the catalogue says it for saves; other
+      // errors as the system names them.
+      const std::string why = failure.error == EACCES || failure.error == EPERM
+                                  ? std::string(TranslateText("読み取る権限がありません（ファイルの所有者とアクセス権限を確認してください）"))
+                                  : std::string(std::strerror(failure.error));
+      return FormatCatalogText(TranslateText(failure.chosen ? "RUNNER_SOUNDFONT が指すサウンドフォント %s を読み込めません：%s"
+                                                            : "サウンドフォント %s を読み込めません：%s"),
+                               font, why.c_str());
+    }
+    case Kind::NotASoundFont:
+      return CauseText(failure.chosen ? "RUNNER_SOUNDFONT が指すファイル %s はサウンドフォントとして読み込めませんでした"
+                                      : "ファイル %s はサウンドフォントとして読み込めませんでした",
+                       failure.font);
+  }
+  return {};
+}

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/sound.h"
 
 // "<shownName> cannot be written: <why>" for a write to path that failed,
 // or "" when nothing names a cause. error is the failed write's errno
@@ -27,3 +28,6 @@ std::string ReadRefusalText(const std::string& path);
 // "<path> cannot be read: <why>", why as given or, when empty, "there is no
 // such file".
 std::string CannotBeReadLine(const std::string& path, const std::string& why);
+
+// Why no sound font was loaded, in words ("" for kind None).
+std::string WordSoundFontFailure(const Platform::SoundFontFailure& failure);

@@ -15,6 +15,7 @@ namespace {
 
 FreeSpaceFunction g_freeSpace = nullptr;
 int64_t g_writeFaultAfter = -1;
+int g_writeFaultError = ENOSPC;
 bool g_renameFault = false;
 FileChangeAccess g_noListener;
 FileChangeAccess* g_fileChanges = &g_noListener;
@@ -103,7 +104,7 @@ int WriteAll(int fd, const uint8_t* bytes, size_t length, bool honourFault, uint
     size_t chunk = length - written < kWriteChunk ? length - written : kWriteChunk;
     if (honourFault && g_writeFaultAfter >= 0) {
       const uint64_t allowed = static_cast<uint64_t>(g_writeFaultAfter);
-      if (before + written >= allowed) return ENOSPC;
+      if (before + written >= allowed) return g_writeFaultError;
       if (before + written + chunk > allowed) chunk = static_cast<size_t>(allowed - before - written);
     }
     const ssize_t done = ::write(fd, bytes + written, chunk);
@@ -263,5 +264,8 @@ std::string MoveFileAside(const std::string& path, const std::string& suffix) {
 }
 
 void SetFileWriterFreeSpaceFunction(FreeSpaceFunction function) { g_freeSpace = function; }
-void SetFileWriteFaultForTesting(int64_t bytesBeforeFailure) { g_writeFaultAfter = bytesBeforeFailure; }
+void SetFileWriteFaultForTesting(int64_t bytesBeforeFailure, int error) {
+  g_writeFaultAfter = bytesBeforeFailure;
+  g_writeFaultError = error;
+}
 void SetFileRenameFaultForTesting(bool fail) { g_renameFault = fail; }

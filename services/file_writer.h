@@ -4,6 +4,7 @@
 // moved aside.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -83,8 +84,9 @@ std::string MoveFileAside(const std::string& path, const std::string& suffix);
 // cannot be asked). Null restores the system's answer.
 using FreeSpaceFunction = int64_t (*)(const std::string& folder);
 void SetFileWriterFreeSpaceFunction(FreeSpaceFunction function);
-// Makes the next whole-file writes fail like a full disk once `bytesBeforeFailure`
-// bytes of the file were written (negative: no fault). Stays until cleared.
-void SetFileWriteFaultForTesting(int64_t bytesBeforeFailure);
+// Makes the next whole-file writes fail like a full disk (or with `error`:
+// EROFS as on a read-only medium) once `bytesBeforeFailure` bytes of the
+// file were written (negative: no fault). Stays until cleared.
+void SetFileWriteFaultForTesting(int64_t bytesBeforeFailure, int error = ENOSPC);
 // Makes the final rename of the next whole-file writes fail.
 void SetFileRenameFaultForTesting(bool fail);

@@ -1,5 +1,7 @@
 #include "services/resource_budgets.h"
 
+#include "catalogue/catalog_format.h"
+#include "catalogue/text_catalogue.h"
 #include "platform/system.h"
 
 namespace {
@@ -44,8 +46,9 @@ void UseBudgetsOfStatedMachine() {
 std::string TooLargeForStatedMemory(const std::string& what) {
   const uint64_t stated = Platform::StatedPhysicalMemory();
   if (stated == 0 || stated >= kDefaultsMachineBytes) return {};
-  return what + " is too large for the " + std::to_string(stated >> 20) +
-         " MB of memory stated (RUNNER_MEMORY_MB), not damaged: it keeps its name";
+  return FormatCatalogText(
+      TranslateText("%s は申告されたメモリ %I64u MB(RUNNER_MEMORY_MB)には大きすぎます。破損ではないため、名前はそのままです"),
+      what.c_str(), stated >> 20);
 }
 
 const ResourceBudgets& Budgets() { return g_budgets; }

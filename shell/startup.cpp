@@ -140,9 +140,9 @@ void AddPrivateFonts(const std::string& folder, const std::string& listPrefix, i
       const bool added = !Platform::FontFileFamilyName(path).empty();
       const int64_t bytes = added ? 0 : std::max<int64_t>(LooseFileBytes(path), 0);
       if (bytes > budget - *heldBytes) {
-        SayCauseLine(path + " is not added as a font: its " + std::to_string(bytes) + " bytes and the " +
-                   std::to_string(*heldBytes) + " of the fonts added before it would pass their budget of " +
-                   std::to_string(budget) + " bytes");
+        SayCauseLine(FormatCatalogText(TranslateText("%s はフォントとして追加しません：その %I64d バイトと、先に追加したフォントの "
+                                                     "%I64d バイトで、予算の %I64d バイトを超えます"),
+                                       path.c_str(), bytes, *heldBytes, budget));
         continue;
       }
       if (Platform::AddFontFile(path)) {
@@ -317,9 +317,9 @@ int GameMain(const std::vector<std::string>& arguments) {
             "\r\n\r\n-「Config」を起動し「グラフィック表示モード」を「ソフトウェアモード」にする。\r\n\r\n- "
             "または「Game.ini」を開き「SoftModeFlag」の行を「SoftModeFlag=1」に書き替える。",
             "起動中です、初期化処理を行っています",
-            "Game.ini says Start=1: the last start of this game did not get as far as its first frame "
-            "(it was ended or failed while starting). There is no Config program here: SoftModeFlag=1 in "
-            "Game.ini is the switch to drawing in software.");
+            TranslateText("Game.ini に Start=1 があります：前回の起動は最初の画面まで進みませんでした(起動中に終了したか、"
+                          "失敗しました)。ここには Config プログラムはありません：Game.ini の SoftModeFlag=1 "
+                          "でソフトウェア描画に切り替わります。"));
   }
   // 25: rendering and the start marker.
   if (g_GameIni.softModeFlag == 1) {
@@ -374,7 +374,7 @@ int GameMain(const std::vector<std::string>& arguments) {
   // 35-37: MIDI, the start marker cleared.
   if (g_BasicGameData.UseMidiLibrary()) {
     if (MidiPlayer::LoadDll() != 0) {
-      const std::string why = Platform::MidiSynthFailureReason();
+      const std::string why = WordSoundFontFailure(Platform::MidiSynthFailure());
       std::string text = MidiMissingText();
       ShowErrorMessageBox(Utf8ToWide(text), TranslateTextW("初期化失敗"), Platform::MessageBoxButtons::Ok, why);
       g_MidiAvailable = 0;

@@ -428,10 +428,9 @@ bool Database::Load(const std::string& dataFolder, const std::string& stem) {
   g_DatabaseFormat = 0xC0;
   uint8_t format = buffer.ReadByte();
   if (buffer.damaged()) return damaged(datPath);
-  if (format < 0xC0 || format > 0xC2) {
-    buffer.Release();
-    return false;
-  }
+  // A format byte the runner does not know is a damaged file (it went
+  // unsaid: zero bytes there ended the start without a word).
+  if (format < 0xC0 || format > 0xC2) return damaged(datPath);
   g_DatabaseFormat = format;
   int32_t typeCount = 0;
   if (!ReadCount(buffer, &typeCount, 8) || typeCount > FormatLimits().databaseTypes) return damaged(datPath);
@@ -468,6 +467,11 @@ bool Database::Load(const std::string& dataFolder, const std::string& stem) {
   }
   int32_t defCount = 0;
   if (!ReadCount(buffer, &defCount, 16) || defCount > FormatLimits().databaseTypes) return damaged(projectPath);
+  // The editor writes a definition (the type's name) for every type of the
+  // values file: none at all beside stored types is a file zeroed or cut by
+  // a copy. Mended: such a file read as a database without names, and the
+  // game played on without a word until a name was looked up.
+  if (defCount == 0 && typeCount > 0) return damaged(projectPath);
   // Definitions and rows together stay within the bytes of all databases:
   // a crafted file of empty names and lists made ~1.8 GB of a 64 MB file.
   int64_t definitionBytes = 0;

@@ -44,8 +44,17 @@ struct SaveName {
   // Save names come from the game's commands: a save path stays under its
   // folder; an absolute path, a drive or a climb out of the folder does not.
   // The check is the one every event path goes through (links resolved).
+  // A link at the save's own name is never followed (the load and the save
+  // tell it and leave it): there only the folders on the way count.
+  // Mended: a save linked out of the game (to a backup folder) was refused
+  // here without a word, and every later save of the player was lost.
   bool StaysInside() const {
-    return ResolveUnderFolder(base.empty() ? GetExeFolder() : base, relative, nullptr);
+    const std::string folder = base.empty() ? GetExeFolder() : base;
+    if (ResolveUnderFolder(folder, relative, nullptr)) return true;
+    const size_t slash = relative.find_last_of("/\\");
+    return Platform::IsSymbolicLink(folder + relative) &&
+           ResolveUnderFolder(folder, slash == std::string::npos ? std::string() : relative.substr(0, slash + 1),
+                              nullptr, true);
   }
 };
 
@@ -146,8 +155,12 @@ bool ForEachKeyChar(const std::string& path, Take take) {
 // counts (a folder, a link or a device at the name the writer never
 // replaces, and reports as it refuses). Mended: a save without read
 // permission (put back by another user) was taken for no save, said
-// nothing, and the next save replaced it.
+// nothing, and the next save replaced it. A link at the name is told as a
+// link whatever the read gave: it is never followed.
 std::string UnreadableSaveCause(const std::string& fullPath, FileReadResult read, bool plainFilesOnly = false) {
+  if (Platform::IsSymbolicLink(fullPath))
+    return FormatCatalogText(TranslateText("%s はシンボリックリンクです。リンクの先は読み込まず、上書きもしません"),
+                             OnDiskName(fullPath).c_str());
   if (read == FileReadResult::Ok || read == FileReadResult::TooLarge) return {};
   if (Platform::ResolveExistingPath(fullPath).empty()) return {};
   std::string why;
@@ -309,8 +322,11 @@ bool SaveManager::WriteSaveFile(SaveWriteMode mode, const std::string& path) {
                           TranslateText("エラー：今あるセーブファイルを読み込めないため、上書きせずにそのまま残しました"),
                           OnDiskName(path), ThirdLine(mode));
   } else if (result == FileWriteResult::NoSpace) {
-    ShowErrorBox(false, TranslateText("セーブ処理エラー：ハードディスク容量が足りませんでした"),
-                 TranslateText("不要なデータを削除して、ファイル容量を増やしてください"), ThirdLine(mode));
+    // The cause names the file and which limit it met (a full disk, a
+    // used-up quota, the file-size limit), which the box does not.
+    ShowErrorBoxWithCause(WriteFailureCauseLine(OnDiskName(path), path), false,
+                          TranslateText("セーブ処理エラー：ハードディスク容量が足りませんでした"),
+                          TranslateText("不要なデータを削除して、ファイル容量を増やしてください"), ThirdLine(mode));
   } else {
     ShowErrorBoxWithCause(WriteFailureCauseLine(OnDiskName(path), path), false,
                           TranslateText("エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください"),
@@ -388,7 +404,10 @@ bool SaveManager::LoadSaveFile(int32_t slot, bool intoLiveGame, bool replayMode,
   SaveBuffer buffer;
   ActiveSaveBuffer active(buffer);
   std::vector<uint8_t> bytes;
-  const FileReadResult read = ReadWholeSaveFile(path, &bytes);
+  // A link at the save's name is told, never followed (where it leads is
+  // no file of this game's).
+  const FileReadResult read =
+      Platform::IsSymbolicLink(path) ? FileReadResult::Missing : ReadWholeSaveFile(path, &bytes);
   if (read != FileReadResult::Ok) {
     NoteMissing(key);
     // A file too large to read is there: say so (once; it then counts as
@@ -418,10 +437,12 @@ bool SaveManager::LoadSaveFile(int32_t slot, bool intoLiveGame, bool replayMode,
   buffer.position = kSaveHeaderSize;
   const int32_t size = static_cast<int32_t>(buffer.Size());
 
+  // A file too short for its start marker or header (empty, cut, a few
+  // zero bytes) is damaged like one with a wrong marker. Mended: it was
+  // taken for no save without a word, and the next save replaced it.
   const uint8_t start = buffer.ReadByte();
-  if (buffer.overrun()) return false;
-  if (start != kSaveStartMarker) return FailDamaged(path, key);
-  if (!ReadSaveHeader(buffer)) return false;
+  if (buffer.overrun() || start != kSaveStartMarker) return FailDamaged(path, key);
+  if (!ReadSaveHeader(buffer)) return buffer.overrun() ? FailDamaged(path, key) : false;
   const int32_t partsStart = buffer.position;
 
   // The whole file is checked in the snapshot before the running game is
@@ -433,8 +454,7 @@ bool SaveManager::LoadSaveFile(int32_t slot, bool intoLiveGame, bool replayMode,
   if (!partsRead || buffer.overrun() || buffer.position < size - kSaveTrailingSlack)
     return FailAfterHeader(path, key);
   const uint8_t end = buffer.ReadByte();
-  if (buffer.overrun()) return false;
-  if (end != kSaveEndMarker) return FailAfterHeader(path, key);
+  if (buffer.overrun() || end != kSaveEndMarker) return FailAfterHeader(path, key);
   if (!header.SeedsAllZero() && !SaveFileCheckMatches(buffer.data, buffer.position, header))
     return FailAfterHeader(path, key);
 

@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/graphics.h"
 #include "services/error_report.h"
+#include "services/file_causes.h"
 #include "services/file_writer.h"
 #include "services/game_globals.h"
 #include "services/path_utils.h"
@@ -53,11 +54,16 @@ void MakeFoldersAbove(const EventPath& path) {
   MakeFoldersForPath(path.relative, path.base);
 }
 
-// Encodes the current draw target and writes it through the one writer.
-bool SaveScreen(const EventPath& path, bool png, int qualityOrCompression) {
+// Encodes the current draw target and writes it through the one writer;
+// on failure, *cause says why the file could not be written ("" where the
+// encoding failed).
+bool SaveScreen(const EventPath& path, bool png, int qualityOrCompression, std::string* cause) {
   MakeFoldersAbove(path);
   EventPath target;
-  if (!ResolveUnderFolder(path.base, path.relative, &target)) return false;
+  if (!ResolveUnderFolder(path.base, path.relative, &target)) {
+    *cause = WordWriteFailure(path.relative, path.base + path.relative, 0);
+    return false;
+  }
   std::vector<uint8_t> bytes;
   bool encoded = false;
   if (png) {
@@ -69,7 +75,9 @@ bool SaveScreen(const EventPath& path, bool png, int qualityOrCompression) {
   } else {
     encoded = Platform::EncodeTargetAsJpeg(0, 0, g_ScreenWidth, g_ScreenHeight, &bytes, qualityOrCompression);
   }
-  const bool written = encoded && WriteWholeFileAtomically(target.full, bytes.data(), bytes.size()) == FileWriteResult::Ok;
+  if (!encoded) return false;
+  const bool written = WriteWholeFileAtomically(target.full, bytes.data(), bytes.size()) == FileWriteResult::Ok;
+  if (!written) *cause = WordWriteFailure(path.relative, target.full, LastFileWriteError());
   Platform::InvalidateFolderCache();
   return written;
 }
@@ -77,13 +85,36 @@ bool SaveScreen(const EventPath& path, bool png, int qualityOrCompression) {
 void SaveScreenCommand(EventContext& context, const EventCommandLine& line, bool png) {
   EventPath path;
   if (!ResolveCommandPath(context.ExpandValueCodes(StringArg(line, 0)), &path)) return;
-  if (!SaveScreen(path, png, png ? kPngCompression : kJpegQuality)) {
-    ShowErrorBox(true, TranslateText("スクリーンショットの保存に失敗しました."), path.relative, DescribeErrorLocation());
+  if (std::string cause; !SaveScreen(path, png, png ? kPngCompression : kJpegQuality, &cause)) {
+    ShowErrorBoxWithCause(cause, true, TranslateText("スクリーンショットの保存に失敗しました."), path.relative,
+                          DescribeErrorLocation());
   }
   // Pictures that show the file take the new image from the writer's
   // notice, as after a copy or any other write. Mended: the reload was
   // asked for here only, by a name that kept "Data/" in front, so it never
   // matched a picture, nor one under "<<MYGAMES>>", and a copy never asked.
+}
+
+// The cause line under a failed copy's box, whose only other word is a
+// Windows error number: the source that cannot be read, or the target that
+// cannot be written and why. targetResolved: the target's folders were
+// found (else no write was tried and no write error is the copy's).
+std::string CopyFailureCause(FileCopyResult result, const std::string& sourceText, const std::string& sourceFull,
+                             bool targetResolved, const std::string& targetText, const std::string& targetFull) {
+  switch (result) {
+    case FileCopyResult::SourceMissing:
+      if (!targetResolved) return WordWriteFailure(targetText, targetFull, 0);
+      return CannotBeReadLine(sourceText, ReadRefusalText(sourceFull));
+    case FileCopyResult::SourceFailed:
+      return CannotBeReadLine(
+          sourceText,
+          TranslateText("読み取りが途中で失敗しました（媒体の読み取りエラーか、読み取り中にファイルが変わりました）"));
+    case FileCopyResult::NoSpace:
+    case FileCopyResult::CannotWrite: return WordWriteFailure(targetText, targetFull, LastFileWriteError());
+    case FileCopyResult::Copied:
+    case FileCopyResult::Stopped: return {};
+  }
+  return {};
 }
 
 void CopyFileCommand(EventContext& context, const EventCommandLine& line) {
@@ -93,17 +124,19 @@ void CopyFileCommand(EventContext& context, const EventCommandLine& line) {
   if (!ResolveCommandPath(sourceText, &source) || !ResolveCommandPath(targetText, &target)) return;
   MakeFoldersAbove(target);
   EventPath made;
-  const FileCopyResult result = ResolveUnderFolder(target.base, target.relative, &made)
-                                    ? CopyFileInPieces(source.full, made.full)
-                                    : FileCopyResult::SourceMissing;
+  const bool targetResolved = ResolveUnderFolder(target.base, target.relative, &made);
+  const FileCopyResult result =
+      targetResolved ? CopyFileInPieces(source.full, made.full) : FileCopyResult::SourceMissing;
   Platform::InvalidateFolderCache();
   // A copy stopped by a close is not a failure the game is told of.
   if (result == FileCopyResult::Copied || result == FileCopyResult::Stopped) return;
   const int32_t error = result == FileCopyResult::SourceMissing ? kErrorFileNotFound
                         : result == FileCopyResult::NoSpace     ? kErrorDiskFull
                                                                 : kErrorAccessDenied;
-  ShowErrorBox(true, TranslateText("ファイルのコピーに失敗しました。"),
-               sourceText + " => " + targetText + "   / Error " + std::to_string(error), DescribeErrorLocation());
+  ShowErrorBoxWithCause(CopyFailureCause(result, sourceText, source.full, targetResolved, targetText,
+                                         targetResolved ? made.full : target.base + target.relative),
+                        true, TranslateText("ファイルのコピーに失敗しました。"),
+                        sourceText + " => " + targetText + "   / Error " + std::to_string(error), DescribeErrorLocation());
 }
 
 void DeleteFileCommand(EventContext& context, const EventCommandLine& line) {

@@ -7,6 +7,7 @@
 #include "interpreter/command_dispatch.h"
 #include "interpreter/commands/command_families.h"
 #include "interpreter/event_context.h"
+#include "gamedata/string_budget.h"
 #include "mapworld/game_map.h"
 #include "presentation/picture_list.h"
 #include "presentation/pictures/picture_budget.h"
@@ -61,6 +62,28 @@ int32_t ReadTint(EventContext& context, const EventCommandLine& line) {
   for (size_t i = 0; i < 3; ++i)
     channels[i] = std::clamp(context.GetNumber(Arg(line, kArgTintRed + i)), 0, kMaxTintChannel);
   return (channels[0] << 16) + (channels[1] << 8) + channels[2];
+}
+
+// The file name of an image show: the line's text or a string variable's,
+// in the one-line form; false (with a report) for a name longer than any
+// path a file can have, refused before it is converted or copied. A name of
+// 64 MiB was converted and copied whole and looked up as a path, keeping a
+// close waiting for up to 3.7 s.
+bool ImageSourceName(EventContext& context, const EventCommandLine& line, bool byVariable, std::string* source) {
+  const char* const tooLong =
+      TranslateText("[ピクチャ] ファイル名が %lld バイトを超え、どのファイルも指せないため、表示しませんでした");
+  if (!byVariable) {
+    if (!FileNameFitsPath(StringArg(line, 0), tooLong)) return false;
+    *source = StringArg(line, 0);
+    return true;
+  }
+  const int32_t id = Arg(line, kArgSourceVariable);
+  const std::string* held = context.HeldString(id);
+  const std::string read = held ? std::string() : context.GetString(id);
+  const std::string& name = held ? *held : read;
+  if (!FileNameFitsPath(name, tooLong)) return false;
+  *source = MarkersToOneLineText(name);
+  return true;
 }
 
 // Work of one picture moved, erased or cleared: a few hundred nanoseconds
@@ -145,8 +168,8 @@ bool ExecPicture(EventContext& context, const EventCommandLine& line) {
       where.commonEventId = context.commonEventId;
       where.mapId = context.mapIdAtStart;
       if (kind == kKindImage || kind == kKindImageByVariable) {
-        const std::string source = kind == kKindImage ? StringArg(line, 0)
-                                                      : MarkersToOneLineText(context.GetString(Arg(line, kArgSourceVariable)));
+        std::string source;
+        if (!ImageSourceName(context, line, kind == kKindImageByVariable, &source)) break;
         if (options & kBitCorners)
           ShowTransformedPictureRange(range.first, range.last, source, value(kArgDivisionsX), value(kArgDivisionsY),
                                       corners(), value(kArgPattern), value(kArgOpacity), flags, frames,
@@ -199,6 +222,7 @@ bool ExecPicture(EventContext& context, const EventCommandLine& line) {
     case kOpDelayReset:
       ForExisting(range, [](Game_Picture& p) {
         if (!p.extras.Held()) return;
+        NotePictureQueueShrank(p, static_cast<int64_t>(p.extras->queuedOps.size()));
         p.extras->queuedOps.clear();
         p.extras->queuedOpTexts.clear();
         p.ReleaseUnusedExtras();

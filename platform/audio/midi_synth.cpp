@@ -194,7 +194,7 @@ bool SynthLoads(Synth& s, const uint8_t* bytes, size_t size) {
 }
 
 // Why the last open found no sound font, for the line before the box.
-std::string g_openFailure;
+SoundFontFailure g_openFailure;
 
 std::string FindSoundFont() {
   // An explicit choice is final: a missing file means no MIDI.
@@ -205,21 +205,29 @@ std::string FindSoundFont() {
 }
 
 // The sound font the open would take and, when it cannot be taken, why.
-std::string SoundFontFailure(const std::string& font) {
-  const bool chosen = GetEnvironmentValue("RUNNER_SOUNDFONT").has_value();
-  if (font.empty() && !chosen) {
-    std::string looked;
-    for (const char* path : kSoundFontPaths) looked += std::string(looked.empty() ? "" : ", ") + path;
-    return "no General MIDI sound font was found (looked for " + looked +
-           "); install one or name a .sf2 file in RUNNER_SOUNDFONT";
+SoundFontFailure SoundFontFailureOf(const std::string& font) {
+  SoundFontFailure failure;
+  failure.chosen = GetEnvironmentValue("RUNNER_SOUNDFONT").has_value();
+  if (font.empty() && !failure.chosen) {
+    failure.kind = SoundFontFailureKind::NoneFound;
+    for (const char* path : kSoundFontPaths) failure.font += std::string(failure.font.empty() ? "" : ", ") + path;
+    return failure;
   }
-  const std::string named = chosen ? "the sound font RUNNER_SOUNDFONT names, " + font + "," : "the sound font " + font;
+  failure.font = font;
   const std::string real = ResolveExistingPath(font);
-  if (font.empty() || real.empty()) return named + " does not exist";
+  if (font.empty() || real.empty()) {
+    failure.kind = SoundFontFailureKind::Missing;
+    return failure;
+  }
   FILE* file = std::fopen(real.c_str(), "rb");
-  if (!file) return named + " cannot be read: " + std::strerror(errno);
+  if (!file) {
+    failure.kind = SoundFontFailureKind::Unreadable;
+    failure.error = errno;
+    return failure;
+  }
   std::fclose(file);
-  return named + " could not be loaded as a sound font";
+  failure.kind = SoundFontFailureKind::NotASoundFont;
+  return failure;
 }
 
 }  // namespace
@@ -233,11 +241,11 @@ bool OpenMidiSynth() {
   Scope scope;
   Audio::Synth& s = TheSynth();
   if (s.synth) return true;
-  Audio::g_openFailure.clear();
+  Audio::g_openFailure = SoundFontFailure{};
   if (!scope.ok()) return false;
   const std::string font = Audio::FindSoundFont();
   if (font.empty() || ResolveExistingPath(font).empty()) {
-    Audio::g_openFailure = Audio::SoundFontFailure(font);
+    Audio::g_openFailure = Audio::SoundFontFailureOf(font);
     return false;
   }
   // FluidSynth logs to stderr by default; its errors (a file it refuses)
@@ -256,7 +264,7 @@ bool OpenMidiSynth() {
     delete_fluid_settings(s.settings);
     s.synth = s.checker = nullptr;
     s.settings = nullptr;
-    Audio::g_openFailure = Audio::SoundFontFailure(font);
+    Audio::g_openFailure = Audio::SoundFontFailureOf(font);
     return false;
   }
   auto source = std::make_shared<Audio::SoundSource>();
@@ -273,7 +281,7 @@ bool OpenMidiSynth() {
   return true;
 }
 
-std::string MidiSynthFailureReason() { return Audio::g_openFailure; }
+SoundFontFailure MidiSynthFailure() { return Audio::g_openFailure; }
 
 bool IsMidiSynthOpen() { return TheSynth().synth != nullptr; }
 

@@ -1,6 +1,7 @@
 // The path rule for names that game data gives: lookups below a base that
 // no symbolic link can leave, and the read check of every loose game file.
 #include <errno.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -186,6 +187,12 @@ std::string ResolveReadPath(const std::string& utf8Path) {
   return existing.empty() ? std::string() : RealPathOf(existing);
 }
 
+bool IsSymbolicLink(const std::string& utf8Path) {
+  const std::string found = ResolvePathForCreate(utf8Path);
+  struct stat st;
+  return !found.empty() && ::lstat(found.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 namespace {
 ReadRefusal Refused(ReadRefusalKind kind, const std::string& link = {}, const std::string& folder = {},
                     const std::string& target = {}) {
@@ -233,9 +240,10 @@ namespace {
 // Why nothing can be made in the folder, kind None when it can. access()
 // says more than a missing permission: a read-only file system (a game on a
 // read-only medium or mount) was told as a permission problem, and the
-// player looked at the folder's rights.
+// player looked at the folder's rights. Asked for the effective user, whose
+// rights the writes run under (access() asks for the real one).
 WriteRefusal FolderWriteProblem(const std::string& folder) {
-  if (::access(folder.c_str(), W_OK | X_OK) == 0) return {};
+  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return {};
   const int error = errno;
   if (error == EROFS) return {WriteRefusalKind::ReadOnlyFileSystem, folder, error};
   if (error == EACCES || error == EPERM) return {WriteRefusalKind::NoPermission, folder, error};

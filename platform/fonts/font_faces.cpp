@@ -13,6 +13,20 @@
 #include "platform/fonts/font_internal.h"
 #include "platform/text.h"
 
+// Leak-checked builds (the sanitizer build) leave fontconfig's start-up out
+// of the leak check; see FontconfigReady.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define RUNNER_FONTS_LEAK_CHECKED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define RUNNER_FONTS_LEAK_CHECKED 1
+#endif
+#ifdef RUNNER_FONTS_LEAK_CHECKED
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace Platform::Internal {
 
 std::recursive_mutex& FontMutex() {
@@ -226,7 +240,16 @@ bool ReadWholeFile(const std::string& utf8Path, std::vector<uint8_t>* out) {
 // ---- fontconfig ----
 
 bool FontconfigReady() {
-  static bool ready = FcInit() == FcTrue;
+  static bool ready = [] {
+#ifdef RUNNER_FONTS_LEAK_CHECKED
+    // FcInit keeps two blocks of its parsed configuration unreachable for
+    // the life of the process. Matching them against the suppression below
+    // at every exit started the symbolizer process: a fifth of the CPU time
+    // of each start of the runner under the sanitizers.
+    __lsan::ScopedDisabler notLeakChecked;
+#endif
+    return FcInit() == FcTrue;
+  }();
   return ready;
 }
 
@@ -469,7 +492,8 @@ uint64_t PrivateFontsGeneration() {
 }  // namespace Platform::Internal
 
 // fontconfig keeps a few blocks of its parsed configuration unreachable for
-// the life of the process; they are not ours to free.
+// the life of the process; they are not ours to free (those of FcInit are
+// not leak-checked at all, see FontconfigReady).
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 namespace Platform {

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/graphics/pass_look.h"
+
 namespace Platform::Internal {
 namespace {
 
@@ -141,7 +143,12 @@ bool BlendRows(const SampledSource& source, const RowBlend& blend, pixman_image_
     stretch.Prepare(*t, px, a);
   uint32_t fetched[kChunk];
   uint8_t combined[kChunk];
-  for (int j = 0; j < a.h; ++j) {
+  // A copy of the largest image into a picture's filter copy took 2 s at
+  // the reference kernels, deaf to a close: the rows stop once the program
+  // is asked to end (what they leave half drawn is never shown: the frame
+  // loop ends before the next present).
+  PassLook look;
+  for (int j = 0; j < a.h && !look.Stop(size_t(a.w) * sizeof(uint32_t)); ++j) {
     const uint8_t* shapeRow = shapeRows ? shapeRows->Row(a.my + j) + a.mx
                               : shape   ? MaskRow(shape, a.mx, a.my + j)
                                         : nullptr;

@@ -12,9 +12,27 @@
 #include <tiffio.h>
 
 #include "platform/graphics/image_store.h"
+#include "platform/graphics/pass_look.h"
 
 namespace Platform::Internal {
 namespace {
+
+// A decode goes row by row and looks for a close between rows (an 8192 x
+// 8192 PNG took 3 s, deaf to SIGTERM); one told to stop gives no image.
+bool StoppedWithin(PassLook& look, size_t rowBytes, std::string* error) {
+  if (!look.Stop(rowBytes)) return false;
+  *error = kDecodeStoppedText;
+  return true;
+}
+
+// Row y of a decoded image, made as the decode reaches it (the storage is
+// reserved whole, so the rows before stay where they are): zeroing the
+// largest image first touched every page at once, 2 s here, deaf to a close.
+uint32_t* GrowToRow(DecodedImage* out, size_t y, uint32_t fill) {
+  const size_t end = (y + 1) * size_t(out->width);
+  if (out->argb.size() < end) out->argb.resize(end, fill);
+  return out->argb.data() + y * size_t(out->width);
+}
 
 bool SizeAcceptable(int64_t w, int64_t h, std::string* error) {
   if (w <= 0 || h <= 0) {
@@ -64,7 +82,6 @@ bool DecodePng(const uint8_t* data, size_t size, DecodedImage* out, std::string*
   }
   png_infop info = png_create_info_struct(png);
   PngReadSource src{data, size, 0};
-  std::vector<png_bytep> rows;
   if (setjmp(state.jump)) {
     png_destroy_read_struct(&png, &info, nullptr);
     *error = state.message;
@@ -86,16 +103,22 @@ bool DecodePng(const uint8_t* data, size_t size, DecodedImage* out, std::string*
   png_set_gray_to_rgb(png);
   png_set_bgr(png);  // little-endian 0xAARRGGBB in memory is B, G, R, A
   png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
-  png_set_interlace_handling(png);
+  const int passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
   if (png_get_rowbytes(png, info) != size_t(w) * 4) png_error(png, "unexpected row layout");
   out->width = int(w);
   out->height = int(h);
   out->hasAlpha = alpha;
-  out->argb.assign(size_t(w) * h, 0);
-  rows.resize(h);
-  for (png_uint_32 y = 0; y < h; ++y) rows[y] = reinterpret_cast<png_bytep>(&out->argb[size_t(y) * w]);
-  png_read_image(png, rows.data());
+  out->argb.reserve(size_t(w) * h);
+  // What png_read_image does, with a look between rows. A row is read into
+  // alone, also in the passes of an interlaced image: the first pass makes
+  // every row in order.
+  PassLook look;
+  for (int pass = 0; pass < passes; ++pass)
+    for (png_uint_32 y = 0; y < h; ++y) {
+      if (look.Stop(size_t(w) * 4)) png_error(png, kDecodeStoppedText);
+      png_read_row(png, reinterpret_cast<png_bytep>(GrowToRow(out, y, 0)), nullptr);
+    }
   png_read_end(png, nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
   return true;
@@ -142,13 +165,21 @@ bool DecodeJpeg(const uint8_t* data, size_t size, DecodedImage* out, std::string
   out->width = w;
   out->height = h;
   out->hasAlpha = false;
-  out->argb.assign(size_t(w) * h, 0xFF000000u);
+  out->argb.reserve(size_t(w) * h);
   row.resize(size_t(w) * cinfo.output_components);
+  PassLook look;
+  std::string stopped;
   while (cinfo.output_scanline < cinfo.output_height) {
+    if (StoppedWithin(look, row.size(), &stopped)) {
+      jpeg_destroy_decompress(&cinfo);
+      *error = "JPEG: " + stopped;
+      out->argb.clear();
+      return false;
+    }
     int y = int(cinfo.output_scanline);
     JSAMPROW rp = row.data();
     jpeg_read_scanlines(&cinfo, &rp, 1);
-    uint32_t* dst = &out->argb[size_t(y) * w];
+    uint32_t* dst = GrowToRow(out, size_t(y), 0xFF000000u);
     for (int x = 0; x < w; ++x) {
       const uint8_t* s = &row[size_t(x) * 3];
       dst[x] = 0xFF000000u | (uint32_t(s[0]) << 16) | (uint32_t(s[1]) << 8) | s[2];
@@ -230,11 +261,17 @@ bool DecodeBmp(const uint8_t* data, size_t size, DecodedImage* out, std::string*
   out->width = w;
   out->height = int(h);
   out->hasAlpha = alphaSeen;
-  out->argb.assign(size_t(w) * h, 0);
+  out->argb.reserve(size_t(w) * h);
+  PassLook look;
   for (int64_t y = 0; y < h; ++y) {
+    if (StoppedWithin(look, stride, error)) {
+      *error = "BMP: " + *error;
+      out->argb.clear();
+      return false;
+    }
     int64_t fileRow = topDown ? y : h - 1 - y;
     const uint8_t* row = data + pixelOffset + size_t(fileRow) * stride;
-    uint32_t* dst = &out->argb[size_t(y) * w];
+    uint32_t* dst = GrowToRow(out, size_t(y), 0);
     for (int x = 0; x < w; ++x) {
       if (bpp == 8) {
         dst[x] = palette[row[x]];

@@ -17,6 +17,8 @@
 
 namespace Platform::Internal {
 
+class PassLook;
+
 // A symmetric blur kernel of 2 * radius + 1 weights in 16.16 fixed point
 // that sum to 65536 (weight[radius] is the centre).
 struct BlurWeights {
@@ -132,10 +134,11 @@ void SpreadBytes(uint8_t* out, const uint8_t* row, const ByteSpread& spread);
 // whether it takes these weights on this CPU (it needs AVX-512 BW and VNNI,
 // a radius of at most 8, every weight below 32768 and their sum 65536), and
 // the blur of w x h pixels, rows stride pixels apart, in place, with its
-// scratch areas in scratch.
+// scratch areas in scratch; it stops between bands of rows once look says
+// the program is ending.
 bool BlurImageFits(const BlurWeights& weights);
 void BlurImage(uint32_t* pixels, ptrdiff_t stride, int w, int h, const BlurWeights& weights,
-               std::vector<uint32_t>& scratch);
+               std::vector<uint32_t>& scratch, PassLook& look);
 }  // namespace EffectAvx512
 
 }  // namespace Platform::Internal

@@ -25,6 +25,7 @@
 
 #include "platform/graphics/effect_kernels.h"
 #include "platform/graphics/effect_kernels_hsb.h"
+#include "platform/graphics/pass_look.h"
 
 #define HSB512_FN __attribute__((target("avx512f,avx512bw")))
 #define HSB512_INLINE __attribute__((target("avx512f,avx512bw"), always_inline)) inline
@@ -644,7 +645,7 @@ BLUR512_FN void DownChunk(uint32_t* pixels, ptrdiff_t stride, int w, int h, int 
 
 template <int kPairs>
 BLUR512_FN void Blur(uint32_t* pixels, ptrdiff_t stride, int w, int h, const BlurWeights& weights,
-                     std::vector<uint32_t>& scratch) {
+                     std::vector<uint32_t>& scratch, PassLook& look) {
   constexpr int radius = kPairs - 1;
   const Pairs<kPairs> p = PairsOf<kPairs>(weights);
   const int span = (w + 15) & ~15;
@@ -670,7 +671,9 @@ BLUR512_FN void Blur(uint32_t* pixels, ptrdiff_t stride, int w, int h, const Blu
   // tell which rows those are.
   std::vector<const uint32_t*> rows(size_t(kChunk + 2 * radius + 1));
   int down = 0, firstMixed = h, lastMixed = 0;
-  for (int y0 = 0; y0 < h; y0 += kBand) {
+  // A band's work: both passes' taps over its rows.
+  const size_t bandWork = size_t(span) * kBand * sizeof(uint32_t) * size_t(2 * kPairs) * 2;
+  for (int y0 = 0; y0 < h && !look.Stop(bandWork); y0 += kBand) {
     const int done = std::min(h, y0 + kBand);
     if (!AcrossBand<kPairs>(pixels, stride, w, h, y0, span, p, a)) {
       firstMixed = std::min(firstMixed, y0);
@@ -702,16 +705,16 @@ bool BlurImageFits(const BlurWeights& weights) {
 }
 
 void BlurImage(uint32_t* pixels, ptrdiff_t stride, int w, int h, const BlurWeights& weights,
-               std::vector<uint32_t>& scratch) {
+               std::vector<uint32_t>& scratch, PassLook& look) {
   switch (weights.radius) {
-    case 1: return Blur<2>(pixels, stride, w, h, weights, scratch);
-    case 2: return Blur<3>(pixels, stride, w, h, weights, scratch);
-    case 3: return Blur<4>(pixels, stride, w, h, weights, scratch);
-    case 4: return Blur<5>(pixels, stride, w, h, weights, scratch);
-    case 5: return Blur<6>(pixels, stride, w, h, weights, scratch);
-    case 6: return Blur<7>(pixels, stride, w, h, weights, scratch);
-    case 7: return Blur<8>(pixels, stride, w, h, weights, scratch);
-    default: return Blur<9>(pixels, stride, w, h, weights, scratch);
+    case 1: return Blur<2>(pixels, stride, w, h, weights, scratch, look);
+    case 2: return Blur<3>(pixels, stride, w, h, weights, scratch, look);
+    case 3: return Blur<4>(pixels, stride, w, h, weights, scratch, look);
+    case 4: return Blur<5>(pixels, stride, w, h, weights, scratch, look);
+    case 5: return Blur<6>(pixels, stride, w, h, weights, scratch, look);
+    case 6: return Blur<7>(pixels, stride, w, h, weights, scratch, look);
+    case 7: return Blur<8>(pixels, stride, w, h, weights, scratch, look);
+    default: return Blur<9>(pixels, stride, w, h, weights, scratch, look);
   }
 }
 

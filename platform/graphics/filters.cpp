@@ -9,6 +9,7 @@
 #include "platform/graphics/blend_rows.h"
 #include "platform/graphics/effect_kernels.h"
 #include "platform/graphics/image_store.h"
+#include "platform/graphics/pass_look.h"
 #include "platform/graphics/surface.h"
 
 namespace Platform {
@@ -33,12 +34,17 @@ std::vector<uint32_t>& BlurScratch() {
   return scratch;
 }
 
+// The work of a blur's row of n pixels: the bytes of each tap read.
+size_t BlurRowWork(int n, const BlurWeights& weights) {
+  return size_t(n) * sizeof(uint32_t) * size_t(2 * weights.radius + 1);
+}
+
 // The blur through the row kernels: every row across into a scratch image
 // (through a copy padded with its edge pixels), then every output row down
 // from whole scratch rows. Walking each column down the image cost a cache
 // miss per tap and made the old column pass most of the blur's time; the
 // sums are the same integers.
-void BlurThroughRows(const PixelRegion& r, const BlurWeights& weights, const EffectKernels& k) {
+void BlurThroughRows(const PixelRegion& r, const BlurWeights& weights, const EffectKernels& k, PassLook& look) {
   const int w = r.width, h = r.height, radius = weights.radius;
   std::vector<uint32_t>& scratch = BlurScratch();
   scratch.resize(size_t(w) * h + size_t(w) + 2 * size_t(radius));
@@ -46,14 +52,15 @@ void BlurThroughRows(const PixelRegion& r, const BlurWeights& weights, const Eff
   uint32_t* line = across + size_t(w) * h;
   std::vector<const uint32_t*> taps(size_t(2 * radius + 1));
   for (int k2 = 0; k2 <= 2 * radius; ++k2) taps[size_t(k2)] = line + k2;
-  for (int row = 0; row < h; ++row) {
+  const size_t rowWork = BlurRowWork(w, weights);
+  for (int row = 0; row < h && !look.Stop(rowWork); ++row) {
     const uint32_t* source = RowOf(r, row);
     std::fill(line, line + radius, source[0]);
     std::copy(source, source + w, line + radius);
     std::fill(line + radius + w, line + 2 * radius + w, source[w - 1]);
     k.blurTaps(across + size_t(row) * w, taps.data(), w, weights);
   }
-  for (int row = 0; row < h; ++row) {
+  for (int row = 0; row < h && !look.Stop(rowWork); ++row) {
     for (int k2 = 0; k2 <= 2 * radius; ++k2)
       taps[size_t(k2)] = across + size_t(std::clamp(row + k2 - radius, 0, h - 1)) * w;
     k.blurTaps(RowOf(r, row), taps.data(), w, weights);
@@ -67,7 +74,7 @@ void BlurThroughRows(const PixelRegion& r, const BlurWeights& weights, const Eff
 // Separable Gauss blur of premultiplied pixels; edges repeat the border.
 // The loops below are the reference; the vector levels blur through the row
 // kernels with the same result.
-void GaussBlur(const PixelRegion& r, int kernelWidth, int strength) {
+void GaussBlur(const PixelRegion& r, int kernelWidth, int strength, PassLook& look) {
   double sigma = strength / 100.0;
   if (sigma <= 0) return;
   int radius = std::clamp(int(std::ceil(sigma * 3)), 1, std::max(kernelWidth / 2, 1));
@@ -82,7 +89,8 @@ void GaussBlur(const PixelRegion& r, int kernelWidth, int strength) {
   const SimdLevel level = ActiveBlendLevel();
   if (std::min(level, DetectedSimdLevel()) == SimdLevel::kAvx512 && EffectAvx512::BlurImageFits(weights)) {
     std::vector<uint32_t>& scratch = BlurScratch();
-    EffectAvx512::BlurImage(RowOf(r, 0), pixman_image_get_stride(r.pixels) / 4, r.width, r.height, weights, scratch);
+    EffectAvx512::BlurImage(RowOf(r, 0), pixman_image_get_stride(r.pixels) / 4, r.width, r.height, weights, scratch,
+                            look);
     if (scratch.size() > kKeptBlurScratch) {
       scratch.clear();
       scratch.shrink_to_fit();
@@ -90,13 +98,13 @@ void GaussBlur(const PixelRegion& r, int kernelWidth, int strength) {
     return;
   }
   if (level != SimdLevel::kScalar && BlurKernelFitsLanes(weights)) {
-    BlurThroughRows(r, weights, EffectKernelsFor(level));
+    BlurThroughRows(r, weights, EffectKernelsFor(level), look);
     return;
   }
   const int w = r.width, h = r.height;
   std::vector<uint32_t> line(size_t(std::max(w, h)));
   auto pass = [&](int count, int length, auto get) {
-    for (int n = 0; n < count; ++n) {
+    for (int n = 0; n < count && !look.Stop(BlurRowWork(length, weights)); ++n) {
       for (int i = 0; i < length; ++i) line[size_t(i)] = *get(n, i);
       for (int i = 0; i < length; ++i) {
         uint32_t acc[4] = {32768, 32768, 32768, 32768};
@@ -117,9 +125,12 @@ void GaussBlur(const PixelRegion& r, int kernelWidth, int strength) {
   pass(w, h, [&](int col, int i) { return RowOf(r, i) + col; });
 }
 
+// The work of a row of a pass that reads each pixel once.
+size_t RowWork(const PixelRegion& r) { return size_t(r.width) * sizeof(uint32_t); }
+
 template <typename F>
-void ForEachStraight(const PixelRegion& r, F f) {
-  for (int j = 0; j < r.height; ++j) {
+void ForEachStraight(const PixelRegion& r, PassLook& look, F f) {
+  for (int j = 0; j < r.height && !look.Stop(RowWork(r)); ++j) {
     uint32_t* row = RowOf(r, j);
     for (int i = 0; i < r.width; ++i) {
       uint32_t s = Unpremultiply(row[i]);
@@ -129,7 +140,7 @@ void ForEachStraight(const PixelRegion& r, F f) {
   }
 }
 
-void ShiftHsb(const PixelRegion& r, int absolute, int hue, int saturation, int brightness) {
+void ShiftHsb(const PixelRegion& r, int absolute, int hue, int saturation, int brightness, PassLook& look) {
   HsbShift shift;
   shift.absolute = absolute != 0;
   shift.hue = hue;
@@ -138,14 +149,14 @@ void ShiftHsb(const PixelRegion& r, int absolute, int hue, int saturation, int b
   const SimdLevel level = ActiveBlendLevel();
   if (level != SimdLevel::kScalar) {
     const EffectKernels& k = EffectKernelsFor(level);
-    for (int j = 0; j < r.height; ++j) k.hsbRow(RowOf(r, j), r.width, shift);
+    for (int j = 0; j < r.height && !look.Stop(RowWork(r)); ++j) k.hsbRow(RowOf(r, j), r.width, shift);
     return;
   }
-  ForEachStraight(r, [&](uint32_t s) { return HsbShiftPixel(s, shift); });
+  ForEachStraight(r, look, [&](uint32_t s) { return HsbShiftPixel(s, shift); });
 }
 
-void Invert(const PixelRegion& r) {
-  for (int j = 0; j < r.height; ++j) {
+void Invert(const PixelRegion& r, PassLook& look) {
+  for (int j = 0; j < r.height && !look.Stop(RowWork(r)); ++j) {
     uint32_t* row = RowOf(r, j);
     for (int i = 0; i < r.width; ++i) {
       uint32_t p = row[i], a = p >> 24;
@@ -155,7 +166,7 @@ void Invert(const PixelRegion& r) {
   }
 }
 
-void Levels(const PixelRegion& r, int inMin, int inMax, int gamma, int outMin, int outMax) {
+void Levels(const PixelRegion& r, int inMin, int inMax, int gamma, int outMin, int outMax, PassLook& look) {
   inMin = std::clamp(inMin, 0, 255);
   inMax = std::clamp(inMax, 0, 255);
   outMin = std::clamp(outMin, 0, 255);
@@ -168,7 +179,7 @@ void Levels(const PixelRegion& r, int inMin, int inMax, int gamma, int outMin, i
     t = std::pow(t, exponent);
     lut[c] = uint8_t(std::clamp(std::lround(outMin + t * (outMax - outMin)), 0L, 255L));
   }
-  ForEachStraight(r, [&](uint32_t s) {
+  ForEachStraight(r, look, [&](uint32_t s) {
     return (uint32_t(lut[(s >> 16) & 0xFF]) << 16) | (uint32_t(lut[(s >> 8) & 0xFF]) << 8) |
            lut[s & 0xFF];
   });
@@ -237,22 +248,15 @@ bool FilterImage(Handle image, int kind, int p1, int p2, int p3, int p4, int p5)
   if (!object) return false;
   PixelRegion r = RegionOf(*object);
   if (r.Empty()) return false;
+  PassLook look;
   switch (kind) {
-    case kFilterGauss:
-      GaussBlur(r, p1, p2);
-      return true;
-    case kFilterHsb:
-      ShiftHsb(r, p1, p2, p3, p4);
-      return true;
-    case kFilterInvert:
-      Invert(r);
-      return true;
-    case kFilterLevel:
-      Levels(r, p1, p2, p3, p4, p5);
-      return true;
-    default:
-      return false;
+    case kFilterGauss: GaussBlur(r, p1, p2, look); break;
+    case kFilterHsb: ShiftHsb(r, p1, p2, p3, p4, look); break;
+    case kFilterInvert: Invert(r, look); break;
+    case kFilterLevel: Levels(r, p1, p2, p3, p4, p5, look); break;
+    default: return false;
   }
+  return !look.Stopped();
 }
 
 Handle LoadTransitionImage(const std::string& utf8Path) { return LoadImageFromFile(utf8Path); }

@@ -83,7 +83,10 @@ struct DecodedImage {
   bool hasAlpha = false;
   std::vector<uint32_t> argb;  // straight 0xAARRGGBB, row-major
 };
-// Decodes PNG, JPEG, BMP or TIFF from memory. False with a reason on error.
+// The reason a decode gives when a request to end the program stopped it.
+inline constexpr const char* kDecodeStoppedText = "stopped: the program is ending";
+// Decodes PNG, JPEG, BMP or TIFF from memory. False with a reason on error
+// (or when the program was asked to end during the decode).
 bool DecodeImage(const uint8_t* data, size_t size, DecodedImage* out, std::string* error);
 // PNG and JPEG writers of a straight 0xAARRGGBB buffer.
 bool EncodeJpegBytes(const uint32_t* argb, int width, int height, int quality, bool sample2x1,

@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/graphics/image_store.h"
+#include "platform/graphics/pass_look.h"
 #include "platform/graphics/surface.h"
 #include "platform/movie.h"
 #include "platform/movie/movie_player.h"
@@ -68,14 +69,19 @@ void ClearPixels(pixman_image_t* pixels, int x, int y, int w, int h, bool withAl
   pixman_image_fill_boxes(PIXMAN_OP_SRC, pixels, &black, 1, &box);
 }
 
-// Straight decoded pixels into a new premultiplied image.
-pixman_image_t* PixelsFromDecoded(const DecodedImage& d, bool mirror, bool colorKey) {
+// Straight decoded pixels into a new premultiplied image; none when look
+// says the program is ending.
+pixman_image_t* PixelsFromDecoded(const DecodedImage& d, bool mirror, bool colorKey, PassLook& look) {
   pixman_image_t* pixels = NewPixels(d.width, d.height);
   if (!pixels) return nullptr;
   auto* bits = reinterpret_cast<uint8_t*>(pixman_image_get_data(pixels));
   int stride = pixman_image_get_stride(pixels);
   bool keyOut = colorKey && !d.hasAlpha;
   for (int y = 0; y < d.height; ++y) {
+    if (look.Stop(size_t(d.width) * sizeof(uint32_t))) {
+      pixman_image_unref(pixels);
+      return nullptr;
+    }
     auto* row = reinterpret_cast<uint32_t*>(bits + size_t(y) * stride);
     const uint32_t* src = &d.argb[size_t(y) * d.width];
     for (int x = 0; x < d.width; ++x) {
@@ -119,9 +125,10 @@ pixman_image_t* DecodeToPixels(const void* data, size_t size, const void* alphaD
     SetLastImageError(error);
     return nullptr;
   }
-  pixman_image_t* pixels = PixelsFromDecoded(d, mirror, State().colorKey);
+  PassLook look;
+  pixman_image_t* pixels = PixelsFromDecoded(d, mirror, State().colorKey, look);
   if (!pixels) {
-    SetLastImageError("out of memory");
+    SetLastImageError(look.Stopped() ? kDecodeStoppedText : "out of memory");
     return nullptr;
   }
   *hasAlpha = d.hasAlpha;
@@ -375,7 +382,10 @@ namespace {
 Handle MakeBlank(int width, int height, bool withAlpha) {
   pixman_image_t* pixels = NewPixels(width, height);
   if (!pixels) return kNoHandle;
-  ClearPixels(pixels, 0, 0, width, height, withAlpha);
+  // New pixels are transparent already. Filling them again touched every
+  // page first: 2.6 s for the largest image here, deaf to a close, where
+  // the copy drawn into a filter copy next looks between its rows.
+  if (!withAlpha) ClearPixels(pixels, 0, 0, width, height, withAlpha);
   return RegisterImage(WholeImage(pixels, withAlpha, true));
 }
 }  // namespace

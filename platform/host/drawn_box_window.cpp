@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -144,8 +143,7 @@ int ShowDrawnBoxUtf8(const std::string& text, const std::string& caption, const 
   // does: what the game held is let go for it (its release goes to the box;
   // a key still held after the box repeats into the game again). The game's
   // focus events stay out of it (IsFocusEvent).
-  std::fill(std::begin(s.keys), std::end(s.keys), uint8_t{0});
-  s.mouseButtons = 0;
+  ReleaseKeysAndButtons(s);
   std::vector<SDL_Event> kept;
   bool closeAsked = false;  // the game's window was asked to close
   int answer = -1;

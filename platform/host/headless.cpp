@@ -66,14 +66,16 @@ std::vector<std::string> LoadInputScript(const std::string& text) {
 
 void InjectKey(int scanCode, bool down) {
   Host::EnsureChosen();
-  if (scanCode >= 0 && scanCode < 256) State().keys[scanCode] = down ? 1 : 0;
+  Host::BeginInputEvents(State());
+  Host::SetKeyHeld(State(), scanCode, down);
 }
 
 void InjectMouse(int x, int y, int buttons) {
   Host::EnsureChosen();
+  Host::BeginInputEvents(State());
   State().mouseX = x;
   State().mouseY = y;
-  State().mouseButtons = buttons;
+  Host::SetMouseButtonsHeld(State(), buttons);
 }
 
 void InjectWheel(int notches) {

@@ -1,9 +1,11 @@
 #include "platform/host/host_state.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -71,15 +73,15 @@ PadRecord& PadSlot(HostState& s, int pad) {
 void ApplyEvent(HostState& s, const ScriptEvent& e) {
   switch (e.action) {
     case ScriptAction::KeyDown:
-      s.keys[e.a & 255] = 1;
+      SetKeyHeld(s, e.a & 255, true);
       PressTextEntryKey(e.a & 255);
       break;
     case ScriptAction::TypeText: TypeIntoTextEntry(e.text); break;
     case ScriptAction::ComposeText: ComposeInTextEntry(e.text); break;
-    case ScriptAction::KeyUp: s.keys[e.a & 255] = 0; break;
+    case ScriptAction::KeyUp: SetKeyHeld(s, e.a & 255, false); break;
     case ScriptAction::MouseMove: s.mouseX = e.a; s.mouseY = e.b; break;
-    case ScriptAction::MouseButtonDown: s.mouseButtons |= e.a; break;
-    case ScriptAction::MouseButtonUp: s.mouseButtons &= ~e.a; break;
+    case ScriptAction::MouseButtonDown: SetMouseButtonsHeld(s, s.mouseButtons | e.a); break;
+    case ScriptAction::MouseButtonUp: SetMouseButtonsHeld(s, s.mouseButtons & ~e.a); break;
     case ScriptAction::Wheel: s.wheel += e.a; break;
     case ScriptAction::PadConnect: {
       PadRecord& p = PadSlot(s, e.pad);
@@ -103,9 +105,13 @@ void ApplyEvent(HostState& s, const ScriptEvent& e) {
                                          kXInputLeftShoulder, kXInputRightShoulder,
                                          kXInputBack, kXInputStart, kXInputLeftThumb,
                                          kXInputRightThumb};
-        if (e.a >= 1 && e.a <= 10) p.xbuttons[kXButton[e.a - 1]] = down;
+        if (e.a >= 1 && e.a <= 10) {
+          p.xbuttons[kXButton[e.a - 1]] = down;
+          if (down) p.xbuttonsPressed[kXButton[e.a - 1]] = true;
+        }
       } else if (e.a >= 1 && e.a <= 32) {
         p.buttons[e.a - 1] = down;
+        if (down) p.buttonsPressed[e.a - 1] = true;
       }
       break;
     }
@@ -141,6 +147,38 @@ void ApplyEvent(HostState& s, const ScriptEvent& e) {
 }  // namespace
 
 HostState& State() { return g_state; }
+
+void BeginInputEvents(HostState& s) {
+  if (!s.inputRead) return;
+  s.inputRead = false;
+  std::fill(std::begin(s.keysPressed), std::end(s.keysPressed), uint8_t{0});
+  s.mouseButtonsPressed = 0;
+  for (PadRecord& p : s.pads) {
+    std::fill(std::begin(p.buttonsPressed), std::end(p.buttonsPressed), false);
+    std::fill(std::begin(p.xbuttonsPressed), std::end(p.xbuttonsPressed), false);
+    p.dpadPressed = 0;
+  }
+}
+
+void SetKeyHeld(HostState& s, int code, bool down) {
+  if (code < 0 || code > 255) return;
+  // A key's repeats (already down) add no press.
+  if (down && s.keys[code] == 0) s.keysPressed[code] = 1;
+  s.keys[code] = down ? 1 : 0;
+}
+
+void SetMouseButtonsHeld(HostState& s, int buttons) {
+  s.mouseButtonsPressed |= buttons & ~s.mouseButtons;
+  s.mouseButtons = buttons;
+}
+
+void NoteInputRead(HostState& s) { s.inputRead = true; }
+
+void ReleaseKeysAndButtons(HostState& s) {
+  std::fill(std::begin(s.keys), std::end(s.keys), uint8_t{0});
+  std::fill(std::begin(s.keysPressed), std::end(s.keysPressed), uint8_t{0});
+  s.mouseButtons = s.mouseButtonsPressed = 0;
+}
 
 void EnsureChosen() {
   HostState& s = g_state;
@@ -199,6 +237,7 @@ void ApplyDueScriptEvents(const std::function<bool(const ScriptEvent&)>& take) {
   HostState& s = g_state;
   if (s.scriptNext >= s.script.size()) return;
   const int64_t frame = ScriptFrame();
+  if (s.script[s.scriptNext].frame <= frame) BeginInputEvents(s);
   while (s.scriptNext < s.script.size() && s.script[s.scriptNext].frame <= frame) {
     ScriptEvent e = s.script[s.scriptNext++];
     if (!take || !take(e)) ApplyEvent(s, e);

@@ -30,6 +30,11 @@ struct PadRecord {
   // XInput-style values (xinput pads only).
   uint8_t leftTrigger = 0, rightTrigger = 0;
   bool xbuttons[16] = {};
+  // Buttons pressed since the game last read its input (see HostState's
+  // keysPressed), and the direction pad's (SDL hat bits, controllers).
+  bool buttonsPressed[32] = {};
+  bool xbuttonsPressed[16] = {};
+  uint8_t dpadPressed = 0;
   double deadZone = 0.35;
   int64_t deviceId = -1;  // SDL instance id, -1 for scripted pads
 };
@@ -98,10 +103,18 @@ struct HostState {
   int64_t lastPumpRealUs = 0;
   int64_t lastCloseLookRealUs = 0;
 
-  // Input.
+  // Input. keys and mouseButtons are what is held now; the presses seen
+  // since the game last read its input are kept beside them, so that a
+  // press let go before the game looked (both handled in one pump, or the
+  // game busy for a long frame) reads as held once, then let go.
   uint8_t keys[256] = {};
+  uint8_t keysPressed[256] = {};
   int mouseX = 0, mouseY = 0;  // drawing-screen pixels
   int mouseButtons = 0;
+  int mouseButtonsPressed = 0;
+  // The game read its input since the presses above were seen: the next
+  // events start by letting them go.
+  bool inputRead = false;
   int wheel = 0;
   bool active = true;
   std::vector<TouchPoint> touches;
@@ -147,6 +160,18 @@ void ApplyDueScriptEvents();
 // The same, handing each due event that `take` accepts to it instead of the
 // game (the box the runner draws takes key presses and its clicks).
 void ApplyDueScriptEvents(const std::function<bool(const ScriptEvent&)>& take);
+// Before new input events are applied: lets go of the presses a read of the
+// game has taken (a press is held for one read, then what is held now counts).
+void BeginInputEvents(HostState& s);
+// A key (scan code) or mouse button bits pressed or let go.
+void SetKeyHeld(HostState& s, int code, bool down);
+void SetMouseButtonsHeld(HostState& s, int buttons);
+// Notes that the game read its input.
+void NoteInputRead(HostState& s);
+// Lets go of every key and mouse button and of the presses kept of them (the
+// window lost the keyboard to another window or to the runner's box).
+void ReleaseKeysAndButtons(HostState& s);
+
 // Raises a close request.
 void RequestClose();
 // Passes a message to the message hook.

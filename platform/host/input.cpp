@@ -16,7 +16,9 @@ using Host::State;
 
 int ReadKeyboard(uint8_t keys[256]) {
   EnsureChosen();
-  std::memcpy(keys, State().keys, 256);
+  HostState& s = State();
+  for (int i = 0; i < 256; ++i) keys[i] = (s.keys[i] | s.keysPressed[i]) != 0 ? 1 : 0;
+  Host::NoteInputRead(s);
   return 0;
 }
 
@@ -30,7 +32,9 @@ int GetMousePosition(int* x, int* y) {
 
 int ReadMouseButtons() {
   EnsureChosen();
-  return State().mouseButtons;
+  HostState& s = State();
+  Host::NoteInputRead(s);
+  return s.mouseButtons | s.mouseButtonsPressed;
 }
 
 int TakeWheelRotation(bool clear) {
@@ -82,7 +86,9 @@ const PadRecord* FindPad(int pad) {
   int n = pad & 0xFFF;  // 0x1000 marks "keyboard and pad"
   if (n < 1 || n > static_cast<int>(s.pads.size())) return nullptr;
   const PadRecord& p = s.pads[n - 1];
-  return p.connected ? &p : nullptr;
+  if (!p.connected) return nullptr;
+  Host::NoteInputRead(s);
+  return &p;
 }
 
 int ApplyDeadZone(int value, double deadZone) {
@@ -118,9 +124,12 @@ void FillState(const PadRecord& p, GamepadState* st) {
   st->Rz = p.axes[5];
   for (int i = 0; i < 4; ++i) st->POV[i] = p.hats[i];
   if (p.xinput) {
-    for (int i = 0; i < 10; ++i) st->Buttons[i] = p.xbuttons[kXInputToButton[i]] ? 128 : 0;
+    for (int i = 0; i < 10; ++i) {
+      const int x = kXInputToButton[i];
+      st->Buttons[i] = p.xbuttons[x] || p.xbuttonsPressed[x] ? 128 : 0;
+    }
   } else {
-    for (int i = 0; i < 32; ++i) st->Buttons[i] = p.buttons[i] ? 128 : 0;
+    for (int i = 0; i < 32; ++i) st->Buttons[i] = p.buttons[i] || p.buttonsPressed[i] ? 128 : 0;
   }
 }
 
@@ -174,7 +183,7 @@ int ReadXInputState(int pad, XInputState* state) {
   if (state) *state = XInputState{};
   if (!p || !p->xinput) return -1;
   if (!state) return 0;
-  for (int i = 0; i < 16; ++i) state->Buttons[i] = p->xbuttons[i] ? 1 : 0;
+  for (int i = 0; i < 16; ++i) state->Buttons[i] = p->xbuttons[i] || p->xbuttonsPressed[i] ? 1 : 0;
   bool up, down, left, right;
   HatDirections(p->hats[0], &up, &down, &left, &right);
   state->Buttons[kXInputDpadUp] = up;

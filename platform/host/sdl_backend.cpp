@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <vector>
 
 #include "platform/host/box_watch.h"
@@ -147,6 +148,57 @@ void CloseDevice(HostState& s, SDL_JoystickID id) {
   }
 }
 
+// The controller's buttons and the XInput buttons they are.
+struct ControllerButton {
+  SDL_GameControllerButton b;
+  int x;
+};
+constexpr ControllerButton kControllerButtons[] = {
+    {SDL_CONTROLLER_BUTTON_A, kXInputA},
+    {SDL_CONTROLLER_BUTTON_B, kXInputB},
+    {SDL_CONTROLLER_BUTTON_X, kXInputX},
+    {SDL_CONTROLLER_BUTTON_Y, kXInputY},
+    {SDL_CONTROLLER_BUTTON_BACK, kXInputBack},
+    {SDL_CONTROLLER_BUTTON_GUIDE, kXInputGuide},
+    {SDL_CONTROLLER_BUTTON_START, kXInputStart},
+    {SDL_CONTROLLER_BUTTON_LEFTSTICK, kXInputLeftThumb},
+    {SDL_CONTROLLER_BUTTON_RIGHTSTICK, kXInputRightThumb},
+    {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, kXInputLeftShoulder},
+    {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, kXInputRightShoulder},
+};
+
+// The direction pad's buttons as hat bits.
+Uint8 DpadBit(Uint8 button) {
+  switch (button) {
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: return SDL_HAT_UP;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return SDL_HAT_DOWN;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return SDL_HAT_LEFT;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return SDL_HAT_RIGHT;
+    default: return 0;
+  }
+}
+
+const Device* DeviceOf(SDL_JoystickID id) {
+  for (const Device& d : g_devices)
+    if (d.id == id) return &d;
+  return nullptr;
+}
+
+// Keeps a pad button's press for the game's next read: the pad's state is
+// read after the pump, when a press let go within it shows nothing.
+void NotePadButtonPressed(HostState& s, SDL_JoystickID id, Uint8 button, bool controllerEvent) {
+  const Device* d = DeviceOf(id);
+  if (!d || d->slot >= static_cast<int>(s.pads.size()) || (d->controller != nullptr) != controllerEvent) return;
+  PadRecord& p = s.pads[d->slot];
+  if (!controllerEvent) {
+    if (button < std::size(p.buttonsPressed)) p.buttonsPressed[button] = true;
+    return;
+  }
+  p.dpadPressed |= DpadBit(button);
+  for (const ControllerButton& m : kControllerButtons)
+    if (m.b == button) p.xbuttonsPressed[m.x] = true;
+}
+
 void RefreshPad(HostState& s, const Device& d) {
   if (d.slot >= static_cast<int>(s.pads.size())) return;
   PadRecord& p = s.pads[d.slot];
@@ -162,30 +214,17 @@ void RefreshPad(HostState& s, const Device& d) {
     p.rightTrigger = static_cast<uint8_t>(std::max(0, rt) * 255 / 32767);
     p.axes[2] = (p.leftTrigger - p.rightTrigger) * 1000 / 255;
     p.axes[5] = 0;
-    struct Map {
-      SDL_GameControllerButton b;
-      int x;
-    };
-    static const Map kMap[] = {
-        {SDL_CONTROLLER_BUTTON_A, kXInputA},
-        {SDL_CONTROLLER_BUTTON_B, kXInputB},
-        {SDL_CONTROLLER_BUTTON_X, kXInputX},
-        {SDL_CONTROLLER_BUTTON_Y, kXInputY},
-        {SDL_CONTROLLER_BUTTON_BACK, kXInputBack},
-        {SDL_CONTROLLER_BUTTON_GUIDE, kXInputGuide},
-        {SDL_CONTROLLER_BUTTON_START, kXInputStart},
-        {SDL_CONTROLLER_BUTTON_LEFTSTICK, kXInputLeftThumb},
-        {SDL_CONTROLLER_BUTTON_RIGHTSTICK, kXInputRightThumb},
-        {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, kXInputLeftShoulder},
-        {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, kXInputRightShoulder},
-    };
-    for (const Map& m : kMap) p.xbuttons[m.x] = SDL_GameControllerGetButton(gc, m.b) != 0;
+    for (const ControllerButton& m : kControllerButtons)
+      p.xbuttons[m.x] = SDL_GameControllerGetButton(gc, m.b) != 0;
     Uint8 hat = SDL_HAT_CENTERED;
     if (SDL_GameControllerGetButton(gc, SDL_CONTROLLER_BUTTON_DPAD_UP)) hat |= SDL_HAT_UP;
     if (SDL_GameControllerGetButton(gc, SDL_CONTROLLER_BUTTON_DPAD_DOWN)) hat |= SDL_HAT_DOWN;
     if (SDL_GameControllerGetButton(gc, SDL_CONTROLLER_BUTTON_DPAD_LEFT)) hat |= SDL_HAT_LEFT;
     if (SDL_GameControllerGetButton(gc, SDL_CONTROLLER_BUTTON_DPAD_RIGHT)) hat |= SDL_HAT_RIGHT;
-    p.hats[0] = HatFromSdl(hat);
+    // A direction pressed and let go since the game last read counts once,
+    // unless it is the opposite of one held (no hat points both ways).
+    const int withPressed = HatFromSdl(static_cast<Uint8>(hat | p.dpadPressed));
+    p.hats[0] = withPressed >= 0 ? withPressed : HatFromSdl(hat);
     return;
   }
   SDL_Joystick* js = d.joystick;
@@ -248,8 +287,7 @@ void HandleWindowEvent(HostState& s, const SDL_WindowEvent& w) {
     case SDL_WINDOWEVENT_FOCUS_GAINED: s.active = true; break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
       s.active = false;
-      std::fill(std::begin(s.keys), std::end(s.keys), uint8_t{0});
-      s.mouseButtons = 0;
+      ReleaseKeysAndButtons(s);
       break;
     case SDL_WINDOWEVENT_MAXIMIZED:
       if (!s.maximized) {
@@ -419,6 +457,7 @@ void Pump(HostState& s) {
       SDL_StopTextInput();
     }
   }
+  BeginInputEvents(s);
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
@@ -428,11 +467,11 @@ void Pump(HostState& s) {
       case SDL_KEYUP: {
         bool down = e.type == SDL_KEYDOWN;
         int code = ScanCodeFromSdlKey(e.key.keysym.scancode, e.key.keysym.sym);
-        if (code > 0) s.keys[code] = down ? 1 : 0;
+        if (code > 0) SetKeyHeld(s, code, down);
         if (down && code > 0) PressTextEntryKey(code);
         if (!down) {
           int plain = ScanCodeFromSdlScancode(e.key.keysym.scancode);
-          if (plain > 0) s.keys[plain] = 0;
+          if (plain > 0) SetKeyHeld(s, plain, false);
         }
         break;
       }
@@ -451,10 +490,7 @@ void Pump(HostState& s) {
                   : e.button.button == SDL_BUTTON_RIGHT ? 2
                   : e.button.button == SDL_BUTTON_MIDDLE ? 4
                                                          : 0;
-        if (e.type == SDL_MOUSEBUTTONDOWN)
-          s.mouseButtons |= bit;
-        else
-          s.mouseButtons &= ~bit;
+        SetMouseButtonsHeld(s, e.type == SDL_MOUSEBUTTONDOWN ? s.mouseButtons | bit : s.mouseButtons & ~bit);
         g_haveMouse = true;
         g_mouseWinX = e.button.x;
         g_mouseWinY = e.button.y;
@@ -469,6 +505,8 @@ void Pump(HostState& s) {
       case SDL_JOYDEVICEADDED:
       case SDL_CONTROLLERDEVICEADDED: OpenDevice(s, e.jdevice.which); break;
       case SDL_JOYDEVICEREMOVED: CloseDevice(s, e.jdevice.which); break;
+      case SDL_JOYBUTTONDOWN: NotePadButtonPressed(s, e.jbutton.which, e.jbutton.button, false); break;
+      case SDL_CONTROLLERBUTTONDOWN: NotePadButtonPressed(s, e.cbutton.which, e.cbutton.button, true); break;
       case SDL_CONTROLLERDEVICEREMOVED: CloseDevice(s, e.cdevice.which); break;
       case SDL_RENDER_DEVICE_RESET:
         DestroyTextures();

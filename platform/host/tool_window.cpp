@@ -126,8 +126,7 @@ int SDLCALL ToolEventFilter(void*, SDL_Event* e) {
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
           s.active = false;
-          std::fill(std::begin(s.keys), std::end(s.keys), uint8_t{0});
-          s.mouseButtons = 0;
+          Host::ReleaseKeysAndButtons(s);
           break;
         default: break;
       }

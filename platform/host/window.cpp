@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "platform/graphics/surface.h"
 #include "platform/host/end_signals.h"
@@ -106,6 +107,7 @@ int PumpMessages() {
   if (!Host::IsMainThread()) return s.closing ? -1 : 0;
   s.lastPumpRealUs = s.lastCloseLookRealUs = Host::RealMicroseconds();
   CloseOnEndSignal();
+  Host::BeginInputEvents(s);
   if (s.headless) {
     Host::AdvanceVirtualMicroseconds(Host::kPumpStepMicroseconds);
     Host::ApplyDueScriptEvents();
@@ -192,7 +194,16 @@ int PresentFrame() {
   if (s.headless) {
     Host::CaptureFrame(back, s.presentedFrames, &s.lastFrame);
     if (s.frameHistoryLimit > 0) {
-      s.frames.push_back(s.lastFrame);
+      // The oldest kept frame's pixels take the new one: a frame-sized
+      // allocation, its first touch and its copy on every present took a
+      // quarter of a headless run's time under the sanitizers.
+      Host::CapturedFrame kept;
+      if (s.frames.size() >= s.frameHistoryLimit) {
+        kept = std::move(s.frames.front());
+        s.frames.pop_front();
+      }
+      Host::CaptureFrame(back, s.presentedFrames, &kept);
+      s.frames.push_back(std::move(kept));
       while (s.frames.size() > s.frameHistoryLimit) s.frames.pop_front();
     }
   } else {

@@ -2,6 +2,8 @@
 // and their strings counted in the game's string budget.
 #include "presentation/pictures/picture_budget.h"
 
+#include <functional>
+
 #include "catalogue/catalog_format.h"
 #include "catalogue/text_catalogue.h"
 #include "gamedata/string_budget.h"
@@ -14,24 +16,39 @@
 
 namespace {
 
+// Whether the record is one of the live list's (the totals count those
+// only; a snapshot's or a copy's records come and go without them).
+bool InLiveList(const Game_Picture& p) {
+  const std::vector<Game_Picture>& list = g_PictureList.pictures;
+  return !list.empty() && std::less_equal<>()(list.data(), &p) && std::less<>()(&p, list.data() + list.size());
+}
+
 // What the live pictures hold of one store (delayed operations, filter
-// records, pictures holding extras) as last counted by a walk of the list,
-// raised by every growth (Grow, or the store's own count of what was made,
-// which catches the ways that make without asking) and counted again when
-// the budget seems reached:
-// what ran, was dropped or given back since leaves it too high until then,
-// never too low (a load marks it stale). Only the live list counts: the
-// copies in save snapshots are within saveSnapshotBytes, and counting every
-// record alive refused effects to a game that had saved or read saves often
-// enough (1,000 pictures holding a tone and 100 saves).
+// records, pictures holding extras), counted by a walk of the list and kept
+// since: raised by every growth (Grow, or the store's own count of what was
+// made, which catches the ways that make without asking), followed exactly
+// by what a live picture adds or drops in place (Added, Removed), so never
+// too low (a load marks it stale).
+// Past the budget the count is walked again only when something it does
+// not follow happened since the last walk (a growth only estimated, a
+// record lost or overwritten whole, for the extras a part made or given
+// up): a filter a frame on 10,000 pictures past the filters' total walked
+// every picture at every filter, 1.0-1.5 frames a second instead of 5.
+// Only the live list counts: the copies in save snapshots are within
+// saveSnapshotBytes, and counting every record alive refused effects to a
+// game that had saved or read saves often enough (1,000 pictures holding a
+// tone and 100 saves).
 class LiveStoreCount {
  public:
   using Measure = int64_t (*)(const Game_Picture&);
   using Made = int64_t (*)();
-  explicit LiveStoreCount(Measure measure, Made made = nullptr) : measure_(measure), made_(made) {}
+  using Changes = int64_t (*)();
+  // changes: a count that rises with every change the total does not follow.
+  LiveStoreCount(Measure measure, Changes changes, Made made = nullptr)
+      : measure_(measure), changes_(changes), made_(made) {}
   // Whether `more` fit within the budget with what the list holds.
   bool Fits(int64_t more, int64_t budget) {
-    if (SeemsFull(more, budget)) Count();
+    if (SeemsFull(more, budget) && !Exact()) Count();
     return Held() + more <= budget;
   }
   // Whether `more` seem past the budget by the count as it stands, counted
@@ -43,24 +60,44 @@ class LiveStoreCount {
     if (!counted_) Count();
     return Held() + more > budget;
   }
-  void Grow(int64_t more) { held_ += more; }
+  // A growth asked for before it is made (it may be made on fewer): the
+  // count may be too high until the next walk.
+  void Grow(int64_t more) {
+    held_ += more;
+    estimated_ = true;
+  }
+  // What a picture added to or dropped from the store in place.
+  void Added(const Game_Picture& p, int64_t more) {
+    if (InLiveList(p)) held_ += more;
+  }
+  void Removed(const Game_Picture& p, int64_t fewer) {
+    if (InLiveList(p)) held_ -= fewer;
+  }
+  // The list changed in ways not followed: counted again when full.
+  void MarkEstimated() { estimated_ = true; }
   int64_t Held() const { return held_ + (made_ ? made_() - madeAtCount_ : 0); }
   void MarkStale() { counted_ = false; }
 
  private:
   bool SeemsFull(int64_t more, int64_t budget) const { return !counted_ || Held() + more > budget; }
+  bool Exact() const { return counted_ && !estimated_ && changes_() == changesAtCount_; }
   void Count() {
     held_ = 0;
     for (const Game_Picture& p : g_PictureList.pictures) held_ += measure_(p);
     madeAtCount_ = made_ ? made_() : 0;
+    changesAtCount_ = changes_();
     counted_ = true;
+    estimated_ = false;
   }
 
   Measure measure_;
+  Changes changes_;
   Made made_;
   int64_t held_ = 0;
   int64_t madeAtCount_ = 0;
+  int64_t changesAtCount_ = 0;
   bool counted_ = false;
+  bool estimated_ = false;
 };
 
 // A store each picture keeps a list of, within a budget on one picture and
@@ -75,14 +112,23 @@ struct PictureListStore {
 
 int64_t QueuedOn(const Game_Picture& p) { return static_cast<int64_t>(p.extras->queuedOps.size()); }
 int64_t FiltersOn(const Game_Picture& p) { return static_cast<int64_t>(p.extras->filters.size()); }
+// A part given up by Release is back at its defaults: it held no queue and
+// no filters. One lost with its record or overwritten may have.
+int64_t ExtrasReplaced() { return PicturePartHeldApart<PictureExtras>::ReplacedCount(); }
+// A part made may be a snapshot's or a copy's: counted again when full. One
+// given up by a live picture is followed (NotePictureExtrasGivenUp).
+int64_t ExtrasMadeOrReplaced() {
+  using Part = PicturePartHeldApart<PictureExtras>;
+  return Part::MadeCount() + Part::ReplacedCount();
+}
 
-PictureListStore g_queued{LiveStoreCount(QueuedOn), QueuedOn, &ResourceBudgets::pictureQueue,
+PictureListStore g_queued{LiveStoreCount(QueuedOn, ExtrasReplaced), QueuedOn, &ResourceBudgets::pictureQueue,
                           &ResourceBudgets::pictureQueueTotal, [](int32_t number) {
                             return FormatCatalogText(
                                 TranslateText("[ピクチャ] ピクチャ %d のディレイ付き操作が上限を超えたため、実行しませんでした"),
                                 number);
                           }};
-PictureListStore g_filters{LiveStoreCount(FiltersOn), FiltersOn, &ResourceBudgets::pictureFilters,
+PictureListStore g_filters{LiveStoreCount(FiltersOn, ExtrasReplaced), FiltersOn, &ResourceBudgets::pictureFilters,
                            &ResourceBudgets::pictureFiltersTotal, [](int32_t number) {
                              return FormatCatalogText(
                                  TranslateText("[ピクチャ] ピクチャ %d のフィルタが上限を超えたため、かけませんでした"), number);
@@ -90,11 +136,11 @@ PictureListStore g_filters{LiveStoreCount(FiltersOn), FiltersOn, &ResourceBudget
 // Pictures holding extras: every extras made anywhere raises it (a show of
 // a cut or a movie makes them without asking while they seem to fit).
 LiveStoreCount g_extras([](const Game_Picture& p) -> int64_t { return p.extras.Held() ? 1 : 0; },
-                        PicturePartHeldApart<PictureExtras>::MadeCount);
+                        ExtrasMadeOrReplaced, PicturePartHeldApart<PictureExtras>::MadeCount);
 
 // Whether `more` entries may be kept in the store on all pictures together,
 // and with ownGrows one more on the picture itself (copies take as many as
-// their source keeps).
+// their source keeps); the caller counts what it keeps.
 bool MayKeep(PictureListStore& store, const Game_Picture& p, int64_t more, bool ownGrows) {
   const ResourceBudgets& budgets = Budgets();
   const int64_t own = store.own(p);
@@ -105,7 +151,6 @@ bool MayKeep(PictureListStore& store, const Game_Picture& p, int64_t more, bool 
                  DescribeErrorLocation());
     return false;
   }
-  store.total.Grow(more);
   return true;
 }
 
@@ -144,6 +189,7 @@ bool QueuePictureOperation(Game_Picture& p, std::vector<int32_t> ints, std::stri
   p.extras->queuedOps.push_back(std::move(ints));
   p.extras->queuedOpTexts.push_back({std::move(text)});
   if (watched) p.extras->queuedOpTexts.back().push_back(std::move(watch));
+  g_queued.total.Added(p, 1);
   return true;
 }
 
@@ -200,15 +246,22 @@ bool MayCopyPicture(const Game_Picture& source, int64_t copies, int64_t added, i
   // Each copy of a source with extras holds its own; one onto a picture
   // holding extras replaces them and takes no more room.
   if (source.extras.Held() && extrasMade > 0 && !MayMakeExtras(source, extrasMade)) return false;
-  if (!MayKeep(g_queued, source, static_cast<int64_t>(source.extras->queuedOps.size()) * copies, false)) return false;
-  const int64_t filters = static_cast<int64_t>(source.extras->filters.size());
-  if (filters > 0 && !MayKeep(g_filters, source, filters * copies, false)) return false;
-  return MayHoldStringBytes(0, static_cast<size_t>(PictureStringBytes(source) * copies));
+  const int64_t queued = static_cast<int64_t>(source.extras->queuedOps.size()) * copies;
+  if (!MayKeep(g_queued, source, queued, false)) return false;
+  const int64_t filters = static_cast<int64_t>(source.extras->filters.size()) * copies;
+  if (filters > 0 && !MayKeep(g_filters, source, filters, false)) return false;
+  if (!MayHoldStringBytes(0, static_cast<size_t>(PictureStringBytes(source) * copies))) return false;
+  // The copies replace records whole, and a moved source leaves the list
+  // without a trace: what they add is an estimate until the next walk.
+  g_queued.total.Grow(queued);
+  g_filters.total.Grow(filters);
+  g_extras.MarkEstimated();
+  return true;
 }
 
 void MakeRoomForPictureFilter(Game_Picture& picture) {
   if (g_filters.total.Fits(1, Budgets().pictureFiltersTotal)) {
-    g_filters.total.Grow(1);
+    g_filters.total.Added(picture, 1);
     return;
   }
   // Past the total on all pictures the new record takes the place of the
@@ -219,8 +272,16 @@ void MakeRoomForPictureFilter(Game_Picture& picture) {
   // records stay within the total and one a picture.
   std::vector<std::vector<int32_t>>& records = picture.extras->filters;
   if (!records.empty()) records.erase(records.begin());
-  else g_filters.total.Grow(1);
+  else g_filters.total.Added(picture, 1);
 }
+
+void NotePictureFiltersDropped(const Game_Picture& picture, int64_t count) {
+  g_filters.total.Removed(picture, count);
+}
+
+void NotePictureQueueShrank(const Game_Picture& picture, int64_t count) { g_queued.total.Removed(picture, count); }
+
+void NotePictureExtrasGivenUp(const Game_Picture& picture) { g_extras.Removed(picture, 1); }
 
 void MarkPictureStoresChanged() {
   g_queued.total.MarkStale();

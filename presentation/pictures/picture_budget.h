@@ -52,6 +52,14 @@ bool MayAddPictureRecords(int64_t added);
 // (never refused; the pixels shown are kept).
 void MakeRoomForPictureFilter(Game_Picture& picture);
 
+// What a picture dropped in place from its filter records (a fold, a clear)
+// or from its queue (operations run or cleared): the totals on all pictures
+// follow it when the picture is one of the live list's.
+void NotePictureFiltersDropped(const Game_Picture& picture, int64_t count);
+void NotePictureQueueShrank(const Game_Picture& picture, int64_t count);
+// The picture gives its extras up, back at their defaults.
+void NotePictureExtrasGivenUp(const Game_Picture& picture);
+
 // Whether the picture may hold extras: it holds them already, or the live
 // pictures holding them are below their budget (reported when not; the
 // records of save snapshots do not count). Asked before a command that

@@ -350,6 +350,7 @@ bool Game_Picture::MakeFilterCopy() {
 bool Game_Picture::ApplyFilter(const std::vector<int32_t>& record) {
   if (shape >= 0 || isText || record.size() < 5) return true;
   if (!MakeFilterCopy()) {
+    NotePictureFiltersDropped(*this, static_cast<int64_t>(extras->filters.size()));
     extras->filters.clear();
     return false;
   }
@@ -391,12 +392,14 @@ void Game_Picture::FoldFilters() {
   // frame after 990 blurs). The folded records replay what is shown only
   // as closely as their roundings allow (docs/stores.md).
   std::vector<std::vector<int32_t>>& records = extras->filters;
+  const int64_t before = static_cast<int64_t>(records.size());
   MergeFilters(records);
   // What composes with nothing: the oldest records leave what a load
   // replays, so that a blur or a brightness pulse a frame goes on.
   const int64_t bound = std::max<int64_t>(Budgets().pictureFilters, 1);
   if (static_cast<int64_t>(records.size()) >= bound)
     records.erase(records.begin(), records.begin() + (static_cast<int64_t>(records.size()) - bound + 1));
+  NotePictureFiltersDropped(*this, before - static_cast<int64_t>(records.size()));
 }
 
 namespace {
@@ -432,6 +435,7 @@ void Game_Picture::DropFilterCopy() {
   patternCells = extras->originalCells;
   extras->filterCopy = -1;
   extras->originalGraphic = -1;
+  NotePictureFiltersDropped(*this, static_cast<int64_t>(extras->filters.size()));
   extras->filters.clear();
   ReleaseUnusedExtras();
 }
@@ -489,6 +493,7 @@ bool OwnFilterCopy(Game_Picture& p, bool tryCopy) {
   p.graphicHandle = original;
   p.patternCells = std::move(cells);
   p.extras->originalGraphic = -1;
+  NotePictureFiltersDropped(p, static_cast<int64_t>(p.extras->filters.size()));
   p.extras->filters.clear();
   return false;
 }

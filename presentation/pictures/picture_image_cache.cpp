@@ -145,7 +145,11 @@ std::string StillImageFileKey(const std::string& name, std::string* path = nullp
   return FileCacheKey(resolved);
 }
 
-void ReloadPicture(Game_Picture& p);
+// The stamps of the files decoded before a rebuild, by their keys: a
+// rebuild tells by them whether a picture's source changed since.
+using DecodedStamps = std::map<std::string, Platform::FileStamp>;
+
+void ReloadPicture(Game_Picture& p, const DecodedStamps* rebuilt = nullptr);
 
 // Releases every entry for which drop holds, in one pass (erasing them one
 // by one moved the entries after each).
@@ -486,6 +490,7 @@ bool Game_Picture::LoadSource(int32_t dx, int32_t dy, const std::string& name) {
         ReportNotDecoded(Utf8Prefix(path, kReportedPathBytes), cause);
         return false;
       }
+      if (status == GraphicFileStatus::Stopped) return false;
       int width = 0, height = 0;
       Platform::GetImageSize(image, &width, &height);
       const int64_t pixels = CountedImagePixels(image, width, height);
@@ -595,21 +600,53 @@ void ReleaseUnusedPictureImages() {
 
 namespace {
 
+// Whether a picture's source in a rebuild is the one it showed before (by
+// the stamps of the files decoded before it): a screenshot keyword is made
+// again from the image it kept; a file, when its stamp now (once decoded
+// again, the one it was decoded with) is the one it had.
+bool SourceUnchangedSince(const Game_Picture& p, const DecodedStamps& before) {
+  if (IsScreenshotKeyword(p.fileName)) return true;
+  const std::string fileKey = StillImageFileKey(p.fileName);
+  const auto old = before.find(fileKey);
+  if (fileKey.empty() || old == before.end()) return false;
+  const auto decoded = g_PictureImageCache.decodedFiles.find(fileKey);
+  const Platform::FileStamp now = decoded != g_PictureImageCache.decodedFiles.end()
+                                      ? decoded->second.stamp
+                                      : Platform::QueryResolvedFileStamp(fileKey);
+  return now == old->second;
+}
+
 // Loads a picture's source again, keeping what the show made of it (the
-// window size, the cut cell).
-void ReloadPicture(Game_Picture& p) {
+// window size, the cut cell). rebuilt: the stamps of a rebuild of the
+// graphics, where a filtered picture whose source did not change keeps its
+// filter copy, the pixels shown; otherwise (and for a changed source) the
+// copy goes with the old image and the records are applied again to the
+// new one. Mended: a rebuild (a switch to or from full screen) applied the
+// records again to the unfiltered image, and once they had folded a hue
+// turned a frame jumped by up to 253 levels, for good.
+void ReloadPicture(Game_Picture& p, const DecodedStamps* rebuilt) {
   if (p.isText || p.erased || p.fileName.empty() || (p.isWindow && p.shape != -1)) return;
-  // The filter copy is the picture's own: it goes with the old image and is
-  // made again from the new one.
   const PictureExtras& held = *std::as_const(p).extras;
   const bool filtered = held.filterCopy != -1;
+  Platform::Handle heldCopy = Platform::kNoHandle;
+  PictureCells heldCopyCells;
   if (filtered) {
-    for (int32_t cell : p.patternCells) Platform::ReleaseHandle(cell);
-    ReleasePictureImageCopy(p.extras->filterCopy);
+    heldCopy = p.extras->filterCopy;
+    heldCopyCells = p.patternCells;
     p.extras->filterCopy = -1;
     p.extras->originalGraphic = -1;
     p.extras->originalCells.clear();
   }
+  const auto dropHeldCopy = [&] {
+    if (heldCopy == Platform::kNoHandle) return;
+    for (int32_t cell : heldCopyCells) Platform::ReleaseHandle(cell);
+    ReleasePictureImageCopy(heldCopy);
+    heldCopy = Platform::kNoHandle;
+  };
+  // Looked at before the load as well: a copy that goes makes room for the
+  // new image, as it did before.
+  const bool keep = filtered && rebuilt && SourceUnchangedSince(p, *rebuilt);
+  if (!keep) dropHeldCopy();
   const int32_t dx = p.divisionsX, dy = p.divisionsY;
   const int32_t w = p.cellWidth, h = p.cellHeight, pw = p.previousCellWidth, ph = p.previousCellHeight;
   // Loading a movie starts it from the beginning at full volume; a reload
@@ -641,14 +678,28 @@ void ReloadPicture(Game_Picture& p) {
     p.extras->movieChanged = 1;
     HoldReloadedPictureMovie(p);
   }
-  if (filtered) p.ApplyFilters(p.extras->filters);
+  if (!filtered) return;
+  if (keep && loaded && SourceUnchangedSince(p, *rebuilt)) {
+    // The copy is put back over the source loaded again, as the first
+    // filter made it (MakeFilterCopy): its pixels and its own cells.
+    p.extras->filterCopy = heldCopy;
+    p.extras->originalGraphic = p.graphicHandle;
+    p.extras->originalCells = std::move(p.patternCells);
+    p.graphicHandle = heldCopy;
+    p.patternCells = std::move(heldCopyCells);
+    return;
+  }
+  dropHeldCopy();
+  p.ApplyFilters(p.extras->filters);
 }
 
 }  // namespace
 
 void ReloadAllPictureImages() {
+  DecodedStamps before;
+  for (const auto& [fileKey, file] : g_PictureImageCache.decodedFiles) before.emplace(fileKey, file.stamp);
   g_PictureImageCache.Clear();
-  for (Game_Picture& p : g_PictureList.pictures) ReloadPicture(p);
+  for (Game_Picture& p : g_PictureList.pictures) ReloadPicture(p, &before);
 }
 
 void ReloadPictureGraphics(int32_t mode) {

@@ -194,7 +194,9 @@ void ReloadImageFileEverywhere(const std::string& name);
 void ReloadPicturesOfReplacedFile(const std::string& path, const Platform::FileStamp& replaced);
 
 // Releases every cached image and loads each picture's source again (a
-// rebuild of the graphics); a movie picture keeps its position and settings.
+// rebuild of the graphics); a movie picture keeps its position and settings,
+// a filtered picture whose source did not change the pixels it shows (its
+// filters are applied again only to a changed source).
 void ReloadAllPictureImages();
 
 // Screenshots of the drawn screen: kind 1 the map (taken by the frame after

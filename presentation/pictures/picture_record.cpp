@@ -1,8 +1,10 @@
-// Values of a picture in force this frame, anchors and tint words.
+// Values of a picture in force this frame, anchors, tint words, and the release of unused extras.
 #include "presentation/pictures/picture_record.h"
 
 #include <algorithm>
 #include <cmath>
+
+#include "presentation/pictures/picture_budget.h"
 
 namespace {
 
@@ -49,4 +51,10 @@ void PictureTintOffsets(int32_t tint, int32_t* r, int32_t* g, int32_t* b) {
   *r = PictureTintOffset(tint / 65536);
   *g = PictureTintOffset((tint % 65536) / 256);
   *b = PictureTintOffset(tint % 256);
+}
+
+void Game_Picture::ReleaseUnusedExtras() {
+  if (!extras.Held() || *std::as_const(extras) != PictureExtras{}) return;
+  NotePictureExtrasGivenUp(*this);
+  extras.Release();
 }

@@ -70,22 +70,24 @@ class PicturePartHeldApart {
   PicturePartHeldApart(const PicturePartHeldApart& other) { *this = other; }
   PicturePartHeldApart(PicturePartHeldApart&& other) noexcept : part_(std::move(other.part_)) {}
   PicturePartHeldApart& operator=(const PicturePartHeldApart& other) {
-    if (!other.part_)
-      Release();
-    else if (part_)
+    if (!other.part_) {
+      Drop();
+    } else if (part_) {
       *part_ = *other.part_;
-    else
+      ++replaced_;
+    } else {
       Make(*other.part_);
+    }
     return *this;
   }
   PicturePartHeldApart& operator=(PicturePartHeldApart&& other) noexcept {
     if (this != &other) {
-      Release();
+      Drop();
       part_ = std::move(other.part_);
     }
     return *this;
   }
-  ~PicturePartHeldApart() { Release(); }
+  ~PicturePartHeldApart() { Drop(); }
 
   Part& operator*() {
     if (!part_) Make();
@@ -95,6 +97,8 @@ class PicturePartHeldApart {
   const Part& operator*() const { return part_ ? *part_ : Unused(); }
   const Part* operator->() const { return &**this; }
   bool Held() const { return part_ != nullptr; }
+  // Gives the part up (asked for by a record whose part is back at its
+  // defaults).
   void Release() {
     if (!part_) return;
     part_.reset();
@@ -104,8 +108,19 @@ class PicturePartHeldApart {
   static int64_t HeldCount() { return held_; }
   // Parts of this kind ever made (it only rises).
   static int64_t MadeCount() { return made_; }
+  // Parts of this kind ever lost with their record or overwritten by an
+  // assignment, whatever they held (it only rises): the pictures' budgets
+  // trust their running totals only while it stands still. A part moved
+  // out of a record leaves no trace here; the mover notes it.
+  static int64_t ReplacedCount() { return replaced_; }
 
  private:
+  void Drop() {
+    if (!part_) return;
+    part_.reset();
+    --held_;
+    ++replaced_;
+  }
   template <typename... From>
   void Make(const From&... from) {
     part_ = std::make_unique<Part>(from...);
@@ -119,6 +134,7 @@ class PicturePartHeldApart {
   std::unique_ptr<Part> part_;
   static inline int64_t held_ = 0;
   static inline int64_t made_ = 0;
+  static inline int64_t replaced_ = 0;
 };
 
 // The state of a picture that only some pictures use: running effects,
@@ -239,9 +255,7 @@ struct Game_Picture {
   // Gives the extras up when every value in them is back at its default
   // (reading them then reads the same values); after a save is read and
   // when filters or a queue are emptied.
-  void ReleaseUnusedExtras() {
-    if (extras.Held() && *std::as_const(extras) == PictureExtras{}) extras.Release();
-  }
+  void ReleaseUnusedExtras();
 
   // Copies every member; the image handles are copied as plain numbers (the
   // image cache owns them) and the cell list is shared.

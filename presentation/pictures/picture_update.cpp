@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "presentation/picture_list.h"
+#include "presentation/pictures/picture_budget.h"
 #include "presentation/pictures/picture_image_cache.h"
 #include "presentation/pictures/picture_movie.h"
 #include "services/debug_text.h"
@@ -148,6 +149,7 @@ void Game_Picture::Update() {
     if (g_TestPlay && g_DebugWindowOpen >= 1 && texts.size() > 1 && !texts[1].empty())
       AppendDebugTextIfOpen(texts[1] + "\r\n");
     extras->queuedOps.erase(extras->queuedOps.begin() + static_cast<std::ptrdiff_t>(i));
+    NotePictureQueueShrank(*this, 1);
     if (i < extras->queuedOpTexts.size())
       extras->queuedOpTexts.erase(extras->queuedOpTexts.begin() + static_cast<std::ptrdiff_t>(i));
     ran = true;

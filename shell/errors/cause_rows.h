@@ -1,8 +1,8 @@
 // The cause line as a band over the game shows it: its paths shortened as
 // the report's first line is (relative to the game folder), and broken onto
-// a second row where it is still wider than the band. On a 640-pixel game
-// the line ran past the window's edge, and the folder that was wrong never
-// showed ("...a file stands where the folder .../Games/My Firs").
+// the rows it needs where it is still wider than the band. On a 640-pixel
+// game the line ran past the window's edge, and the folder that was wrong
+// never showed ("...a file stands where the folder .../Games/My Firs").
 #pragma once
 
 #include <functional>
@@ -17,8 +17,11 @@
 std::string ShortenedCausePaths(std::string_view cause, const std::vector<std::string>& gameFolders);
 
 // The rows the (shortened) cause takes: itself when fits says it fits;
-// else two, broken after the last space of the longest start that fits (or
-// after that start itself, at a character's boundary, where it holds no
-// space), the second row without the spaces that began it and cut by the
-// window's edge where still too long.
-std::vector<std::string> CauseRows(std::string_view cause, const std::function<bool(std::string_view)>& fits);
+// else, each path in it wider than half a row shortened in its middle (an
+// ellipsis at characters' boundaries), as many rows as it needs, each
+// broken after the last space of the longest start that fits (or after
+// that start itself, at a character's boundary, where it holds no space),
+// without the spaces that began it. The last of maxRows rows holds the rest,
+// cut by the window's edge where still too long.
+std::vector<std::string> CauseRows(std::string_view cause, const std::function<bool(std::string_view)>& fits,
+                                   size_t maxRows);

@@ -1,6 +1,7 @@
 // The error box: reports and notices drawn in a band over the game, waiting for the player.
 #include "shell/errors/error_box.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -94,12 +95,14 @@ std::vector<std::string> BandCauseRows(std::string_view cause) {
   std::vector<std::string> folders{g_ExeFolder};
   if (!real.empty() && real != g_ExeFolder) folders.push_back(real);
   const int width = g_ScreenWidth - kTextLeft - kRightMargin;
+  // As many rows as reach down to the screen's bottom.
+  const size_t maxRows = static_cast<size_t>(std::max(1, (g_ScreenHeight - kCauseTop) / kRowStep));
   return CauseRows(ShortenedCausePaths(cause, folders),
-                   [width](std::string_view row) { return !Platform::TextReachesWidthDefault(row, width); });
+                   [width](std::string_view row) { return !Platform::TextReachesWidthDefault(row, width); }, maxRows);
 }
 
 // The cause in the band's last row, in pale yellow, and its rest, where it
-// is broken, in a row below (the band then reaches that much lower).
+// is broken, in the rows below (the band then reaches that much lower).
 void DrawCauseRows(const std::vector<std::string>& rows) {
   int y = kCauseTop;
   for (const std::string& row : rows) {
@@ -147,7 +150,9 @@ class BandWait {
   BandWait() {
     if (g_bandWaits++ > 0) return;
     g_firstBandOfWait = g_bandsDrawn;
-    g_underBandsHeld = Platform::KeepTargetRows(kBandTop - kBandMargin, kBandBottom + kBandMargin);
+    // Down to the screen's bottom: a long cause's rows make the band reach
+    // lower than its own rows.
+    g_underBandsHeld = Platform::KeepTargetRows(kBandTop - kBandMargin, g_ScreenHeight);
   }
   ~BandWait() {
     if (--g_bandWaits > 0 || !g_underBandsHeld) return;
@@ -169,8 +174,8 @@ bool g_noticeWaits = false;
 // one (the report's text may speak of another system: a player in a window
 // saw only that text, the cause went to standard error and the log). The
 // cause line takes the band's last row, below the third line, its paths
-// relative to the game folder; where still too wide it is broken onto a
-// second row, and the band reaches one row lower.
+// relative to the game folder; where still too wide it is broken onto the
+// rows it needs, and the band reaches as many rows lower.
 void DrawBand(const std::string_view (&lines)[3], std::string_view cause) {
   // The first band of a wait is drawn on the screen it copied; a later one
   // over that copy.
@@ -178,7 +183,7 @@ void DrawBand(const std::string_view (&lines)[3], std::string_view cause) {
   if (g_MaskScreen.active == 1) Platform::EnableMaskLayer(false);
   SelectSystemFont();
   const std::vector<std::string> causeRows = BandCauseRows(cause);
-  const int bandBottom = kBandBottom + (causeRows.size() > 1 ? kRowStep : 0);
+  const int bandBottom = kBandBottom + static_cast<int>(causeRows.size() > 1 ? causeRows.size() - 1 : 0) * kRowStep;
   Platform::SetBlendMode(Platform::kBlendAlpha, 240);
   Platform::DrawRect(0, kBandTop, g_ScreenWidth, bandBottom, Platform::PackColor(0, 50, 0), true);
   Platform::SetBlendMode(Platform::kBlendNone, 255);

@@ -63,8 +63,12 @@ TEST(CatalogueTable, HoldsEveryEntryOnceWithValidText) {
   // stopped at their budget, the cause lines of failed writes and refused
   // reads and of a start without Game.dat, and the causes of files that
   // cannot be read (a save without read rights, an archive's cut data, a
-  // ".broken" file), and an archive's header or table cut or damaged.
-  EXPECT_EQ(kEntryCount, 791u);
+  // ".broken" file), and the causes once worded in English only (the sound
+  // font, the start marker, the memory stated, the scrambler settings, a
+  // refused import or font, an image that does not decode), a save that is
+  // a link, the refusal of a picture named by a name longer than a path,
+  // and an archive's header or table cut or damaged.
+  EXPECT_EQ(kEntryCount, 811u);
   EXPECT_EQ(CatalogueEntryCount(), kEntryCount);
   std::set<std::string_view> keys;
   for (size_t i = 0; i < kEntryCount; ++i) {

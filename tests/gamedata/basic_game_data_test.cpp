@@ -304,7 +304,9 @@ TEST_F(BasicGameDataTest, MissingFileBoxOnlyWhenReporting) {
 
 // Mended: a file with a wrong closing byte was used without the size
 // clamps (a damaged file could ask for a screen of 16,384 x 16,384). It is
-// reported, and the settings it stored are clamped as a good file's are.
+// reported, the settings it stored are clamped as a good file's are, and
+// the start ends as for any Game.dat that does not read (it went on in
+// silence to the Game.dat beside the runner), the file keeping its name.
 TEST_F(BasicGameDataTest, WrongClosingByteIsReportedAndItsSettingsClamped) {
   struct Case {
     uint8_t endByte, tile, byte21;
@@ -321,6 +323,7 @@ TEST_F(BasicGameDataTest, WrongClosingByteIsReportedAndItsSettingsClamped) {
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.endByte));
     ClearRecordedErrorReports();
+    ClearFatalShutdownRequest();
     auto contents = Sample();
     contents.endByte = c.endByte;
     contents.byteSettings[0] = c.tile;
@@ -337,9 +340,10 @@ TEST_F(BasicGameDataTest, WrongClosingByteIsReportedAndItsSettingsClamped) {
     ASSERT_EQ(RecordedErrorReports().size(), 1u);
     EXPECT_EQ(RecordedErrorReports()[0].line1,
               TranslateText("基本情報データ Game.dat が破損しているか、この実行ファイルが古くて読み込めません"));
-    EXPECT_FALSE(FatalShutdownRequested());
+    EXPECT_TRUE(FatalShutdownRequested());
     EXPECT_TRUE(Exists(kPath));
   }
+  ClearFatalShutdownRequest();
 }
 
 // Game.dat has no check byte: a file that does not parse is reported and

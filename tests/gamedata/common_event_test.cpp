@@ -184,11 +184,17 @@ TEST_F(CommonEvents, FormatAndEndBytes) {
   };
   const Case cases[] = {{0x8F, 0x8F, 1}, {0x90, 0x90, 1}, {0xC9, 0x8F, 1}, {0xC9, 0xC9, 0}, {0x8E, 0x90, 0}, {0x90, 0x00, 0}};
   for (const Case& c : cases) {
-    EXPECT_EQ(LoadBytes(gamefiles::MakeCommonEventFile({Full(0)}, {}, c.format, c.end)), c.result)
-        << int(c.format) << " " << int(c.end);
+    SCOPED_TRACE(std::to_string(c.format) + " " + std::to_string(c.end));
+    ClearFatalShutdownRequest();
+    std::filesystem::remove(folder_ + "/" + kPath + ".broken");
+    const size_t boxes = BoxCount();
+    EXPECT_EQ(LoadBytes(gamefiles::MakeCommonEventFile({Full(0)}, {}, c.format, c.end)), c.result);
+    // A byte the runner does not know is a damaged file: said, set aside
+    // and the start ended (it ended in silence).
+    EXPECT_EQ(BoxCount(), boxes + (c.result == 1 ? 0u : 1u));
+    EXPECT_EQ(FatalShutdownRequested(), c.result == 0);
+    EXPECT_EQ(Exists(kPath + ".broken"), c.result == 0);
   }
-  EXPECT_EQ(BoxCount(), 0u);
-  EXPECT_FALSE(FatalShutdownRequested());
 }
 
 TEST_F(CommonEvents, ReloadsAreRepeatableAndShrinkTheList) {

@@ -110,7 +110,7 @@ TEST_F(DatabaseFiles, StoredTypeFormsAndMixedFormatAndEndBytes) {
     stored.push_back(t);
   }
   Put("Data/BasicData/DataBase.dat", gamefiles::MakeDatabaseDat(stored, {}, 0xC1, 0xC2));
-  Put("Data/BasicData/DataBase.project", gamefiles::MakeDatabaseProject({}, 0xC1, false));
+  Put("Data/BasicData/DataBase.project", gamefiles::MakeDatabaseProject(std::vector<DatabaseTypeDef>(4), 0xC1, false));
   Database loaded;
   ASSERT_TRUE(loaded.Load(DataFolder(), kUserDatabaseStem));
   ASSERT_EQ(loaded.TypeCount(), 4);
@@ -121,7 +121,7 @@ TEST_F(DatabaseFiles, StoredTypeFormsAndMixedFormatAndEndBytes) {
     EXPECT_EQ(loaded.types[i].data[1].strings, (std::vector<std::string>{"p", "q"}));
     EXPECT_EQ(loaded.types[i].data[0].numbers, std::vector<int32_t>{0});
   }
-  EXPECT_TRUE(loaded.typeDefs.empty());
+  EXPECT_EQ(loaded.typeDefs.size(), 4u);
 }
 
 TEST_F(DatabaseFiles, OldestFormatReadsOnlyTheNamesOfDefinitions) {
@@ -143,7 +143,7 @@ TEST_F(DatabaseFiles, OldestFormatReadsOnlyTheNamesOfDefinitions) {
   EXPECT_EQ(loaded.GetNumber(0, 50, 0), 0);
 }
 
-TEST_F(DatabaseFiles, WrongFormatByteIsSilentAndWrongEndByteShowsItsBox) {
+TEST_F(DatabaseFiles, WrongFormatByteIsDamagedAndWrongEndByteShowsItsBox) {
   Database source;
   FillSampleDatabase(source);
   std::vector<StoredDatabaseType> stored;
@@ -154,8 +154,11 @@ TEST_F(DatabaseFiles, WrongFormatByteIsSilentAndWrongEndByteShowsItsBox) {
   Database badFormat;
   EXPECT_FALSE(badFormat.Load(DataFolder(), kUserDatabaseStem));
   EXPECT_EQ(badFormat.TypeCount(), 0);
-  EXPECT_EQ(BoxCount(), 0u);
-  EXPECT_FALSE(FatalShutdownRequested());
+  // Said and set aside as damaged (it went unsaid).
+  EXPECT_EQ(BoxCount(), 1u);
+  EXPECT_TRUE(FatalShutdownRequested());
+  EXPECT_TRUE(Exists("Data/BasicData/DataBase.dat.broken"));
+  ClearFatalShutdownRequest();
 
   Put("Data/BasicData/DataBase.dat", gamefiles::MakeDatabaseDat(stored, {}, 0xC1, 0xBF));
   Database badEnd;

@@ -233,7 +233,7 @@ TEST_F(FormatSettingsFileTest, TheScramblerValuesInForceAreNamedWhileTheFileGave
   Put("RunnerFormat.ini", {'S', 'c', 'r', 'a', 'm', 'b', 'l', 'e', 'r', 'S', 'h', 'i', 'f', 't', '=', '6'});
   ASSERT_TRUE(LoadFormatSettings(folder_ + "/"));
   EXPECT_EQ(ScramblerSettingsInForce(),
-            "RunnerFormat.ini sets the scrambler (ScramblerStride1=1, ScramblerStride2=2, ScramblerStride3=5, "
+            "RunnerFormat.ini がスクランブルを設定しています(ScramblerStride1=1, ScramblerStride2=2, ScramblerStride3=5, "
             "ScramblerShift=6)");
   g_FormatSettings = DefaultFormatSettings();  // set since by other code
   EXPECT_EQ(ScramblerSettingsInForce(), "");

@@ -189,10 +189,10 @@ TEST_F(SaveManagerTest, FilesOfOtherGamesAndNewerFormatsAreMovedAside) {
   }
 }
 
-// A file that ends right after its title, before the format version, is not
-// loaded; being of no other game and not known to be damaged, it keeps its
-// name and shows nothing.
-TEST_F(SaveManagerTest, AFileEndingBeforeItsVersionIsLeftAsItIs) {
+// A file that ends right after its title, before the format version, is
+// cut: not loaded, said to be damaged and set aside as ".broken" (it was
+// kept without a word, and the next save replaced it), whatever its title.
+TEST_F(SaveManagerTest, AFileEndingBeforeItsVersionIsToldAndSetAside) {
   for (const std::string& title : {kSaveTestTitle, std::string("別のゲーム")}) {
     SCOPED_TRACE(title);
     savefiles::SaveFileSpec layout;
@@ -207,29 +207,35 @@ TEST_F(SaveManagerTest, AFileEndingBeforeItsVersionIsLeftAsItIs) {
     ClearRecordedErrorReports();
     SaveManager manager;
     EXPECT_FALSE(manager.LoadSaveFile(6, false, false, "Save/SaveData"));
-    EXPECT_EQ(ReadFile("Save/SaveData06.sav"), cut);
+    EXPECT_EQ(ReadFile("Save/SaveData06.sav.broken"), cut);
+    EXPECT_FALSE(Exists("Save/SaveData06.sav"));
     EXPECT_FALSE(Exists("Save/SaveData06.sav.anotherGame"));
-    EXPECT_FALSE(Exists("Save/SaveData06.sav.broken"));
-    EXPECT_TRUE(RecordedErrorReports().empty());
+    ASSERT_EQ(RecordedErrorReports().size(), 1u);
+    EXPECT_EQ(RecordedErrorReports()[0].line1, TranslateText("セーブデータが破損しています、.brokenファイルに置き換えました"));
+    std::filesystem::remove(SavePath("Save/SaveData06.sav.broken"));
   }
 }
 
 // A file that ends before the save's start marker (its scrambled header or
-// less) holds no save to call damaged: it is refused quietly and kept as
-// it is, as a cut file is.
-TEST_F(SaveManagerTest, FilesEndingBeforeTheStartMarkerAreRefusedAndKept) {
+// less, an empty file) is a cut save: said to be damaged and set aside as
+// ".broken", bytes unchanged (it was refused without a word, and the next
+// save replaced it).
+TEST_F(SaveManagerTest, FilesEndingBeforeTheStartMarkerAreToldAndSetAside) {
   const std::vector<uint8_t> whole = MakeFile(SampleVariables(), SampleDatabaseTypes(), savefiles::SaveFileSpec());
-  for (size_t length : {size_t(1), size_t(kSaveHeaderSize) - 1, size_t(kSaveHeaderSize)}) {
+  for (size_t length : {size_t(0), size_t(1), size_t(kSaveHeaderSize) - 1, size_t(kSaveHeaderSize)}) {
     SCOPED_TRACE(length);
     const std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
     Put("Save/SaveData07.sav", cut);
     ClearRecordedErrorReports();
     SaveManager manager;
     EXPECT_FALSE(manager.LoadSaveFile(7, false, false, "Save/SaveData"));
-    EXPECT_EQ(ReadFile("Save/SaveData07.sav"), cut);
-    EXPECT_FALSE(Exists("Save/SaveData07.sav.broken"));
-    EXPECT_TRUE(RecordedErrorReports().empty());
+    EXPECT_FALSE(Exists("Save/SaveData07.sav"));
+    EXPECT_TRUE(Exists("Save/SaveData07.sav.broken"));
+    EXPECT_EQ(ReadFile("Save/SaveData07.sav.broken"), cut);
+    ASSERT_EQ(RecordedErrorReports().size(), 1u);
+    EXPECT_EQ(RecordedErrorReports()[0].line1, TranslateText("セーブデータが破損しています、.brokenファイルに置き換えました"));
     EXPECT_FALSE(FatalShutdownRequested());
+    std::filesystem::remove(SavePath("Save/SaveData07.sav.broken"));
   }
 }
 
@@ -565,16 +571,17 @@ TEST_F(SaveManagerTest, EndChecksAllowSlackAndPlainFiles) {
     EXPECT_EQ(manager.SnapshotFor(key).variables.stringVariables[0], "あいう");
     EXPECT_EQ(manager.SnapshotFor(key).variables.commonSelfStrings[2][0], "共通");
   }
-  // A file that ends right after the replay marker fails without a message
-  // and keeps its name.
+  // A file that ends right after the replay marker is cut before its end
+  // marker: said to be damaged and set aside (it failed without a word).
   savefiles::SaveFileSpec noEnd;
   noEnd.endMarker = false;
   Put("Save/SaveData04.sav", MakeFile(SampleVariables(), SampleDatabaseTypes(), noEnd));
   SaveManager manager;
   ClearRecordedErrorReports();
   EXPECT_FALSE(manager.LoadSaveFile(4, false, false, "Save/SaveData"));
-  EXPECT_EQ(ReportCount(), 0u);
-  EXPECT_TRUE(Exists("Save/SaveData04.sav"));
+  EXPECT_EQ(ReportCount(), 1u);
+  EXPECT_FALSE(Exists("Save/SaveData04.sav"));
+  EXPECT_TRUE(Exists("Save/SaveData04.sav.broken"));
 }
 
 TEST_F(SaveManagerTest, SnapshotsSpareTheDiskUntilForgotten) {

@@ -340,7 +340,9 @@ TEST_F(SaveSnapshotBudgetTest, ManySaveNamesReadOrWrittenStayWithinTheirBudget) 
       }
     }
     FlushPendingSaves();
-    EXPECT_EQ(RecordedErrorReports().size(), 0u);
+    // Each file of no bytes is a cut save, told once and set aside.
+    EXPECT_EQ(RecordedErrorReports().size(), c.way == Way::EmptyFiles ? static_cast<size_t>(kReads) : 0u);
+    ClearRecordedErrorReports();
     // Names forgotten are looked up again and answer as before.
     EXPECT_EQ(manager.GetNumberFromSave(100, 2000001, "Save/SaveData"), 0);
     EXPECT_EQ(manager.GetNumberFromSave(1, 2000001, "Save/SaveData"), 1);

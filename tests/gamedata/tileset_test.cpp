@@ -163,11 +163,14 @@ TEST_F(Tilesets, FailuresAndTheirMessages) {
   EXPECT_EQ(BoxCount(), 0u);
 
   std::vector<uint8_t> bytes = gamefiles::MakeTilesetFile({Stored(0, 64)}, 4, {});
-  bytes[10] = 0xD3;  // unknown format
+  bytes[10] = 0xD3;  // unknown format: a damaged file, said and set aside
   g_TilesetFormat = 2;
   EXPECT_EQ(LoadBytes(bytes), 0);
   EXPECT_EQ(g_TilesetFormat, 2);
-  EXPECT_EQ(BoxCount(), 0u);
+  EXPECT_EQ(BoxCount(), 1u);
+  EXPECT_TRUE(FatalShutdownRequested());
+  EXPECT_TRUE(Exists("Data/BasicData/TileSetData.dat.broken"));
+  ClearFatalShutdownRequest();
 
   EXPECT_EQ(LoadBytes(gamefiles::MakeTilesetFile({Stored(0, 64), Stored(1, 64)}, 4, {}, 0xD0)), 0);
   ExpectLastBox(TranslateText("タイルセットデータの読み込みに失敗しました"), TranslateText("ファイル読み込みエラー"));

@@ -279,6 +279,24 @@ TEST_F(InputTest, InputGroupsAndKeyEnablingSwitchSourcesOff) {
   EXPECT_EQ(g_Input.down, 0);
 }
 
+// Scripted presses let go in the frame they went down in (a key, a mouse
+// button, a pad button) are read as held on the next poll and let go on the
+// poll after, as the window's are.
+TEST_F(InputTest, AScriptedPressLetGoInItsFrameIsReadOnceThenLetGo) {
+  Script({"pad 1 connect dinput 1", "mouse 300 200"});
+  Poll();
+  Script({"key Enter down", "key Enter up", "button left down", "button left up", "pad 1 button 2 down",
+          "pad 1 button 2 up"});
+  g_Input.Poll();
+  EXPECT_EQ(g_Input.buttonPressed[0], 1) << "Enter";
+  EXPECT_EQ(g_Input.buttonPressed[1], 1) << "pad button 2";
+  EXPECT_EQ(g_Input.mousePressed[0], 1);
+  Poll();
+  EXPECT_EQ(g_Input.buttons[0], 0);
+  EXPECT_EQ(g_Input.buttons[1], 0);
+  EXPECT_EQ(g_Input.mouseNow[0], 0);
+}
+
 TEST_F(InputTest, AutoInputCountsForExactlyOnePoll) {
   g_Input.decideInput = 0;
   g_Input.keyEnabled[scan::F8] = 0;

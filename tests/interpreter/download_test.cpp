@@ -2,6 +2,8 @@
 // server on 127.0.0.1: files, texts, POST, zip archives, lying servers,
 // certificates, abort, and destinations that would leave the game folder.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -12,7 +14,9 @@
 #include "gamedata/basic_game_data.h"
 #include "interpreter/downloader.h"
 #include "platform/net.h"
+#include "catalogue/ui_language.h"
 #include "services/error_report.h"
+#include "services/file_writer.h"
 #include "services/path_utils.h"
 #include "tests/interpreter/interpreter_fixture.h"
 #include "tests/support/http_test_server.h"
@@ -368,6 +372,67 @@ TEST(PostContentTest, TheContentTypeComesFromItsMarkers) {
   SplitPostContent("drop<<CONTENT>>text/plain<<CONTENT_END>>keep", &type, &body);
   EXPECT_EQ(type, "text/plain");
   EXPECT_EQ(body, "keep");
+}
+
+// A download that cannot be written keeps the box's words (a read-only
+// file) and says under them what stood in the way: a full disk, a
+// read-only medium, a folder without write permission, a file where the
+// folder must be.
+TEST_F(DownloadTest, ADownloadThatCannotBeWrittenSaysWhatStoodInTheWay) {
+  test_support::LocalHttpServer server(served_, false);
+  const int32_t language = g_UiLanguage;
+  g_UiLanguage = static_cast<int32_t>(UiLanguage::English);
+  const std::string game = fs::canonical(folder_).string() + "/";
+  const std::string file = game + "Out/hello.txt", out = game + "Out";
+  enum class Stop { FullDisk, ReadOnly, NoPermission, FileForFolder };
+  struct Way {
+    Stop stop;
+    std::string why;
+  };
+  const Way ways[] = {
+      {Stop::FullDisk, "the disk is full: there is no room for " + file},
+      {Stop::ReadOnly, "the folder " + out + " is on a read-only file system"},
+      {Stop::NoPermission, "there is no permission to write in the folder " + out},
+      {Stop::FileForFolder, "a file stands where the folder " + out + " must be"},
+  };
+  constexpr uid_t kOtherUser = 65534;  // rights do not bind the superuser
+  for (const Way& way : ways) {
+    SCOPED_TRACE(static_cast<int>(way.stop));
+    fs::remove_all(folder_ + "/Out");
+    if (way.stop == Stop::FileForFolder)
+      std::ofstream(folder_ + "/Out") << "not a folder";
+    else
+      fs::create_directories(folder_ + "/Out");
+    ClearRecordedErrorReports();
+    bool switched = false;
+    if (way.stop == Stop::NoPermission) {
+      ASSERT_EQ(::chmod(folder_.c_str(), 0777), 0);
+      ASSERT_EQ(::chmod((folder_ + "/Out").c_str(), 0555), 0);
+      switched = ::geteuid() == 0 && ::seteuid(kOtherUser) == 0;
+      ASSERT_TRUE(switched || ::geteuid() != 0);
+    }
+    auto lines = CommandListBuilder()
+                     .Add(0, {EventCommandCode::Download, kWait, kSaveFile, 0}, {server.Url("/files/hello.txt"), "Out/"})
+                     .Build();
+    context_ = EventContext();
+    context_.Start(lines, -1, -1);
+    RunFrames(context_, 1);
+    ASSERT_TRUE(Downloader::WaitForWorkerForTesting(kWaitLimitMs));
+    // The fault stands for the write of the received file only.
+    if (way.stop == Stop::FullDisk) SetFileWriteFaultForTesting(0);
+    if (way.stop == Stop::ReadOnly) SetFileWriteFaultForTesting(0, EROFS);
+    Downloader::Poll();
+    SetFileWriteFaultForTesting(-1);
+    if (switched) ASSERT_EQ(::seteuid(0), 0);
+    if (way.stop == Stop::NoPermission) ASSERT_EQ(::chmod((folder_ + "/Out").c_str(), 0755), 0);
+    EXPECT_EQ(Status(), DownloadStatusCode::Failed);
+    ASSERT_EQ(RecordedErrorReports().size(), 1u);
+    EXPECT_EQ(RecordedErrorReports()[0].line1,
+              "[ダウンロード] ファイルがダウンロードできませんでした。以下のファイルが読み取り専用になっていないかご確認下さい。");
+    EXPECT_EQ(RecordedErrorReports()[0].cause, file + " cannot be written: " + way.why);
+    EXPECT_FALSE(fs::is_regular_file(file));
+  }
+  g_UiLanguage = language;
 }
 
 }  // namespace

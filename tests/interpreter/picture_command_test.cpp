@@ -239,6 +239,39 @@ TEST_F(PictureCommandTest, DelayResetCancelsQueuedOperations) {
   EXPECT_TRUE(Picture(3).extras->queuedOpTexts.empty());
 }
 
+// At the total of queued operations, a delay reset leaves its room at
+// once: the next delayed move is queued (the total the bound went by stood
+// at the count before the reset), and the one after it is refused against
+// the total held again.
+TEST_F(PictureCommandTest, ADelayResetAtTheQueueTotalLeavesItsRoom) {
+  constexpr int32_t kLater = 100;
+  ResourceBudgets lowered;
+  lowered.pictureQueueTotal = 3;
+  ScopedBudgetsForTesting budgets(lowered);
+  const std::string full =
+      TranslateText("[ピクチャ] ピクチャ %d のディレイ付き操作が上限を超えたため、実行しませんでした");
+  const auto refusals = [&] {
+    std::vector<std::string> totals;
+    for (const ErrorReport& r : RecordedErrorReports())
+      if (r.line1.starts_with(full.substr(0, full.find('%')))) totals.push_back(r.line2);
+    return totals;
+  };
+  const std::string heldThree = FormatCatalogText(TranslateText("このピクチャ %lld 件 / 全体 %lld 件"), 1LL, 3LL);
+  const std::string heldThreeOnTwo =
+      FormatCatalogText(TranslateText("このピクチャ %lld 件 / 全体 %lld 件"), 2LL, 3LL);
+  RunCommonEvent(CommandListBuilder()
+                     .Add(0, ShowLine(kShow | kRange, 1, 0, 0, 3), {"Picture/a.png"})
+                     .Add(0, ShowLine(kMove | kRange, 1, 50, 0, 3, kLater))
+                     .Add(0, ShowLine(kMove, 1, 60, 0, 0, kLater))
+                     .Add(0, {EventCommandCode::Picture, kDelayReset, 2})
+                     .Add(0, ShowLine(kMove, 3, 70, 0, 0, kLater))
+                     .Add(0, ShowLine(kMove, 3, 80, 0, 0, kLater)));
+  EXPECT_EQ(refusals(), (std::vector<std::string>{heldThree, heldThreeOnTwo}));
+  EXPECT_EQ(Picture(1).extras->queuedOps.size(), 1u);
+  EXPECT_TRUE(Picture(2).extras->queuedOps.empty());
+  EXPECT_EQ(Picture(3).extras->queuedOps.size(), 2u);
+}
+
 TEST_F(PictureCommandTest, MissingFileIsReportedWithTheCommandsLocation) {
   RunCommonEvent(CommandListBuilder().Add(0, ShowLine(kShow, 1, 0, 0), {"Picture/none.png"}));
   ASSERT_EQ(RecordedErrorReports().size(), 1u);

@@ -29,6 +29,8 @@ constexpr char kStringsFull[] = "文字列の合計が上限を超えたため�
 constexpr char kPicturesFull[] = "[ピクチャ] ピクチャの総数が上限 %lld 枚を超えるため、表示しませんでした";
 constexpr char kImagesFull[] = "画像読み込みエラー　読み込んだ画像の合計が上限を超えました";
 constexpr char kFiltersFull[] = "[ピクチャ] ピクチャ %d のフィルタが上限を超えたため、かけませんでした";
+constexpr char kExtrasFull[] =
+    "[ピクチャ] 効果などを持つピクチャの数が上限を超えたため、ピクチャ %d への操作を実行しませんでした";
 
 constexpr int64_t kStringTotal = 1 << 20;
 // Room for about 18 entries of one cell under the names below.
@@ -95,6 +97,42 @@ class PictureStoreBudgetTest : public PictureTest {
   static std::string Head(const char* format) {
     const std::string text = TranslateText(format);
     return text.substr(0, text.find('%'));
+  }
+  static int64_t ExtrasInAll() {
+    return std::count_if(g_PictureList.pictures.begin(), g_PictureList.pictures.end(),
+                         [](const Game_Picture& p) { return p.extras.Held(); });
+  }
+  // Sources of copies past the totals: a filtered picture and a picture
+  // holding one move queued for long.
+  static constexpr int32_t kFilterSource = 50, kQueueSource = 51, kProbeNumbers = 500;
+  static constexpr int64_t kProbeExtras = 60;
+  void MakeProbeSources() {
+    Show(kFilterSource, "tile.png");
+    HueFilter(kFilterSource, kFilterSource);
+    ShowTextRange(kQueueSource, kQueueSource, "a");
+    Picture(kQueueSource)->Move(10, 10, 1, 255, 0, 0, 100, 100, 0, kPictureNeutralTint, 1000000, false);
+  }
+  // The total a bound on all pictures goes by: `copies` copies of source,
+  // more than it takes, are refused with the report of `format`, whose last
+  // number is that total (nothing is copied).
+  static int64_t TotalTheBoundGoesBy(int32_t source, int32_t copies, const char* format) {
+    ClearRecordedErrorReports();
+    const size_t held = g_PictureList.pictures.size();
+    CopyPictureToRange(kProbeNumbers, kProbeNumbers + copies - 1, source, false);
+    EXPECT_EQ(g_PictureList.pictures.size(), held);
+    if (ReportCount() != 1 || !LastReport().line1.starts_with(Head(format))) {
+      ADD_FAILURE() << "no refusal of " << Head(format) << ": " << LastLine();
+      return -1;
+    }
+    const std::string line = LastReport().line2;
+    ClearRecordedErrorReports();
+    const size_t last = line.find_last_of("0123456789");
+    if (last == std::string::npos) {
+      ADD_FAILURE() << "no total in " << line;
+      return -1;
+    }
+    const size_t first = line.find_last_not_of("0123456789", last) + 1;
+    return std::stoll(line.substr(first, last - first + 1));
   }
 };
 
@@ -478,6 +516,92 @@ TEST_F(PictureStoreBudgetTest, AKeptLayoutCountsWithItsTextAndIsGivenBack) {
   ShowTextRange(1, 1, "short");
   EXPECT_LE(HeldLayoutPlaceBytes(*Picture(1)->textBlock), TextLayoutPlaceBytes("short"));
   EXPECT_EQ(ReportCount(), 0u) << LastLine();
+}
+
+// The totals on all pictures follow every path that changes what the live
+// pictures hold: at each step the total a bound goes by (shown in its
+// refusal report) is what a fresh count of the live list finds, so the
+// bounds refuse, and filters past the total take an oldest place, at the
+// same step as with a count at every check.
+TEST_F(PictureStoreBudgetTest, TheTotalsFollowEveryPathThatChangesThem) {
+  ResourceBudgets budgets = Budgets();
+  budgets.pictureExtras = kProbeExtras;
+  SetBudgetsForTesting(budgets);
+  MakeProbeSources();
+  struct Path {
+    const char* path;
+    std::function<void()> run;
+  };
+  const Path paths[] = {
+      {"a fold of one picture's records",
+       [] {
+         Show(7, "tile.png");
+         for (int k = 0; k < 6; ++k) ApplyPictureRangeEffect(7, 7, PictureEffect::FilterBlur, 1 + k % 3, 0, 0, 0);
+       }},
+      {"a copy, and a move of a filtered picture",
+       [] {
+         Show(10, "tile.png");
+         HueFilter(10, 10);
+         CopyPictureToRange(20, 20, 10, false);
+         CopyPictureToRange(30, 30, 10, true);
+       }},
+      {"filters past the total, and on a picture holding none",
+       [] {
+         for (int32_t n = 1; n <= 6; ++n) Show(n, "tile.png");
+         HueFilter(1, 6);
+         HueFilter(1, 6);
+         Show(9, "tile.png");
+         HueFilter(9, 9);
+       }},
+      {"a clear of one picture's filters",
+       [] { ApplyPictureRangeEffect(2, 2, PictureEffect::ClearFilters, 0, 0, 0, 0); }},
+      {"a filtered picture shown again", [] { Show(3, "tile.png"); }},
+      {"a filtered picture erased",
+       [] {
+         Picture(4)->Erase(0, 0, kPictureNeutralTint);
+         Step();
+       }},
+      {"delayed moves that ran",
+       [] {
+         DelayedMove(5);
+         DelayedMove(6);
+         for (int k = 0; k < 7; ++k) Step();
+       }},
+      {"an effect, its extras made",
+       [] {
+         Show(8, "tile.png");
+         ApplyPictureRangeEffect(8, 8, PictureEffect::FlashFade, 255, 0, 0, 30);
+       }},
+      {"the effect reset, its extras given up",
+       [] { ApplyPictureRangeEffect(8, 8, PictureEffect::ResetEffects, 0, 0, 0, 0); }},
+      {"a save read back",
+       [this] {
+         const std::vector<uint8_t> bytes = Written(g_PictureList);
+         ResetPictures();
+         SaveBuffer in;
+         in.Reset(bytes);
+         in.textIsUtf8 = 1;
+         ASSERT_TRUE(ReadPictureListSaveData(g_PictureList, in, true));
+         // The sources as the probes need them (a save keeps no text
+         // picture's queue).
+         MakeProbeSources();
+       }},
+      {"filters past the total after the load", [] { HueFilter(1, 30); }},
+      {"the list cleared",
+       [this] {
+         ResetPictures();
+         MakeProbeSources();
+       }},
+  };
+  for (const Path& path : paths) {
+    SCOPED_TRACE(path.path);
+    ClearRecordedErrorReports();
+    path.run();
+    EXPECT_EQ(ReportCount(), 0u) << LastLine();
+    EXPECT_EQ(TotalTheBoundGoesBy(kFilterSource, 11, kFiltersFull), FiltersInAll());
+    EXPECT_EQ(TotalTheBoundGoesBy(kQueueSource, 41, kQueueFull), QueuedInAll());
+    EXPECT_EQ(TotalTheBoundGoesBy(kFilterSource, kProbeExtras + 1, kExtrasFull), ExtrasInAll());
+  }
 }
 
 }  // namespace

@@ -18,101 +18,19 @@
 #include "interpreter/command_dispatch.h"
 #include "tests/platform/host/x_session.h"
 #include "tests/scenario/scenario_harness.h"
+#include "tests/scenario/x_player.h"
 
 namespace {
 
-using scenario::kStr;
-using scenario::kStringWriteFile;
-using scenario::kVar;
 using scenario::Line;
+using x_player::DecideWait;
+using x_player::GameBox;
+using x_player::LeakOptions;
+using x_player::OneFrame;
+using x_player::Written;
 namespace Code = EventCommandCode;
 
-// Under the leak checker the X driver's libraries keep blocks that SDL
-// unloads with them, which no suppression can name: the runs are not checked
-// for leaks (the headless scenarios check the runner's own code).
-std::string LeakOptions() {
-#ifdef RUNNER_TEST_ASAN
-  return "detect_leaks=0";
-#else
-  return scenario::WindowLeakSuppressions();
-#endif
-}
-
-// Command lines of the games below: a file written (its presence is what the
-// player's side looks for), a box of the game's own, a wait for the decide
-// key (a fresh press of Enter), a frame's wait.
-EventCommandLine Written(const std::string& file) {
-  return Line(0, {Code::StringOperation, kStr, kStringWriteFile, 0}, {file});
-}
-EventCommandLine GameBox(const std::string& text) { return Line(0, {Code::DebugText}, {"MessageBox:" + text}); }
-EventCommandLine DecideWait() {
-  constexpr int32_t kWaitForDecide = 0x80 | 0x10;
-  return Line(0, {Code::KeyInput, kVar + 1, kWaitForDecide});
-}
-EventCommandLine OneFrame() { return Line(0, {Code::Wait, 1}); }
-
-// The player's side of a run in its own thread: it returns what went wrong
-// ("" when nothing did). The run takes as many frames as the player needs
-// (the player closes the game's window at the end) and states how long a
-// box may wait, so a player that fails ends the run too.
-class BoxWindowScenario : public scenario::ScenarioTest {
- protected:
-  scenario::RunResult Play(const std::function<std::string()>& player, std::string* failure) {
-    std::atomic<bool> ended{false};
-    std::thread side([&] {
-      *failure = player();
-      // A player that failed answers the boxes left and closes the game.
-      while (!failure->empty() && !ended.load()) {
-        if (const unsigned long game = x_session::ShownGameWindow()) x_session::AskToClose(game);
-        x_session::Xdotool("key Escape");
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      }
-    });
-    const scenario::RunResult run = Run(1'000'000, {},
-                                        {{"RUNNER_HEADLESS", "0"},
-                                         {"SDL_VIDEODRIVER", "x11"},
-                                         {"RUNNER_BOX_SECONDS", "120"},
-                                         {"LSAN_OPTIONS", LeakOptions()}});
-    ended.store(true);
-    side.join();
-    return run;
-  }
-
-  // The files a run before left in the game folder go.
-  void Forget(const std::vector<std::string>& files) const {
-    for (const std::string& file : files) std::filesystem::remove(folder_ + file);
-  }
-
-  // Waits until the file of the game folder exists.
-  bool Appears(const std::string& file) const {
-    return x_session::WaitFor([&] { return Exists(file); });
-  }
-
-  // The game's window with the keys: given them by the player without a
-  // window manager (a kiosk: nothing else gives them), by the manager with one.
-  static std::string GameWithTheKeys(bool windowManager, unsigned long* game) {
-    if (!x_session::WaitFor([game] { return (*game = x_session::ShownGameWindow()) != 0; }))
-      return "the game's window never showed";
-    if (!windowManager) x_session::Xdotool("windowfocus " + std::to_string(*game));
-    if (!x_session::WaitFor([game] { return x_session::FocusWindow() == *game; }))
-      return "the game's window never had the keys";
-    return "";
-  }
-
-  // Waits for a box with the keys; 0 when none comes.
-  static unsigned long BoxWithTheKeys() {
-    unsigned long box = 0;
-    x_session::WaitFor([&box] {
-      box = x_session::ShownDialog();
-      return box != 0 && x_session::FocusWindow() == box;
-    });
-    return box;
-  }
-
-  static bool Gone(unsigned long box) {
-    return x_session::WaitFor([box] { return !x_session::Viewable(box); });
-  }
-};
+class BoxWindowScenario : public x_player::XPlayerScenario {};
 
 // The box stays above the game with the keys after a click on the game, and
 // Enter answers it: the game then ends as for a map it cannot load. Mended:

@@ -4,8 +4,10 @@
 // saves whose files together pass the save snapshots' budget; and long
 // plays past bounds on what grows with play: a flash and a tone after 100
 // saves of 1,000 toned pictures, 200,000 mask stamps, a hue step a frame for
-// 20,000 frames, a hue turn a frame across two folds of its records and an
-// Hsb set and a blur a frame for 1,100 frames. None of them is refused: no report in the error log, exit
+// 20,000 frames, a hue turn a frame across two folds of its records (and
+// across switches of the window mode), an Hsb set and a blur a frame for
+// 1,100 frames, and a hue turn a frame on 250 pictures past the filter
+// records' total. None of them is refused: no report in the error log, exit
 // 0, and what the player sees and the values the game writes out are right.
 #include <gtest/gtest.h>
 
@@ -692,6 +694,144 @@ TEST_F(FalseRefusalScenario, AHueTurnAFrameAcrossTwoFoldsIsTheTurnsOneByOne) {
   }
 }
 
+// Every pixel of a frame saved as PNG, row by row.
+std::vector<uint32_t> FramePixels(const std::string& path) {
+  const Platform::Handle frame = Platform::LoadImageFromFile(path);
+  std::vector<uint32_t> pixels;
+  if (frame <= 0) return pixels;
+  int width = 0, height = 0;
+  Platform::GetImageSize(frame, &width, &height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) pixels.push_back(gfxtest::ImagePixel(frame, x, y) | 0xFF000000u);
+  Platform::ReleaseHandle(frame);
+  return pixels;
+}
+
+// The pixels in which two frames differ (all of them when their sizes do).
+size_t DifferingPixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  if (a.size() != b.size()) return std::max(a.size(), b.size());
+  size_t differing = 0;
+  for (size_t i = 0; i < a.size(); ++i) differing += a[i] != b[i] ? 1 : 0;
+  return differing;
+}
+
+// A hue turn of 7 degrees a frame on one picture for 1,600 frames (its
+// records fold at the 1,001st), the graphics rebuilt by switches of the
+// window mode before the fold and past it: through system variable 138 at
+// the 600th turn (full screen, then a window) and at the 1,500th (full
+// screen, maximised, a window); by F11 presses at the 600th frame and the
+// 1,500th (some 40 turns earlier: the game starts first) in a game started
+// in full screen and in one started in a window (there the game goes full
+// screen at the 1,300th turn, so that the press past the fold leaves it);
+// and by Shift+F11 in test play. The frames saved 30 turns after each
+// switch and the last frame equal, pixel for pixel, those of the same game
+// with no switch, which shows the turns applied one by one: a rebuild
+// applied the folded records again to the unfiltered image, and from the
+// switch past the fold on 252 of the picture's 256 pixels stood apart, for
+// good. The sanitizer build plays it on a stated machine of 512 MB, whose
+// pictures keep 125 records: 300 turns, the switches at the 80th and the
+// 220th, the game in full screen at the 140th.
+TEST_F(FalseRefusalScenario, AWindowModeSwitchKeepsWhatAHueTurnedAFrameShows) {
+#ifdef RUNNER_TEST_ASAN
+  constexpr int32_t kTurns = 300, kBefore = 80, kFull = 140, kPast = 220;
+  const std::vector<std::pair<std::string, std::string>> machine = {{"RUNNER_MEMORY_MB", "512"}};
+#else
+  constexpr int32_t kTurns = 1600, kBefore = 600, kFull = 1300, kPast = 1500;
+  const std::vector<std::pair<std::string, std::string>> machine;
+#endif
+  constexpr int32_t kTurn = 7, kShotAfter = 30;
+  constexpr int32_t kSysWindowMode = 9000000 + 138, kSaveScreenPng = 4;
+  constexpr int32_t kTurnsMade = 60;  // the variable FilteredAFrame counts its frames in
+  constexpr int32_t kFullScreen = 2, kMaximised = 1, kWindow = 0;
+  const std::vector<int32_t> shots = {kBefore + kShotAfter, kPast + kShotAfter};
+  struct Switch {
+    int32_t turn, mode;
+  };
+  struct Case {
+    const char* what;
+    int windowModeFlag;
+    std::vector<Switch> switches;
+    std::string keys;  // the player's presses, at the frames kBefore and kPast
+    std::vector<std::string> args;
+  };
+  std::string f11Presses, shiftF11Presses;
+  for (const int32_t frame : {kBefore, kPast}) {
+    f11Presses += std::to_string(frame) + " tap F11\n";
+    shiftF11Presses += std::to_string(frame - 2) + " key LShift down\n" + std::to_string(frame) + " tap F11\n" +
+                       std::to_string(frame + 3) + " key LShift up\n";
+  }
+  const std::vector<Case> cases = {
+      {"no switch", 1, {}, "", {}},
+      {"system variable 138",
+       1,
+       {{kBefore, kFullScreen}, {kBefore + 2, kWindow}, {kPast, kFullScreen}, {kPast + 2, kMaximised},
+        {kPast + 4, kWindow}},
+       "",
+       {}},
+      {"F11, started in full screen", 0, {{kFull, kFullScreen}}, f11Presses, {}},
+      {"F11, started in a window", 1, {{kFull, kFullScreen}}, f11Presses, {}},
+      // Test play's debug key for the window mode.
+      {"Shift+F11 in test play, started in full screen", 0, {{kFull, kFullScreen}}, shiftF11Presses,
+       {"Test_Of_Main"}},
+  };
+  const auto colours = ColoursPng();
+  ASSERT_TRUE(WriteFile("Data/Picture/Colours.png", std::string(colours.begin(), colours.end())));
+  std::vector<std::vector<uint32_t>> unswitched;  // the shots and the last frame
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    shellgame::GameSpec game =
+        FilteredAFrame({kTurns}, {Line(0, {Code::Effect, PictureEffectOp(kHue), 0, 0, 0, kTurn, 0, 0})});
+    gamefiles::StoredCommonEvent modes;
+    modes.event.name = "Modes";
+    modes.event.trigger = kParallelAlways;
+    std::vector<EventCommandLine>& lines = modes.event.commands;
+    const auto at = [&](int32_t turn, const EventCommandLine& line) {
+      lines.push_back(Line(0, {Code::VariableBranch, 1, kVar + kTurnsMade, turn, kEqualsConstant}));
+      lines.push_back(Line(0, {Code::BranchCase, 1}));
+      EventCommandLine inner = line;
+      inner.indent = 1;
+      lines.push_back(inner);
+      lines.push_back(Line(0, {Code::BranchEnd}));
+    };
+    for (const Switch& s : c.switches)
+      at(s.turn, Line(1, {Code::VariableOperation, kSysWindowMode, s.mode, 0, kSetConstant}));
+    for (int32_t shot : shots)
+      at(shot, Line(1, {Code::FileOperation, kSaveScreenPng}, {"shot" + std::to_string(shot) + ".png"}));
+    lines.push_back(Line(0, {Code::EndOfList}));
+    game.commonEvents.push_back(modes);
+    ASSERT_TRUE(WriteGame(game));
+    ASSERT_TRUE(WriteFile("Game.ini", "[DEFAULT]\r\nStart=0\r\nWindowModeFlag=" +
+                                          std::to_string(c.windowModeFlag) + "\r\n"));
+    for (int32_t shot : shots) std::filesystem::remove(folder_ + "shot" + std::to_string(shot) + ".png");
+    WriteInput(c.keys);
+    const scenario::RunResult run = Run(kTurns + kFramesToItsEnd, c.args, machine);
+    ExpectPlayedWithoutRefusal(run);
+    ASSERT_EQ(ReadFile("filtered.txt"), std::to_string(kTurns));
+    // Every run ends in a window: the switches and the presses took place
+    // (a press missed at either turn leaves the game in full screen).
+    EXPECT_NE(GameIni().find("WindowModeFlag=1"), std::string::npos) << GameIni();
+    std::vector<std::vector<uint32_t>> frames;
+    for (int32_t shot : shots) frames.push_back(FramePixels(folder_ + "shot" + std::to_string(shot) + ".png"));
+    frames.push_back(FramePixels(ScreenshotPath()));
+    for (const auto& frame : frames)
+      ASSERT_EQ(frame.size(), static_cast<size_t>(scenario::kScreenWidth * scenario::kScreenHeight));
+    if (unswitched.empty()) {
+      // The game with no switch shows the turns applied one by one.
+      const std::vector<uint32_t> expected = FilteredOneByOne(
+          folder_ + "Data/Picture/Colours.png", kTurns,
+          [](Platform::Handle h) { Platform::FilterImage(h, Platform::kFilterHsb, 0, kTurn, 0, 0); });
+      ASSERT_EQ(expected.size(), static_cast<size_t>(kFilteredSide * kFilteredSide));
+      EXPECT_EQ(ShownSquare(ScreenshotPath(), PictureX(1), 40), expected);
+      unswitched = frames;
+      continue;
+    }
+    const std::vector<std::string> names = {"30 turns after the switch before the fold",
+                                            "30 turns after the switch past it", "the last frame"};
+    for (size_t k = 0; k < frames.size(); ++k)
+      EXPECT_EQ(DifferingPixels(frames[k], unswitched[k]), 0u) << names[k];
+  }
+}
+
 // An Hsb set and a blur a frame for 1,100 frames (2,200 records, none of
 // which compose): no step is refused (they froze after 500 frames, with a
 // report at each step), and the picture shows every step applied one by one.
@@ -714,6 +854,33 @@ TEST_F(FalseRefusalScenario, AnHsbSetAndABlurAFrameForElevenHundredFrames) {
         Platform::FilterImage(h, Platform::kFilterGauss, 8, 20);
       });
   EXPECT_EQ(ShownSquare(ScreenshotPath(), PictureX(1), 40), expected);
+}
+
+// A hue turn a frame on each of 250 pictures for 12 frames on a stated
+// machine of 64 MB, whose pictures keep 1,562 filter records in all: from
+// the seventh frame on every turn is past the total and takes its
+// picture's oldest record's place (each such turn walked every picture).
+// No turn is refused, and every picture on the screen shows the 12 turns
+// applied one by one, pixel for pixel.
+TEST_F(FalseRefusalScenario, AHueTurnAFrameOnManyPicturesPastTheFiltersTotal) {
+  constexpr int32_t kPictures = 250, kFrames = 12, kOnScreen = 8;
+  ASSERT_GT(int64_t{kPictures} * kFrames, BudgetsOfMachine(uint64_t{64} << 20).pictureFiltersTotal);
+  ASSERT_LT(kFrames, BudgetsOfMachine(uint64_t{64} << 20).pictureFilters);
+  const std::vector<int32_t> stops(kPictures, kFrames);
+  ASSERT_TRUE(WriteGame(FilteredAFrame(stops, {Line(0, {Code::Effect, PictureEffectOp(kHue), 0, 0, 0, 7, 0, 0})})));
+  const auto colours = ColoursPng();
+  ASSERT_TRUE(WriteFile("Data/Picture/Colours.png", std::string(colours.begin(), colours.end())));
+  const scenario::RunResult run = Run(kFrames + kFramesToItsEnd, {}, {{"RUNNER_MEMORY_MB", "64"}});
+  ExpectPlayedWithoutRefusal(run);
+  EXPECT_EQ(ReadFile("filtered.txt"), std::to_string(kFrames));
+  const std::vector<uint32_t> expected =
+      FilteredOneByOne(folder_ + "Data/Picture/Colours.png", kFrames,
+                       [](Platform::Handle h) { Platform::FilterImage(h, Platform::kFilterHsb, 0, 7, 0, 0); });
+  ASSERT_EQ(expected.size(), static_cast<size_t>(kFilteredSide * kFilteredSide));
+  for (int32_t k = 1; k <= kOnScreen; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(ShownSquare(ScreenshotPath(), PictureX(k), 40), expected);
+  }
 }
 
 // A save of 100 pictures of 512 x 512 carrying 999 filters each (one

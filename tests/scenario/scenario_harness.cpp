@@ -341,6 +341,7 @@ RunResult ScenarioTest::Run(int frames, const std::vector<std::string>& args,
   }
   int status = 0;
   const auto started = std::chrono::steady_clock::now();
+  auto signalled = started;
   for (;;) {
     drainPipes();
     const pid_t done = waitpid(child, &status, WNOHANG);
@@ -368,9 +369,11 @@ RunResult ScenarioTest::Run(int frames, const std::vector<std::string>& args,
     if (signal_ != 0 && !result.signalSent && Exists(signalFile_)) {
       kill(child, signal_);
       result.signalSent = true;
+      signalled = std::chrono::steady_clock::now();
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+  if (result.signalSent) result.endAfterSignal = std::chrono::steady_clock::now() - signalled;
   if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   if (piped) {

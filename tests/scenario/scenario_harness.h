@@ -64,6 +64,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <ostream>
@@ -90,6 +91,8 @@ struct RunResult {
   int exitCode = -1;      // the program's exit code; -1 when it did not exit by itself
   int signal = 0;         // the signal that ended it, if any
   bool signalSent = false;  // the signal of SignalOnceFileExists was sent
+  // Real time from the signal's sending to the program's end (within 5 ms).
+  std::chrono::steady_clock::duration endAfterSignal{};
   std::string out, err;   // its standard output and standard error
 };
 std::ostream& operator<<(std::ostream& os, const RunResult& run);

@@ -77,11 +77,11 @@ TEST_F(ShownCauseScenario, TheStartsBoxesShowTheCauseUnderTheirText) {
     std::string boxText;  // a part of the box's own text
     std::string cause;    // "@" stands for the game folder
   };
+  // The basic game is a Japanese game: its start's boxes, and the causes
+  // under them, speak Japanese.
   const Case cases[] = {
       {"an earlier start left Start=1", "start-marker", "Config",
-       "Game.ini says Start=1: the last start of this game did not get as far as its first frame"},
-      // The basic game is a Japanese game: its start's boxes, and the causes
-      // under them, speak Japanese.
+       "Game.ini に Start=1 があります：前回の起動は最初の画面まで進みませんでした"},
       {"Game.ini is a folder", "ini-folder", "Game.ini",
        "Game.iniに書き込めません：@Game.ini はフォルダーで、ファイルではありません"},
       {"a database file is missing", "no-database", "DataBase.dat",

@@ -42,15 +42,13 @@ TEST_F(StartCauseScenario, TheLineBeforeTheBoxSaysWhatReallyStoodInTheWay) {
       // Japanese game, and so is its first Game.ini box).
       {"Game.ini is a folder", false, false, "ini-folder", {},
        "Game.iniに書き込めません：@Game.ini はフォルダーで、ファイルではありません", "message box ["},
+      // The sound font's and the start marker's causes too.
       {"RUNNER_SOUNDFONT names a missing file", false, true, "", {{"RUNNER_SOUNDFONT", "/nonexistent/x.sf2"}},
-       "the sound font RUNNER_SOUNDFONT names, /nonexistent/x.sf2, does not exist",
-       "message box ["},
+       "RUNNER_SOUNDFONT が指すサウンドフォント /nonexistent/x.sf2 がありません", "message box ["},
       {"RUNNER_SOUNDFONT names a file that is no sound font", false, true, "", {{"RUNNER_SOUNDFONT", "@Game.ini"}},
-       "the sound font RUNNER_SOUNDFONT names, @Game.ini, could not be loaded as a sound font",
-       "message box ["},
+       "RUNNER_SOUNDFONT が指すファイル @Game.ini はサウンドフォントとして読み込めませんでした", "message box ["},
       {"an earlier start left Start=1", false, false, "start-marker", {},
-       "Game.ini says Start=1: the last start of this game did not get as far as its first frame",
-       "message box ["},
+       "Game.ini に Start=1 があります：前回の起動は最初の画面まで進みませんでした", "message box ["},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

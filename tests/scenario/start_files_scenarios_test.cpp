@@ -263,10 +263,11 @@ TEST_F(StartFilesScenario, FontFilesPastTheirBudgetAreNotAddedAndTheGamePlays) {
   ASSERT_EQ(run.exitCode, 0) << run;
   EXPECT_EQ(ReadFile("played.txt"), "played");
   const std::string log = ErrorLog();
-  EXPECT_EQ(Count(log, " is not added as a font: "), 1u) << log;
-  EXPECT_NE(log.find("Data/Second.ttf is not added as a font: its " + std::to_string(font.size()) + " bytes and the " +
-                     std::to_string(kBudget) + " of the fonts added before it would pass their budget of " +
-                     std::to_string(kBudget) + " bytes"),
+  // In the game's language (the basic game is a Japanese game).
+  EXPECT_EQ(Count(log, " はフォントとして追加しません："), 1u) << log;
+  EXPECT_NE(log.find("Data/Second.ttf はフォントとして追加しません：その " + std::to_string(font.size()) +
+                     " バイトと、先に追加したフォントの " + std::to_string(kBudget) + " バイトで、予算の " +
+                     std::to_string(kBudget) + " バイトを超えます"),
             std::string::npos)
       << log;
 }

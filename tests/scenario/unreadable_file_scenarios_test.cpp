@@ -1,6 +1,7 @@
 // Files that are there but cannot be read, as the player is told of them: a
-// save without read rights (or a folder at its name) is said with its cause
-// and kept byte for byte, never taken for no save and written over; a map in
+// save without read rights (or a folder or a link at its name) is said with
+// its cause and kept byte for byte, never taken for no save and written
+// over (a link never followed); a map in
 // an archive cut short is said to be in a damaged archive, not missing; and
 // a data file an earlier start set aside as ".broken" is named beside the
 // missing one at the next start.
@@ -143,6 +144,65 @@ TEST_F(UnreadableFileScenario, ASaveThatCannotBeReadIsToldWithItsCauseAndKept) {
     }
     EXPECT_EQ(ErrorLog().find("There is no"), std::string::npos) << ErrorLog();
   }
+}
+
+// A save slot whose file is a symbolic link (to the player's backup outside
+// the game, to a device) is told as a link by the load and by the save that
+// follows it, and by the value read and write of that slot: standard error
+// and the log carry the cause line; the link is never followed, so what it
+// leads to keeps its bytes and the link stays as it was.
+TEST_F(UnreadableFileScenario, ASaveThatIsALinkIsToldAndNeverFollowed) {
+  struct Case {
+    const char* name;
+    bool toDevice;  // the link leads to /dev/zero, else to a file beside the game folder
+    std::vector<EventCommandLine> lines;
+    std::vector<std::pair<std::string, std::string>> env;
+    std::string cause;  // "@" the game folder
+  };
+  constexpr int32_t kSavedVariable = scenario::kVar + 3;
+  const std::vector<EventCommandLine> loadAndSave{Line(0, {Code::SaveLoad, kLoad, 1}),
+                                                  Line(0, {Code::SaveLoad, kSave, 1})};
+  const std::vector<EventCommandLine> valueReadAndWrite{
+      Line(0, {Code::ReadSaveFileValue, scenario::kVar + 9, 1, kSavedVariable}),
+      Line(0, {Code::WriteSaveFileValue, scenario::kVar + 5, 1, kSavedVariable})};
+  const std::string english = "@Save/SaveData01.sav is a link: it is not read and not written over";
+  const std::string japanese = "@Save/SaveData01.sav はシンボリックリンクです。リンクの先は読み込まず、上書きもしません";
+  const std::vector<Case> cases{
+      {"load and save, a link out of the game", false, loadAndSave, English(), english},
+      {"load and save, a link to a device", true, loadAndSave, English(), english},
+      {"value read and write, a link out of the game", false, valueReadAndWrite, English(), english},
+      {"value read and write, a link to a device", true, valueReadAndWrite, English(), english},
+      {"load and save in Japanese", false, loadAndSave, {{"LC_ALL", "ja_JP.UTF-8"}}, japanese},
+  };
+  const std::string backup = folder_.substr(0, folder_.size() - 1) + "-backup.sav";
+  const std::string backupBytes = "the player's own backup, not this game's save";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder_);
+    fs::create_directories(folder_ + "Save");
+    ASSERT_TRUE(WriteGame(scenario::BasicGameRunningOnce(c.lines)));
+    {
+      std::ofstream out(backup, std::ios::binary | std::ios::trunc);
+      out << backupBytes;
+    }
+    const std::string target = c.toDevice ? std::string("/dev/zero") : backup;
+    fs::create_symlink(target, folder_ + "Save/SaveData01.sav");
+    // The player holds the decide key, which closes each report.
+    WriteInput("0 key Z down\n");
+    const scenario::RunResult run = Run(60, {}, c.env);
+    EXPECT_EQ(run.exitCode, 0) << run;
+    const std::string cause = "runner: " + InFolder(c.cause);
+    const size_t read = run.err.find(cause);
+    ASSERT_NE(read, std::string::npos) << "the read of the slot says nothing\n" << run;
+    EXPECT_NE(run.err.find(cause, read + 1), std::string::npos) << "the write of the slot says nothing\n" << run;
+    EXPECT_NE(ErrorLog().find(c.cause.substr(1)), std::string::npos) << ErrorLog();
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder_ + "Save/SaveData01.sav")));
+    EXPECT_EQ(fs::read_symlink(folder_ + "Save/SaveData01.sav"), fs::path(target));
+    std::ifstream in(backup, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), backupBytes)
+        << "the link was followed";
+  }
+  fs::remove(backup);
 }
 
 // A map in an archive cut short: the table lists it, its data is gone. The

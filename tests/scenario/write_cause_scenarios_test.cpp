@@ -2,8 +2,9 @@
 // meets it: a full disk at start named under the Game.ini box and an error
 // log that cannot be written said on standard error; a Japanese game's
 // cause lines in Japanese; a band's cause line on a 640-pixel game with its
-// paths relative to the game folder and broken onto a second row; and a
-// screenshot that cannot be written says why.
+// paths relative to the game folder and broken onto the rows it needs; a
+// game's own text output and copy that cannot be written, and a screenshot,
+// say why.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -136,22 +137,29 @@ TEST_F(WriteCauseScenario, AJapaneseStartWithoutGameDatSaysWhereInJapanese) {
 TEST_F(WriteCauseScenario, TheBandsCauseLineIsShortenedAndBrokenAt640Pixels) {
   const std::string longName =
       "Picture/The notes of the journey that the author kept for the whole of the second chapter.png";
+  // A name that needs three rows: the reason after it ("cannot be decoded")
+  // was cut at the second row's end.
+  const std::string longerName =
+      "Picture/The notes of the journey that the author kept for the whole of the second chapter, with the maps "
+      "of every town the party passed through on the long road from the harbour to the mountains.png";
   struct Case {
     const char* name;
     std::vector<EventCommandLine> lines;
     std::string prepare;  // "save-file": a file where the Save folder must be; else the picture
     std::string saidCause;
-    bool twoRows;
+    int rows;
     const char* golden;
   };
   const Case cases[] = {
       {"a picture of a long name that is no image",
        {Line(0, {Code::Picture, 0, 1, 0, 1, 1, 1, 255, 0, 0, 100, 0, 0, kNeutralTint}, {longName})}, "picture",
-       "\"" + longName + "\" cannot be decoded: unknown image format", true, "band_640_two_row_cause"},
+       "\"" + longName + "\" cannot be decoded: unknown image format", 2, "band_640_two_row_cause"},
       {"a file where the Save folder must be", {Line(0, {Code::SaveLoad, 0, 1})}, "save-file",
        folder_ + "Save/SaveData01.sav cannot be written: a file stands where the folder " + folder_ + "Save must be",
-       false,
-       "band_640_save_folder_cause"},
+       1, "band_640_save_folder_cause"},
+      {"a picture of a name that needs three rows",
+       {Line(0, {Code::Picture, 0, 1, 0, 1, 1, 1, 255, 0, 0, 100, 0, 0, kNeutralTint}, {longerName})}, "longer",
+       "\"" + longerName + "\" cannot be decoded: unknown image format", 3, "band_640_three_row_cause"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -162,18 +170,61 @@ TEST_F(WriteCauseScenario, TheBandsCauseLineIsShortenedAndBrokenAt640Pixels) {
     ASSERT_TRUE(WriteGame(game));
     if (c.prepare == "save-file") ASSERT_TRUE(WriteFile("Save", "not a folder"));
     if (c.prepare == "picture") ASSERT_TRUE(WriteFile("Data/" + longName, "plain text, no image"));
+    if (c.prepare == "longer") ASSERT_TRUE(WriteFile("Data/" + longerName, "plain text, no image"));
     const scenario::RunResult run = Run(120, {}, English());
     ASSERT_EQ(run.exitCode, 0) << run;
     EXPECT_NE(run.err.find("runner: " + c.saidCause), std::string::npos) << run;
     int rightmost = -1;
     EXPECT_GT(PaleYellowPixels(272, 284, &rightmost), 100);
     EXPECT_LT(rightmost, 640 - 4) << "the first row ends inside the screen";
-    const int secondRow = PaleYellowPixels(284, 298);
-    if (c.twoRows)
-      EXPECT_GT(secondRow, 50) << "the rest in a second row";
-    else
-      EXPECT_EQ(secondRow, 0);
+    // Each row after the first in the band, none past the last (a row's
+    // window leaves out the two pixel rows the one above reaches into).
+    for (int row = 1; row < 4; ++row) {
+      const int yellow = PaleYellowPixels(276 + row * 10, 284 + row * 10);
+      if (row < c.rows)
+        EXPECT_GT(yellow, 50) << "row " << row + 1;
+      else
+        EXPECT_EQ(yellow, 0) << "row " << row + 1;
+    }
     EXPECT_TRUE(ScreenshotMatchesGolden(c.golden, 48, 400));
+  }
+}
+
+// A game's own text output and file copy where a file stands for the
+// folder they write in: the box keeps its words (a folder that may not
+// exist; an error number), and the line under it, said on standard error
+// first and kept in the error log, says what stood in the way, in the
+// game's language. The game plays on.
+TEST_F(WriteCauseScenario, AGamesOwnWritesSayWhatStoodInTheirWay) {
+  struct Case {
+    const char* name;
+    EventCommandLine line;
+    Environment env;
+    std::string cause;  // "@" stands for the game folder
+    std::string box;
+  };
+  const Case cases[] = {
+      {"text output, English", Line(0, {Code::StringOperation, scenario::kStr, scenario::kStringWriteFile, 0}, {"Out/a.txt"}),
+       English(), "Out/a.txt cannot be written: a file stands where the folder @Out must be",
+       "[error] [Text output] The file could not be written."},
+      {"file copy, Japanese", Line(0, {Code::FileOperation, 2, 0}, {"Game.ini", "Out/a.txt"}), Japanese(),
+       "Out/a.txtに書き込めません：フォルダー @Out があるべき場所にファイルがあります", "[error] ファイルのコピーに失敗しました。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    ASSERT_TRUE(WriteGame(scenario::BasicGameRunningOnce({c.line})));
+    ASSERT_TRUE(WriteFile("Out", "not a folder"));
+    std::string cause = c.cause;
+    cause.replace(cause.find('@'), 1, folder_);
+    const scenario::RunResult run = Run(60, {}, c.env);
+    EXPECT_EQ(run.exitCode, 0) << run;
+    const size_t said = run.err.find("runner: " + cause + "\n");
+    ASSERT_NE(said, std::string::npos) << run;
+    EXPECT_NE(run.err.find(c.box, said), std::string::npos) << "the box after the cause\n" << run;
+    EXPECT_NE(ErrorLog().find(cause.substr(cause.find("Out"))), std::string::npos) << ErrorLog();
+    EXPECT_EQ(ReadFile("Out"), "not a folder");
   }
 }
 

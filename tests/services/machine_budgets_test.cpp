@@ -94,8 +94,8 @@ TEST(MachineBudgetsTest, TheStartTakesTheStatedMachinesBudgets) {
   // What a file may hold stays the defaults': the readers' damage checks.
   EXPECT_EQ(FormatLimits().databaseRows, ResourceBudgets{}.databaseRows);
   EXPECT_EQ(FormatLimits().pictureFilters, ResourceBudgets{}.pictureFilters);
-  EXPECT_EQ(TooLargeForStatedMemory("Data/a.dat"),
-            "Data/a.dat is too large for the 1024 MB of memory stated (RUNNER_MEMORY_MB), not damaged: it keeps its name");
+  // Its words in both languages: tests/services/cause_texts_test.cpp.
+  EXPECT_NE(TooLargeForStatedMemory("Data/a.dat"), "");
   unsetenv("RUNNER_MEMORY_MB");
   EXPECT_EQ(TooLargeForStatedMemory("Data/a.dat"), "");
   ResetBudgets();

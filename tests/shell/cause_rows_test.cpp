@@ -17,6 +17,59 @@
 namespace {
 
 using Rows = std::vector<std::string>;
+constexpr size_t kManyRows = 20;
+
+// Whether every row is whole UTF-8 (no character cut at either end).
+bool WholeCharacters(const Rows& rows) {
+  for (const std::string& row : rows) {
+    for (size_t at = 0; at < row.size();) {
+      const unsigned char c = static_cast<unsigned char>(row[at]);
+      const size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+      if (length == 0 || at + length > row.size()) return false;
+      for (size_t k = 1; k < length; ++k)
+        if ((static_cast<unsigned char>(row[at + k]) & 0xC0) != 0x80) return false;
+      at += length;
+    }
+  }
+  return true;
+}
+
+std::string WithoutSpaces(std::string_view text) {
+  std::string out;
+  for (const char c : text)
+    if (c != ' ') out.push_back(c);
+  return out;
+}
+
+// The parts of a cause that are not paths (runs of printable ASCII holding
+// a '/'), spaces dropped: the reason, each part of which the rows must hold.
+std::vector<std::string> ReasonParts(std::string_view cause) {
+  std::vector<std::string> parts(1);
+  for (size_t at = 0; at < cause.size();) {
+    size_t end = at;
+    while (end < cause.size() && cause[end] > ' ' && cause[end] < 0x7F) ++end;
+    const std::string_view run = cause.substr(at, end - at);
+    if (end > at && run.find('/') != std::string_view::npos) {
+      parts.emplace_back();
+      at = end;
+    } else if (end > at) {
+      parts.back().append(run);
+      at = end;
+    } else {
+      if (cause[at] != ' ') parts.back().push_back(cause[at]);
+      ++at;
+    }
+  }
+  std::erase(parts, std::string());
+  return parts;
+}
+
+// Every part of the reason is in the rows, whole.
+void ExpectTheWholeReason(std::string_view cause, const Rows& rows) {
+  std::string shown;
+  for (const std::string& row : rows) shown += WithoutSpaces(row);
+  for (const std::string& part : ReasonParts(cause)) EXPECT_NE(shown.find(part), std::string::npos) << part;
+}
 
 TEST(CauseRows, PathsInTheGameFolderAreGivenRelativeToIt) {
   const std::vector<std::string> folders{"/home/pat/Games/My First Game/", "/mnt/disk/games/first/"};
@@ -56,7 +109,7 @@ TEST(CauseRows, ALineOfMegabytesIsCutToWhatABandCanShowAtACharactersBoundary) {
 TEST(CauseRows, AWideLineBreaksOntoASecondRowBetweenWords) {
   // A row fits when it holds at most `room` bytes.
   auto rows = [](const std::string& cause, size_t room) {
-    return CauseRows(cause, [room](std::string_view row) { return row.size() <= room; });
+    return CauseRows(cause, [room](std::string_view row) { return row.size() <= room; }, kManyRows);
   };
   struct Case {
     const char* name;
@@ -67,16 +120,74 @@ TEST(CauseRows, AWideLineBreaksOntoASecondRowBetweenWords) {
   const Case cases[] = {
       {"fits", "a file stands where", 19, {"a file stands where"}},
       {"at the last space that fits", "a file stands where the folder Save must be", 20,
-       {"a file stands where", "the folder Save must be"}},
+       {"a file stands where", "the folder Save must", "be"}},
       {"a space just past the room", "abcd efgh", 4, {"abcd", "efgh"}},
-      {"no space: at the room", "abcdefghij", 4, {"abcd", "efghij"}},
-      {"the rest still too wide stays one row", "aaa bbbbbbbbbbbb", 4, {"aaa", "bbbbbbbbbbbb"}},
+      {"no space: at the room", "abcdefghij", 4, {"abcd", "efgh", "ij"}},
+      {"the rest takes the rows it needs", "aaa bbbbbbbbbb c", 4, {"aaa", "bbbb", "bbbb", "bb c"}},
+      {"three rows between words", "aaa bbb ccc ddd", 7, {"aaa bbb", "ccc ddd"}},
       {"never inside a character", "\xE3\x81\x82\xE3\x81\x82\xE3\x81\x82\xE3\x81\x82", 7,
        {"\xE3\x81\x82\xE3\x81\x82", "\xE3\x81\x82\xE3\x81\x82"}},
       {"nothing fits: the line whole", "abc", 0, {"abc"}},
       {"empty", "", 10, {}},
   };
   for (const Case& c : cases) EXPECT_EQ(rows(c.cause, c.room), c.rows) << c.name;
+}
+
+// A cause wider than two rows: its long paths shortened in their middle
+// (the file's name kept at the end), then as many rows as the reason needs,
+// so that what corrects the band's advice is never what is cut.
+TEST(CauseRows, TheReasonAlwaysShowsLongPathsShortenedInTheirMiddle) {
+  const std::string deep = "/media/pat/backup_drive/old_games/2019/collected/the_first_journey/copy";
+  const std::string spaced = "/media/pat/backup drive/old games/2019/collected/the first journey/copy";
+  const std::string japanese =
+      "このユーザーに許されたディスク容量を使い切り、ファイルを書き込む空きがありません。"
+      "別のフォルダーにゲームを移すか、不要なファイルを消してください";
+  struct Case {
+    const char* name;
+    std::string cause;
+    size_t room;  // bytes a row holds
+    std::vector<std::string> keptEnds;  // the paths' ends that must show
+  };
+  const Case cases[] = {
+      {"a deep folder twice, 80 bytes a row",
+       deep + "/Save/SaveData01.sav cannot be written: a file stands where the folder " + deep +
+           "/Save must be (move the file away and start again)",
+       80, {"SaveData01.sav", "/Save"}},
+      {"one path longer than a row", "the font " + deep + deep + "/Fonts/journey.ttf could not be loaded", 40,
+       {"journey.ttf"}},
+      {"a long Japanese cause without spaces", japanese, 60, {}},
+      {"a Japanese cause naming a deep path",
+       deep + "/Game.iniに書き込めません：フォルダー" + deep + " に書き込む権限がありません", 60, {"Game.ini"}},
+      {"narrow rows", "Game.ini cannot be written: the disk is full and there is no room for " + deep + "/Game.ini",
+       24, {"Game.ini"}},
+      // A path with spaces goes on word by word: every word shows.
+      {"a path with spaces", spaced + "/Save/SaveData01.sav cannot be written: a file stands where the folder " +
+                                 spaced + "/Save must be", 60, {"collected/the", "SaveData01.sav", "/Save"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto fits = [room = c.room](std::string_view row) { return row.size() <= room; };
+    const Rows rows = CauseRows(c.cause, fits, kManyRows);
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_LT(rows.size(), kManyRows);
+    EXPECT_TRUE(WholeCharacters(rows));
+    for (const std::string& row : rows) EXPECT_TRUE(fits(row)) << row;
+    ExpectTheWholeReason(c.cause, rows);
+    std::string shown;
+    for (const std::string& row : rows) shown += row;
+    for (const std::string& end : c.keptEnds) EXPECT_NE(shown.find(end), std::string::npos) << end;
+    if (c.cause.find(deep) != std::string::npos) {
+      EXPECT_NE(shown.find("\xE2\x80\xA6"), std::string::npos) << "a path shortened with an ellipsis";
+      EXPECT_EQ(shown.find(deep), std::string::npos) << "no path longer than half a row stays whole";
+    }
+  }
+  // A path that fits in half a row stays whole; the rows end at maxRows,
+  // the last one holding the rest.
+  const std::string shortPath = "Save/SaveData01.sav cannot be written: a file stands where the folder Save must be";
+  const Rows two = CauseRows(shortPath, [](std::string_view row) { return row.size() <= 50; }, kManyRows);
+  EXPECT_EQ(two, (Rows{"Save/SaveData01.sav cannot be written: a file", "stands where the folder Save must be"}));
+  const Rows capped = CauseRows("aa bb cc dd ee", [](std::string_view row) { return row.size() <= 2; }, 3);
+  EXPECT_EQ(capped, (Rows{"aa", "bb", "cc dd ee"}));
 }
 
 class BandCauseTest : public ShellRunTest {
@@ -132,9 +243,9 @@ TEST_F(BandCauseTest, AWideCauseTakesASecondRowInsideTheBandAt640Pixels) {
   // The band's font, as the band selects it: the wide line does not fit in
   // one row even shortened, and breaks with the folder in view.
   SelectSystemFont();
-  const Rows rows = CauseRows(ShortenedCausePaths(wide, {deep}), [](std::string_view row) {
-    return !Platform::TextReachesWidthDefault(row, 640 - 14);
-  });
+  const Rows rows = CauseRows(
+      ShortenedCausePaths(wide, {deep}),
+      [](std::string_view row) { return !Platform::TextReachesWidthDefault(row, 640 - 14); }, kManyRows);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].rfind("Save/SaveData01.sav cannot be written: a file stands where the folder Save must be", 0), 0u)
       << rows[0];
@@ -159,6 +270,43 @@ TEST_F(BandCauseTest, AWideCauseTakesASecondRowInsideTheBandAt640Pixels) {
     }
     EXPECT_EQ(below.yellow + below.green, 0) << "nothing below the band";
   }
+}
+
+// A narrow 320-pixel game in the band's own font: every row inside the
+// screen, every word of the reason in the rows, in English and Japanese.
+TEST_F(BandCauseTest, ANarrowGameShowsTheWholeReasonInTheBandsFont) {
+  const std::string deep = folder_ + "elsewhere/a folder of the backups kept for years/games/the first journey";
+  const std::string causes[] = {
+      deep + "/Save/SaveData01.sav cannot be written: a file stands where the folder " + deep + "/Save must be",
+      "Game.iniに書き込めません：フォルダー " + deep + " は読み取り専用のファイルシステムにあります",
+      "ディスクがいっぱいで、" + deep + "/Save/SaveData01.sav を書き込む空きがありません",
+  };
+  SelectSystemFont();
+  const auto fits = [](std::string_view row) { return !Platform::TextReachesWidthDefault(row, 320 - 14); };
+  for (const std::string& cause : causes) {
+    SCOPED_TRACE(cause);
+    const Rows rows = CauseRows(cause, fits, kManyRows);
+    ASSERT_GT(rows.size(), 2u);
+    for (const std::string& row : rows) EXPECT_TRUE(fits(row)) << row;
+    EXPECT_TRUE(WholeCharacters(rows));
+    ExpectTheWholeReason(cause, rows);
+  }
+}
+
+// A cause of three rows at 640 pixels: the band reaches two rows lower and
+// holds every row; nothing is drawn below it.
+TEST_F(BandCauseTest, AThreeRowCauseGrowsTheBandByTwoRows) {
+  const std::string deep = folder_ + "elsewhere/a folder of the backups kept for years/games/the first journey";
+  const std::string cause = deep + "/Save/SaveData01.sav cannot be written: a file stands where the folder " + deep +
+                            "/Save must be; move the file named Save away, or copy the game to a folder of its own";
+  ShowErrorBoxWithCause(cause, false, "Error: the save data could not be saved", "Save/SaveData01.sav", "");
+  EXPECT_GT(Look(272, 284).yellow, 100);
+  EXPECT_GT(Look(284, 294).yellow, 50) << "the second row";
+  const Seen third = Look(294, 304);
+  EXPECT_GT(third.yellow, 50) << "the third row";
+  EXPECT_GT(third.green, 640 * 5) << "the band reaches under it";
+  const Seen below = Look(308, 320);
+  EXPECT_EQ(below.yellow + below.green, 0) << "nothing below the band";
 }
 
 }  // namespace

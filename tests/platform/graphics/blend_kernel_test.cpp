@@ -11,6 +11,7 @@
 #include "platform/graphics/blend_kernels.h"
 #include "platform/graphics/blend_rows.h"
 #include "platform/graphics/effect_kernels.h"
+#include "platform/graphics/pass_look.h"
 
 namespace {
 
@@ -749,6 +750,7 @@ TEST(EffectKernelTest, WholeImageBlurMatchesTheReferencePasses) {
                         {64, 65, 80}, {65, 129, 65}, {130, 17, 131}, {7, 300, 9},   {200, 260, 203}};
   std::mt19937 rng(5150);
   std::vector<uint32_t> scratch;
+  Platform::Internal::PassLook look;
   for (int trial = 0; trial < 40; ++trial) {
     const Size size = sizes[size_t(trial) % std::size(sizes)];
     const int radius = 1 + trial % 8, count = 2 * radius + 1;
@@ -783,7 +785,7 @@ TEST(EffectKernelTest, WholeImageBlurMatchesTheReferencePasses) {
       }
     }
     const std::vector<uint32_t> expected = ReferenceBlur(image, size.w, size.h, size.stride, w);
-    Avx512::BlurImage(image.data(), size.stride, size.w, size.h, w, scratch);
+    Avx512::BlurImage(image.data(), size.stride, size.w, size.h, w, scratch, look);
     ASSERT_EQ(image, expected) << "trial " << trial << " size " << size.w << "x" << size.h << " radius " << radius
                                << " transparent rows or pixels " << transparentRows;
   }
@@ -799,6 +801,7 @@ TEST(EffectKernelTest, WholeImageBlurTakesAlphaInAroundATransparentPixel) {
   const int width = 130, height = 70;
   std::mt19937 rng(77);
   std::vector<uint32_t> opaque = RandomPixels(rng, size_t(width) * height), scratch;
+  Platform::Internal::PassLook look;
   for (uint32_t& p : opaque) p |= 0xFF000000u;
   for (int radius : {1, 8}) {
     weight.assign(size_t(2 * radius + 1), 65536 / uint32_t(2 * radius + 1));
@@ -809,7 +812,7 @@ TEST(EffectKernelTest, WholeImageBlurTakesAlphaInAroundATransparentPixel) {
         std::vector<uint32_t> image = opaque;
         image[size_t(y) * width + size_t(x)] = 0;
         const std::vector<uint32_t> expected = ReferenceBlur(image, width, height, width, w);
-        Avx512::BlurImage(image.data(), width, width, height, w, scratch);
+        Avx512::BlurImage(image.data(), width, width, height, w, scratch, look);
         ASSERT_EQ(image, expected) << "radius " << radius << " transparent pixel " << x << ", " << y;
       }
   }

@@ -18,40 +18,16 @@ namespace {
 
 class SdlEventTest : public host_test::SdlWindowFixture {};
 
-Uint32 GameWindowId() { return SDL_GetWindowID(static_cast<SDL_Window*>(Platform::GetMainWindow())); }
-
-void PushEvent(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << "event type " << e.type; }
-
-void PushWindowEvent(SDL_WindowEventID event, Uint32 windowId, int data1 = 0, int data2 = 0) {
-  SDL_Event e{};
-  e.type = SDL_WINDOWEVENT;
-  e.window.windowID = windowId;
-  e.window.event = static_cast<Uint8>(event);
-  e.window.data1 = data1;
-  e.window.data2 = data2;
-  PushEvent(e);
-}
-
-void PushKey(bool down, SDL_Scancode scancode, SDL_Keycode key) {
-  SDL_Event e{};
-  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-  e.key.windowID = GameWindowId();
-  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-  e.key.keysym.scancode = scancode;
-  e.key.keysym.sym = key;
-  PushEvent(e);
-}
-
-void PushMouseButton(bool down, Uint8 button, int x, int y) {
-  SDL_Event e{};
-  e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-  e.button.windowID = GameWindowId();
-  e.button.button = button;
-  e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-  e.button.x = x;
-  e.button.y = y;
-  PushEvent(e);
-}
+using host_test::GameWindowId;
+using host_test::PushEvent;
+using host_test::PushKey;
+using host_test::PushMouseButton;
+using host_test::PushWindowEvent;
+#if SDL_VERSION_ATLEAST(2, 24, 0)
+using host_test::PadDevice;
+using host_test::PlugInPad;
+using host_test::Unplug;
+#endif
 
 void PushMouseMove(int x, int y) {
   SDL_Event e{};
@@ -539,37 +515,6 @@ TEST_F(SdlEventTest, AWindowWithTheDefaultFrameHasABorderAndAFixedSize) {
 // ---- Pads ----
 
 #if SDL_VERSION_ATLEAST(2, 24, 0)
-
-// Plugs in a pad of SDL's virtual joystick driver (as a device would appear)
-// and returns its instance id.
-SDL_JoystickID PlugInPad(SDL_JoystickType type, Uint16 vendor, Uint16 product, int axes, int buttons,
-                         int hats, const char* name) {
-  SDL_VirtualJoystickDesc desc{};
-  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-  desc.type = static_cast<Uint16>(type);
-  desc.naxes = static_cast<Uint16>(axes);
-  desc.nbuttons = static_cast<Uint16>(buttons);
-  desc.nhats = static_cast<Uint16>(hats);
-  desc.vendor_id = vendor;
-  desc.product_id = product;
-  desc.name = name;
-  const int index = SDL_JoystickAttachVirtualEx(&desc);
-  EXPECT_GE(index, 0) << SDL_GetError();
-  return index >= 0 ? SDL_JoystickGetDeviceInstanceID(index) : -1;
-}
-
-void Unplug(SDL_JoystickID id) {
-  for (int i = 0; i < SDL_NumJoysticks(); ++i)
-    if (SDL_JoystickGetDeviceInstanceID(i) == id) ASSERT_EQ(SDL_JoystickDetachVirtual(i), 0);
-}
-
-// Its buttons, axes and hats as the device would report them (read at the
-// next pump).
-SDL_Joystick* PadDevice(SDL_JoystickID id) {
-  SDL_Joystick* js = SDL_JoystickFromInstanceID(id);
-  EXPECT_NE(js, nullptr) << "the pad was not opened";
-  return js;
-}
 
 // A game controller plugged in while the game runs becomes pad 1, an XInput
 // pad of the controller type its maker and model give, with its name; it

@@ -286,6 +286,22 @@ std::string WindowType(unsigned long window) {
   return name;
 }
 
+pid_t WindowPid(unsigned long window) {
+  Connection c;
+  if (!c.display) return -1;
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  pid_t pid = -1;
+  if (XGetWindowProperty(c.display, window, XInternAtom(c.display, "_NET_WM_PID", False), 0, 1, False,
+                         XA_CARDINAL, &type, &format, &items, &after, &data) == Success &&
+      items == 1 && format == 32)
+    pid = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
+  if (data) XFree(data);
+  return pid;
+}
+
 bool Viewable(unsigned long window) {
   Connection c;
   XWindowAttributes a;

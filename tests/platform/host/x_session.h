@@ -62,6 +62,9 @@ unsigned long ShownGameWindow();
 unsigned long TransientFor(unsigned long window);
 // The name of the first type in _NET_WM_WINDOW_TYPE ("" when none is set).
 std::string WindowType(unsigned long window);
+// The process that made the window, as it states (_NET_WM_PID); -1 when
+// it states none.
+pid_t WindowPid(unsigned long window);
 // True when the window is mapped and viewable.
 bool Viewable(unsigned long window);
 // True when upper's top-level window (its frame under a window manager)

@@ -188,6 +188,61 @@ TEST_F(PictureFilterFoldTest, FiltersPastTheTotalOnAllPicturesAreNeverRefused) {
   EXPECT_EQ(std::as_const(*Picture(kFolded)).extras->filters.back()[1], 9);
 }
 
+// A rebuild of the graphics (a switch to or from full screen) past folds
+// keeps what the picture shows while its file stays as it was: the steps
+// one by one, not the folded records applied again to the unfiltered image
+// (one turn of the sum, rounded once, stood apart from twenty turns rounded
+// each). A file changed since shows with the records applied again (a grey
+// turned is the grey).
+TEST_F(PictureFilterFoldTest, ARebuildKeepsWhatAFoldedPictureShowsUntilItsFileChanges) {
+  ResourceBudgets bounded;
+  bounded.pictureFilters = 6;
+  ResourceBudgets roomy;
+  roomy.pictureFilters = roomy.pictureFiltersTotal = int64_t{1} << 30;
+  SetBudgetsForTesting(roomy);
+  Show(kFolded, "colours.png");
+  Show(kOneByOne, "colours.png", ShowArgs{.x = kOneByOneX});
+  MarkPictureStoresChanged();
+  constexpr int kTurns = 20;
+  for (int k = 0; k < kTurns; ++k) {
+    SetBudgetsForTesting(bounded);
+    ApplyPictureRangeEffect(kFolded, kFolded, E::FilterHue, 7, 0, 0, 0);
+    SetBudgetsForTesting(roomy);
+    ApplyPictureRangeEffect(kOneByOne, kOneByOne, E::FilterHue, 7, 0, 0, 0);
+  }
+  SetBudgetsForTesting(bounded);
+  ASSERT_LT(std::as_const(*Picture(kFolded)).extras->filters.size(), static_cast<size_t>(kTurns));
+  Step();
+  DrawBands();
+  const std::vector<uint32_t> shown = Drawn(0);
+  ASSERT_EQ(shown, Drawn(kOneByOneX));
+  for (const int32_t mode : {1, 0, 1}) {
+    SCOPED_TRACE(mode);
+    ReloadPictureGraphics(mode);
+    Step();
+    DrawBands();
+    EXPECT_EQ(Drawn(0), shown);
+    EXPECT_EQ(Drawn(kOneByOneX), shown);
+  }
+  // The filters stay and go on from what is shown.
+  SetBudgetsForTesting(bounded);
+  ApplyPictureRangeEffect(kFolded, kFolded, E::FilterHue, 7, 0, 0, 0);
+  SetBudgetsForTesting(roomy);
+  ApplyPictureRangeEffect(kOneByOne, kOneByOne, E::FilterHue, 7, 0, 0, 0);
+  Step();
+  DrawBands();
+  EXPECT_EQ(Drawn(0), Drawn(kOneByOneX));
+  EXPECT_NE(Drawn(0), shown);
+  constexpr uint32_t kGrey = 0xFF808080u;
+  Put("Data/colours.png", imagefiles::SolidPng(kSide, kSide, kGrey));
+  ReloadPictureGraphics(1);
+  Step();
+  DrawBands();
+  EXPECT_EQ(Drawn(0), std::vector<uint32_t>(kSide * kSide, kGrey));
+  EXPECT_EQ(Drawn(kOneByOneX), std::vector<uint32_t>(kSide * kSide, kGrey));
+  EXPECT_EQ(ReportCount(), 0u) << (ReportCount() ? LastReport().line1 : "");
+}
+
 // A save of pictures heavy with filters read back: SIGTERM asked before the
 // read stops the filters applied again after the first look, each record a
 // pass over the image (counted as its pixels). Each record darkens white by

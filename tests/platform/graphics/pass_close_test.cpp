@@ -1,0 +1,90 @@
+// A filter pass and a decode over a large image stop between rows once the
+// program is asked to end, at every kernel level, and say so: the filter
+// gives false with the rows after the stop untouched, the decode no image
+// and a reason that names the end.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "graphics_test_util.h"
+#include "platform/graphics.h"
+#include "platform/graphics/blend_kernels.h"
+#include "platform/graphics/image_store.h"
+#include "platform/window.h"
+#include "tests/platform/host/host_test_support.h"
+
+namespace {
+
+using Platform::Internal::SimdLevel;
+
+constexpr int kSide = 2048;
+
+struct FilterCase {
+  const char* name;
+  int kind, p1, p2, p3, p4, p5;
+};
+// The widest blur, a colour shift, an inversion and levels.
+constexpr FilterCase kFilters[] = {
+    {"widest blur", Platform::kFilterGauss, 32, 1600, 0, 0, 0},
+    {"colour shift", Platform::kFilterHsb, 1, 120, 40, -20, 0},
+    {"inversion", Platform::kFilterInvert, 0, 0, 0, 0, 0},
+    {"levels", Platform::kFilterLevel, 0, 255, 100, 0, 128},
+};
+
+// Rows of differing colours, so that a blur changes each of them.
+std::vector<uint8_t> StripedPng() {
+  std::vector<uint32_t> pixels(size_t(kSide) * kSide);
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x)
+      pixels[size_t(y) * kSide + size_t(x)] = 0xFF000000u | ((y * 37u & 0xFF) << 16) | ((x * 11u & 0xFF) << 8) | 0x40;
+  std::vector<uint8_t> png;
+  Platform::Internal::EncodePngBytes(pixels.data(), kSide, kSide, false, 1, &png);
+  return png;
+}
+
+std::vector<uint32_t> LastRow(Platform::Handle image) {
+  std::vector<uint32_t> row;
+  for (int x = 0; x < kSide; ++x) row.push_back(gfxtest::ImagePixel(image, x, kSide - 1));
+  return row;
+}
+
+using PassCloseTest = host_test::HostTest;
+
+TEST_F(PassCloseTest, AFilterPassAndADecodeStopOnceTheProgramIsAskedToEnd) {
+  ASSERT_EQ(Platform::StartUp(), 0);
+  const std::vector<uint8_t> png = StripedPng();
+  const Platform::Handle source = Platform::CreateImageFromMemory(png.data(), png.size());
+  ASSERT_NE(source, Platform::kNoHandle) << Platform::LastImageError();
+  const std::vector<uint32_t> unfiltered = LastRow(source);
+  const SimdLevel levels[] = {SimdLevel::kScalar, Platform::Internal::RequestedSimdLevel()};
+  // Before the request each pass runs whole: its last row changes.
+  for (const SimdLevel level : levels) {
+    Platform::Internal::SetBlendLevel(level);
+    for (const FilterCase& f : kFilters) {
+      SCOPED_TRACE(std::string(f.name) + " at " + Platform::Internal::SimdLevelName(level));
+      const Platform::Handle image = Platform::CreateImageFromMemory(png.data(), png.size());
+      ASSERT_TRUE(Platform::FilterImage(image, f.kind, f.p1, f.p2, f.p3, f.p4, f.p5));
+      EXPECT_NE(LastRow(image), unfiltered);
+      Platform::ReleaseHandle(image);
+    }
+  }
+  Platform::Headless::RequestClose();
+  ASSERT_TRUE(Platform::CloseRequestedDuringFrame());
+  for (const SimdLevel level : levels) {
+    Platform::Internal::SetBlendLevel(level);
+    for (const FilterCase& f : kFilters) {
+      SCOPED_TRACE(std::string(f.name) + " at " + Platform::Internal::SimdLevelName(level));
+      EXPECT_FALSE(Platform::FilterImage(source, f.kind, f.p1, f.p2, f.p3, f.p4, f.p5));
+      EXPECT_EQ(LastRow(source), unfiltered);
+    }
+  }
+  EXPECT_EQ(Platform::CreateImageFromMemory(png.data(), png.size()), Platform::kNoHandle);
+  EXPECT_NE(Platform::LastImageError().find("stopped: the program is ending"), std::string::npos)
+      << Platform::LastImageError();
+  Platform::Internal::SetBlendLevel(Platform::Internal::RequestedSimdLevel());
+  Platform::ReleaseHandle(source);
+  Platform::ShutDown();
+}
+
+}  // namespace

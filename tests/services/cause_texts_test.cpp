@@ -1,0 +1,181 @@
+// Every kind of cause line a player reads, in both languages, word for word
+// as the wording path production takes gives it: what stands in the way of
+// a write or a read, a failed write's own error, the sound font that could
+// not be loaded, and a file too large for the memory stated. A cause in
+// English under a Japanese box (and the reverse) fails here.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "catalogue/ui_language.h"
+#include "platform/files.h"
+#include "platform/sound.h"
+#include "services/file_causes.h"
+#include "services/resource_budgets.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Row {
+  const char* kind;
+  std::function<std::string()> word;  // the production wording, in the current language
+  std::string japanese;
+  std::string english;
+};
+
+class CauseTextsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string templ = (fs::temp_directory_path() / "runner-cause-texts-XXXXXX").string();
+    ASSERT_NE(mkdtemp(templ.data()), nullptr);
+    folder_ = fs::canonical(templ).string() + "/";
+    language_ = g_UiLanguage;
+  }
+  void TearDown() override {
+    g_UiLanguage = language_;
+    unsetenv("RUNNER_MEMORY_MB");
+    std::error_code ec;
+    fs::remove_all(folder_, ec);
+  }
+  void ExpectRows(const std::vector<Row>& rows) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.kind);
+      g_UiLanguage = static_cast<int32_t>(UiLanguage::Japanese);
+      EXPECT_EQ(row.word(), row.japanese);
+      g_UiLanguage = static_cast<int32_t>(UiLanguage::English);
+      EXPECT_EQ(row.word(), row.english);
+    }
+  }
+  std::string folder_;
+  int32_t language_ = 0;
+};
+
+TEST_F(CauseTextsTest, WhatStandsInTheWayOfAWrite) {
+  using Kind = Platform::WriteRefusalKind;
+  const auto refusal = [](Kind kind, const std::string& path, int error = 0) {
+    return [=] { return WordWriteRefusal(Platform::WriteRefusal{kind, path, error}); };
+  };
+  ExpectRows({
+      {"none", refusal(Kind::None, "/g/Save"), "", ""},
+      {"empty name", refusal(Kind::EmptyName, ""), "名前が空です", "the name is empty"},
+      {"a file where the folder must be", refusal(Kind::FileWhereFolderMustBe, "/g/Save"),
+       "フォルダー /g/Save があるべき場所にファイルがあります", "a file stands where the folder /g/Save must be"},
+      {"a folder", refusal(Kind::IsFolder, "/g/Game.ini"), "/g/Game.ini はフォルダーで、ファイルではありません",
+       "/g/Game.ini is a folder, not a file"},
+      {"not a plain file", refusal(Kind::NotPlainFile, "/g/a.txt"),
+       "/g/a.txt は通常のファイルではありません(パイプ、ソケット、デバイスなど)",
+       "/g/a.txt is not a plain file (a pipe, a socket or a device)"},
+      {"read-only medium", refusal(Kind::ReadOnlyFileSystem, "/g"),
+       "フォルダー /g は読み取り専用のファイルシステムにあります", "the folder /g is on a read-only file system"},
+      {"no permission", refusal(Kind::NoPermission, "/g"), "フォルダー /g に書き込む権限がありません",
+       "there is no permission to write in the folder /g"},
+      {"folder not writable", refusal(Kind::FolderNotWritable, "/g", EIO),
+       "フォルダー /g に書き込めません：Input/output error", "the folder /g cannot be written in: Input/output error"},
+  });
+}
+
+TEST_F(CauseTextsTest, AFailedWritesOwnError) {
+  const std::string file = folder_ + "Save/SaveData01.sav";
+  fs::create_directories(folder_ + "Save");
+  const auto failure = [file](int error) { return [=] { return WordWriteFailure("SaveData01.sav", file, error); }; };
+  ExpectRows({
+      {"full disk", failure(ENOSPC), "SaveData01.savに書き込めません：ディスクがいっぱいで、" + file + " を書き込む空きがありません",
+       "SaveData01.sav cannot be written: the disk is full: there is no room for " + file},
+      {"quota", failure(EDQUOT),
+       "SaveData01.savに書き込めません：このユーザーに許されたディスク容量を使い切り、" + file + " を書き込む空きがありません",
+       "SaveData01.sav cannot be written: the disk space allowed to this user is used up: there is no room for " + file},
+      {"file size limit", failure(EFBIG),
+       "SaveData01.savに書き込めません：" + file + " がこのシステムで許されるファイルの大きさを超えます",
+       "SaveData01.sav cannot be written: " + file + " would pass the largest file size allowed here"},
+      {"read-only medium", failure(EROFS),
+       "SaveData01.savに書き込めません：フォルダー " + folder_ + "Save は読み取り専用のファイルシステムにあります",
+       "SaveData01.sav cannot be written: the folder " + folder_ + "Save is on a read-only file system"},
+      {"another error", failure(EIO), "SaveData01.savに書き込めません：書き込みに失敗しました：Input/output error",
+       "SaveData01.sav cannot be written: the write failed: Input/output error"},
+      {"no error, nothing in the way", failure(0), "", ""},
+  });
+}
+
+TEST_F(CauseTextsTest, WhatStandsInTheWayOfARead) {
+  using Kind = Platform::ReadRefusalKind;
+  const auto refusal = [](Kind kind) {
+    return [=] {
+      Platform::ReadRefusal why;
+      why.kind = kind;
+      why.link = "/g/Data/link";
+      why.folder = "/g/";
+      why.target = "/etc/passwd";
+      return WordReadRefusal(why);
+    };
+  };
+  ExpectRows({
+      {"none", refusal(Kind::None), "", ""},
+      {"empty name", refusal(Kind::EmptyName), "名前が空です", "the name is empty"},
+      {"ends with a separator", refusal(Kind::EndsWithSeparator), "名前が区切り文字で終わっています",
+       "the name ends with a separator"},
+      {"parent folder", refusal(Kind::ParentFolderName), "名前に \"..\" のフォルダー名が含まれています",
+       "the name holds a \"..\" folder name"},
+      {"no such file", refusal(Kind::NoSuchFile), "ファイルがありません", "there is no such file"},
+      {"link to nothing", refusal(Kind::LinkToNothing), "リンク /g/Data/link の先に何もありません",
+       "the link /g/Data/link leads to nothing"},
+      {"link out of the game", refusal(Kind::LinkOutOfGameFolder),
+       "リンク /g/Data/link はゲームフォルダー /g/ の外(/etc/passwd)を指しています。そこへのリンクは使えません",
+       "the link /g/Data/link leads out of the game folder /g/ (to /etc/passwd); links there are refused"},
+      {"a folder", refusal(Kind::IsFolder), "フォルダーです", "it is a folder"},
+      {"not a plain file", refusal(Kind::NotPlainFile), "通常のファイルではありません(パイプ、ソケット、デバイスなど)",
+       "it is not a plain file (a pipe, a socket or a device)"},
+      {"cannot be read, no reason", [] { return CannotBeReadLine("/g/Data/a.dat", ""); },
+       "/g/Data/a.datを読み込めません：ファイルがありません", "/g/Data/a.dat cannot be read: there is no such file"},
+  });
+}
+
+TEST_F(CauseTextsTest, TheSoundFontThatCouldNotBeLoaded) {
+  using Kind = Platform::SoundFontFailureKind;
+  const auto failure = [](Kind kind, bool chosen, const std::string& font, int error = 0) {
+    return [=] { return WordSoundFontFailure(Platform::SoundFontFailure{kind, chosen, font, error}); };
+  };
+  ExpectRows({
+      {"none", failure(Kind::None, false, ""), "", ""},
+      {"none found", failure(Kind::NoneFound, false, "/a.sf2, /b.sf2"),
+       "General MIDI のサウンドフォントが見つかりません(探した場所：/a.sf2, /b.sf2)。インストールするか、"
+       "RUNNER_SOUNDFONT に .sf2 ファイルを指定してください",
+       "no General MIDI sound font was found (looked for /a.sf2, /b.sf2); install one or name a .sf2 file in "
+       "RUNNER_SOUNDFONT"},
+      {"chosen, missing", failure(Kind::Missing, true, "/x.sf2"), "RUNNER_SOUNDFONT が指すサウンドフォント /x.sf2 がありません",
+       "the sound font RUNNER_SOUNDFONT names, /x.sf2, does not exist"},
+      {"default, missing", failure(Kind::Missing, false, "/x.sf2"), "サウンドフォント /x.sf2 がありません",
+       "the sound font /x.sf2 does not exist"},
+      {"chosen, no permission", failure(Kind::Unreadable, true, "/x.sf2", EACCES),
+       "RUNNER_SOUNDFONT が指すサウンドフォント /x.sf2 を読み込めません：読み取る権限がありません（ファイルの所有者とアクセス権限を確認してください）",
+       "the sound font RUNNER_SOUNDFONT names, /x.sf2, cannot be read: there is no permission to read it (check the "
+       "file's owner and permissions)"},
+      {"default, read error", failure(Kind::Unreadable, false, "/x.sf2", EIO),
+       "サウンドフォント /x.sf2 を読み込めません：Input/output error",
+       "the sound font /x.sf2 cannot be read: Input/output error"},
+      {"chosen, no sound font", failure(Kind::NotASoundFont, true, "/g/Game.ini"),
+       "RUNNER_SOUNDFONT が指すファイル /g/Game.ini はサウンドフォントとして読み込めませんでした",
+       "the sound font RUNNER_SOUNDFONT names, /g/Game.ini, could not be loaded as a sound font"},
+      {"default, no sound font", failure(Kind::NotASoundFont, false, "/g/a.sf2"),
+       "ファイル /g/a.sf2 はサウンドフォントとして読み込めませんでした",
+       "the sound font /g/a.sf2 could not be loaded as a sound font"},
+  });
+}
+
+TEST_F(CauseTextsTest, AFileTooLargeForTheMemoryStated) {
+  setenv("RUNNER_MEMORY_MB", "1024", 1);
+  ExpectRows({
+      {"stated", [] { return TooLargeForStatedMemory("Data/a.dat"); },
+       "Data/a.dat は申告されたメモリ 1024 MB(RUNNER_MEMORY_MB)には大きすぎます。破損ではないため、名前はそのままです",
+       "Data/a.dat is too large for the 1024 MB of memory stated (RUNNER_MEMORY_MB), not damaged: it keeps its name"},
+  });
+  unsetenv("RUNNER_MEMORY_MB");
+  ExpectRows({{"not stated", [] { return TooLargeForStatedMemory("Data/a.dat"); }, "", ""}});
+}
+
+}  // namespace
