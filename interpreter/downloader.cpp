@@ -26,6 +26,7 @@
 #include "services/game_ini.h"
 #include "services/path_utils.h"
 #include "services/text/text_encoding.h"
+#include "services/text/text_utils.h"
 
 void ApplyDownloadedData() {
   std::string staging = g_GameDataPath + "_NetDownloadData";
@@ -44,7 +45,7 @@ constexpr const char* kFormContentType = "application/x-www-form-urlencoded";
 constexpr const char* kContentStart = "<<CONTENT>>";
 constexpr const char* kContentEnd = "<<CONTENT_END>>";
 constexpr const char* kIndexName = "index.htm";
-constexpr int32_t kUrlReportLength = 240;
+constexpr size_t kUrlReportLength = 240;
 constexpr int32_t kAbortSleepMs = 5;
 constexpr int32_t kAbortWaitMs = 300;
 constexpr int32_t kMaxFileNameBytes = 255;
@@ -274,7 +275,7 @@ bool Start(const DownloadRequest& request) {
   }
   if (!DownloadFileName(request.url, &g_job.fileName)) {
     ReportAndEnd(TranslateText("URLにファイル名が指定されていません"),
-                 "URL : " + request.url.substr(0, kUrlReportLength), "");
+                 "URL : " + Utf8Prefix(request.url, kUrlReportLength), "");
     return true;
   }
   g_job.destinationIsFolder =

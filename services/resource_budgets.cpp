@@ -10,10 +10,9 @@ ResourceBudgets g_budgets;
 // only.
 ResourceBudgets g_limits;
 constexpr uint64_t kDefaultsMachineBytes = uint64_t{4} << 30;
-}  // namespace
 
-ResourceBudgets BudgetsOfMachine(uint64_t bytes) {
-  ResourceBudgets b;
+// The budgets of a machine of `bytes`, lowered from `b`.
+ResourceBudgets LoweredFor(uint64_t bytes, ResourceBudgets b) {
   if (bytes == 0 || bytes >= kDefaultsMachineBytes) return b;
   // Below 2^32 bytes and 2^31 a budget, a product stays inside 63 bits.
   const auto lowered = [bytes](auto budget) {
@@ -35,8 +34,13 @@ ResourceBudgets BudgetsOfMachine(uint64_t bytes) {
   return b;
 }
 
+}  // namespace
+
+ResourceBudgets BudgetsOfMachine(uint64_t bytes) { return LoweredFor(bytes, ResourceBudgets{}); }
+
 void UseBudgetsOfStatedMachine() {
-  if (const uint64_t stated = Platform::StatedPhysicalMemory(); stated != 0) g_budgets = BudgetsOfMachine(stated);
+  // Lowered from what a file may hold: the defaults, or a test's own.
+  if (const uint64_t stated = Platform::StatedPhysicalMemory(); stated != 0) g_budgets = LoweredFor(stated, g_limits);
 }
 
 std::string TooLargeForStatedMemory(const std::string& what) {

@@ -174,15 +174,17 @@ struct ResourceBudgets {
 // The defaults are made for a machine of 4 GiB. The budgets of a machine
 // of `bytes` (0: the defaults' own): below 4 GiB the budgets of the stores
 // that play grows (strings, pictures and their records, decoded images and
-// sounds, the databases' rows and bytes, save snapshots, logs, queues) are
-// lowered in proportion (512 MB: an eighth), so they fit the machine
-// together. What the game's own files hold is not: files and archive
-// members read whole, common events and their lines, database types, map
-// cells, tile sets, archive tables, private fonts, the picture image
-// cache's entries and the names caches, a downloaded zip's bytes.
+// sounds, the rows and bytes play adds to the databases, save snapshots,
+// logs, queues) are lowered in proportion (512 MB: an eighth), so they fit
+// the machine together. What the game's own files hold is not: files and
+// archive members read whole, common events and their lines, the database
+// files' types, rows and bytes, map cells, tile sets, archive tables,
+// private fonts, the picture image cache's entries and the names caches, a
+// downloaded zip's bytes.
 ResourceBudgets BudgetsOfMachine(uint64_t bytes);
 // The runner's start: the budgets of the machine RUNNER_MEMORY_MB states,
-// when it states one.
+// when it states one, lowered from FormatLimits (the defaults, or a test's
+// own).
 void UseBudgetsOfStatedMachine();
 // The cause line of a refusal past a budget while RUNNER_MEMORY_MB states a
 // machine below the defaults' ("<what> is too large for the 512 MB of memory

@@ -40,8 +40,8 @@ std::u16string FillBox(const char* key, std::initializer_list<std::string> argum
   return text;
 }
 
-bool EndStart(const std::u16string& text) {
-  ShowErrorMessageBox(text, u"Error!");
+bool EndStart(const std::u16string& text, const std::string& cause = {}) {
+  ShowErrorMessageBox(text, u"Error!", Platform::MessageBoxButtons::Ok, cause);
   RequestFatalShutdown(1);
   return false;
 }
@@ -137,9 +137,10 @@ bool LocateGameData(const std::string& exeFolder, ArchiveKeyBuffer* key, Archive
       return EndStart(FillBox("以下のゲームデータの読み込みに失敗しました。起動を中止します。\r\n\r\n %s", {archivePath}));
     case kProbeNotArchive:
     case kProbeOldFormat:
+      // Said why under the box: a copy cut to a few bytes got the box alone.
       return EndStart(FillBox(
           "以下のゲームデータが古すぎるバージョンで読み込めないか、\r\nゲームデータと認識できませんでした。起動を中止します。\r\n\r\n %s",
-          {archivePath}));
+          {archivePath}), ArchiveHeaderCause(archivePath, exeFolder + g_DataFolder));
     default: break;
   }
   std::string secondKey;

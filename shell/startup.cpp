@@ -34,6 +34,7 @@
 #include "services/resource_budgets.h"
 #include "services/path_utils.h"
 #include "services/text/text_encoding.h"
+#include "services/text/text_utils.h"
 #include "shell/boot_screen.h"
 #include "shell/data_location.h"
 #include "shell/debug/debug_window.h"
@@ -168,7 +169,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   CommandLine line;
   for (const std::string& argument : arguments) {
     if (line.tokens.size() >= kMaxTokens) break;
-    line.tokens.push_back(argument.substr(0, kMaxTokenLength));
+    // Cut at a whole character: a token names the data folder the start's
+    // boxes and lines report.
+    line.tokens.push_back(Utf8Prefix(argument, kMaxTokenLength));
   }
   for (size_t t = 0; t < line.tokens.size() && t < kExaminedTokens; ++t) {
     const std::string& token = line.tokens[t];

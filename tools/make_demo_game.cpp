@@ -262,8 +262,9 @@ std::vector<EventCommandLine> VillagerTalk() {
 // file alone holds 1, and the common event "Journey loaded" runs by itself
 // while variable 10 is 1, that is only in a game loaded from the file. The
 // message under the load command shows only when there is nothing to load;
-// it tells a damaged save, which the runner set aside as ".broken", from
-// none at all by the names in the save folder.
+// it tells by the names in the save folder a save that is there and could
+// not be read (the runner keeps it as it was), a damaged save, which the
+// runner set aside as ".broken", and none at all.
 // A save that could not be written keeps the file as it was (or none): the
 // sign reads the count the file holds into variable 12, saves with one more
 // in variable 11 and reads the count back, so it says "saved" only when the
@@ -285,7 +286,8 @@ std::vector<EventCommandLine> SignMenu() {
   constexpr int32_t kVariableBranch = 111, kBranchCase = 401, kTwoConditions = 2, kEqual = 2, kNotEqual = 5;
   constexpr int32_t kThreeRowsNoCancel = 3 | (1 << 4);
   constexpr int32_t kSave = 0, kLoad = 1, kSlot = 1;
-  constexpr int32_t kStringOperation = 122, kListFolder = 7 << 8, kStringBranch = 112, kContains = 2 << 28;
+  constexpr int32_t kStringOperation = 122, kListFolder = 7 << 8, kAppend = 1 << 8, kStringBranch = 112;
+  constexpr int32_t kContains = 2 << 28;
   constexpr int32_t kBranchElse = 420, kSaveFolderNames = 3000001;
   return Framed({Line(0, {kMessage}, {"North: the lake.\nThe sign keeps your journey."}),
                  Line(0, {kChoices, kThreeRowsNoCancel}, {"Save the journey", "Load it", "Leave"}),
@@ -308,15 +310,25 @@ std::vector<EventCommandLine> SignMenu() {
                  Line(1, {0}),
                  Line(0, {kCase, 3}),
                  Line(1, {kSaveLoad, kLoad, kSlot}),
-                 // Nothing was loaded: either there is no save, or the save was
-                 // damaged and the runner set it aside under a ".broken" name.
+                 // Nothing was loaded: the save is there and could not be read
+                 // (its name still listed: one name a line, the last ended here
+                 // too), or it was damaged and the runner set it aside under a
+                 // ".broken" name, or there is none.
                  Line(1, {kStringOperation, kSaveFolderNames, kListFolder, 0}, {"Save"}),
-                 Line(1, {kStringBranch, 1, kSaveFolderNames | kContains}, {"SaveData01.sav.broken"}),
+                 Line(1, {kStringOperation, kSaveFolderNames, kAppend, 0}, {"\n"}),
+                 Line(1, {kStringBranch, 1, kSaveFolderNames | kContains}, {"SaveData01.sav\n"}),
                  Line(1, {kBranchCase, 1}),
-                 Line(2, {kMessage}, {"The saved journey was damaged.\nIt was set aside as Save/SaveData01.sav.broken."}),
+                 Line(2, {kMessage}, {"The saved journey could not be read.\nIt is kept as it was."}),
                  Line(2, {0}),
                  Line(1, {kBranchElse}),
-                 Line(2, {kMessage}, {"There is no saved journey yet."}),
+                 Line(2, {kStringBranch, 1, kSaveFolderNames | kContains}, {"SaveData01.sav.broken"}),
+                 Line(2, {kBranchCase, 1}),
+                 Line(3, {kMessage}, {"The saved journey was damaged.\nIt was set aside as Save/SaveData01.sav.broken."}),
+                 Line(3, {0}),
+                 Line(2, {kBranchElse}),
+                 Line(3, {kMessage}, {"There is no saved journey yet."}),
+                 Line(3, {0}),
+                 Line(2, {kCasesEnd}),
                  Line(2, {0}),
                  Line(1, {kCasesEnd}),
                  Line(1, {0}),

@@ -399,6 +399,29 @@ bool HuffmanStreamBytes(const uint8_t* source, size_t sourceLength, uint64_t max
   return true;
 }
 
+bool HuffmanStreamHead(const uint8_t* source, size_t sourceLength, size_t count, std::vector<uint8_t>* head,
+                       uint64_t* statedBytes) {
+  if (!source) return false;
+  HuffmanHeader h;
+  if (!ReadHuffmanHeader(source, sourceLength, &h, false) || h.decodedSize < count) return false;
+  const HuffmanTree tree = BuildHuffmanTree(h.weights);
+  const uint8_t* coded = source + h.dataStart;
+  const uint64_t bits = uint64_t{sourceLength - h.dataStart} * 8;
+  uint64_t bit = 0;
+  head->clear();
+  for (size_t n = 0; n < count; ++n) {
+    uint32_t node = 510;
+    while (node >= 256) {
+      if (bit >= bits) return false;
+      node = tree.children[node][(coded[bit >> 3] >> (bit & 7)) & 1];
+      ++bit;
+    }
+    head->push_back(static_cast<uint8_t>(node));
+  }
+  *statedBytes = h.codedSize > UINT64_MAX - h.dataStart ? UINT64_MAX : h.dataStart + h.codedSize;
+  return true;
+}
+
 namespace {
 
 // The coded data and the tables one decode reads.

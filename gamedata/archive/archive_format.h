@@ -124,6 +124,14 @@ bool HuffmanDecode(const uint8_t* source, size_t sourceLength, std::vector<uint8
 // than maxOutput symbols.
 inline constexpr size_t kHuffmanHeaderMaxBytes = (6 + 64 + 6 + 64 + 256 * (3 + 1 + 16) + 7) / 8;
 bool HuffmanStreamBytes(const uint8_t* source, size_t sourceLength, uint64_t maxOutput, uint64_t* bytes);
+// The first `count` bytes a Huffman stream decodes to, walked bit by bit
+// through what of it the source holds, and the bytes its header states the
+// stream takes (its header and the coded size it gives). For telling a
+// stream cut short from one read under a wrong key; decoding never relies
+// on the stated size. False when the source ends before those bytes or the
+// stream makes fewer.
+bool HuffmanStreamHead(const uint8_t* source, size_t sourceLength, size_t count, std::vector<uint8_t>* head,
+                       uint64_t* statedBytes);
 // The symbol tree both sides build from the 256 weights: node 510 is the
 // root; children[n] of node n >= 256.
 struct HuffmanTree {

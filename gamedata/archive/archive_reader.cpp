@@ -668,6 +668,67 @@ int ResolveArchivePath(const std::string& path, int* index, std::string* innerPa
   return -1;
 }
 
+namespace {
+
+// Where a compressed table that did not decode states its end, when it was
+// read under the archive's own key: the first bytes it decodes to are the
+// header of an LZ stream that makes exactly the table's size (under a wrong
+// key that is a chance of 2^-32). A copy cut inside its table was told as
+// read under a wrong key, and its author looked for a key.
+bool CompressedTableEndUnderItsKey(const std::string& archivePath, const archive::ArchiveHeader& header,
+                                   uint64_t length, const char* keyString, uint64_t* statedEnd) {
+  // The header of 256 weights and the codes of the LZ header's bytes, each
+  // at most as long as a path through the tree.
+  constexpr uint64_t kProbeBytes = archive::kHuffmanHeaderMaxBytes + archive::kLzHeaderBytes * 32;
+  if (header.headerBlockOffset >= length) return false;
+  std::vector<uint8_t> probe(static_cast<size_t>(std::min(length - header.headerBlockOffset, kProbeBytes)));
+  Platform::RawFile* raw = Platform::OpenRawFile(archivePath);
+  if (!raw) return false;
+  const bool read = Platform::SeekRawFile(raw, static_cast<int64_t>(header.headerBlockOffset), 0) &&
+                    Platform::ReadRawFile(raw, probe.data(), static_cast<int64_t>(probe.size())) ==
+                        static_cast<int64_t>(probe.size());
+  Platform::CloseRawFile(raw);
+  if (!read) return false;
+  if (!header.NoKey()) {
+    archive::ArchiveKey key = archive::DeriveArchiveKey(
+        keyString ? std::string(keyString, strnlen(keyString, archive::kMaxKeyStringLength))
+                  : std::string(archive::kDefaultKeyString));
+    archive::ApplyArchiveKey(probe.data(), probe.size(), 0, key);
+    std::fill(key.begin(), key.end(), uint8_t{0});
+  }
+  std::vector<uint8_t> lzHeader;
+  uint64_t stated = 0;
+  if (!archive::HuffmanStreamHead(probe.data(), probe.size(), archive::kLzHeaderBytes, &lzHeader, &stated))
+    return false;
+  uint32_t decodedSize = 0;
+  if (!archive::LzDecodedSize(lzHeader.data(), lzHeader.size(), &decodedSize) || decodedSize != header.headerBlockSize)
+    return false;
+  *statedEnd = stated > UINT64_MAX - header.headerBlockOffset ? UINT64_MAX : header.headerBlockOffset + stated;
+  return true;
+}
+
+}  // namespace
+
+std::string ArchiveHeaderCause(const std::string& archivePath, const std::string& folder) {
+  Platform::RawFile* raw = Platform::OpenRawFile(archivePath);
+  if (!raw) return {};
+  const int64_t length = Platform::RawFileSize(raw);
+  uint8_t bytes[archive::kHeaderSize];
+  const bool headerRead = length >= static_cast<int64_t>(archive::kHeaderSize) &&
+                          Platform::ReadRawFile(raw, bytes, sizeof bytes) == static_cast<int64_t>(sizeof bytes);
+  Platform::CloseRawFile(raw);
+  if (!headerRead)
+    return FormatCatalogText(
+        TranslateText("アーカイブ %s（フォルダ %s の代わり）はアーカイブのヘッダーより短いファイルです（途中で切れたか壊れたコピーです）"),
+        archivePath.c_str(), folder.c_str());
+  const archive::ArchiveHeader header = archive::ParseHeader(bytes);
+  if (header.magic != archive::kMagic || header.version != archive::kVersion)
+    return FormatCatalogText(
+        TranslateText("アーカイブ %s（フォルダ %s の代わり）は、この実行ファイルが読める形式のアーカイブのヘッダーで始まっていません"),
+        archivePath.c_str(), folder.c_str());
+  return {};
+}
+
 std::string ArchiveCauseOfMissingFile(const std::string& path) {
   const std::string full = Platform::MakeFullPath(path);
   // A copy of the key string, wiped when this returns (as the start wipes
@@ -694,14 +755,19 @@ std::string ArchiveCauseOfMissingFile(const std::string& path) {
                             Platform::ReadRawFile(raw, bytes, sizeof bytes) == static_cast<int64_t>(sizeof bytes);
     Platform::CloseRawFile(raw);
     const std::string said = "the archive " + archivePath + " stands for the folder " + full.substr(0, i) + "/ but ";
-    if (!headerRead) return said + "is shorter than an archive's header";
+    const std::string folder = full.substr(0, i) + "/";
+    if (const std::string cause = ArchiveHeaderCause(archivePath, folder); !cause.empty() || !headerRead)
+      return cause;
     const archive::ArchiveHeader header = archive::ParseHeader(bytes);
-    if (header.magic != archive::kMagic || header.version != archive::kVersion)
-      return said + "does not begin with an archive header of the format this runner reads";
     const uint64_t size = static_cast<uint64_t>(length);
+    const auto tablePastItsEnd = [&] {
+      return FormatCatalogText(
+          TranslateText("アーカイブ %s（フォルダ %s の代わり）の一覧はアーカイブの終わりより先まで続いています（途中で切れたか壊れたコピーです）"),
+          archivePath.c_str(), folder.c_str());
+    };
     if (header.headerBlockOffset > size || header.dataStart > size ||
         (header.HeaderBlockStored() && header.headerBlockSize > size - header.headerBlockOffset))
-      return said + "places its table past its end (a cut or damaged copy)";
+      return tablePastItsEnd();
     if (!archive::HeaderBlockWithinBudget(header)) return said + "states a table larger than an archive's table may be";
     // The key string itself is never said.
     const std::string readUnder =
@@ -712,6 +778,14 @@ std::string ArchiveCauseOfMissingFile(const std::string& path) {
     const int result = OpenArchiveFile(&opened, archivePath, keySet ? key.text.c_str() : nullptr);
     if (result == kArchiveHeadersPastBudget)
       return said + "its table does not fit beside the tables of the archives open (their budget)";
+    uint64_t statedEnd = 0;
+    if (result != 0 && !header.HeaderBlockStored() &&
+        CompressedTableEndUnderItsKey(archivePath, header, size, keySet ? key.text.c_str() : nullptr, &statedEnd)) {
+      if (statedEnd > size) return tablePastItsEnd();
+      return FormatCatalogText(
+          TranslateText("アーカイブ %s（フォルダ %s の代わり）の一覧を読み取れませんでした（途中で切れたか壊れたコピーです）"),
+          archivePath.c_str(), folder.c_str());
+    }
     if (result != 0)
       return said + "its table does not decode " + readUnder +
              (header.NoKey() ? ": the archive is damaged" : ": the key is not the archive's, or the archive is damaged");
@@ -724,7 +798,6 @@ std::string ArchiveCauseOfMissingFile(const std::string& path) {
     // The table lists the file, so its data is what failed: a copy cut
     // short (or whose table points past its end) was told as a missing file,
     // and the author looked for a file the archive does hold.
-    const std::string folder = full.substr(0, i) + "/";
     uint64_t stored = 0;
     const uint64_t start = opened.header.dataStart + entry.dataOffset;
     if (!archive::StoredLength(entry, opened.header.huffmanKilobytes, &stored) || start < opened.header.dataStart ||

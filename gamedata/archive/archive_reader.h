@@ -174,6 +174,10 @@ int FindOpenArchive(const std::string& path);
 // archive is there. The start's boxes for a missing data file named only
 // the folders looked in, and the archive there never.
 std::string ArchiveCauseOfMissingFile(const std::string& path);
+// Why the archive at archivePath (standing for `folder`) is no archive this
+// runner reads: shorter than an archive's header, or not beginning with one
+// of its format. Empty when its header reads, or no file is there.
+std::string ArchiveHeaderCause(const std::string& archivePath, const std::string& folder);
 // Reads the whole archive into memory now and keeps one use on it; 0 or -1.
 int PreloadArchive(const std::string& path, int asynchronous);
 // Drops one use of the archive of that path and closes every idle archive.

@@ -216,6 +216,11 @@ class Database {
   // counted as read and as fields are added; within the same budget of the
   // bytes of all databases as the rows. Definitions set directly count 0.
   int64_t DefinitionBytes() const { return definitionBytes_; }
+  // Rows, and bytes of rows and definitions, the game's own file brought
+  // at its last read (Load): what play adds has a stated machine's budget
+  // on top of them (0 for a database no file was read into).
+  int64_t FileRows() const { return fileRows_; }
+  int64_t FileBytes() const { return fileBytes_; }
   // Reads count definitions from g_DataFileBuffer into defs (replacing what
   // they held) within the room the budget leaves once the rows and the
   // other databases are counted, this database's own definitions being
@@ -283,6 +288,8 @@ class Database {
   int64_t heldRows_ = 0;
   int64_t heldBytes_ = 0;
   int64_t definitionBytes_ = 0;
+  int64_t fileRows_ = 0;
+  int64_t fileBytes_ = 0;
 };
 
 extern Database g_UserDatabase;

@@ -251,8 +251,10 @@ bool Database::MayGrowType(int32_t type, int64_t rowsAfter) {
   // many rows and ended the game out of memory. The rows of one database
   // stay within the budget its files are loaded under, and the bytes of
   // all databases within theirs (a range write over 100 types of 10,000
-  // rows took 400 MB a database).
-  if (heldRows_ + added <= Budgets().databaseRows &&
+  // rows took 400 MB a database). A stated machine's budget is what play
+  // adds to the rows the game's file brought.
+  const int64_t rowBudget = std::min(FormatLimits().databaseRows, Budgets().databaseRows + fileRows_);
+  if (heldRows_ + added <= rowBudget &&
       added * types[static_cast<size_t>(type)].RowBytes() <= RoomBytes())
     return true;
   ShowErrorBox(true, TranslateText("DB操作：データ数が上限を超えるため、データを増やせませんでした"),

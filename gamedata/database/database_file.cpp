@@ -57,18 +57,21 @@ struct ReadingDatabaseFiles {
 // only comes from a damaged file.
 constexpr int64_t kMaxEmptyRows = 100000;
 
-// Set by a read of database files that passed a budget within what a file
-// may hold (FormatLimits): too large for the memory stated, not damaged.
-bool g_pastBudget = false;
-
-// What the rows being read may take: a save is read to what a file may
-// hold (a save written on the defaults loads on any stated machine); a
-// database file to its budgets, past which it is too large.
 int g_readingSave = 0;
-const ResourceBudgets& ReadBudgets() { return g_readingSave > 0 ? FormatLimits() : Budgets(); }
-// Bytes a stated machine took off the room of a file's rows.
-int64_t LoweredRoomBytes() {
-  return g_readingSave > 0 ? 0 : std::max<int64_t>(0, FormatLimits().databaseBytes - Budgets().databaseBytes);
+
+// What the databases' bytes may reach. The game's own files and a save are
+// read to what a file may hold (FormatLimits), so a game that starts on the
+// defaults starts on any stated machine (at 64 MB a database file of 17 MB
+// was refused as too large) and a save written on the defaults loads whole.
+// What play adds (rows and fields grown, CSV imports) has the machine's
+// budget on top of what the game's files brought and the name indexes
+// built for what was read: on the defaults the budget itself.
+int64_t DatabaseBytesBudget() {
+  const int64_t limit = FormatLimits().databaseBytes;
+  if (g_readingSave > 0 || g_readingDatabaseFiles) return limit;
+  int64_t fromFiles = g_nameIndexBytes;
+  for (const Database* db : {&g_UserDatabase, &g_ChangeableDatabase, &g_SystemDatabase}) fromFiles += db->FileBytes();
+  return std::min(limit, Budgets().databaseBytes + fromFiles);
 }
 
 ByteReader& Source() {
@@ -174,16 +177,10 @@ bool DatabaseTypeValues::Read(int64_t* roomBytes) {
     source.MarkDamaged();
     return false;
   }
-  if (rowCount > ReadBudgets().databaseRows) {
-    g_pastBudget = true;
-    source.MarkDamaged();
-    return false;
-  }
   // Checked before the rows are allocated: a few bytes a cell in the file
   // are some tens of bytes a row in memory.
   const int64_t heldBytes = int64_t{rowCount} * DatabaseRowBytes(numberCount, stringCount);
   if (heldBytes > *roomBytes) {
-    g_pastBudget = heldBytes <= *roomBytes + LoweredRoomBytes();
     source.MarkDamaged();
     return false;
   }
@@ -343,7 +340,7 @@ int64_t Database::RoomBytes() const {
     if (isLive ? database != this : liveKind != kind) others += database->heldBytes_ + database->definitionBytes_;
   }
   const int64_t indexes = g_readingDatabaseFiles ? 0 : g_nameIndexBytes;
-  return ReadBudgets().databaseBytes - others - indexes - heldBytes_ - definitionBytes_;
+  return DatabaseBytesBudget() - others - indexes - heldBytes_ - definitionBytes_;
 }
 
 bool Database::ReadDefinitions(std::vector<DatabaseTypeDef>& defs, int32_t count, int64_t* bytes) const {
@@ -380,8 +377,7 @@ bool Database::ReadTypes() {
   for (DatabaseTypeValues& type : types) {
     ok = type.Read(&room);
     rows += static_cast<int64_t>(type.data.size());
-    if (ok && rows > ReadBudgets().databaseRows) g_pastBudget = rows <= FormatLimits().databaseRows;
-    if (!ok || rows > ReadBudgets().databaseRows) {
+    if (!ok || rows > FormatLimits().databaseRows) {
       ok = false;
       break;
     }
@@ -402,6 +398,8 @@ int32_t Database::FieldCount(int32_t type) const {
 
 bool Database::Load(const std::string& dataFolder, const std::string& stem) {
   const ReadingDatabaseFiles reading;
+  fileRows_ = 0;
+  fileBytes_ = 0;
   const std::string datPath = dataFolder + stem + ".dat";
   DataFileBuffer& buffer = g_DataFileBuffer;
   FileReadResult read = ReadWholeDataFile(datPath, buffer);
@@ -414,11 +412,9 @@ bool Database::Load(const std::string& dataFolder, const std::string& stem) {
     ReportFailedDataFile(path);
     return false;
   };
-  // forTheMemoryStated: past a budget a stated machine lowered, within
-  // what a file may hold.
-  auto tooLarge = [&](const std::string& path, bool forTheMemoryStated = false) {
+  auto tooLarge = [&](const std::string& path) {
     buffer.Release();
-    ReportTooLargeDataFile(path, forTheMemoryStated);
+    ReportTooLargeDataFile(path);
     return false;
   };
   if (read == FileReadResult::TooLarge) return tooLarge(datPath);
@@ -438,11 +434,9 @@ bool Database::Load(const std::string& dataFolder, const std::string& stem) {
   g_DatabaseFormat = format;
   int32_t typeCount = 0;
   if (!ReadCount(buffer, &typeCount, 8) || typeCount > FormatLimits().databaseTypes) return damaged(datPath);
-  if (typeCount > Budgets().databaseTypes) return tooLarge(datPath, true);
   types.assign(static_cast<size_t>(typeCount), DatabaseTypeValues{});
   NoteStructureChanged();
-  g_pastBudget = false;
-  if (!ReadTypes()) return g_pastBudget ? tooLarge(datPath, true) : damaged(datPath);
+  if (!ReadTypes()) return damaged(datPath);
   uint8_t endByte = buffer.ReadByte();
   if (buffer.damaged()) return damaged(datPath);
   if (endByte < 0xC0 || endByte > 0xC2) {
@@ -478,7 +472,6 @@ bool Database::Load(const std::string& dataFolder, const std::string& stem) {
   // a copy. Mended: such a file read as a database without names, and the
   // game played on without a word until a name was looked up.
   if (defCount == 0 && typeCount > 0) return damaged(projectPath);
-  if (defCount > Budgets().databaseTypes) return tooLarge(projectPath, true);
   // Definitions and rows together stay within the bytes of all databases:
   // a crafted file of empty names and lists made ~1.8 GB of a 64 MB file.
   int64_t definitionBytes = 0;
@@ -488,6 +481,8 @@ bool Database::Load(const std::string& dataFolder, const std::string& stem) {
   buffer.Release();
   if (isProtected) protectedSeed = seed;
   if (stem == kChangeableDatabaseStem) g_ChangeableDefinitionForm = {true, format, isProtected, seed};
+  fileRows_ = heldRows_;
+  fileBytes_ = heldBytes_ + definitionBytes_;
   return true;
 }
 
@@ -618,7 +613,9 @@ void LinkDatabases() {
   // ~290 MB beside the databases' budget. They now count in it, built in
   // the room the databases leave; a growth of rows later leaves them theirs.
   ReleaseDatabaseNameIndexes();
-  int64_t room = Budgets().databaseBytes - LiveDatabaseBytes();
+  // Built for what was read, within what a file may hold: a stated
+  // machine's budget bounds what play adds (DatabaseBytesBudget).
+  int64_t room = FormatLimits().databaseBytes - LiveDatabaseBytes();
   std::vector<DatabaseNameIndex::NameAt> names;
   bool tooLarge = false;
   for (size_t which = 0; which < 3; ++which) {

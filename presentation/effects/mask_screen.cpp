@@ -13,6 +13,7 @@
 #include "services/error_report.h"
 #include "services/game_globals.h"
 #include "services/resource_budgets.h"
+#include "services/text/text_utils.h"
 
 namespace {
 
@@ -159,7 +160,7 @@ void MaskScreen::LoadMask(int32_t x, int32_t y, int32_t mode, int32_t centred, c
   // A name too long for any path can never load: reported, not kept, and
   // nothing to stamp or replay.
   if (fileName.size() > kMaskNameKeptBytes) {
-    ReportMaskNotFound(fileName.substr(0, kMaskNameKeptBytes));
+    ReportMaskNotFound(Utf8Prefix(fileName, kMaskNameKeptBytes));
     return;
   }
   const bool stamps = mode == 0 || mode == 1;

@@ -19,6 +19,7 @@
 #include "services/game_globals.h"
 #include "services/path_utils.h"
 #include "services/resource_budgets.h"
+#include "services/text/text_utils.h"
 
 PictureImageCache g_PictureImageCache;
 KnownPictureFiles g_KnownPictureFiles;
@@ -131,7 +132,7 @@ void ReportOverBudget(const std::string& path) {
 void ReportOverBudgetFor(const std::string& name) {
   std::string path;
   if (!ResolvePictureSourcePath(name, &path)) path = name;
-  ReportOverBudget(path.substr(0, kReportedPathBytes));
+  ReportOverBudget(Utf8Prefix(path, kReportedPathBytes));
 }
 
 // The file whose decode a still image of the name shares; empty for a
@@ -462,7 +463,7 @@ bool Game_Picture::LoadSource(int32_t dx, int32_t dy, const std::string& name) {
       // A keyword that names no image used to load "successfully" with no
       // image behind it; such a show now fails like a missing file.
       if (!IsScreenshotKeyword(name)) {
-        ReportMissing(name, (g_GameDataPath + name).substr(0, kReportedPathBytes), "");
+        ReportMissing(name, Utf8Prefix(g_GameDataPath + name, kReportedPathBytes), "");
         return false;
       }
       entry.graphic = KeywordGraphic(name);
@@ -482,11 +483,11 @@ bool Game_Picture::LoadSource(int32_t dx, int32_t dy, const std::string& name) {
       std::string cause;
       const GraphicFileStatus status = LoadPictureSourceImage(name, &image, &path, &cause);
       if (status == GraphicFileStatus::Missing) {
-        ReportMissing(name, path.substr(0, kReportedPathBytes), cause, &MissingSources::loaded);
+        ReportMissing(name, Utf8Prefix(path, kReportedPathBytes), cause, &MissingSources::loaded);
         return false;
       }
       if (status == GraphicFileStatus::NotDecoded) {
-        ReportNotDecoded(path.substr(0, kReportedPathBytes), cause);
+        ReportNotDecoded(Utf8Prefix(path, kReportedPathBytes), cause);
         return false;
       }
       if (status == GraphicFileStatus::Stopped) return false;
@@ -495,7 +496,7 @@ bool Game_Picture::LoadSource(int32_t dx, int32_t dy, const std::string& name) {
       const int64_t pixels = CountedImagePixels(image, width, height);
       if (!RoomForPixels(pixels)) {
         Platform::ReleaseHandle(image);
-        ReportOverBudget(path.substr(0, kReportedPathBytes));
+        ReportOverBudget(Utf8Prefix(path, kReportedPathBytes));
         return false;
       }
       g_PictureImageCache.decodedPixels += pixels;

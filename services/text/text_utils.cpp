@@ -128,3 +128,5 @@ size_t Utf8CutLength(const std::string& text, size_t maxBytes) {
   for (int back = 0; back < 3 && cut > 0 && continues(cut); ++back) --cut;
   return continues(cut) ? maxBytes : cut;
 }
+
+std::string Utf8Prefix(const std::string& text, size_t maxBytes) { return text.substr(0, Utf8CutLength(text, maxBytes)); }

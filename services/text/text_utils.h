@@ -25,6 +25,10 @@ const char* IntToText(int32_t value);
 // that are not UTF-8 (more than three continuation bytes in a row) are cut
 // at maxBytes.
 size_t Utf8CutLength(const std::string& text, size_t maxBytes);
+// Text cut as Utf8CutLength cuts it: a name or path shown in a report is
+// cut here, never inside a character (a terminal showed "\xe5\xad" for the
+// half of one, the band two replacement marks).
+std::string Utf8Prefix(const std::string& text, size_t maxBytes);
 
 // Every occurrence of from replaced by to, searching on after each inserted
 // replacement; an empty from leaves the text unchanged. The result stops at

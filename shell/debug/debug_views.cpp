@@ -20,6 +20,7 @@
 #include "services/error_report.h"
 #include "services/game_globals.h"
 #include "services/text/escaped_text.h"
+#include "services/text/text_utils.h"
 #include "shell/errors/error_box.h"
 
 int32_t g_PictureDebugViewPage = 0;
@@ -114,15 +115,6 @@ class ViewSession {
   DebugViewPageRecord record_;
 };
 
-// The longest prefix of at most maxBytes bytes that ends on a UTF-8
-// character boundary.
-std::string PrefixBytes(const std::string& text, size_t maxBytes) {
-  if (text.size() <= maxBytes) return text;
-  size_t n = maxBytes;
-  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-  return text.substr(0, n);
-}
-
 double Current(double target, double start, int32_t remaining, int32_t total) {
   return target + (start - target) * std::max(remaining, 0) / std::max(total, 1);
 }
@@ -183,7 +175,7 @@ void DrawPictureEntry(ViewSession& view, const PictureDebugRecord& p, int y, int
     std::string label, content;
     if (p.isText) {
       label = TranslateText("文字列:");
-      content = PrefixBytes(StripTextEscapes(p.text), 150);
+      content = Utf8Prefix(StripTextEscapes(p.text), 150);
       std::string escaped;
       for (char c : content) {
         if (c == '\n') escaped += "\\n";
@@ -466,7 +458,7 @@ void ShowVariableDebugView() {
   };
   auto name = [](int32_t type, int32_t r) { return g_SystemDatabase.DataName(type, r); };
   auto stringRow = [&](int32_t id, int32_t type, int32_t r) {
-    const std::string v = PrefixBytes(g_Variables.GetString(id), 32);
+    const std::string v = Utf8Prefix(g_Variables.GetString(id), 32);
     return CutTextToWidth(v + "(" + name(type, r) + ")", 40, true);
   };
 

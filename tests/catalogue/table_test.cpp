@@ -66,8 +66,9 @@ TEST(CatalogueTable, HoldsEveryEntryOnceWithValidText) {
   // ".broken" file), and the causes once worded in English only (the sound
   // font, the start marker, the memory stated, the scrambler settings, a
   // refused import or font, an image that does not decode), a save that is
-  // a link, and the refusal of a picture named by a name longer than a path.
-  EXPECT_EQ(kEntryCount, 807u);
+  // a link, the refusal of a picture named by a name longer than a path,
+  // and an archive's header or table cut or damaged.
+  EXPECT_EQ(kEntryCount, 811u);
   EXPECT_EQ(CatalogueEntryCount(), kEntryCount);
   std::set<std::string_view> keys;
   for (size_t i = 0; i < kEntryCount; ++i) {

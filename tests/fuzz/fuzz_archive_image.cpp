@@ -51,8 +51,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   plain.headerBlockStored = true;
   archivefiles::ArchiveOptions partial;
   partial.huffmanKilobytes = 0;
+  // A copy cut inside its compressed table, whose first bytes still read
+  // under the key: the cause tells it as cut.
+  std::vector<uint8_t> cut = archivefiles::BuildArchive(members, keyed);
+  cut.resize(cut.size() - 16);
   WriteSeedsIfAsked({archivefiles::BuildArchive(members, keyed), archivefiles::BuildArchive(members, plain),
-                     archivefiles::BuildArchive(members, partial)});
+                     archivefiles::BuildArchive(members, partial), cut});
   return 0;
 }
 

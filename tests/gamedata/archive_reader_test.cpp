@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/catalog_format.h"
+#include "catalogue/text_catalogue.h"
 #include "gamedata/archive/archive_reader.h"
 #include "gamedata/data_file.h"
 #include "platform/files.h"
@@ -260,6 +262,44 @@ TEST_F(ArchiveReaderTest, CraftedMemberSizeFailsTheReadCleanly) {
   EXPECT_EQ(Platform::ReadFileBytes(chunk.data(), 4096, file), -1);
   EXPECT_EQ(Platform::ReadFileBytes(chunk.data(), 4096, file), -1) << "stays damaged";
   Platform::ReleaseHandle(file);
+}
+
+// An archive whose compressed table is cut short, read under its own key:
+// the cause says the table runs past the archive's end. Read under another
+// key the same copy, and the whole one, are told as a key that is not the
+// archive's: the first bytes of the table decide, never the cut alone.
+TEST_F(ArchiveReaderTest, ACutTableIsToldAsCutOnlyUnderTheArchivesOwnKey) {
+  ArchiveOptions o{kKey};
+  const std::vector<uint8_t> whole = archivefiles::BuildArchive(EveryStage(), o);
+  const archive::ArchiveHeader h = archive::ParseHeader(whole.data());
+  ASSERT_FALSE(h.HeaderBlockStored());
+  ASSERT_FALSE(h.NoKey());
+  ASSERT_GT(whole.size() - h.headerBlockOffset, 100u);
+  const std::vector<uint8_t> cut(whole.begin(), whole.end() - 40);
+  const std::string archive = Platform::MakeFullPath("Data/Pack.zarn");
+  const std::string cutCause = FormatCatalogText(
+      TranslateText("アーカイブ %s（フォルダ %s の代わり）の一覧はアーカイブの終わりより先まで続いています（途中で切れたか壊れたコピーです）"),
+      archive.c_str(), (Platform::MakeFullPath("Data/Pack") + "/").c_str());
+  const std::string wrongKey = "the key is not the archive's, or the archive is damaged";
+  struct Case {
+    const char* name;
+    const std::vector<uint8_t>& bytes;
+    const char* key;
+    std::string cause;
+  };
+  const std::vector<Case> cases = {
+      {"cut, under its key", cut, kKey, cutCause},
+      {"cut, under another key", cut, "AnotherKey", wrongKey},
+      {"whole, under another key", whole, "AnotherKey", wrongKey},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CloseIdleArchives(true);
+    Put("Data/Pack.zarn", c.bytes);
+    SetArchiveKeyString(c.key);
+    const std::string cause = ArchiveCauseOfMissingFile(Platform::MakeFullPath("Data/Pack/Root.txt"));
+    EXPECT_NE(cause.find(c.cause), std::string::npos) << cause;
+  }
 }
 
 // The start-up reads Game.dat (the archive opens in file mode) before it

@@ -1,16 +1,17 @@
 // A stated machine (RUNNER_MEMORY_MB) against the readers of a game's files
 // and of saves. Its lower budgets bound what play grows; they never make a
-// valid file damaged: a game's own files start as on the defaults, a save
-// written on the defaults loads, and what passes a budget within what a file
-// may hold is refused as too large for the memory stated, its file kept
-// under its name with its bytes. A count past what a file may hold is still
-// damage.
+// valid file damaged or too large: a game's own files start as on the
+// defaults (its databases included, whose rows play then grows by the
+// machine's budget), and a save written on the defaults loads. A count past
+// what a file may hold is still damage, as on the defaults.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "catalogue/text_catalogue.h"
@@ -70,13 +71,30 @@ class StatedMachineTest : public SaveTest {
     layout.parts = w.bytes;
     return savefiles::MakeSaveFile(layout);
   }
-  // The budgets RUNNER_MEMORY_MB=`mb` gives the runner at its start; the
-  // variable stays stated until the next case.
-  void StateMachine(const std::string& mb) {
-    ResetBudgets();
+  // The budgets RUNNER_MEMORY_MB=`mb` gives the runner at its start, lowered
+  // from `limits` (what a file may hold); the variable stays stated until
+  // the next case.
+  void StateMachine(const std::string& mb, const ResourceBudgets& limits = {}) {
+    SetBudgetsForTesting(limits);
     memory_.reset();
     memory_.emplace("RUNNER_MEMORY_MB", mb);
     UseBudgetsOfStatedMachine();
+  }
+  // Database files of `types` types of `rows` rows of one number cell.
+  static gamefiles::DatabaseFiles DatabaseOf(int32_t types, int32_t rows) {
+    Database db;
+    for (int32_t t = 0; t < types; ++t) {
+      gamefiles::SimpleType type{"Type", {1000}, {}, {}, {"value"}, {}, {}, 0};
+      type.numbers.assign(static_cast<size_t>(rows), {t});
+      gamefiles::AddSimpleType(db, type);
+    }
+    gamefiles::HeaderOptions header;
+    header.utf8 = true;
+    return gamefiles::MakeDatabaseFiles(db, header);
+  }
+  void PutUserDatabase(int32_t types, int32_t rows) {
+    ASSERT_TRUE(gamefiles::WriteDatabaseFiles(folder_ + "/Data/", kUserDatabaseStem, DatabaseOf(types, rows)));
+    Platform::InvalidateFolderCache();
   }
   // The cases of game files (`ordinary`: those that load, else those
   // refused) through the readers the start takes.
@@ -88,18 +106,7 @@ class StatedMachineTest : public SaveTest {
       for (auto& e : stored) e.event.commands = list.Build();
       return stored;
     };
-    const auto typesOf = [](int32_t types, int32_t rows) {
-      Database db;
-      for (int32_t t = 0; t < types; ++t) {
-        gamefiles::SimpleType type{"Type", {1000}, {}, {}, {"value"}, {}, {}, 0};
-        type.numbers.assign(static_cast<size_t>(rows), {t});
-        gamefiles::AddSimpleType(db, type);
-      }
-      gamefiles::HeaderOptions header;
-      header.utf8 = true;
-      return gamefiles::MakeDatabaseFiles(db, header);
-    };
-    enum class Outcome { Loads, TooLarge, Damaged };
+    enum class Outcome { Loads, Damaged };
     struct FileCase {
       const char* name;
       const char* path;  // the file judged, under the game folder
@@ -114,10 +121,7 @@ class StatedMachineTest : public SaveTest {
       LoadDatabases("Data/", false);
       return !FatalShutdownRequested();
     };
-    const auto putUser = [this, typesOf](int32_t types, int32_t rows) {
-      ASSERT_TRUE(gamefiles::WriteDatabaseFiles(folder_ + "/Data/", kUserDatabaseStem, typesOf(types, rows)));
-      Platform::InvalidateFolderCache();
-    };
+    const auto putUser = [this](int32_t types, int32_t rows) { PutUserDatabase(types, rows); };
     const std::vector<FileCase> cases = {
         {"3,000 one-line common events", "Data/BasicData/CommonEvent.dat",
          [&] { Put("Data/BasicData/CommonEvent.dat", gamefiles::MakeCommonEventFile(eventsOfLines(3000, 1), {})); },
@@ -127,16 +131,18 @@ class StatedMachineTest : public SaveTest {
          loadCommon, Outcome::Loads},
         {"a system database of 30 types", "Data/BasicData/SysDataBase.dat",
          [&] {
-           ASSERT_TRUE(gamefiles::WriteDatabaseFiles(folder_ + "/Data/", kSystemDatabaseStem, typesOf(30, 2)));
+           ASSERT_TRUE(gamefiles::WriteDatabaseFiles(folder_ + "/Data/", kSystemDatabaseStem, DatabaseOf(30, 2)));
            Platform::InvalidateFolderCache();
          },
          loadDatabases, Outcome::Loads},
+        // Past the rows a machine of 64 MB lets play grow (15,625), as the
+        // machine of 512 MB (125,000): it was refused as too large for the
+        // memory stated, though it starts on the defaults.
         {"a user type of 130,000 rows", "Data/BasicData/DataBase.dat", [&] { putUser(1, 130000); }, loadDatabases,
-         Outcome::TooLarge},
+         Outcome::Loads},
         {"a user database of 1,001 types", "Data/BasicData/DataBase.dat", [&] { putUser(1001, 0); }, loadDatabases,
          Outcome::Damaged},
     };
-    const std::string tooLarge = TranslateText("ファイル %s は大きすぎるため読み込めません。");
     for (const FileCase& c : cases) {
       if ((c.outcome == Outcome::Loads) != ordinary) continue;
       ResetBudgets();
@@ -158,22 +164,10 @@ class StatedMachineTest : public SaveTest {
           EXPECT_EQ(ReadFile(c.path), file);
         }
         if (c.outcome == Outcome::Loads) EXPECT_TRUE(RecordedErrorReports().empty());
-        if (c.outcome == Outcome::TooLarge) {
-          ASSERT_EQ(RecordedErrorReports().size(), 1u);
-          EXPECT_EQ(RecordedErrorReports()[0].line1, FormatText(tooLarge.c_str(), c.path));
-          // In the game's language (here Japanese), as the box is.
-          EXPECT_NE(RecordedErrorReports()[0].cause.find(std::string("申告されたメモリ ") + mb +
-                                                         " MB(RUNNER_MEMORY_MB)には大きすぎます。破損ではない"),
-                    std::string::npos)
-              << RecordedErrorReports()[0].cause;
-        }
         g_CommonEvents.clear();
       }
-      // The same file on the defaults: the budget's refusal was the machine's
-      // alone.
       ResetBudgets();
       ClearFatalShutdownRequest();
-      if (c.outcome == Outcome::TooLarge) EXPECT_TRUE(c.load());
       putUser(1, 1);
       g_CommonEvents.clear();
       ClearFatalShutdownRequest();
@@ -268,13 +262,94 @@ TEST_F(StatedMachineTest, SavesWrittenOnTheDefaultsLoadOnAStatedMachine) {
 
 // The game's own files on a stated machine: those of ordinary games start as
 // on the defaults (3,000 one-line common events, 200 of 1,000 lines, a
-// system database of 30 types); rows past the machine's database budget
-// are too large for the memory stated, not damaged; a count past what a
-// file may hold is damaged, as on the defaults.
+// system database of 30 types, a user type of more rows than the machine
+// lets play grow); a count past what a file may hold is damaged, as on the
+// defaults.
 TEST_F(StatedMachineTest, OrdinaryGameFilesStartAsOnTheDefaults) { CheckGameFiles(true); }
 
-TEST_F(StatedMachineTest, GameFilesPastALoweredBudgetAreTooLargeAndKeepTheirNamesPastTheFormatDamaged) {
-  CheckGameFiles(false);
+TEST_F(StatedMachineTest, GameFilesPastWhatAFileMayHoldAreDamagedAsOnTheDefaults) { CheckGameFiles(false); }
+
+// The databases' bytes on a stated machine are read to what a file may hold,
+// as on the defaults, at each step of the read: rows taking exactly the room
+// are read (there the definitions read after them find none, and their file
+// is the one set aside), rows and definitions taking exactly the room load
+// with both files kept, and a byte less sets the definitions aside. (Rows
+// taking exactly the room were called damaged and renamed on a stated
+// machine whose lowered room they passed.)
+TEST_F(StatedMachineTest, ADatabaseTakingExactlyTheRoomAFileMayHoldLoadsOnAStatedMachine) {
+  PutUserDatabase(2, 3000);
+  const std::string values = "Data/BasicData/DataBase.dat", definitions = "Data/BasicData/DataBase.project";
+  const std::vector<uint8_t> valuesFile = ReadFile(values), definitionsFile = ReadFile(definitions);
+  // What it takes, read on the defaults beside the other databases held.
+  const int64_t others = g_SystemDatabase.HeldBytes() + g_SystemDatabase.DefinitionBytes() +
+                         g_ChangeableDatabase.HeldBytes() + g_ChangeableDatabase.DefinitionBytes();
+  int64_t rows = 0, whole = 0;
+  {
+    Database measured;
+    measured.kind = DatabaseKind::User;
+    ASSERT_TRUE(measured.Load("Data/", kUserDatabaseStem));
+    rows = others + measured.HeldBytes();
+    whole = rows + measured.DefinitionBytes();
+  }
+  enum class Outcome { Loads, DefinitionsSetAside, ValuesSetAside };
+  const std::vector<std::pair<int64_t, Outcome>> rooms = {
+      {whole, Outcome::Loads},
+      {whole - 1, Outcome::DefinitionsSetAside},
+      {rows, Outcome::DefinitionsSetAside},
+      {rows - 1, Outcome::ValuesSetAside},
+  };
+  for (const char* mb : {"512", "64"}) {
+    for (const auto& [room, outcome] : rooms) {
+      SCOPED_TRACE(std::string(mb) + " MB, room " + std::to_string(room) + " of " + std::to_string(whole));
+      ResourceBudgets limits;
+      limits.databaseBytes = room;
+      StateMachine(mb, limits);
+      ASSERT_LT(Budgets().databaseBytes, rows / 2) << "the machine lowers the room play grows in";
+      ClearRecordedErrorReports();
+      Database loaded;
+      loaded.kind = DatabaseKind::User;
+      EXPECT_EQ(loaded.Load("Data/", kUserDatabaseStem), outcome == Outcome::Loads);
+      EXPECT_EQ(RecordedErrorReports().empty(), outcome == Outcome::Loads);
+      for (const auto& [path, bytes, setAside] :
+           {std::tuple{values, valuesFile, outcome == Outcome::ValuesSetAside},
+            std::tuple{definitions, definitionsFile, outcome == Outcome::DefinitionsSetAside}}) {
+        SCOPED_TRACE(path);
+        const std::string kept = setAside ? path + ".broken" : path;
+        ASSERT_TRUE(Exists(kept));
+        EXPECT_EQ(ReadFile(kept), bytes);
+        EXPECT_NE(Exists(path), setAside);
+        if (setAside) std::filesystem::rename(folder_ + "/" + kept, folder_ + "/" + path);
+      }
+      Platform::InvalidateFolderCache();
+      ClearFatalShutdownRequest();
+    }
+  }
+}
+
+// Rows play adds on a stated machine: the machine's budget on top of the
+// rows the game's file brought. At 64 MB a user type of 130,000 rows (past
+// the 15,625 the machine lets play grow) grows by 15,625 rows and no more,
+// the refusal reported; on the defaults the same growth is taken.
+TEST_F(StatedMachineTest, RowsPlayAddsToAGamesDatabaseHaveTheMachinesBudget) {
+  constexpr int32_t kFileRows = 130000;
+  PutUserDatabase(1, kFileRows);
+  const int64_t playRows = BudgetsOfMachine(uint64_t{64} << 20).databaseRows;
+  for (const char* mb : {"64", "4096"}) {
+    SCOPED_TRACE(std::string(mb) + " MB");
+    StateMachine(mb);
+    ClearRecordedErrorReports();
+    LoadDatabases("Data/", false);
+    ASSERT_FALSE(FatalShutdownRequested());
+    ASSERT_EQ(g_UserDatabase.DataCount(0), kFileRows);
+    EXPECT_TRUE(RecordedErrorReports().empty());
+    const auto rowsAfter = [](int64_t rows) { return static_cast<int32_t>(kFileRows + rows); };
+    EXPECT_TRUE(g_UserDatabase.ResizeType(0, rowsAfter(playRows)));
+    EXPECT_TRUE(RecordedErrorReports().empty());
+    const bool lowered = std::string(mb) == "64";
+    EXPECT_EQ(g_UserDatabase.ResizeType(0, rowsAfter(playRows + 1)), !lowered);
+    EXPECT_EQ(RecordedErrorReports().empty(), !lowered);
+    EXPECT_EQ(g_UserDatabase.DataCount(0), rowsAfter(lowered ? playRows : playRows + 1));
+  }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The demo game as a new player meets it: the generator's usage, the sign
 // that saves the journey and says so when the next start loads it (or that
-// it could not save it), the road to the lake, the chest answering a hero
+// it could not save it, or could not read it), the road to the lake, the chest answering a hero
 // half a tile off, the name kept when the entry is cancelled, and quitting
 // while the name entry is open.
 #include <gtest/gtest.h>
@@ -121,6 +121,51 @@ TEST_F(DemoScenario, TheSignTellsADamagedSaveSetAside) {
   EXPECT_TRUE(Exists("Save/SaveData01.sav.broken"));
   EXPECT_NE(ErrorLog().find("SaveData01.sav.broken"), std::string::npos) << ErrorLog();
   EXPECT_TRUE(ScreenshotMatchesGolden("demo_save_damaged", 48, 300));
+}
+
+// A save that is there but cannot be read (no rights to read it, or a
+// folder at its name) is kept as it was by "Load it"; after the band that
+// says so, the sign says the journey could not be read, not that there is
+// none. Both kinds show the same frame.
+TEST_F(DemoScenario, TheSignTellsASaveThatCouldNotBeRead) {
+  ASSERT_EQ(MakeDemo("."), 0) << ReadFile("generator-err.txt");
+  // A save the sign made, its bytes kept for the check after.
+  WriteInput(std::string(kToTheSign) + "+40 tap Z\n");
+  const scenario::RunResult saved = Run(400);
+  ASSERT_EQ(saved.exitCode, 0) << saved;
+  const std::string save = ReadFile("Save/SaveData01.sav");
+  ASSERT_FALSE(save.empty());
+  for (const bool folder : {false, true}) {
+    SCOPED_TRACE(folder ? "a folder at the save's name" : "a save without read rights");
+    std::filesystem::remove_all(folder_ + "Save/SaveData01.sav");
+    std::filesystem::remove(folder_ + "Game_ErrorLog.txt");
+    if (folder) {
+      std::filesystem::create_directories(folder_ + "Save/SaveData01.sav");
+    } else {
+      ASSERT_TRUE(WriteFile("Save/SaveData01.sav", save));
+      ASSERT_EQ(chmod((folder_ + "Save/SaveData01.sav").c_str(), 0), 0);
+      ASSERT_TRUE(scenario::AsAnotherUser::HandOver(folder_));
+    }
+    // The second row loads; the band that reports the save is dismissed,
+    // and the sign's answer follows.
+    WriteInput(std::string(kToTheSign) + "+40 tap Down\n+10 tap Z\n+40 tap Z\n");
+    scenario::RunResult run;
+    {
+      scenario::AsAnotherUser user(!folder);
+      ASSERT_TRUE(user.Usable(!folder));
+      run = Run(420);
+    }
+    ASSERT_EQ(run.exitCode, 0) << run;
+    EXPECT_NE(ErrorLog().find("SaveData01.sav"), std::string::npos) << ErrorLog();
+    EXPECT_FALSE(Exists("Save/SaveData01.sav.broken"));
+    EXPECT_TRUE(ScreenshotMatchesGolden("demo_save_unreadable", 48, 300));
+    if (folder) {
+      EXPECT_TRUE(std::filesystem::is_directory(folder_ + "Save/SaveData01.sav"));
+    } else {
+      ASSERT_EQ(chmod((folder_ + "Save/SaveData01.sav").c_str(), 0644), 0);
+      EXPECT_EQ(ReadFile("Save/SaveData01.sav"), save);
+    }
+  }
 }
 
 // The road north out of the village ends on the lake's shore.

@@ -2,8 +2,9 @@
 // stated machine of 512 and of 64 MB (RUNNER_MEMORY_MB): a save holding a
 // picture of 200 filters that compose with none loads, and games of 3,000
 // one-line common events, of 200 common events of 1,000 lines and of a
-// system database of 30 types start. Each ends in order with no report, and
-// no file of the game or the save is renamed or changed.
+// system database of 30 types start, and one of a 17 MB database plays.
+// Each ends in order with no report, and no file of the game or the save is
+// renamed or changed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -171,6 +172,44 @@ TEST_F(StatedMachineScenario, AGameOfASystemDatabaseOf30TypesStarts) {
     gamefiles::SimpleType last{"Last", {1000}, {{1}, {2}}, {}, {"value"}, {}, {}, 0};
     game.extraSystemTypes.emplace_back(29, last);
   });
+}
+
+// A game whose own user database is ~17 MB (99,000 rows of 40 number
+// cells: ~27 MB held, past the 6.25 MiB a machine of 64 MB lets play add)
+// starts and plays on the stated machines and on the defaults: its start
+// event reads the last row's last cell, writes it into a new row past the
+// first type's last (play's growth) and reads it back. It ended with "too
+// large" at 64 MB, though it starts on the defaults.
+TEST_F(StatedMachineScenario, AGameOfA17MegabyteDatabasePlays) {
+  constexpr int32_t kUserDb = 2 << 8, kRead = 1 << 12, kWrite = 0 << 12;
+  constexpr int32_t kTypes = 10, kRows = 10000, kFirstTypeRows = 9000, kCells = 40, kMarker = 4242;
+  shellgame::GameSpec game = scenario::BasicGameRunningOnce({
+      Line(0, {Code::DbOperation, kTypes - 1, kRows - 1, kCells - 1, kUserDb | kRead, kVar + 1}),
+      Line(0, {Code::DbOperation, 0, kFirstTypeRows, 0, kUserDb | kWrite, kVar + 1}),
+      Line(0, {Code::DbOperation, 0, kFirstTypeRows, 0, kUserDb | kRead, kVar + 2}),
+      Line(0, {Code::StringOperation, kStr, 0, 0}, {"\\v[1] \\v[2]"}),
+      Line(0, {Code::StringOperation, kStr, kStringWriteFile, 0}, {"played.txt"}),
+      Line(0, {Code::EndGame}),
+  });
+  for (int32_t t = 0; t < kTypes; ++t) {
+    gamefiles::SimpleType type;
+    type.name = "Type" + std::to_string(t);
+    for (int32_t f = 0; f < kCells; ++f) type.slots.push_back(1000 + f);
+    type.numbers.assign(static_cast<size_t>(t == 0 ? kFirstTypeRows : kRows), std::vector<int32_t>(kCells, 7));
+    game.userTypes.push_back(std::move(type));
+  }
+  game.userTypes.back().numbers.back().back() = kMarker;
+  ASSERT_TRUE(WriteGame(game));
+  ASSERT_GT(ReadFile("Data/BasicData/DataBase.dat").size(), size_t{15} << 20);
+  const auto written = Files();
+  for (const std::string mb : {"64", "512", ""}) {
+    SCOPED_TRACE(mb.empty() ? "the defaults" : mb + " MB");
+    const scenario::RunResult run = Run(900, {}, Machine(mb));
+    ExpectPlayedWithoutReport(run);
+    EXPECT_EQ(ReadFile("played.txt"), std::to_string(kMarker) + " " + std::to_string(kMarker));
+    std::filesystem::remove(folder_ + "played.txt");
+    EXPECT_EQ(Files(), written);
+  }
 }
 
 }  // namespace

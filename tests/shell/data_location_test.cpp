@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/catalog_format.h"
 #include "catalogue/text_catalogue.h"
 #include "catalogue/ui_language.h"
 #include "gamedata/archive/archive_reader.h"
@@ -206,18 +207,27 @@ TEST_F(DataLocationTest, EveryErrorBoxEndsTheStartWithExitCodeOne) {
     const char* key;
     std::vector<std::string> arguments;  // relative to the executable's folder, or names
     bool relative;
+    // The catalogue key of the cause under the box (the archive Data.zarn
+    // standing for Data/), or none.
+    const char* cause = nullptr;
   };
   archivefiles::ArchiveOptions old;
   old.version = 7;
   const char* kOld =
       "以下のゲームデータが古すぎるバージョンで読み込めないか、\r\nゲームデータと認識できませんでした。起動を中止します。\r\n\r\n %s";
+  // A copy cut inside its header, and a file of another format, say so
+  // under the box: the box alone did not tell them apart.
+  const char* kShort =
+      "アーカイブ %s（フォルダ %s の代わり）はアーカイブのヘッダーより短いファイルです（途中で切れたか壊れたコピーです）";
+  const char* kFormat =
+      "アーカイブ %s（フォルダ %s の代わり）は、この実行ファイルが読める形式のアーカイブのヘッダーで始まっていません";
   std::vector<Case> cases = {
       {"missing", {}, "以下のゲームデータのフォルダが見つかりませんでした、起動を中止します。\r\n\r\n %s", {"Data/"}, true},
       {"unknown scheme", {{"Data.zarn", SchemeArchive(1, kGame)}},
        "以下のゲームデータの読み込みに失敗しました。起動を中止します。\r\n\r\n %s", {"Data.zarn"}, true},
-      {"not an archive", {{"Data.zarn", Bytes("plain text")}}, kOld, {"Data.zarn"}, true},
-      {"short file", {{"Data.zarn", Bytes("DX")}}, kOld, {"Data.zarn"}, true},
-      {"too old", {{"Data.zarn", archivefiles::BuildArchive(kGame, old)}}, kOld, {"Data.zarn"}, true},
+      {"not an archive", {{"Data.zarn", Bytes(std::string(80, 'x'))}}, kOld, {"Data.zarn"}, true, kFormat},
+      {"short file", {{"Data.zarn", Bytes("DX")}}, kOld, {"Data.zarn"}, true, kShort},
+      {"too old", {{"Data.zarn", archivefiles::BuildArchive(kGame, old)}}, kOld, {"Data.zarn"}, true, kFormat},
       {"mixed schemes",
        {{"Data/BasicData.zarn", SchemeArchive(11, kGame)}, {"Data/MapData.zarn", SchemeArchive(12, kGame)}},
        "以下の2つの暗号化データの種類が異なります。\r\n暗号化のバージョンが統一されていなければデータを読み込むことはできません。\r\n起動を中断します。\r\n\r\n %s\r\n\r\n %s",
@@ -242,7 +252,13 @@ TEST_F(DataLocationTest, EveryErrorBoxEndsTheStartWithExitCodeOne) {
       EXPECT_FALSE(LocateGameData(exe_, &key, nullptr));
       std::vector<std::string> arguments;
       for (const std::string& a : c.arguments) arguments.push_back(c.relative ? exe_ + a : a);
-      ExpectErrorBox(Filled(c.key, arguments));
+      std::u16string box = Filled(c.key, arguments);
+      if (c.cause) {
+        const std::string cause =
+            FormatCatalogText(TranslateText(c.cause), (exe_ + "Data.zarn").c_str(), (exe_ + "Data/").c_str());
+        box += u"\n\n" + std::u16string(Utf8ToWide(cause));
+      }
+      ExpectErrorBox(box);
     }
   }
 }

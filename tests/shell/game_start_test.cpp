@@ -560,6 +560,11 @@ TEST(CommandLineTest, TokensAreExaminedAsTheStartUpReadsThem) {
   CommandLine cut = ParseCommandLine(Args{"-f", longToken});
   EXPECT_EQ(cut.tokens[1].size(), 255u);
   EXPECT_EQ(cut.dataFolder, std::string(255, 'a') + "/");
+  // A long name of 3-byte characters is cut at a whole one (255 bytes would
+  // end inside the 86th).
+  std::string japanese;
+  for (int i = 0; i < 100; ++i) japanese += "\xe5\xad\x97";
+  EXPECT_EQ(ParseCommandLine(Args{"-f", japanese}).tokens[1], japanese.substr(0, 85 * 3));
   EXPECT_EQ(ParseCommandLine(Args(60, "t")).tokens.size(), 50u);
 }
 
