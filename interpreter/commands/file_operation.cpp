@@ -14,6 +14,7 @@
 #include "interpreter/program_control.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
+#include "platform/window.h"
 #include "services/error_report.h"
 #include "services/file_causes.h"
 #include "services/file_writer.h"
@@ -85,7 +86,10 @@ bool SaveScreen(const EventPath& path, bool png, int qualityOrCompression, std::
 void SaveScreenCommand(EventContext& context, const EventCommandLine& line, bool png) {
   EventPath path;
   if (!ResolveCommandPath(context.ExpandValueCodes(StringArg(line, 0)), &path)) return;
-  if (std::string cause; !SaveScreen(path, png, png ? kPngCompression : kJpegQuality, &cause)) {
+  // A save with no cause while the run is closing is one whose screen copy
+  // a close stopped: the run is ending, and nothing failed to report.
+  if (std::string cause; !SaveScreen(path, png, png ? kPngCompression : kJpegQuality, &cause) &&
+                         !(cause.empty() && Platform::IsClosing())) {
     ShowErrorBoxWithCause(cause, true, TranslateText("スクリーンショットの保存に失敗しました."), path.relative,
                           DescribeErrorLocation());
   }

@@ -325,6 +325,83 @@ void TiffErrorHandler(const char*, const char* fmt, va_list args) {
 }
 void TiffWarningHandler(const char*, const char*, va_list) {}
 
+// Whether libtiff, asked for rows from the top, gives a band of the file's
+// rows bottom first (files stored from the bottom up).
+bool TiffFlipsVertically(uint16_t orientation) {
+  return orientation == ORIENTATION_BOTLEFT || orientation == ORIENTATION_BOTRIGHT ||
+         orientation == ORIENTATION_LEFTBOT || orientation == ORIENTATION_RIGHTBOT;
+}
+
+// The raster libtiff gives is premultiplied ABGR (R in the low byte); undo both.
+void StraightenTiffRow(const uint32_t* raster, uint32_t w, bool alpha, uint32_t* row) {
+  for (uint32_t x = 0; x < w; ++x) {
+    uint32_t p = raster[x];
+    uint32_t r = TIFFGetR(p), g = TIFFGetG(p), b = TIFFGetB(p), a = TIFFGetA(p);
+    if (alpha && a > 0 && a < 255) {
+      r = (r * 255 + a / 2) / a;
+      g = (g * 255 + a / 2) / a;
+      b = (b * 255 + a / 2) / a;
+      if (r > 255) r = 255;
+      if (g > 255) g = 255;
+      if (b > 255) b = 255;
+    }
+    if (!alpha) a = 255;
+    row[x] = (a << 24) | (r << 16) | (g << 8) | b;
+  }
+}
+
+// Decodes the image in bands of whole strips (or rows of tiles), looking for
+// a close between them: read whole, the largest image took seconds deaf to
+// a close. Bands follow the file's strips so that no strip is decoded
+// twice; a file stored bottom up is read from its last band on, so that the
+// rows come out top first as they did read whole.
+bool DecodeTiffRows(TIFF* tif, uint32_t w, uint32_t h, bool alpha, DecodedImage* out, std::string* message) {
+  char emsg[1024] = "";
+  TIFFRGBAImage img;
+  if (!TIFFRGBAImageOK(tif, emsg) || !TIFFRGBAImageBegin(&img, tif, 0, emsg)) {
+    if (message->empty()) *message = std::string("TIFF: ") + emsg;
+    return false;
+  }
+  img.req_orientation = ORIENTATION_TOPLEFT;
+  uint32_t unit = 0;
+  if (TIFFIsTiled(tif)) {
+    TIFFGetField(tif, TIFFTAG_TILELENGTH, &unit);
+  } else {
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &unit);
+  }
+  unit = std::clamp<uint32_t>(unit, 1, h);
+  const uint32_t wantedRows = uint32_t(std::max<size_t>(1, PassLook::kWorkPerLook / (size_t(w) * 4)));
+  const uint32_t band = wantedRows <= unit ? unit : uint32_t(std::min<uint64_t>(h, uint64_t(unit) * (wantedRows / unit)));
+  const bool flip = TiffFlipsVertically(img.orientation);
+  const uint32_t bands = (h + band - 1) / band;
+  out->width = int(w);
+  out->height = int(h);
+  out->hasAlpha = alpha;
+  out->argb.reserve(size_t(w) * h);
+  std::vector<uint32_t> raster(size_t(w) * std::min(band, h));
+  PassLook look;
+  bool ok = true;
+  for (uint32_t i = 0; ok && i < bands; ++i) {
+    const uint32_t first = (flip ? bands - 1 - i : i) * band;
+    const uint32_t rows = std::min(band, h - first);
+    if (StoppedWithin(look, size_t(rows) * w * 4, message)) {
+      ok = false;
+      break;
+    }
+    img.row_offset = int(first);
+    img.col_offset = 0;
+    if (TIFFRGBAImageGet(&img, raster.data(), w, rows) != 1) {
+      ok = false;
+      break;
+    }
+    const size_t top = flip ? h - first - rows : first;
+    for (uint32_t y = 0; y < rows; ++y)
+      StraightenTiffRow(raster.data() + size_t(y) * w, w, alpha, GrowToRow(out, top + y, 0));
+  }
+  TIFFRGBAImageEnd(&img);
+  return ok;
+}
+
 bool DecodeTiff(const uint8_t* data, size_t size, DecodedImage* out, std::string* error) {
   static bool handlersSet = false;
   if (!handlersSet) {
@@ -354,32 +431,13 @@ bool DecodeTiff(const uint8_t* data, size_t size, DecodedImage* out, std::string
     g_tiffMessage = nullptr;
     return false;
   }
-  std::vector<uint32_t> raster(size_t(w) * h);
-  bool ok = TIFFReadRGBAImageOriented(tif, w, h, raster.data(), ORIENTATION_TOPLEFT, 0) == 1;
+  const bool ok = DecodeTiffRows(tif, w, h, alpha, out, &message);
   TIFFClose(tif);
   g_tiffMessage = nullptr;
   if (!ok) {
     *error = message.empty() ? "TIFF: cannot decode the image" : message;
+    *out = DecodedImage{};
     return false;
-  }
-  out->width = int(w);
-  out->height = int(h);
-  out->hasAlpha = alpha;
-  out->argb.resize(raster.size());
-  // The raster is premultiplied ABGR (R in the low byte); undo both.
-  for (size_t i = 0; i < raster.size(); ++i) {
-    uint32_t p = raster[i];
-    uint32_t r = TIFFGetR(p), g = TIFFGetG(p), b = TIFFGetB(p), a = TIFFGetA(p);
-    if (alpha && a > 0 && a < 255) {
-      r = (r * 255 + a / 2) / a;
-      g = (g * 255 + a / 2) / a;
-      b = (b * 255 + a / 2) / a;
-      if (r > 255) r = 255;
-      if (g > 255) g = 255;
-      if (b > 255) b = 255;
-    }
-    if (!alpha) a = 255;
-    out->argb[i] = (a << 24) | (r << 16) | (g << 8) | b;
   }
   return true;
 }

@@ -104,10 +104,21 @@ bool ApplyAlphaImage(DecodedImage* d, const void* alphaData, size_t alphaSize, s
     *error = "alpha image size differs from the image";
     return false;
   }
-  for (size_t i = 0; i < d->argb.size(); ++i) {
-    uint32_t a = alpha.argb[i];
-    uint32_t lum = (((a >> 16) & 0xFF) * 77 + ((a >> 8) & 0xFF) * 150 + (a & 0xFF) * 29) >> 8;
-    d->argb[i] = (d->argb[i] & 0xFFFFFFu) | (lum << 24);
+  // Row by row with a look for a close between rows, as the decodes go.
+  const size_t width = size_t(d->width);
+  PassLook look;
+  for (size_t y = 0; y < size_t(d->height); ++y) {
+    if (look.Stop(width * sizeof(uint32_t))) {
+      *error = kDecodeStoppedText;
+      return false;
+    }
+    uint32_t* row = d->argb.data() + y * width;
+    const uint32_t* alphaRow = alpha.argb.data() + y * width;
+    for (size_t x = 0; x < width; ++x) {
+      const uint32_t a = alphaRow[x];
+      const uint32_t lum = (((a >> 16) & 0xFF) * 77 + ((a >> 8) & 0xFF) * 150 + (a & 0xFF) * 29) >> 8;
+      row[x] = (row[x] & 0xFFFFFFu) | (lum << 24);
+    }
   }
   d->hasAlpha = true;
   return true;
@@ -379,13 +390,29 @@ bool ReloadImageFile(const std::string& utf8Path, Handle image, bool mirror) {
 }
 
 namespace {
+constexpr size_t kFillBandLooks = 8;
+
 Handle MakeBlank(int width, int height, bool withAlpha) {
   pixman_image_t* pixels = NewPixels(width, height);
   if (!pixels) return kNoHandle;
   // New pixels are transparent already. Filling them again touched every
-  // page first: 2.6 s for the largest image here, deaf to a close, where
-  // the copy drawn into a filter copy next looks between its rows.
-  if (!withAlpha) ClearPixels(pixels, 0, 0, width, height, withAlpha);
+  // page first: 2.6 s for the largest image here, deaf to a close. Without
+  // alpha they are filled opaque in bands of rows with a look for a close
+  // between them; one stopped half way is no image: the run is ending. A
+  // fill is a cheap pass, so its bands are a few looks' work each (bands
+  // of one look's work made a new 2048 x 2048 image 35 % slower).
+  if (!withAlpha) {
+    const size_t bandBytes = kFillBandLooks * PassLook::kWorkPerLook;
+    const int bandRows = std::max(1, int(bandBytes / (size_t(width) * sizeof(uint32_t))));
+    PassLook look;
+    for (int y = 0; y < height; y += bandRows) {
+      if (y > 0 && look.Stop(size_t(bandRows) * size_t(width) * sizeof(uint32_t))) {
+        pixman_image_unref(pixels);
+        return kNoHandle;
+      }
+      ClearPixels(pixels, 0, y, width, std::min(bandRows, height - y), withAlpha);
+    }
+  }
   return RegisterImage(WholeImage(pixels, withAlpha, true));
 }
 }  // namespace

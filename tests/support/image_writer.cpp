@@ -1,4 +1,4 @@
-// Test-side writer of tiny PNG images.
+// Test-side writer of tiny PNG images and plain TIFF images.
 #include "tests/support/image_writer.h"
 
 #include <array>
@@ -202,6 +202,60 @@ std::vector<uint8_t> CellSheet(int columns, int rows, int cellW, int cellH,
           cell < colours.size() ? colours[cell] : 0;
     }
   return Png(width, height, px);
+}
+
+namespace {
+
+void PutLittle(std::vector<uint8_t>* out, size_t at, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) (*out)[at + size_t(i)] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+}  // namespace
+
+std::vector<uint8_t> Tiff(int width, int height, const std::vector<uint32_t>& argb, int rowsPerStrip) {
+  constexpr uint16_t kShort = 3, kLong = 4;
+  constexpr int kEntries = 10;
+  const uint32_t strips = uint32_t((height + rowsPerStrip - 1) / rowsPerStrip);
+  const uint32_t stripBytes = uint32_t(width) * 3 * uint32_t(rowsPerStrip);
+  const uint32_t ifd = 8, bits = ifd + 2 + kEntries * 12 + 4;
+  const uint32_t offsets = bits + 6, counts = offsets + 4 * strips, pixels = counts + 4 * strips;
+  std::vector<uint8_t> out(pixels + size_t(width) * height * 3);
+  out[0] = out[1] = 'I';
+  PutLittle(&out, 2, 42, 2);
+  PutLittle(&out, 4, ifd, 4);
+  PutLittle(&out, ifd, kEntries, 2);
+  size_t at = ifd + 2;
+  // Arrays of one value stand in their entry; longer ones where they are.
+  auto entry = [&](uint16_t tag, uint16_t type, uint32_t count, uint32_t value) {
+    PutLittle(&out, at, tag, 2);
+    PutLittle(&out, at + 2, type, 2);
+    PutLittle(&out, at + 4, count, 4);
+    PutLittle(&out, at + 8, value, type == kShort && count == 1 ? 2 : 4);
+    at += 12;
+  };
+  entry(256, kLong, 1, uint32_t(width));
+  entry(257, kLong, 1, uint32_t(height));
+  entry(258, kShort, 3, bits);
+  entry(259, kShort, 1, 1);  // no compression
+  entry(262, kShort, 1, 2);  // RGB
+  entry(273, kLong, strips, strips == 1 ? pixels : offsets);
+  entry(277, kShort, 1, 3);
+  entry(278, kLong, 1, uint32_t(rowsPerStrip));
+  const uint32_t lastBytes = uint32_t(width) * 3 * uint32_t(height - int(strips - 1) * rowsPerStrip);
+  entry(279, kLong, strips, strips == 1 ? lastBytes : counts);
+  entry(284, kShort, 1, 1);  // contiguous samples
+  for (int i = 0; i < 3; ++i) PutLittle(&out, bits + 2 * size_t(i), 8, 2);
+  for (uint32_t i = 0; strips > 1 && i < strips; ++i) {
+    PutLittle(&out, offsets + 4 * size_t(i), pixels + i * stripBytes, 4);
+    PutLittle(&out, counts + 4 * size_t(i), i + 1 == strips ? lastBytes : stripBytes, 4);
+  }
+  size_t p = pixels;
+  for (const uint32_t px : argb) {
+    out[p++] = static_cast<uint8_t>(px >> 16);
+    out[p++] = static_cast<uint8_t>(px >> 8);
+    out[p++] = static_cast<uint8_t>(px);
+  }
+  return out;
 }
 
 }  // namespace imagefiles

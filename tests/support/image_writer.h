@@ -1,5 +1,6 @@
 // Test-side writer of tiny PNG images (8-bit RGBA, stored deflate blocks) for
-// tile sheets, character sheets and other generated graphics.
+// tile sheets, character sheets and other generated graphics, and of plain
+// TIFF images.
 #pragma once
 
 #include <cstdint>
@@ -16,5 +17,8 @@ std::vector<uint8_t> CellSheet(int columns, int rows, int cellW, int cellH,
 // An image of one colour, compressed (runs as deflate matches): a few
 // hundred kilobytes for 4096 x 4096, where Png stores 64 MB.
 std::vector<uint8_t> SolidPng(int width, int height, uint32_t argb);
+// An uncompressed 8-bit RGB TIFF (the alpha is dropped), in strips of
+// rowsPerStrip rows.
+std::vector<uint8_t> Tiff(int width, int height, const std::vector<uint32_t>& argb, int rowsPerStrip);
 
 }  // namespace imagefiles

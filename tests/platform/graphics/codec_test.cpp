@@ -4,6 +4,8 @@
 #include <tiffio.h>
 
 #include "graphics_test_util.h"
+#include "tiff_test_writer.h"
+#include "tests/support/image_writer.h"
 
 using namespace gfxtest;
 using namespace Platform;
@@ -254,6 +256,68 @@ TEST_F(GraphicsTest, TiffDecodesFromMemory) {
   Handle withAlpha = FromBytes(TempDir::Read(alphaPath));
   ASSERT_NE(withAlpha, kNoHandle) << LastImageError();
   ExpectPixels(withAlpha, 2, {kRed, 0x80C86432u, 0x00000000u, 0x40F01008u}, 3);
+}
+
+// What libtiff gives read whole, oriented top first, as straight pixels:
+// the alpha of the made images is 0 or 255, where straight and
+// premultiplied agree.
+std::vector<uint32_t> TiffReadWhole(const std::vector<uint8_t>& bytes, uint32_t w, uint32_t h) {
+  TempDir dir;
+  const std::string path = dir.File("whole.tif");
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  TIFF* tif = TIFFOpen(path.c_str(), "r");
+  std::vector<uint32_t> raster(size_t(w) * h);
+  if (!tif || TIFFReadRGBAImageOriented(tif, w, h, raster.data(), ORIENTATION_TOPLEFT, 0) != 1) return {};
+  TIFFClose(tif);
+  for (uint32_t& p : raster) p = TIFFGetA(p) << 24 | TIFFGetR(p) << 16 | TIFFGetG(p) << 8 | TIFFGetB(p);
+  return raster;
+}
+
+// A TIFF is decoded in bands of strips or tile rows (looking for a close
+// between them); its pixels are those read whole, in every orientation and
+// layout, across several bands with a short last one.
+TEST_F(GraphicsTest, TiffBandsGiveThePixelsOfAWholeRead) {
+  constexpr uint32_t kW = 300, kH = 2000;  // three bands of the decode
+  std::vector<uint32_t> pixels(size_t(kW) * kH);
+  for (uint32_t y = 0; y < kH; ++y)
+    for (uint32_t x = 0; x < kW; ++x)
+      pixels[size_t(y) * kW + x] = ((x + y) % 7 == 0 ? 0u : 0xFF000000u) | (x & 0xFF) << 16 | (y & 0xFF) << 8 |
+                                   ((x >> 8) * 16 + (y >> 8));
+  const TiffLayout layouts[] = {{0, 0}, {100, 0}, {3, 0}, {0, 64}};
+  for (const bool alpha : {false, true}) {
+    for (const TiffLayout layout : layouts) {
+      if (alpha && layout.rowsPerStrip != 3 && layout.tileSide == 0) continue;  // alpha: the short strips and tiles
+      for (uint16_t orientation = ORIENTATION_TOPLEFT; orientation <= ORIENTATION_LEFTBOT; ++orientation) {
+        SCOPED_TRACE("alpha " + std::to_string(alpha) + " strip " + std::to_string(layout.rowsPerStrip) + " tile " +
+                     std::to_string(layout.tileSide) + " orientation " + std::to_string(orientation));
+        const std::vector<uint8_t> tiff = MakeTiff(kW, kH, pixels, orientation, layout, alpha);
+        const std::vector<uint32_t> whole = TiffReadWhole(tiff, kW, kH);
+        ASSERT_EQ(whole.size(), pixels.size());
+        Internal::DecodedImage decoded;
+        std::string error;
+        ASSERT_TRUE(Internal::DecodeImage(tiff.data(), tiff.size(), &decoded, &error)) << error;
+        ASSERT_EQ(decoded.width, int(kW));
+        ASSERT_EQ(decoded.height, int(kH));
+        EXPECT_EQ(decoded.hasAlpha, alpha);
+        EXPECT_TRUE(decoded.argb == whole);
+        // Stored top first: the pixels as made (no alpha: opaque; alpha 0:
+        // no colour either).
+        if (orientation == ORIENTATION_TOPLEFT) {
+          std::vector<uint32_t> made = pixels;
+          for (uint32_t& p : made) p = !alpha ? p | 0xFF000000u : (p >> 24 ? p : 0u);
+          EXPECT_TRUE(decoded.argb == made);
+        }
+      }
+    }
+  }
+  // Uncompressed, as the test writer makes them.
+  std::vector<uint32_t> opaque = pixels;
+  for (uint32_t& p : opaque) p |= 0xFF000000u;
+  const std::vector<uint8_t> plain = imagefiles::Tiff(int(kW), int(kH), pixels, 7);
+  Internal::DecodedImage decoded;
+  std::string error;
+  ASSERT_TRUE(Internal::DecodeImage(plain.data(), plain.size(), &decoded, &error)) << error;
+  EXPECT_TRUE(decoded.argb == opaque);
 }
 
 TEST_F(GraphicsTest, DamagedImagesAreRefusedWithAReason) {

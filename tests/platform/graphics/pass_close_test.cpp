@@ -1,13 +1,15 @@
-// A filter pass and a decode over a large image stop between rows once the
-// program is asked to end, at every kernel level, and say so: the filter
-// gives false with the rows after the stop untouched, the decode no image
-// and a reason that names the end.
+// A filter pass, a decode and the fill of a new opaque image over a large
+// image stop between rows once the program is asked to end, at every kernel
+// level, and say so: the filter gives false with the rows after the stop
+// untouched, the decode and the fill no image (the decode with a reason
+// that names the end).
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "graphics_test_util.h"
+#include "tiff_test_writer.h"
 #include "platform/graphics.h"
 #include "platform/graphics/blend_kernels.h"
 #include "platform/graphics/image_store.h"
@@ -84,6 +86,51 @@ TEST_F(PassCloseTest, AFilterPassAndADecodeStopOnceTheProgramIsAskedToEnd) {
       << Platform::LastImageError();
   Platform::Internal::SetBlendLevel(Platform::Internal::RequestedSimdLevel());
   Platform::ReleaseHandle(source);
+  Platform::ShutDown();
+}
+
+// A TIFF in strips and in tiles, and new opaque images (a blank image and a
+// target): whole before the request, none after it.
+TEST_F(PassCloseTest, ATiffDecodeAndAnOpaqueFillStopOnceTheProgramIsAskedToEnd) {
+  ASSERT_EQ(Platform::StartUp(), 0);
+  std::vector<uint32_t> pixels(size_t(kSide) * kSide);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
+  const std::vector<uint8_t> tiffs[] = {
+      gfxtest::MakeTiff(kSide, kSide, pixels, ORIENTATION_TOPLEFT, {16, 0}, false),
+      gfxtest::MakeTiff(kSide, kSide, pixels, ORIENTATION_BOTLEFT, {0, 64}, true),
+  };
+  using Make = Platform::Handle (*)(int, int, bool);
+  const Make blanks[] = {Platform::CreateBlankImage, Platform::CreateRenderTarget};
+  // The last row shown: the last one stored, or the first of the one
+  // stored bottom up.
+  const std::vector<uint32_t> lastRows[] = {
+      std::vector<uint32_t>(pixels.end() - kSide, pixels.end()),
+      std::vector<uint32_t>(pixels.begin(), pixels.begin() + kSide),
+  };
+  for (size_t i = 0; i < std::size(tiffs); ++i) {
+    const Platform::Handle image = Platform::CreateImageFromMemory(tiffs[i].data(), tiffs[i].size());
+    ASSERT_NE(image, Platform::kNoHandle) << Platform::LastImageError();
+    EXPECT_EQ(LastRow(image), lastRows[i]);
+    Platform::ReleaseHandle(image);
+  }
+  for (const Make make : blanks) {
+    const Platform::Handle image = make(kSide, kSide, false);
+    ASSERT_NE(image, Platform::kNoHandle);
+    EXPECT_EQ(LastRow(image), std::vector<uint32_t>(kSide, gfxtest::kBlack));
+    Platform::ReleaseHandle(image);
+  }
+  Platform::Headless::RequestClose();
+  ASSERT_TRUE(Platform::CloseRequestedDuringFrame());
+  // The decode itself stops (the premultiplying after it would too).
+  for (const std::vector<uint8_t>& tiff : tiffs) {
+    Platform::Internal::DecodedImage decoded;
+    std::string error;
+    EXPECT_FALSE(Platform::Internal::DecodeImage(tiff.data(), tiff.size(), &decoded, &error));
+    EXPECT_EQ(error, "stopped: the program is ending");
+    EXPECT_TRUE(decoded.argb.empty());
+    EXPECT_EQ(Platform::CreateImageFromMemory(tiff.data(), tiff.size()), Platform::kNoHandle);
+  }
+  for (const Make make : blanks) EXPECT_EQ(make(kSide, kSide, false), Platform::kNoHandle);
   Platform::ShutDown();
 }
 

@@ -1,0 +1,36 @@
+// Fuzzes the image file decoders (PNG, JPEG, BMP, TIFF in strips or tiles):
+// each input is decoded whole, and its pixels are read.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/image_store.h"
+#include "tests/fuzz/fuzz_seeds.h"
+#include "tests/support/image_writer.h"
+
+namespace {
+constexpr int kSeedSide = 24;
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  std::vector<uint32_t> pixels(size_t(kSeedSide) * kSeedSide);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0xFF000000u | uint32_t(i * 40503u);
+  WriteSeedsIfAsked({imagefiles::Png(kSeedSide, kSeedSide, pixels),
+                     imagefiles::Tiff(kSeedSide, kSeedSide, pixels, 5),
+                     imagefiles::Tiff(kSeedSide, kSeedSide, pixels, kSeedSide)});
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Platform::Internal::DecodedImage image;
+  std::string error;
+  if (Platform::Internal::DecodeImage(data, size, &image, &error)) {
+    // Every row the decode says it made is there.
+    uint32_t sum = 0;
+    for (const uint32_t p : image.argb) sum += p;
+    if (image.argb.size() != size_t(image.width) * size_t(image.height)) __builtin_trap();
+    volatile uint32_t kept = sum;
+    (void)kept;
+  }
+  return 0;
+}
