@@ -415,8 +415,11 @@ TEST_F(StoreBudgetScenario, ADefinitionFileClaimingGigabytesIsRefusedAsDamagedBe
 // reading the changeable database by a row's name reads its cell; one
 // reading the user database by name reports the name as missing; the game
 // goes on.
-// (In the sanitizer build an eighth of the rows against an eighth of the
-// budget: a million names' indexes took 80 s there.)
+// (In the sanitizer build an eighth of the rows on a machine stated at an
+// eighth of the memory: a million names' indexes took 80 s there. The
+// game's own databases keep their budgets on a stated machine, so there the
+// indexes of an eighth fit as they do on the defaults: both are built, the
+// user database's row is found by its name, and nothing is reported.)
 TEST_F(StoreBudgetScenario, NameIndexesPastTheDatabasesBytesStopWithOneReportAndTheGameGoesOn) {
   constexpr int32_t kUserNamedRows = 1000000 / kShare, kChangeableNamedRows = 100000 / kShare;
   constexpr int32_t kChangeableBulkRows = 900000 / kShare, kBulkCells = 10;
@@ -460,6 +463,11 @@ TEST_F(StoreBudgetScenario, NameIndexesPastTheDatabasesBytesStopWithOneReportAnd
   const scenario::RunResult run = Run(120, {}, kMachine);
   EXPECT_EQ(run.signal, 0) << run;
   ASSERT_EQ(run.exitCode, 0) << run;
+  if (!kMachine.empty()) {
+    EXPECT_EQ(ReadFile("after.txt"), "changeable=9999 user=5");
+    EXPECT_EQ(AllLoggedReports(), 0u) << ErrorLog().substr(0, 2000);
+    return;
+  }
   EXPECT_EQ(ReadFile("after.txt"), "changeable=9999 user=-1");
   // Said at the start (in the Japanese wording the start's reports keep), once for the
   // two builds of the start over the same files.
