@@ -235,7 +235,13 @@ TEST_F(PictureFilterFoldTest, ARebuildKeepsWhatAFoldedPictureShowsUntilItsFileCh
   EXPECT_NE(Drawn(0), shown);
   constexpr uint32_t kGrey = 0xFF808080u;
   Put("Data/colours.png", imagefiles::SolidPng(kSide, kSide, kGrey));
+  const Platform::Handle oldCopy = std::as_const(*Picture(kFolded)).extras->filterCopy;
+  ASSERT_NE(oldCopy, Platform::kNoHandle);
   ReloadPictureGraphics(1);
+  // The copy of the old source is given back with it (a rebuild of a
+  // changed file at every switch kept one image more each time).
+  EXPECT_FALSE(Platform::ReleaseHandle(oldCopy));
+  EXPECT_NE(std::as_const(*Picture(kFolded)).extras->filterCopy, oldCopy);
   Step();
   DrawBands();
   EXPECT_EQ(Drawn(0), std::vector<uint32_t>(kSide * kSide, kGrey));
