@@ -81,6 +81,10 @@ std::string WordReadRefusal(const Platform::ReadRefusal& refusal) {
 
 std::string ReadRefusalText(const std::string& path) { return WordReadRefusal(Platform::ReadRefusalReason(path)); }
 
+std::string NoReadPermissionText() {
+  return TranslateText("読み取る権限がありません（ファイルの所有者とアクセス権限を確認してください）");
+}
+
 std::string CannotBeReadLine(const std::string& path, const std::string& why) {
   const std::string reason = why.empty() ? std::string(TranslateText("ファイルがありません")) : why;
   return FormatCatalogText(TranslateText("%sを読み込めません：%s"), path.c_str(), reason.c_str());
@@ -102,9 +106,8 @@ std::string WordSoundFontFailure(const Platform::SoundFontFailure& failure) {
     case Kind::Unreadable: {
       // A missing right is said as the catalogue says it for saves; other
       // errors as the system names them.
-      const std::string why = failure.error == EACCES || failure.error == EPERM
-                                  ? std::string(TranslateText("読み取る権限がありません（ファイルの所有者とアクセス権限を確認してください）"))
-                                  : std::string(std::strerror(failure.error));
+      const std::string why = failure.error == EACCES || failure.error == EPERM ? NoReadPermissionText()
+                                                                                : std::string(std::strerror(failure.error));
       return FormatCatalogText(TranslateText(failure.chosen ? "RUNNER_SOUNDFONT が指すサウンドフォント %s を読み込めません：%s"
                                                             : "サウンドフォント %s を読み込めません：%s"),
                                font, why.c_str());

@@ -25,6 +25,9 @@ std::string WordReadRefusal(const Platform::ReadRefusal& refusal);
 // file): Platform::ReadRefusalReason worded.
 std::string ReadRefusalText(const std::string& path);
 
+// A read the system refused for a file that is there: its rights, in words.
+std::string NoReadPermissionText();
+
 // "<path> cannot be read: <why>", why as given or, when empty, "there is no
 // such file".
 std::string CannotBeReadLine(const std::string& path, const std::string& why);

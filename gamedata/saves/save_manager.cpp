@@ -175,7 +175,7 @@ std::string UnreadableSaveCause(const std::string& fullPath, FileReadResult read
     if (plainFilesOnly && !why.empty()) return {};
     // The path rule lets it through and it is a plain file: the system
     // refused the open, which for a file that is there means its rights.
-    if (why.empty()) why = TranslateText("読み取る権限がありません（ファイルの所有者とアクセス権限を確認してください）");
+    if (why.empty()) why = NoReadPermissionText();
   }
   return CannotBeReadLine(OnDiskName(fullPath), why);
 }
