@@ -127,6 +127,16 @@ int ShowDrawnBoxUtf8(const std::string& text, const std::string& caption, const 
   // held keys in any window (BoxKeyReleaseOf).
   const Uint8 systemEvents = SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   HeldKeys held = KeysHeldNow(window);
+  // The keys the box has seen let go since their last press. SDL's own key
+  // state can miss a release the box saw (one sent to a window SDL no longer
+  // knows, or one followed within SDL's repeat window by a fresh press of the
+  // key, which SDL takes for a repeat): SDL then calls the next real press a
+  // repeat, and that press was eaten. A press after a release the box saw is
+  // a fresh press, whatever SDL calls it.
+  HeldKeys letGo;
+  // A release the window system sends is a key let go only where it sends
+  // none between a held key's repeats.
+  const bool releasesAreReal = RepeatsSendNoRelease(window);
   SDL_ShowWindow(window);
   TakeFocus(window);
   const uint32_t id = SDL_GetWindowID(window);
@@ -162,7 +172,9 @@ int ShowDrawnBoxUtf8(const std::string& text, const std::string& caption, const 
     bool redraw = false;
     // A key held as the box opened and let go before the box had the
     // keyboard: its release went to another window or none.
+    const HeldKeys marked = held;
     ClearBoxKeysUpOnServer(window, &held);
+    letGo |= marked & ~held;
     // Polled, not waited for: a wait has SDL wake itself through a message
     // to the newest window (the box) from a second connection, which the
     // server may take after the box is gone, and that X error ends the
@@ -182,8 +194,10 @@ int ShowDrawnBoxUtf8(const std::string& text, const std::string& caption, const 
           // keyboard) ends its mark; one that went to no window of ours is
           // found by ClearBoxKeysUpOnServer.
           SDL_Scancode released = SDL_SCANCODE_UNKNOWN;
-          if (e.type == SDL_SYSWMEVENT && BoxKeyReleaseOf(e.syswm.msg, &released))
+          if (e.type == SDL_SYSWMEVENT && BoxKeyReleaseOf(e.syswm.msg, &released)) {
             held[static_cast<size_t>(released)] = false;
+            if (releasesAreReal) letGo[static_cast<size_t>(released)] = true;
+          }
           if (e.type != SDL_WINDOWEVENT) continue;
           const bool game = e.window.windowID == ownerId && ownerId != 0;
           if (game && e.window.event == SDL_WINDOWEVENT_CLOSE) {
@@ -208,7 +222,10 @@ int ShowDrawnBoxUtf8(const std::string& text, const std::string& caption, const 
         } else if (e.type == SDL_KEYDOWN) {
           // Only a key pressed while the box is open answers: a held key's
           // repeats do not, nor the first of them that the box sees.
-          if (e.key.repeat == 0 && !held[static_cast<size_t>(e.key.keysym.scancode)]) {
+          const size_t index = static_cast<size_t>(e.key.keysym.scancode);
+          const bool fresh = (e.key.repeat == 0 || letGo[index]) && !held[index];
+          letGo[index] = false;
+          if (fresh) {
             const BoxKey key = BoxKeyOfScanCode(ScanCodeFromSdlScancode(e.key.keysym.scancode));
             const BoxKey shifted = key == BoxKey::Next && (e.key.keysym.mod & KMOD_SHIFT) &&
                                            e.key.keysym.scancode == SDL_SCANCODE_TAB

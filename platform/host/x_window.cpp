@@ -1,6 +1,7 @@
 #include "platform/host/x_window.h"
 
 #include <SDL_syswm.h>
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -95,6 +96,14 @@ bool BoxKeyReleaseOf(const SDL_SysWMmsg* message, SDL_Scancode* scancode) {
       return true;
     }
   return false;
+}
+
+bool RepeatsSendNoRelease(SDL_Window* window) {
+  Display* display = nullptr;
+  Window xwindow = 0;
+  if (!XWindowOf(window, &display, &xwindow)) return false;
+  Bool supported = False;
+  return XkbGetDetectableAutoRepeat(display, &supported) && supported;
 }
 
 void ClearBoxKeysUpOnServer(SDL_Window* window, HeldKeys* held) {

@@ -34,6 +34,12 @@ bool OriginOnServer(SDL_Window* window, int* x, int* y);
 // between a held key's repeats.
 bool BoxKeyReleaseOf(const SDL_SysWMmsg* message, SDL_Scancode* scancode);
 
+// True when the X server sends no release between a held key's repeats for
+// the window's connection (the detectable autorepeat SDL asks for is on):
+// every release it sends then is a key let go. False when the window is not
+// on X or the server sends a release before each repeat.
+bool RepeatsSendNoRelease(SDL_Window* window);
+
 // Clears the marks in *held of the keys the X server has up now and of
 // which no event is still waiting to be read (in SDL's queue or the X
 // connection's, of any window): a key let go before the box had the

@@ -9,8 +9,6 @@
 #include <sys/types.h>
 
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 
@@ -23,18 +21,11 @@ namespace {
 
 using scenario::Line;
 using x_player::DecideWait;
+using x_player::Stopped;
 using x_player::Written;
 namespace Code = EventCommandCode;
 
 class PressBetweenFramesScenario : public x_player::XPlayerScenario {};
-
-// True once the process is stopped (its state in /proc is "T").
-bool Stopped(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  const size_t name = text.rfind(')');
-  return name != std::string::npos && name + 2 < text.size() && text[name + 2] == 'T';
-}
 
 // The key pressed and let go while the runner is stopped; "" when done.
 std::string PressWhileStopped(pid_t pid, const std::string& key) {

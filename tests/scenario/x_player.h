@@ -6,11 +6,14 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <utility>
@@ -37,6 +40,14 @@ inline std::string LeakOptions() {
 #else
   return scenario::WindowLeakSuppressions();
 #endif
+}
+
+// True once the process is stopped (its state in /proc is "T").
+inline bool Stopped(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const size_t name = text.rfind(')');
+  return name != std::string::npos && name + 2 < text.size() && text[name + 2] == 'T';
 }
 
 // Command lines of the games: a file written (its presence is what the

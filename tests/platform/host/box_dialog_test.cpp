@@ -58,12 +58,23 @@ constexpr uint32_t kGameColour = 0xC02020;  // the game's last frame, all of it
 using Gestures = std::function<std::string(unsigned long box, unsigned long game)>;
 
 Gestures g_gestures;
+// What is done on the program's own thread as the box opens, before the box
+// looks at its first event (nothing when empty); its failure is the test's.
+Gestures g_beforeFirstLook;
 std::thread g_thread;
 std::string g_failure;
 unsigned long g_game = 0;
 
 void OnBoxOpened(uint32_t id) {
   const unsigned long box = x_session::XWindowOf(SDL_GetWindowFromID(id));
+  if (g_beforeFirstLook) {
+    const std::string failure = g_beforeFirstLook(box, g_game);
+    if (!failure.empty()) {
+      g_failure = failure;
+      kill(getpid(), SIGTERM);
+      return;
+    }
+  }
   g_thread = std::thread([box] {
     g_failure = g_gestures(box, g_game);
     if (!g_failure.empty()) kill(getpid(), SIGTERM);
@@ -132,8 +143,9 @@ class BoxDialogTest : public ::testing::Test {
     return focused;
   }
 
-  static MessageBoxResult Show(MessageBoxButtons buttons, Gestures gestures) {
+  static MessageBoxResult Show(MessageBoxButtons buttons, Gestures gestures, Gestures beforeFirstLook = {}) {
     g_gestures = std::move(gestures);
+    g_beforeFirstLook = std::move(beforeFirstLook);
     g_failure.clear();
     testing::internal::CaptureStderr();
     const MessageBoxResult answer = Platform::ShowMessageBox(u"ゲームデータが見つかりません。", u"エラー", buttons);
@@ -249,6 +261,66 @@ TEST_F(BoxDialogTest, AKeyHeldFromBeforeTheBoxAnswersNothing) {
     EXPECT_EQ(g_failure, "");
     EXPECT_EQ(fresh, MessageBoxResult::Ok);
     End();
+  }
+}
+
+// A key held into the box repeats there, then is let go and pressed again at
+// once (the server sends the release and the press within SDL's repeat
+// window, as a stalled server does with a release and a press it sends
+// together): the fresh press answers the box. All of it reaches the program
+// before the box looks at its first event. With openbox and without a window
+// manager. Mended: SDL took the release and the press for a repeat, kept the
+// key down in its own state and called the press a repeat, and the box
+// answered nothing until the key was pressed once more.
+TEST_F(BoxDialogTest, ALetGoAndAFreshPressSentTogetherAnswerTheBox) {
+  // A release and a press the server happens to send 2 ms or more apart are
+  // no repeat for SDL, and answer the box whatever it does: the case is made
+  // again until the server sent the pair as SDL takes a repeat.
+  constexpr int kRepeatWindowMilliseconds = 2;
+  constexpr int kTries = 5;
+  for (const bool windowManager : {true, false}) {
+    SCOPED_TRACE(windowManager ? "openbox" : "no window manager");
+    int together = 0;
+    for (int attempt = 0; attempt < kTries && together == 0; ++attempt) {
+      X_SESSION_OR_SKIP(Begin(windowManager), Why());
+      ASSERT_TRUE(Start(true, windowManager));
+      if (!windowManager) {
+        x_session::Xdotool("windowfocus " + std::to_string(g_game));
+        ASSERT_TRUE(x_session::WaitFor([] {
+          Platform::PumpMessages();
+          return x_session::FocusWindow() == g_game;
+        }));
+      }
+      ASSERT_TRUE(x_session::Xdotool("keydown Return"));
+      uint8_t keys[256] = {};
+      ASSERT_TRUE(x_session::WaitFor([&keys] {
+        Platform::PumpMessages();
+        Platform::ReadKeyboard(keys);
+        return keys[0x1C] != 0;
+      }));
+      int gap = -1;
+      const MessageBoxResult answer = Show(
+          MessageBoxButtons::OkCancel,
+          [](unsigned long box, unsigned long) {
+            // Let go of the fresh press; the box has answered or waits for a
+            // press it will not get.
+            x_session::Xdotool("keyup Return");
+            if (!x_session::WaitFor([box] { return !x_session::Viewable(box); }))
+              return std::string("the fresh press did not answer the box");
+            return std::string();
+          },
+          [&gap](unsigned long box, unsigned long) {
+            if (std::string f = BoxHasTheFocus(box); !f.empty()) return f;
+            if (!x_session::WaitForKeyPressSentTo(box, "Return")) return std::string("the held key never repeated");
+            gap = x_session::LetGoAndPressAgainAtOnce(box, "Return");
+            return gap >= 0 ? std::string() : std::string("the server sent no release and press of Enter");
+          });
+      EXPECT_EQ(g_failure, "");
+      EXPECT_EQ(answer, MessageBoxResult::Ok) << "the fresh press was eaten";
+      if (gap >= 0 && gap < kRepeatWindowMilliseconds) ++together;
+      End();
+    }
+    EXPECT_EQ(together, 1) << "the server never sent the release and the press together";
   }
 }
 

@@ -376,6 +376,34 @@ bool WaitForKeyPressSentTo(unsigned long window, const char* key) {
   });
 }
 
+int LetGoAndPressAgainAtOnce(unsigned long window, const char* key) {
+  Connection c;
+  if (!c.display) return -1;
+  const KeyCode code = XKeysymToKeycode(c.display, XStringToKeysym(key));
+  XSelectInput(c.display, window, KeyPressMask | KeyReleaseMask);
+  XSync(c.display, False);
+  const std::string name(key);
+  if (!Xdotool("keyup --delay 0 " + name + " keydown --delay 0 " + name)) return -1;
+  Time released = 0;
+  bool sawRelease = false;
+  int gap = -1;
+  WaitFor([&] {
+    while (gap < 0 && XPending(c.display) > 0) {
+      XEvent e;
+      XNextEvent(c.display, &e);
+      if (e.xkey.keycode != code) continue;
+      if (e.type == KeyRelease) {
+        sawRelease = true;
+        released = e.xkey.time;
+      } else if (e.type == KeyPress && sawRelease) {
+        gap = static_cast<int>(e.xkey.time - released);
+      }
+    }
+    return gap >= 0;
+  });
+  return gap;
+}
+
 bool Xdotool(const std::string& arguments) {
   const std::string command = "xdotool " + arguments + " >/dev/null 2>&1";
   return std::system(command.c_str()) == 0;

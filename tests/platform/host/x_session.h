@@ -83,6 +83,13 @@ void AskToClose(unsigned long window);
 // on a connection of its own, which sees the window's key events too.
 bool WaitForKeyPressSentTo(unsigned long window, const char* key);
 
+// Lets go of the key and presses it again at once (one xdotool run, no
+// delay between them), the window having the keys: the server's milliseconds
+// between the release and the press it sent to the window, -1 when it sent
+// no such pair. SDL takes a release followed within 2 ms by a press of the
+// same key for a repeat.
+int LetGoAndPressAgainAtOnce(unsigned long window, const char* key);
+
 // Runs xdotool with the arguments; true when it succeeded.
 bool Xdotool(const std::string& arguments);
 
