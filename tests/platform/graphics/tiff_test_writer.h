@@ -15,6 +15,7 @@ namespace gfxtest {
 struct TiffLayout {
   uint32_t rowsPerStrip = 0;  // 0: the whole image in one strip
   uint32_t tileSide = 0;      // not 0: tiles of this side (a multiple of 16)
+  uint16_t compression = COMPRESSION_ADOBE_DEFLATE;
 };
 
 // The pixels are stored as given, whatever the orientation tag says: the tag
@@ -36,8 +37,9 @@ inline std::vector<uint8_t> MakeTiff(uint32_t w, uint32_t h, const std::vector<u
   TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
   TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   TIFFSetField(tif, TIFFTAG_ORIENTATION, orientation);
-  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
-  TIFFSetField(tif, TIFFTAG_ZIPQUALITY, 1);  // quick: the tests make large images
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, layout.compression);
+  if (layout.compression == COMPRESSION_ADOBE_DEFLATE)
+    TIFFSetField(tif, TIFFTAG_ZIPQUALITY, 1);  // quick: the tests make large images
   auto sample = [&](uint32_t x, uint32_t y, uint8_t* out) {
     const uint32_t p = argb[size_t(y) * w + x];
     out[0] = uint8_t(p >> 16);
