@@ -3,6 +3,7 @@
 #pragma once
 
 #include <tiffio.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -22,7 +23,12 @@ struct TiffLayout {
 // only tells a reader how to lay them out. Alpha is stored unassociated.
 inline std::vector<uint8_t> MakeTiff(uint32_t w, uint32_t h, const std::vector<uint32_t>& argb, uint16_t orientation,
                                      TiffLayout layout, bool alpha) {
-  const std::string path = (std::filesystem::path(testing::TempDir()) / "made.tif").string();
+  // A name of this process's own: the temporary folder is shared, and test
+  // programs run at once wrote over each other's "made.tif".
+  static int made = 0;
+  const std::string path = (std::filesystem::path(testing::TempDir()) /
+                            ("made-" + std::to_string(getpid()) + "-" + std::to_string(++made) + ".tif"))
+                               .string();
   TIFF* tif = TIFFOpen(path.c_str(), "w");
   if (!tif) return {};
   const uint16_t samples = alpha ? 4 : 3;
@@ -70,6 +76,7 @@ inline std::vector<uint8_t> MakeTiff(uint32_t w, uint32_t h, const std::vector<u
   TIFFClose(tif);
   std::vector<uint8_t> bytes(std::filesystem::file_size(path));
   std::ifstream(path, std::ios::binary).read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+  std::filesystem::remove(path);
   return bytes;
 }
 
