@@ -333,6 +333,10 @@ TEST_F(GraphicsTest, TiffBandsGiveThePixelsOfAWholeRead) {
   std::string error;
   ASSERT_TRUE(Internal::DecodeImage(plain.data(), plain.size(), &decoded, &error)) << error;
   EXPECT_TRUE(decoded.argb == opaque);
+  // Packed in runs by the test writer, in one strip read by scanlines.
+  const std::vector<uint8_t> packed = imagefiles::Tiff(int(kW), int(kH), pixels, int(kH), true);
+  ASSERT_TRUE(Internal::DecodeImage(packed.data(), packed.size(), &decoded, &error)) << error;
+  EXPECT_TRUE(decoded.argb == opaque);
 }
 
 TEST_F(GraphicsTest, DamagedImagesAreRefusedWithAReason) {
