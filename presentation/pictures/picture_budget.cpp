@@ -31,11 +31,12 @@ bool InLiveList(const Game_Picture& p) {
 // (a load marks it stale).
 // Past the budget the count is walked again only when something it does
 // not follow happened since the last walk (a record lost or overwritten
-// whole outside a followed change, for the extras a part made): a filter a frame on 10,000 pictures
-// past the filters' total walked every picture at every filter, 1.0-1.5
-// frames a second instead of 5. A range copy or move notes what each
-// record it overwrites or takes out held and holds (a followed change), so
-// a game alternating one with a filter at the total walks nothing either.
+// whole outside a followed change, for the extras a part made): a filter a
+// frame on 10,000 pictures past the filters' total walked every picture at
+// every filter, 1.0-1.5 frames a second instead of 5. A range copy or move
+// notes what each record it overwrites or takes out held and holds (a
+// followed change), so a game alternating one with a filter at the total
+// walks nothing either (it walked every picture after each copy).
 // Only the live list counts: the copies in save snapshots are within
 // saveSnapshotBytes, and counting every record alive refused effects to a
 // game that had saved or read saves often enough (1,000 pictures holding a
