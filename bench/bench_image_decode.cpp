@@ -43,15 +43,19 @@ void BM_DecodeLargePng(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeLargePng)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// BM_DecodeLargeTiff/R: strips of R rows (16: bands of whole strips; the
+// whole image: one strip, packed in runs so that libtiff does not cut it
+// into strips of its own, read by scanlines).
 void BM_DecodeLargeTiff(benchmark::State& state) {
-  const std::vector<uint8_t> tiff = imagefiles::Tiff(kSide, kSide, Noise(), kTiffRowsPerStrip);
+  const int rows = static_cast<int>(state.range(0));
+  const std::vector<uint8_t> tiff = imagefiles::Tiff(kSide, kSide, Noise(), rows, rows == kSide);
   for (auto _ : state) {
     const Platform::Handle image = Platform::CreateImageFromMemory(tiff.data(), tiff.size());
     if (image == Platform::kNoHandle) state.SkipWithError("not decoded");
     Platform::ReleaseHandle(image);
   }
 }
-BENCHMARK(BM_DecodeLargeTiff)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeLargeTiff)->Arg(kTiffRowsPerStrip)->Arg(kSide)->Unit(benchmark::kMillisecond);
 
 // One colour for both: the merge of the alpha file weighs against the decodes.
 void BM_DecodeWithAlphaFile(benchmark::State& state) {

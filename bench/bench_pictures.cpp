@@ -356,4 +356,56 @@ BENCHMARK(BM_PictureStoreStepAtTotal)
     ->ArgsProduct({{kFilterStep, kQueueStep, kExtrasStep}, {1000, 10000}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
+// BM_PictureCopyThenFilterAtTotal/M/N/A: N pictures of 2 x 2 hold filter
+// records; a frame takes 100 turns of a range copy (M 0: a picture holding
+// extras but no filters copied onto two numbers holding theirs) or a move
+// (M 1: that picture moved to a number and back on the next turn) followed
+// by a hue turn on the next of the N pictures. A 0 keeps the filters' total
+// out of reach; A 1 fills it. The time per turn at the total must stay
+// within 1.2 of the time below it: every copy or move overwrote records
+// whole, and the filter after it walked every picture to count the total
+// again.
+constexpr int32_t kTurnsPerFrame = 100;
+enum RecordChange : int64_t { kRangeCopy = 0, kMoveThereAndBack = 1 };
+
+void BM_PictureCopyThenFilterAtTotal(benchmark::State& state) {
+  SetUpGame();
+  const int64_t change = state.range(0);
+  const int32_t n = static_cast<int32_t>(state.range(1));
+  const bool atTotal = state.range(2) != 0;
+  ResourceBudgets budgets = Budgets();
+  budgets.pictureFilters = kOwnFilters;
+  budgets.pictureFiltersTotal = atTotal ? 2 * int64_t{n} : kOwnFilters * n + 1;
+  ScopedBudgetsForTesting scoped(budgets);
+  g_PictureList.Clear(true);
+  // Pictures 1..n filtered; n + 1 the copied one, n + 2 and n + 3 where it goes.
+  const int32_t source = n + 1, target = n + 2;
+  ShowPictureRange(1, target + 1, SmallImage(0), 1, 1, 0, 0, 1, 255, 0, 0, 100, 100, 0, 0, kPictureNeutralTint, 0,
+                   false, false);
+  ApplyPictureRangeEffect(source, target + 1, PictureEffect::FlashFade, 255, 0, 0, 30);
+  for (int k = 0; k < 3; ++k) ApplyPictureRangeEffect(1, n, PictureEffect::FilterHue, 7, 0, 0, 0);
+  int32_t filtered = 0;
+  bool moved = false;
+  for (auto _ : state) {
+    for (int32_t turn = 0; turn < kTurnsPerFrame; ++turn) {
+      if (change == kRangeCopy) {
+        CopyPictureToRange(target, target + 1, source, false);
+      } else {
+        CopyPictureToRange(moved ? source : target, moved ? source : target, moved ? target : source, true);
+        moved = !moved;
+      }
+      filtered = filtered % n + 1;
+      ApplyPictureRangeEffect(filtered, filtered, PictureEffect::FilterHue, 7, 0, 0, 0);
+    }
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * kTurnsPerFrame);
+  int64_t held = 0;
+  for (const Game_Picture& p : g_PictureList.pictures) held += static_cast<int64_t>(p.extras->filters.size());
+  state.counters["held"] = static_cast<double>(held);
+  g_PictureList.Clear(true);
+}
+BENCHMARK(BM_PictureCopyThenFilterAtTotal)
+    ->ArgsProduct({{kRangeCopy, kMoveThereAndBack}, {1000, 10000}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+
 }  // namespace

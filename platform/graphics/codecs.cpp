@@ -350,11 +350,63 @@ void StraightenTiffRow(const uint32_t* raster, uint32_t w, bool alpha, uint32_t*
   }
 }
 
+// Whether libtiff, asked for rows from the left, reverses each row of the
+// file (files stored right to left).
+bool TiffFlipsHorizontally(uint16_t orientation) {
+  return orientation == ORIENTATION_TOPRIGHT || orientation == ORIENTATION_BOTRIGHT ||
+         orientation == ORIENTATION_RIGHTTOP || orientation == ORIENTATION_RIGHTBOT;
+}
+
+// Whether a file in strips larger than a look's work can be read scanline
+// by scanline, each converted as a whole read converts it (the reader's own
+// routine for the file's samples): libtiff decodes a strip's rows one after
+// the other for every codec but JPEG's, and for samples interleaved in one
+// plane without YCbCr subsampling, which go by blocks of rows.
+bool TiffReadsByScanline(TIFF* tif, const TIFFRGBAImage& img) {
+  uint16_t compression = COMPRESSION_NONE;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+  return !TIFFIsTiled(tif) && img.isContig && img.put.contig != nullptr && img.photometric != PHOTOMETRIC_YCBCR &&
+         compression != COMPRESSION_JPEG && compression != COMPRESSION_OJPEG;
+}
+
+// Reads a strip-organised file scanline by scanline, looking for a close
+// between rows: a file of one strip holding the whole image was one call
+// of the reader, deaf to a close for as long as its decode took (read in
+// bands, each band decodes its strip again from the start). The rows come
+// in the file's order; a file stored bottom up has its rows put in order
+// afterwards, by bands with a look between them.
+bool DecodeTiffScanlines(TIFF* tif, TIFFRGBAImage& img, uint32_t w, uint32_t h, bool alpha, DecodedImage* out,
+                         std::string* message) {
+  const tmsize_t lineBytes = TIFFScanlineSize(tif);
+  if (lineBytes <= 0) return false;
+  std::vector<uint8_t> line(static_cast<size_t>(lineBytes));
+  std::vector<uint32_t> raster(w);
+  const bool flipRows = TiffFlipsHorizontally(img.orientation);
+  PassLook look;
+  for (uint32_t y = 0; y < h; ++y) {
+    if (StoppedWithin(look, size_t(w) * 4, message)) return false;
+    if (TIFFReadScanline(tif, line.data(), y, 0) < 0) return false;
+    img.put.contig(&img, raster.data(), 0, y, w, 1, 0, 0, line.data());
+    if (flipRows) std::reverse(raster.begin(), raster.end());
+    StraightenTiffRow(raster.data(), w, alpha, GrowToRow(out, y, 0));
+  }
+  if (!TiffFlipsVertically(img.orientation)) return true;
+  for (uint32_t top = 0, bottom = h - 1; top < bottom; ++top, --bottom) {
+    if (StoppedWithin(look, size_t(w) * 8, message)) return false;
+    std::swap_ranges(out->argb.begin() + std::ptrdiff_t(size_t(top) * w),
+                     out->argb.begin() + std::ptrdiff_t(size_t(top + 1) * w),
+                     out->argb.begin() + std::ptrdiff_t(size_t(bottom) * w));
+  }
+  return true;
+}
+
 // Decodes the image in bands of whole strips (or rows of tiles), looking for
 // a close between them: read whole, the largest image took seconds deaf to
 // a close. Bands follow the file's strips so that no strip is decoded
 // twice; a file stored bottom up is read from its last band on, so that the
-// rows come out top first as they did read whole.
+// rows come out top first as they did read whole. Strips larger than a
+// look's work are read by scanlines where libtiff can (a tile is decoded
+// whole: libtiff has no way to decode one in parts).
 bool DecodeTiffRows(TIFF* tif, uint32_t w, uint32_t h, bool alpha, DecodedImage* out, std::string* message) {
   char emsg[1024] = "";
   TIFFRGBAImage img;
@@ -371,13 +423,18 @@ bool DecodeTiffRows(TIFF* tif, uint32_t w, uint32_t h, bool alpha, DecodedImage*
   }
   unit = std::clamp<uint32_t>(unit, 1, h);
   const uint32_t wantedRows = uint32_t(std::max<size_t>(1, PassLook::kWorkPerLook / (size_t(w) * 4)));
-  const uint32_t band = wantedRows <= unit ? unit : uint32_t(std::min<uint64_t>(h, uint64_t(unit) * (wantedRows / unit)));
-  const bool flip = TiffFlipsVertically(img.orientation);
-  const uint32_t bands = (h + band - 1) / band;
   out->width = int(w);
   out->height = int(h);
   out->hasAlpha = alpha;
   out->argb.reserve(size_t(w) * h);
+  if (unit > wantedRows && TiffReadsByScanline(tif, img)) {
+    const bool ok = DecodeTiffScanlines(tif, img, w, h, alpha, out, message);
+    TIFFRGBAImageEnd(&img);
+    return ok;
+  }
+  const uint32_t band = wantedRows <= unit ? unit : uint32_t(std::min<uint64_t>(h, uint64_t(unit) * (wantedRows / unit)));
+  const bool flip = TiffFlipsVertically(img.orientation);
+  const uint32_t bands = (h + band - 1) / band;
   std::vector<uint32_t> raster(size_t(w) * std::min(band, h));
   PassLook look;
   bool ok = true;

@@ -25,15 +25,18 @@ bool InLiveList(const Game_Picture& p) {
 
 // What the live pictures hold of one store (delayed operations, filter
 // records, pictures holding extras), counted by a walk of the list and kept
-// since: raised by every growth (Grow, or the store's own count of what was
-// made, which catches the ways that make without asking), followed exactly
-// by what a live picture adds or drops in place (Added, Removed), so never
-// too low (a load marks it stale).
+// since: raised by the store's own count of what was made, if it keeps one
+// (it catches the ways that make without asking), followed exactly by what
+// a live picture adds or drops in place (Added, Removed), so never too low
+// (a load marks it stale).
 // Past the budget the count is walked again only when something it does
-// not follow happened since the last walk (a growth only estimated, a
-// record lost or overwritten whole, for the extras a part made or given
-// up): a filter a frame on 10,000 pictures past the filters' total walked
-// every picture at every filter, 1.0-1.5 frames a second instead of 5.
+// not follow happened since the last walk (a record lost or overwritten
+// whole outside a followed change, for the extras a part made): a filter a
+// frame on 10,000 pictures past the filters' total walked every picture at
+// every filter, 1.0-1.5 frames a second instead of 5. A range copy or move
+// notes what each record it overwrites or takes out held and holds (a
+// followed change), so a game alternating one with a filter at the total
+// walks nothing either (it walked every picture after each copy).
 // Only the live list counts: the copies in save snapshots are within
 // saveSnapshotBytes, and counting every record alive refused effects to a
 // game that had saved or read saves often enough (1,000 pictures holding a
@@ -60,12 +63,6 @@ class LiveStoreCount {
     if (!counted_) Count();
     return Held() + more > budget;
   }
-  // A growth asked for before it is made (it may be made on fewer): the
-  // count may be too high until the next walk.
-  void Grow(int64_t more) {
-    held_ += more;
-    estimated_ = true;
-  }
   // What a picture added to or dropped from the store in place.
   void Added(const Game_Picture& p, int64_t more) {
     if (InLiveList(p)) held_ += more;
@@ -73,21 +70,31 @@ class LiveStoreCount {
   void Removed(const Game_Picture& p, int64_t fewer) {
     if (InLiveList(p)) held_ -= fewer;
   }
-  // The list changed in ways not followed: counted again when full.
-  void MarkEstimated() { estimated_ = true; }
   int64_t Held() const { return held_ + (made_ ? made_() - madeAtCount_ : 0); }
   void MarkStale() { counted_ = false; }
+  // A change whose every step on the live list is noted (Added, Removed)
+  // begins and ends: the parts it made, overwrote or destroyed on the way
+  // (copies onto records, a copy held aside) leave the count exact.
+  void BeginFollowed() {
+    changesBase_ = changes_();
+    madeBase_ = MadeSoFar();
+  }
+  void EndFollowed() {
+    changesAtCount_ += changes_() - changesBase_;
+    madeAtCount_ += MadeSoFar() - madeBase_;
+  }
 
  private:
   bool SeemsFull(int64_t more, int64_t budget) const { return !counted_ || Held() + more > budget; }
-  bool Exact() const { return counted_ && !estimated_ && changes_() == changesAtCount_; }
+  bool Exact() const { return counted_ && changes_() == changesAtCount_; }
+  int64_t MadeSoFar() const { return made_ ? made_() : 0; }
   void Count() {
     held_ = 0;
     for (const Game_Picture& p : g_PictureList.pictures) held_ += measure_(p);
-    madeAtCount_ = made_ ? made_() : 0;
-    changesAtCount_ = changes_();
+    // A count within a followed change holds what came before it.
+    madeAtCount_ = madeBase_ = MadeSoFar();
+    changesAtCount_ = changesBase_ = changes_();
     counted_ = true;
-    estimated_ = false;
   }
 
   Measure measure_;
@@ -96,8 +103,10 @@ class LiveStoreCount {
   int64_t held_ = 0;
   int64_t madeAtCount_ = 0;
   int64_t changesAtCount_ = 0;
+  // Where a followed change began (or the count within it).
+  int64_t madeBase_ = 0;
+  int64_t changesBase_ = 0;
   bool counted_ = false;
-  bool estimated_ = false;
 };
 
 // A store each picture keeps a list of, within a budget on one picture and
@@ -250,13 +259,35 @@ bool MayCopyPicture(const Game_Picture& source, int64_t copies, int64_t added, i
   if (!MayKeep(g_queued, source, queued, false)) return false;
   const int64_t filters = static_cast<int64_t>(source.extras->filters.size()) * copies;
   if (filters > 0 && !MayKeep(g_filters, source, filters, false)) return false;
-  if (!MayHoldStringBytes(0, static_cast<size_t>(PictureStringBytes(source) * copies))) return false;
-  // The copies replace records whole, and a moved source leaves the list
-  // without a trace: what they add is an estimate until the next walk.
-  g_queued.total.Grow(queued);
-  g_filters.total.Grow(filters);
-  g_extras.MarkEstimated();
-  return true;
+  // What the copies change is noted record by record as they are made
+  // (NotePictureRecordReplaced, NotePictureRecordLeaving).
+  return MayHoldStringBytes(0, static_cast<size_t>(PictureStringBytes(source) * copies));
+}
+
+PictureStoreShares PictureStoreSharesOf(const Game_Picture& picture) {
+  return {QueuedOn(picture), FiltersOn(picture), picture.extras.Held() ? 1 : 0};
+}
+
+void NotePictureRecordReplaced(const Game_Picture& picture, const PictureStoreShares& before) {
+  const PictureStoreShares now = PictureStoreSharesOf(picture);
+  g_queued.total.Added(picture, now.queued - before.queued);
+  g_filters.total.Added(picture, now.filters - before.filters);
+  g_extras.Added(picture, now.extras - before.extras);
+}
+
+void NotePictureRecordLeaving(const Game_Picture& picture) {
+  const PictureStoreShares held = PictureStoreSharesOf(picture);
+  g_queued.total.Removed(picture, held.queued);
+  g_filters.total.Removed(picture, held.filters);
+  g_extras.Removed(picture, held.extras);
+}
+
+FollowedPictureRecordChanges::FollowedPictureRecordChanges() {
+  for (LiveStoreCount* count : {&g_queued.total, &g_filters.total, &g_extras}) count->BeginFollowed();
+}
+
+FollowedPictureRecordChanges::~FollowedPictureRecordChanges() {
+  for (LiveStoreCount* count : {&g_queued.total, &g_filters.total, &g_extras}) count->EndFollowed();
 }
 
 void MakeRoomForPictureFilter(Game_Picture& picture) {

@@ -81,6 +81,31 @@ bool PictureExtrasFull();
 // carry (reported when not).
 bool MayCopyPicture(const Game_Picture& source, int64_t copies, int64_t added, int64_t extrasMade);
 
+// What a record holds of the stores whose totals on all pictures are kept
+// running: its delayed operations, its filter records, and whether it holds
+// extras (1 or 0).
+struct PictureStoreShares {
+  int64_t queued = 0, filters = 0, extras = 0;
+};
+PictureStoreShares PictureStoreSharesOf(const Game_Picture& picture);
+// A live record overwritten whole (a copy onto it) held `before` and holds
+// what it holds now; one about to leave the list takes what it holds with
+// it. The totals follow both when a FollowedPictureRecordChanges is open.
+void NotePictureRecordReplaced(const Game_Picture& picture, const PictureStoreShares& before);
+void NotePictureRecordLeaving(const Game_Picture& picture);
+// Open over a change of the list made of whole records (a range copy or
+// move) that notes every record it overwrites or takes out: the parts it
+// overwrites, makes and destroys on the way, its own copies aside included,
+// leave the totals exact, so that the next bound past the total walks no
+// picture.
+class FollowedPictureRecordChanges {
+ public:
+  FollowedPictureRecordChanges();
+  ~FollowedPictureRecordChanges();
+  FollowedPictureRecordChanges(const FollowedPictureRecordChanges&) = delete;
+  FollowedPictureRecordChanges& operator=(const FollowedPictureRecordChanges&) = delete;
+};
+
 // The pictures were replaced whole (a load): the queues, filters and
 // strings are counted again before the next growth.
 void MarkPictureStoresChanged();

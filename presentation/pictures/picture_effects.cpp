@@ -545,10 +545,15 @@ void CopyPictureToRange(int32_t first, int32_t last, int32_t source, bool move) 
   if (list[static_cast<size_t>(s)].extras.Held())
     extrasMade = n - HoldingExtrasInRange(first, n) + (move ? (sourceInRange ? 1 : 0) - 1 : 0);
   if (!MayCopyPicture(list[static_cast<size_t>(s)], n, n - existing, extrasMade)) return;
+  // Every record overwritten or taken out is noted: the totals on all
+  // pictures stay exact (opened before the copy held aside, which it
+  // outlives).
+  const FollowedPictureRecordChanges followed;
   // A moved source leaves the list first; its filter copy is held until the
   // copies have made theirs from it.
   Game_Picture temporary;
   if (move) {
+    NotePictureRecordLeaving(list[static_cast<size_t>(s)]);
     temporary = std::move(list[static_cast<size_t>(s)]);
     list.erase(list.begin() + s);
     g_PictureList.RebuildIndex();  // FindIndex asks for a rebuild after a removal
@@ -570,7 +575,9 @@ void CopyPictureToRange(int32_t first, int32_t last, int32_t source, bool move) 
     // other copies are made from, stays with it.
     if (move || slot.number != source) {
       slot.DropFilterCopy();
+      const PictureStoreShares before = PictureStoreSharesOf(slot);
       slot.CopyFrom(temporary);
+      NotePictureRecordReplaced(slot, before);
       slot.number = static_cast<int32_t>(first + k);
       copiesFit = OwnFilterCopy(slot, copiesFit) && copiesFit;
     }

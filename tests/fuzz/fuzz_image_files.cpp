@@ -1,4 +1,5 @@
-// Fuzzes the image file decoders (PNG, JPEG, BMP, TIFF in strips or tiles):
+// Fuzzes the image file decoders (PNG, JPEG, BMP, TIFF in strips or tiles,
+// a strip larger than a look's work read by scanlines):
 // each input is decoded whole, and its pixels are read.
 #include <cstdint>
 #include <string>
@@ -10,14 +11,21 @@
 
 namespace {
 constexpr int kSeedSide = 24;
+// One strip of more rows than a look's work at this width, packed in runs
+// of two greys, a grey a row (a few kilobytes): it is read by scanlines.
+constexpr int kStripWidth = 512, kStripHeight = 600;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::vector<uint32_t> pixels(size_t(kSeedSide) * kSeedSide);
   for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0xFF000000u | uint32_t(i * 40503u);
+  std::vector<uint32_t> greys(size_t(kStripWidth) * kStripHeight, 0xFF808080u);
+  for (size_t i = 0; i < greys.size(); ++i)
+    if (i / kStripWidth % 3 == 0) greys[i] = 0xFF202020u;
   WriteSeedsIfAsked({imagefiles::Png(kSeedSide, kSeedSide, pixels),
                      imagefiles::Tiff(kSeedSide, kSeedSide, pixels, 5),
-                     imagefiles::Tiff(kSeedSide, kSeedSide, pixels, kSeedSide)});
+                     imagefiles::Tiff(kSeedSide, kSeedSide, pixels, kSeedSide),
+                     imagefiles::Tiff(kStripWidth, kStripHeight, greys, kStripHeight, true)});
   return 0;
 }
 

@@ -592,6 +592,31 @@ TEST_F(PictureStoreBudgetTest, TheTotalsFollowEveryPathThatChangesThem) {
          ResetPictures();
          MakeProbeSources();
        }},
+      // Copies and moves overwrite records whole and take a moved source
+      // out: what each destination held goes, what it gets comes.
+      {"a filtered, queued picture copied over pictures holding filters, a queue and extras",
+       [] {
+         for (int32_t n = 60; n <= 63; ++n) Show(n, "tile.png");
+         HueFilter(60, 61);
+         HueFilter(60, 61);
+         DelayedMove(61);
+         ApplyPictureRangeEffect(62, 62, PictureEffect::FlashFade, 255, 0, 0, 30);
+         HueFilter(63, 63);
+         DelayedMove(63);
+         CopyPictureToRange(60, 62, 63, false);
+       }},
+      {"a plain picture copied over pictures holding extras", [] {
+         Show(64, "tile.png");
+         CopyPictureToRange(60, 61, 64, false);
+       }},
+      {"a picture holding extras moved onto one holding them", [] { CopyPictureToRange(62, 62, 63, true); }},
+      {"a move within the source's own range, onto new numbers", [] { CopyPictureToRange(62, 64, 62, true); }},
+      {"a plain picture moved over a filtered one", [] { CopyPictureToRange(63, 63, 60, true); }},
+      {"filters past the total after the copies",
+       [] {
+         HueFilter(61, 64);
+         HueFilter(61, 64);
+       }},
   };
   for (const Path& path : paths) {
     SCOPED_TRACE(path.path);

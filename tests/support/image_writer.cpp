@@ -210,16 +210,56 @@ void PutLittle(std::vector<uint8_t>* out, size_t at, uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) (*out)[at + size_t(i)] = static_cast<uint8_t>(v >> (8 * i));
 }
 
+// One row in PackBits runs: a byte repeated n times (2 to 128) as 1 - n and
+// the byte; the bytes between as n - 1 (up to 128 of them) and the bytes.
+void PackBitsRow(const uint8_t* row, size_t size, std::vector<uint8_t>* out) {
+  constexpr size_t kLongest = 128;
+  size_t i = 0;
+  while (i < size) {
+    size_t run = 1;
+    while (i + run < size && run < kLongest && row[i + run] == row[i]) ++run;
+    if (run >= 2) {
+      out->push_back(static_cast<uint8_t>(1 - int(run)));
+      out->push_back(row[i]);
+      i += run;
+      continue;
+    }
+    size_t literal = 1;
+    while (i + literal < size && literal < kLongest &&
+           !(i + literal + 1 < size && row[i + literal] == row[i + literal + 1]))
+      ++literal;
+    out->push_back(static_cast<uint8_t>(literal - 1));
+    out->insert(out->end(), row + i, row + i + literal);
+    i += literal;
+  }
+}
+
 }  // namespace
 
-std::vector<uint8_t> Tiff(int width, int height, const std::vector<uint32_t>& argb, int rowsPerStrip) {
+std::vector<uint8_t> Tiff(int width, int height, const std::vector<uint32_t>& argb, int rowsPerStrip,
+                          bool packBits) {
   constexpr uint16_t kShort = 3, kLong = 4;
+  constexpr uint16_t kNoCompression = 1, kPackBits = 32773;
   constexpr int kEntries = 10;
   const uint32_t strips = uint32_t((height + rowsPerStrip - 1) / rowsPerStrip);
-  const uint32_t stripBytes = uint32_t(width) * 3 * uint32_t(rowsPerStrip);
+  // The strips' bytes, one after the other.
+  std::vector<uint8_t> data;
+  std::vector<uint32_t> stripEnds;
+  std::vector<uint8_t> row(size_t(width) * 3);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const uint32_t px = argb[size_t(y) * size_t(width) + size_t(x)];
+      row[size_t(x) * 3] = static_cast<uint8_t>(px >> 16);
+      row[size_t(x) * 3 + 1] = static_cast<uint8_t>(px >> 8);
+      row[size_t(x) * 3 + 2] = static_cast<uint8_t>(px);
+    }
+    if (packBits) PackBitsRow(row.data(), row.size(), &data);
+    else data.insert(data.end(), row.begin(), row.end());
+    if ((y + 1) % rowsPerStrip == 0 || y + 1 == height) stripEnds.push_back(uint32_t(data.size()));
+  }
   const uint32_t ifd = 8, bits = ifd + 2 + kEntries * 12 + 4;
   const uint32_t offsets = bits + 6, counts = offsets + 4 * strips, pixels = counts + 4 * strips;
-  std::vector<uint8_t> out(pixels + size_t(width) * height * 3);
+  std::vector<uint8_t> out(pixels);
   out[0] = out[1] = 'I';
   PutLittle(&out, 2, 42, 2);
   PutLittle(&out, 4, ifd, 4);
@@ -236,25 +276,20 @@ std::vector<uint8_t> Tiff(int width, int height, const std::vector<uint32_t>& ar
   entry(256, kLong, 1, uint32_t(width));
   entry(257, kLong, 1, uint32_t(height));
   entry(258, kShort, 3, bits);
-  entry(259, kShort, 1, 1);  // no compression
+  entry(259, kShort, 1, packBits ? kPackBits : kNoCompression);
   entry(262, kShort, 1, 2);  // RGB
   entry(273, kLong, strips, strips == 1 ? pixels : offsets);
   entry(277, kShort, 1, 3);
   entry(278, kLong, 1, uint32_t(rowsPerStrip));
-  const uint32_t lastBytes = uint32_t(width) * 3 * uint32_t(height - int(strips - 1) * rowsPerStrip);
-  entry(279, kLong, strips, strips == 1 ? lastBytes : counts);
+  entry(279, kLong, strips, strips == 1 ? stripEnds[0] : counts);
   entry(284, kShort, 1, 1);  // contiguous samples
   for (int i = 0; i < 3; ++i) PutLittle(&out, bits + 2 * size_t(i), 8, 2);
   for (uint32_t i = 0; strips > 1 && i < strips; ++i) {
-    PutLittle(&out, offsets + 4 * size_t(i), pixels + i * stripBytes, 4);
-    PutLittle(&out, counts + 4 * size_t(i), i + 1 == strips ? lastBytes : stripBytes, 4);
+    const uint32_t begin = i == 0 ? 0 : stripEnds[i - 1];
+    PutLittle(&out, offsets + 4 * size_t(i), pixels + begin, 4);
+    PutLittle(&out, counts + 4 * size_t(i), stripEnds[i] - begin, 4);
   }
-  size_t p = pixels;
-  for (const uint32_t px : argb) {
-    out[p++] = static_cast<uint8_t>(px >> 16);
-    out[p++] = static_cast<uint8_t>(px >> 8);
-    out[p++] = static_cast<uint8_t>(px);
-  }
+  out.insert(out.end(), data.begin(), data.end());
   return out;
 }
 

@@ -17,8 +17,10 @@ std::vector<uint8_t> CellSheet(int columns, int rows, int cellW, int cellH,
 // An image of one colour, compressed (runs as deflate matches): a few
 // hundred kilobytes for 4096 x 4096, where Png stores 64 MB.
 std::vector<uint8_t> SolidPng(int width, int height, uint32_t argb);
-// An uncompressed 8-bit RGB TIFF (the alpha is dropped), in strips of
-// rowsPerStrip rows.
-std::vector<uint8_t> Tiff(int width, int height, const std::vector<uint32_t>& argb, int rowsPerStrip);
+// An 8-bit RGB TIFF (the alpha is dropped), in strips of rowsPerStrip rows,
+// uncompressed or each row packed in runs (PackBits: an image of few
+// colours in one strip a few bytes a row).
+std::vector<uint8_t> Tiff(int width, int height, const std::vector<uint32_t>& argb, int rowsPerStrip,
+                          bool packBits = false);
 
 }  // namespace imagefiles

@@ -273,9 +273,10 @@ std::vector<uint32_t> TiffReadWhole(const std::vector<uint8_t>& bytes, uint32_t 
   return raster;
 }
 
-// A TIFF is decoded in bands of strips or tile rows (looking for a close
-// between them); its pixels are those read whole, in every orientation and
-// layout, across several bands with a short last one.
+// A TIFF is decoded in bands of strips or tile rows, a strip larger than a
+// band scanline by scanline (looking for a close between them); its pixels
+// are those read whole, in every orientation and layout, across several
+// bands with a short last one, one strip compressed by each codec or not.
 TEST_F(GraphicsTest, TiffBandsGiveThePixelsOfAWholeRead) {
   constexpr uint32_t kW = 300, kH = 2000;  // three bands of the decode
   std::vector<uint32_t> pixels(size_t(kW) * kH);
@@ -283,13 +284,27 @@ TEST_F(GraphicsTest, TiffBandsGiveThePixelsOfAWholeRead) {
     for (uint32_t x = 0; x < kW; ++x)
       pixels[size_t(y) * kW + x] = ((x + y) % 7 == 0 ? 0u : 0xFF000000u) | (x & 0xFF) << 16 | (y & 0xFF) << 8 |
                                    ((x >> 8) * 16 + (y >> 8));
-  const TiffLayout layouts[] = {{0, 0}, {100, 0}, {3, 0}, {0, 64}};
+  const TiffLayout layouts[] = {{0, 0},
+                                {100, 0},
+                                {3, 0},
+                                {0, 64},
+                                {0, 0, COMPRESSION_NONE},
+                                {0, 0, COMPRESSION_LZW},
+                                {0, 0, COMPRESSION_PACKBITS}};
   for (const bool alpha : {false, true}) {
     for (const TiffLayout layout : layouts) {
-      if (alpha && layout.rowsPerStrip != 3 && layout.tileSide == 0) continue;  // alpha: the short strips and tiles
+      // alpha: the short strips, the tiles and one deflated strip
+      if (alpha && layout.rowsPerStrip != 3 && layout.tileSide == 0 &&
+          !(layout.rowsPerStrip == 0 && layout.compression == COMPRESSION_ADOBE_DEFLATE))
+        continue;
       for (uint16_t orientation = ORIENTATION_TOPLEFT; orientation <= ORIENTATION_LEFTBOT; ++orientation) {
+        // The other codecs: stored top first, and bottom up from the right.
+        if (layout.compression != COMPRESSION_ADOBE_DEFLATE && orientation != ORIENTATION_TOPLEFT &&
+            orientation != ORIENTATION_BOTRIGHT)
+          continue;
         SCOPED_TRACE("alpha " + std::to_string(alpha) + " strip " + std::to_string(layout.rowsPerStrip) + " tile " +
-                     std::to_string(layout.tileSide) + " orientation " + std::to_string(orientation));
+                     std::to_string(layout.tileSide) + " compression " + std::to_string(layout.compression) +
+                     " orientation " + std::to_string(orientation));
         const std::vector<uint8_t> tiff = MakeTiff(kW, kH, pixels, orientation, layout, alpha);
         const std::vector<uint32_t> whole = TiffReadWhole(tiff, kW, kH);
         ASSERT_EQ(whole.size(), pixels.size());
@@ -317,6 +332,10 @@ TEST_F(GraphicsTest, TiffBandsGiveThePixelsOfAWholeRead) {
   Internal::DecodedImage decoded;
   std::string error;
   ASSERT_TRUE(Internal::DecodeImage(plain.data(), plain.size(), &decoded, &error)) << error;
+  EXPECT_TRUE(decoded.argb == opaque);
+  // Packed in runs by the test writer, in one strip read by scanlines.
+  const std::vector<uint8_t> packed = imagefiles::Tiff(int(kW), int(kH), pixels, int(kH), true);
+  ASSERT_TRUE(Internal::DecodeImage(packed.data(), packed.size(), &decoded, &error)) << error;
   EXPECT_TRUE(decoded.argb == opaque);
 }
 

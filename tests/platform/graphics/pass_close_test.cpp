@@ -89,7 +89,7 @@ TEST_F(PassCloseTest, AFilterPassAndADecodeStopOnceTheProgramIsAskedToEnd) {
   Platform::ShutDown();
 }
 
-// A TIFF in strips and in tiles, and new opaque images (a blank image and a
+// A TIFF in strips, in one strip and in tiles, and new opaque images (a blank image and a
 // target): whole before the request, none after it.
 TEST_F(PassCloseTest, ATiffDecodeAndAnOpaqueFillStopOnceTheProgramIsAskedToEnd) {
   ASSERT_EQ(Platform::StartUp(), 0);
@@ -98,6 +98,7 @@ TEST_F(PassCloseTest, ATiffDecodeAndAnOpaqueFillStopOnceTheProgramIsAskedToEnd) 
   const std::vector<uint8_t> tiffs[] = {
       gfxtest::MakeTiff(kSide, kSide, pixels, ORIENTATION_TOPLEFT, {16, 0}, false),
       gfxtest::MakeTiff(kSide, kSide, pixels, ORIENTATION_BOTLEFT, {0, 64}, true),
+      gfxtest::MakeTiff(kSide, kSide, pixels, ORIENTATION_TOPLEFT, {0, 0, COMPRESSION_LZW}, false),
   };
   using Make = Platform::Handle (*)(int, int, bool);
   const Make blanks[] = {Platform::CreateBlankImage, Platform::CreateRenderTarget};
@@ -106,6 +107,7 @@ TEST_F(PassCloseTest, ATiffDecodeAndAnOpaqueFillStopOnceTheProgramIsAskedToEnd) 
   const std::vector<uint32_t> lastRows[] = {
       std::vector<uint32_t>(pixels.end() - kSide, pixels.end()),
       std::vector<uint32_t>(pixels.begin(), pixels.begin() + kSide),
+      std::vector<uint32_t>(pixels.end() - kSide, pixels.end()),
   };
   for (size_t i = 0; i < std::size(tiffs); ++i) {
     const Platform::Handle image = Platform::CreateImageFromMemory(tiffs[i].data(), tiffs[i].size());

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <tiffio.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -15,13 +16,19 @@ namespace gfxtest {
 struct TiffLayout {
   uint32_t rowsPerStrip = 0;  // 0: the whole image in one strip
   uint32_t tileSide = 0;      // not 0: tiles of this side (a multiple of 16)
+  uint16_t compression = COMPRESSION_ADOBE_DEFLATE;
 };
 
 // The pixels are stored as given, whatever the orientation tag says: the tag
 // only tells a reader how to lay them out. Alpha is stored unassociated.
 inline std::vector<uint8_t> MakeTiff(uint32_t w, uint32_t h, const std::vector<uint32_t>& argb, uint16_t orientation,
                                      TiffLayout layout, bool alpha) {
-  const std::string path = (std::filesystem::path(testing::TempDir()) / "made.tif").string();
+  // A name of this process's own: the temporary folder is shared, and test
+  // programs run at once wrote over each other's "made.tif".
+  static int made = 0;
+  const std::string path = (std::filesystem::path(testing::TempDir()) /
+                            ("made-" + std::to_string(getpid()) + "-" + std::to_string(++made) + ".tif"))
+                               .string();
   TIFF* tif = TIFFOpen(path.c_str(), "w");
   if (!tif) return {};
   const uint16_t samples = alpha ? 4 : 3;
@@ -36,8 +43,9 @@ inline std::vector<uint8_t> MakeTiff(uint32_t w, uint32_t h, const std::vector<u
   TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
   TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   TIFFSetField(tif, TIFFTAG_ORIENTATION, orientation);
-  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
-  TIFFSetField(tif, TIFFTAG_ZIPQUALITY, 1);  // quick: the tests make large images
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, layout.compression);
+  if (layout.compression == COMPRESSION_ADOBE_DEFLATE)
+    TIFFSetField(tif, TIFFTAG_ZIPQUALITY, 1);  // quick: the tests make large images
   auto sample = [&](uint32_t x, uint32_t y, uint8_t* out) {
     const uint32_t p = argb[size_t(y) * w + x];
     out[0] = uint8_t(p >> 16);
@@ -68,6 +76,7 @@ inline std::vector<uint8_t> MakeTiff(uint32_t w, uint32_t h, const std::vector<u
   TIFFClose(tif);
   std::vector<uint8_t> bytes(std::filesystem::file_size(path));
   std::ifstream(path, std::ios::binary).read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+  std::filesystem::remove(path);
   return bytes;
 }
 

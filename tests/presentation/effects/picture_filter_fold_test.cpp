@@ -7,6 +7,8 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 
 #include "gamedata/saves/save_buffer.h"
 #include "platform/host/headless.h"
@@ -246,6 +248,74 @@ TEST_F(PictureFilterFoldTest, ARebuildKeepsWhatAFoldedPictureShowsUntilItsFileCh
   DrawBands();
   EXPECT_EQ(Drawn(0), std::vector<uint32_t>(kSide * kSide, kGrey));
   EXPECT_EQ(Drawn(kOneByOneX), std::vector<uint32_t>(kSide * kSide, kGrey));
+  EXPECT_EQ(ReportCount(), 0u) << (ReportCount() ? LastReport().line1 : "");
+}
+
+// A rebuild of the graphics after the picture's file was replaced behind
+// the game's back, its stamp apart in one part only (the size, with the
+// old modification time put back; the time, at the same size) or the file
+// now under another letter case: the records are applied again to the new
+// file (a grey turned is the grey), the old filter copy is not kept.
+TEST_F(PictureFilterFoldTest, ARebuildAfterAFileChangedInOnePartOfItsStampFiltersTheNewFile) {
+  constexpr uint32_t kRed = 0xFFC04020u, kGrey = 0xFF808080u;
+  const std::vector<uint8_t> red = imagefiles::SolidPng(kSide, kSide, kRed);
+  const std::vector<uint8_t> grey = imagefiles::SolidPng(kSide, kSide, kGrey);
+  ASSERT_EQ(red.size(), grey.size());
+  std::vector<uint32_t> speckled(kSide * kSide, kGrey);
+  speckled[kSide + 1] = 0xFF818181u;  // a pixel apart, to change the file's size
+  const std::vector<uint8_t> greyOfAnotherSize = imagefiles::Png(kSide, kSide, speckled);
+  ASSERT_NE(greyOfAnotherSize.size(), red.size());
+  // Each change on a file of its own: the picture shows it first as red.
+  const auto path = [&](const std::string& name) { return std::filesystem::path(folder_) / "Data" / name; };
+  struct Change {
+    const char* name;
+    std::string file;
+    std::function<void()> make;
+    std::vector<uint32_t> shown;  // the new file's pixels: greys, which a hue turn keeps
+  };
+  const Change changes[] = {
+      {"its size only", "sized.png",
+       [&] {
+         const auto time = std::filesystem::last_write_time(path("sized.png"));
+         Put("Data/sized.png", greyOfAnotherSize);
+         std::filesystem::last_write_time(path("sized.png"), time);
+       },
+       speckled},
+      {"its time only", "timed.png",
+       [&] {
+         const auto time = std::filesystem::last_write_time(path("timed.png"));
+         Put("Data/timed.png", grey);
+         std::filesystem::last_write_time(path("timed.png"), time + std::chrono::seconds(5));
+       },
+       std::vector<uint32_t>(kSide * kSide, kGrey)},
+      {"the file under another letter case", "cased.png",
+       [&] {
+         std::filesystem::remove(path("cased.png"));
+         Put("Data/CASED.PNG", grey);
+       },
+       std::vector<uint32_t>(kSide * kSide, kGrey)},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    Put("Data/" + change.file, red);
+    Show(kFolded, change.file);
+    for (int k = 0; k < 3; ++k) ApplyPictureRangeEffect(kFolded, kFolded, E::FilterHue, 90, 0, 0, 0);
+    Step();
+    DrawBands();
+    const std::vector<uint32_t> turned = Drawn(0);
+    ASSERT_NE(turned, std::vector<uint32_t>(kSide * kSide, kRed));
+    ASSERT_NE(turned, std::vector<uint32_t>(kSide * kSide, kGrey));
+    change.make();
+    ReloadPictureGraphics(1);
+    Step();
+    DrawBands();
+    EXPECT_EQ(Drawn(0), change.shown);
+    // And kept so at the next rebuild, the file as it is now.
+    ReloadPictureGraphics(1);
+    Step();
+    DrawBands();
+    EXPECT_EQ(Drawn(0), change.shown);
+  }
   EXPECT_EQ(ReportCount(), 0u) << (ReportCount() ? LastReport().line1 : "");
 }
 
