@@ -67,9 +67,9 @@ TEST(CatalogueTable, HoldsEveryEntryOnceWithValidText) {
   // font, the start marker, the memory stated, the scrambler settings, a
   // refused import or font, an image that does not decode), a save that is
   // a link, the refusal of a picture named by a name longer than a path,
-  // and an archive's header or table cut or damaged, and the system's error
-  // numbers in words.
-  EXPECT_EQ(kEntryCount, 826u);
+  // and an archive's header or table cut or damaged, the system's error
+  // numbers in words and the reasons images and movies fail.
+  EXPECT_EQ(kEntryCount, 843u);
   EXPECT_EQ(CatalogueEntryCount(), kEntryCount);
   std::set<std::string_view> keys;
   for (size_t i = 0; i < kEntryCount; ++i) {
