@@ -1675,6 +1675,18 @@ const CatalogueEntry kEntries[] = {
      "it holds no video stream that can be decoded"},
     {"アルファ画像(_a)：%s",
      "the alpha image (_a): %s"},
+    {"ボックスを描くフォントがありません",
+     "no font to draw the box with"},
+    {"ボックスのウィンドウを作れません",
+     "the box's window could not be made"},
+    {"ボックスのウィンドウに描けません",
+     "the box's window could not be drawn on"},
+    {"ウィンドウシステムのダイアログを表示できません",
+     "the window system's dialog could not be shown"},
+    {"理由はわかりません",
+     "no reason is known"},
+    {"メッセージボックスを表示できませんでした(%s。%s)。内容は次のとおりです：",
+     "a message box could not be shown (%s; %s); it said:"},
 };
 
 const size_t kEntryCount = sizeof(kEntries) / sizeof(kEntries[0]);

@@ -68,8 +68,9 @@ TEST(CatalogueTable, HoldsEveryEntryOnceWithValidText) {
   // refused import or font, an image that does not decode), a save that is
   // a link, the refusal of a picture named by a name longer than a path,
   // and an archive's header or table cut or damaged, the system's error
-  // numbers in words and the reasons images and movies fail.
-  EXPECT_EQ(kEntryCount, 843u);
+  // numbers in words, the reasons images and movies fail, and why a
+  // message box could be shown in no window.
+  EXPECT_EQ(kEntryCount, 849u);
   EXPECT_EQ(CatalogueEntryCount(), kEntryCount);
   std::set<std::string_view> keys;
   for (size_t i = 0; i < kEntryCount; ++i) {

@@ -1,7 +1,8 @@
 // Every kind of cause line a player reads, in both languages, word for word
 // as the wording path production takes gives it: what stands in the way of
 // a write or a read, a failed write's own error, the sound font that could
-// not be loaded, and a file too large for the memory stated. A cause in
+// not be loaded, a file too large for the memory stated, a system error
+// number, a message box that no window could show. A cause in
 // English under a Japanese box (and the reverse) fails here.
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -15,6 +16,7 @@
 #include "catalogue/ui_language.h"
 #include "platform/files.h"
 #include "platform/sound.h"
+#include "services/error_report.h"
 #include "services/file_causes.h"
 #include "services/resource_budgets.h"
 
@@ -206,6 +208,28 @@ TEST_F(CauseTextsTest, TheSoundFontThatCouldNotBeLoaded) {
       {"default, no sound font", failure(Kind::NotASoundFont, false, "/g/a.sf2"),
        "ファイル /g/a.sf2 はサウンドフォントとして読み込めませんでした",
        "the sound font /g/a.sf2 could not be loaded as a sound font"},
+  });
+}
+
+// Why the text of a message box went to standard error only: the runner's
+// own box and the window system's dialog each failed.
+TEST_F(CauseTextsTest, AMessageBoxThatNoWindowCouldShow) {
+  using Failure = Platform::MessageBoxFailure;
+  const auto failure = [](Failure drawn, Failure dialog) { return [=] { return WordMessageBoxFailure(drawn, dialog); }; };
+  ExpectRows({
+      {"no font, no dialog", failure(Failure::NoFont, Failure::DialogNotShown),
+       "メッセージボックスを表示できませんでした(ボックスを描くフォントがありません。ウィンドウシステムのダイアログを表示で"
+       "きません)。内容は次のとおりです：",
+       "a message box could not be shown (no font to draw the box with; the window system's dialog could not be "
+       "shown); it said:"},
+      {"no window", failure(Failure::WindowNotMade, Failure::DialogNotShown),
+       "メッセージボックスを表示できませんでした(ボックスのウィンドウを作れません。ウィンドウシステムのダイアログを表示できま"
+       "せん)。内容は次のとおりです：",
+       "a message box could not be shown (the box's window could not be made; the window system's dialog could not be "
+       "shown); it said:"},
+      {"not drawn, no reason", failure(Failure::WindowNotDrawn, Failure::None),
+       "メッセージボックスを表示できませんでした(ボックスのウィンドウに描けません。理由はわかりません)。内容は次のとおりです：",
+       "a message box could not be shown (the box's window could not be drawn on; no reason is known); it said:"},
   });
 }
 
