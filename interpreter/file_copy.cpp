@@ -7,7 +7,9 @@
 #include <memory>
 #include <system_error>
 
+#include "catalogue/text_catalogue.h"
 #include "services/end_look.h"
+#include "services/file_causes.h"
 #include "services/file_writer.h"
 
 namespace {
@@ -52,4 +54,22 @@ FileCopyResult CopyFileInPieces(const std::string& from, const std::string& to) 
     case FileWriteResult::SourceFailed: return stopped ? FileCopyResult::Stopped : FileCopyResult::SourceFailed;
     default: return readFailed ? FileCopyResult::SourceFailed : FileCopyResult::CannotWrite;
   }
+}
+
+std::string CopyFailureCause(FileCopyResult result, const std::string& sourceText, const std::string& sourceFull,
+                             bool targetResolved, const std::string& targetText, const std::string& targetFull) {
+  switch (result) {
+    case FileCopyResult::SourceMissing:
+      if (!targetResolved) return WordWriteFailure(targetText, targetFull, 0);
+      return CannotBeReadLine(sourceText, ReadRefusalText(sourceFull));
+    case FileCopyResult::SourceFailed:
+      return CannotBeReadLine(
+          sourceText,
+          TranslateText("読み取りが途中で失敗しました（媒体の読み取りエラーか、読み取り中にファイルが変わりました）"));
+    case FileCopyResult::NoSpace:
+    case FileCopyResult::CannotWrite: return WordWriteFailure(targetText, targetFull, LastFileWriteError());
+    case FileCopyResult::Copied:
+    case FileCopyResult::Stopped: return {};
+  }
+  return {};
 }

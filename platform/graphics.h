@@ -16,8 +16,8 @@
 //
 // Failures: creators return kNoHandle (-1); other operations return false
 // (or -1 where an int is returned) and change nothing. A stale or wrong
-// handle is never an error beyond that. LastImageError() tells why the last
-// load or decode failed.
+// handle is never an error beyond that. LastImageFailure() tells why the last
+// load or decode failed, as a kind the layers above put in words.
 #pragma once
 
 #include <cstddef>
@@ -255,7 +255,38 @@ bool ReadMaskLayer(std::vector<uint8_t>* values, int* width, int* height);
 // much of them as the layer covers; false when there is no layer.
 bool WriteMaskLayer(const std::vector<uint8_t>& values, int width, int height);
 
-// Why the last image load or decode failed (empty after a success).
-std::string LastImageError();
+// Why an image or a movie could not be had. The platform names the kind and
+// the data that goes with it; the words the player reads are the
+// catalogue's, in the game's language, so none are made here.
+enum class ImageFailureKind {
+  None,
+  NoSuchFile,        // the file is not there
+  CannotOpen,        // it is there and cannot be opened
+  FileTooLarge,      // larger than any file an image is read from
+  ReadShort,         // the read ended before the file's end
+  Empty,             // no bytes, or too few for any format
+  UnknownFormat,     // no decoder takes it
+  NoPixels,          // its width or height is 0
+  TooLarge,          // width x height past the largest image taken
+  Cut,               // format's data ends early
+  Damaged,           // format's decoder refused the data
+  Unsupported,       // a form of format that no decoder here takes (number: a bit depth, or 0)
+  AlphaSizeDiffers,  // the companion alpha file's size is not the image's
+  OutOfMemory,
+  Stopped,           // a request to end the program stopped the decode
+  NotAnImageHandle,  // the handle to load into is no whole image
+  NotAMovie,         // no movie container that is taken, or none that reads
+  NoVideoStream,     // a movie without a video stream a decoder takes
+};
+struct ImageFailure {
+  ImageFailureKind kind = ImageFailureKind::None;
+  std::string format;           // "PNG", "JPEG", "BMP", "TIFF", or a movie codec's own name
+  bool alphaFile = false;       // the failure is the companion alpha file's ("_a")
+  int64_t width = 0, height = 0;  // TooLarge, NoPixels
+  int number = 0;               // Unsupported
+};
+
+// Why the last image load or decode failed (kind None after a success).
+ImageFailure LastImageFailure();
 
 }  // namespace Platform

@@ -17,9 +17,25 @@ enum class MessageBoxResult { Ok = 1, Cancel = 2, Yes = 6, No = 7 };
 // standard error with its answer, recorded (see RecordedMessageBoxes) and
 // answered at once with the first button (Ok / Yes) unless a scripted answer
 // is queued. A box the window system cannot show is answered with the first
-// button and printed to standard error the same way, with the reason.
+// button and printed to standard error the same way, after a line that says
+// why (SetMessageBoxFailureWording).
 MessageBoxResult ShowMessageBox(const std::u16string& text, const std::u16string& caption,
                                 MessageBoxButtons buttons = MessageBoxButtons::Ok);
+
+// Why a box could not be shown in a window: the platform names the kind,
+// the layer that holds the catalogue words it in the game's language.
+enum class MessageBoxFailure {
+  None,
+  NoFont,          // the runner's own box: no font to draw it with
+  WindowNotMade,   // the runner's own box: its window could not be made
+  WindowNotDrawn,  // the runner's own box: its window could not be drawn on
+  DialogNotShown,  // the window system's dialog could not be shown
+};
+// The line said on standard error before the text of a box that neither the
+// runner's own box (drawn) nor the window system's dialog (dialog) could
+// show. Until one is set no such line is said (the box's text still is).
+using MessageBoxFailureWording = std::string (*)(MessageBoxFailure drawn, MessageBoxFailure dialog);
+void SetMessageBoxFailureWording(MessageBoxFailureWording wording);
 
 struct RecordedMessageBox {
   std::u16string text;

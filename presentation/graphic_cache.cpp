@@ -18,6 +18,7 @@
 #include "services/error_report.h"
 #include "services/game_globals.h"
 #include "services/game_ini.h"
+#include "services/image_causes.h"
 #include "services/path_utils.h"
 #include "services/resource_budgets.h"
 
@@ -114,7 +115,7 @@ std::string TooLargeCause(const std::string& name) {
   return FormatCatalogText(TranslateText("「%s」はデコーダーが扱えるどの画像よりも大きいです"), name.c_str());
 }
 std::string UndecodedCause(const std::string& name) {
-  const std::string reason = Platform::LastImageError();
+  const std::string reason = WordImageFailure(Platform::LastImageFailure());
   return FormatCatalogText(TranslateText("「%s」をデコードできません：%s"), name.c_str(),
                            reason.empty() ? TranslateText("対応するデコーダーがありません") : reason.c_str());
 }

@@ -243,3 +243,26 @@ Platform::MessageBoxResult ShowErrorMessageBox(const std::u16string& text, const
   if (cause.empty()) return Platform::ShowMessageBox(text, caption, buttons);
   return Platform::ShowMessageBox(text + u"\n\n" + Platform::Utf8ToUtf16(PrintableReportLine(cause)), caption, buttons);
 }
+
+namespace {
+
+const char* MessageBoxFailureText(Platform::MessageBoxFailure failure) {
+  using Failure = Platform::MessageBoxFailure;
+  switch (failure) {
+    case Failure::NoFont: return TranslateText("ボックスを描くフォントがありません");
+    case Failure::WindowNotMade: return TranslateText("ボックスのウィンドウを作れません");
+    case Failure::WindowNotDrawn: return TranslateText("ボックスのウィンドウに描けません");
+    case Failure::DialogNotShown: return TranslateText("ウィンドウシステムのダイアログを表示できません");
+    case Failure::None: break;
+  }
+  return TranslateText("理由はわかりません");
+}
+
+}  // namespace
+
+std::string WordMessageBoxFailure(Platform::MessageBoxFailure drawn, Platform::MessageBoxFailure dialog) {
+  // Two texts of the catalogue at once: the second lookup keeps the first
+  // (each thread keeps its last 30 results).
+  return FormatCatalogText(TranslateText("メッセージボックスを表示できませんでした(%s。%s)。内容は次のとおりです："),
+                           MessageBoxFailureText(drawn), MessageBoxFailureText(dialog));
+}

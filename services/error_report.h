@@ -38,6 +38,11 @@ void ShowErrorBoxWithCause(const std::string& cause, bool flushSaves, const std:
 // line on standard error, and the line in the error log, both printable.
 void SayCauseLine(const std::string& line);
 
+// The line said before the text of a message box that could be shown in no
+// window (Platform::SetMessageBoxFailureWording): why the runner's own box
+// and the window system's dialog failed, in the game's language.
+std::string WordMessageBoxFailure(Platform::MessageBoxFailure drawn, Platform::MessageBoxFailure dialog);
+
 // The reports given to ShowErrorBox since the last clear, oldest first,
 // whether they were shown or dropped (shown tells which): the newest
 // kMaxRecordedReports of them, each line cut as it is printed

@@ -2,7 +2,6 @@
 #include "services/file_causes.h"
 
 #include <cerrno>
-#include <cstring>
 
 #include "catalogue/catalog_format.h"
 #include "catalogue/text_catalogue.h"
@@ -35,6 +34,30 @@ std::string WordWriteError(const std::string& path, int error) {
 
 }  // namespace
 
+std::string WordSystemError(int error) {
+  switch (error) {
+    case ENOSPC: return TranslateText("ディスクに空きがありません");
+    case EDQUOT: return TranslateText("このユーザーに許されたディスク容量を使い切りました");
+    case EFBIG: return TranslateText("ファイルがこのシステムで許される大きさを超えます");
+    case EACCES:
+    case EPERM: return TranslateText("権限がありません");
+    case EROFS: return TranslateText("読み取り専用のファイルシステムです");
+    case EIO: return TranslateText("入出力エラーです(ディスクや媒体の故障の可能性があります)");
+    case ENAMETOOLONG: return TranslateText("名前が長すぎます");
+    case ENOTDIR: return TranslateText("パスの途中にフォルダーではないものがあります");
+    case EISDIR: return TranslateText("フォルダーです");
+    case ENOENT: return TranslateText("ファイルまたはフォルダーがありません");
+    case EMFILE:
+    case ENFILE: return TranslateText("開いているファイルが多すぎます");
+    case ENOMEM: return TranslateText("メモリが足りません");
+    case ELOOP: return TranslateText("リンクが多すぎるか、循環しています");
+    case EBUSY:
+    case ETXTBSY: return TranslateText("使用中です");
+    case EEXIST: return TranslateText("同じ名前のものがすでにあります");
+    default: return FormatCatalogText(TranslateText("システムのエラー(番号 %d)"), error);
+  }
+}
+
 std::string WordWriteRefusal(const Platform::WriteRefusal& refusal) {
   using Kind = Platform::WriteRefusalKind;
   switch (refusal.kind) {
@@ -47,7 +70,7 @@ std::string WordWriteRefusal(const Platform::WriteRefusal& refusal) {
     case Kind::NoPermission: return CauseText("フォルダー %s に書き込む権限がありません", refusal.path);
     case Kind::FolderNotWritable:
       return FormatCatalogText(TranslateText("フォルダー %s に書き込めません：%s"), refusal.path.c_str(),
-                               std::strerror(refusal.error));
+                               WordSystemError(refusal.error).c_str());
   }
   return {};
 }
@@ -55,7 +78,7 @@ std::string WordWriteRefusal(const Platform::WriteRefusal& refusal) {
 std::string WordWriteFailure(const std::string& shownName, const std::string& path, int error) {
   std::string why = WordWriteError(Platform::MakeFullPath(path), error);
   if (why.empty()) why = WordWriteRefusal(Platform::WriteRefusalReason(path));
-  if (why.empty() && error != 0) why = CauseText("書き込みに失敗しました：%s", std::strerror(error));
+  if (why.empty() && error != 0) why = CauseText("書き込みに失敗しました：%s", WordSystemError(error));
   if (why.empty()) return {};
   return FormatCatalogText(TranslateText("%sに書き込めません：%s"), shownName.c_str(), why.c_str());
 }
@@ -104,10 +127,9 @@ std::string WordSoundFontFailure(const Platform::SoundFontFailure& failure) {
                                       : "サウンドフォント %s がありません",
                        failure.font);
     case Kind::Unreadable: {
-      // A missing right is said as the catalogue says it for saves; other
-      // errors as the system names them.
+      // A missing right is said as the catalogue says it for saves.
       const std::string why = failure.error == EACCES || failure.error == EPERM ? NoReadPermissionText()
-                                                                                : std::string(std::strerror(failure.error));
+                                                                                : WordSystemError(failure.error);
       return FormatCatalogText(TranslateText(failure.chosen ? "RUNNER_SOUNDFONT が指すサウンドフォント %s を読み込めません：%s"
                                                             : "サウンドフォント %s を読み込めません：%s"),
                                font, why.c_str());

@@ -17,6 +17,11 @@
 // (Platform::WriteRefusalReason), and failing that the error itself.
 std::string WordWriteFailure(const std::string& shownName, const std::string& path, int error);
 
+// A system error number in words, in the game's language: the common ones
+// by what they mean to a player, any other as a sentence holding the number
+// (the C library's own text is English whatever the box's language).
+std::string WordSystemError(int error);
+
 // One refusal of the platform in words ("" for kind None).
 std::string WordWriteRefusal(const Platform::WriteRefusal& refusal);
 std::string WordReadRefusal(const Platform::ReadRefusal& refusal);

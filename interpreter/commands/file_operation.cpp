@@ -99,28 +99,6 @@ void SaveScreenCommand(EventContext& context, const EventCommandLine& line, bool
   // matched a picture, nor one under "<<MYGAMES>>", and a copy never asked.
 }
 
-// The cause line under a failed copy's box, whose only other word is a
-// Windows error number: the source that cannot be read, or the target that
-// cannot be written and why. targetResolved: the target's folders were
-// found (else no write was tried and no write error is the copy's).
-std::string CopyFailureCause(FileCopyResult result, const std::string& sourceText, const std::string& sourceFull,
-                             bool targetResolved, const std::string& targetText, const std::string& targetFull) {
-  switch (result) {
-    case FileCopyResult::SourceMissing:
-      if (!targetResolved) return WordWriteFailure(targetText, targetFull, 0);
-      return CannotBeReadLine(sourceText, ReadRefusalText(sourceFull));
-    case FileCopyResult::SourceFailed:
-      return CannotBeReadLine(
-          sourceText,
-          TranslateText("読み取りが途中で失敗しました（媒体の読み取りエラーか、読み取り中にファイルが変わりました）"));
-    case FileCopyResult::NoSpace:
-    case FileCopyResult::CannotWrite: return WordWriteFailure(targetText, targetFull, LastFileWriteError());
-    case FileCopyResult::Copied:
-    case FileCopyResult::Stopped: return {};
-  }
-  return {};
-}
-
 void CopyFileCommand(EventContext& context, const EventCommandLine& line) {
   const std::string sourceText = context.ExpandValueCodes(StringArg(line, 0));
   const std::string targetText = context.ExpandValueCodes(StringArg(line, 1));

@@ -14,7 +14,9 @@
 #include "mapworld/drawing/tile_map_renderer.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
+#include "platform/window.h"
 #include "services/error_report.h"
+#include "services/file_causes.h"
 #include "services/file_writer.h"
 #include "services/game_globals.h"
 #include "services/path_utils.h"
@@ -43,8 +45,9 @@ bool ResolveSystemPath(const std::string& text, EventPath* path) {
   return false;
 }
 
-void ReportInTestPlay(const std::string& what, const std::string& path) {
-  if (g_TestPlay) ShowErrorBox(true, what, path, DescribeErrorLocation());
+// cause: the line under the box that says what stood in the way ("" none).
+void ReportInTestPlay(const std::string& what, const std::string& path, const std::string& cause = {}) {
+  if (g_TestPlay) ShowErrorBoxWithCause(cause, true, what, path, DescribeErrorLocation());
 }
 
 void CreateOneFolder(const std::string& text) {
@@ -55,17 +58,26 @@ void CreateOneFolder(const std::string& text) {
   std::error_code ec;
   std::filesystem::create_directory(path.full, ec);
   Platform::InvalidateFolderCache();
-  if (ec) ReportInTestPlay("[System] CreateFolder failed", text);
+  if (ec) ReportInTestPlay("[System] CreateFolder failed", text, WordWriteFailure(path.relative, path.full, ec.value()));
 }
 
 void SaveScreenAsJpeg(const std::string& text) {
   EventPath path;
   if (!ResolveSystemPath(text, &path)) return;
   std::vector<uint8_t> bytes;
-  const bool saved = Platform::EncodeTargetAsJpeg(0, 0, g_ScreenWidth, g_ScreenHeight, &bytes, kSystemJpegQuality) &&
-                     WriteWholeFileAtomically(path.full, bytes.data(), bytes.size()) == FileWriteResult::Ok;
+  // A screen copy a close stopped is no failure: the run is ending.
+  if (!Platform::EncodeTargetAsJpeg(0, 0, g_ScreenWidth, g_ScreenHeight, &bytes, kSystemJpegQuality)) {
+    if (!Platform::IsClosing()) ReportInTestPlay(TranslateText("スクリーンショットの保存に失敗しました."), text);
+    return;
+  }
+  const bool saved = WriteWholeFileAtomically(path.full, bytes.data(), bytes.size()) == FileWriteResult::Ok;
+  const int error = LastFileWriteError();
   Platform::InvalidateFolderCache();
-  if (!saved) ReportInTestPlay(TranslateText("スクリーンショットの保存に失敗しました."), text);
+  // Mended: a failed write had no cause line under its box, as the event's
+  // own screen saves have.
+  if (!saved)
+    ReportInTestPlay(TranslateText("スクリーンショットの保存に失敗しました."), text,
+                     WordWriteFailure(path.relative, path.full, error));
 }
 
 void CopyOneFile(const std::string& text) {
@@ -81,7 +93,8 @@ void CopyOneFile(const std::string& text) {
   Platform::InvalidateFolderCache();
   // A copy stopped by a close is not a failure the game is told of.
   if (result != FileCopyResult::Copied && result != FileCopyResult::Stopped)
-    ReportInTestPlay(TranslateText("ファイルのコピーに失敗しました。"), text);
+    ReportInTestPlay(TranslateText("ファイルのコピーに失敗しました。"), text,
+                     CopyFailureCause(result, sourceText, source.full, true, targetText, target.full));
 }
 
 // "file=>n,x,y/frames,period": each number is the leading integer of what is

@@ -1,6 +1,7 @@
 // Image file decoding (PNG, JPEG, BMP, TIFF) and encoding (PNG, JPEG).
 // Decoders produce straight 0xAARRGGBB rows; every size is checked before
-// anything is allocated, and every library error ends in a clear message.
+// anything is allocated, and every library error ends in a failure of its
+// kind (the libraries' own English messages are not the player's).
 #include <algorithm>
 #include <cstdlib>
 #include <csetjmp>
@@ -19,9 +20,9 @@ namespace {
 
 // A decode goes row by row and looks for a close between rows (an 8192 x
 // 8192 PNG took 3 s, deaf to SIGTERM); one told to stop gives no image.
-bool StoppedWithin(PassLook& look, size_t rowBytes, std::string* error) {
+bool StoppedWithin(PassLook& look, size_t rowBytes, ImageFailure* failure) {
   if (!look.Stop(rowBytes)) return false;
-  *error = kDecodeStoppedText;
+  *failure = FailureOfKind(ImageFailureKind::Stopped);
   return true;
 }
 
@@ -34,16 +35,13 @@ uint32_t* GrowToRow(DecodedImage* out, size_t y, uint32_t fill) {
   return out->argb.data() + y * size_t(out->width);
 }
 
-bool SizeAcceptable(int64_t w, int64_t h, std::string* error) {
-  if (w <= 0 || h <= 0) {
-    *error = "image has no pixels";
-    return false;
-  }
-  if (w > kMaxImageSide || h > kMaxImageSide || w * h > kMaxImagePixels) {
-    *error = "image is too large (" + std::to_string(w) + " x " + std::to_string(h) + ")";
-    return false;
-  }
-  return true;
+bool SizeAcceptable(int64_t w, int64_t h, const char* format, ImageFailure* failure) {
+  const bool none = w <= 0 || h <= 0;
+  if (!none && w <= kMaxImageSide && h <= kMaxImageSide && w * h <= kMaxImagePixels) return true;
+  *failure = FailureOfKind(none ? ImageFailureKind::NoPixels : ImageFailureKind::TooLarge, format);
+  failure->width = w;
+  failure->height = h;
+  return false;
 }
 
 // ---- PNG ----
@@ -54,48 +52,55 @@ struct PngReadSource {
   size_t pos;
 };
 
+// The failure a PNG decode ends in: what the decode itself found (set before
+// it calls png_error), else libpng's refusal of the data.
 struct PngErrorState {
   jmp_buf jump;
-  char message[200];
+  ImageFailure failure = FailureOfKind(ImageFailureKind::Damaged, "PNG");
 };
 
-void PngError(png_structp png, png_const_charp text) {
+void PngError(png_structp png, png_const_charp) {
   auto* state = static_cast<PngErrorState*>(png_get_error_ptr(png));
-  std::snprintf(state->message, sizeof state->message, "PNG: %s", text);
   longjmp(state->jump, 1);
 }
 void PngWarning(png_structp, png_const_charp) {}
 
+// Ends the decode with a failure of its own kind.
+[[noreturn]] void PngFail(png_structp png, const ImageFailure& failure) {
+  static_cast<PngErrorState*>(png_get_error_ptr(png))->failure = failure;
+  png_error(png, "");
+}
+
 void PngRead(png_structp png, png_bytep out, png_size_t count) {
   auto* src = static_cast<PngReadSource*>(png_get_io_ptr(png));
-  if (src->size - src->pos < count) png_error(png, "file is truncated");
+  if (src->size - src->pos < count) PngFail(png, FailureOfKind(ImageFailureKind::Cut, "PNG"));
   std::memcpy(out, src->data + src->pos, count);
   src->pos += count;
 }
 
-bool DecodePng(const uint8_t* data, size_t size, DecodedImage* out, std::string* error) {
-  PngErrorState state{};
+bool DecodePng(const uint8_t* data, size_t size, DecodedImage* out, ImageFailure* failure) {
+  PngErrorState state;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, PngError, PngWarning);
   if (!png) {
-    *error = "PNG: out of memory";
+    *failure = FailureOfKind(ImageFailureKind::OutOfMemory, "PNG");
     return false;
   }
   png_infop info = png_create_info_struct(png);
   PngReadSource src{data, size, 0};
   if (setjmp(state.jump)) {
     png_destroy_read_struct(&png, &info, nullptr);
-    *error = state.message;
+    *failure = state.failure;
     out->argb.clear();
     return false;
   }
-  if (!info) png_error(png, "out of memory");
+  if (!info) PngFail(png, FailureOfKind(ImageFailureKind::OutOfMemory, "PNG"));
   png_set_read_fn(png, &src, PngRead);
   png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
   png_read_info(png, info);
   png_uint_32 w = png_get_image_width(png, info);
   png_uint_32 h = png_get_image_height(png, info);
-  std::string sizeError;
-  if (!SizeAcceptable(w, h, &sizeError)) png_error(png, sizeError.c_str());
+  ImageFailure sizeFailure;
+  if (!SizeAcceptable(w, h, "PNG", &sizeFailure)) PngFail(png, sizeFailure);
   int colorType = png_get_color_type(png, info);
   bool alpha = (colorType & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
   png_set_expand(png);
@@ -116,7 +121,7 @@ bool DecodePng(const uint8_t* data, size_t size, DecodedImage* out, std::string*
   PassLook look;
   for (int pass = 0; pass < passes; ++pass)
     for (png_uint_32 y = 0; y < h; ++y) {
-      if (look.Stop(size_t(w) * 4)) png_error(png, kDecodeStoppedText);
+      if (look.Stop(size_t(w) * 4)) PngFail(png, FailureOfKind(ImageFailureKind::Stopped));
       png_read_row(png, reinterpret_cast<png_bytep>(GrowToRow(out, y, 0)), nullptr);
     }
   png_read_end(png, nullptr);
@@ -129,17 +134,15 @@ bool DecodePng(const uint8_t* data, size_t size, DecodedImage* out, std::string*
 struct JpegError {
   jpeg_error_mgr base;
   jmp_buf jump;
-  char message[JMSG_LENGTH_MAX];
 };
 
 void JpegErrorExit(j_common_ptr cinfo) {
   auto* err = reinterpret_cast<JpegError*>(cinfo->err);
-  (*cinfo->err->format_message)(cinfo, err->message);
   longjmp(err->jump, 1);
 }
 void JpegSilent(j_common_ptr, int) {}
 
-bool DecodeJpeg(const uint8_t* data, size_t size, DecodedImage* out, std::string* error) {
+bool DecodeJpeg(const uint8_t* data, size_t size, DecodedImage* out, ImageFailure* failure) {
   jpeg_decompress_struct cinfo;
   JpegError err;
   cinfo.err = jpeg_std_error(&err.base);
@@ -148,14 +151,14 @@ bool DecodeJpeg(const uint8_t* data, size_t size, DecodedImage* out, std::string
   std::vector<uint8_t> row;
   if (setjmp(err.jump)) {
     jpeg_destroy_decompress(&cinfo);
-    *error = std::string("JPEG: ") + err.message;
+    *failure = FailureOfKind(ImageFailureKind::Damaged, "JPEG");
     out->argb.clear();
     return false;
   }
   jpeg_create_decompress(&cinfo);
   jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
   jpeg_read_header(&cinfo, TRUE);
-  if (!SizeAcceptable(cinfo.image_width, cinfo.image_height, error)) {
+  if (!SizeAcceptable(cinfo.image_width, cinfo.image_height, "JPEG", failure)) {
     jpeg_destroy_decompress(&cinfo);
     return false;
   }
@@ -168,11 +171,9 @@ bool DecodeJpeg(const uint8_t* data, size_t size, DecodedImage* out, std::string
   out->argb.reserve(size_t(w) * h);
   row.resize(size_t(w) * cinfo.output_components);
   PassLook look;
-  std::string stopped;
   while (cinfo.output_scanline < cinfo.output_height) {
-    if (StoppedWithin(look, row.size(), &stopped)) {
+    if (StoppedWithin(look, row.size(), failure)) {
       jpeg_destroy_decompress(&cinfo);
-      *error = "JPEG: " + stopped;
       out->argb.clear();
       return false;
     }
@@ -195,15 +196,15 @@ bool DecodeJpeg(const uint8_t* data, size_t size, DecodedImage* out, std::string
 uint32_t Le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
 uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 
-bool DecodeBmp(const uint8_t* data, size_t size, DecodedImage* out, std::string* error) {
+bool DecodeBmp(const uint8_t* data, size_t size, DecodedImage* out, ImageFailure* failure) {
   if (size < 54) {
-    *error = "BMP: file is truncated";
+    *failure = FailureOfKind(ImageFailureKind::Cut, "BMP");
     return false;
   }
   uint32_t pixelOffset = Le32(data + 10);
   uint32_t headerSize = Le32(data + 14);
   if (headerSize < 40 || 14 + size_t(headerSize) > size) {
-    *error = "BMP: unsupported header";
+    *failure = FailureOfKind(ImageFailureKind::Unsupported, "BMP");
     return false;
   }
   int32_t w = int32_t(Le32(data + 18));
@@ -213,22 +214,20 @@ bool DecodeBmp(const uint8_t* data, size_t size, DecodedImage* out, std::string*
   uint32_t colorsUsed = Le32(data + 46);
   bool topDown = hRaw < 0;
   int64_t h = topDown ? -int64_t(hRaw) : hRaw;
-  if (!SizeAcceptable(w, h, error)) {
-    *error = "BMP: " + *error;
-    return false;
-  }
+  if (!SizeAcceptable(w, h, "BMP", failure)) return false;
   // BI_RGB, or BI_BITFIELDS with the usual 32-bit layout.
   if (!(compression == 0 || (compression == 3 && bpp == 32))) {
-    *error = "BMP: compressed images are not supported";
+    *failure = FailureOfKind(ImageFailureKind::Unsupported, "BMP");
     return false;
   }
   if (bpp != 8 && bpp != 24 && bpp != 32) {
-    *error = "BMP: unsupported bit depth " + std::to_string(bpp);
+    *failure = FailureOfKind(ImageFailureKind::Unsupported, "BMP");
+    failure->number = bpp;
     return false;
   }
   size_t stride = ((size_t(w) * bpp + 31) / 32) * 4;
   if (pixelOffset > size || size - pixelOffset < stride * size_t(h)) {
-    *error = "BMP: pixel data is truncated";
+    *failure = FailureOfKind(ImageFailureKind::Cut, "BMP");
     return false;
   }
   uint32_t palette[256] = {};
@@ -237,7 +236,7 @@ bool DecodeBmp(const uint8_t* data, size_t size, DecodedImage* out, std::string*
     if (count > 256) count = 256;
     size_t palStart = 14 + size_t(headerSize);
     if (palStart + count * 4 > pixelOffset) {
-      *error = "BMP: palette is truncated";
+      *failure = FailureOfKind(ImageFailureKind::Cut, "BMP");
       return false;
     }
     for (size_t i = 0; i < count; ++i) {
@@ -264,8 +263,7 @@ bool DecodeBmp(const uint8_t* data, size_t size, DecodedImage* out, std::string*
   out->argb.reserve(size_t(w) * h);
   PassLook look;
   for (int64_t y = 0; y < h; ++y) {
-    if (StoppedWithin(look, stride, error)) {
-      *error = "BMP: " + *error;
+    if (StoppedWithin(look, stride, failure)) {
       out->argb.clear();
       return false;
     }
@@ -317,12 +315,9 @@ toff_t TiffSize(thandle_t h) { return static_cast<TiffMemory*>(h)->size; }
 int TiffMap(thandle_t, void**, toff_t*) { return 0; }
 void TiffUnmap(thandle_t, void*, toff_t) {}
 
-thread_local std::string* g_tiffMessage = nullptr;
-void TiffErrorHandler(const char*, const char* fmt, va_list args) {
-  char buf[256];
-  std::vsnprintf(buf, sizeof buf, fmt, args);
-  if (g_tiffMessage && g_tiffMessage->empty()) *g_tiffMessage = std::string("TIFF: ") + buf;
-}
+// libtiff's messages are its own English: a refused file is told as
+// damaged by the caller, and nothing of them goes anywhere.
+void TiffErrorHandler(const char*, const char*, va_list) {}
 void TiffWarningHandler(const char*, const char*, va_list) {}
 
 // Whether libtiff, asked for rows from the top, gives a band of the file's
@@ -376,23 +371,29 @@ bool TiffReadsByScanline(TIFF* tif, const TIFFRGBAImage& img) {
 // in the file's order; a file stored bottom up has its rows put in order
 // afterwards, by bands with a look between them.
 bool DecodeTiffScanlines(TIFF* tif, TIFFRGBAImage& img, uint32_t w, uint32_t h, bool alpha, DecodedImage* out,
-                         std::string* message) {
+                         ImageFailure* failure) {
   const tmsize_t lineBytes = TIFFScanlineSize(tif);
-  if (lineBytes <= 0) return false;
+  if (lineBytes <= 0) {
+    *failure = FailureOfKind(ImageFailureKind::Damaged, "TIFF");
+    return false;
+  }
   std::vector<uint8_t> line(static_cast<size_t>(lineBytes));
   std::vector<uint32_t> raster(w);
   const bool flipRows = TiffFlipsHorizontally(img.orientation);
   PassLook look;
   for (uint32_t y = 0; y < h; ++y) {
-    if (StoppedWithin(look, size_t(w) * 4, message)) return false;
-    if (TIFFReadScanline(tif, line.data(), y, 0) < 0) return false;
+    if (StoppedWithin(look, size_t(w) * 4, failure)) return false;
+    if (TIFFReadScanline(tif, line.data(), y, 0) < 0) {
+      *failure = FailureOfKind(ImageFailureKind::Damaged, "TIFF");
+      return false;
+    }
     img.put.contig(&img, raster.data(), 0, y, w, 1, 0, 0, line.data());
     if (flipRows) std::reverse(raster.begin(), raster.end());
     StraightenTiffRow(raster.data(), w, alpha, GrowToRow(out, y, 0));
   }
   if (!TiffFlipsVertically(img.orientation)) return true;
   for (uint32_t top = 0, bottom = h - 1; top < bottom; ++top, --bottom) {
-    if (StoppedWithin(look, size_t(w) * 8, message)) return false;
+    if (StoppedWithin(look, size_t(w) * 8, failure)) return false;
     std::swap_ranges(out->argb.begin() + std::ptrdiff_t(size_t(top) * w),
                      out->argb.begin() + std::ptrdiff_t(size_t(top + 1) * w),
                      out->argb.begin() + std::ptrdiff_t(size_t(bottom) * w));
@@ -407,11 +408,11 @@ bool DecodeTiffScanlines(TIFF* tif, TIFFRGBAImage& img, uint32_t w, uint32_t h, 
 // rows come out top first as they did read whole. Strips larger than a
 // look's work are read by scanlines where libtiff can (a tile is decoded
 // whole: libtiff has no way to decode one in parts).
-bool DecodeTiffRows(TIFF* tif, uint32_t w, uint32_t h, bool alpha, DecodedImage* out, std::string* message) {
+bool DecodeTiffRows(TIFF* tif, uint32_t w, uint32_t h, bool alpha, DecodedImage* out, ImageFailure* failure) {
   char emsg[1024] = "";
   TIFFRGBAImage img;
   if (!TIFFRGBAImageOK(tif, emsg) || !TIFFRGBAImageBegin(&img, tif, 0, emsg)) {
-    if (message->empty()) *message = std::string("TIFF: ") + emsg;
+    *failure = FailureOfKind(ImageFailureKind::Unsupported, "TIFF");
     return false;
   }
   img.req_orientation = ORIENTATION_TOPLEFT;
@@ -428,7 +429,7 @@ bool DecodeTiffRows(TIFF* tif, uint32_t w, uint32_t h, bool alpha, DecodedImage*
   out->hasAlpha = alpha;
   out->argb.reserve(size_t(w) * h);
   if (unit > wantedRows && TiffReadsByScanline(tif, img)) {
-    const bool ok = DecodeTiffScanlines(tif, img, w, h, alpha, out, message);
+    const bool ok = DecodeTiffScanlines(tif, img, w, h, alpha, out, failure);
     TIFFRGBAImageEnd(&img);
     return ok;
   }
@@ -441,13 +442,14 @@ bool DecodeTiffRows(TIFF* tif, uint32_t w, uint32_t h, bool alpha, DecodedImage*
   for (uint32_t i = 0; ok && i < bands; ++i) {
     const uint32_t first = (flip ? bands - 1 - i : i) * band;
     const uint32_t rows = std::min(band, h - first);
-    if (StoppedWithin(look, size_t(rows) * w * 4, message)) {
+    if (StoppedWithin(look, size_t(rows) * w * 4, failure)) {
       ok = false;
       break;
     }
     img.row_offset = int(first);
     img.col_offset = 0;
     if (TIFFRGBAImageGet(&img, raster.data(), w, rows) != 1) {
+      *failure = FailureOfKind(ImageFailureKind::Damaged, "TIFF");
       ok = false;
       break;
     }
@@ -459,21 +461,18 @@ bool DecodeTiffRows(TIFF* tif, uint32_t w, uint32_t h, bool alpha, DecodedImage*
   return ok;
 }
 
-bool DecodeTiff(const uint8_t* data, size_t size, DecodedImage* out, std::string* error) {
+bool DecodeTiff(const uint8_t* data, size_t size, DecodedImage* out, ImageFailure* failure) {
   static bool handlersSet = false;
   if (!handlersSet) {
     TIFFSetErrorHandler(TiffErrorHandler);
     TIFFSetWarningHandler(TiffWarningHandler);
     handlersSet = true;
   }
-  std::string message;
-  g_tiffMessage = &message;
   TiffMemory mem{data, toff_t(size), 0};
   TIFF* tif = TIFFClientOpen("memory", "rm", &mem, TiffRead, TiffWrite, TiffSeek, TiffClose,
                              TiffSize, TiffMap, TiffUnmap);
   if (!tif) {
-    g_tiffMessage = nullptr;
-    *error = message.empty() ? "TIFF: cannot read the header" : message;
+    *failure = FailureOfKind(ImageFailureKind::Damaged, "TIFF");
     return false;
   }
   uint32_t w = 0, h = 0;
@@ -482,17 +481,13 @@ bool DecodeTiff(const uint8_t* data, size_t size, DecodedImage* out, std::string
   TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
   TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
   bool alpha = TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extra, &extraTypes) && extra > 0;
-  if (!SizeAcceptable(w, h, error)) {
-    *error = "TIFF: " + *error;
+  if (!SizeAcceptable(w, h, "TIFF", failure)) {
     TIFFClose(tif);
-    g_tiffMessage = nullptr;
     return false;
   }
-  const bool ok = DecodeTiffRows(tif, w, h, alpha, out, &message);
+  const bool ok = DecodeTiffRows(tif, w, h, alpha, out, failure);
   TIFFClose(tif);
-  g_tiffMessage = nullptr;
   if (!ok) {
-    *error = message.empty() ? "TIFF: cannot decode the image" : message;
     *out = DecodedImage{};
     return false;
   }
@@ -510,21 +505,21 @@ struct FileCloser {
 
 }  // namespace
 
-bool DecodeImage(const uint8_t* data, size_t size, DecodedImage* out, std::string* error) {
+bool DecodeImage(const uint8_t* data, size_t size, DecodedImage* out, ImageFailure* failure) {
   *out = DecodedImage{};
   if (!data || size < 4) {
-    *error = "image data is empty or too short";
+    *failure = FailureOfKind(ImageFailureKind::Empty);
     return false;
   }
   static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  if (size >= 8 && std::memcmp(data, kPng, 8) == 0) return DecodePng(data, size, out, error);
-  if (data[0] == 0xFF && data[1] == 0xD8) return DecodeJpeg(data, size, out, error);
-  if (data[0] == 'B' && data[1] == 'M') return DecodeBmp(data, size, out, error);
+  if (size >= 8 && std::memcmp(data, kPng, 8) == 0) return DecodePng(data, size, out, failure);
+  if (data[0] == 0xFF && data[1] == 0xD8) return DecodeJpeg(data, size, out, failure);
+  if (data[0] == 'B' && data[1] == 'M') return DecodeBmp(data, size, out, failure);
   if ((data[0] == 'I' && data[1] == 'I' && data[2] == 42 && data[3] == 0) ||
       (data[0] == 'M' && data[1] == 'M' && data[2] == 0 && data[3] == 42)) {
-    return DecodeTiff(data, size, out, error);
+    return DecodeTiff(data, size, out, failure);
   }
-  *error = "unknown image format";
+  *failure = FailureOfKind(ImageFailureKind::UnknownFormat);
   return false;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/handle_table.h"
+#include "platform/graphics.h"
 #include "platform/handles.h"
 
 namespace Platform::Internal {
@@ -83,11 +84,9 @@ struct DecodedImage {
   bool hasAlpha = false;
   std::vector<uint32_t> argb;  // straight 0xAARRGGBB, row-major
 };
-// The reason a decode gives when a request to end the program stopped it.
-inline constexpr const char* kDecodeStoppedText = "stopped: the program is ending";
-// Decodes PNG, JPEG, BMP or TIFF from memory. False with a reason on error
-// (or when the program was asked to end during the decode).
-bool DecodeImage(const uint8_t* data, size_t size, DecodedImage* out, std::string* error);
+// Decodes PNG, JPEG, BMP or TIFF from memory. False with the kind of failure
+// (Stopped when the program was asked to end during the decode).
+bool DecodeImage(const uint8_t* data, size_t size, DecodedImage* out, ImageFailure* failure);
 // PNG and JPEG writers of a straight 0xAARRGGBB buffer.
 bool EncodeJpegBytes(const uint32_t* argb, int width, int height, int quality, bool sample2x1,
                      std::vector<uint8_t>* bytes);
@@ -103,9 +102,16 @@ uint32_t Unpremultiply(uint32_t p);
 uint32_t Premultiply(uint32_t argb);
 
 // Reads a whole game file through the file layer. False when it cannot.
-bool ReadGameFile(const std::string& utf8Path, std::vector<uint8_t>* bytes, std::string* error);
+bool ReadGameFile(const std::string& utf8Path, std::vector<uint8_t>* bytes, ImageFailure* failure);
 
-void SetLastImageError(const std::string& text);
+void SetLastImageFailure(const ImageFailure& failure);
+// A failure of a kind alone, with no data beside it.
+inline ImageFailure FailureOfKind(ImageFailureKind kind, const std::string& format = {}) {
+  ImageFailure failure;
+  failure.kind = kind;
+  failure.format = format;
+  return failure;
+}
 
 // The current draw target as an image (null before the screen is set).
 std::shared_ptr<ImageObject> CurrentTargetObject();

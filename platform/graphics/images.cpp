@@ -21,7 +21,7 @@ struct TargetState {
   std::shared_ptr<ImageObject> target;  // what draws go to
   Handle targetHandle = kBackBuffer;
   bool hookInstalled = false;
-  std::string lastError;
+  ImageFailure lastFailure;
   bool colorKey = false;
   bool alphaFiles = false;
 };
@@ -94,14 +94,15 @@ pixman_image_t* PixelsFromDecoded(const DecodedImage& d, bool mirror, bool color
 }
 
 // Takes the brightness of a second image as the alpha of the first.
-bool ApplyAlphaImage(DecodedImage* d, const void* alphaData, size_t alphaSize, std::string* error) {
+bool ApplyAlphaImage(DecodedImage* d, const void* alphaData, size_t alphaSize, ImageFailure* failure) {
   DecodedImage alpha;
-  if (!DecodeImage(static_cast<const uint8_t*>(alphaData), alphaSize, &alpha, error)) {
-    *error = "alpha image: " + *error;
+  if (!DecodeImage(static_cast<const uint8_t*>(alphaData), alphaSize, &alpha, failure)) {
+    failure->alphaFile = true;
     return false;
   }
   if (alpha.width != d->width || alpha.height != d->height) {
-    *error = "alpha image size differs from the image";
+    *failure = FailureOfKind(ImageFailureKind::AlphaSizeDiffers);
+    failure->alphaFile = true;
     return false;
   }
   // Row by row with a look for a close between rows, as the decodes go.
@@ -109,7 +110,7 @@ bool ApplyAlphaImage(DecodedImage* d, const void* alphaData, size_t alphaSize, s
   PassLook look;
   for (size_t y = 0; y < size_t(d->height); ++y) {
     if (look.Stop(width * sizeof(uint32_t))) {
-      *error = kDecodeStoppedText;
+      *failure = FailureOfKind(ImageFailureKind::Stopped);
       return false;
     }
     uint32_t* row = d->argb.data() + y * width;
@@ -127,23 +128,20 @@ bool ApplyAlphaImage(DecodedImage* d, const void* alphaData, size_t alphaSize, s
 pixman_image_t* DecodeToPixels(const void* data, size_t size, const void* alphaData,
                                size_t alphaSize, bool mirror, bool* hasAlpha) {
   DecodedImage d;
-  std::string error;
-  if (!DecodeImage(static_cast<const uint8_t*>(data), size, &d, &error)) {
-    SetLastImageError(error);
-    return nullptr;
-  }
-  if (alphaData && !ApplyAlphaImage(&d, alphaData, alphaSize, &error)) {
-    SetLastImageError(error);
+  ImageFailure failure;
+  if (!DecodeImage(static_cast<const uint8_t*>(data), size, &d, &failure) ||
+      (alphaData && !ApplyAlphaImage(&d, alphaData, alphaSize, &failure))) {
+    SetLastImageFailure(failure);
     return nullptr;
   }
   PassLook look;
   pixman_image_t* pixels = PixelsFromDecoded(d, mirror, State().colorKey, look);
   if (!pixels) {
-    SetLastImageError(look.Stopped() ? kDecodeStoppedText : "out of memory");
+    SetLastImageFailure(FailureOfKind(look.Stopped() ? ImageFailureKind::Stopped : ImageFailureKind::OutOfMemory));
     return nullptr;
   }
   *hasAlpha = d.hasAlpha;
-  SetLastImageError("");
+  SetLastImageFailure({});
   return pixels;
 }
 
@@ -157,21 +155,18 @@ std::string AlphaFileName(const std::string& path) {
 
 pixman_image_t* LoadPixelsFromFile(const std::string& path, bool mirror, bool* hasAlpha) {
   std::vector<uint8_t> bytes;
-  std::string error;
-  if (!ReadGameFile(path, &bytes, &error)) {
-    SetLastImageError(path + ": " + error);
+  ImageFailure failure;
+  if (!ReadGameFile(path, &bytes, &failure)) {
+    SetLastImageFailure(failure);
     return nullptr;
   }
   std::vector<uint8_t> alpha;
   if (State().alphaFiles) {
-    std::string ignored;
+    ImageFailure ignored;
     if (!ReadGameFile(AlphaFileName(path), &alpha, &ignored)) alpha.clear();
   }
-  pixman_image_t* pixels = DecodeToPixels(bytes.data(), bytes.size(),
-                                          alpha.empty() ? nullptr : alpha.data(), alpha.size(),
-                                          mirror, hasAlpha);
-  if (!pixels) SetLastImageError(path + ": " + LastImageError());
-  return pixels;
+  return DecodeToPixels(bytes.data(), bytes.size(), alpha.empty() ? nullptr : alpha.data(), alpha.size(), mirror,
+                        hasAlpha);
 }
 
 // Clips (x1, y1)-(x2, y2) to w x h; false when nothing is left.
@@ -260,32 +255,32 @@ uint32_t Premultiply(uint32_t argb) {
          mul(argb & 0xFF);
 }
 
-bool ReadGameFile(const std::string& utf8Path, std::vector<uint8_t>* bytes, std::string* error) {
+bool ReadGameFile(const std::string& utf8Path, std::vector<uint8_t>* bytes, ImageFailure* failure) {
   int64_t size = QueryFileSize(utf8Path);
   if (size < 0) {
-    *error = "file not found";
+    *failure = FailureOfKind(ImageFailureKind::NoSuchFile);
     return false;
   }
   if (size > (int64_t(1) << 30)) {
-    *error = "file is too large";
+    *failure = FailureOfKind(ImageFailureKind::FileTooLarge);
     return false;
   }
   Handle file = OpenReadFile(utf8Path);
   if (file == kNoHandle) {
-    *error = "file cannot be opened";
+    *failure = FailureOfKind(ImageFailureKind::CannotOpen);
     return false;
   }
   bytes->resize(size_t(size));
   int64_t got = size ? ReadFileBytes(bytes->data(), size, file) : 0;
   ReleaseHandle(file);
   if (got != size) {
-    *error = "file could not be read completely";
+    *failure = FailureOfKind(ImageFailureKind::ReadShort);
     return false;
   }
   return true;
 }
 
-void SetLastImageError(const std::string& text) { State().lastError = text; }
+void SetLastImageFailure(const ImageFailure& failure) { State().lastFailure = failure; }
 
 std::shared_ptr<ImageObject> CurrentTargetObject() { return State().target; }
 
@@ -332,7 +327,7 @@ void SetColorKeyTransparency(bool enabled) { State().colorKey = enabled; }
 void SetAlphaFileLoading(bool enabled) { State().alphaFiles = enabled; }
 void SetPaletteImageKeeping(bool) {}
 
-std::string LastImageError() { return State().lastError; }
+ImageFailure LastImageFailure() { return State().lastFailure; }
 
 Handle CreateImageFromMemory(const void* data, size_t size, const void* alphaData, size_t alphaSize,
                              bool, bool mirror) {
@@ -347,7 +342,7 @@ bool ReplacePixels(Handle image, pixman_image_t* pixels, bool hasAlpha) {
   auto object = LookupHandle<ImageObject>(image, HandleKind::Image);
   if (!object || object->isSubImage) {
     pixman_image_unref(pixels);
-    SetLastImageError("not a whole image handle");
+    SetLastImageFailure(FailureOfKind(ImageFailureKind::NotAnImageHandle));
     return false;
   }
   object->store->Replace(pixels);
@@ -361,7 +356,7 @@ bool ReplacePixels(Handle image, pixman_image_t* pixels, bool hasAlpha) {
 bool RecreateImageFromMemory(const void* data, size_t size, Handle image, const void* alphaData,
                              size_t alphaSize, bool, bool mirror) {
   if (!LookupHandle<ImageObject>(image, HandleKind::Image)) {
-    SetLastImageError("not an image handle");
+    SetLastImageFailure(FailureOfKind(ImageFailureKind::NotAnImageHandle));
     return false;
   }
   bool hasAlpha = false;
@@ -380,7 +375,7 @@ Handle LoadImageFromFile(const std::string& utf8Path, bool) {
 
 bool ReloadImageFile(const std::string& utf8Path, Handle image, bool mirror) {
   if (!LookupHandle<ImageObject>(image, HandleKind::Image)) {
-    SetLastImageError("not an image handle");
+    SetLastImageFailure(FailureOfKind(ImageFailureKind::NotAnImageHandle));
     return false;
   }
   bool hasAlpha = false;

@@ -78,14 +78,10 @@ void DestroyMaskLayer() {
 
 Handle LoadMaskImage(const std::string& utf8Path) {
   std::vector<uint8_t> bytes;
-  std::string error;
-  if (!ReadGameFile(utf8Path, &bytes, &error)) {
-    SetLastImageError(utf8Path + ": " + error);
-    return kNoHandle;
-  }
+  ImageFailure failure;
   DecodedImage d;
-  if (!DecodeImage(bytes.data(), bytes.size(), &d, &error)) {
-    SetLastImageError(utf8Path + ": " + error);
+  if (!ReadGameFile(utf8Path, &bytes, &failure) || !DecodeImage(bytes.data(), bytes.size(), &d, &failure)) {
+    SetLastImageFailure(failure);
     return kNoHandle;
   }
   auto object = std::make_shared<MaskObject>();
@@ -98,7 +94,7 @@ Handle LoadMaskImage(const std::string& utf8Path) {
     uint32_t lum = (((p >> 16) & 0xFF) * 77 + ((p >> 8) & 0xFF) * 150 + (p & 0xFF) * 29) >> 8;
     object->bits[i] = lum >= 128 ? 1 : 0;
   }
-  SetLastImageError("");
+  SetLastImageFailure({});
   return RegisterHandle(HandleKind::Mask, std::move(object));
 }
 

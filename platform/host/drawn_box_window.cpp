@@ -95,11 +95,11 @@ bool PutOnWindow(SDL_Window* window, DrawnBox& box) {
 void SetDrawnBoxOpenedHook(DrawnBoxOpenedHook hook) { g_openedHook = hook; }
 
 int ShowDrawnBoxUtf8(const std::string& text, const std::string& caption, const char* const* buttons, int count,
-                     std::string* failure, bool* endSignalAnswered) {
+                     MessageBoxFailure* failure, bool* endSignalAnswered) {
   *endSignalAnswered = false;
   DrawnBox box(text, caption, buttons, count);
   if (!box.Ready()) {
-    *failure = "no font to draw the box with";
+    *failure = MessageBoxFailure::NoFont;
     return -1;
   }
   SDL_Window* owner = static_cast<SDL_Window*>(Window());
@@ -111,8 +111,7 @@ int ShowDrawnBoxUtf8(const std::string& text, const std::string& caption, const 
   if (owner) PlaceOver(owner, box.Width(), box.Height(), &x, &y);
   SDL_Window* window = SDL_CreateWindow(caption.c_str(), x, y, box.Width(), box.Height(), SDL_WINDOW_HIDDEN);
   if (!window) {
-    *failure = SDL_GetError();
-    if (failure->empty()) *failure = "no reason given";
+    *failure = MessageBoxFailure::WindowNotMade;
     return -1;
   }
   // The window's surface first: making it may make the window anew (SDL
@@ -159,8 +158,7 @@ int ShowDrawnBoxUtf8(const std::string& text, const std::string& caption, const 
   int answer = -1;
   int pressedButton = -1;  // the button a left press went down on
   if (!PutOnWindow(window, box)) {
-    *failure = SDL_GetError();
-    if (failure->empty()) *failure = "the box's window could not be drawn";
+    *failure = MessageBoxFailure::WindowNotDrawn;
     EndWaitWithoutFrames();
     SDL_DestroyWindow(window);
     SDL_EventState(SDL_SYSWMEVENT, systemEvents);

@@ -795,7 +795,8 @@ std::string GetClipboardUtf8() {
 }
 
 int ShowMessageBoxUtf8(const std::string& text, const std::string& caption,
-                       const char* const* buttons, int count, std::string* failure, bool* endSignalAnswered) {
+                       const char* const* buttons, int count, MessageBoxFailure* failure,
+                       bool* endSignalAnswered) {
   *endSignalAnswered = false;
   std::vector<SDL_MessageBoxButtonData> data;
   for (int i = 0; i < count; ++i) {
@@ -823,8 +824,7 @@ int ShowMessageBoxUtf8(const std::string& text, const std::string& caption,
     return count - 1;
   }
   if (shown != 0) {
-    *failure = SDL_GetError();
-    if (failure->empty()) *failure = "no reason given";
+    *failure = MessageBoxFailure::DialogNotShown;
     return -1;
   }
   return PressedButton(pressed, count);

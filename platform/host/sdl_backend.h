@@ -8,6 +8,7 @@
 
 #include "platform/host/host_state.h"
 #include "platform/host/present_math.h"
+#include "platform/system.h"
 
 namespace Platform::Host::Sdl {
 
@@ -75,7 +76,7 @@ bool SetClipboardUtf8(const std::string& text);
 std::string GetClipboardUtf8();
 // Shows the box the runner draws with its own fonts (drawn_box.h) in a
 // window of its own, modal over the game's; returns the index of the
-// pressed button, or -1 when it could not be shown (the reason in *failure).
+// pressed button, or -1 when it could not be shown (the kind in *failure).
 // Enter and Space press the focused button, Escape and the window's close
 // answer as the last button, Tab and the arrows move the focus, a left click
 // presses a button; while it is open the input script's presses of those
@@ -84,14 +85,15 @@ std::string GetClipboardUtf8();
 // says whether an end signal gave the answer (as Escape) rather than the
 // player.
 int ShowDrawnBoxUtf8(const std::string& text, const std::string& caption, const char* const* buttons, int count,
-                     std::string* failure, bool* endSignalAnswered);
+                     MessageBoxFailure* failure, bool* endSignalAnswered);
 // Tests: called with the box window's id once the box shows.
 using DrawnBoxOpenedHook = void (*)(uint32_t windowId);
 void SetDrawnBoxOpenedHook(DrawnBoxOpenedHook hook);
 // Shows the window system's message box; returns the index of the pressed
-// button, or -1 when the box could not be shown (SDL's reason in *failure);
+// button, or -1 when the box could not be shown (DialogNotShown in *failure);
 // *endSignalAnswered as for the drawn box.
 int ShowMessageBoxUtf8(const std::string& text, const std::string& caption,
-                       const char* const* buttons, int count, std::string* failure, bool* endSignalAnswered);
+                       const char* const* buttons, int count, MessageBoxFailure* failure,
+                       bool* endSignalAnswered);
 
 }  // namespace Platform::Host::Sdl

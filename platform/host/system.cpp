@@ -47,6 +47,8 @@ const char* AnswerText(MessageBoxResult answer) {
   }
 }
 
+MessageBoxFailureWording g_boxFailureWording = nullptr;
+
 // A box on standard error: the first line with the caption, the kind and
 // the answer, each further line of the text under a prefix of its own. The
 // program's boxes break their lines with "\r\n", "\n" or "\r"; whatever
@@ -130,7 +132,7 @@ MessageBoxResult ShowMessageBox(const std::u16string& wholeText, const std::u16s
   // The runner draws the box itself: the window system's dialog draws with
   // the X server's core fonts, which show Japanese as JIS codes in a Latin
   // font, or nothing. Its dialog stays for where the runner's box cannot open.
-  std::string drawnFailure, failure;
+  MessageBoxFailure drawnFailure = MessageBoxFailure::None, failure = MessageBoxFailure::None;
   bool endSignalAnswered = false;
   int pressed =
       Host::Sdl::ShowDrawnBoxUtf8(text8, caption8, layout.labels, layout.count, &drawnFailure, &endSignalAnswered);
@@ -146,12 +148,17 @@ MessageBoxResult ShowMessageBox(const std::u16string& wholeText, const std::u16s
   }
   // Where neither box can open the box's text would vanish and the caller
   // would go on with an answer nobody gave: both go to standard error,
-  // whatever the kind.
-  std::fprintf(stderr, "runner: a message box could not be shown (%s; %s); it said:\n",
-               PrintableText(drawnFailure).c_str(), PrintableText(failure).c_str());
+  // whatever the kind, the reason in the game's language (SDL's own English
+  // stood there under a Japanese game).
+  if (g_boxFailureWording) {
+    const std::string said = g_boxFailureWording(drawnFailure, failure);
+    if (!said.empty()) std::fprintf(stderr, "runner: %s\n", PrintableText(said).c_str());
+  }
   PrintMessageBox(caption8, buttons, first, text8);
   return first;
 }
+
+void SetMessageBoxFailureWording(MessageBoxFailureWording wording) { g_boxFailureWording = wording; }
 
 const std::vector<RecordedMessageBox>& RecordedMessageBoxes() { return State().messageBoxes; }
 void ClearRecordedMessageBoxes() { State().messageBoxes.clear(); }

@@ -82,8 +82,8 @@ std::unique_ptr<MovieAudioDecoder> MovieAudioDecoder::Open(const std::string& ut
                                                            int64_t lengthFrames) {
   if (outputRate <= 0 || lengthFrames <= 0) return nullptr;
   auto s = std::make_unique<State>();
-  std::string error;
-  s->input = OpenMovieInput(utf8Path, &error);
+  ImageFailure ignored;  // a movie without its sound plays on silent
+  s->input = OpenMovieInput(utf8Path, &ignored);
   if (!s->input) return nullptr;
   s->format = s->input->format;
   const AVCodec* decoder = nullptr;

@@ -9,6 +9,7 @@ extern "C" {
 #include <climits>
 
 #include "platform/files.h"
+#include "platform/graphics/image_store.h"
 
 namespace Platform::Internal {
 namespace {
@@ -56,14 +57,14 @@ int64_t SaturatingAdd(int64_t a, int64_t b) {
   return r;
 }
 
-std::unique_ptr<MovieInput> OpenMovieInput(const std::string& utf8Path, std::string* error) {
+std::unique_ptr<MovieInput> OpenMovieInput(const std::string& utf8Path, ImageFailure* failure) {
   // FFmpeg's own messages would reach standard error for every damaged
   // frame; the caller reports a refused file itself.
   av_log_set_level(AV_LOG_QUIET);
   auto input = std::make_unique<MovieInput>();
   input->file = OpenReadFile(utf8Path, 0);
   if (input->file == kNoHandle) {
-    *error = "cannot be opened";
+    *failure = FailureOfKind(ImageFailureKind::CannotOpen);
     return nullptr;
   }
   if (SeekFile(input->file, 0, 2)) input->size = TellFile(input->file);
@@ -74,12 +75,12 @@ std::unique_ptr<MovieInput> OpenMovieInput(const std::string& utf8Path, std::str
                      : nullptr;
   if (!input->io) {
     av_free(buffer);
-    *error = "out of memory";
+    *failure = FailureOfKind(ImageFailureKind::OutOfMemory);
     return nullptr;
   }
   input->format = avformat_alloc_context();
   if (!input->format) {
-    *error = "out of memory";
+    *failure = FailureOfKind(ImageFailureKind::OutOfMemory);
     return nullptr;
   }
   input->format->pb = input->io;
@@ -90,11 +91,11 @@ std::unique_ptr<MovieInput> OpenMovieInput(const std::string& utf8Path, std::str
   input->format->format_whitelist = av_strdup(kContainerWhitelist);
   input->format->io_open = RefuseNestedOpen;
   if (avformat_open_input(&input->format, nullptr, nullptr, nullptr) < 0) {
-    *error = "not a movie file";
+    *failure = FailureOfKind(ImageFailureKind::NotAMovie);
     return nullptr;  // avformat_open_input freed the context
   }
   if (avformat_find_stream_info(input->format, nullptr) < 0) {
-    *error = "no stream information";
+    *failure = FailureOfKind(ImageFailureKind::NotAMovie);
     return nullptr;
   }
   return input;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/graphics.h"
 #include "platform/handles.h"
 
 struct AVIOContext;
@@ -29,7 +30,7 @@ struct MovieInput {
 
 // Opens the file and reads its stream information; null with a reason when
 // it cannot be opened or holds no container of the movie formats.
-std::unique_ptr<MovieInput> OpenMovieInput(const std::string& utf8Path, std::string* error);
+std::unique_ptr<MovieInput> OpenMovieInput(const std::string& utf8Path, ImageFailure* failure);
 
 // Timestamps of a damaged file may lie anywhere in 64 bits.
 int64_t SaturatingSub(int64_t a, int64_t b);

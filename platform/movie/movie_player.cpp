@@ -186,15 +186,15 @@ void MoviePlayer::Refresh(pixman_image_t* pixels) {
 }
 
 Handle OpenMovieImage(const std::string& utf8Path) {
-  std::string error;
-  std::unique_ptr<MovieStream> stream = MovieStream::Open(utf8Path, &error);
+  ImageFailure failure;
+  std::unique_ptr<MovieStream> stream = MovieStream::Open(utf8Path, &failure);
   if (!stream) {
-    SetLastImageError(utf8Path + ": " + error);
+    SetLastImageFailure(failure);
     return kNoHandle;
   }
   pixman_image_t* pixels = NewPixels(stream->Width(), stream->Height());
   if (!pixels) {
-    SetLastImageError(utf8Path + ": out of memory");
+    SetLastImageFailure(FailureOfKind(ImageFailureKind::OutOfMemory));
     return kNoHandle;
   }
   auto store = std::make_shared<PixelStore>(pixels);
@@ -202,7 +202,7 @@ Handle OpenMovieImage(const std::string& utf8Path) {
   player->Refresh(pixels);
   player->AttachSound(utf8Path);
   store->frames = player;
-  SetLastImageError("");
+  SetLastImageFailure({});
   return RegisterStoreImage(std::move(store), false);
 }
 

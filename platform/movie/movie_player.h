@@ -71,7 +71,7 @@ class MoviePlayer : public FrameSource {
 };
 
 // Opens a movie file as an image (its first frame shown, halted); kNoHandle
-// with LastImageError set when it cannot.
+// with LastImageFailure set when it cannot.
 Handle OpenMovieImage(const std::string& utf8Path);
 
 // The movie of an image handle (or of a sub-image of it), or null.

@@ -62,27 +62,31 @@ struct MovieStream::State {
 MovieStream::MovieStream(std::unique_ptr<State> state) : s_(std::move(state)) {}
 MovieStream::~MovieStream() = default;
 
-std::unique_ptr<MovieStream> MovieStream::Open(const std::string& utf8Path, std::string* error) {
+std::unique_ptr<MovieStream> MovieStream::Open(const std::string& utf8Path, ImageFailure* failure) {
   auto s = std::make_unique<State>();
-  s->input = OpenMovieInput(utf8Path, error);
+  s->input = OpenMovieInput(utf8Path, failure);
   if (!s->input) return nullptr;
   s->format = s->input->format;
   const AVCodec* decoder = nullptr;
   s->streamIndex = av_find_best_stream(s->format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
   if (s->streamIndex < 0 || !decoder) {
-    *error = "no video stream that can be decoded";
+    *failure = FailureOfKind(ImageFailureKind::NoVideoStream);
     return nullptr;
   }
   AVStream* stream = s->format->streams[s->streamIndex];
   const int width = stream->codecpar->width, height = stream->codecpar->height;
   if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide ||
       int64_t{width} * height > kMaxImagePixels) {
-    *error = "frame size " + std::to_string(width) + "x" + std::to_string(height) + " outside the image limits";
+    *failure = FailureOfKind(width <= 0 || height <= 0 ? ImageFailureKind::NoPixels : ImageFailureKind::TooLarge);
+    failure->width = width;
+    failure->height = height;
     return nullptr;
   }
   s->codec = avcodec_alloc_context3(decoder);
+  // A stream its decoder refuses is named by its codec's own name.
+  const ImageFailure refused = FailureOfKind(ImageFailureKind::Damaged, avcodec_get_name(stream->codecpar->codec_id));
   if (!s->codec || avcodec_parameters_to_context(s->codec, stream->codecpar) < 0) {
-    *error = "decoder refused the stream";
+    *failure = refused;
     return nullptr;
   }
   // One decoding thread (the caller's): no threads of FFmpeg's own, and a
@@ -90,14 +94,14 @@ std::unique_ptr<MovieStream> MovieStream::Open(const std::string& utf8Path, std:
   s->codec->thread_count = 1;
   s->codec->max_pixels = kMaxImagePixels;
   if (avcodec_open2(s->codec, decoder, nullptr) < 0) {
-    *error = "decoder refused the stream";
+    *failure = refused;
     return nullptr;
   }
   s->packet = av_packet_alloc();
   s->pending = av_frame_alloc();
   s->shown = av_frame_alloc();
   if (!s->packet || !s->pending || !s->shown) {
-    *error = "out of memory";
+    *failure = FailureOfKind(ImageFailureKind::OutOfMemory);
     return nullptr;
   }
   s->timeBase = stream->time_base.num > 0 && stream->time_base.den > 0 ? stream->time_base : AVRational{1, 90000};

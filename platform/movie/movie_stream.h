@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/graphics.h"
+
 namespace Platform::Internal {
 
 class MovieStream {
@@ -15,7 +17,7 @@ class MovieStream {
   // Opens the file and its first video stream; null with a reason when the
   // file cannot be opened, holds no decodable video or its frame passes the
   // image size limits.
-  static std::unique_ptr<MovieStream> Open(const std::string& utf8Path, std::string* error);
+  static std::unique_ptr<MovieStream> Open(const std::string& utf8Path, ImageFailure* failure);
   ~MovieStream();
   MovieStream(const MovieStream&) = delete;
   MovieStream& operator=(const MovieStream&) = delete;

@@ -294,7 +294,10 @@ void ShowNoticeBand(const std::string& line) {
   Platform::SetDefaultFontSize(g_SystemState.DefaultFontSize());
 }
 
-void InstallErrorBox() { SetErrorBoxPresenter(ErrorBoxPresenter{ShowsReports, ShowReport}); }
+void InstallErrorBox() {
+  SetErrorBoxPresenter(ErrorBoxPresenter{ShowsReports, ShowReport});
+  Platform::SetMessageBoxFailureWording(WordMessageBoxFailure);
+}
 
 void SetErrorBoxShowsReports(bool shows) {
   InstallErrorBox();

@@ -67,8 +67,10 @@ TEST(CatalogueTable, HoldsEveryEntryOnceWithValidText) {
   // font, the start marker, the memory stated, the scrambler settings, a
   // refused import or font, an image that does not decode), a save that is
   // a link, the refusal of a picture named by a name longer than a path,
-  // and an archive's header or table cut or damaged.
-  EXPECT_EQ(kEntryCount, 811u);
+  // and an archive's header or table cut or damaged, the system's error
+  // numbers in words, the reasons images and movies fail, and why a
+  // message box could be shown in no window.
+  EXPECT_EQ(kEntryCount, 849u);
   EXPECT_EQ(CatalogueEntryCount(), kEntryCount);
   std::set<std::string_view> keys;
   for (size_t i = 0; i < kEntryCount; ++i) {

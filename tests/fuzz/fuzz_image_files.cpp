@@ -31,8 +31,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Platform::Internal::DecodedImage image;
-  std::string error;
-  if (Platform::Internal::DecodeImage(data, size, &image, &error)) {
+  Platform::ImageFailure failure;
+  if (Platform::Internal::DecodeImage(data, size, &image, &failure)) {
     // Every row the decode says it made is there.
     uint32_t sum = 0;
     for (const uint32_t p : image.argb) sum += p;

@@ -1,7 +1,7 @@
 // What a game's own writes tell the player when they fail: the box keeps
 // its words, and the line under it says what stood in the way, for every
 // writer an event can call (text output, a file copy, both screen saves, a
-// save) and every way a write is stopped (a full disk, a read-only medium,
+// save, and the system command's screen save, copy and folder making) and every way a write is stopped (a full disk, a read-only medium,
 // a folder without write permission, a file where the folder must be).
 #include <gtest/gtest.h>
 
@@ -32,6 +32,8 @@ using gamefiles::CommandListBuilder;
 
 constexpr int32_t kWriteFile = 6 << 8;
 constexpr int32_t kJpeg = 0, kCopy = 2, kPng = 4;
+// The system command's writers (reported in test play only).
+constexpr int32_t kSystemFolder = 16, kSystemJpeg = 17, kSystemCopy = 18;
 // The user the no-permission rows run as: rights do not bind the superuser.
 constexpr uid_t kOtherUser = 65534;
 
@@ -53,6 +55,7 @@ class WriteCausesTest : public InterpreterTest {
     game_ = fs::canonical(folder_).string() + "/";
   }
   void TearDown() override {
+    g_TestPlay = 0;
     SetFileWriteFaultForTesting(-1);
     std::error_code ec;
     fs::permissions(folder_ + "/Out", fs::perms::owner_all, fs::perm_options::add, ec);
@@ -123,7 +126,13 @@ TEST_F(WriteCausesTest, EveryWriterOfAnEventSaysWhatStoodInTheWay) {
        "スクリーンショットの保存に失敗しました.", "Out/a.png"},
       {"JPEG screen save", [this] { Run({EventCommandCode::FileOperation, kJpeg, 0}, {"Out/a.jpg"}); },
        "スクリーンショットの保存に失敗しました.", "Out/a.jpg"},
+      {"the system command's screen save", [this] { Run({EventCommandCode::SystemCommand, kSystemJpeg, 0}, {"Out/a.jpg"}); },
+       "スクリーンショットの保存に失敗しました.", "Out/a.jpg"},
+      {"the system command's file copy",
+       [this] { Run({EventCommandCode::SystemCommand, kSystemCopy, 0}, {"source.txt>>Out/a.txt"}); },
+       "ファイルのコピーに失敗しました。", "Out/a.txt"},
   };
+  g_TestPlay = 1;
   const std::string out = game_ + "Out";
   struct Way {
     Stop stop;
@@ -146,6 +155,31 @@ TEST_F(WriteCausesTest, EveryWriterOfAnEventSaysWhatStoodInTheWay) {
       EXPECT_EQ(CauseUnder(writer.line1), writer.shown + " cannot be written: " + way.why(file));
       EXPECT_FALSE(fs::is_regular_file(folder_ + "/" + writer.shown));
     }
+  }
+}
+
+// The system command's folder making, in test play: the two ways that stop
+// a folder (its making goes through no file writer, whose faults stand for
+// a full disk and a read-only medium).
+TEST_F(WriteCausesTest, TheSystemCommandsFolderMakingSaysWhatStoodInTheWay) {
+  g_TestPlay = 1;
+  const std::string out = game_ + "Out";
+  struct Way {
+    Stop stop;
+    std::string why;
+  };
+  const Way ways[] = {
+      {Stop::NoPermission, "there is no permission to write in the folder " + out},
+      {Stop::FileForFolder, "a file stands where the folder " + out + " must be"},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(static_cast<int>(way.stop));
+    ClearRecordedErrorReports();
+    RunStopped(way.stop, [this] { Run({EventCommandCode::SystemCommand, kSystemFolder, 0}, {"Out/New"}); });
+    ASSERT_EQ(RecordedErrorReports().size(), 1u);
+    EXPECT_EQ(RecordedErrorReports()[0].line1, "[System] CreateFolder failed");
+    EXPECT_EQ(RecordedErrorReports()[0].cause, "Out/New cannot be written: " + way.why);
+    EXPECT_FALSE(fs::is_directory(folder_ + "/Out/New"));
   }
 }
 

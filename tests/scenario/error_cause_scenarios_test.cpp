@@ -3,6 +3,7 @@
 // the decoder's reason for an image that fails, the rule a refused path broke.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -42,12 +43,13 @@ TEST_F(ErrorCauseScenario, TheCauseLinePrecedesTheCataloguesReport) {
       {"a picture of no image format", true, "Picture/Notes.png", "Picture/Notes.png", "plain text, no image",
        "\"Picture/Notes.png\" cannot be decoded: unknown image format", "[Show Picture] File read error"},
       {"a picture cut short", true, "Picture/Cut.png", "Picture/Cut.png", TruncatedPng(),
-       "\"Picture/Cut.png\" cannot be decoded: ", "[Show Picture] File read error"},
+       "\"Picture/Cut.png\" cannot be decoded: the PNG data is cut short", "[Show Picture] File read error"},
       {"a picture whose name leaves its folder", true, "Picture/../../Sheet.png", "", "",
        "the file name \"Picture/../../Sheet.png\" is refused: the name holds a \".\" or \"..\" folder name",
        "[Show Picture] File read error"},
       {"a damaged character image", false, "CharaChip/Damaged.png", "CharaChip/Damaged.png", TruncatedPng(),
-       "\"CharaChip/Damaged.png\" cannot be decoded: ", "[Access error] The file could not be accessed."},
+       "\"CharaChip/Damaged.png\" cannot be decoded: the PNG data is cut short",
+       "[Access error] The file could not be accessed."},
       {"a character image with an absolute name", false, "/etc/passwd", "", "",
        "the file name \"/etc/passwd\" is refused: the name starts with a separator",
        "*LoadGraphic error: The following file was not found"},
@@ -78,6 +80,42 @@ TEST_F(ErrorCauseScenario, TheCauseLinePrecedesTheCataloguesReport) {
     if (c.cause.back() == ' ') EXPECT_GT(lineEnd, cause + c.cause.size()) << "no reason after the cause: " << log;
     EXPECT_EQ(log.compare(lineEnd + 2, c.catalogueLine.size(), c.catalogueLine), 0) << log;
     EXPECT_NE(run.err.find("runner: " + c.cause), std::string::npos) << run;
+  }
+}
+
+// The decoder's reason is the catalogue's, in the game's language: a game
+// on a Japanese system reads it in Japanese on standard error and in the
+// log, one in English in English (the platform's own English reached both).
+TEST_F(ErrorCauseScenario, TheDecodersReasonIsInTheGamesLanguage) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* language;
+    std::string cause;
+  };
+  const std::vector<Case> cases{
+      {"no image, Japanese", "plain text, no image", "ja_JP.UTF-8",
+       "「Picture/Notes.png」をデコードできません：不明な画像形式です"},
+      {"no image, English", "plain text, no image", "en_US.UTF-8",
+       "\"Picture/Notes.png\" cannot be decoded: unknown image format"},
+      {"cut short, Japanese", TruncatedPng(), "ja_JP.UTF-8",
+       "「Picture/Notes.png」をデコードできません：PNG のデータが途中で切れています"},
+      {"cut short, English", TruncatedPng(), "en_US.UTF-8",
+       "\"Picture/Notes.png\" cannot be decoded: the PNG data is cut short"},
+      {"too short for any format, Japanese", "GIF", "ja_JP.UTF-8",
+       "「Picture/Notes.png」をデコードできません：データが空か、短すぎます"},
+  };
+  ASSERT_TRUE(WriteGame(scenario::BasicGameRunningOnce({
+      Line(0, {Code::Picture, 0, 1, 0, 1, 1, 1, 255, 0, 0, 100, 0, 0, kNeutralTint}, {"Picture/Notes.png"}),
+  })));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(WriteFile("Data/Picture/Notes.png", c.bytes));
+    std::filesystem::remove(folder_ + "Game_ErrorLog.txt");
+    const scenario::RunResult run = Run(60, {}, {{"LC_ALL", c.language}});
+    ASSERT_EQ(run.exitCode, 0) << run;
+    EXPECT_NE(run.err.find("runner: " + c.cause + "\n"), std::string::npos) << run;
+    EXPECT_NE(ErrorLog().find(c.cause + "\r\n"), std::string::npos) << ErrorLog();
   }
 }
 

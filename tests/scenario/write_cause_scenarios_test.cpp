@@ -251,4 +251,44 @@ TEST_F(WriteCauseScenario, AScreenshotThatCannotBeWrittenSaysWhy) {
   EXPECT_GT(PaleYellowPixels(0, scenario::kScreenHeight), 100);
 }
 
+// The system command's screen save in test play on a disk that takes no
+// file its size (the process's file-size limit, past which the writer
+// fails as on a full disk; Game.ini and the log are smaller): the box says
+// it failed and the line under it why, said on standard error first and
+// kept in the error log, in the game's language. Before, the box stood
+// alone.
+TEST_F(WriteCauseScenario, TheSystemCommandsScreenSaveInTestPlaySaysWhy) {
+  constexpr int64_t kRoomForSmallFiles = 2048;
+  constexpr int32_t kSystemScreenSave = 17;
+  struct Case {
+    const char* name;
+    Environment env;
+    std::string cause;  // "@" stands for the game folder
+    std::string box;
+  };
+  const Case cases[] = {
+      {"English", English(), "Shot.jpg cannot be written: @Shot.jpg would pass the largest file size allowed here",
+       "[error] Failed to save the screenshot."},
+      {"Japanese", Japanese(), "Shot.jpgに書き込めません：@Shot.jpg がこのシステムで許されるファイルの大きさを超えます",
+       "[error] スクリーンショットの保存に失敗しました."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    ASSERT_TRUE(WriteGame(scenario::BasicGameRunningOnce({Line(0, {Code::SystemCommand, kSystemScreenSave, 0}, {"Shot.jpg"})})));
+    std::string cause = c.cause;
+    cause.replace(cause.find('@'), 1, folder_);
+    LimitFileSize(kRoomForSmallFiles);
+    const scenario::RunResult run = Run(60, {"Test_Of_Main"}, c.env);
+    LimitFileSize(-1);
+    EXPECT_EQ(run.exitCode, 0) << run;
+    const size_t said = run.err.find("runner: " + cause + "\n");
+    ASSERT_NE(said, std::string::npos) << run;
+    EXPECT_NE(run.err.find(c.box, said), std::string::npos) << "the box after the cause\n" << run;
+    EXPECT_NE(ErrorLog().find(cause + "\r\n"), std::string::npos) << ErrorLog();
+    EXPECT_FALSE(fs::exists(folder_ + "Shot.jpg"));
+  }
+}
+
 }  // namespace

@@ -1,7 +1,8 @@
 // Every kind of cause line a player reads, in both languages, word for word
 // as the wording path production takes gives it: what stands in the way of
 // a write or a read, a failed write's own error, the sound font that could
-// not be loaded, and a file too large for the memory stated. A cause in
+// not be loaded, a file too large for the memory stated, a system error
+// number, a message box that no window could show. A cause in
 // English under a Japanese box (and the reverse) fails here.
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -15,6 +16,7 @@
 #include "catalogue/ui_language.h"
 #include "platform/files.h"
 #include "platform/sound.h"
+#include "services/error_report.h"
 #include "services/file_causes.h"
 #include "services/resource_budgets.h"
 
@@ -76,7 +78,11 @@ TEST_F(CauseTextsTest, WhatStandsInTheWayOfAWrite) {
       {"no permission", refusal(Kind::NoPermission, "/g"), "フォルダー /g に書き込む権限がありません",
        "there is no permission to write in the folder /g"},
       {"folder not writable", refusal(Kind::FolderNotWritable, "/g", EIO),
-       "フォルダー /g に書き込めません：Input/output error", "the folder /g cannot be written in: Input/output error"},
+       "フォルダー /g に書き込めません：入出力エラーです(ディスクや媒体の故障の可能性があります)",
+       "the folder /g cannot be written in: an input/output error (the disk or the medium may be failing)"},
+      {"folder not writable, an error of no name", refusal(Kind::FolderNotWritable, "/g", EXDEV),
+       "フォルダー /g に書き込めません：システムのエラー(番号 18)",
+       "the folder /g cannot be written in: a system error (number 18)"},
   });
 }
 
@@ -96,9 +102,44 @@ TEST_F(CauseTextsTest, AFailedWritesOwnError) {
       {"read-only medium", failure(EROFS),
        "SaveData01.savに書き込めません：フォルダー " + folder_ + "Save は読み取り専用のファイルシステムにあります",
        "SaveData01.sav cannot be written: the folder " + folder_ + "Save is on a read-only file system"},
-      {"another error", failure(EIO), "SaveData01.savに書き込めません：書き込みに失敗しました：Input/output error",
-       "SaveData01.sav cannot be written: the write failed: Input/output error"},
+      {"another error", failure(EIO),
+       "SaveData01.savに書き込めません：書き込みに失敗しました：入出力エラーです(ディスクや媒体の故障の可能性があります)",
+       "SaveData01.sav cannot be written: the write failed: an input/output error (the disk or the medium may be "
+       "failing)"},
+      {"an error of no name", failure(EXDEV), "SaveData01.savに書き込めません：書き込みに失敗しました：システムのエラー(番号 18)",
+       "SaveData01.sav cannot be written: the write failed: a system error (number 18)"},
       {"no error, nothing in the way", failure(0), "", ""},
+  });
+}
+
+// The system's error numbers a player meets, each in the game's language;
+// any other by its number (never the C library's English).
+TEST_F(CauseTextsTest, ASystemErrorNumber) {
+  const auto error = [](int number) { return [=] { return WordSystemError(number); }; };
+  ExpectRows({
+      {"ENOSPC", error(ENOSPC), "ディスクに空きがありません", "there is no room left on the disk"},
+      {"EDQUOT", error(EDQUOT), "このユーザーに許されたディスク容量を使い切りました",
+       "the disk space allowed to this user is used up"},
+      {"EFBIG", error(EFBIG), "ファイルがこのシステムで許される大きさを超えます",
+       "the file would pass the largest file size allowed here"},
+      {"EACCES", error(EACCES), "権限がありません", "there is no permission"},
+      {"EPERM", error(EPERM), "権限がありません", "there is no permission"},
+      {"EROFS", error(EROFS), "読み取り専用のファイルシステムです", "the file system is read-only"},
+      {"EIO", error(EIO), "入出力エラーです(ディスクや媒体の故障の可能性があります)",
+       "an input/output error (the disk or the medium may be failing)"},
+      {"ENAMETOOLONG", error(ENAMETOOLONG), "名前が長すぎます", "the name is too long"},
+      {"ENOTDIR", error(ENOTDIR), "パスの途中にフォルダーではないものがあります", "a part of the path is not a folder"},
+      {"EISDIR", error(EISDIR), "フォルダーです", "it is a folder"},
+      {"ENOENT", error(ENOENT), "ファイルまたはフォルダーがありません", "there is no such file or folder"},
+      {"EMFILE", error(EMFILE), "開いているファイルが多すぎます", "too many files are open"},
+      {"ENFILE", error(ENFILE), "開いているファイルが多すぎます", "too many files are open"},
+      {"ENOMEM", error(ENOMEM), "メモリが足りません", "there is not enough memory"},
+      {"ELOOP", error(ELOOP), "リンクが多すぎるか、循環しています", "the links are too many or lead in a circle"},
+      {"EBUSY", error(EBUSY), "使用中です", "it is in use"},
+      {"ETXTBSY", error(ETXTBSY), "使用中です", "it is in use"},
+      {"EEXIST", error(EEXIST), "同じ名前のものがすでにあります", "something of the same name is already there"},
+      {"EXDEV", error(EXDEV), "システムのエラー(番号 18)", "a system error (number 18)"},
+      {"ECONNRESET", error(ECONNRESET), "システムのエラー(番号 104)", "a system error (number 104)"},
   });
 }
 
@@ -156,14 +197,39 @@ TEST_F(CauseTextsTest, TheSoundFontThatCouldNotBeLoaded) {
        "the sound font RUNNER_SOUNDFONT names, /x.sf2, cannot be read: there is no permission to read it (check the "
        "file's owner and permissions)"},
       {"default, read error", failure(Kind::Unreadable, false, "/x.sf2", EIO),
-       "サウンドフォント /x.sf2 を読み込めません：Input/output error",
-       "the sound font /x.sf2 cannot be read: Input/output error"},
+       "サウンドフォント /x.sf2 を読み込めません：入出力エラーです(ディスクや媒体の故障の可能性があります)",
+       "the sound font /x.sf2 cannot be read: an input/output error (the disk or the medium may be failing)"},
+      {"default, too many files open", failure(Kind::Unreadable, false, "/x.sf2", EMFILE),
+       "サウンドフォント /x.sf2 を読み込めません：開いているファイルが多すぎます",
+       "the sound font /x.sf2 cannot be read: too many files are open"},
       {"chosen, no sound font", failure(Kind::NotASoundFont, true, "/g/Game.ini"),
        "RUNNER_SOUNDFONT が指すファイル /g/Game.ini はサウンドフォントとして読み込めませんでした",
        "the sound font RUNNER_SOUNDFONT names, /g/Game.ini, could not be loaded as a sound font"},
       {"default, no sound font", failure(Kind::NotASoundFont, false, "/g/a.sf2"),
        "ファイル /g/a.sf2 はサウンドフォントとして読み込めませんでした",
        "the sound font /g/a.sf2 could not be loaded as a sound font"},
+  });
+}
+
+// Why the text of a message box went to standard error only: the runner's
+// own box and the window system's dialog each failed.
+TEST_F(CauseTextsTest, AMessageBoxThatNoWindowCouldShow) {
+  using Failure = Platform::MessageBoxFailure;
+  const auto failure = [](Failure drawn, Failure dialog) { return [=] { return WordMessageBoxFailure(drawn, dialog); }; };
+  ExpectRows({
+      {"no font, no dialog", failure(Failure::NoFont, Failure::DialogNotShown),
+       "メッセージボックスを表示できませんでした(ボックスを描くフォントがありません。ウィンドウシステムのダイアログを表示で"
+       "きません)。内容は次のとおりです：",
+       "a message box could not be shown (no font to draw the box with; the window system's dialog could not be "
+       "shown); it said:"},
+      {"no window", failure(Failure::WindowNotMade, Failure::DialogNotShown),
+       "メッセージボックスを表示できませんでした(ボックスのウィンドウを作れません。ウィンドウシステムのダイアログを表示できま"
+       "せん)。内容は次のとおりです：",
+       "a message box could not be shown (the box's window could not be made; the window system's dialog could not be "
+       "shown); it said:"},
+      {"not drawn, no reason", failure(Failure::WindowNotDrawn, Failure::None),
+       "メッセージボックスを表示できませんでした(ボックスのウィンドウに描けません。理由はわかりません)。内容は次のとおりです：",
+       "a message box could not be shown (the box's window could not be drawn on; no reason is known); it said:"},
   });
 }
 

@@ -96,7 +96,7 @@ TEST_F(FileCausesTest, EachErrorIsWordedAndTheFileSystemsStateWhereItSaysMore) {
       {EDQUOT, "the disk space allowed to this user is used up: there is no room for " + file},
       {EFBIG, file + " would pass the largest file size allowed here"},
       {EROFS, "the folder " + game_ + "Save is on a read-only file system"},
-      {EIO, "the write failed: Input/output error"},
+      {EIO, "the write failed: an input/output error (the disk or the medium may be failing)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);

@@ -30,7 +30,7 @@ TEST_F(GraphicsTest, BmpDepthsAndRowOrders) {
   for (int bpp : {24, 32}) {
     for (bool topDown : {false, true}) {
       Handle img = FromBytes(MakeBmp(3, 2, kSix, bpp, topDown));
-      ASSERT_NE(img, kNoHandle) << bpp << " " << topDown << ": " << LastImageError();
+      ASSERT_NE(img, kNoHandle) << bpp << " " << topDown << ": " << int(LastImageFailure().kind);
       int w, h;
       GetImageSize(img, &w, &h);
       EXPECT_EQ(w, 3);
@@ -65,7 +65,7 @@ TEST_F(GraphicsTest, BmpEightBitPalette) {
   s += std::string("\x03\x02\x01\x00", 4);  // bottom row: white blue green
   s += std::string("\x00\x01\x02\x00", 4);  // top row: red green blue
   Handle img = FromBytes(s);
-  ASSERT_NE(img, kNoHandle) << LastImageError();
+  ASSERT_NE(img, kNoHandle) << int(LastImageFailure().kind);
   ExpectPixels(img, 3, {kRed, kGreen, kBlue, kWhite, kBlue, kGreen});
 }
 
@@ -112,12 +112,12 @@ std::string MakeGray16Png() {
 
 TEST_F(GraphicsTest, PngPaletteTransparencyAndSixteenBitGray) {
   Handle pal = FromBytes(MakePalettePngWithTrns());
-  ASSERT_NE(pal, kNoHandle) << LastImageError();
+  ASSERT_NE(pal, kNoHandle) << int(LastImageFailure().kind);
   EXPECT_EQ(ImagePixel(pal, 0, 0), kRed);
   EXPECT_EQ(ImagePixel(pal, 1, 0), 0u);
   EXPECT_TRUE(Near(ImagePixel(pal, 0, 1), 0x80000080u, 1));
   Handle gray = FromBytes(MakeGray16Png());
-  ASSERT_NE(gray, kNoHandle) << LastImageError();
+  ASSERT_NE(gray, kNoHandle) << int(LastImageFailure().kind);
   EXPECT_EQ(ImagePixel(gray, 0, 0), kWhite);
   EXPECT_EQ(Internal::Unpremultiply(ImagePixel(gray, 1, 0)), 0xFF404040u);
 }
@@ -128,7 +128,7 @@ TEST_F(GraphicsTest, PngRoundTripThroughSaveImageAsPng) {
   Handle img = MakeImage(2, 2, px);
   ASSERT_TRUE(SaveImageAsPng(img, 0, 0, 2, 2, dir.File("a.png"), 9));
   Handle back = FromBytes(TempDir::Read(dir.File("a.png")));
-  ASSERT_NE(back, kNoHandle) << LastImageError();
+  ASSERT_NE(back, kNoHandle) << int(LastImageFailure().kind);
   for (int i = 0; i < 4; ++i)
     EXPECT_EQ(ImagePixel(back, i % 2, i / 2), ImagePixel(img, i % 2, i / 2)) << i;
   // A region, clipped to the image.
@@ -176,7 +176,7 @@ TEST_F(GraphicsTest, PngRowsOfOddWidthsReadBackExactly) {
       const std::string name = dir.File("alpha" + std::to_string(w) + "x" + std::to_string(h) + ".png");
       ASSERT_TRUE(SaveImageAsPng(img, 0, 0, w, h, name));
       Handle back = FromBytes(TempDir::Read(name));
-      ASSERT_NE(back, kNoHandle) << LastImageError();
+      ASSERT_NE(back, kNoHandle) << int(LastImageFailure().kind);
       int bw = 0, bh = 0;
       GetImageSize(back, &bw, &bh);
       EXPECT_EQ(bw, w);
@@ -188,7 +188,7 @@ TEST_F(GraphicsTest, PngRowsOfOddWidthsReadBackExactly) {
       const std::string shot = dir.File("shot" + std::to_string(w) + "x" + std::to_string(h) + ".png");
       ASSERT_TRUE(Internal::WritePngFile(Internal::BackBufferPixels(), shot.c_str(), true));
       Handle shown = FromBytes(TempDir::Read(shot));
-      ASSERT_NE(shown, kNoHandle) << LastImageError();
+      ASSERT_NE(shown, kNoHandle) << int(LastImageFailure().kind);
       for (int i = 0; i < w * h; ++i) EXPECT_EQ(ImagePixel(shown, i % w, i / w), 0xFF000000u | px[size_t(i)]) << i;
     }
   }
@@ -203,13 +203,14 @@ TEST_F(GraphicsTest, JpegWriteAndDecode) {
   std::string good = TempDir::Read(dir.File("a.jpg"));
   EXPECT_GT(good.size(), TempDir::Read(dir.File("b.jpg")).size()) << "quality shows in the size";
   Handle img = FromBytes(good);
-  ASSERT_NE(img, kNoHandle) << LastImageError();
+  ASSERT_NE(img, kNoHandle) << int(LastImageFailure().kind);
   EXPECT_TRUE(Near(ImagePixel(img, 2, 8), 0xFFC02020u, 10));
   EXPECT_TRUE(Near(ImagePixel(img, 13, 8), 0xFF2040C0u, 10));
   // Truncated JPEG data is an error, not a crash.
   std::string cut = good.substr(0, good.size() / 3);
   EXPECT_EQ(FromBytes(cut), kNoHandle);
-  EXPECT_NE(LastImageError().find("JPEG"), std::string::npos) << LastImageError();
+  EXPECT_EQ(LastImageFailure().kind, ImageFailureKind::Damaged);
+  EXPECT_EQ(LastImageFailure().format, "JPEG");
   EXPECT_FALSE(SaveTargetAsJpeg(0, 0, 16, 16, dir.File("no/such/dir.jpg")));
 }
 
@@ -230,11 +231,11 @@ TEST_F(GraphicsTest, TiffDecodesFromMemory) {
   TIFFWriteScanline(tif, rows[1], 1, 0);
   TIFFClose(tif);
   Handle img = FromBytes(TempDir::Read(path));
-  ASSERT_NE(img, kNoHandle) << LastImageError();
+  ASSERT_NE(img, kNoHandle) << int(LastImageFailure().kind);
   ExpectPixels(img, 2, {kRed, kGreen, kBlue, 0xFF0A141Eu});
   std::string header = TempDir::Read(path).substr(0, 16);
   EXPECT_EQ(FromBytes(header), kNoHandle);
-  EXPECT_NE(LastImageError().find("TIFF"), std::string::npos) << LastImageError();
+  EXPECT_EQ(LastImageFailure().format, "TIFF") << int(LastImageFailure().kind);
 
   // With a straight alpha sample: partly covered pixels keep their colour.
   std::string alphaPath = dir.File("alpha.tif");
@@ -254,7 +255,7 @@ TEST_F(GraphicsTest, TiffDecodesFromMemory) {
   TIFFWriteScanline(tif, alphaRows[1], 1, 0);
   TIFFClose(tif);
   Handle withAlpha = FromBytes(TempDir::Read(alphaPath));
-  ASSERT_NE(withAlpha, kNoHandle) << LastImageError();
+  ASSERT_NE(withAlpha, kNoHandle) << int(LastImageFailure().kind);
   ExpectPixels(withAlpha, 2, {kRed, 0x80C86432u, 0x00000000u, 0x40F01008u}, 3);
 }
 
@@ -309,8 +310,8 @@ TEST_F(GraphicsTest, TiffBandsGiveThePixelsOfAWholeRead) {
         const std::vector<uint32_t> whole = TiffReadWhole(tiff, kW, kH);
         ASSERT_EQ(whole.size(), pixels.size());
         Internal::DecodedImage decoded;
-        std::string error;
-        ASSERT_TRUE(Internal::DecodeImage(tiff.data(), tiff.size(), &decoded, &error)) << error;
+        ImageFailure failure;
+        ASSERT_TRUE(Internal::DecodeImage(tiff.data(), tiff.size(), &decoded, &failure)) << int(failure.kind);
         ASSERT_EQ(decoded.width, int(kW));
         ASSERT_EQ(decoded.height, int(kH));
         EXPECT_EQ(decoded.hasAlpha, alpha);
@@ -330,12 +331,12 @@ TEST_F(GraphicsTest, TiffBandsGiveThePixelsOfAWholeRead) {
   for (uint32_t& p : opaque) p |= 0xFF000000u;
   const std::vector<uint8_t> plain = imagefiles::Tiff(int(kW), int(kH), pixels, 7);
   Internal::DecodedImage decoded;
-  std::string error;
-  ASSERT_TRUE(Internal::DecodeImage(plain.data(), plain.size(), &decoded, &error)) << error;
+  ImageFailure failure;
+  ASSERT_TRUE(Internal::DecodeImage(plain.data(), plain.size(), &decoded, &failure)) << int(failure.kind);
   EXPECT_TRUE(decoded.argb == opaque);
   // Packed in runs by the test writer, in one strip read by scanlines.
   const std::vector<uint8_t> packed = imagefiles::Tiff(int(kW), int(kH), pixels, int(kH), true);
-  ASSERT_TRUE(Internal::DecodeImage(packed.data(), packed.size(), &decoded, &error)) << error;
+  ASSERT_TRUE(Internal::DecodeImage(packed.data(), packed.size(), &decoded, &failure)) << int(failure.kind);
   EXPECT_TRUE(decoded.argb == opaque);
 }
 
@@ -352,26 +353,37 @@ TEST_F(GraphicsTest, DamagedImagesAreRefusedWithAReason) {
   badDepth[28] = 4;
   std::string corruptPng = png;
   corruptPng[40] ^= 0x5A;
+  // Each refused with the kind of its failure and the format it claims to
+  // be, which the layers above put in words.
+  using Kind = ImageFailureKind;
   struct Case {
     const char* name;
     std::string bytes;
+    Kind kind;
+    std::string format;
+    int number = 0;
   } cases[] = {
-      {"empty", ""},
-      {"garbage", "hello, world, this is not a picture"},
-      {"truncated png", png.substr(0, png.size() / 2)},
-      {"png signature only", png.substr(0, 8)},
-      {"corrupt png", corruptPng},
-      {"truncated bmp", bmp.substr(0, bmp.size() - 5)},
-      {"bmp header only", bmp.substr(0, 30)},
-      {"huge bmp", hugeBmp},
-      {"compressed bmp", rle},
-      {"4-bit bmp", badDepth},
-      {"jpeg marker only", std::string("\xFF\xD8\xFF\xD9", 4)},
+      {"empty", "", Kind::Empty, ""},
+      {"garbage", "hello, world, this is not a picture", Kind::UnknownFormat, ""},
+      {"truncated png", png.substr(0, png.size() / 2), Kind::Cut, "PNG"},
+      {"png signature only", png.substr(0, 8), Kind::Cut, "PNG"},
+      {"corrupt png", corruptPng, Kind::Damaged, "PNG"},
+      {"truncated bmp", bmp.substr(0, bmp.size() - 5), Kind::Cut, "BMP"},
+      {"bmp header only", bmp.substr(0, 30), Kind::Cut, "BMP"},
+      {"huge bmp", hugeBmp, Kind::TooLarge, "BMP"},
+      {"compressed bmp", rle, Kind::Unsupported, "BMP"},
+      {"4-bit bmp", badDepth, Kind::Unsupported, "BMP", 4},
+      {"jpeg marker only", std::string("\xFF\xD8\xFF\xD9", 4), Kind::Damaged, "JPEG"},
   };
   int before = CountImageHandles();
   for (const Case& c : cases) {
-    EXPECT_EQ(FromBytes(c.bytes), kNoHandle) << c.name;
-    EXPECT_FALSE(LastImageError().empty()) << c.name;
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(FromBytes(c.bytes), kNoHandle);
+    const ImageFailure failure = LastImageFailure();
+    EXPECT_EQ(failure.kind, c.kind);
+    EXPECT_EQ(failure.format, c.format);
+    EXPECT_EQ(failure.number, c.number);
+    EXPECT_FALSE(failure.alphaFile);
   }
   EXPECT_EQ(CountImageHandles(), before);
   EXPECT_EQ(CreateImageFromMemory(nullptr, 100), kNoHandle);
@@ -384,13 +396,19 @@ TEST_F(GraphicsTest, MirrorAlphaImageAndColourKey) {
   EXPECT_EQ(ImagePixel(mirrored, 2, 0), kRed);
   std::string alpha = MakeBmp(3, 1, {kWhite, kBlack, 0xFF808080u}, 24);
   Handle withAlpha = CreateImageFromMemory(bmp.data(), bmp.size(), alpha.data(), alpha.size());
-  ASSERT_NE(withAlpha, kNoHandle) << LastImageError();
+  ASSERT_NE(withAlpha, kNoHandle) << int(LastImageFailure().kind);
   EXPECT_EQ(ImagePixel(withAlpha, 0, 0), kRed);
   EXPECT_EQ(ImagePixel(withAlpha, 1, 0), 0u);
   EXPECT_TRUE(Near(ImagePixel(withAlpha, 2, 0), 0x80000080u, 1));
   std::string wrongSize = MakeBmp(2, 1, {kWhite, kWhite}, 24);
   EXPECT_EQ(CreateImageFromMemory(bmp.data(), bmp.size(), wrongSize.data(), wrongSize.size()),
             kNoHandle);
+  EXPECT_EQ(LastImageFailure().kind, ImageFailureKind::AlphaSizeDiffers);
+  EXPECT_TRUE(LastImageFailure().alphaFile);
+  const std::string junk = "no alpha image";
+  EXPECT_EQ(CreateImageFromMemory(bmp.data(), bmp.size(), junk.data(), junk.size()), kNoHandle);
+  EXPECT_EQ(LastImageFailure().kind, ImageFailureKind::UnknownFormat);
+  EXPECT_TRUE(LastImageFailure().alphaFile);
   SetColorKeyTransparency(true);
   Handle keyed = FromBytes(bmp);
   SetColorKeyTransparency(false);
@@ -403,7 +421,7 @@ TEST_F(GraphicsTest, LoadAndReloadThroughTheFileLayer) {
   TempDir dir;
   std::string path = dir.Write("pic.bmp", MakeBmp(2, 1, {kRed, kGreen}, 24));
   Handle img = LoadImageFromFile(path);
-  ASSERT_NE(img, kNoHandle) << LastImageError();
+  ASSERT_NE(img, kNoHandle) << int(LastImageFailure().kind);
   Handle cell = CreateSubImage(1, 0, 1, 1, img);
   EXPECT_EQ(ImagePixel(cell, 0, 0), kGreen);
   dir.Write("pic.bmp", MakeBmp(2, 1, {kBlue, kWhite}, 24));
@@ -412,7 +430,7 @@ TEST_F(GraphicsTest, LoadAndReloadThroughTheFileLayer) {
   ASSERT_TRUE(ReloadImageFile(path, img, true));
   EXPECT_EQ(ImagePixel(cell, 0, 0), kBlue);
   EXPECT_EQ(LoadImageFromFile(dir.File("nothing.png")), kNoHandle);
-  EXPECT_NE(LastImageError().find("nothing.png"), std::string::npos) << LastImageError();
+  EXPECT_EQ(LastImageFailure().kind, ImageFailureKind::NoSuchFile);
   EXPECT_FALSE(ReloadImageFile(dir.File("nothing.png"), img));
   EXPECT_EQ(ImagePixel(cell, 0, 0), kBlue);
   // The companion alpha file.

@@ -142,7 +142,7 @@ TEST_F(GraphicsTest, StampedMaskImagesCutAndPaint) {
                                                           kBlack, kBlack, kWhite, kWhite},
                                                    24));
   Handle mask = LoadMaskImage(path);
-  ASSERT_NE(mask, kNoHandle) << LastImageError();
+  ASSERT_NE(mask, kNoHandle) << int(LastImageFailure().kind);
   int w = 0, h = 0;
   ASSERT_EQ(QueryMaskSize(mask, &w, &h), 0);
   EXPECT_EQ(w, 4);
@@ -200,7 +200,7 @@ TEST_F(GraphicsTest, AStampChangesOnlyThePixelsItsModeNames) {
   // 4 x 2: black left half, white right half.
   Handle mask = LoadMaskImage(dir.Write(
       "mask.bmp", MakeBmp(4, 2, {kBlack, kBlack, kWhite, kWhite, kBlack, kBlack, kWhite, kWhite}, 24)));
-  ASSERT_NE(mask, kNoHandle) << LastImageError();
+  ASSERT_NE(mask, kNoHandle) << int(LastImageFailure().kind);
   ASSERT_TRUE(CreateMaskLayer());
   struct Case {
     int mode, fill;

@@ -107,7 +107,7 @@ TEST_F(GraphicsTest, RecreateFromMemoryRefillsSubImages) {
   // A failed decode keeps the pixels.
   std::string junk = "not an image at all";
   EXPECT_FALSE(RecreateImageFromMemory(junk.data(), junk.size(), img));
-  EXPECT_FALSE(LastImageError().empty());
+  EXPECT_EQ(LastImageFailure().kind, ImageFailureKind::UnknownFormat);
   EXPECT_EQ(ImagePixel(img, 0, 0), kBlue);
   EXPECT_FALSE(RecreateImageFromMemory(blue.data(), blue.size(), cell)) << "not a whole image";
   EXPECT_FALSE(RecreateImageFromMemory(blue.data(), blue.size(), 999999));

@@ -57,7 +57,7 @@ TEST_F(PassCloseTest, AFilterPassAndADecodeStopOnceTheProgramIsAskedToEnd) {
   ASSERT_EQ(Platform::StartUp(), 0);
   const std::vector<uint8_t> png = StripedPng();
   const Platform::Handle source = Platform::CreateImageFromMemory(png.data(), png.size());
-  ASSERT_NE(source, Platform::kNoHandle) << Platform::LastImageError();
+  ASSERT_NE(source, Platform::kNoHandle) << int(Platform::LastImageFailure().kind);
   const std::vector<uint32_t> unfiltered = LastRow(source);
   const SimdLevel levels[] = {SimdLevel::kScalar, Platform::Internal::RequestedSimdLevel()};
   // Before the request each pass runs whole: its last row changes.
@@ -82,8 +82,7 @@ TEST_F(PassCloseTest, AFilterPassAndADecodeStopOnceTheProgramIsAskedToEnd) {
     }
   }
   EXPECT_EQ(Platform::CreateImageFromMemory(png.data(), png.size()), Platform::kNoHandle);
-  EXPECT_NE(Platform::LastImageError().find("stopped: the program is ending"), std::string::npos)
-      << Platform::LastImageError();
+  EXPECT_EQ(Platform::LastImageFailure().kind, Platform::ImageFailureKind::Stopped);
   Platform::Internal::SetBlendLevel(Platform::Internal::RequestedSimdLevel());
   Platform::ReleaseHandle(source);
   Platform::ShutDown();
@@ -111,7 +110,7 @@ TEST_F(PassCloseTest, ATiffDecodeAndAnOpaqueFillStopOnceTheProgramIsAskedToEnd) 
   };
   for (size_t i = 0; i < std::size(tiffs); ++i) {
     const Platform::Handle image = Platform::CreateImageFromMemory(tiffs[i].data(), tiffs[i].size());
-    ASSERT_NE(image, Platform::kNoHandle) << Platform::LastImageError();
+    ASSERT_NE(image, Platform::kNoHandle) << int(Platform::LastImageFailure().kind);
     EXPECT_EQ(LastRow(image), lastRows[i]);
     Platform::ReleaseHandle(image);
   }
@@ -126,9 +125,9 @@ TEST_F(PassCloseTest, ATiffDecodeAndAnOpaqueFillStopOnceTheProgramIsAskedToEnd) 
   // The decode itself stops (the premultiplying after it would too).
   for (const std::vector<uint8_t>& tiff : tiffs) {
     Platform::Internal::DecodedImage decoded;
-    std::string error;
-    EXPECT_FALSE(Platform::Internal::DecodeImage(tiff.data(), tiff.size(), &decoded, &error));
-    EXPECT_EQ(error, "stopped: the program is ending");
+    Platform::ImageFailure failure;
+    EXPECT_FALSE(Platform::Internal::DecodeImage(tiff.data(), tiff.size(), &decoded, &failure));
+    EXPECT_EQ(failure.kind, Platform::ImageFailureKind::Stopped);
     EXPECT_TRUE(decoded.argb.empty());
     EXPECT_EQ(Platform::CreateImageFromMemory(tiff.data(), tiff.size()), Platform::kNoHandle);
   }

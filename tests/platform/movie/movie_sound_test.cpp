@@ -81,7 +81,7 @@ class MovieSoundTest : public audio_test::AudioTest {
 
 TEST_F(MovieSoundTest, ToneFollowsStartHaltAndTheEnd) {
   const Platform::Handle movie = Load("Movie/tone.avi", ToneMovie(Format::Mpeg4Avi));
-  ASSERT_NE(movie, Platform::kNoHandle) << Platform::LastImageError();
+  ASSERT_NE(movie, Platform::kNoHandle) << int(Platform::LastImageFailure().kind);
   // Loaded halted: nothing sounds.
   EXPECT_LT(Rms(Render(0.2)), kSilentRms);
 
@@ -107,7 +107,7 @@ TEST_F(MovieSoundTest, ToneFollowsStartHaltAndTheEnd) {
 
 TEST_F(MovieSoundTest, SeekPlacesTheSoundAtThePicture) {
   const Platform::Handle movie = Load("tone.avi", ToneMovie(Format::Mpeg4Avi));
-  ASSERT_NE(movie, Platform::kNoHandle) << Platform::LastImageError();
+  ASSERT_NE(movie, Platform::kNoHandle) << int(Platform::LastImageFailure().kind);
   ASSERT_EQ(Platform::StartMovie(movie), 0);
   Render(0.1);
   // A seek while it plays: 200 ms are left, then the end.
@@ -133,7 +133,7 @@ TEST_F(MovieSoundTest, SeekPlacesTheSoundAtThePicture) {
 
 TEST_F(MovieSoundTest, VolumeLevelsAndMasterAreDecibels) {
   const Platform::Handle movie = Load("tone.avi", ToneMovie(Format::Mpeg4Avi, kFps, 30));
-  ASSERT_NE(movie, Platform::kNoHandle) << Platform::LastImageError();
+  ASSERT_NE(movie, Platform::kNoHandle) << int(Platform::LastImageFailure().kind);
   ASSERT_EQ(Platform::StartMovie(movie), 0);
   // Level = 10000 + hundredths of a decibel: 8000 is -20 dB (a tenth),
   // 9400 is -6 dB (about a half), 0 is silent.
@@ -156,7 +156,7 @@ TEST_F(MovieSoundTest, VolumeLevelsAndMasterAreDecibels) {
 
 TEST_F(MovieSoundTest, SpeedPitchesTheSoundOrSilencesIt) {
   const Platform::Handle movie = Load("tone.avi", ToneMovie(Format::Mpeg4Avi, kFps, 30));
-  ASSERT_NE(movie, Platform::kNoHandle) << Platform::LastImageError();
+  ASSERT_NE(movie, Platform::kNoHandle) << int(Platform::LastImageFailure().kind);
   ASSERT_EQ(Platform::StartMovie(movie), 0);
   Render(0.1);
   // Twice as fast: an octave up, and 200 ms of clock play 400 ms of movie.
@@ -183,7 +183,7 @@ TEST_F(MovieSoundTest, EveryContainersSoundPlays) {
   for (const moviefiles::ContainerCase& c : moviefiles::kOtherContainers) {
     SCOPED_TRACE(c.name);
     const Platform::Handle movie = Load(c.name, ToneMovie(c.format, c.fps, c.fps));
-    ASSERT_NE(movie, Platform::kNoHandle) << Platform::LastImageError();
+    ASSERT_NE(movie, Platform::kNoHandle) << int(Platform::LastImageFailure().kind);
     ASSERT_EQ(Platform::StartMovie(movie), 0);
     // Lossy codecs: the tone's pitch exactly, its level within a few per cent
     // (their first milliseconds are the encoder's ramp-in).
@@ -211,7 +211,7 @@ TEST_F(MovieSoundTest, ASoundLongerThanThePictureEndsWithIt) {
   recipe.toneAmplitude = kToneAmplitude;
   recipe.toneMs = 1000;
   const Platform::Handle movie = Load("long.avi", moviefiles::SolidColorMovie(recipe));
-  ASSERT_NE(movie, Platform::kNoHandle) << Platform::LastImageError();
+  ASSERT_NE(movie, Platform::kNoHandle) << int(Platform::LastImageFailure().kind);
   ASSERT_EQ(Platform::StartMovie(movie), 0);
   const std::vector<int16_t> heard = Render(0.8);
   EXPECT_NEAR(Rms(heard, 0, At(490)), kFullRms, kFullRms * 0.02);
@@ -240,7 +240,7 @@ TEST_F(MovieSoundTest, ASoundLongerThanThePictureEndsWithIt) {
 TEST_F(MovieSoundTest, ReleasedMovieAndSilentMovieAreSilent) {
   // The end of the picture: its image released, its sound stops.
   const Platform::Handle movie = Load("tone.avi", ToneMovie(Format::Mpeg4Avi));
-  ASSERT_NE(movie, Platform::kNoHandle) << Platform::LastImageError();
+  ASSERT_NE(movie, Platform::kNoHandle) << int(Platform::LastImageFailure().kind);
   ASSERT_EQ(Platform::StartMovie(movie), 0);
   EXPECT_GT(Rms(Render(0.1)), kFullRms * 0.9);
   Platform::ReleaseHandle(movie);
@@ -249,7 +249,7 @@ TEST_F(MovieSoundTest, ReleasedMovieAndSilentMovieAreSilent) {
 
   // A movie without a sound stream plays as before, silently.
   const Platform::Handle mute = Load("mute.avi", ToneMovie(Format::Mpeg4Avi, kFps, kFrames, 0));
-  ASSERT_NE(mute, Platform::kNoHandle) << Platform::LastImageError();
+  ASSERT_NE(mute, Platform::kNoHandle) << int(Platform::LastImageFailure().kind);
   ASSERT_EQ(Platform::StartMovie(mute), 0);
   EXPECT_LT(Rms(Render(0.3)), kSilentRms);
   EXPECT_EQ(Platform::GetMoviePositionMs(mute), 300);
@@ -257,7 +257,7 @@ TEST_F(MovieSoundTest, ReleasedMovieAndSilentMovieAreSilent) {
 
 TEST_F(MovieSoundTest, DecodesAheadOutsideTheAudioLock) {
   const Platform::Handle movie = Load("tone.avi", ToneMovie(Format::Mpeg4Avi, kFps, 30));
-  ASSERT_NE(movie, Platform::kNoHandle) << Platform::LastImageError();
+  ASSERT_NE(movie, Platform::kNoHandle) << int(Platform::LastImageFailure().kind);
   ASSERT_EQ(Platform::StartMovie(movie), 0);
   const DecodesAhead seen = FeedAndWatchDecodes();
   EXPECT_GT(seen.decoded, 0) << "the feeder decoded the movie's sound ahead";
@@ -279,7 +279,7 @@ TEST_F(MovieSoundTest, FeedingThreadAndMovieCallsRunTogether) {
   std::ofstream(name, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   const Platform::Handle movie = Platform::LoadImageFromFile(name);
-  ASSERT_NE(movie, Platform::kNoHandle) << Platform::LastImageError();
+  ASSERT_NE(movie, Platform::kNoHandle) << int(Platform::LastImageFailure().kind);
   std::atomic<bool> stop{false};
   std::thread feeder([&] {
     while (!stop) Platform::Audio::FeedOnce();

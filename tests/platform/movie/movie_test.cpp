@@ -74,7 +74,7 @@ class MovieTest : public gfxtest::GraphicsTest {
 
 TEST_F(MovieTest, FramesFollowTheClockUntilTheEnd) {
   const Platform::Handle movie = Load("Movie/four.avi", FourColours(Format::Mpeg4Avi, 10));
-  ASSERT_NE(movie, Platform::kNoHandle) << Platform::LastImageError();
+  ASSERT_NE(movie, Platform::kNoHandle) << int(Platform::LastImageFailure().kind);
   int w = 0, h = 0;
   ASSERT_EQ(Platform::GetImageSize(movie, &w, &h), 0);
   EXPECT_EQ(w, 32);
@@ -108,7 +108,7 @@ TEST_F(MovieTest, FramesFollowTheClockUntilTheEnd) {
 
 TEST_F(MovieTest, SeekSpeedAndHalt) {
   const Platform::Handle movie = Load("four.avi", FourColours(Format::Mpeg4Avi, 10));
-  ASSERT_NE(movie, Platform::kNoHandle) << Platform::LastImageError();
+  ASSERT_NE(movie, Platform::kNoHandle) << int(Platform::LastImageFailure().kind);
   // Forward past the keyframe of frame 2, then back to frame 1 (a seek back
   // through the file).
   ASSERT_EQ(Platform::SeekMovieTo(movie, 320), 0);
@@ -146,7 +146,7 @@ TEST_F(MovieTest, MoviesLargerThanTheReadBufferSeekBothWays) {
   std::vector<uint8_t> bytes = FortyFrames(Format::Mpeg4Avi);
   ASSERT_GT(bytes.size(), 256u * 1024);
   const Platform::Handle movie = Load("long.avi", std::move(bytes));
-  ASSERT_NE(movie, Platform::kNoHandle) << Platform::LastImageError();
+  ASSERT_NE(movie, Platform::kNoHandle) << int(Platform::LastImageFailure().kind);
   EXPECT_EQ(Platform::CountMovieFrames(movie), 40);
   const struct {
     int32_t ms;
@@ -174,7 +174,7 @@ TEST_F(MovieTest, AfterAClockStepTheFrameShownIsTheLastThatStartedByThen) {
   for (const auto& m : movies) {
     SCOPED_TRACE(m.name);
     const Platform::Handle movie = Load(m.name, FortyFrames(m.format));
-    ASSERT_NE(movie, Platform::kNoHandle) << Platform::LastImageError();
+    ASSERT_NE(movie, Platform::kNoHandle) << int(Platform::LastImageFailure().kind);
     for (int32_t fromMs : {2400, 1130}) {
       for (int32_t stepMs : {50, 100, 150, 250, 350, 1250}) {
         ASSERT_EQ(Platform::SeekMovieTo(movie, 3950), 0);
@@ -197,7 +197,7 @@ TEST_F(MovieTest, AfterAClockStepTheFrameShownIsTheLastThatStartedByThen) {
 // 33,333 us the first frame still shows.
 TEST_F(MovieTest, AFrameStartingBetweenMicrosecondsShowsFromTheNextOne) {
   const Platform::Handle movie = Load("thirty.avi", FourColours(Format::Mpeg4Avi, 30));
-  ASSERT_NE(movie, Platform::kNoHandle) << Platform::LastImageError();
+  ASSERT_NE(movie, Platform::kNoHandle) << int(Platform::LastImageFailure().kind);
   ASSERT_EQ(Platform::StartMovie(movie), 0);
   const struct {
     int64_t stepUs;
@@ -215,7 +215,7 @@ TEST_F(MovieTest, EveryContainerPlays) {
   for (const moviefiles::ContainerCase& c : moviefiles::kOtherContainers) {
     SCOPED_TRACE(c.name);
     const Platform::Handle movie = Load(c.name, FourColours(c.format, c.fps));
-    ASSERT_NE(movie, Platform::kNoHandle) << Platform::LastImageError();
+    ASSERT_NE(movie, Platform::kNoHandle) << int(Platform::LastImageFailure().kind);
     const int frameMs = 1000 / c.fps;
     EXPECT_EQ(Platform::CountMovieFrames(movie), 4);
     EXPECT_EQ(Platform::GetMovieFrameDuration(movie), frameMs * 1000);
@@ -246,7 +246,7 @@ TEST_F(MovieTest, TranslucentFramesShowPremultipliedInEveryPixel) {
   recipe.height = 18;
   for (const auto& frame : frames) recipe.frameColors.push_back(frame.straight);
   const Platform::Handle movie = Load("glass.mov", moviefiles::SolidColorMovie(recipe));
-  ASSERT_NE(movie, Platform::kNoHandle) << Platform::LastImageError();
+  ASSERT_NE(movie, Platform::kNoHandle) << int(Platform::LastImageFailure().kind);
   ASSERT_EQ(Platform::CountMovieFrames(movie), 4);
   for (size_t i = 0; i < std::size(frames); ++i) {
     SCOPED_TRACE(i);
@@ -261,7 +261,7 @@ TEST_F(MovieTest, TranslucentFramesShowPremultipliedInEveryPixel) {
 
 TEST_F(MovieTest, SubImagesAndDrawsShowTheCurrentFrame) {
   const Platform::Handle movie = Load("four.avi", FourColours(Format::Mpeg4Avi, 10));
-  ASSERT_NE(movie, Platform::kNoHandle) << Platform::LastImageError();
+  ASSERT_NE(movie, Platform::kNoHandle) << int(Platform::LastImageFailure().kind);
   const Platform::Handle cell = Platform::CreateSubImage(16, 16, 16, 16, movie);
   ASSERT_NE(cell, Platform::kNoHandle);
   Platform::SeekMovieTo(movie, 210);
@@ -291,8 +291,9 @@ TEST_F(MovieTest, WhatIsNoMovieIsRefused) {
   EXPECT_EQ(Platform::StartMovie(Platform::kNoHandle), -1);
   // Bytes that are no movie, a missing file and a movie cut short.
   EXPECT_EQ(Load("junk.mp4", std::vector<uint8_t>(300, 0x5A)), Platform::kNoHandle);
-  EXPECT_FALSE(Platform::LastImageError().empty());
+  EXPECT_EQ(Platform::LastImageFailure().kind, Platform::ImageFailureKind::NotAMovie);
   EXPECT_EQ(Platform::LoadImageFromFile("missing.ogv"), Platform::kNoHandle);
+  EXPECT_EQ(Platform::LastImageFailure().kind, Platform::ImageFailureKind::CannotOpen);
   std::vector<uint8_t> cut = FourColours(Format::Mpeg4Avi, 10);
   cut.resize(cut.size() / 2);
   const Platform::Handle shortened = Load("cut.avi", cut);
