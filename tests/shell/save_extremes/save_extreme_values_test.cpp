@@ -159,6 +159,9 @@ TEST_P(SaveExtremeValuesTest, EveryNumberAtItsExtremesLoadsOrIsRefusedAndTheFram
     const bool loaded = g_SaveManager.LoadSaveFile(0, true, false, name);
     // The next frames rebuild the scene from what was loaded and draw it.
     RestartPlatform("3 close\n");
+    // No row looks back at earlier frames: keeping only the newest spares
+    // each row the history's four fresh frame copies after the restart.
+    Platform::Headless::SetFrameHistoryLimit(0);
     MapScene scene;
     scene.RunFrameLoop();
     if (!loaded) g_Map.Setup(0);
