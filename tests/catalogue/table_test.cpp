@@ -67,8 +67,12 @@ TEST(CatalogueTable, HoldsEveryEntryOnceWithValidText) {
   // font, the start marker, the memory stated, the scrambler settings, a
   // refused import or font, an image that does not decode), a save that is
   // a link, the refusal of a picture named by a name longer than a path,
-  // and an archive's header or table cut or damaged.
-  EXPECT_EQ(kEntryCount, 811u);
+  // and an archive's header or table cut or damaged, and the rest of the
+  // causes once worded in English only (an archive's key and table budget,
+  // a refused file name's rule, the format settings file's lines, a string
+  // cut, what a refused save holds, test play's folder and tile boxes, a
+  // data folder outside the game, memory run out).
+  EXPECT_EQ(kEntryCount, 854u);
   EXPECT_EQ(CatalogueEntryCount(), kEntryCount);
   std::set<std::string_view> keys;
   for (size_t i = 0; i < kEntryCount; ++i) {

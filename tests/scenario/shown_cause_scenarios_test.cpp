@@ -128,13 +128,28 @@ TEST_F(ShownCauseScenario, AWronglyKeyedArchiveIsNamedUnderTheBox) {
   options.keyString = "an-author-key-the-runner-does-not-know";
   fs::remove_all(folder_ + "Data");
   ASSERT_TRUE(archivefiles::WriteFile(folder_ + "Data.zarn", archivefiles::BuildArchive(members, options)));
-  WriteInput("30 tap Enter\n");
-  const scenario::RunResult run = Run(60, {}, English());
-  EXPECT_EQ(run.exitCode, 1) << run;
-  const std::string said = "the archive " + folder_ + "Data.zarn stands for the folder " + folder_ + "Data/ but ";
-  const size_t under = run.err.find("runner: message box | " + folder_ + "Data/BasicData/Game.dat cannot be read: " + said);
-  EXPECT_NE(under, std::string::npos) << run;
-  EXPECT_EQ(run.err.find("no Game.dat in "), std::string::npos) << "the folders alone were named\n" << run;
+  const std::string gameDat = folder_ + "Data/BasicData/Game.dat";
+  const std::string archive = folder_ + "Data.zarn";
+  const std::pair<std::vector<std::pair<std::string, std::string>>, std::string> languages[] = {
+      {English(), gameDat + " cannot be read: the archive " + archive + " stands for the folder " + folder_ +
+                      "Data/ but its table does not decode under the key the runner has for it (an author's own keys are "
+                      "named in "
+                      "RunnerFormat.ini beside Game.ini): the key is not the archive's, or the archive is damaged"},
+      {{{"LC_ALL", "ja_JP.UTF-8"}},
+       gameDat + "を読み込めません：アーカイブ " + archive + "（フォルダ " + folder_ +
+           "Data/ の代わり）の一覧は、runner が持つ鍵では復号できません(作者独自の鍵は Game.ini の隣の "
+           "RunnerFormat.ini で指定します)：鍵がアーカイブのものでないか、アーカイブが壊れています"},
+  };
+  for (const auto& [language, cause] : languages) {
+    SCOPED_TRACE(language[0].second);
+    WriteInput("30 tap Enter\n");
+    const scenario::RunResult run = Run(60, {}, language);
+    EXPECT_EQ(run.exitCode, 1) << run;
+    EXPECT_NE(run.err.find("runner: message box | " + cause), std::string::npos) << run;
+    EXPECT_NE(ErrorLog().find(cause.substr(folder_.size())), std::string::npos) << ErrorLog();
+    EXPECT_EQ(run.err.find("no Game.dat in "), std::string::npos) << "the folders alone were named\n" << run;
+    EXPECT_EQ(run.err.find("an-author-key"), std::string::npos) << "the key string was printed\n" << run;
+  }
 }
 
 // The error log is the last run's: a start that ends before it clears the
