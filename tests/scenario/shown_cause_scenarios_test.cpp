@@ -152,6 +152,45 @@ TEST_F(ShownCauseScenario, AWronglyKeyedArchiveIsNamedUnderTheBox) {
   }
 }
 
+// A Game.dat that does not read cannot say the game's language: the box
+// that says so speaks the system's, whatever language byte the spoilt file
+// holds before the place it breaks.
+TEST_F(ShownCauseScenario, ASpoiltGameDatIsToldInTheSystemsLanguage) {
+  const std::string english = "The basic data Game.dat is damaged, or this executable is too old to read it";
+  const std::string japanese = "基本情報データ Game.dat が破損しているか、この実行ファイルが古くて読み込めません";
+  struct Case {
+    const char* name;
+    uint8_t gameLanguage;  // byte 20 of Game.dat: 0 Japanese, 1 English
+    std::vector<std::pair<std::string, std::string>> env;
+    std::string told, notTold;
+  };
+  const std::vector<Case> cases = {
+      {"a Japanese game on an English system", 0, English(), english, japanese},
+      {"an English game on a Japanese system", 1, {{"LC_ALL", "ja_JP.UTF-8"}}, japanese, english},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    shellgame::GameSpec game = scenario::BasicGame();
+    game.gameDat.byteSettings[17] = 1;  // the Japanese locale: the language is byte 20's
+    game.gameDat.byteSettings[20] = c.gameLanguage;
+    ASSERT_TRUE(WriteGame(game));
+    // Cut inside its strings: the language byte is read, the file is not.
+    const std::string whole = ReadFile("Data/BasicData/Game.dat");
+    ASSERT_GT(whole.size(), 120u);
+    ASSERT_TRUE(WriteFile("Data/BasicData/Game.dat", whole.substr(0, whole.size() - 40)));
+    WriteInput("30 tap Enter\n");
+    const scenario::RunResult run = Run(60, {}, c.env);
+    EXPECT_EQ(run.exitCode, 1) << run;
+    const size_t box = run.err.find("runner: message box [");
+    ASSERT_NE(box, std::string::npos) << run;
+    EXPECT_NE(run.err.find(c.told, box), std::string::npos) << run;
+    EXPECT_EQ(run.err.find(c.notTold), std::string::npos) << run;
+    EXPECT_NE(ErrorLog().find(c.told), std::string::npos) << ErrorLog();
+  }
+}
+
 // The error log is the last run's: a start that ends before it clears the
 // log (a missing Game.dat, no display) replaces the last run's log with its
 // own lines instead of appending them, also when that log stands at its
