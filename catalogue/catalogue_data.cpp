@@ -1712,6 +1712,10 @@ const CatalogueEntry kEntries[] = {
     {"メモリが足りません：ゲームがこのマシンで使えるより多くのメモリを求めました。ここで終了します",
      "out of memory: the game asked for more memory than this machine gives; it ends here"},
 
+    // A copy of a changeable database row the database refused.
+    {"DB操作：データのコピーができません (タイプ%d データ%d -> データ%d)",
+     "DB operation: the data cannot be copied (type %d data %d -> data %d)"},
+
     // A text past the budget of one string, cut (test play only).
     {"文字列が長すぎます：%I64d バイトに切り詰めました",
      "string too long: cut to %I64d bytes"},

@@ -71,8 +71,8 @@ TEST(CatalogueTable, HoldsEveryEntryOnceWithValidText) {
   // causes once worded in English only (an archive's key and table budget,
   // a refused file name's rule, the format settings file's lines, a string
   // cut, what a refused save holds, test play's folder and tile boxes, a
-  // data folder outside the game, memory run out).
-  EXPECT_EQ(kEntryCount, 854u);
+  // data folder outside the game, memory run out, a refused row copy).
+  EXPECT_EQ(kEntryCount, 855u);
   EXPECT_EQ(CatalogueEntryCount(), kEntryCount);
   std::set<std::string_view> keys;
   for (size_t i = 0; i < kEntryCount; ++i) {
