@@ -1687,6 +1687,114 @@ const CatalogueEntry kEntries[] = {
      "no reason is known"},
     {"メッセージボックスを表示できませんでした(%s。%s)。内容は次のとおりです：",
      "a message box could not be shown (%s; %s); it said:"},
+    // Why an archive that stands for a folder does not give the file asked
+    // for: its table, the key it was read under, the budget of the archives'
+    // tables. The key string itself is never said.
+    {"アーカイブ %s（フォルダ %s の代わり）の一覧は、アーカイブの一覧に許される大きさを超えています",
+     "the archive %s stands for the folder %s but states a table larger than an archive's table may be"},
+    {"アーカイブ %s（フォルダ %s の代わり）の一覧は、開いているアーカイブの一覧と合わせると予算に収まりません",
+     "the archive %s stands for the folder %s but its table does not fit beside the tables of the archives open (their budget)"},
+    {"アーカイブ %s（フォルダ %s の代わり）の一覧を復号できません(鍵はありません)：アーカイブが壊れています",
+     "the archive %s stands for the folder %s but its table does not decode (it has no key): the archive is damaged"},
+    {"アーカイブ %s（フォルダ %s の代わり）の一覧は、runner が持つ鍵では復号できません(作者独自の鍵は Game.ini の隣の RunnerFormat.ini で指定します)：鍵がアーカイブのものでないか、アーカイブが壊れています",
+     "the archive %s stands for the folder %s but its table does not decode under the key the runner has for it (an author's own keys are named in RunnerFormat.ini beside Game.ini): the key is not the archive's, or the archive is damaged"},
+    {"アーカイブ %s（フォルダ %s の代わり）の一覧は、既定の鍵では復号できません(作者独自の鍵は Game.ini の隣の RunnerFormat.ini で指定します)：鍵がアーカイブのものでないか、アーカイブが壊れています",
+     "the archive %s stands for the folder %s but its table does not decode under the default key (an author's own keys are named in RunnerFormat.ini beside Game.ini): the key is not the archive's, or the archive is damaged"},
+    {"アーカイブ %s（フォルダ %s の代わり）の一覧(鍵はありません)に %s がありません",
+     "the archive %s stands for the folder %s but holds no %s in its table read (it has no key)"},
+    {"アーカイブ %s（フォルダ %s の代わり）の、runner が持つ鍵で読んだ一覧に %s がありません(作者独自の鍵は Game.ini の隣の RunnerFormat.ini で指定します)(アーカイブのものでない鍵では名前が化けます)",
+     "the archive %s stands for the folder %s but holds no %s in its table read under the key the runner has for it (an author's own keys are named in RunnerFormat.ini beside Game.ini) (a key that is not the archive's garbles the names)"},
+    {"アーカイブ %s（フォルダ %s の代わり）の、既定の鍵で読んだ一覧に %s がありません(作者独自の鍵は Game.ini の隣の RunnerFormat.ini で指定します)(アーカイブのものでない鍵では名前が化けます)",
+     "the archive %s stands for the folder %s but holds no %s in its table read under the default key (an author's own keys are named in RunnerFormat.ini beside Game.ini) (a key that is not the archive's garbles the names)"},
+    {"%s は開きません：そのヘッダーブロックと、開いている %d 個のアーカイブのヘッダーブロックで、予算の %I64d バイトを超えます。そのフォルダーのファイルは個別のファイルとして読みます",
+     "%s is not opened: its header block and those of the %d archives open would pass their budget of %I64d bytes; the files of its folder are read as loose files"},
+
+    // The rule a name a game gives breaks, told after "the file name ... is
+    // refused: ".
+    {"パスが %I64u バイトより長いです",
+     "the path is longer than %I64u bytes"},
+    {"名前に制御文字が含まれています",
+     "the name holds a control character"},
+    {"名前に \":\" が含まれています(ドライブかストリームの指定です)",
+     "the name holds \":\" (a drive or a stream)"},
+    {"名前が区切り文字で始まっています(絶対パスです)",
+     "the name starts with a separator (an absolute path)"},
+    {"名前に空のフォルダー名があります(区切り文字が二つ続いているか、末尾にあります)",
+     "the name holds an empty folder name (two separators in a row, or one at the end)"},
+    {"名前に \".\" か \"..\" のフォルダー名が含まれています",
+     "the name holds a \".\" or \"..\" folder name"},
+    {"フォルダー名かファイル名が %I64u バイトより長いです",
+     "a folder or file name is longer than %I64u bytes"},
+    {"探すフォルダーがありません",
+     "there is no folder to look in"},
+    {"途中のシンボリックリンクがゲームのフォルダーの外を指しているか、先に何もありません",
+     "a symbolic link on the way leaves the game's folder or leads nowhere"},
+    {"パスをたどれません",
+     "the path cannot be followed"},
+    {"<<MYGAMES>> に当たるドキュメントフォルダーがありません",
+     "there is no documents folder for <<MYGAMES>>"},
+
+    // What the format settings file set and refused, line by line.
+    {"%s から %s までの整数ではありません",
+     "not a whole number from %s to %s"},
+    {"空白か、表示できる ASCII 文字でない文字が含まれています",
+     "it holds a space or a character that is not printable ASCII"},
+    {"%I64u 文字です(使えるのは %I64u 文字)",
+     "%I64u characters, where %I64u are allowed"},
+    {"%I64u 文字です(使えるのは %I64u ～ %I64u 文字)",
+     "%I64u characters, where %I64u to %I64u are allowed"},
+    {"署名は \"DX\" で始められません",
+     "a signature may not start with \"DX\""},
+    {"(値は表示しません)",
+     "(value not shown)"},
+    {"%s が %s=%s を設定しています",
+     "%s sets %s=%s"},
+    {"%s は何も設定していません。組み込みの形式の値のままです",
+     "%s sets nothing; the built-in format values stay"},
+    {"%s の %d 行目：Key=Value の行ではありません。無視します",
+     "%s line %d: no Key=Value line; ignored"},
+    {"%s の %d 行目：%s の行が Key=Value の行ではありません。無視します",
+     "%s line %d: the %s line is no Key=Value line; ignored"},
+    {"%s の %d 行目：%s=%s は使えません：%s。組み込みの値のままです",
+     "%s line %d: %s=%s is refused: %s; the built-in value stays"},
+    {"%s の %d 行目：%s で始まるキーは知られていません。無視します",
+     "%s line %d: a key beginning with %s is not known; ignored"},
+    {"%s の %d 行目：知られていないキーです。無視します",
+     "%s line %d: the key is not known; ignored"},
+    {"%s は使えません：%I64d バイトあり、設定ファイルに許される %I64d バイトを超えます。組み込みの形式の値のままです",
+     "%s is refused: it holds %I64d bytes, more than the %I64d a settings file may; the built-in format values stay"},
+
+    // What a refused save holds past its format's limit, told under the
+    // refusal's box.
+    {"%I64u バイトのファイル",
+     "file of %I64u bytes"},
+    {"%I64u バイトの文字列",
+     "text of %I64u bytes"},
+    {"%I64u 枚のピクチャ",
+     "%I64u pictures"},
+    {"%I64u 個の重ね表示",
+     "%I64u overlays"},
+
+    // Test play's boxes of a folder the game could not make and of a map
+    // setting line naming a tile past the last.
+    {"[System] フォルダーを作成できませんでした",
+     "[System] CreateFolder failed"},
+    {"[MapSetting Error] タイル番号が範囲外です",
+     "[MapSetting Error] Tile number out of range"},
+    // A start whose data folder lies outside the game's folder.
+    {"データフォルダー %s はゲームフォルダー %s の外にあります。runner はゲームのフォルダーで起動してください",
+     "the data folder %s is outside the game folder %s; start the runner in the game's folder"},
+    // The end of a game that asked for more memory than the machine gives.
+    {"メモリが足りません：ゲームがこのマシンで使えるより多くのメモリを求めました。ここで終了します",
+     "out of memory: the game asked for more memory than this machine gives; it ends here"},
+
+    // A copy of a changeable database row the database refused.
+    {"DB操作：データのコピーができません (タイプ%d データ%d -> データ%d)",
+     "DB operation: the data cannot be copied (type %d data %d -> data %d)"},
+
+    // A text past the budget of one string, cut (test play only).
+    {"文字列が長すぎます：%I64d バイトに切り詰めました",
+     "string too long: cut to %I64d bytes"},
 };
 
 const size_t kEntryCount = sizeof(kEntries) / sizeof(kEntries[0]);

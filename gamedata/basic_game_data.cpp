@@ -168,9 +168,17 @@ BasicDataLoadResult BasicGameData::LoadWithResult(const std::string& path, bool 
     ReportTooLargeDataFile(path);
     return BasicDataLoadResult::TooLarge;
   }
+  // The language the file asks for is stored as its settings are read;
+  // a file that then does not read has said nothing the runner can trust,
+  // so its box speaks the language the runner chose before it (the
+  // system's at the start). Mended: a spoilt Game.dat whose language byte
+  // read Japanese put a Japanese box on an English system.
+  const int32_t languageBefore = g_UiLanguage;
   BasicDataLoadResult result =
       read == FileReadResult::Ok ? Parse(buffer, reportProblems, exeVersion) : BasicDataLoadResult::Damaged;
   buffer.Release();
+  if (result == BasicDataLoadResult::BadEndByte || result == BasicDataLoadResult::Damaged)
+    g_UiLanguage = languageBefore;
   const char* const unreadable =
       TranslateText("基本情報データ Game.dat が破損しているか、この実行ファイルが古くて読み込めません");
   // A wrong closing byte is a Game.dat that does not read, as a damaged one

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <iterator>
 #include <utility>
@@ -101,20 +102,29 @@ Applied Refuse(std::string* reason, std::string why) {
   return Applied::Refused;
 }
 
+// "not a whole number from low to high", in the game's language.
+std::string NotAWholeNumber(uint64_t low, uint64_t high) {
+  return FormatCatalogText(TranslateText("%s から %s までの整数ではありません"), std::to_string(low).c_str(),
+                           std::to_string(high).c_str());
+}
+
 Applied Number(const std::string& value, int32_t low, int32_t high, int32_t* out, std::string* reason) {
   int32_t v = 0;
   if (!ParseInt(value, low, high, &v))
-    return Refuse(reason, "not a whole number from " + std::to_string(low) + " to " + std::to_string(high));
+    return Refuse(reason, NotAWholeNumber(static_cast<uint64_t>(low), static_cast<uint64_t>(high)));
   *out = v;
   return Applied::Taken;
 }
 
 Applied Printable(const std::string& value, size_t low, size_t high, std::string* out, std::string* reason) {
   for (char c : value)
-    if (c < 0x21 || c > 0x7E) return Refuse(reason, "it holds a space or a character that is not printable ASCII");
+    if (c < 0x21 || c > 0x7E)
+      return Refuse(reason, TranslateText("空白か、表示できる ASCII 文字でない文字が含まれています"));
   if (value.size() < low || value.size() > high)
-    return Refuse(reason, std::to_string(value.size()) + " characters, where " + std::to_string(low) +
-                              (low == high ? "" : " to " + std::to_string(high)) + " are allowed");
+    return Refuse(reason, low == high ? FormatCatalogText(TranslateText("%I64u 文字です(使えるのは %I64u 文字)"),
+                                                          uint64_t{value.size()}, uint64_t{low})
+                                      : FormatCatalogText(TranslateText("%I64u 文字です(使えるのは %I64u ～ %I64u 文字)"),
+                                                          uint64_t{value.size()}, uint64_t{low}, uint64_t{high}));
   *out = value;
   return Applied::Taken;
 }
@@ -134,14 +144,14 @@ Applied ApplyArchiveSetting(const std::string& key, const std::string& value, Ar
   if (key == "archivekeyschemeb") return Printable(value, 4, 63, &s->keySchemeB, reason);
   if (key == "archivekeyschemecseed") {
     if (value.empty() || value.size() > 10 || value.find_first_not_of("0123456789") != std::string::npos)
-      return Refuse(reason, "not a whole number from 0 to 4294967295");
+      return Refuse(reason, NotAWholeNumber(0, UINT32_MAX));
     const unsigned long long seed = std::strtoull(value.c_str(), nullptr, 10);
-    if (seed > 0xFFFFFFFFull) return Refuse(reason, "not a whole number from 0 to 4294967295");
+    if (seed > UINT32_MAX) return Refuse(reason, NotAWholeNumber(0, UINT32_MAX));
     s->keySchemeCSeed = static_cast<uint32_t>(seed);
     return Applied::Taken;
   }
   if (key == "containersignature") {
-    if (value.compare(0, 2, "DX") == 0) return Refuse(reason, "a signature may not start with \"DX\"");
+    if (value.compare(0, 2, "DX") == 0) return Refuse(reason, TranslateText("署名は \"DX\" で始められません"));
     return Printable(value, 4, 4, &s->containerSignature, reason);
   }
   if (key == "containerseedoffset") return Number(value, 0, 65535, &s->containerSeedOffset, reason);
@@ -224,38 +234,44 @@ int ParseArchiveFormatSettings(const std::string& text, ArchiveFormatSettings* s
 FormatSettingsReport ParseFormatSettingsWithReport(const std::string& text, FormatSettings* settings,
                                                    ArchiveFormatSettings* archive) {
   FormatSettingsReport report;
-  const std::string file = kFormatSettingsFileName;
+  const char* const file = kFormatSettingsFileName;
   ForEachSetting(text, [&](int lineNumber, const std::string& key, const std::string& written,
                            const std::string& value) {
-    const std::string where = file + " line " + std::to_string(lineNumber) + ": ";
     // A refused line that may hold a key string ("ArchiveKeySchemeA: key",
     // a tab for "=") is named by its number and, where it begins with a
     // known key's name, by that name only: key strings are never printed.
     // Mended: up to 40 bytes of the line went to standard error and the log.
     if (key.empty()) {
       const std::string known = KnownKeyAtStart(written);
-      report.refused.push_back(where + (known.empty() ? "" : "the " + known + " line is ") +
-                               "no Key=Value line; ignored");
+      report.refused.push_back(
+          known.empty()
+              ? FormatCatalogText(TranslateText("%s の %d 行目：Key=Value の行ではありません。無視します"), file, lineNumber)
+              : FormatCatalogText(TranslateText("%s の %d 行目：%s の行が Key=Value の行ではありません。無視します"), file,
+                                  lineNumber, known.c_str()));
       return;
     }
     std::string reason;
     Applied applied = ApplyScramblerSetting(key, value, settings, &reason);
     const bool scrambler = applied != Applied::NotOurs;
     if (applied == Applied::NotOurs) applied = ApplyArchiveSetting(key, value, archive, &reason);
-    const std::string shownValue = IsSecretKey(key) ? std::string("(value not shown)") : Shown(value);
+    const std::string shownValue = IsSecretKey(key) ? std::string(TranslateText("(値は表示しません)")) : Shown(value);
     if (applied == Applied::Taken) {
       if (scrambler) report.scramblerFromFile = true;
-      report.taken.push_back(file + " sets " + Shown(written) + "=" + shownValue);
+      report.taken.push_back(FormatCatalogText(TranslateText("%s が %s=%s を設定しています"), file,
+                                               Shown(written).c_str(), shownValue.c_str()));
     } else if (applied == Applied::Refused) {
-      report.refused.push_back(where + Shown(written) + "=" + shownValue + " is refused: " + reason +
-                               "; the built-in value stays");
+      report.refused.push_back(FormatCatalogText(TranslateText("%s の %d 行目：%s=%s は使えません：%s。組み込みの値のままです"),
+                                                 file, lineNumber, Shown(written).c_str(), shownValue.c_str(),
+                                                 reason.c_str()));
     } else if (const std::string known = KnownKeyAtStart(written); !known.empty()) {
       // "ArchiveKeySchemeA: key=..." holds the key string in its key.
-      report.refused.push_back(where + "a key beginning with " + known + " is not known; ignored");
+      report.refused.push_back(FormatCatalogText(TranslateText("%s の %d 行目：%s で始まるキーは知られていません。無視します"),
+                                                 file, lineNumber, known.c_str()));
     } else {
       // Named by its line only: a key string written where its name belongs
       // ("Kx7Qm2Lp9ZaB3cD4=ArchiveKeySchemeA") would be printed and logged.
-      report.refused.push_back(where + "the key is not known; ignored");
+      report.refused.push_back(
+          FormatCatalogText(TranslateText("%s の %d 行目：知られていないキーです。無視します"), file, lineNumber));
     }
   });
   return report;
@@ -297,9 +313,9 @@ bool LoadFormatSettings(const std::string& folder) {
   const int64_t size = Platform::RawFileSize(file);
   // A settings file is a few lines; anything larger is not one.
   if (size > kMaxSettingsFileBytes) {
-    g_report.refused.push_back(std::string(kFormatSettingsFileName) + " is refused: it holds " +
-                               std::to_string(size) + " bytes, more than the 65536 a settings file may; "
-                               "the built-in format values stay");
+    g_report.refused.push_back(FormatCatalogText(
+        TranslateText("%s は使えません：%I64d バイトあり、設定ファイルに許される %I64d バイトを超えます。組み込みの形式の値のままです"),
+        kFormatSettingsFileName, size, kMaxSettingsFileBytes));
   } else if (size > 0) {
     text.resize(static_cast<size_t>(size));
     int64_t got = Platform::ReadRawFile(file, text.data(), size);
@@ -310,7 +326,8 @@ bool LoadFormatSettings(const std::string& folder) {
   report.fileRead = true;
   report.refused.insert(report.refused.begin(), g_report.refused.begin(), g_report.refused.end());
   if (report.taken.empty() && report.refused.empty())
-    report.taken.push_back(std::string(kFormatSettingsFileName) + " sets nothing; the built-in format values stay");
+    report.taken.push_back(
+        FormatCatalogText(TranslateText("%s は何も設定していません。組み込みの形式の値のままです"), kFormatSettingsFileName));
   g_report = std::move(report);
   g_loadedSettings = g_FormatSettings;
   return true;

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "catalogue/catalog_format.h"
 #include "catalogue/text_catalogue.h"
 #include "platform/files.h"
 #include "platform/system.h"
@@ -225,49 +226,53 @@ constexpr char kMyGamesMarker[] = "<<MYGAMES>>";
 namespace {
 
 // The rule of ResolveUnderFolder a relative path breaks before any file is
-// looked at, in words a game's author can act on; nullptr when it keeps them.
-const char* BrokenNameRule(const std::string& rel, bool allowEmpty) {
-  if (rel.size() > kMaxEventPathBytes) return "the path is longer than 4096 bytes";
-  if (rel.empty() && !allowEmpty) return "the name is empty";
+// looked at, in words a game's author can act on (from the catalogue, in
+// the game's language); "" when it keeps them.
+std::string BrokenNameRule(const std::string& rel, bool allowEmpty) {
+  if (rel.size() > kMaxEventPathBytes)
+    return FormatCatalogText(TranslateText("パスが %I64u バイトより長いです"), uint64_t{kMaxEventPathBytes});
+  if (rel.empty() && !allowEmpty) return TranslateText("名前が空です");
   // "%" is an ordinary letter of a file name ("100%.png"); nothing here
   // expands it. ":" only ever names a drive or a stream.
   for (char c : rel) {
-    if (IsControlByte(c)) return "the name holds a control character";
-    if (c == ':') return "the name holds \":\" (a drive or a stream)";
+    if (IsControlByte(c)) return TranslateText("名前に制御文字が含まれています");
+    if (c == ':') return TranslateText("名前に \":\" が含まれています(ドライブかストリームの指定です)");
   }
-  if (rel.empty()) return nullptr;
-  if (rel[0] == '/') return "the name starts with a separator (an absolute path)";
+  if (rel.empty()) return {};
+  if (rel[0] == '/') return TranslateText("名前が区切り文字で始まっています(絶対パスです)");
   std::vector<std::string> parts = Segments(rel);
   // One trailing separator names a folder; a file name never ends with
   // one ("DataBase.dat/" must not pass as another name of a data file).
   if (allowEmpty && parts.size() > 1 && parts.back().empty()) parts.pop_back();
   for (const std::string& part : parts) {
-    if (part.empty()) return "the name holds an empty folder name (two separators in a row, or one at the end)";
-    if (part == "." || part == "..") return "the name holds a \".\" or \"..\" folder name";
-    if (part.size() > kMaxEventPathSegment) return "a folder or file name is longer than 255 bytes";
+    if (part.empty()) return TranslateText("名前に空のフォルダー名があります(区切り文字が二つ続いているか、末尾にあります)");
+    if (part == "." || part == "..") return TranslateText("名前に \".\" か \"..\" のフォルダー名が含まれています");
+    if (part.size() > kMaxEventPathSegment)
+      return FormatCatalogText(TranslateText("フォルダー名かファイル名が %I64u バイトより長いです"),
+                               uint64_t{kMaxEventPathSegment});
   }
-  return nullptr;
+  return {};
 }
 
 }  // namespace
 
 bool ResolveUnderFolder(const std::string& baseFolder, const std::string& relative, EventPath* out,
                         bool allowEmpty, std::string* brokenRule) {
-  auto refuse = [brokenRule](const char* rule) {
+  auto refuse = [brokenRule](const std::string& rule) {
     if (brokenRule) *brokenRule = rule;
     return false;
   };
-  if (baseFolder.empty()) return refuse("there is no folder to look in");
+  if (baseFolder.empty()) return refuse(TranslateText("探すフォルダーがありません"));
   const std::string rel = WithSlashes(relative);
-  if (const char* rule = BrokenNameRule(rel, allowEmpty)) return refuse(rule);
+  if (const std::string rule = BrokenNameRule(rel, allowEmpty); !rule.empty()) return refuse(rule);
   std::string base = WithTrailingSlash(WithSlashes(baseFolder));
   if (base[0] != '/') base = WithTrailingSlash(Platform::MakeFullPath(base));
   // Every existing segment is looked at without following it first: a link
   // that leaves the base or leads nowhere is refused.
   if (!Platform::ResolveBeneath(base, rel, true, nullptr))
-    return refuse("a symbolic link on the way leaves the game's folder or leads nowhere");
+    return refuse(TranslateText("途中のシンボリックリンクがゲームのフォルダーの外を指しているか、先に何もありません"));
   std::string real = rel.empty() ? base : Platform::ResolvePathForCreate(base + rel);
-  if (real.empty()) return refuse("the path cannot be followed");
+  if (real.empty()) return refuse(TranslateText("パスをたどれません"));
   if (out) {
     out->base = base;
     out->relative = rel;
@@ -291,7 +296,7 @@ bool ResolveEventPath(const std::string& path, const std::string& defaultBase, c
   if (path.compare(0, markerLength, kMyGamesMarker) == 0) {
     const std::string folder = MyGamesFolder(gameTitle);
     if (folder.empty()) {
-      if (brokenRule) *brokenRule = "there is no documents folder for <<MYGAMES>>";
+      if (brokenRule) *brokenRule = TranslateText("<<MYGAMES>> に当たるドキュメントフォルダーがありません");
       return false;
     }
     std::string rest = path.substr(markerLength);

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <initializer_list>
 
+#include "catalogue/catalog_format.h"
 #include "catalogue/text_catalogue.h"
 #include "gamedata/archive/archive_reader.h"
 #include "gamedata/format_settings.h"
@@ -112,8 +113,10 @@ bool PlaceDataFolderInGameFolder(const std::string& exeFolder) {
   // The game folder itself ("." or an absolute path naming it) stays "./",
   // as it always was.
   if (error || text.empty() || text == ".." || text.rfind("../", 0) == 0) {
-    std::fprintf(stderr, "runner: the data folder %s is outside the game folder %s; start the runner in the game's folder\n",
-                 g_DataFolder.c_str(), exeFolder.c_str());
+    std::fprintf(stderr, "runner: %s\n",
+                 FormatCatalogText(TranslateText("データフォルダー %s はゲームフォルダー %s の外にあります。runner はゲームのフォルダーで起動してください"),
+                                   g_DataFolder.c_str(), exeFolder.c_str())
+                     .c_str());
     return EndStart(FillBox("以下のゲームデータのフォルダが見つかりませんでした、起動を中止します。\r\n\r\n %s", {g_DataFolder}));
   }
   g_DataFolder = text + "/";

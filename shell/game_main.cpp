@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <new>
 #include <stdexcept>
+#include <string>
 
+#include "catalogue/text_catalogue.h"
 #include "gamedata/basic_game_data.h"
 #include "gamedata/common_event.h"
 #include "gamedata/database/database.h"
@@ -242,9 +244,11 @@ ShellTitleBarSources g_shellTitleBarSources;
 // a little at a time left nothing for the end, which crashed.
 void EndAfterAllocationFailure() {
   ReleaseLargeStoresForExit();
-  const char* line = "runner: out of memory: the game asked for more memory than this machine gives; it ends here";
-  std::fprintf(stderr, "%s\n", line);
-  AppendErrorLog(line);
+  const std::string line =
+      std::string("runner: ") +
+      TranslateText("メモリが足りません：ゲームがこのマシンで使えるより多くのメモリを求めました。ここで終了します");
+  std::fprintf(stderr, "%s\n", line.c_str());
+  AppendErrorLog(line.c_str());
   RequestFatalShutdown(1);
   ShutdownGame();
 }

@@ -532,9 +532,9 @@ namespace {
 // game goes on with the folder's loose files.
 void SayArchiveHeadersPastBudget(const std::string& path) {
   if (g_headerRefusalSaid.exchange(true)) return;
-  SayCauseLine(path + " is not opened: its header block and those of the " + std::to_string(OpenArchiveCount()) +
-               " archives open would pass their budget of " + std::to_string(Budgets().archiveHeaderBytes) +
-               " bytes; the files of its folder are read as loose files");
+  SayCauseLine(FormatCatalogText(TranslateText("%s は開きません：そのヘッダーブロックと、開いている %d 個のアーカイブのヘッダーブロックで、"
+                                              "予算の %I64d バイトを超えます。そのフォルダーのファイルは個別のファイルとして読みます"),
+                                path.c_str(), OpenArchiveCount(), Budgets().archiveHeaderBytes));
 }
 
 }  // namespace
@@ -754,47 +754,53 @@ std::string ArchiveCauseOfMissingFile(const std::string& path) {
     const bool headerRead = length >= static_cast<int64_t>(archive::kHeaderSize) &&
                             Platform::ReadRawFile(raw, bytes, sizeof bytes) == static_cast<int64_t>(sizeof bytes);
     Platform::CloseRawFile(raw);
-    const std::string said = "the archive " + archivePath + " stands for the folder " + full.substr(0, i) + "/ but ";
     const std::string folder = full.substr(0, i) + "/";
     if (const std::string cause = ArchiveHeaderCause(archivePath, folder); !cause.empty() || !headerRead)
       return cause;
     const archive::ArchiveHeader header = archive::ParseHeader(bytes);
     const uint64_t size = static_cast<uint64_t>(length);
+    // The causes that name the archive and the folder it stands for.
+    const auto told = [&](const char* key) {
+      return FormatCatalogText(TranslateText(key), archivePath.c_str(), folder.c_str());
+    };
     const auto tablePastItsEnd = [&] {
-      return FormatCatalogText(
-          TranslateText("アーカイブ %s（フォルダ %s の代わり）の一覧はアーカイブの終わりより先まで続いています（途中で切れたか壊れたコピーです）"),
-          archivePath.c_str(), folder.c_str());
+      return told("アーカイブ %s（フォルダ %s の代わり）の一覧はアーカイブの終わりより先まで続いています（途中で切れたか壊れたコピーです）");
     };
     if (header.headerBlockOffset > size || header.dataStart > size ||
         (header.HeaderBlockStored() && header.headerBlockSize > size - header.headerBlockOffset))
       return tablePastItsEnd();
-    if (!archive::HeaderBlockWithinBudget(header)) return said + "states a table larger than an archive's table may be";
-    // The key string itself is never said.
-    const std::string readUnder =
-        header.NoKey() ? std::string("(it has no key)")
-                       : std::string(keySet ? "under the key the runner has for it" : "under the default key") +
-                             " (an author's own keys are named in RunnerFormat.ini beside Game.ini)";
+    if (!archive::HeaderBlockWithinBudget(header))
+      return told("アーカイブ %s（フォルダ %s の代わり）の一覧は、アーカイブの一覧に許される大きさを超えています");
     PackedArchive opened;
     const int result = OpenArchiveFile(&opened, archivePath, keySet ? key.text.c_str() : nullptr);
     if (result == kArchiveHeadersPastBudget)
-      return said + "its table does not fit beside the tables of the archives open (their budget)";
+      return told("アーカイブ %s（フォルダ %s の代わり）の一覧は、開いているアーカイブの一覧と合わせると予算に収まりません");
     uint64_t statedEnd = 0;
     if (result != 0 && !header.HeaderBlockStored() &&
         CompressedTableEndUnderItsKey(archivePath, header, size, keySet ? key.text.c_str() : nullptr, &statedEnd)) {
       if (statedEnd > size) return tablePastItsEnd();
-      return FormatCatalogText(
-          TranslateText("アーカイブ %s（フォルダ %s の代わり）の一覧を読み取れませんでした（途中で切れたか壊れたコピーです）"),
-          archivePath.c_str(), folder.c_str());
+      return told("アーカイブ %s（フォルダ %s の代わり）の一覧を読み取れませんでした（途中で切れたか壊れたコピーです）");
     }
+    // The key the table was read under is named by where it came from; the
+    // key string itself is never said.
     if (result != 0)
-      return said + "its table does not decode " + readUnder +
-             (header.NoKey() ? ": the archive is damaged" : ": the key is not the archive's, or the archive is damaged");
+      return told(header.NoKey() ? "アーカイブ %s（フォルダ %s の代わり）の一覧を復号できません(鍵はありません)：アーカイブが壊れています"
+                  : keySet
+                      ? "アーカイブ %s（フォルダ %s の代わり）の一覧は、runner が持つ鍵では復号できません(作者独自の鍵は Game.ini "
+                        "の隣の RunnerFormat.ini で指定します)：鍵がアーカイブのものでないか、アーカイブが壊れています"
+                      : "アーカイブ %s（フォルダ %s の代わり）の一覧は、既定の鍵では復号できません(作者独自の鍵は Game.ini の隣の "
+                        "RunnerFormat.ini で指定します)：鍵がアーカイブのものでないか、アーカイブが壊れています");
     archive::ArchiveFileEntry entry;
     uint64_t holder = 0;
     const std::string inner = full.substr(i + 1);
     if (!FindArchiveFileEntry(opened, inner, &entry, &holder))
-      return said + "holds no " + inner + " in its table read " + readUnder +
-             (header.NoKey() ? "" : " (a key that is not the archive's garbles the names)");
+      return FormatCatalogText(
+          TranslateText(header.NoKey() ? "アーカイブ %s（フォルダ %s の代わり）の一覧(鍵はありません)に %s がありません"
+                        : keySet ? "アーカイブ %s（フォルダ %s の代わり）の、runner が持つ鍵で読んだ一覧に %s がありません(作者独自の鍵は "
+                                   "Game.ini の隣の RunnerFormat.ini で指定します)(アーカイブのものでない鍵では名前が化けます)"
+                                 : "アーカイブ %s（フォルダ %s の代わり）の、既定の鍵で読んだ一覧に %s がありません(作者独自の鍵は "
+                                   "Game.ini の隣の RunnerFormat.ini で指定します)(アーカイブのものでない鍵では名前が化けます)"),
+          archivePath.c_str(), folder.c_str(), inner.c_str());
     // The table lists the file, so its data is what failed: a copy cut
     // short (or whose table points past its end) was told as a missing file,
     // and the author looked for a file the archive does hold.

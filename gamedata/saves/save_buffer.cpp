@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "catalogue/catalog_format.h"
+#include "catalogue/text_catalogue.h"
 #include "services/text/control_codes.h"
 #include "services/text/escaped_text.h"
 #include "services/text/text_encoding.h"
@@ -57,7 +59,7 @@ void SaveBuffer::PutText(const std::string& text, int32_t maxBytes) {
 void SaveBuffer::PutShortText(const std::string& text) {
   size_t length = text.size();
   if (length > kMaxShortTextBytes) {
-    RefuseWrite("text of " + std::to_string(length) + " bytes");
+    RefuseWrite(FormatCatalogText(TranslateText("%I64u バイトの文字列"), uint64_t{length}));
     length = kMaxShortTextBytes;
   }
   PutInt16(static_cast<int16_t>(length + 1));

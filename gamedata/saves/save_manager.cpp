@@ -263,7 +263,7 @@ bool SaveManager::WriteSaveFile(SaveWriteMode mode, const std::string& path) {
       // Mended: a save past the file budget was written but could never be
       // read back (the reader refused it as if it were missing).
       if (measured < 0 || measured > FormatLimits().fileBytes) {
-        buffer.RefuseWrite("file of " + std::to_string(static_cast<uint32_t>(measured)) + " bytes");
+        buffer.RefuseWrite(FormatCatalogText(TranslateText("%I64u バイトのファイル"), uint64_t{static_cast<uint32_t>(measured)}));
         break;
       }
       buffer.data.assign(static_cast<size_t>(measured) + kWriteSlack, 0);

@@ -2,6 +2,7 @@
 // first-match orders, character attributes and the error reports.
 #include <algorithm>
 
+#include "catalogue/catalog_format.h"
 #include "catalogue/text_catalogue.h"
 #include "gamedata/basic_game_data.h"
 #include "gamedata/data_file.h"
@@ -376,7 +377,7 @@ void CutToStringBudget(std::string& text) {
 void ReportStringCut(size_t keptBytes) {
   if (g_TestPlay)
     ShowErrorBox(true, TranslateText("【テストプレイ専用エラー】"),
-                 FormatText("string too long: cut to %lld bytes", static_cast<long long>(keptBytes)),
+                 FormatCatalogText(TranslateText("文字列が長すぎます：%I64d バイトに切り詰めました"), static_cast<int64_t>(keptBytes)),
                  DescribeErrorLocation());
 }
 

@@ -489,7 +489,7 @@ bool ExecDbInsertRemove(EventContext& context, const EventCommandLine& line) {
       break;
     case kCopy:
       if (!CopyChangeableDbData(a.type, a.data, std::max(count, 0)))
-        Report(FormatCatalogText("DB操作：データのコピーができません (タイプ%d データ%d -> データ%d)", a.type, std::max(count, 0), a.data),
+        Report(FormatCatalogText(TranslateText("DB操作：データのコピーができません (タイプ%d データ%d -> データ%d)"), a.type, std::max(count, 0), a.data),
                DescribeErrorLocation(), "");
       break;
     default:

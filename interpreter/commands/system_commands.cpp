@@ -58,7 +58,9 @@ void CreateOneFolder(const std::string& text) {
   std::error_code ec;
   std::filesystem::create_directory(path.full, ec);
   Platform::InvalidateFolderCache();
-  if (ec) ReportInTestPlay("[System] CreateFolder failed", text, WordWriteFailure(path.relative, path.full, ec.value()));
+  if (ec)
+    ReportInTestPlay(TranslateText("[System] フォルダーを作成できませんでした"), text,
+                     WordWriteFailure(path.relative, path.full, ec.value()));
 }
 
 void SaveScreenAsJpeg(const std::string& text) {
@@ -130,7 +132,7 @@ void ApplyMapSetting(const std::string& text) {
   // "x.png=>2000000000" ended the game out of memory. No map cell names an
   // entry past the last base tile: such a line changes nothing.
   if (n >= kLastObjectTileEntry) {
-    ReportInTestPlay("[MapSetting Error] Tile number out of range", text);
+    ReportInTestPlay(TranslateText("[MapSetting Error] タイル番号が範囲外です"), text);
     return;
   }
   // Mended: each line kept its name, of up to 64 MiB, counted nowhere

@@ -7,6 +7,7 @@
 #include <memory>
 #include <utility>
 
+#include "catalogue/catalog_format.h"
 #include "catalogue/text_catalogue.h"
 #include "gamedata/common_event.h"
 #include "gamedata/event_command.h"
@@ -367,7 +368,7 @@ void WriteCharacterSaveData(const Game_Character& c, SaveBuffer& out) {
   for (int32_t v : {c.blinkColor, c.blinkPeriod, c.blinkPhase, c.blinkMode, c.step, c.tweenTarget, c.tweenTotal,
                     c.tweenLeft})
     out.PutInt32(v);
-  if (c.overlays.size() > static_cast<size_t>(INT16_MAX)) out.RefuseWrite("overlays");
+  if (c.overlays.size() > static_cast<size_t>(INT16_MAX)) out.RefuseWrite(FormatCatalogText(TranslateText("%I64u 個の重ね表示"), uint64_t{c.overlays.size()}));
   out.PutInt16(static_cast<int16_t>(c.overlays.size()));
   for (const std::string& overlay : c.overlays) out.PutShortText(overlay);
   out.PutInt32(c.effectValue);

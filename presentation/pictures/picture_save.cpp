@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "catalogue/catalog_format.h"
+#include "catalogue/text_catalogue.h"
 #include "gamedata/event_command.h"
 #include "gamedata/saves/save_buffer.h"
 #include "gamedata/saves/save_snapshot.h"
@@ -284,7 +286,7 @@ void WritePictureSaveData(const Game_Picture& picture, SaveBuffer& out) {
 
 void WritePictureListSaveData(const Game_PictureList& list, SaveBuffer& out) {
   // A wrapped count used to be written and reported as a good save.
-  if (list.pictures.size() > kMaxSavedPictures) out.RefuseWrite(std::to_string(list.pictures.size()) + " pictures");
+  if (list.pictures.size() > kMaxSavedPictures) out.RefuseWrite(FormatCatalogText(TranslateText("%I64u 枚のピクチャ"), uint64_t{list.pictures.size()}));
   out.PutInt16(static_cast<int16_t>(std::min(list.pictures.size(), kMaxSavedPictures)));
   for (size_t i = 0; i < list.pictures.size() && i < kMaxSavedPictures; ++i) WritePictureSaveData(list.pictures[i], out);
 }

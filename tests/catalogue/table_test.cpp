@@ -68,9 +68,13 @@ TEST(CatalogueTable, HoldsEveryEntryOnceWithValidText) {
   // refused import or font, an image that does not decode), a save that is
   // a link, the refusal of a picture named by a name longer than a path,
   // and an archive's header or table cut or damaged, the system's error
-  // numbers in words, the reasons images and movies fail, and why a
-  // message box could be shown in no window.
-  EXPECT_EQ(kEntryCount, 849u);
+  // numbers in words, the reasons images and movies fail, why a message
+  // box could be shown in no window, and the rest of the causes once worded
+  // in English only (an archive's key and table budget, a refused file
+  // name's rule, the format settings file's lines, a string cut, what a
+  // refused save holds, test play's folder and tile boxes, a data folder
+  // outside the game, memory run out, a refused row copy).
+  EXPECT_EQ(kEntryCount, 893u);
   EXPECT_EQ(CatalogueEntryCount(), kEntryCount);
   std::set<std::string_view> keys;
   for (size_t i = 0; i < kEntryCount; ++i) {

@@ -280,7 +280,7 @@ TEST_F(ArchiveReaderTest, ACutTableIsToldAsCutOnlyUnderTheArchivesOwnKey) {
   const std::string cutCause = FormatCatalogText(
       TranslateText("アーカイブ %s（フォルダ %s の代わり）の一覧はアーカイブの終わりより先まで続いています（途中で切れたか壊れたコピーです）"),
       archive.c_str(), (Platform::MakeFullPath("Data/Pack") + "/").c_str());
-  const std::string wrongKey = "the key is not the archive's, or the archive is damaged";
+  const std::string wrongKey = "鍵がアーカイブのものでないか、アーカイブが壊れています";
   struct Case {
     const char* name;
     const std::vector<uint8_t>& bytes;

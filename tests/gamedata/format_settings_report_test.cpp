@@ -17,6 +17,14 @@
 
 namespace {
 
+// The lines in English while it lives (a Japanese game gets them in
+// Japanese: the cause table holds both).
+struct EnglishWhileAlive {
+  int32_t language = g_UiLanguage;
+  EnglishWhileAlive() { g_UiLanguage = static_cast<int32_t>(UiLanguage::English); }
+  ~EnglishWhileAlive() { g_UiLanguage = language; }
+};
+
 struct ReportCase {
   const char* name;
   std::string text;
@@ -26,6 +34,7 @@ struct ReportCase {
 };
 
 TEST(FormatSettingsReport, SaysWhatEachLineSetOrWhyItWasRefused) {
+  const EnglishWhileAlive english;
   const std::string key64(64, 'K');
   const std::vector<ReportCase> cases{
       {"scrambler values", "; ours\r\n[Format]\r\nScramblerStride1 = 3\r\nSCRAMBLERSHIFT=7\r\n",
@@ -200,12 +209,7 @@ TEST_F(FormatSettingsFileTest, AFileTheRunnerDoesNotReadIsRefusedWithTheReason) 
        "format values stay"},
       {"an empty file", [](const std::string& p) { std::ofstream{p}; }, true, ""},
   };
-  // The refusals in English (a Japanese game gets them in Japanese).
-  struct LanguageKept {
-    int32_t language = g_UiLanguage;
-    ~LanguageKept() { g_UiLanguage = language; }
-  } kept;
-  g_UiLanguage = 1;
+  const EnglishWhileAlive english;
   for (const Form& form : forms) {
     SCOPED_TRACE(form.name);
     std::error_code ec;
@@ -257,6 +261,7 @@ TEST_F(FormatSettingsFileTest, TheFileAsEditorsSaveItSetsItsValuesAndNeverSaysAK
     std::vector<std::string> refused;  // the lines, in order
   };
   const std::string secret = "Q7-unprinted-key";
+  const EnglishWhileAlive english;
   const std::vector<Case> cases{
       {"a byte-order mark before the first value", "\xEF\xBB\xBFScramblerShift=6\r\n", 6, {}},
       {"a key string after a colon", "\xEF\xBB\xBF" "ArchiveKeySchemeA: " + secret + "\r\nScramblerShift=6\r\n", 6,

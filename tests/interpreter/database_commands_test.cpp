@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "catalogue/ui_language.h"
 #include "gamedata/basic_game_data.h"
 #include "gamedata/database/database.h"
 #include "tests/support/scoped_environment.h"
@@ -331,7 +332,17 @@ TEST_F(DatabaseCommandTest, RowsAreInsertedRemovedAndCopied) {
   Run({252, kItems, 0, 0, Flags(0, 0, kChangeable, 2), 40});
   ASSERT_EQ(Errors(), 2u);
   EXPECT_EQ(RecordedErrorReports()[0].line1, "DB操作：データの挿入/抜き取り　CDB以外のデータベース操作はできません");
+  const std::string copied = std::to_string(kItems) + " データ40 -> データ0)";
+  EXPECT_EQ(RecordedErrorReports()[1].line1, "DB操作：データのコピーができません (タイプ" + copied);
   EXPECT_EQ(g_UserDatabase.DataCount(kItems), 3);
+  // The refused copy in an English game is told in English.
+  const int32_t language = g_UiLanguage;
+  g_UiLanguage = static_cast<int32_t>(UiLanguage::English);
+  Run({252, kItems, 0, 0, Flags(0, 0, kChangeable, 2), 40});
+  g_UiLanguage = language;
+  ASSERT_EQ(Errors(), 3u);
+  EXPECT_EQ(RecordedErrorReports()[2].line1,
+            "DB operation: the data cannot be copied (type " + std::to_string(kItems) + " data 40 -> data 0)");
 }
 
 // Inserting no rows (or fewer) changes nothing, even past the last row,

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "catalogue/ui_language.h"
 #include "gamedata/basic_game_data.h"
 #include "gamedata/saves/save_manager.h"
 #include "interpreter/program_control.h"
@@ -217,6 +218,39 @@ TEST_F(FileSystemCommandsTest, MapSettingsFillTheObjectTileTable) {
   EXPECT_EQ(RecordedErrorReports()[0].line1, "[MapSetting Error] Not found \"=>\"");
   EXPECT_EQ(RecordedErrorReports()[1].line1, "[Copy Error] Not found \">>\"");
   System(kMapSetting, "RESET");
+  EXPECT_TRUE(g_ObjectTileSettings.empty());
+}
+
+// Test play's boxes of a folder that could not be made (a file stands at
+// its name) and of a map setting naming a tile past the last, in the
+// game's language.
+TEST_F(FileSystemCommandsTest, TestPlaysFolderAndTileBoxesSpeakTheGamesLanguage) {
+  Write("Taken", "a file, not a folder");
+  const int32_t testPlay = g_TestPlay, language = g_UiLanguage;
+  g_TestPlay = 1;
+  struct Case {
+    UiLanguage language;
+    const char* folder;
+    const char* tile;
+  };
+  const Case cases[] = {
+      {UiLanguage::Japanese, "[System] フォルダーを作成できませんでした", "[MapSetting Error] タイル番号が範囲外です"},
+      {UiLanguage::English, "[System] CreateFolder failed", "[MapSetting Error] Tile number out of range"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    g_UiLanguage = static_cast<int32_t>(c.language);
+    ClearRecordedErrorReports();
+    System(kCreateFolder, "Taken");
+    System(kMapSetting, "x.png=>200000,0,0/1,1");
+    ASSERT_EQ(RecordedErrorReports().size(), 2u);
+    EXPECT_EQ(RecordedErrorReports()[0].line1, c.folder);
+    EXPECT_EQ(RecordedErrorReports()[0].line2, "Taken");
+    EXPECT_EQ(RecordedErrorReports()[1].line1, c.tile);
+  }
+  g_TestPlay = testPlay;
+  g_UiLanguage = language;
+  EXPECT_EQ(Text("Taken"), "a file, not a folder");
   EXPECT_TRUE(g_ObjectTileSettings.empty());
 }
 

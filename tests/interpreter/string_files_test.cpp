@@ -276,7 +276,7 @@ TEST_F(StringFilesTest, ListFolderStopsAtTheBudgetOfOneString) {
   EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
   for (const std::string& name : names) EXPECT_EQ(name.size(), 100u) << name;
   ASSERT_FALSE(RecordedErrorReports().empty());
-  EXPECT_EQ(RecordedErrorReports().back().line2, "string too long: cut to " + std::to_string(list.size()) + " bytes");
+  EXPECT_EQ(RecordedErrorReports().back().line2, "文字列が長すぎます：" + std::to_string(list.size()) + " バイトに切り詰めました");
   // A folder within the budget is listed whole.
   Run(kListFolder, "Many");
   EXPECT_EQ(SplitLines(Str0()).size(), static_cast<size_t>(kNames));

@@ -130,7 +130,7 @@ TEST_F(TextOperationBoundsTest, AReplacementUpToTheStringBudgetIsKeptWholeAndPas
     EXPECT_EQ(Text(0), std::string(c.expectedSize, 'y'));
     bool told = false;
     for (const ErrorReport& r : RecordedErrorReports())
-      told = told || r.line2 == "string too long: cut to 64 bytes";
+      told = told || r.line2 == "文字列が長すぎます：64 バイトに切り詰めました";
     EXPECT_EQ(told, c.told);
   }
 }

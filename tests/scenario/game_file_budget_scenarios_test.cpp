@@ -123,11 +123,16 @@ TEST_F(GameFileBudgetScenario, ArchivesWhoseTablesPassTheirTotalAreRefusedAndThe
   EXPECT_EQ(run.signal, 0) << run;
   EXPECT_EQ(run.exitCode, 0) << run;
   EXPECT_EQ(ReadFile("after.txt"), "went on");
-  // One cause line, however many archives were refused.
+  // One cause line, however many archives were refused, in the language
+  // the game's Game.dat gives (Japanese) when the start preloads.
   const std::string log = ErrorLog();
-  const size_t said = log.find(".zarn is not opened: its header block and those of the ");
+  const size_t said = log.find(".zarn は開きません：そのヘッダーブロックと、開いている ");
   EXPECT_NE(said, std::string::npos) << log;
-  EXPECT_EQ(log.find(".zarn is not opened", said + 1), std::string::npos) << log;
+  EXPECT_NE(log.find(" 個のアーカイブのヘッダーブロックで、予算の 67108864 バイトを超えます。そのフォルダーのファイルは個別のファイルとして読みます",
+                     said),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find(".zarn は開きません", said + 1), std::string::npos) << log;
 }
 
 }  // namespace

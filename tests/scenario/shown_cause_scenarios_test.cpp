@@ -128,13 +128,67 @@ TEST_F(ShownCauseScenario, AWronglyKeyedArchiveIsNamedUnderTheBox) {
   options.keyString = "an-author-key-the-runner-does-not-know";
   fs::remove_all(folder_ + "Data");
   ASSERT_TRUE(archivefiles::WriteFile(folder_ + "Data.zarn", archivefiles::BuildArchive(members, options)));
-  WriteInput("30 tap Enter\n");
-  const scenario::RunResult run = Run(60, {}, English());
-  EXPECT_EQ(run.exitCode, 1) << run;
-  const std::string said = "the archive " + folder_ + "Data.zarn stands for the folder " + folder_ + "Data/ but ";
-  const size_t under = run.err.find("runner: message box | " + folder_ + "Data/BasicData/Game.dat cannot be read: " + said);
-  EXPECT_NE(under, std::string::npos) << run;
-  EXPECT_EQ(run.err.find("no Game.dat in "), std::string::npos) << "the folders alone were named\n" << run;
+  const std::string gameDat = folder_ + "Data/BasicData/Game.dat";
+  const std::string archive = folder_ + "Data.zarn";
+  const std::pair<std::vector<std::pair<std::string, std::string>>, std::string> languages[] = {
+      {English(), gameDat + " cannot be read: the archive " + archive + " stands for the folder " + folder_ +
+                      "Data/ but its table does not decode under the key the runner has for it (an author's own keys are "
+                      "named in "
+                      "RunnerFormat.ini beside Game.ini): the key is not the archive's, or the archive is damaged"},
+      {{{"LC_ALL", "ja_JP.UTF-8"}},
+       gameDat + "を読み込めません：アーカイブ " + archive + "（フォルダ " + folder_ +
+           "Data/ の代わり）の一覧は、runner が持つ鍵では復号できません(作者独自の鍵は Game.ini の隣の "
+           "RunnerFormat.ini で指定します)：鍵がアーカイブのものでないか、アーカイブが壊れています"},
+  };
+  for (const auto& [language, cause] : languages) {
+    SCOPED_TRACE(language[0].second);
+    WriteInput("30 tap Enter\n");
+    const scenario::RunResult run = Run(60, {}, language);
+    EXPECT_EQ(run.exitCode, 1) << run;
+    EXPECT_NE(run.err.find("runner: message box | " + cause), std::string::npos) << run;
+    EXPECT_NE(ErrorLog().find(cause.substr(folder_.size())), std::string::npos) << ErrorLog();
+    EXPECT_EQ(run.err.find("no Game.dat in "), std::string::npos) << "the folders alone were named\n" << run;
+    EXPECT_EQ(run.err.find("an-author-key"), std::string::npos) << "the key string was printed\n" << run;
+  }
+}
+
+// A Game.dat that does not read cannot say the game's language: the box
+// that says so speaks the system's, whatever language byte the spoilt file
+// holds before the place it breaks.
+TEST_F(ShownCauseScenario, ASpoiltGameDatIsToldInTheSystemsLanguage) {
+  const std::string english = "The basic data Game.dat is damaged, or this executable is too old to read it";
+  const std::string japanese = "基本情報データ Game.dat が破損しているか、この実行ファイルが古くて読み込めません";
+  struct Case {
+    const char* name;
+    uint8_t gameLanguage;  // byte 20 of Game.dat: 0 Japanese, 1 English
+    std::vector<std::pair<std::string, std::string>> env;
+    std::string told, notTold;
+  };
+  const std::vector<Case> cases = {
+      {"a Japanese game on an English system", 0, English(), english, japanese},
+      {"an English game on a Japanese system", 1, {{"LC_ALL", "ja_JP.UTF-8"}}, japanese, english},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    shellgame::GameSpec game = scenario::BasicGame();
+    game.gameDat.byteSettings[17] = 1;  // the Japanese locale: the language is byte 20's
+    game.gameDat.byteSettings[20] = c.gameLanguage;
+    ASSERT_TRUE(WriteGame(game));
+    // Cut inside its strings: the language byte is read, the file is not.
+    const std::string whole = ReadFile("Data/BasicData/Game.dat");
+    ASSERT_GT(whole.size(), 120u);
+    ASSERT_TRUE(WriteFile("Data/BasicData/Game.dat", whole.substr(0, whole.size() - 40)));
+    WriteInput("30 tap Enter\n");
+    const scenario::RunResult run = Run(60, {}, c.env);
+    EXPECT_EQ(run.exitCode, 1) << run;
+    const size_t box = run.err.find("runner: message box [");
+    ASSERT_NE(box, std::string::npos) << run;
+    EXPECT_NE(run.err.find(c.told, box), std::string::npos) << run;
+    EXPECT_EQ(run.err.find(c.notTold), std::string::npos) << run;
+    EXPECT_NE(ErrorLog().find(c.told), std::string::npos) << ErrorLog();
+  }
 }
 
 // The error log is the last run's: a start that ends before it clears the

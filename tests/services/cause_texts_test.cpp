@@ -2,8 +2,11 @@
 // as the wording path production takes gives it: what stands in the way of
 // a write or a read, a failed write's own error, the sound font that could
 // not be loaded, a file too large for the memory stated, a system error
-// number, a message box that no window could show. A cause in
-// English under a Japanese box (and the reverse) fails here.
+// number, a message box that no window could show, the rule a game's file
+// name breaks, the lines of the format settings file, an archive that
+// stands for a folder and does not give the file, a string cut to its
+// budget and what a refused save holds. A cause in English under a Japanese
+// box (and the reverse) fails here.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -14,11 +17,19 @@
 #include <vector>
 
 #include "catalogue/ui_language.h"
+#include "gamedata/archive/archive_reader.h"
+#include "gamedata/format_settings.h"
+#include "gamedata/saves/save_buffer.h"
+#include "gamedata/string_budget.h"
 #include "platform/files.h"
 #include "platform/sound.h"
 #include "services/error_report.h"
 #include "services/file_causes.h"
+#include "services/game_globals.h"
+#include "services/path_utils.h"
 #include "services/resource_budgets.h"
+#include "tests/support/archive_writer.h"
+#include "tests/support/game_file_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -242,6 +253,182 @@ TEST_F(CauseTextsTest, AFileTooLargeForTheMemoryStated) {
   });
   unsetenv("RUNNER_MEMORY_MB");
   ExpectRows({{"not stated", [] { return TooLargeForStatedMemory("Data/a.dat"); }, "", ""}});
+}
+
+// The rule a name a game gives breaks, as the refusal of that name tells it.
+TEST_F(CauseTextsTest, TheRuleARefusedFileNameBreaks) {
+  const std::string folder = folder_;
+  fs::create_symlink("/etc", folder_ + "out");
+  const auto rule = [folder](const std::string& name, const std::string& base = "") {
+    return [=] {
+      std::string broken;
+      EXPECT_FALSE(ResolveGameFileName(name, base.empty() ? folder : base, nullptr, &broken));
+      return broken;
+    };
+  };
+  ExpectRows({
+      {"too long a path", rule(std::string(4097, 'a')), "パスが 4096 バイトより長いです", "the path is longer than 4096 bytes"},
+      {"empty", rule(""), "名前が空です", "the name is empty"},
+      {"a control character", rule("a\x01b.png"), "名前に制御文字が含まれています", "the name holds a control character"},
+      {"a drive", rule("C:\\x.png"), "名前に \":\" が含まれています(ドライブかストリームの指定です)",
+       "the name holds \":\" (a drive or a stream)"},
+      {"absolute", rule("/etc/passwd"), "名前が区切り文字で始まっています(絶対パスです)",
+       "the name starts with a separator (an absolute path)"},
+      {"an empty folder name", rule("a//b.png"), "名前に空のフォルダー名があります(区切り文字が二つ続いているか、末尾にあります)",
+       "the name holds an empty folder name (two separators in a row, or one at the end)"},
+      {"a parent folder", rule("Picture/../../x.png"), "名前に \".\" か \"..\" のフォルダー名が含まれています",
+       "the name holds a \".\" or \"..\" folder name"},
+      {"too long a name", rule(std::string(256, 'a')), "フォルダー名かファイル名が 255 バイトより長いです",
+       "a folder or file name is longer than 255 bytes"},
+      {"a link out of the game", rule("out/passwd"),
+       "途中のシンボリックリンクがゲームのフォルダーの外を指しているか、先に何もありません",
+       "a symbolic link on the way leaves the game's folder or leads nowhere"},
+  });
+}
+
+// Every line the format settings file gets: what it set, each refusal with
+// its reason, a file too large to be one.
+TEST_F(CauseTextsTest, TheLinesOfTheFormatSettingsFile) {
+  const auto refused = [](const std::string& text) {
+    return [=] {
+      FormatSettings settings = DefaultFormatSettings();
+      ArchiveFormatSettings archive = DefaultArchiveFormatSettings();
+      const FormatSettingsReport report = ParseFormatSettingsWithReport(text, &settings, &archive);
+      std::string lines;
+      for (const std::string& line : report.taken) lines += line + "\n";
+      for (const std::string& line : report.refused) lines += line + "\n";
+      return lines;
+    };
+  };
+  const std::string folder = folder_;
+  const auto loaded = [folder] {
+    LoadFormatSettings(folder);
+    std::string lines;
+    for (const std::string& line : LastFormatSettingsReport().taken) lines += line + "\n";
+    for (const std::string& line : LastFormatSettingsReport().refused) lines += line + "\n";
+    return lines;
+  };
+  ExpectRows({
+      {"taken", refused("ScramblerStride1=5\nArchiveKeySchemeA=SecretKey1\n"),
+       "RunnerFormat.ini が ScramblerStride1=5 を設定しています\nRunnerFormat.ini が ArchiveKeySchemeA=(値は表示しません) を設定しています\n",
+       "RunnerFormat.ini sets ScramblerStride1=5\nRunnerFormat.ini sets ArchiveKeySchemeA=(value not shown)\n"},
+      {"a number out of range", refused("ScramblerShift=15\n"),
+       "RunnerFormat.ini の 1 行目：ScramblerShift=15 は使えません：0 から 14 までの整数ではありません。組み込みの値のままです\n",
+       "RunnerFormat.ini line 1: ScramblerShift=15 is refused: not a whole number from 0 to 14; the built-in value stays\n"},
+      {"a seed out of range", refused("\nArchiveKeySchemeCSeed=4294967296\n"),
+       "RunnerFormat.ini の 2 行目：ArchiveKeySchemeCSeed=(値は表示しません) は使えません：0 から 4294967295 までの整数ではありません。組み込みの値のままです\n",
+       "RunnerFormat.ini line 2: ArchiveKeySchemeCSeed=(value not shown) is refused: not a whole number from 0 to 4294967295; the built-in value stays\n"},
+      {"not printable", refused("ArchiveKeySchemeB=a b c d\n"),
+       "RunnerFormat.ini の 1 行目：ArchiveKeySchemeB=(値は表示しません) は使えません：空白か、表示できる ASCII 文字でない文字が含まれています。組み込みの値のままです\n",
+       "RunnerFormat.ini line 1: ArchiveKeySchemeB=(value not shown) is refused: it holds a space or a character that is not printable ASCII; the built-in value stays\n"},
+      {"too short a key", refused("ArchiveKeySchemeA=abc\n"),
+       "RunnerFormat.ini の 1 行目：ArchiveKeySchemeA=(値は表示しません) は使えません：3 文字です(使えるのは 4 ～ 63 文字)。組み込みの値のままです\n",
+       "RunnerFormat.ini line 1: ArchiveKeySchemeA=(value not shown) is refused: 3 characters, where 4 to 63 are allowed; the built-in value stays\n"},
+      {"a signature's length", refused("ContainerSignature=ABCDE\n"),
+       "RunnerFormat.ini の 1 行目：ContainerSignature=ABCDE は使えません：5 文字です(使えるのは 4 文字)。組み込みの値のままです\n",
+       "RunnerFormat.ini line 1: ContainerSignature=ABCDE is refused: 5 characters, where 4 are allowed; the built-in value stays\n"},
+      {"a signature's start", refused("ContainerSignature=DXAB\n"),
+       "RunnerFormat.ini の 1 行目：ContainerSignature=DXAB は使えません：署名は \"DX\" で始められません。組み込みの値のままです\n",
+       "RunnerFormat.ini line 1: ContainerSignature=DXAB is refused: a signature may not start with \"DX\"; the built-in value stays\n"},
+      {"no Key=Value", refused("just words\nArchiveKeySchemeA: Secret\n"),
+       "RunnerFormat.ini の 1 行目：Key=Value の行ではありません。無視します\n"
+       "RunnerFormat.ini の 2 行目：ArchiveKeySchemeA の行が Key=Value の行ではありません。無視します\n",
+       "RunnerFormat.ini line 1: no Key=Value line; ignored\n"
+       "RunnerFormat.ini line 2: the ArchiveKeySchemeA line is no Key=Value line; ignored\n"},
+      {"unknown keys", refused("ArchiveKeySchemeAx=1\nSecret=2\n"),
+       "RunnerFormat.ini の 1 行目：ArchiveKeySchemeA で始まるキーは知られていません。無視します\n"
+       "RunnerFormat.ini の 2 行目：知られていないキーです。無視します\n",
+       "RunnerFormat.ini line 1: a key beginning with ArchiveKeySchemeA is not known; ignored\n"
+       "RunnerFormat.ini line 2: the key is not known; ignored\n"},
+  });
+  const std::string comment = "; only a comment\n";
+  ASSERT_TRUE(gamefiles::WriteFileBytes(folder_ + kFormatSettingsFileName, {comment.begin(), comment.end()}));
+  ExpectRows({{"a file that sets nothing", loaded,
+               "RunnerFormat.ini は何も設定していません。組み込みの形式の値のままです\n",
+               "RunnerFormat.ini sets nothing; the built-in format values stay\n"}});
+  ASSERT_TRUE(gamefiles::WriteFileBytes(folder_ + kFormatSettingsFileName, std::vector<uint8_t>(65537, ';')));
+  ExpectRows({{"too large a file", loaded,
+               "RunnerFormat.ini は使えません：65537 バイトあり、設定ファイルに許される 65536 バイトを超えます。組み込みの形式の値のままです\n",
+               "RunnerFormat.ini is refused: it holds 65537 bytes, more than the 65536 a settings file may; the built-in format values stay\n"}});
+  fs::remove(folder_ + kFormatSettingsFileName);
+  LoadFormatSettings(folder_);
+}
+
+// An archive that stands for a folder and does not give the file asked
+// for: why, named by the key it was read under (the key itself never).
+TEST_F(CauseTextsTest, AnArchiveThatDoesNotGiveTheFile) {
+  SetArchiveExtension("zarn");
+  archivefiles::ArchiveOptions keyed;
+  keyed.keyString = "AuthorKey-Of-The-Game";
+  archivefiles::ArchiveOptions noKey;
+  noKey.noKey = true;
+  const std::string archive = folder_ + "Pack.zarn", folder = folder_ + "Pack/";
+  const auto cause = [archive](const archivefiles::ArchiveOptions& options, const char* key, std::string name) {
+    return [=] {
+      CloseIdleArchives(true);
+      EXPECT_TRUE(archivefiles::WriteFile(archive, archivefiles::BuildArchive(
+                                                       {{"Root.txt", std::vector<uint8_t>(300, 'r'),
+                                                         archivefiles::Stage::LzHuffman}},
+                                                       options)));
+      SetArchiveKeyString(key);
+      const std::string said = ArchiveCauseOfMissingFile(archive.substr(0, archive.size() - 5) + "/" + name);
+      SetArchiveKeyString(nullptr);
+      return said;
+    };
+  };
+  const std::string at = archive + "（フォルダ " + folder + " の代わり）";
+  const std::string stands = "the archive " + archive + " stands for the folder " + folder + " but ";
+  const std::string authorKeysJa = "(作者独自の鍵は Game.ini の隣の RunnerFormat.ini で指定します)";
+  const std::string authorKeys = " (an author's own keys are named in RunnerFormat.ini beside Game.ini)";
+  ExpectRows({
+      {"another key than the runner's", cause(keyed, "Not-The-Authors-Key", "Root.txt"),
+       "アーカイブ " + at + "の一覧は、runner が持つ鍵では復号できません" + authorKeysJa + "：鍵がアーカイブのものでないか、アーカイブが壊れています",
+       stands + "its table does not decode under the key the runner has for it" + authorKeys +
+           ": the key is not the archive's, or the archive is damaged"},
+      {"the default key", cause(keyed, nullptr, "Root.txt"),
+       "アーカイブ " + at + "の一覧は、既定の鍵では復号できません" + authorKeysJa + "：鍵がアーカイブのものでないか、アーカイブが壊れています",
+       stands + "its table does not decode under the default key" + authorKeys +
+           ": the key is not the archive's, or the archive is damaged"},
+      {"not listed, no key", cause(noKey, nullptr, "Missing.txt"),
+       "アーカイブ " + at + "の一覧(鍵はありません)に Missing.txt がありません",
+       stands + "holds no Missing.txt in its table read (it has no key)"},
+      {"not listed, the runner's key", cause(keyed, "AuthorKey-Of-The-Game", "Missing.txt"),
+       "アーカイブ " + at + "の、runner が持つ鍵で読んだ一覧に Missing.txt がありません" + authorKeysJa + "(アーカイブのものでない鍵では名前が化けます)",
+       stands + "holds no Missing.txt in its table read under the key the runner has for it" + authorKeys +
+           " (a key that is not the archive's garbles the names)"},
+  });
+  ResourceBudgets lowered;
+  lowered.archiveHeaderBytes = 1;
+  {
+    ScopedBudgetsForTesting budgets(lowered);
+    ExpectRows({{"past the tables' budget", cause(keyed, "AuthorKey-Of-The-Game", "Root.txt"),
+                 "アーカイブ " + at + "の一覧は、開いているアーカイブの一覧と合わせると予算に収まりません",
+                 stands + "its table does not fit beside the tables of the archives open (their budget)"}});
+  }
+  CloseIdleArchives(true);
+}
+
+// A string cut to its budget (test play) and what a refused save holds.
+TEST_F(CauseTextsTest, AStringCutAndWhatARefusedSaveHolds) {
+  const int32_t testPlay = g_TestPlay;
+  g_TestPlay = 1;
+  const auto cut = [] {
+    ClearRecordedErrorReports();
+    ReportStringCut(64);
+    return RecordedErrorReports().empty() ? std::string() : RecordedErrorReports().back().line2;
+  };
+  const auto refusal = [] {
+    SaveBuffer buffer;
+    buffer.StartPass(true);
+    buffer.PutShortText(std::string(40000, 'x'));
+    return buffer.refusal();
+  };
+  ExpectRows({
+      {"a string cut", cut, "文字列が長すぎます：64 バイトに切り詰めました", "string too long: cut to 64 bytes"},
+      {"a text too long for its field", refusal, "40000 バイトの文字列", "text of 40000 bytes"},
+  });
+  g_TestPlay = testPlay;
+  ClearRecordedErrorReports();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "catalogue/ui_language.h"
 #include "platform/files.h"
 #include "platform/system.h"
 #include "services/path_utils.h"
@@ -15,6 +16,14 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The rules' words in English while it lives: their words in both languages
+// are the cause table's; these tests name which rule a path breaks.
+struct EnglishWhileAlive {
+  int32_t language = g_UiLanguage;
+  EnglishWhileAlive() { g_UiLanguage = static_cast<int32_t>(UiLanguage::English); }
+  ~EnglishWhileAlive() { g_UiLanguage = language; }
+};
 
 class TempFolder {
  public:
@@ -69,6 +78,7 @@ TEST(GameFileNames, RefusesEverythingThatCouldLeaveTheFolderOrIsNoFileName) {
 
 // A refused name says which rule it broke, so the report can name it.
 TEST(GameFileNames, ARefusedNameSaysTheRuleItBroke) {
+  const EnglishWhileAlive english;
   TempFolder dir;
   fs::create_symlink("/etc", dir.path() + "/out");
   const std::pair<std::string, const char*> cases[] = {
@@ -226,6 +236,7 @@ TEST(MyGames, ANameOfManyMarkersIsBuiltOnlyOneBytePastTheLongestPath) {
   if (docs.empty()) GTEST_SKIP() << "no documents folder on this system";
   const std::string title(1000, 'T');
   const std::string folder = docs + "/My Games/" + title + "/";
+  const EnglishWhileAlive english;
   struct Case {
     int markers;
     size_t size;  // of the expansion

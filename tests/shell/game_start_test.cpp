@@ -28,6 +28,7 @@
 #include "shell/shell_internal.h"
 #include "tests/shell/shell_run_fixture.h"
 #include "tests/support/archive_writer.h"
+#include "tests/support/scoped_environment.h"
 
 namespace {
 
@@ -141,7 +142,19 @@ TEST_F(GameStartTest, RelativeDataFoldersOutsideTheGameFolderEndTheStart) {
     EXPECT_EQ(code, 1);
     EXPECT_EQ(g_TitleStartCount, 0);
     EXPECT_EQ(BoxCaptions(), std::vector<std::u16string>{u"Error!"});
-    EXPECT_NE(err.find("is outside the game folder"), std::string::npos) << err;
+    EXPECT_NE(err.find("runner: the data folder " + std::string(given) + "/ is outside the game folder "),
+              std::string::npos)
+        << err;
+  }
+  // On a Japanese system the line is Japanese, as the box is.
+  {
+    const ScopedEnvironment japanese("LC_ALL", "ja_JP.UTF-8");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Run(30, {"-f", ".."}), 1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    const size_t line = err.find("runner: データフォルダー ../ はゲームフォルダー ");
+    EXPECT_NE(line, std::string::npos) << err;
+    EXPECT_NE(err.find(" の外にあります。runner はゲームのフォルダーで起動してください\n", line), std::string::npos) << err;
   }
   EXPECT_FALSE(Exists("Game.ini"));
 }
