@@ -10,6 +10,7 @@
 #include "catalogue/catalog_format.h"
 #include "catalogue/text_catalogue.h"
 #include "platform/encoding.h"
+#include "platform/files.h"
 #include "services/error_report.h"
 #include "services/resource_budgets.h"
 
@@ -652,9 +653,17 @@ int ResolveArchivePath(const std::string& path, int* index, std::string* innerPa
     t.cacheIndex = -1;
   }
   const std::string extension = "." + (Settings().extension.empty() ? std::string("DXA") : Settings().extension);
-  // Each folder of the path, outermost first; the file name itself is never
-  // tried, and the first character always belongs to the first folder name.
-  for (size_t i = 1; i < full.size(); ++i) {
+  // Each folder of the path below the game's folder, outermost first; the
+  // file name itself is never tried. Archives are looked for in the game's
+  // own folders only: one standing for a folder above the game (/tmp/Game.zarn
+  // beside a game in /tmp/Game, /home.zarn) is no part of it, and another
+  // user could put one there to stand for every file of the game; each such
+  // try also looked through the folders above the game at every open of a
+  // loose file.
+  const std::string game = Platform::GameFolder();
+  const size_t start = game == "/" ? 1 : game.size() + 1;
+  if (full.size() <= start || full.compare(0, game.size(), game) != 0 || full[start - 1] != '/') return -1;
+  for (size_t i = start; i < full.size(); ++i) {
     if (full[i] != '/') continue;
     if (full[i - 1] == '/') return -1;  // an empty folder name
     int found = AcquireArchive(full.substr(0, i) + extension, nullptr, 0, false, -1, false);

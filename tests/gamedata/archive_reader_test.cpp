@@ -528,6 +528,28 @@ TEST_F(ArchiveReaderTest, OutermostArchiveWinsAndResolutionNamesTheInnerPath) {
   EXPECT_EQ(ResolveArchivePath("/x//y/z", &index, &inner), -1);
 }
 
+// An archive beside the game's folder, in the folder above it, stands for
+// no file of the game: another user could put one there (a game in /tmp).
+// Archives in the game's own folders still do.
+TEST_F(ArchiveReaderTest, AnArchiveAboveTheGamesFolderIsNeverRead) {
+  const std::string game = folder_ + "/Game";
+  std::filesystem::create_directories(game + "/Data/BasicData");
+  ASSERT_TRUE(Platform::ChangeCurrentFolder(game));
+  Platform::SetGameFolder(game);
+  PutArchive("Game.zarn", {{"Data/BasicData/Game.dat", Pattern(60, 7)}});
+  bool ok = true;
+  EXPECT_TRUE(ReadThroughPlatform("Data/BasicData/Game.dat", &ok).empty());
+  EXPECT_FALSE(ok);
+  int index = -1;
+  std::string inner;
+  EXPECT_EQ(ResolveArchivePath("Data/BasicData/Game.dat", &index, &inner), -1);
+  Put("Game/Data/BasicData/Game.dat", Pattern(30, 8));
+  EXPECT_EQ(ReadThroughPlatform("Data/BasicData/Game.dat", &ok), Pattern(30, 8));
+  EXPECT_TRUE(ok);
+  PutArchive("Game/Data.zarn", {{"BasicData/Game.dat", Pattern(50, 9)}});
+  EXPECT_EQ(ReadThroughPlatform("Data/BasicData/Game.dat", &ok), Pattern(50, 9));
+}
+
 TEST_F(ArchiveReaderTest, DamagedOrForeignArchivesFallBackToLooseFiles) {
   std::vector<uint8_t> good = archivefiles::BuildArchive({{"BasicData/Game.dat", Pattern(900, 4), Stage::LzHuffman}},
                                                          ArchiveOptions{kKey});

@@ -33,6 +33,9 @@ class GameDataTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(buffer.data()), nullptr);
     folder_ = buffer.data();
     ASSERT_TRUE(Platform::ChangeCurrentFolder(folder_));
+    // The game's folder, as the start sets it: archives are looked for
+    // below it only.
+    Platform::SetGameFolder(folder_);
     std::filesystem::create_directories(folder_ + "/Data/BasicData");
     std::filesystem::create_directories(folder_ + "/Data/MapData");
     Platform::InvalidateFolderCache();
@@ -46,6 +49,7 @@ class GameDataTest : public ::testing::Test {
   }
   void TearDown() override {
     Platform::ChangeCurrentFolder(previous_);
+    Platform::SetGameFolder("");
     std::error_code ec;
     std::filesystem::remove_all(folder_, ec);
     Platform::InvalidateFolderCache();

@@ -42,6 +42,9 @@ class DataLocationTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(buffer.data()), nullptr);
     exe_ = std::string(buffer.data()) + "/";
     ASSERT_TRUE(Platform::ChangeCurrentFolder(exe_));
+    // The game's folder, as the start sets it: archives are looked for
+    // below it only.
+    Platform::SetGameFolder(exe_);
     InitDataFolderName();
     InitArchiveExtension();
     g_ArchiveFormatSettings = DefaultArchiveFormatSettings();
@@ -57,6 +60,7 @@ class DataLocationTest : public ::testing::Test {
     SetArchiveExtension("");
     CloseIdleArchives(true);
     Platform::ChangeCurrentFolder(previous_);
+    Platform::SetGameFolder("");
     std::error_code ec;
     std::filesystem::remove_all(exe_, ec);
     Platform::InvalidateFolderCache();
