@@ -633,6 +633,24 @@ std::shared_ptr<PackedArchive> ArchiveAt(int index) {
   return Table().entries[static_cast<size_t>(index)].archive;
 }
 
+namespace {
+
+// Where the first folder name below the game's folder starts in a full
+// path, or the path's length when it lies outside the game's folder.
+// Archives are looked for in the game's own folders only: one standing for a
+// folder above the game (/tmp/Game.zarn beside a game in /tmp/Game,
+// /home.zarn) is no part of it, and another user could put one there to
+// stand for every file of the game; each such try also looked through the
+// folders above the game at every open of a loose file.
+size_t FirstNameBelowGameFolder(const std::string& full) {
+  const std::string game = Platform::GameFolder();
+  const size_t start = game == "/" ? 1 : game.size() + 1;
+  if (full.size() <= start || full.compare(0, game.size(), game) != 0 || full[start - 1] != '/') return full.size();
+  return start;
+}
+
+}  // namespace
+
 int ResolveArchivePath(const std::string& path, int* index, std::string* innerPath) {
   Guard g;
   ArchiveTable& t = Table();
@@ -654,15 +672,8 @@ int ResolveArchivePath(const std::string& path, int* index, std::string* innerPa
   }
   const std::string extension = "." + (Settings().extension.empty() ? std::string("DXA") : Settings().extension);
   // Each folder of the path below the game's folder, outermost first; the
-  // file name itself is never tried. Archives are looked for in the game's
-  // own folders only: one standing for a folder above the game (/tmp/Game.zarn
-  // beside a game in /tmp/Game, /home.zarn) is no part of it, and another
-  // user could put one there to stand for every file of the game; each such
-  // try also looked through the folders above the game at every open of a
-  // loose file.
-  const std::string game = Platform::GameFolder();
-  const size_t start = game == "/" ? 1 : game.size() + 1;
-  if (full.size() <= start || full.compare(0, game.size(), game) != 0 || full[start - 1] != '/') return -1;
+  // file name itself is never tried.
+  const size_t start = FirstNameBelowGameFolder(full);
   for (size_t i = start; i < full.size(); ++i) {
     if (full[i] != '/') continue;
     if (full[i - 1] == '/') return -1;  // an empty folder name
@@ -753,7 +764,7 @@ std::string ArchiveCauseOfMissingFile(const std::string& path) {
     key.text = Settings().keyString;
   }
   const std::string extension = "." + ArchiveExtension();
-  for (size_t i = 1; i < full.size(); ++i) {
+  for (size_t i = FirstNameBelowGameFolder(full); i < full.size(); ++i) {
     if (full[i] != '/') continue;
     const std::string archivePath = full.substr(0, i) + extension;
     Platform::RawFile* raw = Platform::OpenRawFile(archivePath);

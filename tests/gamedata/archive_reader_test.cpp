@@ -302,6 +302,40 @@ TEST_F(ArchiveReaderTest, ACutTableIsToldAsCutOnlyUnderTheArchivesOwnKey) {
   }
 }
 
+// A file standing for a folder that is no archive of this format is told
+// as such, whether or not it is as long as an archive's header (one of
+// another version or format was told by what its table then seemed to say).
+TEST_F(ArchiveReaderTest, AFileOfAnotherFormatIsToldByItsHeader) {
+  ArchiveOptions old{kKey};
+  old.version = 7;
+  const std::string archive = Platform::MakeFullPath("Data/Pack.zarn");
+  const std::string folder = Platform::MakeFullPath("Data/Pack") + "/";
+  const auto told = [&](const char* key) {
+    return FormatCatalogText(TranslateText(key), archive.c_str(), folder.c_str());
+  };
+  const std::string format =
+      told("アーカイブ %s（フォルダ %s の代わり）は、この実行ファイルが読める形式のアーカイブのヘッダーで始まっていません");
+  const std::string shorter =
+      told("アーカイブ %s（フォルダ %s の代わり）はアーカイブのヘッダーより短いファイルです（途中で切れたか壊れたコピーです）");
+  const std::vector<uint8_t> another = archivefiles::BuildArchive(EveryStage(), old);
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    std::string cause;
+  };
+  const std::vector<Case> cases = {
+      {"another version", another, format},
+      {"another format", std::vector<uint8_t>(4096, 'x'), format},
+      {"shorter than a header", {'D', 'X'}, shorter},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CloseIdleArchives(true);
+    Put("Data/Pack.zarn", c.bytes);
+    EXPECT_EQ(ArchiveCauseOfMissingFile(Platform::MakeFullPath("Data/Pack/Root.txt")), c.cause);
+  }
+}
+
 // The start-up reads Game.dat (the archive opens in file mode) before it
 // preloads: the preload reads that open archive into memory, and a stream
 // opened before it reads on from the file.

@@ -601,6 +601,15 @@ TEST_F(SdlEventTest, AControllersButtonsSticksAndTriggers) {
   EXPECT_EQ(g.Buttons[1], 0);
   EXPECT_EQ(Platform::ReadGamepadBits(1),
             Platform::kPadUp | Platform::kPadRight | Platform::PadButtonBit(1) | Platform::PadButtonBit(8));
+  // Held on: still down at the next frame's reads, once this frame's
+  // presses are forgotten.
+  Platform::PumpMessages();
+  ASSERT_EQ(Platform::ReadXInputState(1, &x), 0);
+  EXPECT_EQ(x.Buttons[Platform::kXInputA], 1);
+  EXPECT_EQ(x.Buttons[Platform::kXInputStart], 1);
+  ASSERT_EQ(Platform::ReadGamepadState(1, &g), 0);
+  EXPECT_EQ(g.Buttons[0], 128);
+  EXPECT_EQ(g.Buttons[7], 128);
 
   SDL_JoystickSetVirtualButton(pad, 0, SDL_RELEASED);
   SDL_JoystickSetVirtualButton(pad, 11, SDL_RELEASED);
