@@ -281,6 +281,14 @@ TEST_F(ArchiveReaderTest, ACutTableIsToldAsCutOnlyUnderTheArchivesOwnKey) {
       TranslateText("アーカイブ %s（フォルダ %s の代わり）の一覧はアーカイブの終わりより先まで続いています（途中で切れたか壊れたコピーです）"),
       archive.c_str(), (Platform::MakeFullPath("Data/Pack") + "/").c_str());
   const std::string wrongKey = "鍵がアーカイブのものでないか、アーカイブが壊れています";
+  // Whole, with its table (the archive's last part) damaged at its end: the
+  // table ends where the file does, and is told as unreadable, not as
+  // reaching past the end.
+  std::vector<uint8_t> damaged = whole;
+  std::fill(damaged.end() - 24, damaged.end(), uint8_t{0xA5});
+  const std::string unreadable = FormatCatalogText(
+      TranslateText("アーカイブ %s（フォルダ %s の代わり）の一覧を読み取れませんでした（途中で切れたか壊れたコピーです）"),
+      archive.c_str(), (Platform::MakeFullPath("Data/Pack") + "/").c_str());
   struct Case {
     const char* name;
     const std::vector<uint8_t>& bytes;
@@ -291,6 +299,7 @@ TEST_F(ArchiveReaderTest, ACutTableIsToldAsCutOnlyUnderTheArchivesOwnKey) {
       {"cut, under its key", cut, kKey, cutCause},
       {"cut, under another key", cut, "AnotherKey", wrongKey},
       {"whole, under another key", whole, "AnotherKey", wrongKey},
+      {"its table's end damaged, under its key", damaged, kKey, unreadable},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
