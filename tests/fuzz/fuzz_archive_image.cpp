@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gamedata/archive/archive_reader.h"
+#include "platform/files.h"
 #include "tests/fuzz/fuzz_seeds.h"
 #include "tests/support/archive_writer.h"
 
@@ -25,6 +26,9 @@ struct ScratchFolder {
         std::filesystem::temp_directory_path() / ("fuzz_archive_image_" + std::to_string(::getpid()));
     std::filesystem::create_directories(made);
     path = made.string() + "/";
+    // The scratch folder is the game's: archives are looked for below the
+    // game's folder only.
+    Platform::SetGameFolder(path);
   }
   ~ScratchFolder() {
     std::error_code ignored;

@@ -53,6 +53,7 @@ class CauseTextsTest : public ::testing::Test {
   void TearDown() override {
     g_UiLanguage = language_;
     unsetenv("RUNNER_MEMORY_MB");
+    Platform::SetGameFolder("");
     std::error_code ec;
     fs::remove_all(folder_, ec);
   }
@@ -357,6 +358,9 @@ TEST_F(CauseTextsTest, TheLinesOfTheFormatSettingsFile) {
 // An archive that stands for a folder and does not give the file asked
 // for: why, named by the key it was read under (the key itself never).
 TEST_F(CauseTextsTest, AnArchiveThatDoesNotGiveTheFile) {
+  // The game's folder, as the start sets it: archives are looked for below
+  // it only.
+  Platform::SetGameFolder(folder_);
   SetArchiveExtension("zarn");
   archivefiles::ArchiveOptions keyed;
   keyed.keyString = "AuthorKey-Of-The-Game";
