@@ -365,6 +365,9 @@ TEST_F(GraphicsTest, DamagedImagesAreRefusedWithAReason) {
   } cases[] = {
       {"empty", "", Kind::Empty, ""},
       {"garbage", "hello, world, this is not a picture", Kind::UnknownFormat, ""},
+      // One letter of a signature is no signature.
+      {"text starting with B", "Bonjour, this is not a picture either", Kind::UnknownFormat, ""},
+      {"text whose second letter is M", "AM radio, nor is this a picture", Kind::UnknownFormat, ""},
       {"truncated png", png.substr(0, png.size() / 2), Kind::Cut, "PNG"},
       {"png signature only", png.substr(0, 8), Kind::Cut, "PNG"},
       {"corrupt png", corruptPng, Kind::Damaged, "PNG"},
