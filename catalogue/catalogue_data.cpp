@@ -1795,6 +1795,27 @@ const CatalogueEntry kEntries[] = {
     // A text past the budget of one string, cut (test play only).
     {"文字列が長すぎます：%I64d バイトに切り詰めました",
      "string too long: cut to %I64d bytes"},
+
+    // The platform's notices: why no window opens, a window that could not
+    // be made or drawn into, pads and sound the game goes on without.
+    {"ウィンドウを開けません：%s。RUNNER_HEADLESS=1 ならウィンドウなしで動きます",
+     "cannot open a window: %s (RUNNER_HEADLESS=1 runs without one)"},
+    {"ディスプレイがありません(DISPLAY も WAYLAND_DISPLAY も設定されていません)",
+     "no display (DISPLAY and WAYLAND_DISPLAY are not set)"},
+    {"ディスプレイに接続できません",
+     "no display could be reached"},
+    {"DISPLAY や WAYLAND_DISPLAY のディスプレイに接続できません：見えないビデオドライバーしか使えません",
+     "no display could be reached at DISPLAY or WAYLAND_DISPLAY: only an invisible video driver is available"},
+    {"ディスプレイがありません：ディスプレイに画面がありません",
+     "no display: the display has no screen"},
+    {"ウィンドウを作れません",
+     "cannot open the window"},
+    {"ウィンドウに描画できません",
+     "cannot draw into the window"},
+    {"ゲームパッドを使えません",
+     "pads are not available"},
+    {"音声出力デバイスを開けませんでした。音なしで動きます",
+     "no audio output device could be opened; the game runs without sound"},
 };
 
 const size_t kEntryCount = sizeof(kEntries) / sizeof(kEntries[0]);

@@ -30,14 +30,15 @@ using MessageHook = int (*)(WindowHandle window, uint32_t message, uintptr_t wPa
 // ---- Life cycle ----
 
 // Opens the window (or starts headless) with the settings made so far.
-// 0 on success, -1 on failure.
+// 0 on success, -1 on failure. Why a window could not open, and pads that
+// did not start, are said as notices (platform/notices.h).
 int StartUp();
 // Closes the window and ends every platform service of this group. Writes
 // the RUNNER_FINAL_SCREENSHOT file when that is set.
 void ShutDown();
 // True when the last StartUp failed because no display can be reached (none
 // named, or the one named refuses): no window can open in this session, and
-// StartUp has said so on standard error.
+// StartUp has said which notice on standard error.
 bool StartUpLacksDisplay();
 // True between a successful StartUp and ShutDown.
 bool IsStarted();

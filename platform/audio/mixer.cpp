@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "platform/host/host_state.h"
+#include "platform/notices.h"
 #include "platform/timing.h"
 
 namespace Platform::Audio {
@@ -171,7 +172,7 @@ void FeedLoop() {
 
 void* OpenOutputDevice() {
   ALCdevice* device = OpenDeviceQuietly();
-  if (!device) std::fprintf(stderr, "runner: no audio output device could be opened; the game runs without sound\n");
+  if (!device) SayNotice(Notice::NoAudioDevice);
   return device;
 }
 

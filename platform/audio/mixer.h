@@ -45,7 +45,7 @@ int OutputRate();
 
 // Opens the default output device (an ALCdevice*, null when none opens). The
 // libraries below OpenAL print a page of errors on a machine without one:
-// they are held back, and one line on stderr says that sound is off.
+// they are held back, and one notice says that sound is off (NoAudioDevice).
 void* OpenOutputDevice();
 
 // One pass of the feeding thread: gathers the decoding work under the lock,

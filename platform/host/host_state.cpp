@@ -200,17 +200,18 @@ void EnsureChosen() {
   s.inputFile = EnvText("RUNNER_INPUT");
   s.windowCapture = EnvText("RUNNER_WINDOW_CAPTURE");
   s.headless = true;
-  s.displayFailure.clear();
+  s.displayFailure.reset();
+  s.padsNoticeDue = false;
   if (!EnvFlag("RUNNER_HEADLESS")) {
-    std::string reason;
-    if (Sdl::InitVideo(&reason)) {
+    Notice failure = Notice::NoDisplayNamed;
+    if (Sdl::InitVideo(&failure, &s.padsNoticeDue)) {
       s.headless = false;
       s.sdlVideo = true;
       if (!s.windowCapture.empty()) Sdl::SetWindowCapture(true);
     } else {
       // Running headless unasked would leave an invisible game spinning a
       // core: the start fails instead (StartUp), with the reason.
-      s.displayFailure = reason;
+      s.displayFailure = failure;
     }
   }
   LoadScript(s);

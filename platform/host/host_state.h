@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/host/input_script.h"
 #include "platform/input.h"
+#include "platform/notices.h"
 #include "platform/system.h"
 #include "platform/window.h"
 
@@ -57,8 +59,12 @@ struct HostState {
   bool sdlVideo = false;  // SDL video initialised
   bool started = false;
   // Why no window can open when one was wanted (RUNNER_HEADLESS unset and no
-  // display): StartUp then fails instead of running invisibly.
-  std::string displayFailure;
+  // display): StartUp then fails instead of running invisibly, saying why.
+  std::optional<Notice> displayFailure;
+  // The pads did not start with the display: said when the window opens,
+  // once the game's language is known (the back end is chosen before the
+  // game's data is read).
+  bool padsNoticeDue = false;
 
   // Settings from the environment (read when the back end is chosen).
   int64_t frameLimit = 0;  // RUNNER_FRAMES, 0 none

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <vector>
@@ -339,7 +338,8 @@ SDL_Surface* MakeIcon(const HostState& s, std::vector<uint32_t>* storage) {
 
 }  // namespace
 
-bool InitVideo(std::string* reason) {
+bool InitVideo(Notice* failure, bool* padsUnavailable) {
+  *padsUnavailable = false;
   // Without a display server there is nothing to open (SDL would fall back
   // to an invisible off-screen driver), unless a driver is asked for.
   auto set = [](const char* name) {
@@ -347,33 +347,30 @@ bool InitVideo(std::string* reason) {
     return v != nullptr && v[0] != '\0';
   };
   if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER")) {
-    *reason = "no display (DISPLAY and WAYLAND_DISPLAY are not set)";
+    *failure = Notice::NoDisplayNamed;
     return false;
   }
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
   // SIGTERM and SIGINT are the platform's own (end_signals.h): SDL's
   // handlers would only queue a quit event that a long frame never reads.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  // Every refusal reads "no display …", the line the README tells a player
-  // how to answer; a stale DISPLAY (an SSH session's, a closed desktop's)
-  // lands here or on the invisible fallback below.
+  // Every refusal is one of the "no display" notices, the line the README
+  // tells a player how to answer; a stale DISPLAY (an SSH session's, a
+  // closed desktop's) lands here or on the invisible fallback below. SDL's
+  // own reason is English whatever the game's language: it is not said.
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    const std::string detail = SDL_GetError();
-    *reason = "no display could be reached" + (detail.empty() ? std::string() : " (" + detail + ")");
+    *failure = Notice::DisplayNotReached;
     return false;
   }
   const char* driver = SDL_GetCurrentVideoDriver();
   bool invisible = driver != nullptr && !set("SDL_VIDEODRIVER") &&
                    (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
   if (invisible || SDL_GetNumVideoDisplays() < 1) {
-    *reason = invisible ? "no display could be reached at DISPLAY or WAYLAND_DISPLAY: only an invisible video "
-                          "driver is available"
-                        : "no display: the display has no screen";
+    *failure = invisible ? Notice::OnlyInvisibleDisplay : Notice::DisplayWithoutScreen;
     SDL_Quit();
     return false;
   }
-  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK) != 0)
-    std::fprintf(stderr, "runner: pads are not available: %s\n", SDL_GetError());
+  *padsUnavailable = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK) != 0;
   return true;
 }
 
@@ -401,13 +398,13 @@ bool OpenWindow(HostState& s) {
                    : SDL_CreateWindow(s.title.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(display),
                                       SDL_WINDOWPOS_CENTERED_DISPLAY(display), WindowW(s), WindowH(s), flags);
   if (!g_window) {
-    std::fprintf(stderr, "runner: cannot open the window: %s\n", SDL_GetError());
+    SayNotice(Notice::WindowNotMade);
     return false;
   }
   if (s.hardwareRendering) g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_ACCELERATED);
   if (!g_renderer) g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_SOFTWARE);
   if (!g_renderer) {
-    std::fprintf(stderr, "runner: cannot draw into the window: %s\n", SDL_GetError());
+    SayNotice(Notice::WindowNotDrawn);
     SDL_DestroyWindow(g_window);
     g_window = nullptr;
     return false;

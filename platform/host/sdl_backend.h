@@ -8,13 +8,15 @@
 
 #include "platform/host/host_state.h"
 #include "platform/host/present_math.h"
+#include "platform/notices.h"
 #include "platform/system.h"
 
 namespace Platform::Host::Sdl {
 
 // Initialises SDL video, events and game controllers. False when no
-// display can be opened (the platform then runs headless).
-bool InitVideo(std::string* reason);
+// display can be opened, with why in *failure (the start then fails);
+// *padsUnavailable when the display opened and the pads did not start.
+bool InitVideo(Notice* failure, bool* padsUnavailable);
 void QuitVideo();
 
 bool OpenWindow(HostState& s);

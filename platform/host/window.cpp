@@ -12,6 +12,7 @@
 #include "platform/host/frame_capture.h"
 #include "platform/host/host_state.h"
 #include "platform/host/sdl_backend.h"
+#include "platform/notices.h"
 #include "platform/timing.h"
 
 namespace Platform {
@@ -36,12 +37,15 @@ int StartUp() {
   if (s.screenWidth <= 0 || s.screenHeight <= 0) SetScreenMode(640, 480, 32, 60);
   s.closeRequested = false;
   s.closing = false;
-  if (!s.displayFailure.empty()) {
-    std::fprintf(stderr, "runner: cannot open a window: %s (RUNNER_HEADLESS=1 runs without one)\n",
-                 s.displayFailure.c_str());
+  if (s.displayFailure) {
+    SayNotice(*s.displayFailure);
     return -1;
   }
   if (!s.headless && !Host::Sdl::OpenWindow(s)) return -1;
+  if (s.padsNoticeDue) {
+    s.padsNoticeDue = false;
+    SayNotice(Notice::PadsUnavailable);
+  }
   s.started = true;
   s.lastPumpRealUs = s.lastCloseLookRealUs = Host::RealMicroseconds();
   Host::InstallEndSignalHandlers();
@@ -71,7 +75,7 @@ void ShutDown() {
   s.started = false;
 }
 
-bool StartUpLacksDisplay() { return !State().displayFailure.empty(); }
+bool StartUpLacksDisplay() { return State().displayFailure.has_value(); }
 
 bool IsStarted() { return State().started; }
 

@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/handles.h"
+#include "platform/notices.h"
 #include "platform/text.h"
 #include "platform/timing.h"
 #include "platform/window.h"
@@ -23,6 +24,7 @@
 #include "services/debug_text.h"
 #include "services/error_report.h"
 #include "services/game_globals.h"
+#include "services/platform_notices.h"
 #include "shell/debug/debug_window.h"
 #include "shell/errors/cause_rows.h"
 #include "shell/system_keys.h"
@@ -297,6 +299,7 @@ void ShowNoticeBand(const std::string& line) {
 void InstallErrorBox() {
   SetErrorBoxPresenter(ErrorBoxPresenter{ShowsReports, ShowReport});
   Platform::SetMessageBoxFailureWording(WordMessageBoxFailure);
+  Platform::SetNoticeWording(WordPlatformNotice);
 }
 
 void SetErrorBoxShowsReports(bool shows) {

@@ -13,8 +13,9 @@
 // unless the game runs, as reports are.
 void ShowNoticeBand(const std::string& line);
 
-// Installs the box into the error reporter (start-up; the test helpers
-// below install it too).
+// Installs the box into the error reporter, and the catalogue's wording of
+// the platform's lines (a box no window could show, the platform's notices)
+// (start-up; the test helpers below install it too).
 void InstallErrorBox();
 
 // For tests of code that reports: true puts the runtime state into Running

@@ -3,7 +3,9 @@
 // and the error log.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -133,27 +135,56 @@ TEST_F(StartErrorScenario, AStartBoxBeforeTheLogIsClearedStaysInTheLog) {
 }
 
 // No display at all (none named, or a stale DISPLAY as an SSH or tmux
-// session leaves it): the runner says so and ends with exit code 1, without
-// the box of a second running copy, whose cause and advice would be wrong.
+// session leaves it): the runner says so in one whole line in the game's
+// language (a Japanese game in Japanese, an English game in English, both on
+// a Japanese system) and ends with exit code 1, without the box of a second
+// running copy, whose cause and advice would be wrong. SDL's own English
+// reason is not said.
 TEST_F(StartErrorScenario, NoDisplayEndsTheStartWithItsOwnLineAlone) {
+  const std::string japaneseAdvice = "。RUNNER_HEADLESS=1 ならウィンドウなしで動きます";
+  const std::string englishAdvice = " (RUNNER_HEADLESS=1 runs without one)";
   struct Row {
+    const char* name;
     const char* display;
-    const char* says;
+    uint8_t gameLanguage;  // byte 20 of Game.dat: 0 Japanese, 1 English
+    std::vector<std::string> either;  // the line said is one of these (SDL may fall back to an invisible driver)
   };
   const Row rows[] = {
-      {"", "runner: cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not set)"},
-      {":99", "runner: cannot open a window: no display could be reached"},
+      {"none named, a Japanese game", "", 0,
+       {"ウィンドウを開けません：ディスプレイがありません(DISPLAY も WAYLAND_DISPLAY も設定されていません)" + japaneseAdvice}},
+      {"none named, an English game", "", 1,
+       {"cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not set)" + englishAdvice}},
+      {"a stale DISPLAY, a Japanese game", ":99", 0,
+       {"ウィンドウを開けません：ディスプレイに接続できません" + japaneseAdvice,
+        "ウィンドウを開けません：DISPLAY や WAYLAND_DISPLAY のディスプレイに接続できません：見えないビデオドライバーしか使えま"
+        "せん" + japaneseAdvice}},
+      {"a stale DISPLAY, an English game", ":99", 1,
+       {"cannot open a window: no display could be reached" + englishAdvice,
+        "cannot open a window: no display could be reached at DISPLAY or WAYLAND_DISPLAY: only an invisible video driver "
+        "is available" + englishAdvice}},
   };
-  ASSERT_TRUE(WriteGame(scenario::BasicGame()));
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.display);
-    const scenario::RunResult run =
-        Run(30, {}, {{"RUNNER_HEADLESS", "0"}, {"DISPLAY", row.display}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}});
+    SCOPED_TRACE(row.name);
+    shellgame::GameSpec game = scenario::BasicGame();
+    game.gameDat.byteSettings[17] = 1;  // the Japanese locale: the language is byte 20's
+    game.gameDat.byteSettings[20] = row.gameLanguage;
+    ASSERT_TRUE(WriteGame(game));
+    const scenario::RunResult run = Run(30, {}, {{"RUNNER_HEADLESS", "0"}, {"DISPLAY", row.display}, {"WAYLAND_DISPLAY", ""},
+                                                 {"SDL_VIDEODRIVER", ""}, {"LC_ALL", "ja_JP.UTF-8"}});
     EXPECT_EQ(run.exitCode, 1) << run;
-    EXPECT_NE(run.err.find(row.says), std::string::npos) << run;
-    EXPECT_EQ(run.err.find("message box"), std::string::npos) << run;
-    EXPECT_EQ(run.err.find("may already be running"), std::string::npos) << run;
+    // The runner's lines are this one alone, but for the harness's final
+    // screenshot that was never drawn (the libraries below SDL may print
+    // lines of their own).
+    std::string said;
+    std::istringstream lines(run.err);
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("runner: ", 0) == 0 && line != "runner: no frame was presented; no final screenshot written")
+        said += line + "\n";
+    const bool saidOne = std::any_of(row.either.begin(), row.either.end(),
+                                     [&](const std::string& line) { return said == "runner: " + line + "\n"; });
+    EXPECT_TRUE(saidOne) << run;
     EXPECT_EQ(ErrorLog().find("already be running"), std::string::npos) << ErrorLog();
+    EXPECT_EQ(ErrorLog().find("すでに起動"), std::string::npos) << ErrorLog();
   }
 }
 

@@ -5,8 +5,9 @@
 // number, a message box that no window could show, the rule a game's file
 // name breaks, the lines of the format settings file, an archive that
 // stands for a folder and does not give the file, a string cut to its
-// budget and what a refused save holds. A cause in English under a Japanese
-// box (and the reverse) fails here.
+// budget, what a refused save holds and the platform's notices (no window,
+// no pads, no sound). A cause in English under a Japanese box (and the
+// reverse) fails here.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -27,6 +28,7 @@
 #include "services/file_causes.h"
 #include "services/game_globals.h"
 #include "services/path_utils.h"
+#include "services/platform_notices.h"
 #include "services/resource_budgets.h"
 #include "tests/support/archive_writer.h"
 #include "tests/support/game_file_writer.h"
@@ -242,6 +244,39 @@ TEST_F(CauseTextsTest, AMessageBoxThatNoWindowCouldShow) {
       {"not drawn, no reason", failure(Failure::WindowNotDrawn, Failure::None),
        "メッセージボックスを表示できませんでした(ボックスのウィンドウに描けません。理由はわかりません)。内容は次のとおりです：",
        "a message box could not be shown (the box's window could not be drawn on; no reason is known); it said:"},
+  });
+}
+
+// The platform's notices: why no window could open (each "no display" with
+// the advice after it), a window that could not be made or drawn into, and
+// the pads and the sound the game goes on without.
+TEST_F(CauseTextsTest, ThePlatformsNotices) {
+  using Notice = Platform::Notice;
+  const auto notice = [](Notice n) { return [=] { return WordPlatformNotice(n); }; };
+  ExpectRows({
+      {"no display named", notice(Notice::NoDisplayNamed),
+       "ウィンドウを開けません：ディスプレイがありません(DISPLAY も WAYLAND_DISPLAY も設定されていません)。"
+       "RUNNER_HEADLESS=1 ならウィンドウなしで動きます",
+       "cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not set) (RUNNER_HEADLESS=1 runs without "
+       "one)"},
+      {"a display not reached", notice(Notice::DisplayNotReached),
+       "ウィンドウを開けません：ディスプレイに接続できません。RUNNER_HEADLESS=1 ならウィンドウなしで動きます",
+       "cannot open a window: no display could be reached (RUNNER_HEADLESS=1 runs without one)"},
+      {"only an invisible driver", notice(Notice::OnlyInvisibleDisplay),
+       "ウィンドウを開けません：DISPLAY や WAYLAND_DISPLAY のディスプレイに接続できません：見えないビデオドライバーしか使"
+       "えません。RUNNER_HEADLESS=1 ならウィンドウなしで動きます",
+       "cannot open a window: no display could be reached at DISPLAY or WAYLAND_DISPLAY: only an invisible video "
+       "driver is available (RUNNER_HEADLESS=1 runs without one)"},
+      {"a display without a screen", notice(Notice::DisplayWithoutScreen),
+       "ウィンドウを開けません：ディスプレイがありません：ディスプレイに画面がありません。RUNNER_HEADLESS=1 ならウィンドウな"
+       "しで動きます",
+       "cannot open a window: no display: the display has no screen (RUNNER_HEADLESS=1 runs without one)"},
+      {"the window not made", notice(Notice::WindowNotMade), "ウィンドウを作れません", "cannot open the window"},
+      {"the window not drawn into", notice(Notice::WindowNotDrawn), "ウィンドウに描画できません",
+       "cannot draw into the window"},
+      {"no pads", notice(Notice::PadsUnavailable), "ゲームパッドを使えません", "pads are not available"},
+      {"no sound", notice(Notice::NoAudioDevice), "音声出力デバイスを開けませんでした。音なしで動きます",
+       "no audio output device could be opened; the game runs without sound"},
   });
 }
 

@@ -14,6 +14,7 @@
 
 #include "platform/audio/mixer.h"
 #include "tests/platform/audio/audio_test_support.h"
+#include "tests/support/named_notices.h"
 #include "tests/support/sound_file_writer.h"
 
 namespace {
@@ -452,8 +453,9 @@ TEST_F(AudioTest, RenderingIsRepeatable) {
 }
 
 // Without an output device the libraries below OpenAL would print a page of
-// errors; the player sees one line saying that sound is off.
+// errors; the player sees one notice saying that sound is off.
 TEST(OutputDeviceTest, NoDeviceSaysSoOnOneLine) {
+  const named_notices::Scope wording;
   testing::internal::CaptureStderr();
   void* device = Platform::Audio::OpenOutputDevice();
   const std::string err = testing::internal::GetCapturedStderr();
@@ -462,7 +464,7 @@ TEST(OutputDeviceTest, NoDeviceSaysSoOnOneLine) {
     EXPECT_EQ(err, "");
     GTEST_SKIP() << "this machine has an audio output device";
   }
-  EXPECT_EQ(err, "runner: no audio output device could be opened; the game runs without sound\n");
+  EXPECT_EQ(err, named_notices::SaidLine(Platform::Notice::NoAudioDevice));
 }
 
 }  // namespace

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "platform/host/sdl_backend.h"
 #include "platform/input.h"
 #include "platform/timing.h"
 #include "platform/window.h"
 #include "tests/platform/host/sdl_window_support.h"
+#include "tests/support/named_notices.h"
 
 namespace {
 
@@ -311,6 +313,22 @@ TEST_F(SdlWindowTest, TheScreenIsCentredWithBlackBarsWhereItsShapeDiffers) {
     EXPECT_EQ(At(f, c.x, c.y + c.h / 2), kRed);
     EXPECT_EQ(At(f, c.x + c.w - 1, c.y + c.h / 2), kBlue);
   }
+}
+
+// A window the window system will not make (SDL refuses one past 16384
+// pixels a side) fails the start with its notice alone: SDL's English
+// reason is not said.
+TEST_F(SdlWindowTest, AWindowThatCannotBeMadeFailsTheStartWithItsNotice) {
+  const named_notices::Scope wording;
+  ASSERT_EQ(Platform::SetScreenMode(640, 480, 32, 60), 0);
+  Platform::SetWindowScale(40.0, -1.0);
+  testing::internal::CaptureStderr();
+  const int started = Platform::StartUp();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(started, -1);
+  EXPECT_FALSE(Platform::IsStarted());
+  EXPECT_FALSE(Platform::StartUpLacksDisplay());
+  EXPECT_EQ(err, named_notices::SaidLine(Platform::Notice::WindowNotMade));
 }
 
 TEST_F(SdlWindowTest, TitleAndCloseRequest) {

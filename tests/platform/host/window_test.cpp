@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -5,6 +8,7 @@
 #include "platform/timing.h"
 #include "platform/window.h"
 #include "tests/platform/host/host_test_support.h"
+#include "tests/support/named_notices.h"
 
 namespace {
 
@@ -195,18 +199,24 @@ TEST_F(WindowTest, ResetStartsOverCompletely) {
 }
 
 // A window that cannot open is a failed start: with RUNNER_HEADLESS unset and
-// no display, the platform refuses to start instead of running invisibly.
-// Every form of "no display" starts with the words the README explains: none
-// named, and a stale DISPLAY that names a server nobody runs (SDL then falls
-// back to an invisible driver or fails).
+// no display, the platform refuses to start instead of running invisibly,
+// and says which of the "no display" notices the README explains (none
+// named, and a stale DISPLAY that names a server nobody runs: SDL then falls
+// back to an invisible driver or fails), alone on its line: no SDL English.
+// With no wording installed the start fails the same and says nothing.
 TEST_F(WindowTest, NoDisplayWithoutHeadlessFailsTheStart) {
+  using Notice = Platform::Notice;
   struct Case {
     const char* name;
     const char* display;  // nullptr: unset
+    bool worded;
+    std::vector<Notice> either;  // the notice said is one of these; none when not worded
   };
   const Case cases[] = {
-      {"none named", nullptr},
-      {"a stale DISPLAY", ":4711"},
+      {"none named", nullptr, true, {Notice::NoDisplayNamed}},
+      {"a stale DISPLAY", ":4711", true, {Notice::DisplayNotReached, Notice::OnlyInvisibleDisplay}},
+      {"none named, no wording", nullptr, false, {}},
+      {"a stale DISPLAY, no wording", ":4711", false, {}},
   };
   const char* display = getenv("DISPLAY");
   const char* wayland = getenv("WAYLAND_DISPLAY");
@@ -215,6 +225,8 @@ TEST_F(WindowTest, NoDisplayWithoutHeadlessFailsTheStart) {
                     keptDriver = driver ? driver : "";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    std::optional<named_notices::Scope> wording;
+    if (c.worded) wording.emplace();
     unsetenv("RUNNER_HEADLESS");
     if (c.display) setenv("DISPLAY", c.display, 1); else unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
@@ -228,8 +240,19 @@ TEST_F(WindowTest, NoDisplayWithoutHeadlessFailsTheStart) {
     if (!keptDriver.empty()) setenv("SDL_VIDEODRIVER", keptDriver.c_str(), 1);
     EXPECT_EQ(started, -1);
     EXPECT_TRUE(Platform::StartUpLacksDisplay());
-    EXPECT_NE(err.find("runner: cannot open a window: no display"), std::string::npos) << err;
-    EXPECT_NE(err.find("RUNNER_HEADLESS=1"), std::string::npos) << err;
+    // The libraries below SDL may print lines of their own (Wayland's about
+    // XDG_RUNTIME_DIR); the runner's lines are the notice alone.
+    std::string said;
+    std::istringstream lines(err);
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("runner: ", 0) == 0) said += line + "\n";
+    if (c.either.empty()) {
+      EXPECT_EQ(said, "") << err;
+    } else {
+      const bool saidOne = std::any_of(c.either.begin(), c.either.end(),
+                                       [&](Notice n) { return said == named_notices::SaidLine(n); });
+      EXPECT_TRUE(saidOne) << err;
+    }
     Platform::ShutDown();
   }
 
