@@ -18,7 +18,7 @@ namespace {
 using gamefiles::CommandListBuilder;
 
 constexpr int kEnter = 28, kEsc = 1, kZ = 44, kX = 45, kSpace = 57, kUp = 200, kLeftShift = 42;
-constexpr int32_t kWait = 0x80;
+constexpr int32_t kWaitForKey = 0x80;
 int32_t KeyFlags(int32_t kind, int32_t sub = 0, int32_t accept = 0) { return sub | accept | kind << 8; }
 constexpr int32_t kBasic = 0, kKeyboard = 1, kPad = 2, kMouse = 3, kSticks = 4, kHat = 5, kTouch = 6;
 
@@ -77,7 +77,7 @@ TEST_F(InputCommandTest, KeyboardWaitAnswersOnlyAFreshPress) {
   Platform::PumpMessages();
   g_Input.Poll();
   SetVar(1, 5);
-  auto lines = CommandListBuilder().Add(0, {123, 2000001, KeyFlags(kKeyboard) | kWait}).Add(0, {121, 2000002, 1, 0, 0}).Build();
+  auto lines = CommandListBuilder().Add(0, {123, 2000001, KeyFlags(kKeyboard) | kWaitForKey}).Add(0, {121, 2000002, 1, 0, 0}).Build();
   EventContext context;
   context.Start(lines, -1, 0);
   Frame(context);  // Z still held from before the wait
@@ -104,7 +104,7 @@ TEST_F(InputCommandTest, AKeyWaitWhoseLineAReloadRemovedEnds) {
   auto waiting = CommandListBuilder()
                      .Add(0, {121, 2000003, 1, 0, 0})
                      .Add(0, {121, 2000003, 2, 0, 0})
-                     .Add(0, {123, 2000001, KeyFlags(kKeyboard) | kWait})
+                     .Add(0, {123, 2000001, KeyFlags(kKeyboard) | kWaitForKey})
                      .Build();
   LoadCommonEventFile({MakeCommonEvent({}), MakeCommonEvent(waiting)});
   auto lines = CommandListBuilder().Add(0, {EventCommandCode::CallCommonEvent, 500001, 0}).Add(0, {121, 2000002, 1, 0, 0}).Build();
@@ -148,7 +148,7 @@ TEST_F(InputCommandTest, ImmediateReadsOfKeysButtonsAndDirections) {
 }
 
 TEST_F(InputCommandTest, DecideWaitAnswersItsPressAndHoldsDirectionsWhileHeld) {
-  auto lines = CommandListBuilder().Add(0, {123, 2000001, KeyFlags(kBasic, 1, 0x10) | kWait}).Build();
+  auto lines = CommandListBuilder().Add(0, {123, 2000001, KeyFlags(kBasic, 1, 0x10) | kWaitForKey}).Build();
   EventContext context;
   context.Start(lines, -1, 0);
   SetVar(1, 0);
@@ -312,7 +312,7 @@ TEST_F(InputCommandTest, MouseWaitAnswersAPressNotAHold) {
   Platform::Headless::InjectMouse(10, 20, Platform::kMouseRight);
   Platform::PumpMessages();
   g_Input.Poll();
-  auto lines = CommandListBuilder().Add(0, {123, 2000001, KeyFlags(kMouse, 0, 0x70) | kWait}).Build();
+  auto lines = CommandListBuilder().Add(0, {123, 2000001, KeyFlags(kMouse, 0, 0x70) | kWaitForKey}).Build();
   EventContext context;
   SetVar(1, 5);
   context.Start(lines, -1, 0);
@@ -358,7 +358,7 @@ TEST_F(InputCommandTest, DirectionWaitsAnswerAFreshPress) {
   for (const Row& r : rows) {
     Platform::Headless::Reset();
     g_Input = InputManager();
-    auto lines = CommandListBuilder().Add(0, {123, 2000001, KeyFlags(kBasic, r.sub) | kWait}).Build();
+    auto lines = CommandListBuilder().Add(0, {123, 2000001, KeyFlags(kBasic, r.sub) | kWaitForKey}).Build();
     EventContext context;
     SetVar(1, 0);
     context.Start(lines, -1, 0);
@@ -372,7 +372,7 @@ TEST_F(InputCommandTest, DirectionWaitsAnswerAFreshPress) {
   // The other side's press does not end a one-direction wait.
   Platform::Headless::Reset();
   g_Input = InputManager();
-  auto lines = CommandListBuilder().Add(0, {123, 2000001, KeyFlags(kBasic, 6) | kWait}).Build();
+  auto lines = CommandListBuilder().Add(0, {123, 2000001, KeyFlags(kBasic, 6) | kWaitForKey}).Build();
   EventContext context;
   SetVar(1, 0);
   context.Start(lines, -1, 0);
@@ -392,7 +392,7 @@ TEST_F(InputCommandTest, HeldDirectionAnswersOnItsRepeatUnlessDecideHoldsItBack)
   Key(kLeft, true);
   Platform::PumpMessages();
   g_Input.Poll();
-  auto lines = CommandListBuilder().Add(0, {123, 2000001, KeyFlags(kBasic, 5, 0x10) | kWait}).Build();
+  auto lines = CommandListBuilder().Add(0, {123, 2000001, KeyFlags(kBasic, 5, 0x10) | kWaitForKey}).Build();
   EventContext context;
   SetVar(1, 0);
   context.Start(lines, -1, 0);

@@ -9,6 +9,9 @@
 #include "services/path_utils.h"
 #include "tests/interpreter/interpreter_fixture.h"
 
+// Named: another file compiled in the same unit defines test commands of
+// the same names.
+namespace messagetest {
 namespace {
 
 using gamefiles::CommandListBuilder;
@@ -245,3 +248,4 @@ TEST_F(MessageCommandTest, ForcedClosingFlagsAndWaitersThatGoAway) {
 }
 
 }  // namespace
+}  // namespace messagetest

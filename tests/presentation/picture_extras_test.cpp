@@ -155,9 +155,6 @@ TEST_F(PictureExtrasTest, CopiesToARangeCarryTheExtrasAndPlainCopiesMakeNone) {
   EXPECT_EQ(std::as_const(loaded.pictures[0]).extras->shiftY, 2);
 }
 
-
-constexpr char kExtrasFull[] =
-    "[ピクチャ] 効果などを持つピクチャの数が上限を超えたため、ピクチャ %d への操作を実行しませんでした";
 // Pictures the lowered budget lets hold extras, of the pictures shown.
 constexpr int64_t kExtrasBudget = 3;
 constexpr int32_t kShown = 10;

@@ -29,8 +29,6 @@ constexpr char kStringsFull[] = "文字列の合計が上限を超えたため�
 constexpr char kPicturesFull[] = "[ピクチャ] ピクチャの総数が上限 %lld 枚を超えるため、表示しませんでした";
 constexpr char kImagesFull[] = "画像読み込みエラー　読み込んだ画像の合計が上限を超えました";
 constexpr char kFiltersFull[] = "[ピクチャ] ピクチャ %d のフィルタが上限を超えたため、かけませんでした";
-constexpr char kExtrasFull[] =
-    "[ピクチャ] 効果などを持つピクチャの数が上限を超えたため、ピクチャ %d への操作を実行しませんでした";
 
 constexpr int64_t kStringTotal = 1 << 20;
 // Room for about 18 entries of one cell under the names below.

@@ -36,6 +36,9 @@ namespace picturetest {
 
 constexpr uint32_t kBlack = 0xFF000000u;
 constexpr uint32_t kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u, kBlue = 0xFF0000FFu, kYellow = 0xFFFFFF00u;
+// The report of an operation refused because the pictures holding effects are at their bound.
+constexpr char kExtrasFull[] =
+    "[ピクチャ] 効果などを持つピクチャの数が上限を超えたため、ピクチャ %d への操作を実行しませんでした";
 
 // Show arguments with the picture command's defaults.
 struct ShowArgs {

@@ -23,15 +23,15 @@
 namespace {
 
 int g_polls = 0;
-std::vector<ErrorBoxInput> g_script;
+std::vector<ErrorBoxInput> g_boxScript;
 bool g_closeAtThirdPoll = false;
 
 ErrorBoxInput ScriptedInput() {
   ++g_polls;
   if (g_closeAtThirdPoll && g_polls == 3) Platform::Headless::RequestClose();
-  if (g_script.empty()) return ErrorBoxInput{};
-  ErrorBoxInput in = g_script.front();
-  if (g_script.size() > 1) g_script.erase(g_script.begin());
+  if (g_boxScript.empty()) return ErrorBoxInput{};
+  ErrorBoxInput in = g_boxScript.front();
+  if (g_boxScript.size() > 1) g_boxScript.erase(g_boxScript.begin());
   return in;
 }
 
@@ -49,7 +49,7 @@ class ErrorBoxTest : public ShellRunTest {
     g_LastErrorText.clear();
     g_DebugText.clear();
     g_polls = 0;
-    g_script.clear();
+    g_boxScript.clear();
     g_closeAtThirdPoll = false;
     g_CurrentEventId = -1;
     g_CurrentCommonEventId = -1;
@@ -57,7 +57,7 @@ class ErrorBoxTest : public ShellRunTest {
     g_StepCounter = 0;
     SetErrorBoxInputFunction(ScriptedInput);
   }
-  void PressAtOnce() { g_script = {ErrorBoxInput{false, true, true}}; }
+  void PressAtOnce() { g_boxScript = {ErrorBoxInput{false, true, true}}; }
 };
 
 TEST_F(ErrorBoxTest, DroppedWhileNotRunningOrWhileAReloadIsPending) {
@@ -440,7 +440,7 @@ TEST_F(ErrorBoxTest, TheCauseLineIsShownUnderTheReport) {
 }
 
 TEST_F(ErrorBoxTest, HeldButtonClosesAfterElevenPollsAFreshPressAtOnce) {
-  g_script = {ErrorBoxInput{false, false, true}};
+  g_boxScript = {ErrorBoxInput{false, false, true}};
   ShowErrorBox(true, "", "", "");
   EXPECT_EQ(g_polls, 11);
   // A release in between starts the count again.
@@ -448,11 +448,11 @@ TEST_F(ErrorBoxTest, HeldButtonClosesAfterElevenPollsAFreshPressAtOnce) {
   std::vector<ErrorBoxInput> held(5, ErrorBoxInput{false, false, true});
   held.push_back(ErrorBoxInput{});
   held.push_back(ErrorBoxInput{false, false, true});
-  g_script = held;
+  g_boxScript = held;
   ShowErrorBox(true, "", "", "");
   EXPECT_EQ(g_polls, 6 + 11);
   g_polls = 0;
-  g_script = {ErrorBoxInput{}, ErrorBoxInput{}, ErrorBoxInput{false, true, true}};
+  g_boxScript = {ErrorBoxInput{}, ErrorBoxInput{}, ErrorBoxInput{false, true, true}};
   ShowErrorBox(true, "", "", "");
   EXPECT_EQ(g_polls, 3);
   EXPECT_EQ(g_RuntimeState.sceneState, SceneState::Running);
