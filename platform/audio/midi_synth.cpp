@@ -172,6 +172,8 @@ void DropPlayer(Synth& s) {
 // loop, on a synthesizer of its own (the fuzz target found the file of no
 // length that spins the same way).
 bool SynthLoads(Synth& s, const uint8_t* bytes, size_t size) {
+  // Made at the first file: a game that plays no MIDI never pays for it.
+  if (!s.checker && s.settings) s.checker = new_fluid_synth(s.settings);
   if (!s.checker) return false;
   fluid_player_t* player = new_fluid_player(s.checker);
   if (!player) return false;
@@ -256,13 +258,15 @@ bool OpenMidiSynth() {
   fluid_settings_setnum(s.settings, "synth.gain", Audio::kSynthGain);
   fluid_settings_setstr(s.settings, "player.timing-source", "sample");
   fluid_settings_setint(s.settings, "synth.cpu-cores", 1);
+  // Each instrument's samples are read when a channel first takes it, not
+  // all of the font's at the open: the open at every start took a quarter
+  // of a start's processor time, with worker threads spinning beside it.
+  fluid_settings_setint(s.settings, "synth.dynamic-sample-loading", 1);
   s.synth = new_fluid_synth(s.settings);
-  s.checker = new_fluid_synth(s.settings);
-  if (!s.synth || !s.checker || fluid_synth_sfload(s.synth, ResolveExistingPath(font).c_str(), 1) == FLUID_FAILED) {
+  if (!s.synth || fluid_synth_sfload(s.synth, ResolveExistingPath(font).c_str(), 1) == FLUID_FAILED) {
     if (s.synth) delete_fluid_synth(s.synth);
-    if (s.checker) delete_fluid_synth(s.checker);
     delete_fluid_settings(s.settings);
-    s.synth = s.checker = nullptr;
+    s.synth = nullptr;
     s.settings = nullptr;
     Audio::g_openFailure = Audio::SoundFontFailureOf(font);
     return false;
