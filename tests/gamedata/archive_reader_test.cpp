@@ -591,6 +591,14 @@ TEST_F(ArchiveReaderTest, AnArchiveAboveTheGamesFolderIsNeverRead) {
   EXPECT_TRUE(ok);
   PutArchive("Game/Data.zarn", {{"BasicData/Game.dat", Pattern(50, 9)}});
   EXPECT_EQ(ReadThroughPlatform("Data/BasicData/Game.dat", &ok), Pattern(50, 9));
+  // Nor one in a folder beside it, whether its name begins with the game
+  // folder's or is another of the same length: it lies outside the game.
+  for (const std::string beside : {"GameX", "Fame"}) {
+    SCOPED_TRACE(beside);
+    std::filesystem::create_directories(folder_ + "/" + beside + "/Data/BasicData");
+    PutArchive(beside + "/Data.zarn", {{"BasicData/Game.dat", Pattern(40, 5)}});
+    EXPECT_EQ(ResolveArchivePath(folder_ + "/" + beside + "/Data/BasicData/Game.dat", &index, &inner), -1);
+  }
 }
 
 TEST_F(ArchiveReaderTest, DamagedOrForeignArchivesFallBackToLooseFiles) {
