@@ -127,6 +127,7 @@ TEST(CauseRows, AWideLineBreaksOntoASecondRowBetweenWords) {
       {"three rows between words", "aaa bbb ccc ddd", 7, {"aaa bbb", "ccc ddd"}},
       {"never inside a character", "\xE3\x81\x82\xE3\x81\x82\xE3\x81\x82\xE3\x81\x82", 7,
        {"\xE3\x81\x82\xE3\x81\x82", "\xE3\x81\x82\xE3\x81\x82"}},
+      {"a wide character first, then narrow ones", "\xE3\x81\x82" "ab", 4, {"\xE3\x81\x82" "a", "b"}},
       {"nothing fits: the line whole", "abc", 0, {"abc"}},
       {"empty", "", 10, {}},
   };
