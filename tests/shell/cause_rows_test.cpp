@@ -119,6 +119,8 @@ TEST(CauseRows, AWideLineBreaksOntoASecondRowBetweenWords) {
   };
   const Case cases[] = {
       {"fits", "a file stands where", 19, {"a file stands where"}},
+      {"fits whole with a path wider than half a row", "at /games/first/Save/SaveData01.sav", 40,
+       {"at /games/first/Save/SaveData01.sav"}},
       {"at the last space that fits", "a file stands where the folder Save must be", 20,
        {"a file stands where", "the folder Save must", "be"}},
       {"a space just past the room", "abcd efgh", 4, {"abcd", "efgh"}},
