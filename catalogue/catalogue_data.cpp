@@ -1502,7 +1502,7 @@ const CatalogueEntry kEntries[] = {
     // cannot be opened, an archive that lists the file but whose data for
     // it is cut or damaged, a file an earlier start renamed ".broken".
     {"%s がありません。隣の %s は、以前の起動で破損が見つかり名前を変えたファイルです（正常なファイルを元の名前で置いてください）",
-     "%s is missing: %s beside it is that file, renamed by an earlier start that found it damaged (put a sound copy back under the first name)"},
+     "%s is missing: %s beside it is that file, renamed by an earlier start that found it damaged (put an intact copy back under the first name)"},
     {"アーカイブ %s（フォルダ %s の代わり）はアーカイブのヘッダーより短いファイルです（途中で切れたか壊れたコピーです）",
      "the archive %s stands for the folder %s but is shorter than an archive's header (a cut or damaged copy)"},
     {"アーカイブ %s（フォルダ %s の代わり）は、この実行ファイルが読める形式のアーカイブのヘッダーで始まっていません",
