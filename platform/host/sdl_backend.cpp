@@ -350,6 +350,18 @@ bool InitVideo(Notice* failure, bool* padsUnavailable) {
     *failure = Notice::NoDisplayNamed;
     return false;
   }
+  // Only the display servers named are tried: SDL probes Wayland even when
+  // no WAYLAND_DISPLAY is set, and its library then prints an English
+  // "error: XDG_RUNTIME_DIR is invalid ..." line of its own before the
+  // runner's (a stale DISPLAY of an SSH session, run-demo's fallback). An
+  // empty SDL_VIDEODRIVER would win over a hint of normal priority; a
+  // driver asked for is SDL's to take, at a later start too.
+  if (set("SDL_VIDEODRIVER"))
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  else
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER,
+                            !set("WAYLAND_DISPLAY") ? "x11" : !set("DISPLAY") ? "wayland" : "x11,wayland",
+                            SDL_HINT_OVERRIDE);
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
   // SIGTERM and SIGINT are the platform's own (end_signals.h): SDL's
   // handlers would only queue a quit event that a long frame never reads.
