@@ -12,6 +12,7 @@
 #include "platform/host/keymap.h"
 #include "platform/host/system_info.h"
 #include "platform/host/text_entry_input.h"
+#include "platform/host/x_window.h"
 
 namespace Platform::Host::Sdl {
 
@@ -644,6 +645,36 @@ bool GetWindowCapture(CapturedFrame* frame) {
   return true;
 }
 
+namespace {
+
+// The window's place before it covered its display without a window
+// manager, where it goes back when restored.
+SDL_Rect g_uncovered{0, 0, 0, 0};
+
+// Maximising asks the window manager (SDL_MaximizeWindow): without one the
+// request went nowhere, and F11 and F4's last step did nothing. The window
+// is then placed over its display's usable area itself, and put back.
+void CoverDisplayWithoutManager(const HostState& s, bool cover) {
+  if (!cover) {
+    if (s.maximized && g_uncovered.w > 0 && g_uncovered.h > 0) {
+      SDL_SetWindowSize(g_window, g_uncovered.w, g_uncovered.h);
+      SDL_SetWindowPosition(g_window, g_uncovered.x, g_uncovered.y);
+    }
+    return;
+  }
+  SDL_Rect bounds{0, 0, 0, 0};
+  const int display = SDL_GetWindowDisplayIndex(g_window);
+  if (display < 0 || SDL_GetDisplayUsableBounds(display, &bounds) != 0 || bounds.w <= 0 || bounds.h <= 0) return;
+  if (!s.maximized) {
+    SDL_GetWindowPosition(g_window, &g_uncovered.x, &g_uncovered.y);
+    SDL_GetWindowSize(g_window, &g_uncovered.w, &g_uncovered.h);
+  }
+  SDL_SetWindowPosition(g_window, bounds.x, bounds.y);
+  SDL_SetWindowSize(g_window, bounds.w, bounds.h);
+}
+
+}  // namespace
+
 void ApplyWindowedMode(HostState& s) {
   if (!g_window) return;
   if (!s.windowed) {
@@ -708,7 +739,9 @@ void ApplyConfinement(HostState& s) {
 void SendCommand(HostState& s, uintptr_t command) {
   if (!g_window) return;
   bool maximize = command == kSysCommandMaximize;
-  if (maximize)
+  if (!WindowManagerRuns(g_window))
+    CoverDisplayWithoutManager(s, maximize);
+  else if (maximize)
     SDL_MaximizeWindow(g_window);
   else
     SDL_RestoreWindow(g_window);
