@@ -1816,6 +1816,12 @@ const CatalogueEntry kEntries[] = {
      "pads are not available"},
     {"音声出力デバイスを開けませんでした。音なしで動きます",
      "no audio output device could be opened; the game runs without sound"},
+
+    // The buttons of the message boxes.
+    {"OK", nullptr},
+    {"キャンセル", "Cancel"},
+    {"はい", "Yes"},
+    {"いいえ", "No"},
 };
 
 const size_t kEntryCount = sizeof(kEntries) / sizeof(kEntries[0]);

@@ -37,6 +37,13 @@ enum class MessageBoxFailure {
 using MessageBoxFailureWording = std::string (*)(MessageBoxFailure drawn, MessageBoxFailure dialog);
 void SetMessageBoxFailureWording(MessageBoxFailureWording wording);
 
+// The buttons a box offers; the layer that holds the catalogue words them
+// in the game's language (a Japanese game's box read "OK"/"Cancel" and
+// "Yes"/"No"). Until a wording is set they read OK, Cancel, Yes and No.
+enum class MessageBoxButton { Ok, Cancel, Yes, No };
+using MessageBoxButtonWording = std::string (*)(MessageBoxButton button);
+void SetMessageBoxButtonWording(MessageBoxButtonWording wording);
+
 struct RecordedMessageBox {
   std::u16string text;
   std::u16string caption;

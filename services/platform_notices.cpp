@@ -26,3 +26,14 @@ std::string WordPlatformNotice(Platform::Notice notice) {
   // (each thread keeps its last 30 results).
   return FormatCatalogText(TranslateText("ウィンドウを開けません：%s。RUNNER_HEADLESS=1 ならウィンドウなしで動きます"), why);
 }
+
+std::string WordMessageBoxButton(Platform::MessageBoxButton button) {
+  using Button = Platform::MessageBoxButton;
+  switch (button) {
+    case Button::Cancel: return TranslateText("キャンセル");
+    case Button::Yes: return TranslateText("はい");
+    case Button::No: return TranslateText("いいえ");
+    case Button::Ok: break;
+  }
+  return TranslateText("OK");
+}

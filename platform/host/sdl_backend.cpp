@@ -12,6 +12,7 @@
 #include "platform/host/keymap.h"
 #include "platform/host/system_info.h"
 #include "platform/host/text_entry_input.h"
+#include "platform/host/x_window.h"
 
 namespace Platform::Host::Sdl {
 
@@ -350,6 +351,18 @@ bool InitVideo(Notice* failure, bool* padsUnavailable) {
     *failure = Notice::NoDisplayNamed;
     return false;
   }
+  // Only the display servers named are tried: SDL probes Wayland even when
+  // no WAYLAND_DISPLAY is set, and its library then prints an English
+  // "error: XDG_RUNTIME_DIR is invalid ..." line of its own before the
+  // runner's (a stale DISPLAY of an SSH session, run-demo's fallback). An
+  // empty SDL_VIDEODRIVER would win over a hint of normal priority; a
+  // driver asked for is SDL's to take, at a later start too.
+  if (set("SDL_VIDEODRIVER"))
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  else
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER,
+                            !set("WAYLAND_DISPLAY") ? "x11" : !set("DISPLAY") ? "wayland" : "x11,wayland",
+                            SDL_HINT_OVERRIDE);
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
   // SIGTERM and SIGINT are the platform's own (end_signals.h): SDL's
   // handlers would only queue a quit event that a long frame never reads.
@@ -632,6 +645,36 @@ bool GetWindowCapture(CapturedFrame* frame) {
   return true;
 }
 
+namespace {
+
+// The window's place before it covered its display without a window
+// manager, where it goes back when restored.
+SDL_Rect g_uncovered{0, 0, 0, 0};
+
+// Maximising asks the window manager (SDL_MaximizeWindow): without one the
+// request went nowhere, and F11 and F4's last step did nothing. The window
+// is then placed over its display's usable area itself, and put back.
+void CoverDisplayWithoutManager(const HostState& s, bool cover) {
+  if (!cover) {
+    if (s.maximized && g_uncovered.w > 0 && g_uncovered.h > 0) {
+      SDL_SetWindowSize(g_window, g_uncovered.w, g_uncovered.h);
+      SDL_SetWindowPosition(g_window, g_uncovered.x, g_uncovered.y);
+    }
+    return;
+  }
+  SDL_Rect bounds{0, 0, 0, 0};
+  const int display = SDL_GetWindowDisplayIndex(g_window);
+  if (display < 0 || SDL_GetDisplayUsableBounds(display, &bounds) != 0 || bounds.w <= 0 || bounds.h <= 0) return;
+  if (!s.maximized) {
+    SDL_GetWindowPosition(g_window, &g_uncovered.x, &g_uncovered.y);
+    SDL_GetWindowSize(g_window, &g_uncovered.w, &g_uncovered.h);
+  }
+  SDL_SetWindowPosition(g_window, bounds.x, bounds.y);
+  SDL_SetWindowSize(g_window, bounds.w, bounds.h);
+}
+
+}  // namespace
+
 void ApplyWindowedMode(HostState& s) {
   if (!g_window) return;
   if (!s.windowed) {
@@ -696,7 +739,9 @@ void ApplyConfinement(HostState& s) {
 void SendCommand(HostState& s, uintptr_t command) {
   if (!g_window) return;
   bool maximize = command == kSysCommandMaximize;
-  if (maximize)
+  if (!WindowManagerRuns(g_window))
+    CoverDisplayWithoutManager(s, maximize);
+  else if (maximize)
     SDL_MaximizeWindow(g_window);
   else
     SDL_RestoreWindow(g_window);

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -48,6 +49,7 @@ const char* AnswerText(MessageBoxResult answer) {
 }
 
 MessageBoxFailureWording g_boxFailureWording = nullptr;
+MessageBoxButtonWording g_boxButtonWording = nullptr;
 
 // A box on standard error: the first line with the caption, the kind and
 // the answer, each further line of the text under a prefix of its own. The
@@ -128,17 +130,18 @@ MessageBoxResult ShowMessageBox(const std::u16string& wholeText, const std::u16s
     PrintMessageBox(caption8, buttons, answer, text8);
     return answer;
   }
-  const Host::MessageBoxButtonLayout layout = Host::ButtonLayoutOf(buttons);
+  const Host::MessageBoxButtonLayout layout = Host::ButtonLayoutOf(buttons, g_boxButtonWording);
+  const std::array<const char*, 2> labels = layout.Labels();
   // The runner draws the box itself: the window system's dialog draws with
   // the X server's core fonts, which show Japanese as JIS codes in a Latin
   // font, or nothing. Its dialog stays for where the runner's box cannot open.
   MessageBoxFailure drawnFailure = MessageBoxFailure::None, failure = MessageBoxFailure::None;
   bool endSignalAnswered = false;
   int pressed =
-      Host::Sdl::ShowDrawnBoxUtf8(text8, caption8, layout.labels, layout.count, &drawnFailure, &endSignalAnswered);
+      Host::Sdl::ShowDrawnBoxUtf8(text8, caption8, labels.data(), layout.count, &drawnFailure, &endSignalAnswered);
   if (pressed < 0)
     pressed =
-        Host::Sdl::ShowMessageBoxUtf8(text8, caption8, layout.labels, layout.count, &failure, &endSignalAnswered);
+        Host::Sdl::ShowMessageBoxUtf8(text8, caption8, labels.data(), layout.count, &failure, &endSignalAnswered);
   if (pressed >= 0) {
     // Once OK is clicked a window leaves nothing to quote: the box goes to
     // standard error as a headless one does.
@@ -159,6 +162,7 @@ MessageBoxResult ShowMessageBox(const std::u16string& wholeText, const std::u16s
 }
 
 void SetMessageBoxFailureWording(MessageBoxFailureWording wording) { g_boxFailureWording = wording; }
+void SetMessageBoxButtonWording(MessageBoxButtonWording wording) { g_boxButtonWording = wording; }
 
 const std::vector<RecordedMessageBox>& RecordedMessageBoxes() { return State().messageBoxes; }
 void ClearRecordedMessageBoxes() { State().messageBoxes.clear(); }

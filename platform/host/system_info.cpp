@@ -158,13 +158,23 @@ std::string ToCrLf(const std::string& text) {
   return out;
 }
 
-MessageBoxButtonLayout ButtonLayoutOf(MessageBoxButtons buttons) {
-  static const char* const kOk[] = {"OK"};
-  static const char* const kOkCancel[] = {"OK", "Cancel"};
-  static const char* const kYesNo[] = {"Yes", "No"};
-  if (buttons == MessageBoxButtons::OkCancel) return {kOkCancel, 2, {MessageBoxResult::Ok, MessageBoxResult::Cancel}};
-  if (buttons == MessageBoxButtons::YesNo) return {kYesNo, 2, {MessageBoxResult::Yes, MessageBoxResult::No}};
-  return {kOk, 1, {MessageBoxResult::Ok, MessageBoxResult::Ok}};
+MessageBoxButtonLayout ButtonLayoutOf(MessageBoxButtons buttons, MessageBoxButtonWording wording) {
+  using Button = MessageBoxButton;
+  const auto label = [wording](Button button) -> std::string {
+    if (wording) return wording(button);
+    switch (button) {
+      case Button::Cancel: return "Cancel";
+      case Button::Yes: return "Yes";
+      case Button::No: return "No";
+      case Button::Ok: break;
+    }
+    return "OK";
+  };
+  if (buttons == MessageBoxButtons::OkCancel)
+    return {{label(Button::Ok), label(Button::Cancel)}, 2, {MessageBoxResult::Ok, MessageBoxResult::Cancel}};
+  if (buttons == MessageBoxButtons::YesNo)
+    return {{label(Button::Yes), label(Button::No)}, 2, {MessageBoxResult::Yes, MessageBoxResult::No}};
+  return {{label(Button::Ok), ""}, 1, {MessageBoxResult::Ok, MessageBoxResult::Ok}};
 }
 
 int PressedButton(int result, int count) { return result < 0 ? count - 1 : result; }

@@ -2,6 +2,7 @@
 // without touching the real system. Internal to platform/host.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -39,13 +40,16 @@ std::string ToCrLf(const std::string& text);
 
 // The buttons a message box of the given kind shows, left to right (the
 // first answers the return key, the last the escape key and the window's
-// close), with the answer each gives.
+// close), with the answer each gives and its label as the wording gives it
+// (null: OK, Cancel, Yes and No).
 struct MessageBoxButtonLayout {
-  const char* const* labels;
-  int count;
-  MessageBoxResult answers[2];
+  std::string labels[2];
+  int count = 0;
+  MessageBoxResult answers[2] = {};
+  // The labels as the boxes take them; valid while the layout lives.
+  std::array<const char*, 2> Labels() const { return {labels[0].c_str(), labels[1].c_str()}; }
 };
-MessageBoxButtonLayout ButtonLayoutOf(MessageBoxButtons buttons);
+MessageBoxButtonLayout ButtonLayoutOf(MessageBoxButtons buttons, MessageBoxButtonWording wording = nullptr);
 
 // The button a shown box's result stands for, of count buttons: a box
 // closed without a button (result -1) answers as its escape button, the

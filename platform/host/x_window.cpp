@@ -49,6 +49,39 @@ Bool NoteWaitingKey(Display*, XEvent* event, XPointer argument) {
 
 }  // namespace
 
+bool WindowManagerRuns(SDL_Window* window) {
+  Display* display = nullptr;
+  Window xwindow = 0;
+  if (!XWindowOf(window, &display, &xwindow)) return true;
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+  // The manager names a window of its own on the root window and on that
+  // window itself; a name left by a manager that has ended names a window
+  // that is gone, or one that does not name itself.
+  const auto named = [display, check](Window on, Window* named) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    *named = 0;
+    if (XGetWindowProperty(display, on, check, 0, 1, False, XA_WINDOW, &type, &format, &items, &after, &data) ==
+            Success &&
+        type == XA_WINDOW && format == 32 && items == 1)
+      *named = static_cast<Window>(*reinterpret_cast<unsigned long*>(data));
+    if (data) XFree(data);
+    return *named != 0;
+  };
+  Window manager = 0, itself = 0;
+  if (!named(DefaultRootWindow(display), &manager)) return false;
+  // A question about a window that is gone is answered with an X error,
+  // which would end the program: taken as "no manager".
+  XSync(display, False);
+  int (*const formerHandler)(Display*, XErrorEvent*) = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  const bool runs = named(manager, &itself) && itself == manager;
+  XSync(display, False);
+  XSetErrorHandler(formerHandler);
+  return runs;
+}
+
 void MakeDialogOf(SDL_Window* box, SDL_Window* owner) {
   Display* display = nullptr;
   Display* ownerDisplay = nullptr;

@@ -1,5 +1,6 @@
 // What the box the runner draws asks of the X server directly: the keys held
-// as it opens, and its place as a dialog of the game's window.
+// as it opens, and its place as a dialog of the game's window; and whether a
+// window manager runs at all.
 // Internal to platform/host; its source includes the X headers, whose names
 // (None, Status, ...) must meet no other source of the combined builds.
 #pragma once
@@ -48,6 +49,11 @@ bool RepeatsSendNoRelease(SDL_Window* window);
 // when its key's mark stays; one sent after is a fresh press. Nothing when
 // the window is not on X.
 void ClearBoxKeysUpOnServer(SDL_Window* window, HeldKeys* held);
+
+// False when the window is on X and no window manager runs there (none
+// names itself on the root window, _NET_SUPPORTING_WM_CHECK): nobody then
+// maximises the window or makes it full screen on request. True elsewhere.
+bool WindowManagerRuns(SDL_Window* window);
 
 // Makes the box, not yet shown, a modal dialog of the game's window for the
 // window manager: transient for it, of the dialog type, modal. SDL sets no

@@ -300,6 +300,7 @@ void InstallErrorBox() {
   SetErrorBoxPresenter(ErrorBoxPresenter{ShowsReports, ShowReport});
   Platform::SetMessageBoxFailureWording(WordMessageBoxFailure);
   Platform::SetNoticeWording(WordPlatformNotice);
+  Platform::SetMessageBoxButtonWording(WordMessageBoxButton);
 }
 
 void SetErrorBoxShowsReports(bool shows) {

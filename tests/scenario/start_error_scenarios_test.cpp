@@ -139,7 +139,9 @@ TEST_F(StartErrorScenario, AStartBoxBeforeTheLogIsClearedStaysInTheLog) {
 // language (a Japanese game in Japanese, an English game in English, both on
 // a Japanese system) and ends with exit code 1, without the box of a second
 // running copy, whose cause and advice would be wrong. SDL's own English
-// reason is not said.
+// reason is not said, nor the line a library prints when it looks for a
+// display server that was not named (Wayland's "error: XDG_RUNTIME_DIR is
+// invalid ..."): standard error holds the runner's line alone.
 TEST_F(StartErrorScenario, NoDisplayEndsTheStartWithItsOwnLineAlone) {
   const std::string japaneseAdvice = "。RUNNER_HEADLESS=1 ならウィンドウなしで動きます";
   const std::string englishAdvice = " (RUNNER_HEADLESS=1 runs without one)";
@@ -169,17 +171,20 @@ TEST_F(StartErrorScenario, NoDisplayEndsTheStartWithItsOwnLineAlone) {
     game.gameDat.byteSettings[17] = 1;  // the Japanese locale: the language is byte 20's
     game.gameDat.byteSettings[20] = row.gameLanguage;
     ASSERT_TRUE(WriteGame(game));
-    const scenario::RunResult run = Run(30, {}, {{"RUNNER_HEADLESS", "0"}, {"DISPLAY", row.display}, {"WAYLAND_DISPLAY", ""},
-                                                 {"SDL_VIDEODRIVER", ""}, {"LC_ALL", "ja_JP.UTF-8"}});
+    // XDG_RUNTIME_DIR unset, as a bare SSH session has it: a library that
+    // looks for Wayland then complains.
+    const scenario::RunResult run =
+        Run(30, {}, {{"RUNNER_HEADLESS", "0"}, {"DISPLAY", row.display}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""},
+                     {"XDG_RUNTIME_DIR", ""}, {"LC_ALL", "ja_JP.UTF-8"},
+                     {"LSAN_OPTIONS", scenario::WindowLeakSuppressions() + ":print_suppressions=0"}});
     EXPECT_EQ(run.exitCode, 1) << run;
-    // The runner's lines are this one alone, but for the harness's final
-    // screenshot that was never drawn (the libraries below SDL may print
-    // lines of their own).
+    // The lines are this one alone, but for the harness's final screenshot
+    // that was never drawn (the leak checker's list of what it left out is
+    // not asked for).
     std::string said;
     std::istringstream lines(run.err);
     for (std::string line; std::getline(lines, line);)
-      if (line.rfind("runner: ", 0) == 0 && line != "runner: no frame was presented; no final screenshot written")
-        said += line + "\n";
+      if (line != "runner: no frame was presented; no final screenshot written") said += line + "\n";
     const bool saidOne = std::any_of(row.either.begin(), row.either.end(),
                                      [&](const std::string& line) { return said == "runner: " + line + "\n"; });
     EXPECT_TRUE(saidOne) << run;

@@ -280,6 +280,18 @@ TEST_F(CauseTextsTest, ThePlatformsNotices) {
   });
 }
 
+// The buttons of a box, as a Japanese desktop's boxes read them.
+TEST_F(CauseTextsTest, TheButtonsOfABox) {
+  using Button = Platform::MessageBoxButton;
+  const auto button = [](Button b) { return [=] { return WordMessageBoxButton(b); }; };
+  ExpectRows({
+      {"OK", button(Button::Ok), "OK", "OK"},
+      {"Cancel", button(Button::Cancel), "キャンセル", "Cancel"},
+      {"Yes", button(Button::Yes), "はい", "Yes"},
+      {"No", button(Button::No), "いいえ", "No"},
+  });
+}
+
 TEST_F(CauseTextsTest, AFileTooLargeForTheMemoryStated) {
   setenv("RUNNER_MEMORY_MB", "1024", 1);
   ExpectRows({

@@ -115,7 +115,7 @@ class DrawnBoxTest : public ::testing::Test {
   static MessageBoxResult Show(const std::u16string& text, const std::u16string& caption, MessageBoxButtons buttons,
                                std::vector<Gesture> gestures) {
     const Host::MessageBoxButtonLayout layout = Host::ButtonLayoutOf(buttons);
-    Host::DrawnBox same(Platform::Utf16ToUtf8(text), Platform::Utf16ToUtf8(caption), layout.labels, layout.count);
+    Host::DrawnBox same(Platform::Utf16ToUtf8(text), Platform::Utf16ToUtf8(caption), layout.Labels().data(), layout.count);
     g_buttons.clear();
     for (int i = 0; i < layout.count; ++i) g_buttons.push_back(same.ButtonRect(i));
     g_gestures = std::move(gestures);
@@ -230,7 +230,7 @@ TEST_F(DrawnBoxTest, JapaneseTextShowsAsGlyphs) {
 // Escape and says so.
 TEST_F(DrawnBoxTest, TheInputScriptsKeysAndClicksAnswerTheBox) {
   const Host::MessageBoxButtonLayout yesNo = Host::ButtonLayoutOf(MessageBoxButtons::YesNo);
-  Host::DrawnBox same("続けますか？", "確認", yesNo.labels, yesNo.count);
+  Host::DrawnBox same("続けますか？", "確認", yesNo.Labels().data(), yesNo.count);
   const Host::BoxRect no = same.ButtonRect(1);
   struct Row {
     std::string script;

@@ -346,6 +346,21 @@ uint32_t ScreenPixel(int x, int y) {
   return pixel;
 }
 
+std::vector<uint32_t> ScreenPixels(int x, int y, int width, int height) {
+  Connection c;
+  if (!c.display || width <= 0 || height <= 0) return {};
+  XImage* image = XGetImage(c.display, DefaultRootWindow(c.display), x, y, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
+  if (!image) return {};
+  std::vector<uint32_t> pixels;
+  pixels.reserve(static_cast<size_t>(width) * height);
+  for (int row = 0; row < height; ++row)
+    for (int column = 0; column < width; ++column)
+      pixels.push_back(static_cast<uint32_t>(XGetPixel(image, column, row)) & 0xFFFFFF);
+  XDestroyImage(image);
+  return pixels;
+}
+
 void AskToClose(unsigned long window) {
   Connection c;
   if (!c.display) return;

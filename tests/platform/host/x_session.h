@@ -74,6 +74,9 @@ bool StandsAbove(unsigned long upper, unsigned long lower);
 void WindowRect(unsigned long window, int* x, int* y, int* width, int* height);
 // The screen's pixel 0xRRGGBB.
 uint32_t ScreenPixel(int x, int y);
+// The screen's pixels 0xRRGGBB of a rectangle, a row after another (empty
+// when it cannot be read).
+std::vector<uint32_t> ScreenPixels(int x, int y, int width, int height);
 // Asks the window to close as a window manager's close button does
 // (WM_DELETE_WINDOW).
 void AskToClose(unsigned long window);
