@@ -56,7 +56,7 @@ bool g_gameFolderFound = false;
 void TellFormatSettings() {
   const FormatSettingsReport& report = LastFormatSettingsReport();
   for (const std::string& line : report.taken) {
-    std::fprintf(stderr, "runner: %s\n", line.c_str());
+    std::fprintf(stderr, "runner: %s\n", PrintableReportLine(line).c_str());
     Platform::AppendLog(line + "\n");
   }
   for (const std::string& line : report.refused) {

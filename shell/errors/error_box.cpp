@@ -274,7 +274,7 @@ void ShowReport(const std::string& causeLine, bool flushSaves, const std::string
 
 void ShowNoticeBand(const std::string& line) {
   if (!ShowsReports()) return;
-  std::fprintf(stderr, "[notice] %s\n", line.c_str());
+  std::fprintf(stderr, "[notice] %s\n", PrintableReportLine(line).c_str());
   FlushPendingSaves();
   if (Platform::IsClosing()) {
     QuitFromBox();
