@@ -48,13 +48,20 @@ int PumpMessages();
 // True once the window was asked to close.
 bool IsClosing();
 // Looks for a request to end the program from inside a long frame (the
-// event interpreter asks every few dozen command lines): a close of the
-// window, SIGTERM or SIGINT (from StartUp on they close the window, as a
-// close button would), or, in a run given RUNNER_FRAME_SECONDS, a frame that
-// has run that long. The window is looked at every few milliseconds of real
-// time; its other messages wait for the next PumpMessages, so the frame's
-// input stays as it began. True once the window was asked to close.
+// event interpreter asks every few dozen command lines) or between the
+// steps of the start: a close of the window, SIGTERM or SIGINT (once caught
+// they close the window, as a close button would), or, in a run given
+// RUNNER_FRAME_SECONDS, a frame that has run that long. The window is looked
+// at every few milliseconds of real time; its other messages wait for the
+// next PumpMessages, so the frame's input stays as it began. True once the
+// window was asked to close; before StartUp, once one of the two signals
+// came (the window's state of an earlier run counts for nothing).
 bool CloseRequestedDuringFrame();
+// Catches SIGTERM and SIGINT from here on as requests to end in order (the
+// program's first step: a player's Ctrl+C in the first second of a start
+// killed it, and Game.ini kept the start's marker). A second of the two
+// ends the program at once.
+void CatchEndSignals();
 // True when a close of the window was requested (close button, scripted
 // close, RUNNER_FRAMES reached). clear = true forgets the request again (the
 // window stays closing).

@@ -113,9 +113,12 @@ bool PlaceDataFolderInGameFolder(const std::string& exeFolder) {
   // The game folder itself ("." or an absolute path naming it) stays "./",
   // as it always was.
   if (error || text.empty() || text == ".." || text.rfind("../", 0) == 0) {
+    // Both names come from outside (the command line, the folder's own
+    // name): written out as every such line is.
     std::fprintf(stderr, "runner: %s\n",
-                 FormatCatalogText(TranslateText("データフォルダー %s はゲームフォルダー %s の外にあります。runner はゲームのフォルダーで起動してください"),
-                                   g_DataFolder.c_str(), exeFolder.c_str())
+                 PrintableReportLine(
+                     FormatCatalogText(TranslateText("データフォルダー %s はゲームフォルダー %s の外にあります。runner はゲームのフォルダーで起動してください"),
+                                       g_DataFolder.c_str(), exeFolder.c_str()))
                      .c_str());
     return EndStart(FillBox("以下のゲームデータのフォルダが見つかりませんでした、起動を中止します。\r\n\r\n %s", {g_DataFolder}));
   }

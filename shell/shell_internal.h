@@ -17,6 +17,12 @@ bool GameDataLocated();
 // so its error log is written.
 bool GameFolderFound();
 void ResetStartUpState();
+// Between the steps of the start and of a title start: where the player
+// asked to end (Ctrl+C, SIGTERM, the window's close), the start goes no
+// further and the program ends in order, as a quit does (Game.ini back to
+// Start=0; no box where no window was opened). A start the player ended is
+// no failed start for the next one to warn about.
+void EndStartIfAsked();
 // The exit code the shutdown ends with: 1 after a fatal request, else 0.
 int32_t ShutdownExitCode();
 // The end after an allocation failed (a game's data asked for more memory

@@ -56,7 +56,7 @@ bool g_gameFolderFound = false;
 void TellFormatSettings() {
   const FormatSettingsReport& report = LastFormatSettingsReport();
   for (const std::string& line : report.taken) {
-    std::fprintf(stderr, "runner: %s\n", line.c_str());
+    std::fprintf(stderr, "runner: %s\n", PrintableReportLine(line).c_str());
     Platform::AppendLog(line + "\n");
   }
   for (const std::string& line : report.refused) {
@@ -135,6 +135,11 @@ void AddPrivateFonts(const std::string& folder, const std::string& listPrefix, i
     if (search == Platform::kNoHandle) continue;
     do {
       if (record.isFolder) continue;
+      // A folder of many large fonts is read for seconds.
+      if (Platform::CloseRequestedDuringFrame()) {
+        Platform::EndFileSearch(search);
+        ShutdownGame();
+      }
       const std::string path = folder + record.name;
       // A file added already (the data folder is the game folder) counts once.
       const bool added = !Platform::FontFileFamilyName(path).empty();
@@ -155,6 +160,10 @@ void AddPrivateFonts(const std::string& folder, const std::string& listPrefix, i
 }
 
 }  // namespace
+
+void EndStartIfAsked() {
+  if (Platform::CloseRequestedDuringFrame()) ShutdownGame();
+}
 
 bool GameDataLocated() { return g_gameDataLocated; }
 bool GameFolderFound() { return g_gameFolderFound; }
@@ -216,6 +225,7 @@ int GameMain(const std::vector<std::string>& arguments) {
   // probes archives and containers) is decided.
   LoadFormatSettings(g_ExeFolder);
   TellFormatSettings();
+  EndStartIfAsked();
   if (!PlaceDataFolderInGameFolder(g_ExeFolder)) return -1;
   g_GameDataPath = g_ExeFolder + g_DataFolder;
   if (g_TestPlay && !Platform::ResolveExistingPath(g_ExeFolder + "Game_PosErrorStop.txt").empty())
@@ -231,6 +241,7 @@ int GameMain(const std::vector<std::string>& arguments) {
   g_gameDataLocated = true;
   g_gameFolderFound = true;
   ConfigureArchiveAccess(&key);
+  EndStartIfAsked();
   // 15-17: Game.dat. Where the data folder holds none, the title start plays
   // the copy beside the executable: the start reads that one too, so the
   // screen, scale and tile size are the game's own (the defaults cut a
@@ -261,6 +272,7 @@ int GameMain(const std::vector<std::string>& arguments) {
   for (size_t b : {size_t{15}, size_t{16}})
     if (g_BasicGameData.byteSettings[b] < 4) g_BasicGameData.byteSettings[b] = 4;
   LogTestPlay("ゲーム基本情報ファイル読み込み完了\n");
+  EndStartIfAsked();
   // 18: screen geometry.
   const int colorDepth = desktopDepth == 16 ? 16 : 32;
   const uint8_t tileSetting = g_BasicGameData.byteSettings[0];
@@ -321,7 +333,9 @@ int GameMain(const std::vector<std::string>& arguments) {
                           "失敗しました)。ここには Config プログラムはありません：Game.ini の SoftModeFlag=1 "
                           "でソフトウェア描画に切り替わります。"));
   }
-  // 25: rendering and the start marker.
+  // 25: rendering and the start marker (none where the player ended the
+  // start while Game.ini was read or its box stood).
+  EndStartIfAsked();
   if (g_GameIni.softModeFlag == 1) {
     Platform::SetHardwareRendering(false);
     Platform::AllowDirect3D11(false);
@@ -338,6 +352,7 @@ int GameMain(const std::vector<std::string>& arguments) {
   const float scale = StartWindowScale(g_GameIni.startWindowScale, g_BasicGameData.WindowMagnificationPermille(),
                                        g_ScreenWidth, g_ScreenHeight, desktopW, desktopH);
   Platform::SetWindowScale(scale, -1.0);
+  EndStartIfAsked();
   // 28: the platform.
   if (Platform::StartUp() == -1) {
     // Without a display the platform's line has said why; the box of a copy
@@ -357,6 +372,7 @@ int GameMain(const std::vector<std::string>& arguments) {
   for (int32_t s = -100; s <= 0; s += 10) {
     DrawBootScreen(s);
     Platform::WaitMilliseconds(16);
+    EndStartIfAsked();
   }
   // 30-31: private fonts, archive preload.
   g_PrivateFontFiles.clear();
@@ -364,7 +380,9 @@ int GameMain(const std::vector<std::string>& arguments) {
   AddPrivateFonts(g_ExeFolder, "", &privateFontBytes);
   AddPrivateFonts(g_GameDataPath, g_DataFolder, &privateFontBytes);
   Platform::ChangeCurrentFolder(g_ExeFolder);
+  EndStartIfAsked();
   PreloadGameArchives(g_ExeFolder, Platform::AvailablePhysicalMemory());
+  EndStartIfAsked();
   // 32-34.
   DrawBootScreen(7);
   Platform::SetColorKeyTransparency(false);
@@ -383,12 +401,14 @@ int GameMain(const std::vector<std::string>& arguments) {
     }
   }
   if (g_gameDataLocated) WriteGameIni(0, 0);
+  EndStartIfAsked();
   g_StartupClipboardText = WideToUtf8(GetClipboardText());
   // 39: databases.
   DrawBootScreen(12);
   LoadDatabases(g_GameDataPath, false);
   LinkDatabases();
   if (FatalShutdownRequested()) ShutdownGame();
+  EndStartIfAsked();
   // 40-43: the scene, the restore handler, the boot images loaded afresh.
   MapScene scene;
   Platform::SetGraphicsRestoreHandler(OnGraphicsRestored);

@@ -1,5 +1,6 @@
 #include "shell/system_keys.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -31,6 +32,11 @@ int32_t g_ClearScreenRequest = 0;
 int32_t g_WinKeyRestorePending = 0;
 
 namespace {
+
+// The screenshot notice's rows (its 12-pixel font and the gap below), and
+// the room its cause keeps from each side of the screen.
+constexpr int kNoticeRowStep = 14;
+constexpr int kNoticeSideMargin = 4;
 
 SystemKeyServices g_defaultServices;
 SystemKeyServices* g_services = nullptr;
@@ -210,33 +216,42 @@ void TakeScreenshot() {
   const bool saved = SaveScreenshot(name, &cause);
   if (!cause.empty()) SayCauseLine(cause);
 
-  // The notice: a dark green band across the middle with two lines.
+  // The notice: a dark green band across the middle with two lines, and
+  // the cause, where there is one, under them.
   const Platform::Handle font = Platform::MakeFont("", 12, -1, Platform::kFontStyleNormal);
   const std::string line1 =
       saved ? TranslateText("スクリーンショットを撮影しました") : TranslateText("スクリーンショットの保存に失敗しました.");
   const int s = g_ScreenScale >= 1 ? g_ScreenScale : 1;
   const int gw = g_ScreenWidth / s;
   const int gh = g_ScreenHeight / s;
-  Platform::SetBlendMode(Platform::kBlendAlpha, 180);
-  Platform::DrawRect(0, static_cast<int>(gh * 0.4 * s), gw * s, static_cast<int>(gh * 0.6 * s),
-                     Platform::PackColor(0, 90, 0), true);
-  Platform::SetBlendMode(Platform::kBlendNone, 255);
   int d = 0;
   if (g_TileSize == 16 && s == 1) d = -10;
   if (g_TileSize == 16 && s == 2) d = -20;
+  const int nameTop = d + static_cast<int>(gh / 1.9) * s;
+  // The cause's rows as the error band makes them: paths relative to the
+  // game folder, broken where wider than the screen, so the whole of it
+  // shows (a line wider than the screen lost its end at the right edge).
+  const int causeTop = nameTop + kNoticeRowStep;
+  const int rowWidth = gw * s - 2 * kNoticeSideMargin;
+  const size_t maxRows = static_cast<size_t>(std::max(1, (gh * s - causeTop) / kNoticeRowStep));
+  const std::vector<std::string> causeRows = GameCauseRows(
+      cause, [font, rowWidth](std::string_view row) { return !Platform::TextReachesWidth(row, font, rowWidth); },
+      maxRows);
+  const int bandBottom = std::max(static_cast<int>(gh * 0.6 * s),
+                                  causeTop + static_cast<int>(causeRows.size()) * kNoticeRowStep);
+  Platform::SetBlendMode(Platform::kBlendAlpha, 180);
+  Platform::DrawRect(0, static_cast<int>(gh * 0.4 * s), gw * s, bandBottom, Platform::PackColor(0, 90, 0), true);
+  Platform::SetBlendMode(Platform::kBlendNone, 255);
   const uint32_t white = Platform::PackColor(255, 255, 255);
   const int w1 = Platform::MeasureTextWidth(line1, font);
   const int w2 = Platform::MeasureTextWidth(name, font);
   Platform::DrawTextWithFont(gw / 2 * s - w1 / 2, d + static_cast<int>(gh / 2.1) * s, line1, white, font);
-  Platform::DrawTextWithFont(gw / 2 * s - w2 / 2, d + static_cast<int>(gh / 1.9) * s, name, white, font);
-  if (!cause.empty()) {
-    // The cause's paths relative to the game folder, as the error band
-    // shows them; a line wider than the screen keeps its start at the left.
-    const std::string shown = ShortenedCausePaths(cause, {g_ExeFolder});
-    const int w3 = Platform::MeasureTextWidth(shown, font);
-    const int x3 = w3 < gw * s ? gw / 2 * s - w3 / 2 : 4;
-    Platform::DrawTextWithFont(x3, d + static_cast<int>(gh / 1.9) * s + 14, shown, Platform::PackColor(255, 255, 160),
-                               font);
+  Platform::DrawTextWithFont(gw / 2 * s - w2 / 2, nameTop, name, white, font);
+  int y = causeTop;
+  for (const std::string& row : causeRows) {
+    const int w = Platform::MeasureTextWidth(row, font);
+    Platform::DrawTextWithFont(gw / 2 * s - w / 2, y, row, Platform::PackColor(255, 255, 160), font);
+    y += kNoticeRowStep;
   }
   Platform::ReleaseHandle(font);
   Platform::PresentFrame();

@@ -37,8 +37,11 @@ namespace {
 
 bool g_firstDataLoad = true;
 
+// Between the title start's steps: a fatal report, or the player's end
+// (the title start of a large game reads for seconds before its first frame).
 void EndIfFatal() {
   if (FatalShutdownRequested()) ShutdownGame();
+  EndStartIfAsked();
 }
 
 // The first spare row of a system-database sound type (10 spare rows).
@@ -71,6 +74,7 @@ void TitleStart(MapScene& scene) {
     ShutdownGame();
   }
   DrawBootScreen(37);
+  EndIfFatal();
   // 9-10: sound.
   DrawBootScreen(40);
   UpdateWindowTitle(2);
@@ -158,6 +162,7 @@ void TitleStart(MapScene& scene) {
   DrawBootScreen(90);
   RebuildCommonEventNames();
   PrecompileCommonEvents();
+  EndIfFatal();
   DrawBootScreen(100);
   UpdateWindowTitle(4);
   // 24-26.

@@ -3,6 +3,8 @@
 
 #include <signal.h>
 
+#include "platform/window.h"
+
 namespace Platform::Host {
 
 namespace {
@@ -52,3 +54,9 @@ void RestoreEndSignalHandlers() {
 bool EndSignalCaught() { return g_endSignalPending != 0; }
 
 }  // namespace Platform::Host
+
+namespace Platform {
+
+void CatchEndSignals() { Host::InstallEndSignalHandlers(); }
+
+}  // namespace Platform

@@ -5,8 +5,9 @@
 
 namespace Platform::Host {
 
-// Installs the handlers (from StartUp to ShutDown). A second signal of the
-// two ends the program at once, as the signal would without the handler.
+// Installs the handlers (from the program's first step, Platform::
+// CatchEndSignals, or else from StartUp, to ShutDown). A second signal of
+// the two ends the program at once, as the signal would without the handler.
 void InstallEndSignalHandlers();
 // Puts back the handlers that were there before.
 void RestoreEndSignalHandlers();

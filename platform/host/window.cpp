@@ -137,7 +137,9 @@ int PumpMessages() {
 
 bool CloseRequestedDuringFrame() {
   HostState& s = State();
-  if (!s.started || !Host::IsMainThread()) return s.closing;
+  // Before StartUp (the start looks between its steps) only a signal asks.
+  if (!s.started) return Host::EndSignalCaught();
+  if (!Host::IsMainThread()) return s.closing;
   CloseOnEndSignal();
   if (s.closing) return true;
   const int64_t now = Host::RealMicroseconds();

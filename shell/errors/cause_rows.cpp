@@ -1,6 +1,9 @@
 // The cause line's paths shortened and its rows broken for the band.
 #include "shell/errors/cause_rows.h"
 
+#include "platform/files.h"
+#include "services/game_globals.h"
+
 namespace {
 
 // What a band can show of a cause at most: two rows of the widest screen in
@@ -163,4 +166,19 @@ std::vector<std::string> CauseRows(std::string_view cause, const std::function<b
     while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
   }
   return rows;
+}
+
+std::vector<std::string> GameCauseRows(std::string_view cause, const std::function<bool(std::string_view)>& fits,
+                                       size_t maxRows) {
+  if (cause.empty()) return {};
+  // Asked once per folder.
+  static std::string asked, real;
+  if (asked != g_ExeFolder) {
+    asked = g_ExeFolder;
+    real = Platform::ResolveExistingPath(g_ExeFolder);
+    if (!real.empty() && real.back() != '/') real += '/';
+  }
+  std::vector<std::string> folders{g_ExeFolder};
+  if (!real.empty() && real != g_ExeFolder) folders.push_back(real);
+  return CauseRows(ShortenedCausePaths(cause, folders), fits, maxRows);
 }

@@ -25,3 +25,10 @@ std::string ShortenedCausePaths(std::string_view cause, const std::vector<std::s
 // cut by the window's edge where still too long.
 std::vector<std::string> CauseRows(std::string_view cause, const std::function<bool(std::string_view)>& fits,
                                    size_t maxRows);
+
+// The rows of a cause shown over the game (the error band, the screenshot
+// notice): ShortenedCausePaths with the game folder as the program names it
+// and as the file system does (the platform's causes name real paths), then
+// CauseRows. One shortening and one breaking for every cause drawn.
+std::vector<std::string> GameCauseRows(std::string_view cause, const std::function<bool(std::string_view)>& fits,
+                                       size_t maxRows);

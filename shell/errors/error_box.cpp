@@ -85,22 +85,11 @@ void DrawReportLine(std::string_view text, int y, bool mayBreak,
 // The cause line's rows as the band shows them (the band's font selected):
 // its paths relative to the game folder, broken where wider than the screen.
 std::vector<std::string> BandCauseRows(std::string_view cause) {
-  if (cause.empty()) return {};
-  // The game folder as the program names it and as the file system does
-  // (the platform's causes name real paths), asked once per folder.
-  static std::string asked, real;
-  if (asked != g_ExeFolder) {
-    asked = g_ExeFolder;
-    real = Platform::ResolveExistingPath(g_ExeFolder);
-    if (!real.empty() && real.back() != '/') real += '/';
-  }
-  std::vector<std::string> folders{g_ExeFolder};
-  if (!real.empty() && real != g_ExeFolder) folders.push_back(real);
   const int width = g_ScreenWidth - kTextLeft - kRightMargin;
   // As many rows as reach down to the screen's bottom.
   const size_t maxRows = static_cast<size_t>(std::max(1, (g_ScreenHeight - kCauseTop) / kRowStep));
-  return CauseRows(ShortenedCausePaths(cause, folders),
-                   [width](std::string_view row) { return !Platform::TextReachesWidthDefault(row, width); }, maxRows);
+  return GameCauseRows(
+      cause, [width](std::string_view row) { return !Platform::TextReachesWidthDefault(row, width); }, maxRows);
 }
 
 // The cause in the band's last row, in pale yellow, and its rest, where it
@@ -274,7 +263,7 @@ void ShowReport(const std::string& causeLine, bool flushSaves, const std::string
 
 void ShowNoticeBand(const std::string& line) {
   if (!ShowsReports()) return;
-  std::fprintf(stderr, "[notice] %s\n", line.c_str());
+  std::fprintf(stderr, "[notice] %s\n", PrintableReportLine(line).c_str());
   FlushPendingSaves();
   if (Platform::IsClosing()) {
     QuitFromBox();

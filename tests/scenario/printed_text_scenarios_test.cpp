@@ -124,4 +124,33 @@ TEST_F(PrintedTextScenario, FormatCharactersOfAPictureNameAreWrittenOut) {
   }
 }
 
+// A data folder named on the command line outside the game's folder: the
+// line that says so names the folder the player gave and the game's folder
+// with their control bytes and invalid UTF-8 written out, whichever of the
+// two carries them (a folder's name is anyone's choice, as a game's is).
+TEST_F(PrintedTextScenario, TheLineOfADataFolderOutsideTheGameNamesBothWrittenOut) {
+  struct Row {
+    const char* name;
+    std::string gameFolder;  // under the scratch folder
+    std::string given;       // after -f
+    std::string written;     // the start of the line as it must read
+  };
+  const Row rows[] = {
+      {"the folder given", "Plain/", "../\x1b]0;owned\x07\xff\xC2\x9B",
+       "runner: the data folder ../\\x1b]0;owned\\x07\\xff\\u009b/ is outside the game folder " + root_ + "Plain/"},
+      {"the game's folder", "Game\x1b[2J\xfe\xE2\x80\xAE/", "../Data",
+       "runner: the data folder ../Data/ is outside the game folder " + root_ + "Game\\x1b[2J\\xfe\\u202e/"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    folder_ = root_ + row.gameFolder;
+    std::filesystem::create_directories(folder_);
+    const scenario::RunResult run = Run(30, {"-f", row.given}, {{"LC_ALL", "en_US.UTF-8"}});
+    EXPECT_EQ(run.exitCode, 1) << run;
+    EXPECT_NE(run.err.find(row.written + "; start the runner in the game's folder\n"), std::string::npos) << run;
+    for (const char* raw : {"\x1b", "\x07", "\xff", "\xfe", "\xC2\x9B", "\xE2\x80\xAE"})
+      EXPECT_EQ(run.err.find(raw), std::string::npos) << run;
+  }
+}
+
 }  // namespace

@@ -323,6 +323,7 @@ RunResult ScenarioTest::Run(int frames, const std::vector<std::string>& args,
     // A hung run is ended with the test program (CTest's time limit), not
     // left spinning a core.
     if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(127);
+    if (fileStep_.signal != 0 && !TraceThisChild()) _exit(127);
     execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }
@@ -342,7 +343,15 @@ RunResult ScenarioTest::Run(int frames, const std::vector<std::string>& args,
   int status = 0;
   const auto started = std::chrono::steady_clock::now();
   auto signalled = started;
-  for (;;) {
+  bool ended = false;
+  if (fileStep_.signal != 0) {
+    std::string failure;
+    result.signalSent = scenario::SignalAtFileStep(child, fileStep_, &ended, &status, &failure);
+    if (!failure.empty()) ADD_FAILURE() << "following the runner to its step on " << fileStep_.nameEnd << ": " << failure;
+    signalled = std::chrono::steady_clock::now();
+    fileStep_ = FileStepSignal();
+  }
+  while (!ended) {
     drainPipes();
     const pid_t done = waitpid(child, &status, WNOHANG);
     if (done == child) break;

@@ -42,6 +42,11 @@
 //   SignalOnceFileExists(signal, rel)
 //                           the next Run sends the signal to the runner as
 //                           soon as the file appears in the game folder
+//   SignalAtFileStep(signal, step)
+//                           the next Run sends the signal to the runner as it
+//                           takes a step on a file (opens it, renames a file
+//                           to it: file_step_signal.h), a stage of the
+//                           program reached whatever the machine's speed
 //   ReadFile(rel), Exists(rel), GameIni(), ErrorLog(), EndedForTooLargeFile(...)
 //   ScreenshotMatchesGolden(name, channelTolerance, allowedMismatches)
 //                           the final frame against tests/scenario/golden/<name>.png;
@@ -72,6 +77,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/scenario/file_step_signal.h"
 #include "tests/support/game_folder.h"
 
 // RUNNER_TEST_ASAN in a build with AddressSanitizer, whose shadow memory
@@ -171,6 +177,8 @@ class ScenarioTest : public ::testing::Test {
     signalFile_ = relative;
   }
 
+  void SignalAtFileStep(const FileStepSignal& step) { fileStep_ = step; }
+
   RunResult Run(int frames, const std::vector<std::string>& args = {},
                 const std::vector<std::pair<std::string, std::string>>& env = {});
 
@@ -209,6 +217,7 @@ class ScenarioTest : public ::testing::Test {
   bool hasInput_ = false;
   int signal_ = 0;
   std::string signalFile_;
+  FileStepSignal fileStep_;
   uint64_t addressSpaceLimit_ = 0;
   int64_t fileSizeLimit_ = -1;
 };

@@ -247,7 +247,10 @@ TEST_F(GameStartTest, TheTitleStartBeginsWithAFreshSaveManager) {
   ASSERT_TRUE(Write(setup));
   g_SaveManager.missing["/somewhere/save01.sav"] = 1;
   g_SaveManager.upToDate["/somewhere/save02.sav"] = 1;
-  EXPECT_EQ(Run(10), 0);
+  // Closed after the title start's frames: a close while the boot screen
+  // fades in ends the start before the title start.
+  EXPECT_EQ(Run(60), 0);
+  EXPECT_EQ(g_TitleStartCount, 1);
   EXPECT_TRUE(g_SaveManager.missing.empty());
   EXPECT_TRUE(g_SaveManager.upToDate.empty());
 }

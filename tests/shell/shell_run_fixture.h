@@ -64,7 +64,9 @@ class ShellRunTest : public ::testing::Test {
   // frames were presented (0: never by script).
   int Run(int frames, std::vector<std::string> tokens = {}, const std::string& extraScript = "") {
     std::string script = extraScript;
-    if (frames > 0) script += std::to_string(frames) + " close\n";
+    // Counted from this run's first frame: a run after another in the same
+    // test was closed at once, before its start had looked at anything.
+    if (frames > 0) script += std::to_string(Platform::Headless::PresentedFrameCount() + frames) + " close\n";
     EXPECT_TRUE(Platform::Headless::LoadInputScript(script).empty());
     std::vector<std::string> args{"runner"};
     args.insert(args.end(), tokens.begin(), tokens.end());

@@ -1,4 +1,5 @@
 #include <png.h>
+#include <signal.h>
 
 #include <chrono>
 #include <cstdio>
@@ -188,6 +189,33 @@ TEST_F(FramesTest, AFrameRunningPastTheStatedSecondsClosesTheRun) {
       EXPECT_FALSE(Platform::CloseRequestedDuringFrame());
     }
     Platform::ShutDown();
+  }
+}
+
+// SIGTERM and SIGINT are caught from the program's first step: one that
+// comes before StartUp is seen by the start's looks, and closes the window
+// at its first look if the start opens it all the same. A close left by an
+// earlier run counts for nothing before the next StartUp.
+TEST_F(FramesTest, AnEndSignalBeforeStartUpIsSeenByTheStartsLooks) {
+  Headless::Reset();
+  ASSERT_EQ(Headless::LoadInputScript("0 close\n").size(), 0u);
+  ASSERT_EQ(Platform::StartUp(), 0);
+  ASSERT_EQ(Platform::PumpMessages(), -1);
+  Platform::ShutDown();
+  EXPECT_FALSE(Platform::CloseRequestedDuringFrame());
+
+  for (const int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    Headless::Reset();
+    Platform::CatchEndSignals();
+    EXPECT_FALSE(Platform::CloseRequestedDuringFrame());
+    ASSERT_EQ(raise(signal), 0);
+    EXPECT_TRUE(Platform::CloseRequestedDuringFrame());
+    ASSERT_EQ(Platform::StartUp(), 0);
+    EXPECT_EQ(Platform::PumpMessages(), -1);
+    EXPECT_TRUE(Platform::IsClosing());
+    Platform::ShutDown();
+    EXPECT_FALSE(Platform::CloseRequestedDuringFrame());
   }
 }
 
