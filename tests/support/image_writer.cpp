@@ -293,4 +293,39 @@ std::vector<uint8_t> Tiff(int width, int height, const std::vector<uint32_t>& ar
   return out;
 }
 
+std::vector<uint8_t> OneBlackTileTiff(int width, int height, int side) {
+  constexpr uint16_t kShort = 3, kLong = 4, kPackBits = 32773;
+  constexpr int kEntries = 11;
+  const uint32_t ifd = 8, bits = ifd + 2 + kEntries * 12 + 4, pixels = bits + 6;
+  const uint64_t runs = uint64_t(side) * uint64_t(side) * 3 / 128;
+  std::vector<uint8_t> out(pixels);
+  out[0] = out[1] = 'I';
+  PutLittle(&out, 2, 42, 2);
+  PutLittle(&out, 4, ifd, 4);
+  PutLittle(&out, ifd, kEntries, 2);
+  size_t at = ifd + 2;
+  auto entry = [&](uint16_t tag, uint16_t type, uint32_t count, uint32_t value) {
+    PutLittle(&out, at, tag, 2);
+    PutLittle(&out, at + 2, type, 2);
+    PutLittle(&out, at + 4, count, 4);
+    PutLittle(&out, at + 8, value, type == kShort && count == 1 ? 2 : 4);
+    at += 12;
+  };
+  entry(256, kLong, 1, uint32_t(width));
+  entry(257, kLong, 1, uint32_t(height));
+  entry(258, kShort, 3, bits);
+  entry(259, kShort, 1, kPackBits);
+  entry(262, kShort, 1, 2);  // RGB
+  entry(277, kShort, 1, 3);
+  entry(284, kShort, 1, 1);  // contiguous samples
+  entry(322, kLong, 1, uint32_t(side));
+  entry(323, kLong, 1, uint32_t(side));
+  entry(324, kLong, 1, pixels);
+  entry(325, kLong, 1, uint32_t(runs * 2));
+  for (int i = 0; i < 3; ++i) PutLittle(&out, bits + 2 * size_t(i), 8, 2);
+  out.resize(pixels + size_t(runs) * 2, 0);
+  for (size_t i = pixels; i < out.size(); i += 2) out[i] = 0x81;  // the next byte 128 times
+  return out;
+}
+
 }  // namespace imagefiles

@@ -4,8 +4,6 @@
 // untouched, the decode and the fill no image (the decode with a reason
 // that names the end).
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -98,7 +96,8 @@ TEST_F(PassCloseTest, AFilterPassAndADecodeStopOnceTheProgramIsAskedToEnd) {
   Platform::ShutDown();
 }
 
-// A TIFF in strips, in one strip and in tiles, and new opaque images (a blank image and a
+// A TIFF in strips, in one strip, in tiles and in one tile (stored right to
+// left), and new opaque images (a blank image and a
 // target): whole before the request, none after it.
 TEST_F(PassCloseTest, ATiffDecodeAndAnOpaqueFillStopOnceTheProgramIsAskedToEnd) {
   ASSERT_EQ(Platform::StartUp(), 0);
@@ -108,6 +107,7 @@ TEST_F(PassCloseTest, ATiffDecodeAndAnOpaqueFillStopOnceTheProgramIsAskedToEnd) 
       gfxtest::MakeTiff(kSide, kSide, pixels, ORIENTATION_TOPLEFT, {16, 0}, false),
       gfxtest::MakeTiff(kSide, kSide, pixels, ORIENTATION_BOTLEFT, {0, 64}, true),
       gfxtest::MakeTiff(kSide, kSide, pixels, ORIENTATION_TOPLEFT, {0, 0, COMPRESSION_LZW}, false),
+      gfxtest::MakeTiff(kSide, kSide, pixels, ORIENTATION_TOPRIGHT, {0, kSide, COMPRESSION_LZW}, false),
   };
   using Make = Platform::Handle (*)(int, int, bool);
   const Make blanks[] = {Platform::CreateBlankImage, Platform::CreateRenderTarget};
@@ -117,6 +117,7 @@ TEST_F(PassCloseTest, ATiffDecodeAndAnOpaqueFillStopOnceTheProgramIsAskedToEnd) 
       std::vector<uint32_t>(pixels.end() - kSide, pixels.end()),
       std::vector<uint32_t>(pixels.begin(), pixels.begin() + kSide),
       std::vector<uint32_t>(pixels.end() - kSide, pixels.end()),
+      std::vector<uint32_t>(pixels.rbegin(), pixels.rbegin() + kSide),
   };
   for (size_t i = 0; i < std::size(tiffs); ++i) {
     const Platform::Handle image = Platform::CreateImageFromMemory(tiffs[i].data(), tiffs[i].size());
@@ -145,14 +146,6 @@ TEST_F(PassCloseTest, ATiffDecodeAndAnOpaqueFillStopOnceTheProgramIsAskedToEnd) 
   Platform::ShutDown();
 }
 
-// Bytes of memory this thread has made present so far (a page on its first
-// touch).
-int64_t BytesMadePresent() {
-  rusage usage{};
-  getrusage(RUSAGE_THREAD, &usage);
-  return int64_t(usage.ru_minflt) * sysconf(_SC_PAGESIZE);
-}
-
 // A blur that a close stops at its first look has touched almost none of
 // its scratch: the vector levels made and zero-filled a scratch image as
 // large as the picture (256 MiB at 8192 x 8192) before that look, 0.8 to 4 s
@@ -177,9 +170,9 @@ TEST_F(PassCloseTest, ABlurStoppedAtItsFirstLookFillsNoScratchImage) {
     Platform::Internal::SetBlendLevel(level);
     for (const FilterCase& f : blurs) {
       SCOPED_TRACE(std::string(f.name) + " at " + Platform::Internal::SimdLevelName(level));
-      const int64_t before = BytesMadePresent();
+      const int64_t before = gfxtest::BytesMadePresent();
       EXPECT_FALSE(Platform::FilterImage(image, f.kind, f.p1, f.p2, f.p3, f.p4, f.p5));
-      EXPECT_LT(BytesMadePresent() - before, kImageBytes / 2);
+      EXPECT_LT(gfxtest::BytesMadePresent() - before, kImageBytes / 2);
     }
   }
   Platform::Internal::SetBlendLevel(Platform::Internal::RequestedSimdLevel());

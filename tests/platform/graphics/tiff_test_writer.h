@@ -17,6 +17,7 @@ struct TiffLayout {
   uint32_t rowsPerStrip = 0;  // 0: the whole image in one strip
   uint32_t tileSide = 0;      // not 0: tiles of this side (a multiple of 16)
   uint16_t compression = COMPRESSION_ADOBE_DEFLATE;
+  uint32_t tileLength = 0;    // not 0: the tiles' length, their width being tileSide
 };
 
 // The pixels are stored as given, whatever the orientation tag says: the tag
@@ -54,14 +55,14 @@ inline std::vector<uint8_t> MakeTiff(uint32_t w, uint32_t h, const std::vector<u
     if (alpha) out[3] = uint8_t(p >> 24);
   };
   if (layout.tileSide) {
-    const uint32_t t = layout.tileSide;
+    const uint32_t t = layout.tileSide, length = layout.tileLength ? layout.tileLength : t;
     TIFFSetField(tif, TIFFTAG_TILEWIDTH, t);
-    TIFFSetField(tif, TIFFTAG_TILELENGTH, t);
-    std::vector<uint8_t> tile(size_t(t) * t * samples);
-    for (uint32_t ty = 0; ty < h; ty += t)
+    TIFFSetField(tif, TIFFTAG_TILELENGTH, length);
+    std::vector<uint8_t> tile(size_t(t) * length * samples);
+    for (uint32_t ty = 0; ty < h; ty += length)
       for (uint32_t tx = 0; tx < w; tx += t) {
         std::fill(tile.begin(), tile.end(), 0);
-        for (uint32_t y = 0; y < t && ty + y < h; ++y)
+        for (uint32_t y = 0; y < length && ty + y < h; ++y)
           for (uint32_t x = 0; x < t && tx + x < w; ++x) sample(tx + x, ty + y, &tile[(size_t(y) * t + x) * samples]);
         TIFFWriteTile(tif, tile.data(), tx, ty, 0, 0);
       }
