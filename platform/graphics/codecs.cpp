@@ -429,25 +429,49 @@ bool TilesFitTheImage(TIFF* tif, uint32_t w, uint32_t h, ImageFailure* failure) 
 
 // Whether a tiled file's tiles are each more than a look's work and can be
 // converted in bands of their rows as a whole read converts them (the
-// reader's own routine for the file's samples, interleaved in one plane
-// and not subsampled: a JPEG file's YCbCr the reader turns into RGB).
+// reader's own routine for the file's samples, interleaved in one plane or
+// each in a plane of its own, and not subsampled: a JPEG file's YCbCr the
+// reader turns into RGB).
 bool TiffTilesGoByBands(TIFF* tif, const TIFFRGBAImage& img) {
   uint32_t tileWidth = 0, tileLength = 0;
   TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
   TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength);
-  return TIFFIsTiled(tif) && uint64_t(tileWidth) * tileLength * 4 > PassLook::kWorkPerLook && img.isContig &&
-         img.put.contig != nullptr && img.photometric != PHOTOMETRIC_YCBCR;
+  return TIFFIsTiled(tif) && uint64_t(tileWidth) * tileLength * 4 > PassLook::kWorkPerLook &&
+         (img.isContig ? img.put.contig != nullptr : img.put.separate != nullptr) &&
+         img.photometric != PHOTOMETRIC_YCBCR;
+}
+
+// The planes a tile of samples in separate planes is read from, as the
+// reader's own tile walk takes them: one colour plane (grey or a palette)
+// standing for all three, or three, and the alpha plane after them.
+struct TiffPlanes {
+  int colour = 3;
+  bool alpha = false;
+  int Count() const { return colour + (alpha ? 1 : 0); }
+};
+TiffPlanes PlanesOf(const TIFFRGBAImage& img) {
+  TiffPlanes planes;
+  if (img.isContig) {
+    planes.colour = 1;
+    return planes;
+  }
+  if (img.photometric == PHOTOMETRIC_MINISWHITE || img.photometric == PHOTOMETRIC_MINISBLACK ||
+      img.photometric == PHOTOMETRIC_PALETTE)
+    planes.colour = 1;
+  planes.alpha = img.alpha != 0;
+  return planes;
 }
 
 // Reads a file of large tiles tile by tile, each decoded into a buffer of
-// its own and converted by bands of its rows with a look for a close
-// between them: read through the reader whole, a tile the size of the
-// largest image was decoded and converted in one call, 1.5 to 2 s of CPU
-// deaf to a close. What stays whole is the tile's own decode (0.65 s for
-// the largest image in one LZW tile), no larger than the image
-// (TilesFitTheImage). Rows come in the file's order; a file stored right to
-// left has each row turned once its tiles are in, one stored bottom up its
-// rows put in order afterwards, by bands with a look between them.
+// its own (a buffer a plane where the samples are in planes) and converted
+// by bands of its rows with a look for a close between them: read through
+// the reader whole, a tile the size of the largest image was decoded and
+// converted in one call, 1.5 to 2 s of CPU deaf to a close. What stays
+// whole is the tile's own decode (0.65 s for the largest image in one LZW
+// tile), no larger than the image (TilesFitTheImage). Rows come in the
+// file's order; a file stored right to left has each row turned once its
+// tiles are in, one stored bottom up its rows put in order afterwards, by
+// bands with a look between them.
 bool DecodeTiffTiles(TIFF* tif, TIFFRGBAImage& img, uint32_t w, uint32_t h, bool alpha, DecodedImage* out,
                      ImageFailure* failure) {
   uint32_t tileWidth = 0, tileLength = 0;
@@ -458,8 +482,10 @@ bool DecodeTiffTiles(TIFF* tif, TIFFRGBAImage& img, uint32_t w, uint32_t h, bool
     *failure = FailureOfKind(ImageFailureKind::Damaged, "TIFF");
     return false;
   }
+  const TiffPlanes planes = PlanesOf(img);
   // Made without a fill: the decode writes all of it before it is read.
-  const auto tile = std::make_unique_for_overwrite<uint8_t[]>(size_t(tileBytes));
+  const auto tile = std::make_unique_for_overwrite<uint8_t[]>(size_t(tileBytes) * size_t(planes.Count()));
+  const auto plane = [&](int p) { return tile.get() + size_t(p) * size_t(tileBytes); };
   const uint32_t bandRows =
       std::clamp<uint32_t>(uint32_t(PassLook::kWorkPerLook / (size_t(tileWidth) * 4)), 1, tileLength);
   std::vector<uint32_t> raster(size_t(tileWidth) * bandRows);
@@ -468,17 +494,27 @@ bool DecodeTiffTiles(TIFF* tif, TIFFRGBAImage& img, uint32_t w, uint32_t h, bool
   for (uint32_t top = 0; top < h; top += tileLength) {
     const uint32_t rows = std::min(tileLength, h - top);
     for (uint32_t left = 0; left < w; left += tileWidth) {
-      if (StoppedWithin(look, size_t(tileBytes), failure)) return false;
-      if (TIFFReadTile(tif, tile.get(), left, top, 0, 0) < 0) {
-        *failure = FailureOfKind(ImageFailureKind::Damaged, "TIFF");
-        return false;
+      for (int p = 0; p < planes.Count(); ++p) {
+        if (StoppedWithin(look, size_t(tileBytes), failure)) return false;
+        if (TIFFReadTile(tif, plane(p), left, top, 0, uint16_t(p)) < 0) {
+          *failure = FailureOfKind(ImageFailureKind::Damaged, "TIFF");
+          return false;
+        }
       }
       const uint32_t across = std::min(tileWidth, w - left);
+      const int32_t skew = int32_t(tileWidth - across);
       for (uint32_t first = 0; first < rows; first += bandRows) {
         const uint32_t band = std::min(bandRows, rows - first);
         if (StoppedWithin(look, size_t(band) * across * 4, failure)) return false;
-        img.put.contig(&img, raster.data(), left, top + first, across, band, int32_t(tileWidth - across), 0,
-                       tile.get() + size_t(first) * size_t(rowBytes));
+        const size_t at = size_t(first) * size_t(rowBytes);
+        if (img.isContig) {
+          img.put.contig(&img, raster.data(), left, top + first, across, band, skew, 0, plane(0) + at);
+        } else {
+          const int colour = planes.colour == 3 ? 1 : 0;
+          img.put.separate(&img, raster.data(), left, top + first, across, band, skew, 0, plane(0) + at,
+                           plane(colour) + at, plane(2 * colour) + at,
+                           planes.alpha ? plane(planes.colour) + at : nullptr);
+        }
         for (uint32_t y = 0; y < band; ++y)
           StraightenTiffRow(raster.data() + size_t(y) * across, across, alpha,
                             GrowToRow(out, top + first + y, 0) + left);

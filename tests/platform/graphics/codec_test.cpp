@@ -353,7 +353,8 @@ std::vector<uint32_t> PatternPixels(uint32_t w, uint32_t h) {
 // Tiles larger than a look's work are read one at a time and converted in
 // bands of their rows: the pixels are those read whole, in every
 // orientation, for one tile wider than the image, tiles clipped at the
-// right and the bottom, with alpha and without, and by several codecs.
+// right and the bottom, with alpha and without, by several codecs, the
+// samples interleaved or each in a plane of its own.
 TEST_F(GraphicsTest, LargeTiffTilesGiveThePixelsOfAWholeRead) {
   struct Case {
     uint32_t w, h;
@@ -368,12 +369,15 @@ TEST_F(GraphicsTest, LargeTiffTilesGiveThePixelsOfAWholeRead) {
       {2100, 1100, {0, 1024, COMPRESSION_LZW}, false, {ORIENTATION_TOPLEFT, ORIENTATION_BOTRIGHT}},
       {1000, 700, {0, 1024, COMPRESSION_JPEG}, false, {ORIENTATION_TOPLEFT, ORIENTATION_BOTRIGHT}},
       {1000, 1500, {0, 512, COMPRESSION_NONE, 1504}, true, {ORIENTATION_TOPLEFT, ORIENTATION_BOTLEFT}},
+      {2100, 1100, {0, 1024, COMPRESSION_ADOBE_DEFLATE, 0, true}, true, {ORIENTATION_TOPLEFT, ORIENTATION_BOTRIGHT}},
+      {1000, 700, {0, 1024, COMPRESSION_LZW, 0, true}, false, {ORIENTATION_TOPLEFT, ORIENTATION_TOPRIGHT}},
   };
   for (const Case& c : cases) {
     const std::vector<uint32_t> pixels = PatternPixels(c.w, c.h);
     for (const uint16_t orientation : c.orientations) {
       SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " tile " + std::to_string(c.layout.tileSide) +
-                   " compression " + std::to_string(c.layout.compression) + " alpha " + std::to_string(c.alpha) +
+                   " compression " + std::to_string(c.layout.compression) + " planes " +
+                   std::to_string(c.layout.separatePlanes) + " alpha " + std::to_string(c.alpha) +
                    " orientation " + std::to_string(orientation));
       const std::vector<uint8_t> tiff = MakeTiff(c.w, c.h, pixels, orientation, c.layout, c.alpha);
       const std::vector<uint32_t> whole = TiffReadWhole(tiff, c.w, c.h);

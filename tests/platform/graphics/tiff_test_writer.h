@@ -18,6 +18,7 @@ struct TiffLayout {
   uint32_t tileSide = 0;      // not 0: tiles of this side (a multiple of 16)
   uint16_t compression = COMPRESSION_ADOBE_DEFLATE;
   uint32_t tileLength = 0;    // not 0: the tiles' length, their width being tileSide
+  bool separatePlanes = false;  // tiles: each sample in a plane of its own
 };
 
 // The pixels are stored as given, whatever the orientation tag says: the tag
@@ -42,7 +43,7 @@ inline std::vector<uint8_t> MakeTiff(uint32_t w, uint32_t h, const std::vector<u
   }
   TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
   TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, layout.separatePlanes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
   TIFFSetField(tif, TIFFTAG_ORIENTATION, orientation);
   TIFFSetField(tif, TIFFTAG_COMPRESSION, layout.compression);
   if (layout.compression == COMPRESSION_ADOBE_DEFLATE)
@@ -64,7 +65,15 @@ inline std::vector<uint8_t> MakeTiff(uint32_t w, uint32_t h, const std::vector<u
         std::fill(tile.begin(), tile.end(), 0);
         for (uint32_t y = 0; y < length && ty + y < h; ++y)
           for (uint32_t x = 0; x < t && tx + x < w; ++x) sample(tx + x, ty + y, &tile[(size_t(y) * t + x) * samples]);
-        TIFFWriteTile(tif, tile.data(), tx, ty, 0, 0);
+        if (!layout.separatePlanes) {
+          TIFFWriteTile(tif, tile.data(), tx, ty, 0, 0);
+          continue;
+        }
+        std::vector<uint8_t> plane(size_t(t) * length);
+        for (uint16_t s = 0; s < samples; ++s) {
+          for (size_t i = 0; i < plane.size(); ++i) plane[i] = tile[i * samples + s];
+          TIFFWriteTile(tif, plane.data(), tx, ty, 0, s);
+        }
       }
   } else {
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, layout.rowsPerStrip ? layout.rowsPerStrip : h);
