@@ -430,15 +430,40 @@ bool TilesFitTheImage(TIFF* tif, uint32_t w, uint32_t h, ImageFailure* failure) 
 // Whether a tiled file's tiles are each more than a look's work and can be
 // converted in bands of their rows as a whole read converts them (the
 // reader's own routine for the file's samples, interleaved in one plane or
-// each in a plane of its own, and not subsampled: a JPEG file's YCbCr the
-// reader turns into RGB).
+// each in a plane of its own; YCbCr in whole rows of its blocks). Blocks
+// of 4 x 4 are left to the reader's own walk: its routine for them steps
+// over a clipped tile's right edge by 10 bytes a block instead of 18, so
+// that a band begun at its own block row would not give what the whole
+// read gives.
 bool TiffTilesGoByBands(TIFF* tif, const TIFFRGBAImage& img) {
   uint32_t tileWidth = 0, tileLength = 0;
   TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
   TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength);
-  return TIFFIsTiled(tif) && uint64_t(tileWidth) * tileLength * 4 > PassLook::kWorkPerLook &&
-         (img.isContig ? img.put.contig != nullptr : img.put.separate != nullptr) &&
-         img.photometric != PHOTOMETRIC_YCBCR;
+  if (!TIFFIsTiled(tif) || uint64_t(tileWidth) * tileLength * 4 <= PassLook::kWorkPerLook ||
+      !(img.isContig ? img.put.contig != nullptr : img.put.separate != nullptr))
+    return false;
+  if (img.photometric != PHOTOMETRIC_YCBCR) return true;
+  uint16_t across = 1, down = 1;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_YCBCRSUBSAMPLING, &across, &down);
+  return img.isContig && !(across == 4 && down == 4);
+}
+
+// Where the rows of a tile lie in its decoded bytes: row r at r times the
+// row's bytes, but for YCbCr samples interleaved and subsampled, which are
+// stored in blocks of `rows` rows (the reader's routines convert whole
+// blocks), each block row the blocks across the tile.
+struct TiffTileRows {
+  uint32_t rows = 1;  // a band begins at a multiple of this
+  size_t bytes = 0;   // of each group of `rows` rows
+};
+TiffTileRows TileRowsOf(TIFF* tif, const TIFFRGBAImage& img, uint32_t tileWidth, tmsize_t rowBytes) {
+  if (img.photometric != PHOTOMETRIC_YCBCR || !img.isContig) return {1, size_t(rowBytes)};
+  uint16_t across = 1, down = 1;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_YCBCRSUBSAMPLING, &across, &down);
+  across = std::max<uint16_t>(across, 1);
+  down = std::max<uint16_t>(down, 1);
+  const size_t blocks = (size_t(tileWidth) + across - 1) / across;
+  return {down, blocks * (size_t(across) * down + 2)};
 }
 
 // The planes a tile of samples in separate planes is read from, as the
@@ -486,8 +511,10 @@ bool DecodeTiffTiles(TIFF* tif, TIFFRGBAImage& img, uint32_t w, uint32_t h, bool
   // Made without a fill: the decode writes all of it before it is read.
   const auto tile = std::make_unique_for_overwrite<uint8_t[]>(size_t(tileBytes) * size_t(planes.Count()));
   const auto plane = [&](int p) { return tile.get() + size_t(p) * size_t(tileBytes); };
-  const uint32_t bandRows =
-      std::clamp<uint32_t>(uint32_t(PassLook::kWorkPerLook / (size_t(tileWidth) * 4)), 1, tileLength);
+  const TiffTileRows tileRows = TileRowsOf(tif, img, tileWidth, rowBytes);
+  const uint32_t bandRows = std::clamp<uint32_t>(
+      uint32_t(PassLook::kWorkPerLook / (size_t(tileWidth) * 4)) / tileRows.rows * tileRows.rows, tileRows.rows,
+      std::max(tileLength, tileRows.rows));
   std::vector<uint32_t> raster(size_t(tileWidth) * bandRows);
   const bool flipRows = TiffFlipsHorizontally(img.orientation);
   PassLook look;
@@ -506,7 +533,7 @@ bool DecodeTiffTiles(TIFF* tif, TIFFRGBAImage& img, uint32_t w, uint32_t h, bool
       for (uint32_t first = 0; first < rows; first += bandRows) {
         const uint32_t band = std::min(bandRows, rows - first);
         if (StoppedWithin(look, size_t(band) * across * 4, failure)) return false;
-        const size_t at = size_t(first) * size_t(rowBytes);
+        const size_t at = size_t(first / tileRows.rows) * tileRows.bytes;
         if (img.isContig) {
           img.put.contig(&img, raster.data(), left, top + first, across, band, skew, 0, plane(0) + at);
         } else {

@@ -391,6 +391,29 @@ TEST_F(GraphicsTest, LargeTiffTilesGiveThePixelsOfAWholeRead) {
       EXPECT_TRUE(decoded.argb == whole);
     }
   }
+  // YCbCr subsampled, converted by whole blocks: a band begins at a block
+  // row (blocks of 4 x 4 go through the reader's own walk).
+  struct YCbCrCase {
+    uint32_t w, h, tileSide;
+    uint16_t across, down, orientation;
+  };
+  const YCbCrCase ycbcr[] = {{1000, 700, 1024, 2, 2, ORIENTATION_TOPLEFT},
+                             {2100, 1100, 1024, 2, 2, ORIENTATION_BOTRIGHT},
+                             {1000, 1100, 1024, 4, 2, ORIENTATION_TOPLEFT},
+                             {1000, 1100, 1024, 2, 1, ORIENTATION_BOTLEFT},
+                             {1000, 700, 1024, 4, 4, ORIENTATION_TOPRIGHT}};
+  for (const YCbCrCase& c : ycbcr) {
+    SCOPED_TRACE("YCbCr " + std::to_string(c.w) + "x" + std::to_string(c.h) + " subsampled " +
+                 std::to_string(c.across) + "x" + std::to_string(c.down) + " orientation " +
+                 std::to_string(c.orientation));
+    const std::vector<uint8_t> tiff = MakeYCbCrTiff(c.w, c.h, c.tileSide, c.across, c.down, c.orientation);
+    const std::vector<uint32_t> whole = TiffReadWhole(tiff, c.w, c.h);
+    ASSERT_EQ(whole.size(), size_t(c.w) * c.h);
+    Internal::DecodedImage decoded;
+    ImageFailure failure;
+    ASSERT_TRUE(Internal::DecodeImage(tiff.data(), tiff.size(), &decoded, &failure)) << int(failure.kind);
+    EXPECT_TRUE(decoded.argb == whole);
+  }
 }
 
 // A tile is decoded whole beside the image, so a tiled file's tiles may be

@@ -90,4 +90,44 @@ inline std::vector<uint8_t> MakeTiff(uint32_t w, uint32_t h, const std::vector<u
   return bytes;
 }
 
+// A tiled TIFF of YCbCr samples subsampled `across` x `down`, stored
+// uncompressed in blocks as the format lays them (the luma of a block, then
+// its two chroma samples), of varied bytes.
+inline std::vector<uint8_t> MakeYCbCrTiff(uint32_t w, uint32_t h, uint32_t tileSide, uint16_t across, uint16_t down,
+                                          uint16_t orientation) {
+  static int made = 0;
+  const std::string path = (std::filesystem::path(testing::TempDir()) /
+                            ("ycbcr-" + std::to_string(getpid()) + "-" + std::to_string(++made) + ".tif"))
+                               .string();
+  TIFF* tif = TIFFOpen(path.c_str(), "w");
+  if (!tif) return {};
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, w);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, h);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+  TIFFSetField(tif, TIFFTAG_YCBCRSUBSAMPLING, across, down);
+  TIFFSetField(tif, TIFFTAG_ORIENTATION, orientation);
+  TIFFSetField(tif, TIFFTAG_TILEWIDTH, tileSide);
+  TIFFSetField(tif, TIFFTAG_TILELENGTH, tileSide);
+  const size_t tileBytes = size_t(tileSide / across) * (tileSide / down) * (size_t(across) * down + 2);
+  std::vector<uint8_t> tile(tileBytes);
+  uint32_t number = 0, state = 99;
+  for (uint32_t ty = 0; ty < h; ty += tileSide)
+    for (uint32_t tx = 0; tx < w; tx += tileSide, ++number) {
+      for (uint8_t& b : tile) {
+        state = state * 1103515245u + 12345u;
+        b = uint8_t(state >> 16);
+      }
+      TIFFWriteRawTile(tif, number, tile.data(), tmsize_t(tile.size()));
+    }
+  TIFFClose(tif);
+  std::vector<uint8_t> bytes(std::filesystem::file_size(path));
+  std::ifstream(path, std::ios::binary).read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+  std::filesystem::remove(path);
+  return bytes;
+}
+
 }  // namespace gfxtest
