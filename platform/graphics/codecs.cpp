@@ -408,19 +408,29 @@ constexpr uint64_t kAnyImageTilePixels = uint64_t{1024} * 1024;
 
 uint64_t RoundedToTileSteps(uint32_t side) { return (uint64_t(side) + 15) / 16 * 16; }
 
+// The bytes a pixel of a tile may take: four samples of 16 bits.
+constexpr uint64_t kTileBytesAPixel = 8;
+
 // Whether the file's tiles, whose size its header gives, are no larger than
 // the image needs: its sides rounded up to whole steps of 16 (the steps of
-// a tile's sides), or kAnyImageTilePixels. One tile is decoded whole beside
-// the image, so no more than the image's own pixels of it is taken: a tile
-// of 16384 x 16384 over an 8192 x 8192 image took 768 MiB more, outside the
-// decoded-image budget, and its decode 7 s of CPU deaf to a close. A larger
-// one is refused as too large, its size told, before any of it is read.
+// a tile's sides), or kAnyImageTilePixels, at kTileBytesAPixel at most. One
+// tile is decoded whole beside the image, so no more than the image's own
+// pixels of it is taken: a tile of 16384 x 16384 over an 8192 x 8192 image
+// took 768 MiB more, outside the decoded-image budget, and its decode 7 s
+// of CPU deaf to a close. A larger one is refused as too large, its size
+// told, before any of it is read.
 bool TilesFitTheImage(TIFF* tif, uint32_t w, uint32_t h, ImageFailure* failure) {
   uint32_t tileWidth = 0, tileLength = 0;
+  uint16_t planar = PLANARCONFIG_CONTIG, samples = 1;
   TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
   TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
   const uint64_t needed = std::max(RoundedToTileSteps(w) * RoundedToTileSteps(h), kAnyImageTilePixels);
-  if (uint64_t(tileWidth) * tileLength <= needed) return true;
+  // The planes read of a tile in planes: three colours and alpha at most.
+  const uint64_t bytes =
+      TIFFTileSize64(tif) * (planar == PLANARCONFIG_SEPARATE ? std::clamp<uint64_t>(samples, 1, 4) : 1);
+  if (uint64_t(tileWidth) * tileLength <= needed && bytes <= needed * kTileBytesAPixel) return true;
   *failure = FailureOfKind(ImageFailureKind::TooLarge, "TIFF");
   failure->width = tileWidth;
   failure->height = tileLength;

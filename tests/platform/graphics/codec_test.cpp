@@ -418,7 +418,8 @@ TEST_F(GraphicsTest, LargeTiffTilesGiveThePixelsOfAWholeRead) {
 
 // A tile is decoded whole beside the image, so a tiled file's tiles may be
 // no larger than the image needs: its sides rounded up to steps of 16, or
-// 1024 x 1024 (writers use one tile size for any image). Past that the file
+// 1024 x 1024 (writers use one tile size for any image), of 8 bytes a
+// pixel at most (four samples of 16 bits). Past that the file
 // is refused as too large, with the tile's size, before any tile is read
 // (one tile of 16384 x 16384 over the largest image took 768 MiB beside
 // it, outside the decoded-image budget, and 7 s deaf to a close); up to it
@@ -437,6 +438,10 @@ TEST_F(GraphicsTest, TiffTilesLargerThanTheImageNeedsAreRefusedBeforeTheyAreRead
       {"tiles one step past the image's rounded sides", 2000, 1000,
        MakeTiff(2000, 1000, wide, ORIENTATION_TOPLEFT, {0, 2000, COMPRESSION_ADOBE_DEFLATE, 1024}, false), 2000, 1024},
       {"one tile of 1040 over a small image", 100, 80, imagefiles::OneBlackTileTiff(100, 80, 1040), 1040, 1040},
+      {"one tile of 1024 of 9 bytes a pixel over a small image", 100, 80, imagefiles::OneBlackTileTiff(100, 80, 1024, 9),
+       1024, 1024},
+      {"one tile of 1024 of 8 bytes a pixel over a small image", 100, 80, imagefiles::OneBlackTileTiff(100, 80, 1024, 8),
+       0, 0},
       {"tiles of the image's rounded sides", 2000, 1000,
        MakeTiff(2000, 1000, wide, ORIENTATION_TOPLEFT, {0, 2000, COMPRESSION_ADOBE_DEFLATE, 1008}, false), 0, 0},
       {"one tile of 1024 over a small image", 100, 80,
