@@ -3,8 +3,9 @@
 // frame (the frame drawn with the darkening tint, then the additive pass),
 // a rule-transition frame, and one blur and one HSB pass of the effect
 // stages. Goals on one core: tone and rule transition at most 3x, blur and
-// HSB at most 8x. The third argument picks the kernels: 0 the scalar
-// reference, 1 the best level this CPU runs (or RUNNER_BLEND_KERNELS).
+// HSB at most 8x; the widest blur of a large picture is timed as well. The
+// third argument picks the kernels: 0 the scalar reference, 1 the best level
+// this CPU runs (or RUNNER_BLEND_KERNELS).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -106,6 +107,16 @@ void BM_ScreenBlurPass(benchmark::State& state) {
   Platform::ReleaseAllImages();
 }
 BENCHMARK(BM_ScreenBlurPass)->ArgsProduct({{640}, {480}, {0, 1}})->ArgsProduct({{1280}, {720}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+// The widest blur of a large picture (4096 x 4096, past the scratch kept
+// between blurs), each run making its scratch anew as a game's blur does.
+void BM_LargePictureWidestBlur(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  const Platform::Handle picture = NoiseFrame(w, h, 6);
+  Time(state, w, h, [&] { Platform::FilterImage(picture, Platform::kFilterGauss, 32, 1600); });
+  Platform::ReleaseAllImages();
+}
+BENCHMARK(BM_LargePictureWidestBlur)->Args({4096, 4096, 1})->Unit(benchmark::kMillisecond);
 
 void BM_ScreenHsbPass(benchmark::State& state) {
   const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));

@@ -1,8 +1,8 @@
 // Decoding a 2048 x 2048 PNG into an image, as a picture's show does: one
 // of a single colour (deflate matches) and one of noise (stored blocks); a
-// TIFF of noise, a PNG with an alpha file, and a new opaque image. The
-// decodes and the fill go by rows or bands and look for a close between
-// them; this keeps that look's cost in sight.
+// TIFF of noise, one stored as one tile, a PNG with an alpha file, and a
+// new opaque image. The decodes and the fill go by rows or bands and look
+// for a close between them; this keeps that look's cost in sight.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -56,6 +56,18 @@ void BM_DecodeLargeTiff(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DecodeLargeTiff)->Arg(kTiffRowsPerStrip)->Arg(kSide)->Unit(benchmark::kMillisecond);
+
+// The image stored as one tile (black, packed in runs): read a tile at a
+// time, its rows converted in bands with a look between them.
+void BM_DecodeOneTileTiff(benchmark::State& state) {
+  const std::vector<uint8_t> tiff = imagefiles::OneBlackTileTiff(kSide, kSide, kSide);
+  for (auto _ : state) {
+    const Platform::Handle image = Platform::CreateImageFromMemory(tiff.data(), tiff.size());
+    if (image == Platform::kNoHandle) state.SkipWithError("not decoded");
+    Platform::ReleaseHandle(image);
+  }
+}
+BENCHMARK(BM_DecodeOneTileTiff)->Unit(benchmark::kMillisecond);
 
 // One colour for both: the merge of the alpha file weighs against the decodes.
 void BM_DecodeWithAlphaFile(benchmark::State& state) {

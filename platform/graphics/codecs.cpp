@@ -7,6 +7,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include <jpeglib.h>
 #include <png.h>
@@ -401,13 +402,186 @@ bool DecodeTiffScanlines(TIFF* tif, TIFFRGBAImage& img, uint32_t w, uint32_t h, 
   return true;
 }
 
+// The pixels of a tile that any image may use: writers make tiles of one
+// size (256 or 512 a side) whatever the image's.
+constexpr uint64_t kAnyImageTilePixels = uint64_t{1024} * 1024;
+
+uint64_t RoundedToTileSteps(uint32_t side) { return (uint64_t(side) + 15) / 16 * 16; }
+
+// The bytes a pixel of a tile may take: four samples of 16 bits.
+constexpr uint64_t kTileBytesAPixel = 8;
+
+// Whether the file's tiles, whose size its header gives, are no larger than
+// the image needs: its sides rounded up to whole steps of 16 (the steps of
+// a tile's sides), or kAnyImageTilePixels, at kTileBytesAPixel at most. One
+// tile is decoded whole beside the image, so no more than the image's own
+// pixels of it is taken: a tile of 16384 x 16384 over an 8192 x 8192 image
+// took 768 MiB more, outside the decoded-image budget, and its decode 7 s
+// of CPU deaf to a close. A larger one is refused as too large, its size
+// told, before any of it is read.
+bool TilesFitTheImage(TIFF* tif, uint32_t w, uint32_t h, ImageFailure* failure) {
+  uint32_t tileWidth = 0, tileLength = 0;
+  uint16_t planar = PLANARCONFIG_CONTIG, samples = 1;
+  TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
+  TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  const uint64_t needed = std::max(RoundedToTileSteps(w) * RoundedToTileSteps(h), kAnyImageTilePixels);
+  // The planes read of a tile in planes: three colours and alpha at most.
+  const uint64_t bytes =
+      TIFFTileSize64(tif) * (planar == PLANARCONFIG_SEPARATE ? std::clamp<uint64_t>(samples, 1, 4) : 1);
+  if (uint64_t(tileWidth) * tileLength <= needed && bytes <= needed * kTileBytesAPixel) return true;
+  *failure = FailureOfKind(ImageFailureKind::TooLarge, "TIFF");
+  failure->width = tileWidth;
+  failure->height = tileLength;
+  return false;
+}
+
+// Whether a tiled file's tiles are each more than a look's work and can be
+// converted in bands of their rows as a whole read converts them (the
+// reader's own routine for the file's samples, interleaved in one plane or
+// each in a plane of its own; YCbCr in whole rows of its blocks). Blocks
+// of 4 x 4 are left to the reader's own walk: its routine for them steps
+// over a clipped tile's right edge by 10 bytes a block instead of 18, so
+// that a band begun at its own block row would not give what the whole
+// read gives.
+bool TiffTilesGoByBands(TIFF* tif, const TIFFRGBAImage& img) {
+  uint32_t tileWidth = 0, tileLength = 0;
+  TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
+  TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength);
+  if (!TIFFIsTiled(tif) || uint64_t(tileWidth) * tileLength * 4 <= PassLook::kWorkPerLook ||
+      !(img.isContig ? img.put.contig != nullptr : img.put.separate != nullptr))
+    return false;
+  if (img.photometric != PHOTOMETRIC_YCBCR) return true;
+  uint16_t across = 1, down = 1;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_YCBCRSUBSAMPLING, &across, &down);
+  return img.isContig && !(across == 4 && down == 4);
+}
+
+// Where the rows of a tile lie in its decoded bytes: row r at r times the
+// row's bytes, but for YCbCr samples interleaved and subsampled, which are
+// stored in blocks of `rows` rows (the reader's routines convert whole
+// blocks), each block row the blocks across the tile.
+struct TiffTileRows {
+  uint32_t rows = 1;  // a band begins at a multiple of this
+  size_t bytes = 0;   // of each group of `rows` rows
+};
+TiffTileRows TileRowsOf(TIFF* tif, const TIFFRGBAImage& img, uint32_t tileWidth, tmsize_t rowBytes) {
+  if (img.photometric != PHOTOMETRIC_YCBCR || !img.isContig) return {1, size_t(rowBytes)};
+  uint16_t across = 1, down = 1;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_YCBCRSUBSAMPLING, &across, &down);
+  across = std::max<uint16_t>(across, 1);
+  down = std::max<uint16_t>(down, 1);
+  const size_t blocks = (size_t(tileWidth) + across - 1) / across;
+  return {down, blocks * (size_t(across) * down + 2)};
+}
+
+// The planes a tile of samples in separate planes is read from, as the
+// reader's own tile walk takes them: one colour plane (grey or a palette)
+// standing for all three, or three, and the alpha plane after them.
+struct TiffPlanes {
+  int colour = 3;
+  bool alpha = false;
+  int Count() const { return colour + (alpha ? 1 : 0); }
+};
+TiffPlanes PlanesOf(const TIFFRGBAImage& img) {
+  TiffPlanes planes;
+  if (img.isContig) {
+    planes.colour = 1;
+    return planes;
+  }
+  if (img.photometric == PHOTOMETRIC_MINISWHITE || img.photometric == PHOTOMETRIC_MINISBLACK ||
+      img.photometric == PHOTOMETRIC_PALETTE)
+    planes.colour = 1;
+  planes.alpha = img.alpha != 0;
+  return planes;
+}
+
+// Reads a file of large tiles tile by tile, each decoded into a buffer of
+// its own (a buffer a plane where the samples are in planes) and converted
+// by bands of its rows with a look for a close between them: read through
+// the reader whole, a tile the size of the largest image was decoded and
+// converted in one call, 1.5 to 2 s of CPU deaf to a close. What stays
+// whole is the tile's own decode (0.65 s for the largest image in one LZW
+// tile), no larger than the image (TilesFitTheImage). Rows come in the
+// file's order; a file stored right to left has each row turned once its
+// tiles are in, one stored bottom up its rows put in order afterwards, by
+// bands with a look between them.
+bool DecodeTiffTiles(TIFF* tif, TIFFRGBAImage& img, uint32_t w, uint32_t h, bool alpha, DecodedImage* out,
+                     ImageFailure* failure) {
+  uint32_t tileWidth = 0, tileLength = 0;
+  TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
+  TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength);
+  const tmsize_t tileBytes = TIFFTileSize(tif), rowBytes = TIFFTileRowSize(tif);
+  if (tileWidth == 0 || tileLength == 0 || tileBytes <= 0 || rowBytes <= 0) {
+    *failure = FailureOfKind(ImageFailureKind::Damaged, "TIFF");
+    return false;
+  }
+  const TiffPlanes planes = PlanesOf(img);
+  // Made without a fill: the decode writes all of it before it is read.
+  const auto tile = std::make_unique_for_overwrite<uint8_t[]>(size_t(tileBytes) * size_t(planes.Count()));
+  const auto plane = [&](int p) { return tile.get() + size_t(p) * size_t(tileBytes); };
+  const TiffTileRows tileRows = TileRowsOf(tif, img, tileWidth, rowBytes);
+  const uint32_t bandRows = std::clamp<uint32_t>(
+      uint32_t(PassLook::kWorkPerLook / (size_t(tileWidth) * 4)) / tileRows.rows * tileRows.rows, tileRows.rows,
+      std::max(tileLength, tileRows.rows));
+  std::vector<uint32_t> raster(size_t(tileWidth) * bandRows);
+  const bool flipRows = TiffFlipsHorizontally(img.orientation);
+  PassLook look;
+  for (uint32_t top = 0; top < h; top += tileLength) {
+    const uint32_t rows = std::min(tileLength, h - top);
+    for (uint32_t left = 0; left < w; left += tileWidth) {
+      for (int p = 0; p < planes.Count(); ++p) {
+        if (StoppedWithin(look, size_t(tileBytes), failure)) return false;
+        if (TIFFReadTile(tif, plane(p), left, top, 0, uint16_t(p)) < 0) {
+          *failure = FailureOfKind(ImageFailureKind::Damaged, "TIFF");
+          return false;
+        }
+      }
+      const uint32_t across = std::min(tileWidth, w - left);
+      const int32_t skew = int32_t(tileWidth - across);
+      for (uint32_t first = 0; first < rows; first += bandRows) {
+        const uint32_t band = std::min(bandRows, rows - first);
+        if (StoppedWithin(look, size_t(band) * across * 4, failure)) return false;
+        const size_t at = size_t(first / tileRows.rows) * tileRows.bytes;
+        if (img.isContig) {
+          img.put.contig(&img, raster.data(), left, top + first, across, band, skew, 0, plane(0) + at);
+        } else {
+          const int colour = planes.colour == 3 ? 1 : 0;
+          img.put.separate(&img, raster.data(), left, top + first, across, band, skew, 0, plane(0) + at,
+                           plane(colour) + at, plane(2 * colour) + at,
+                           planes.alpha ? plane(planes.colour) + at : nullptr);
+        }
+        for (uint32_t y = 0; y < band; ++y)
+          StraightenTiffRow(raster.data() + size_t(y) * across, across, alpha,
+                            GrowToRow(out, top + first + y, 0) + left);
+      }
+    }
+    if (!flipRows) continue;
+    for (uint32_t y = top; y < top + rows; ++y) {
+      if (StoppedWithin(look, size_t(w) * 8, failure)) return false;
+      uint32_t* row = out->argb.data() + size_t(y) * w;
+      std::reverse(row, row + w);
+    }
+  }
+  if (!TiffFlipsVertically(img.orientation)) return true;
+  for (uint32_t top = 0, bottom = h - 1; top < bottom; ++top, --bottom) {
+    if (StoppedWithin(look, size_t(w) * 8, failure)) return false;
+    std::swap_ranges(out->argb.begin() + std::ptrdiff_t(size_t(top) * w),
+                     out->argb.begin() + std::ptrdiff_t(size_t(top + 1) * w),
+                     out->argb.begin() + std::ptrdiff_t(size_t(bottom) * w));
+  }
+  return true;
+}
+
 // Decodes the image in bands of whole strips (or rows of tiles), looking for
 // a close between them: read whole, the largest image took seconds deaf to
 // a close. Bands follow the file's strips so that no strip is decoded
 // twice; a file stored bottom up is read from its last band on, so that the
 // rows come out top first as they did read whole. Strips larger than a
-// look's work are read by scanlines where libtiff can (a tile is decoded
-// whole: libtiff has no way to decode one in parts).
+// look's work are read by scanlines where libtiff can, and larger tiles
+// one at a time, each converted in bands (libtiff has no way to decode a
+// tile in parts).
 bool DecodeTiffRows(TIFF* tif, uint32_t w, uint32_t h, bool alpha, DecodedImage* out, ImageFailure* failure) {
   char emsg[1024] = "";
   TIFFRGBAImage img;
@@ -430,6 +604,11 @@ bool DecodeTiffRows(TIFF* tif, uint32_t w, uint32_t h, bool alpha, DecodedImage*
   out->argb.reserve(size_t(w) * h);
   if (unit > wantedRows && TiffReadsByScanline(tif, img)) {
     const bool ok = DecodeTiffScanlines(tif, img, w, h, alpha, out, failure);
+    TIFFRGBAImageEnd(&img);
+    return ok;
+  }
+  if (TiffTilesGoByBands(tif, img)) {
+    const bool ok = DecodeTiffTiles(tif, img, w, h, alpha, out, failure);
     TIFFRGBAImageEnd(&img);
     return ok;
   }
@@ -481,7 +660,7 @@ bool DecodeTiff(const uint8_t* data, size_t size, DecodedImage* out, ImageFailur
   TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
   TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
   bool alpha = TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extra, &extraTypes) && extra > 0;
-  if (!SizeAcceptable(w, h, "TIFF", failure)) {
+  if (!SizeAcceptable(w, h, "TIFF", failure) || (TIFFIsTiled(tif) && !TilesFitTheImage(tif, w, h, failure))) {
     TIFFClose(tif);
     return false;
   }

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/core/cpu_features.h"
@@ -24,6 +25,36 @@ class PassLook;
 struct BlurWeights {
   int radius = 0;
   const uint32_t* weight = nullptr;
+};
+
+// The scratch words of a blur, which it writes before it reads them: grown
+// without being filled. Zeroing the whole-image scratch of a blur of an
+// 8192 x 8192 image (256 MiB) came before the pass's first look for a
+// close and took 0.8 to 4 s of CPU on a busy machine; a block this large is
+// mapped fresh and its pages are made as the rows first reach them, between
+// the looks.
+class BlurScratch {
+ public:
+  // At least `words` words, their contents left as they are (a larger area
+  // replaces the last one, which is let go first).
+  uint32_t* Words(size_t words) {
+    if (words > size_) {
+      words_.reset();
+      size_ = 0;
+      words_ = std::make_unique_for_overwrite<uint32_t[]>(words);
+      size_ = words;
+    }
+    return words_.get();
+  }
+  size_t Size() const { return size_; }
+  void Release() {
+    words_.reset();
+    size_ = 0;
+  }
+
+ private:
+  std::unique_ptr<uint32_t[]> words_;
+  size_t size_ = 0;
 };
 
 // The opacity a transition gives a rule pixel of brightness v (0..255):
@@ -138,7 +169,7 @@ void SpreadBytes(uint8_t* out, const uint8_t* row, const ByteSpread& spread);
 // the program is ending.
 bool BlurImageFits(const BlurWeights& weights);
 void BlurImage(uint32_t* pixels, ptrdiff_t stride, int w, int h, const BlurWeights& weights,
-               std::vector<uint32_t>& scratch, PassLook& look);
+               BlurScratch& scratch, PassLook& look);
 }  // namespace EffectAvx512
 
 }  // namespace Platform::Internal

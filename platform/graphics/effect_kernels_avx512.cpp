@@ -645,15 +645,15 @@ BLUR512_FN void DownChunk(uint32_t* pixels, ptrdiff_t stride, int w, int h, int 
 
 template <int kPairs>
 BLUR512_FN void Blur(uint32_t* pixels, ptrdiff_t stride, int w, int h, const BlurWeights& weights,
-                     std::vector<uint32_t>& scratch, PassLook& look) {
+                     BlurScratch& scratch, PassLook& look) {
   constexpr int radius = kPairs - 1;
   const Pairs<kPairs> p = PairsOf<kPairs>(weights);
   const int span = (w + 15) & ~15;
   // In 32-bit words: columns, pairs, sums, the first pass, and alignment.
   const size_t lanes = 16, columns = size_t(kColumnRing) * lanes, pairs = 4 * kChunkPairs * lanes;
   const size_t sums = 4 * kChunk * lanes;
-  scratch.resize(columns + pairs + sums + size_t(span + 16) * kAcrossRows + 16);
-  auto* base = reinterpret_cast<uint32_t*>((reinterpret_cast<uintptr_t>(scratch.data()) + 63) & ~uintptr_t(63));
+  uint32_t* words = scratch.Words(columns + pairs + sums + size_t(span + 16) * kAcrossRows + 16);
+  auto* base = reinterpret_cast<uint32_t*>((reinterpret_cast<uintptr_t>(words) + 63) & ~uintptr_t(63));
   Areas a;
   a.columns = reinterpret_cast<__m512i*>(base);
   a.pairs = a.columns + kColumnRing;
@@ -705,7 +705,7 @@ bool BlurImageFits(const BlurWeights& weights) {
 }
 
 void BlurImage(uint32_t* pixels, ptrdiff_t stride, int w, int h, const BlurWeights& weights,
-               std::vector<uint32_t>& scratch, PassLook& look) {
+               BlurScratch& scratch, PassLook& look) {
   switch (weights.radius) {
     case 1: return Blur<2>(pixels, stride, w, h, weights, scratch, look);
     case 2: return Blur<3>(pixels, stride, w, h, weights, scratch, look);

@@ -26,12 +26,17 @@ uint32_t* RowOf(const PixelRegion& r, int j) {
 
 // The blur's scratch rows, kept between calls so that a blurred screen
 // allocates nothing per frame (up to a full-HD frame with the AVX-512 blur's
-// band areas, sixteen lanes times nine columns wide; larger ones are freed).
+// band areas, sixteen lanes times nine columns wide; larger ones are let go
+// after their blur).
 constexpr size_t kKeptBlurScratch = size_t(1920) * 1080 + 16 * 9 * size_t(1920 + 32) + 4096;
 
-std::vector<uint32_t>& BlurScratch() {
-  static std::vector<uint32_t> scratch;
+BlurScratch& KeptBlurScratch() {
+  static BlurScratch scratch;
   return scratch;
+}
+
+void LetGoOfLargeScratch(BlurScratch& scratch) {
+  if (scratch.Size() > kKeptBlurScratch) scratch.Release();
 }
 
 // The work of a blur's row of n pixels: the bytes of each tap read.
@@ -46,9 +51,8 @@ size_t BlurRowWork(int n, const BlurWeights& weights) {
 // sums are the same integers.
 void BlurThroughRows(const PixelRegion& r, const BlurWeights& weights, const EffectKernels& k, PassLook& look) {
   const int w = r.width, h = r.height, radius = weights.radius;
-  std::vector<uint32_t>& scratch = BlurScratch();
-  scratch.resize(size_t(w) * h + size_t(w) + 2 * size_t(radius));
-  uint32_t* across = scratch.data();
+  BlurScratch& scratch = KeptBlurScratch();
+  uint32_t* across = scratch.Words(size_t(w) * h + size_t(w) + 2 * size_t(radius));
   uint32_t* line = across + size_t(w) * h;
   std::vector<const uint32_t*> taps(size_t(2 * radius + 1));
   for (int k2 = 0; k2 <= 2 * radius; ++k2) taps[size_t(k2)] = line + k2;
@@ -65,10 +69,7 @@ void BlurThroughRows(const PixelRegion& r, const BlurWeights& weights, const Eff
       taps[size_t(k2)] = across + size_t(std::clamp(row + k2 - radius, 0, h - 1)) * w;
     k.blurTaps(RowOf(r, row), taps.data(), w, weights);
   }
-  if (scratch.size() > kKeptBlurScratch) {
-    scratch.clear();
-    scratch.shrink_to_fit();
-  }
+  LetGoOfLargeScratch(scratch);
 }
 
 // Separable Gauss blur of premultiplied pixels; edges repeat the border.
@@ -88,13 +89,10 @@ void GaussBlur(const PixelRegion& r, int kernelWidth, int strength, PassLook& lo
   const BlurWeights weights{radius, weight.data()};
   const SimdLevel level = ActiveBlendLevel();
   if (std::min(level, DetectedSimdLevel()) == SimdLevel::kAvx512 && EffectAvx512::BlurImageFits(weights)) {
-    std::vector<uint32_t>& scratch = BlurScratch();
+    BlurScratch& scratch = KeptBlurScratch();
     EffectAvx512::BlurImage(RowOf(r, 0), pixman_image_get_stride(r.pixels) / 4, r.width, r.height, weights, scratch,
                             look);
-    if (scratch.size() > kKeptBlurScratch) {
-      scratch.clear();
-      scratch.shrink_to_fit();
-    }
+    LetGoOfLargeScratch(scratch);
     return;
   }
   if (level != SimdLevel::kScalar && BlurKernelFitsLanes(weights)) {

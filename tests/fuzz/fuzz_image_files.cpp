@@ -1,5 +1,6 @@
 // Fuzzes the image file decoders (PNG, JPEG, BMP, TIFF in strips or tiles,
-// a strip larger than a look's work read by scanlines):
+// a strip larger than a look's work read by scanlines, a tile larger than a
+// look's work converted in bands, a tile larger than its image refused):
 // each input is decoded whole, and its pixels are read.
 #include <cstdint>
 #include <string>
@@ -14,6 +15,9 @@ constexpr int kSeedSide = 24;
 // One strip of more rows than a look's work at this width, packed in runs
 // of two greys, a grey a row (a few kilobytes): it is read by scanlines.
 constexpr int kStripWidth = 512, kStripHeight = 600;
+// One tile of 1024 over an image of 600 (taken: a tile of 1024 fits any
+// image), and one of 1040 over a small image (refused); some 50 KB each.
+constexpr int kTakenTileImageSide = 600, kTakenTileSide = 1024, kRefusedTileSide = 1040;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -25,7 +29,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   WriteSeedsIfAsked({imagefiles::Png(kSeedSide, kSeedSide, pixels),
                      imagefiles::Tiff(kSeedSide, kSeedSide, pixels, 5),
                      imagefiles::Tiff(kSeedSide, kSeedSide, pixels, kSeedSide),
-                     imagefiles::Tiff(kStripWidth, kStripHeight, greys, kStripHeight, true)});
+                     imagefiles::Tiff(kStripWidth, kStripHeight, greys, kStripHeight, true),
+                     imagefiles::OneBlackTileTiff(kTakenTileImageSide, kTakenTileImageSide, kTakenTileSide),
+                     imagefiles::OneBlackTileTiff(kSeedSide, kSeedSide, kRefusedTileSide)});
   return 0;
 }
 

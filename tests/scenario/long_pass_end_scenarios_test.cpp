@@ -80,9 +80,13 @@ class LongPassEndScenario : public scenario::ScenarioTest {
 // SIGTERM sent as the game starts blurring the largest image: the blur
 // stops between bands of rows, the frame ends, the lines after never run.
 // Before, the copy the blur filters and the pass itself ran whole (16.8 s at
-// the reference kernels) before the run looked for the close. The kernels
-// of the other levels stop alike (tests/platform/graphics).
-TEST_F(LongPassEndScenario, SigtermDuringAWidestBlurOfTheLargestImageEndsItInOrder) {
+// the reference kernels) before the run looked for the close; at the vector
+// levels each blur zero-filled a scratch image of the whole picture first
+// (tests/platform/graphics count what a stopped blur touches). Each level
+// the kernels choose from (a level this CPU lacks runs the best one below).
+class WidestBlurEndScenario : public LongPassEndScenario, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(WidestBlurEndScenario, SigtermDuringAWidestBlurOfTheLargestImageEndsItInOrder) {
   std::vector<EventCommandLine> lines = {ShowHuge(0)};
   AppendWriteText(lines, 0, "filtering", "filtering.txt");
   for (int32_t k = 0; k < kBlurRecords; ++k) lines.push_back(WidestBlur(0));
@@ -90,11 +94,15 @@ TEST_F(LongPassEndScenario, SigtermDuringAWidestBlurOfTheLargestImageEndsItInOrd
   ASSERT_TRUE(WriteGame(scenario::BasicGameRunningOnce(lines)));
   ASSERT_TRUE(WriteFile(kHugeImage, HugePng()));
   SignalOnceFileExists(SIGTERM, "filtering.txt");
-  const scenario::RunResult run = Run(100000, {}, {kReferenceKernels});
+  const scenario::RunResult run = Run(100000, {}, {{kReferenceKernels.first, GetParam()}});
   EXPECT_LT(run.endAfterSignal, kOnlyADeafRunTakes) << run;
   ExpectOrderlyEndBefore(run, "filtered.txt");
   EXPECT_EQ(ReadFile("filtering.txt"), "filtering");
 }
+
+INSTANTIATE_TEST_SUITE_P(EachKernelLevel, WidestBlurEndScenario,
+                         ::testing::Values(kReferenceKernels.second, "sse41", "avx2", "avx512"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 // A save of the picture with three widest blur records, made while its file
 // was small, loaded once the file is the largest image: the load decodes it

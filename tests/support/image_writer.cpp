@@ -1,6 +1,7 @@
 // Test-side writer of tiny PNG images and plain TIFF images.
 #include "tests/support/image_writer.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -290,6 +291,45 @@ std::vector<uint8_t> Tiff(int width, int height, const std::vector<uint32_t>& ar
     PutLittle(&out, counts + 4 * size_t(i), stripEnds[i] - begin, 4);
   }
   out.insert(out.end(), data.begin(), data.end());
+  return out;
+}
+
+std::vector<uint8_t> OneBlackTileTiff(int width, int height, int side, int samples) {
+  constexpr uint16_t kShort = 3, kLong = 4, kPackBits = 32773;
+  const int extras = samples - 3;
+  const int entries = extras > 0 ? 12 : 11;
+  // The bits of each sample, then the extra samples' kinds (unspecified).
+  const uint32_t ifd = 8, bits = ifd + 2 + uint32_t(entries) * 12 + 4, kinds = bits + 2 * uint32_t(samples);
+  const uint32_t pixels = kinds + 2 * uint32_t(std::max(extras, 0)) + 2;
+  const uint64_t runs = uint64_t(side) * uint64_t(side) * uint64_t(samples) / 128;
+  std::vector<uint8_t> out(pixels);
+  out[0] = out[1] = 'I';
+  PutLittle(&out, 2, 42, 2);
+  PutLittle(&out, 4, ifd, 4);
+  PutLittle(&out, ifd, uint32_t(entries), 2);
+  size_t at = ifd + 2;
+  auto entry = [&](uint16_t tag, uint16_t type, uint32_t count, uint32_t value) {
+    PutLittle(&out, at, tag, 2);
+    PutLittle(&out, at + 2, type, 2);
+    PutLittle(&out, at + 4, count, 4);
+    PutLittle(&out, at + 8, value, type == kShort && count == 1 ? 2 : 4);
+    at += 12;
+  };
+  entry(256, kLong, 1, uint32_t(width));
+  entry(257, kLong, 1, uint32_t(height));
+  entry(258, kShort, uint32_t(samples), bits);
+  entry(259, kShort, 1, kPackBits);
+  entry(262, kShort, 1, 2);  // RGB
+  entry(277, kShort, 1, uint32_t(samples));
+  entry(284, kShort, 1, 1);  // contiguous samples
+  entry(322, kLong, 1, uint32_t(side));
+  entry(323, kLong, 1, uint32_t(side));
+  entry(324, kLong, 1, pixels);
+  entry(325, kLong, 1, uint32_t(runs * 2));
+  if (extras > 0) entry(338, kShort, uint32_t(extras), extras == 1 ? 0 : kinds);
+  for (int i = 0; i < samples; ++i) PutLittle(&out, bits + 2 * size_t(i), 8, 2);
+  out.resize(pixels + size_t(runs) * 2, 0);
+  for (size_t i = pixels; i < out.size(); i += 2) out[i] = 0x81;  // the next byte 128 times
   return out;
 }
 

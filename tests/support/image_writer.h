@@ -23,4 +23,10 @@ std::vector<uint8_t> SolidPng(int width, int height, uint32_t argb);
 std::vector<uint8_t> Tiff(int width, int height, const std::vector<uint32_t>& argb, int rowsPerStrip,
                           bool packBits = false);
 
+// An RGB image of width x height stored as one tile of side x side pixels
+// (a multiple of 16), all of them black, in runs of PackBits (two bytes for
+// 128 bytes): a tile of any size in a small file, as a hostile file may
+// state it. Samples past 3 are extra samples of no stated kind.
+std::vector<uint8_t> OneBlackTileTiff(int width, int height, int side, int samples = 3);
+
 }  // namespace imagefiles

@@ -749,7 +749,7 @@ TEST(EffectKernelTest, WholeImageBlurMatchesTheReferencePasses) {
   const Size sizes[] = {{1, 1, 1},   {3, 2, 5},     {16, 16, 16},  {17, 33, 20},  {15, 130, 15},
                         {64, 65, 80}, {65, 129, 65}, {130, 17, 131}, {7, 300, 9},   {200, 260, 203}};
   std::mt19937 rng(5150);
-  std::vector<uint32_t> scratch;
+  Platform::Internal::BlurScratch scratch;
   Platform::Internal::PassLook look;
   for (int trial = 0; trial < 40; ++trial) {
     const Size size = sizes[size_t(trial) % std::size(sizes)];
@@ -800,7 +800,8 @@ TEST(EffectKernelTest, WholeImageBlurTakesAlphaInAroundATransparentPixel) {
   if (!Avx512::BlurImageFits({1, weight.data()})) GTEST_SKIP() << "no AVX-512 VNNI on this CPU";
   const int width = 130, height = 70;
   std::mt19937 rng(77);
-  std::vector<uint32_t> opaque = RandomPixels(rng, size_t(width) * height), scratch;
+  std::vector<uint32_t> opaque = RandomPixels(rng, size_t(width) * height);
+  Platform::Internal::BlurScratch scratch;
   Platform::Internal::PassLook look;
   for (uint32_t& p : opaque) p |= 0xFF000000u;
   for (int radius : {1, 8}) {

@@ -340,6 +340,142 @@ TEST_F(GraphicsTest, TiffBandsGiveThePixelsOfAWholeRead) {
   EXPECT_TRUE(decoded.argb == opaque);
 }
 
+// Pixels of differing colours, every seventh fully transparent.
+std::vector<uint32_t> PatternPixels(uint32_t w, uint32_t h) {
+  std::vector<uint32_t> pixels(size_t(w) * h);
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x)
+      pixels[size_t(y) * w + x] = ((x + y) % 7 == 0 ? 0u : 0xFF000000u) | (x & 0xFF) << 16 | (y & 0xFF) << 8 |
+                                  ((x >> 8) * 16 + (y >> 8));
+  return pixels;
+}
+
+// Tiles larger than a look's work are read one at a time and converted in
+// bands of their rows: the pixels are those read whole, in every
+// orientation, for one tile wider than the image, tiles clipped at the
+// right and the bottom, with alpha and without, by several codecs, the
+// samples interleaved or each in a plane of its own.
+TEST_F(GraphicsTest, LargeTiffTilesGiveThePixelsOfAWholeRead) {
+  struct Case {
+    uint32_t w, h;
+    TiffLayout layout;
+    bool alpha;
+    std::vector<uint16_t> orientations;
+  };
+  const std::vector<uint16_t> every = {1, 2, 3, 4, 5, 6, 7, 8};
+  const Case cases[] = {
+      {300, 2000, {0, 1024}, false, every},
+      {2100, 1100, {0, 1024}, true, every},
+      {2100, 1100, {0, 1024, COMPRESSION_LZW}, false, {ORIENTATION_TOPLEFT, ORIENTATION_BOTRIGHT}},
+      {1000, 700, {0, 1024, COMPRESSION_JPEG}, false, {ORIENTATION_TOPLEFT, ORIENTATION_BOTRIGHT}},
+      {1000, 1500, {0, 512, COMPRESSION_NONE, 1504}, true, {ORIENTATION_TOPLEFT, ORIENTATION_BOTLEFT}},
+      {2100, 1100, {0, 1024, COMPRESSION_ADOBE_DEFLATE, 0, true}, true, {ORIENTATION_TOPLEFT, ORIENTATION_BOTRIGHT}},
+      {1000, 700, {0, 1024, COMPRESSION_LZW, 0, true}, false, {ORIENTATION_TOPLEFT, ORIENTATION_TOPRIGHT}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<uint32_t> pixels = PatternPixels(c.w, c.h);
+    for (const uint16_t orientation : c.orientations) {
+      SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " tile " + std::to_string(c.layout.tileSide) +
+                   " compression " + std::to_string(c.layout.compression) + " planes " +
+                   std::to_string(c.layout.separatePlanes) + " alpha " + std::to_string(c.alpha) +
+                   " orientation " + std::to_string(orientation));
+      const std::vector<uint8_t> tiff = MakeTiff(c.w, c.h, pixels, orientation, c.layout, c.alpha);
+      const std::vector<uint32_t> whole = TiffReadWhole(tiff, c.w, c.h);
+      ASSERT_EQ(whole.size(), pixels.size());
+      Internal::DecodedImage decoded;
+      ImageFailure failure;
+      ASSERT_TRUE(Internal::DecodeImage(tiff.data(), tiff.size(), &decoded, &failure)) << int(failure.kind);
+      ASSERT_EQ(decoded.width, int(c.w));
+      ASSERT_EQ(decoded.height, int(c.h));
+      EXPECT_EQ(decoded.hasAlpha, c.alpha);
+      EXPECT_TRUE(decoded.argb == whole);
+    }
+  }
+  // YCbCr subsampled, converted by whole blocks: a band begins at a block
+  // row (blocks of 4 x 4 go through the reader's own walk).
+  struct YCbCrCase {
+    uint32_t w, h, tileSide;
+    uint16_t across, down, orientation;
+  };
+  const YCbCrCase ycbcr[] = {{1000, 700, 1024, 2, 2, ORIENTATION_TOPLEFT},
+                             {2100, 1100, 1024, 2, 2, ORIENTATION_BOTRIGHT},
+                             {1000, 1100, 1024, 4, 2, ORIENTATION_TOPLEFT},
+                             {1000, 1100, 1024, 2, 1, ORIENTATION_BOTLEFT},
+                             {1000, 700, 1024, 4, 4, ORIENTATION_TOPRIGHT}};
+  for (const YCbCrCase& c : ycbcr) {
+    SCOPED_TRACE("YCbCr " + std::to_string(c.w) + "x" + std::to_string(c.h) + " subsampled " +
+                 std::to_string(c.across) + "x" + std::to_string(c.down) + " orientation " +
+                 std::to_string(c.orientation));
+    const std::vector<uint8_t> tiff = MakeYCbCrTiff(c.w, c.h, c.tileSide, c.across, c.down, c.orientation);
+    const std::vector<uint32_t> whole = TiffReadWhole(tiff, c.w, c.h);
+    ASSERT_EQ(whole.size(), size_t(c.w) * c.h);
+    Internal::DecodedImage decoded;
+    ImageFailure failure;
+    ASSERT_TRUE(Internal::DecodeImage(tiff.data(), tiff.size(), &decoded, &failure)) << int(failure.kind);
+    EXPECT_TRUE(decoded.argb == whole);
+  }
+}
+
+// A tile is decoded whole beside the image, so a tiled file's tiles may be
+// no larger than the image needs: its sides rounded up to steps of 16, or
+// 1024 x 1024 (writers use one tile size for any image), of 8 bytes a
+// pixel at most (four samples of 16 bits). Past that the file
+// is refused as too large, with the tile's size, before any tile is read
+// (one tile of 16384 x 16384 over the largest image took 768 MiB beside
+// it, outside the decoded-image budget, and 7 s deaf to a close); up to it
+// the file is decoded within a few times the image's bytes.
+TEST_F(GraphicsTest, TiffTilesLargerThanTheImageNeedsAreRefusedBeforeTheyAreRead) {
+  struct Case {
+    const char* name;
+    uint32_t w, h;
+    std::vector<uint8_t> tiff;
+    int64_t tileWidth, tileLength;  // 0: decoded
+  };
+  const std::vector<uint32_t> wide = PatternPixels(2000, 1000), small = PatternPixels(100, 80);
+  const Case cases[] = {
+      {"one tile of 16384 over the largest image", 8192, 8192, imagefiles::OneBlackTileTiff(8192, 8192, 16384), 16384,
+       16384},
+      {"tiles one step past the image's rounded sides", 2000, 1000,
+       MakeTiff(2000, 1000, wide, ORIENTATION_TOPLEFT, {0, 2000, COMPRESSION_ADOBE_DEFLATE, 1024}, false), 2000, 1024},
+      {"one tile of 1040 over a small image", 100, 80, imagefiles::OneBlackTileTiff(100, 80, 1040), 1040, 1040},
+      {"one tile of 1024 of 9 bytes a pixel over a small image", 100, 80, imagefiles::OneBlackTileTiff(100, 80, 1024, 9),
+       1024, 1024},
+      {"one tile of 1024 of 8 bytes a pixel over a small image", 100, 80, imagefiles::OneBlackTileTiff(100, 80, 1024, 8),
+       0, 0},
+      {"tiles of the image's rounded sides", 2000, 1000,
+       MakeTiff(2000, 1000, wide, ORIENTATION_TOPLEFT, {0, 2000, COMPRESSION_ADOBE_DEFLATE, 1008}, false), 0, 0},
+      {"one tile of 1024 over a small image", 100, 80,
+       MakeTiff(100, 80, small, ORIENTATION_TOPLEFT, {0, 1024}, false), 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(c.tiff.empty());
+    Internal::DecodedImage decoded;
+    ImageFailure failure;
+    const int64_t before = BytesMadePresent();
+    const bool ok = Internal::DecodeImage(c.tiff.data(), c.tiff.size(), &decoded, &failure);
+    const int64_t made = BytesMadePresent() - before;
+    const int64_t imageBytes = int64_t(c.w) * c.h * 4;
+    if (c.tileWidth != 0) {
+      EXPECT_FALSE(ok);
+      EXPECT_EQ(failure.kind, ImageFailureKind::TooLarge);
+      EXPECT_EQ(failure.format, "TIFF");
+      EXPECT_EQ(failure.width, c.tileWidth);
+      EXPECT_EQ(failure.height, c.tileLength);
+      EXPECT_TRUE(decoded.argb.empty());
+      // Nothing of the tile was made: the header alone was read.
+      EXPECT_LT(made, int64_t{8} << 20);
+      continue;
+    }
+    ASSERT_TRUE(ok) << int(failure.kind);
+    EXPECT_TRUE(decoded.argb == TiffReadWhole(c.tiff, c.w, c.h));
+    // The image, one tile no larger, the tile's bytes as stored and a band
+    // (and the address sanitizer's shadow of them): far below the 768 MiB
+    // that one oversized tile over the largest image took.
+    EXPECT_LT(made, 4 * std::max<int64_t>(imageBytes, int64_t{4} << 20) + (int64_t{4} << 20));
+  }
+}
+
 TEST_F(GraphicsTest, DamagedImagesAreRefusedWithAReason) {
   std::string png = MakePalettePngWithTrns();
   std::string bmp = MakeBmp(4, 4, std::vector<uint32_t>(16, kRed), 24);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -20,6 +22,14 @@ namespace gfxtest {
 // Straight 0xAARRGGBB.
 constexpr uint32_t kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u, kBlue = 0xFF0000FFu,
                    kWhite = 0xFFFFFFFFu, kBlack = 0xFF000000u;
+
+// Bytes of memory this thread has made present so far (a page on its first
+// touch).
+inline int64_t BytesMadePresent() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return int64_t(usage.ru_minflt) * sysconf(_SC_PAGESIZE);
+}
 
 inline void Put16(std::string* s, uint32_t v) {
   s->push_back(char(v & 0xFF));

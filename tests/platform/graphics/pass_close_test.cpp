@@ -51,6 +51,14 @@ std::vector<uint32_t> LastRow(Platform::Handle image) {
   return row;
 }
 
+// Every level this CPU runs.
+std::vector<SimdLevel> LevelsThisCpuRuns() {
+  std::vector<SimdLevel> levels;
+  for (const SimdLevel level : {SimdLevel::kScalar, SimdLevel::kSse41, SimdLevel::kAvx2, SimdLevel::kAvx512})
+    if (level <= Platform::Internal::DetectedSimdLevel()) levels.push_back(level);
+  return levels;
+}
+
 using PassCloseTest = host_test::HostTest;
 
 TEST_F(PassCloseTest, AFilterPassAndADecodeStopOnceTheProgramIsAskedToEnd) {
@@ -59,7 +67,7 @@ TEST_F(PassCloseTest, AFilterPassAndADecodeStopOnceTheProgramIsAskedToEnd) {
   const Platform::Handle source = Platform::CreateImageFromMemory(png.data(), png.size());
   ASSERT_NE(source, Platform::kNoHandle) << int(Platform::LastImageFailure().kind);
   const std::vector<uint32_t> unfiltered = LastRow(source);
-  const SimdLevel levels[] = {SimdLevel::kScalar, Platform::Internal::RequestedSimdLevel()};
+  const std::vector<SimdLevel> levels = LevelsThisCpuRuns();
   // Before the request each pass runs whole: its last row changes.
   for (const SimdLevel level : levels) {
     Platform::Internal::SetBlendLevel(level);
@@ -88,7 +96,8 @@ TEST_F(PassCloseTest, AFilterPassAndADecodeStopOnceTheProgramIsAskedToEnd) {
   Platform::ShutDown();
 }
 
-// A TIFF in strips, in one strip and in tiles, and new opaque images (a blank image and a
+// A TIFF in strips, in one strip, in tiles and in one tile (stored right to
+// left), and new opaque images (a blank image and a
 // target): whole before the request, none after it.
 TEST_F(PassCloseTest, ATiffDecodeAndAnOpaqueFillStopOnceTheProgramIsAskedToEnd) {
   ASSERT_EQ(Platform::StartUp(), 0);
@@ -98,6 +107,7 @@ TEST_F(PassCloseTest, ATiffDecodeAndAnOpaqueFillStopOnceTheProgramIsAskedToEnd) 
       gfxtest::MakeTiff(kSide, kSide, pixels, ORIENTATION_TOPLEFT, {16, 0}, false),
       gfxtest::MakeTiff(kSide, kSide, pixels, ORIENTATION_BOTLEFT, {0, 64}, true),
       gfxtest::MakeTiff(kSide, kSide, pixels, ORIENTATION_TOPLEFT, {0, 0, COMPRESSION_LZW}, false),
+      gfxtest::MakeTiff(kSide, kSide, pixels, ORIENTATION_TOPRIGHT, {0, kSide, COMPRESSION_LZW}, false),
   };
   using Make = Platform::Handle (*)(int, int, bool);
   const Make blanks[] = {Platform::CreateBlankImage, Platform::CreateRenderTarget};
@@ -107,6 +117,7 @@ TEST_F(PassCloseTest, ATiffDecodeAndAnOpaqueFillStopOnceTheProgramIsAskedToEnd) 
       std::vector<uint32_t>(pixels.end() - kSide, pixels.end()),
       std::vector<uint32_t>(pixels.begin(), pixels.begin() + kSide),
       std::vector<uint32_t>(pixels.end() - kSide, pixels.end()),
+      std::vector<uint32_t>(pixels.rbegin(), pixels.rbegin() + kSide),
   };
   for (size_t i = 0; i < std::size(tiffs); ++i) {
     const Platform::Handle image = Platform::CreateImageFromMemory(tiffs[i].data(), tiffs[i].size());
@@ -132,6 +143,40 @@ TEST_F(PassCloseTest, ATiffDecodeAndAnOpaqueFillStopOnceTheProgramIsAskedToEnd) 
     EXPECT_EQ(Platform::CreateImageFromMemory(tiff.data(), tiff.size()), Platform::kNoHandle);
   }
   for (const Make make : blanks) EXPECT_EQ(make(kSide, kSide, false), Platform::kNoHandle);
+  Platform::ShutDown();
+}
+
+// A blur that a close stops at its first look has touched almost none of
+// its scratch: the vector levels made and zero-filled a scratch image as
+// large as the picture (256 MiB at 8192 x 8192) before that look, 0.8 to 4 s
+// of CPU deaf to the close on a busy machine, and again for every blur. The
+// image is large enough that the allocator maps its scratch fresh, so each
+// page the fill touched shows (all of them: the image's bytes and more); a
+// stopped blur makes the pages of a few rows, and under the address
+// sanitizer its shadow of the block, an eighth of it as the block is made
+// and another as it is freed: far below half the image.
+TEST_F(PassCloseTest, ABlurStoppedAtItsFirstLookFillsNoScratchImage) {
+  constexpr int kLargeSide = 4096;
+  constexpr int64_t kImageBytes = int64_t{kLargeSide} * kLargeSide * 4;
+  ASSERT_EQ(Platform::StartUp(), 0);
+  const Platform::Handle image = Platform::CreateBlankImage(kLargeSide, kLargeSide, false);
+  ASSERT_NE(image, Platform::kNoHandle);
+  // The widest blur (through the row kernels at every vector level) and
+  // one of radius 8 (the AVX-512 level's whole-image blur).
+  const FilterCase blurs[] = {kFilters[0], {"blur of radius 8", Platform::kFilterGauss, 16, 250, 0, 0, 0}};
+  Platform::Headless::RequestClose();
+  ASSERT_TRUE(Platform::CloseRequestedDuringFrame());
+  for (const SimdLevel level : LevelsThisCpuRuns()) {
+    Platform::Internal::SetBlendLevel(level);
+    for (const FilterCase& f : blurs) {
+      SCOPED_TRACE(std::string(f.name) + " at " + Platform::Internal::SimdLevelName(level));
+      const int64_t before = gfxtest::BytesMadePresent();
+      EXPECT_FALSE(Platform::FilterImage(image, f.kind, f.p1, f.p2, f.p3, f.p4, f.p5));
+      EXPECT_LT(gfxtest::BytesMadePresent() - before, kImageBytes / 2);
+    }
+  }
+  Platform::Internal::SetBlendLevel(Platform::Internal::RequestedSimdLevel());
+  Platform::ReleaseHandle(image);
   Platform::ShutDown();
 }
 
