@@ -487,10 +487,13 @@ void Pump(HostState& s) {
                   : e.button.button == SDL_BUTTON_RIGHT ? 2
                   : e.button.button == SDL_BUTTON_MIDDLE ? 4
                                                          : 0;
-        SetMouseButtonsHeld(s, e.type == SDL_MOUSEBUTTONDOWN ? s.mouseButtons | bit : s.mouseButtons & ~bit);
+        // The pointer's place first: a press is kept with the place it was
+        // made at.
         g_haveMouse = true;
         g_mouseWinX = e.button.x;
         g_mouseWinY = e.button.y;
+        UpdateMouse(s);
+        SetMouseButtonsHeld(s, e.type == SDL_MOUSEBUTTONDOWN ? s.mouseButtons | bit : s.mouseButtons & ~bit);
         break;
       }
       case SDL_MOUSEWHEEL:
