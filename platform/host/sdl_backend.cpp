@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/host/box_watch.h"
+#include "platform/host/held_back_keys.h"
 #include "platform/host/keymap.h"
 #include "platform/host/system_info.h"
 #include "platform/host/text_entry_input.h"
@@ -432,6 +433,7 @@ void CloseWindow() {
       SDL_JoystickClose(d.joystick);
   }
   g_devices.clear();
+  ForgetHeldBackKeys();
   DestroyTextures();
   if (g_renderer) SDL_DestroyRenderer(g_renderer);
   if (g_window) SDL_DestroyWindow(g_window);
@@ -455,8 +457,10 @@ void Pump(HostState& s) {
     }
   }
   BeginInputEvents(s);
+  LookAtHeldBackKeys(g_window);
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
+    if (HeldBack(e)) continue;
     switch (e.type) {
       case SDL_QUIT: RequestClose(); break;
       case SDL_WINDOWEVENT: HandleWindowEvent(s, e.window); break;
@@ -515,6 +519,7 @@ void Pump(HostState& s) {
       default: break;
     }
   }
+  EndHoldingBackWhenNoneLeft();
   UpdateMouse(s);
   for (const Device& d : g_devices) RefreshPad(s, d);
 }

@@ -1,9 +1,10 @@
-// A click as a player makes it, in a real X session (an X server of its
-// own, with openbox and without a window manager): a click on one row of a
-// choice with the pointer moved on before the game looked (the runner
-// stopped by SIGSTOP, so that the press and the move reach it in one read of
-// its events, as on a stalled machine). What is looked at is the game's
-// answer: the row taken.
+// A click and a held key as a player makes them, in a real X session (an X
+// server of its own, with openbox and without a window manager): a click on
+// one row of a choice with the pointer moved on before the game looked (the
+// runner stopped by SIGSTOP, so that the press and the move reach it in one
+// read of its events, as on a stalled machine), and the key that answers a
+// box of the game's own held on after it. What is looked at is the game's
+// answer: the row taken, the game's wait for the decide key.
 #include <signal.h>
 #include <sys/types.h>
 
@@ -21,6 +22,8 @@ namespace {
 using scenario::kSetConstant;
 using scenario::kVar;
 using scenario::Line;
+using x_player::DecideWait;
+using x_player::GameBox;
 using x_player::Stopped;
 using x_player::Written;
 namespace Code = EventCommandCode;
@@ -102,6 +105,79 @@ TEST_F(ClickAndHeldKeyScenario, AClickActsOnTheRowItWasMadeOn) {
     EXPECT_TRUE(Exists("second.txt"));
     EXPECT_FALSE(Exists("third.txt"));
     EXPECT_EQ(run.exitCode, 0) << run;
+  }
+}
+
+// A box of the game's own answered by Enter, then a look at the decide key
+// each frame until the pointer is moved onto the game's right edge, then a
+// wait for the decide key. Enter held after answering the box (its repeats
+// reaching the game's window) is not read held, and a quick tap answers
+// the box and nothing else; once Enter is let go, a fresh press answers the
+// wait. The pointer's move is sent after Enter's repeat, so the runner has
+// read the repeat by the frame that sees the move. Mended: SDL, whose key
+// state was reset as the box's window went away, reported the first repeat
+// as a fresh press, and the held key ended the game's next wait for it.
+TEST_F(ClickAndHeldKeyScenario, AKeyHeldOutOfABoxActsOnlyWhenPressedAgain) {
+  constexpr int32_t kDecideHeld = 10;   // the key input's answer for decide
+  constexpr int32_t kDecideNow = 0x10;  // basic buttons, decide, no wait
+  constexpr int32_t kPointerX = 3 << 8 | 1;  // the mouse, its x, no wait
+  constexpr int32_t kRightEdge = scenario::kScreenWidth - 20;
+  constexpr int32_t kEqualsConstant = 0x10 | CompareOp::Equal, kAtLeastConstant = 0x10 | CompareOp::GreaterEqual;
+  ASSERT_TRUE(WriteGame(scenario::BasicGameRunningOnce({
+      GameBox("Answer me"),
+      Written("after-box.txt"),
+      Line(0, {Code::Loop}),
+      Line(1, {Code::KeyInput, kVar + 1, kDecideNow}),
+      Line(1, {Code::VariableBranch, 1, kVar + 1, kDecideHeld, kEqualsConstant}),
+      Line(1, {Code::BranchCase, 1}),
+      Written("decided.txt", 2),
+      Line(1, {Code::BranchEnd}),
+      Line(1, {Code::KeyInput, kVar + 2, kPointerX}),
+      Line(1, {Code::VariableBranch, 1, kVar + 2, kRightEdge, kAtLeastConstant}),
+      Line(1, {Code::BranchCase, 1}),
+      Line(2, {Code::LoopBreak}),
+      Line(1, {Code::BranchEnd}),
+      Line(1, {Code::Wait, 1}),
+      Line(0, {Code::LoopEnd}),
+      Written("moved.txt"),
+      DecideWait(),
+      Written("answered.txt"),
+  })));
+  struct Press {
+    const char* name;
+    bool held;  // held on after the box, else a quick tap
+  } presses[] = {{"Enter held", true}, {"Enter tapped", false}};
+  for (const bool windowManager : {true, false}) {
+    for (const Press& press : presses) {
+      SCOPED_TRACE(std::string(windowManager ? "openbox, " : "no window manager, ") + press.name);
+      x_session::Session x(windowManager);
+      X_SESSION_OR_SKIP(x.Ready(), x.Why());
+      Forget({"after-box.txt", "decided.txt", "moved.txt", "answered.txt"});
+      std::string failure;
+      bool decidedBeforeTheMove = false;
+      const scenario::RunResult run = Play([&]() -> std::string {
+        const unsigned long box = BoxWithTheKeys();
+        if (box == 0) return "the box never had the keys";
+        const unsigned long game = x_session::TransientFor(box);
+        if (!x_session::Xdotool(press.held ? "keydown Return" : "key Return")) return "xdotool failed";
+        if (!Gone(box)) return "Enter did not answer the box";
+        if (!Appears("after-box.txt")) return "the game did not go on after the box";
+        if (press.held && !x_session::WaitForKeyPressSentTo(game, "Return"))
+          return "the held Enter never repeated into the game's window";
+        x_session::Xdotool("mousemove " + ScreenPoint(game, scenario::kScreenWidth - 5, scenario::kScreenHeight / 2));
+        if (!Appears("moved.txt")) return "the game never saw the pointer moved";
+        decidedBeforeTheMove = Exists("decided.txt");
+        if (press.held) x_session::Xdotool("keyup Return");
+        x_session::Xdotool("key Return");
+        if (!Appears("answered.txt")) return "a fresh press of Enter did not answer the game's wait";
+        x_session::AskToClose(game);
+        return "";
+      }, &failure);
+      EXPECT_EQ(failure, "");
+      EXPECT_FALSE(decidedBeforeTheMove);
+      EXPECT_EQ(run.exitCode, 0) << run;
+      EXPECT_NE(run.err.find("(OK, answered OK): Answer me"), std::string::npos) << run;
+    }
   }
 }
 
