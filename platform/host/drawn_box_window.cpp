@@ -160,8 +160,8 @@ int ShowDrawnBoxUtf8(const std::string& text, const std::string& caption, const 
   EndSignalBoxWatch watch;
   // The box takes the keyboard and the mouse as a window taking the focus
   // does: what the game held is let go for it (its release goes to the box;
-  // another key still held after the box repeats into the game again, one of
-  // the box's keys is held back until let go: held_back_keys.h). The game's
+  // a key still held after the box is held back from the game until it is
+  // let go: held_back_keys.h). The game's
   // focus events stay out of it (IsFocusEvent).
   ReleaseKeysAndButtons(s);
   std::vector<SDL_Event> kept;
@@ -182,7 +182,7 @@ int ShowDrawnBoxUtf8(const std::string& text, const std::string& caption, const 
     // A key held as the box opened and let go before the box had the
     // keyboard: its release went to another window or none.
     const HeldKeys marked = held;
-    ClearBoxKeysUpOnServer(window, &held);
+    ClearKeysUpOnServer(window, &held);
     letGo |= marked & ~held;
     // Polled, not waited for: a wait has SDL wake itself through a message
     // to the newest window (the box) from a second connection, which the
@@ -201,7 +201,7 @@ int ShowDrawnBoxUtf8(const std::string& text, const std::string& caption, const 
           // the box's own window closing. A held key's release in any of
           // the program's windows (the game's, before the box had the
           // keyboard) ends its mark; one that went to no window of ours is
-          // found by ClearBoxKeysUpOnServer.
+          // found by ClearKeysUpOnServer.
           SDL_Scancode released = SDL_SCANCODE_UNKNOWN;
           if (e.type == SDL_SYSWMEVENT && BoxKeyReleaseOf(e.syswm.msg, &released)) {
             held[static_cast<size_t>(released)] = false;

@@ -22,7 +22,7 @@ void SetSystemEventsBack() {
 
 void HoldBackKeysHeldOutOfBox(SDL_Window* owner, Uint8 formerSystemEvents) {
   HeldKeys held;
-  if (owner && RepeatsSendNoRelease(owner)) MarkBoxKeysDownOnServer(owner, &held);
+  if (owner && RepeatsSendNoRelease(owner)) MarkKeysDownOnServer(owner, &held);
   // What the server has down now is what is held out of this box: a key
   // held back after an earlier box and let go during this one is not.
   g_heldBack = held;
@@ -39,14 +39,14 @@ void HoldBackKeysHeldOutOfBox(SDL_Window* owner, Uint8 formerSystemEvents) {
 void LookAtHeldBackKeys(SDL_Window* window) {
   // A release sent where no window of the program took it (another
   // program's window had the keys) is never seen: the server's word ends it.
-  if (g_heldBack.any() && window) ClearBoxKeysUpOnServer(window, &g_heldBack);
+  if (g_heldBack.any() && window) ClearKeysUpOnServer(window, &g_heldBack);
 }
 
 bool HeldBack(const SDL_Event& event) {
   if (g_heldBack.none()) return false;
   if (event.type == SDL_SYSWMEVENT) {
     SDL_Scancode released = SDL_SCANCODE_UNKNOWN;
-    if (BoxKeyReleaseOf(event.syswm.msg, &released)) g_heldBack.reset(static_cast<size_t>(released));
+    if (KeyReleaseOf(event.syswm.msg, &released)) g_heldBack.reset(static_cast<size_t>(released));
     return false;
   }
   // SDL's own releases say nothing here: it sends one for each key held as

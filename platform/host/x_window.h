@@ -47,7 +47,14 @@ bool RepeatsSendNoRelease(SDL_Window* window);
 // A press or release the server sent before it answered is still waiting
 // when its key's mark stays; one sent after is a fresh press. Nothing when
 // the window is not on X.
-void ClearBoxKeysUpOnServer(SDL_Window* window, HeldKeys* held);
+// Any marked key is looked at (the keys MarkKeysDownOnServer marks too).
+void ClearKeysUpOnServer(SDL_Window* window, HeldKeys* held);
+
+// MarkBoxKeysDownOnServer and BoxKeyReleaseOf for the keys held out of a box
+// (held_back_keys.h): the box's keys and every key that types a character (a
+// letter key a game takes for its decide key), by the scancode SDL gives it.
+void MarkKeysDownOnServer(SDL_Window* window, HeldKeys* held);
+bool KeyReleaseOf(const SDL_SysWMmsg* message, SDL_Scancode* scancode);
 
 // Makes the box, not yet shown, a modal dialog of the game's window for the
 // window manager: transient for it, of the dialog type, modal. SDL sets no

@@ -110,11 +110,12 @@ TEST_F(ClickAndHeldKeyScenario, AClickActsOnTheRowItWasMadeOn) {
 
 // A box of the game's own answered by Enter, then a look at the decide key
 // each frame until the pointer is moved onto the game's right edge, then a
-// wait for the decide key. Enter held after answering the box (its repeats
-// reaching the game's window) is not read held, and a quick tap answers
-// the box and nothing else; once Enter is let go, a fresh press answers the
-// wait. The pointer's move is sent after Enter's repeat, so the runner has
-// read the repeat by the frame that sees the move. Mended: SDL, whose key
+// wait for the decide key. Enter held after answering the box, or Z pressed
+// with it and held (the repeats reaching the game's window) is not read held,
+// and a quick tap answers the box and nothing else; once the key is let go,
+// a fresh press of Enter answers the wait. The pointer's move is sent after
+// the key's repeat, so the runner has read the repeat by the frame that
+// sees the move. Mended: SDL, whose key
 // state was reset as the box's window went away, reported the first repeat
 // as a fresh press, and the held key ended the game's next wait for it.
 TEST_F(ClickAndHeldKeyScenario, AKeyHeldOutOfABoxActsOnlyWhenPressedAgain) {
@@ -145,8 +146,17 @@ TEST_F(ClickAndHeldKeyScenario, AKeyHeldOutOfABoxActsOnlyWhenPressedAgain) {
   })));
   struct Press {
     const char* name;
-    bool held;  // held on after the box, else a quick tap
-  } presses[] = {{"Enter held", true}, {"Enter tapped", false}};
+    const char* answer;  // xdotool's keys that answer the box
+    bool stopped;        // pressed while the runner is stopped
+    const char* held;    // the keys held on after the box, "" for none
+    const char* repeats;  // the one of them that repeats (the last pressed)
+  } presses[] = {
+      {"Enter held", "keydown Return", false, "Return", "Return"},
+      {"Enter tapped", "key Return", false, "", ""},
+      // Enter and Z (a decide key of the game, not a key of the box) pressed
+      // together, as a stalled runner reads them: Enter answers the box.
+      {"Enter and Z held", "keydown Return keydown z", true, "Return z", "z"},
+  };
   for (const bool windowManager : {true, false}) {
     for (const Press& press : presses) {
       SCOPED_TRACE(std::string(windowManager ? "openbox, " : "no window manager, ") + press.name);
@@ -159,15 +169,22 @@ TEST_F(ClickAndHeldKeyScenario, AKeyHeldOutOfABoxActsOnlyWhenPressedAgain) {
         const unsigned long box = BoxWithTheKeys();
         if (box == 0) return "the box never had the keys";
         const unsigned long game = x_session::TransientFor(box);
-        if (!x_session::Xdotool(press.held ? "keydown Return" : "key Return")) return "xdotool failed";
+        const std::string held = press.held;
+        if (press.stopped) {
+          const pid_t pid = x_session::WindowPid(game);
+          if (pid <= 0) return "the game's window names no process";
+          if (std::string f = WhileStopped(pid, press.answer); !f.empty()) return f;
+        } else if (!x_session::Xdotool(press.answer)) {
+          return "xdotool failed";
+        }
         if (!Gone(box)) return "Enter did not answer the box";
         if (!Appears("after-box.txt")) return "the game did not go on after the box";
-        if (press.held && !x_session::WaitForKeyPressSentTo(game, "Return"))
-          return "the held Enter never repeated into the game's window";
+        if (!held.empty() && !x_session::WaitForKeyPressSentTo(game, press.repeats))
+          return "the held key never repeated into the game's window";
         x_session::Xdotool("mousemove " + ScreenPoint(game, scenario::kScreenWidth - 5, scenario::kScreenHeight / 2));
         if (!Appears("moved.txt")) return "the game never saw the pointer moved";
         decidedBeforeTheMove = Exists("decided.txt");
-        if (press.held) x_session::Xdotool("keyup Return");
+        if (!held.empty()) x_session::Xdotool("keyup " + held);
         x_session::Xdotool("key Return");
         if (!Appears("answered.txt")) return "a fresh press of Enter did not answer the game's wait";
         x_session::AskToClose(game);
