@@ -10,6 +10,7 @@
 
 #include "platform/host/box_watch.h"
 #include "platform/host/drawn_box.h"
+#include "platform/host/held_back_keys.h"
 #include "platform/host/host_state.h"
 #include "platform/host/keymap.h"
 #include "platform/host/sdl_backend.h"
@@ -78,6 +79,15 @@ bool IsFocusEvent(const SDL_WindowEvent& w) {
 }
 
 DrawnBoxOpenedHook g_openedHook = nullptr;
+
+// SDL's event filter: 0 (drop) for a key or click of the box's window,
+// whose id `box` points at.
+int KeepUnlessBoxInput(void* box, SDL_Event* e) {
+  const Uint32 boxId = *static_cast<const Uint32*>(box);
+  if (e->type == SDL_KEYDOWN || e->type == SDL_KEYUP) return e->key.windowID != boxId ? 1 : 0;
+  if (e->type == SDL_MOUSEBUTTONDOWN || e->type == SDL_MOUSEBUTTONUP) return e->button.windowID != boxId ? 1 : 0;
+  return 1;
+}
 
 bool PutOnWindow(SDL_Window* window, DrawnBox& box) {
   SDL_Surface* surface = SDL_GetWindowSurface(window);
@@ -150,7 +160,8 @@ int ShowDrawnBoxUtf8(const std::string& text, const std::string& caption, const 
   EndSignalBoxWatch watch;
   // The box takes the keyboard and the mouse as a window taking the focus
   // does: what the game held is let go for it (its release goes to the box;
-  // a key still held after the box repeats into the game again). The game's
+  // a key still held after the box is held back from the game until it is
+  // let go: held_back_keys.h). The game's
   // focus events stay out of it (IsFocusEvent).
   ReleaseKeysAndButtons(s);
   std::vector<SDL_Event> kept;
@@ -171,7 +182,7 @@ int ShowDrawnBoxUtf8(const std::string& text, const std::string& caption, const 
     // A key held as the box opened and let go before the box had the
     // keyboard: its release went to another window or none.
     const HeldKeys marked = held;
-    ClearBoxKeysUpOnServer(window, &held);
+    ClearKeysUpOnServer(window, &held);
     letGo |= marked & ~held;
     // Polled, not waited for: a wait has SDL wake itself through a message
     // to the newest window (the box) from a second connection, which the
@@ -190,7 +201,7 @@ int ShowDrawnBoxUtf8(const std::string& text, const std::string& caption, const 
           // the box's own window closing. A held key's release in any of
           // the program's windows (the game's, before the box had the
           // keyboard) ends its mark; one that went to no window of ours is
-          // found by ClearBoxKeysUpOnServer.
+          // found by ClearKeysUpOnServer.
           SDL_Scancode released = SDL_SCANCODE_UNKNOWN;
           if (e.type == SDL_SYSWMEVENT && BoxKeyReleaseOf(e.syswm.msg, &released)) {
             held[static_cast<size_t>(released)] = false;
@@ -279,7 +290,7 @@ int ShowDrawnBoxUtf8(const std::string& text, const std::string& caption, const 
   }
   EndWaitWithoutFrames();
   SDL_DestroyWindow(window);
-  SDL_EventState(SDL_SYSWMEVENT, systemEvents);
+  HoldBackKeysHeldOutOfBox(owner, systemEvents);
   // The game's window takes the keys again; without a window manager nothing
   // else would give it the focus, and the game would read no key.
   if (owner) TakeFocus(owner);
@@ -287,6 +298,10 @@ int ShowDrawnBoxUtf8(const std::string& text, const std::string& caption, const 
   // quit that nobody asked of the game.
   SDL_PumpEvents();
   SDL_FlushEvent(SDL_QUIT);
+  // The box's keys and clicks it left unread go with it: a held key's
+  // repeat sent to the box reached the game as a fresh press.
+  Uint32 boxId = id;
+  SDL_FilterEvents(KeepUnlessBoxInput, &boxId);
   for (SDL_Event& e : kept) SDL_PushEvent(&e);
   // A close asked for during the box ends the game now that it is answered:
   // kept in the host's state, which the game's next look takes, not as an

@@ -153,6 +153,7 @@ void BeginInputEvents(HostState& s) {
   s.inputRead = false;
   std::fill(std::begin(s.keysPressed), std::end(s.keysPressed), uint8_t{0});
   s.mouseButtonsPressed = 0;
+  s.pressPlaceKept = false;
   for (PadRecord& p : s.pads) {
     std::fill(std::begin(p.buttonsPressed), std::end(p.buttonsPressed), false);
     std::fill(std::begin(p.xbuttonsPressed), std::end(p.xbuttonsPressed), false);
@@ -168,8 +169,19 @@ void SetKeyHeld(HostState& s, int code, bool down) {
 }
 
 void SetMouseButtonsHeld(HostState& s, int buttons) {
-  s.mouseButtonsPressed |= buttons & ~s.mouseButtons;
+  const int pressed = buttons & ~s.mouseButtons;
+  if (pressed != 0 && !s.pressPlaceKept) {
+    s.pressPlaceKept = true;
+    s.pressX = s.mouseX;
+    s.pressY = s.mouseY;
+  }
+  s.mouseButtonsPressed |= pressed;
   s.mouseButtons = buttons;
+}
+
+void PointerForGame(const HostState& s, int* x, int* y) {
+  *x = s.pressPlaceKept ? s.pressX : s.mouseX;
+  *y = s.pressPlaceKept ? s.pressY : s.mouseY;
 }
 
 void NoteInputRead(HostState& s) { s.inputRead = true; }
@@ -178,6 +190,7 @@ void ReleaseKeysAndButtons(HostState& s) {
   std::fill(std::begin(s.keys), std::end(s.keys), uint8_t{0});
   std::fill(std::begin(s.keysPressed), std::end(s.keysPressed), uint8_t{0});
   s.mouseButtons = s.mouseButtonsPressed = 0;
+  s.pressPlaceKept = false;
 }
 
 void EnsureChosen() {

@@ -118,6 +118,12 @@ struct HostState {
   int mouseX = 0, mouseY = 0;  // drawing-screen pixels
   int mouseButtons = 0;
   int mouseButtonsPressed = 0;
+  // Where the first of the kept mouse presses was made: the game's reads of
+  // the pointer see it while the press is kept, so a click acts where it was
+  // made, not where the pointer went before the game looked (a quick click
+  // and a move within one frame chose the row moved to).
+  bool pressPlaceKept = false;
+  int pressX = 0, pressY = 0;
   // The game read its input since the presses above were seen: the next
   // events start by letting them go.
   bool inputRead = false;
@@ -169,9 +175,13 @@ void ApplyDueScriptEvents(const std::function<bool(const ScriptEvent&)>& take);
 // Before new input events are applied: lets go of the presses a read of the
 // game has taken (a press is held for one read, then what is held now counts).
 void BeginInputEvents(HostState& s);
-// A key (scan code) or mouse button bits pressed or let go.
+// A key (scan code) or mouse button bits pressed or let go; a press of a
+// mouse button is made where mouseX and mouseY are.
 void SetKeyHeld(HostState& s, int code, bool down);
 void SetMouseButtonsHeld(HostState& s, int buttons);
+// The pointer's place as the game reads it: where a kept press was made, else
+// where the pointer is.
+void PointerForGame(const HostState& s, int* x, int* y);
 // Notes that the game read its input.
 void NoteInputRead(HostState& s);
 // Lets go of every key and mouse button and of the presses kept of them (the

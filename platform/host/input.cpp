@@ -25,8 +25,14 @@ int ReadKeyboard(uint8_t keys[256]) {
 int GetMousePosition(int* x, int* y) {
   EnsureChosen();
   HostState& s = State();
-  if (x) *x = s.mouseX;
-  if (y) *y = s.mouseY;
+  int px = 0, py = 0;
+  Host::PointerForGame(s, &px, &py);
+  if (x) *x = px;
+  if (y) *y = py;
+  // A read of the pointer takes a kept click as a read of the buttons does:
+  // its place is seen by this read only, not by every later one until the
+  // buttons are read.
+  Host::NoteInputRead(s);
   return 0;
 }
 
@@ -50,6 +56,8 @@ void WarpMousePointer(int x, int y) {
   HostState& s = State();
   s.mouseX = x;
   s.mouseY = y;
+  // The game put the pointer somewhere: its next reads see it there.
+  s.pressPlaceKept = false;
   if (!s.headless && s.started && Host::Sdl::HasWindow()) Host::Sdl::WarpMouse(s, x, y);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/host/box_watch.h"
+#include "platform/host/held_back_keys.h"
 #include "platform/host/keymap.h"
 #include "platform/host/system_info.h"
 #include "platform/host/text_entry_input.h"
@@ -445,6 +446,7 @@ void CloseWindow() {
       SDL_JoystickClose(d.joystick);
   }
   g_devices.clear();
+  ForgetHeldBackKeys();
   DestroyTextures();
   if (g_renderer) SDL_DestroyRenderer(g_renderer);
   if (g_window) SDL_DestroyWindow(g_window);
@@ -468,8 +470,10 @@ void Pump(HostState& s) {
     }
   }
   BeginInputEvents(s);
+  LookAtHeldBackKeys(g_window);
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
+    if (HeldBack(e)) continue;
     switch (e.type) {
       case SDL_QUIT: RequestClose(); break;
       case SDL_WINDOWEVENT: HandleWindowEvent(s, e.window); break;
@@ -500,10 +504,13 @@ void Pump(HostState& s) {
                   : e.button.button == SDL_BUTTON_RIGHT ? 2
                   : e.button.button == SDL_BUTTON_MIDDLE ? 4
                                                          : 0;
-        SetMouseButtonsHeld(s, e.type == SDL_MOUSEBUTTONDOWN ? s.mouseButtons | bit : s.mouseButtons & ~bit);
+        // The pointer's place first: a press is kept with the place it was
+        // made at.
         g_haveMouse = true;
         g_mouseWinX = e.button.x;
         g_mouseWinY = e.button.y;
+        UpdateMouse(s);
+        SetMouseButtonsHeld(s, e.type == SDL_MOUSEBUTTONDOWN ? s.mouseButtons | bit : s.mouseButtons & ~bit);
         break;
       }
       case SDL_MOUSEWHEEL:
@@ -525,6 +532,7 @@ void Pump(HostState& s) {
       default: break;
     }
   }
+  EndHoldingBackWhenNoneLeft();
   UpdateMouse(s);
   for (const Device& d : g_devices) RefreshPad(s, d);
 }

@@ -47,6 +47,34 @@ Bool NoteWaitingKey(Display*, XEvent* event, XPointer argument) {
   return False;
 }
 
+// The SDL scancode of a key of the server: a box key by its keysym, a key
+// that types a character (Latin-1 keysyms are the character's code, as SDL's
+// key codes are) by SDL's own map, which follows the layout; unknown for
+// other keys.
+SDL_Scancode ScancodeOfKey(Display* display, KeyCode code) {
+  const KeySym sym = XkbKeycodeToKeysym(display, code, 0, 0);
+  for (const BoxKeySym& k : kBoxKeySyms)
+    if (k.sym == sym) return k.scancode;
+  if ((sym > 0x20 && sym <= 0x7e) || (sym >= 0xa0 && sym <= 0xff))
+    return SDL_GetScancodeFromKey(static_cast<SDL_Keycode>(sym));
+  return SDL_SCANCODE_UNKNOWN;
+}
+
+// The server's key of an SDL scancode (0 when unknown): the reverse of
+// ScancodeOfKey.
+KeyCode KeyOfScancode(Display* display, SDL_Scancode scancode) {
+  for (const BoxKeySym& k : kBoxKeySyms)
+    if (k.scancode == scancode) return XKeysymToKeycode(display, k.sym);
+  const SDL_Keycode key = SDL_GetKeyFromScancode(scancode);
+  if ((key > 0x20 && key <= 0x7e) || (key >= 0xa0 && key <= 0xff))
+    return XKeysymToKeycode(display, static_cast<KeySym>(key));
+  return 0;
+}
+
+bool IsDown(const char keys[32], KeyCode code) {
+  return ((static_cast<unsigned char>(keys[code / 8]) >> (code % 8)) & 1) != 0;
+}
+
 }  // namespace
 
 bool WindowManagerRuns(SDL_Window* window) {
@@ -139,7 +167,28 @@ bool RepeatsSendNoRelease(SDL_Window* window) {
   return XkbGetDetectableAutoRepeat(display, &supported) && supported;
 }
 
-void ClearBoxKeysUpOnServer(SDL_Window* window, HeldKeys* held) {
+void MarkKeysDownOnServer(SDL_Window* window, HeldKeys* held) {
+  Display* display = nullptr;
+  Window xwindow = 0;
+  if (!XWindowOf(window, &display, &xwindow)) return;
+  char keys[32] = {};
+  XQueryKeymap(display, keys);
+  for (int code = 8; code < 256; ++code) {
+    if (!IsDown(keys, static_cast<KeyCode>(code))) continue;
+    const SDL_Scancode scancode = ScancodeOfKey(display, static_cast<KeyCode>(code));
+    if (scancode != SDL_SCANCODE_UNKNOWN) held->set(static_cast<size_t>(scancode));
+  }
+}
+
+bool KeyReleaseOf(const SDL_SysWMmsg* message, SDL_Scancode* scancode) {
+  if (!message || message->subsystem != SDL_SYSWM_X11) return false;
+  const XEvent& e = message->msg.x11.event;
+  if (e.type != KeyRelease || !e.xkey.display) return false;
+  *scancode = ScancodeOfKey(e.xkey.display, static_cast<KeyCode>(e.xkey.keycode));
+  return *scancode != SDL_SCANCODE_UNKNOWN;
+}
+
+void ClearKeysUpOnServer(SDL_Window* window, HeldKeys* held) {
   if (held->none()) return;
   Display* display = nullptr;
   Window xwindow = 0;
@@ -156,13 +205,13 @@ void ClearBoxKeysUpOnServer(SDL_Window* window, HeldKeys* held) {
   SDL_Event queued[256];
   const int count = SDL_PeepEvents(queued, 256, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_KEYUP);
   if (count < 0 || count == 256) return;  // more than were looked at: asked again at the next look
-  for (const BoxKeySym& k : kBoxKeySyms) {
-    const size_t index = static_cast<size_t>(k.scancode);
+  for (size_t index = 0; index < held->size(); ++index) {
     if (!held->test(index)) continue;
-    const KeyCode code = XKeysymToKeycode(display, k.sym);
-    if (code == 0 || ((static_cast<unsigned char>(keys[code / 8]) >> (code % 8)) & 1) || waiting.codes[code]) continue;
+    const SDL_Scancode scancode = static_cast<SDL_Scancode>(index);
+    const KeyCode code = KeyOfScancode(display, scancode);
+    if (code == 0 || IsDown(keys, code) || waiting.codes[code]) continue;
     bool inQueue = false;
-    for (int i = 0; i < count; ++i) inQueue = inQueue || queued[i].key.keysym.scancode == k.scancode;
+    for (int i = 0; i < count; ++i) inQueue = inQueue || queued[i].key.keysym.scancode == scancode;
     if (!inQueue) held->reset(index);
   }
 }

@@ -48,7 +48,14 @@ bool RepeatsSendNoRelease(SDL_Window* window);
 // A press or release the server sent before it answered is still waiting
 // when its key's mark stays; one sent after is a fresh press. Nothing when
 // the window is not on X.
-void ClearBoxKeysUpOnServer(SDL_Window* window, HeldKeys* held);
+// Any marked key is looked at (the keys MarkKeysDownOnServer marks too).
+void ClearKeysUpOnServer(SDL_Window* window, HeldKeys* held);
+
+// MarkBoxKeysDownOnServer and BoxKeyReleaseOf for the keys held out of a box
+// (held_back_keys.h): the box's keys and every key that types a character (a
+// letter key a game takes for its decide key), by the scancode SDL gives it.
+void MarkKeysDownOnServer(SDL_Window* window, HeldKeys* held);
+bool KeyReleaseOf(const SDL_SysWMmsg* message, SDL_Scancode* scancode);
 
 // False when the window is on X and no window manager runs there (none
 // names itself on the root window, _NET_SUPPORTING_WM_CHECK): nobody then

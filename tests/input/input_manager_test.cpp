@@ -297,6 +297,22 @@ TEST_F(InputTest, AScriptedPressLetGoInItsFrameIsReadOnceThenLetGo) {
   EXPECT_EQ(g_Input.mouseNow[0], 0);
 }
 
+// A scripted click and a move of the pointer in one frame: the click is
+// read where it was made, the pointer where it went on the poll after.
+TEST_F(InputTest, AScriptedClickIsReadWhereItWasMade) {
+  Script({"mouse 500 400"});
+  Poll();
+  Script({"mouse 100 50", "click left", "mouse 500 400"});
+  g_Input.Poll();
+  EXPECT_EQ(g_Input.mousePressed[0], 1);
+  EXPECT_EQ(g_Input.mouseX, 100);
+  EXPECT_EQ(g_Input.mouseY, 50);
+  Poll();
+  EXPECT_EQ(g_Input.mousePressed[0], 0);
+  EXPECT_EQ(g_Input.mouseX, 500);
+  EXPECT_EQ(g_Input.mouseY, 400);
+}
+
 TEST_F(InputTest, AutoInputCountsForExactlyOnePoll) {
   g_Input.decideInput = 0;
   g_Input.keyEnabled[scan::F8] = 0;

@@ -195,6 +195,52 @@ TEST_F(PressBetweenReadsTest, APadButtonLetGoWithinOnePumpIsReadOnce) {
 }
 #endif
 
+// The pointer moved as the window system reports it.
+void PushPointerMove(int x, int y) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.windowID = host_test::GameWindowId();
+  e.motion.x = x;
+  e.motion.y = y;
+  host_test::PushEvent(e);
+}
+
+// A click, and the pointer moved on before the game read it: the game reads
+// the press where it was made, and the pointer where it went on its next
+// read. Mended: the press was kept for the next read but not its place, and
+// a click on one row of a choice chose the row the pointer had moved to.
+TEST_F(PressBetweenReadsTest, AKeptClickIsReadWhereItWasMade) {
+  constexpr int kClickX = 40, kClickY = 30, kMovedX = 200, kMovedY = 130;
+  struct ClickCase {
+    const char* name;
+    bool pumpBetween;  // the click and the move in two pumps of one frame
+    bool letGo;        // the button let go before the move
+  } cases[] = {
+      {"click, then a move, in one pump", false, true},
+      {"click and move in two pumps of one frame", true, true},
+      {"press held through the move", false, false},
+  };
+  for (const ClickCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    PushPointerMove(kMovedX, kMovedY);
+    Frame();
+    host_test::PushMouseButton(true, SDL_BUTTON_LEFT, kClickX, kClickY);
+    if (c.letGo) host_test::PushMouseButton(false, SDL_BUTTON_LEFT, kClickX, kClickY);
+    if (c.pumpBetween) Platform::PumpMessages();
+    PushPointerMove(kMovedX, kMovedY);
+    Frame();
+    EXPECT_EQ(g_Input.mousePressed[0], 1);
+    EXPECT_EQ(g_Input.mouseX, kClickX);
+    EXPECT_EQ(g_Input.mouseY, kClickY);
+    Frame();
+    EXPECT_EQ(g_Input.mousePressed[0], 0);
+    EXPECT_EQ(g_Input.mouseX, kMovedX);
+    EXPECT_EQ(g_Input.mouseY, kMovedY);
+    if (!c.letGo) host_test::PushMouseButton(false, SDL_BUTTON_LEFT, kMovedX, kMovedY);
+    Frame();
+  }
+}
+
 // The window loses the keyboard with a press not yet read: the press goes
 // with the keys it let go of, and none is read after the focus is back.
 TEST_F(PressBetweenReadsTest, APressUnreadWhenTheFocusGoesIsNotReadAfter) {
