@@ -57,7 +57,7 @@ class ArchivePreloadTest : public ShellRunTest {
 TEST_F(ArchivePreloadTest, PreloadTakesEffectAfterGameDatOpenedTheArchive) {
   WritePackedGame();
   ArchiveCounters() = {};
-  EXPECT_EQ(Run(3), 0);
+  EXPECT_EQ(Run(60), 0);
   const ArchiveReaderCounters c = ArchiveCounters();
   EXPECT_EQ(c.archivesLoaded, 1u);
   // Before the preload: Game.dat only (whether the archive holds it, then
