@@ -320,7 +320,10 @@ bool AddMidiListEntry(int32_t id, const void* bytes, int64_t size) {
     return false;
   }
   if (!entry->Count(entry->timing.HeldBytes())) return false;
-  if (!Audio::SynthLoads(s, first, length)) {
+  // A file on which the synthesizer's reader would spin is refused before
+  // it is given one: the check below could never return (under the audio
+  // lock, deaf to a close).
+  if (!Audio::SmfTracksWhereTheSynthesizerLooks(first, length) || !Audio::SynthLoads(s, first, length)) {
     Audio::NoteSoundRefusal(SoundRefusal::NotDecoded);
     return false;
   }
