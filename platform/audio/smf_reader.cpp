@@ -111,13 +111,20 @@ bool ReadTrackAsTheSynthesizer(Cursor& c, int64_t statedLength) {
 }  // namespace
 
 bool SmfTracksWhereTheSynthesizerLooks(const uint8_t* bytes, size_t size) {
-  // A header it refuses (its length other than 6, a format past 2) ends
-  // the reading before any track.
   if (!bytes || size < kChunkHeader + kHeaderLength || std::memcmp(bytes, "MThd", 4) != 0) return true;
-  if (Big32(bytes + 4) != kHeaderLength || Big16(bytes + 8) > 2) return true;
-  const uint16_t trackCount = Big16(bytes + 10);
+  // Its checks of the header are not relied on: it reads the format byte
+  // as signed (a format of 224 passes as -32), and its track count from
+  // the count's bytes read as signed, the high one shifted by 16 (1 and 0
+  // count 65,536 tracks). The larger of its count and the file's is walked:
+  // where they differ it reads none (the check refuses a file of no length)
+  // or more.
+  const auto high = static_cast<uint32_t>(static_cast<int8_t>(bytes[10]));
+  const auto low = static_cast<uint32_t>(static_cast<int8_t>(bytes[11]));
+  const int64_t trackCount = std::max<int64_t>(Big16(bytes + 10), static_cast<int32_t>((high << 16) + low));
+  // The tracks begin right after the 14 bytes of the header, whatever
+  // length it states. Each pass moves on by 8 bytes at least.
   size_t offset = kChunkHeader + kHeaderLength;
-  for (uint16_t t = 0; t < trackCount; ++t) {
+  for (int64_t t = 0; t < trackCount; ++t) {
     if (size - offset < 4) return true;  // refused: the file ends
     if (std::memcmp(bytes + offset, "MTrk", 4) != 0) return false;
     if (size - offset < kChunkHeader) return true;

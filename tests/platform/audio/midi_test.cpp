@@ -233,11 +233,18 @@ TEST(SmfTracksTest, AChunkWhereTheSynthesizerLooksForATrackIsFound) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(Platform::Audio::SmfTracksWhereTheSynthesizerLooks(c.file.data(), c.file.size()), c.tracksFound);
   }
-  // Where the reader would refuse of itself the file is left to it: a
-  // header of another length, a system message in a track.
-  std::vector<uint8_t> longHeader = Chunks(1, {{"XFIH", 0xFFFFFFFC, backToItself}});
-  longHeader[7] = 8;
-  EXPECT_TRUE(Platform::Audio::SmfTracksWhereTheSynthesizerLooks(longHeader.data(), longHeader.size()));
+  // Its own checks of the header let through a format of 224 (a signed
+  // byte, -32) and count 65,536 tracks for a count of 256 (the high byte
+  // shifted by 16): the chunk after the first track is looked at.
+  const std::vector<Chunk> trackThenSpin = {{"MTrk", 13, kNote}, {"XFIH", 0xFFFFFFFC, backToItself}};
+  std::vector<uint8_t> format224 = Chunks(1, {{"XFIH", 0xFFFFFFFC, backToItself}});
+  format224[9] = 0xE0;
+  std::vector<uint8_t> count256 = Chunks(0, trackThenSpin);
+  count256[10] = 1;
+  for (const std::vector<uint8_t>* file : {&format224, &count256})
+    EXPECT_FALSE(Platform::Audio::SmfTracksWhereTheSynthesizerLooks(file->data(), file->size()));
+  // A track it refuses of itself (a system message in it) ends its reading:
+  // what follows is never looked at.
   const std::vector<uint8_t> systemMessage =
       Chunks(2, {{"MTrk", 6, {0x00, 0xF8, 0x00, 0xFF, 0x2F, 0x00}}, {"XFIH", 0xFFFFFFFC, backToItself}});
   EXPECT_TRUE(Platform::Audio::SmfTracksWhereTheSynthesizerLooks(systemMessage.data(), systemMessage.size()));
