@@ -2,7 +2,8 @@
 // 16 voices (4 streamed Ogg Vorbis music loops, 12 decoded effects), next to
 // the same second with no voice. "core_share_pct" is the share of one core
 // that one second of audio costs (goal: 2 or less); compare the two runs as
-// a ratio for what the voices add. And the end of many copies of a voice.
+// a ratio for what the voices add. And the end of many copies of a voice,
+// and MIDI music that changes its instrument on every tick.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -67,6 +68,45 @@ void BM_Mix16Voices(benchmark::State& state) {
   Platform::ReleaseAllSounds();
 }
 BENCHMARK(BM_Mix16Voices)->Unit(benchmark::kMillisecond);
+
+// A MIDI file that selects bank 0 and the next program on every tick (960
+// a second), a note on every tenth of a second, for 10 s. With each
+// instrument's samples read when a channel first took it, 10 s of it took
+// 8.5-12 s of processor time (1.0-1.4 s with the font read whole at the
+// open): the feeding thread, rendering under the audio lock, fell behind for
+// good. One iteration is one second of the music, mixed.
+std::vector<uint8_t> ProgramChangeStorm() {
+  constexpr int kTicks = 9600;
+  std::vector<uint8_t> track = {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20};  // 120 bpm, 480 ticks a quarter
+  for (int tick = 0; tick < kTicks; ++tick) {
+    const auto program = static_cast<uint8_t>(tick % 128);
+    track.insert(track.end(), {static_cast<uint8_t>(tick == 0 ? 0 : 1), 0xB0, 0x00, 0x00, 0x00, 0xC0, program});
+    if (tick % 96 == 0) track.insert(track.end(), {0x00, 0x90, static_cast<uint8_t>(48 + tick / 96 % 24), 100});
+    if (tick % 96 == 90) track.insert(track.end(), {0x00, 0x80, static_cast<uint8_t>(48 + tick / 96 % 24), 0});
+  }
+  track.insert(track.end(), {0x01, 0xFF, 0x2F, 0x00});
+  std::vector<uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0, 'M', 'T', 'r', 'k'};
+  for (int shift = 24; shift >= 0; shift -= 8) file.push_back(static_cast<uint8_t>(track.size() >> shift));
+  file.insert(file.end(), track.begin(), track.end());
+  return file;
+}
+
+void BM_MidiProgramChangeStorm(benchmark::State& state) {
+  StartHeadless();
+  if (!Platform::OpenMidiSynth()) {
+    state.SkipWithError("no General MIDI sound font");
+    return;
+  }
+  const std::vector<uint8_t> file = ProgramChangeStorm();
+  if (!Platform::AddMidiListEntry(1, file.data(), static_cast<int64_t>(file.size())) || !Platform::PlayMidi(1, 0, 0)) {
+    state.SkipWithError("the storm did not play");
+    return;
+  }
+  MixSeconds(state);
+  Platform::StopMidi();
+  Platform::CloseMidiSynth();
+}
+BENCHMARK(BM_MidiProgramChangeStorm)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -258,10 +258,10 @@ bool OpenMidiSynth() {
   fluid_settings_setnum(s.settings, "synth.gain", Audio::kSynthGain);
   fluid_settings_setstr(s.settings, "player.timing-source", "sample");
   fluid_settings_setint(s.settings, "synth.cpu-cores", 1);
-  // Each instrument's samples are read when a channel first takes it, not
-  // all of the font's at the open: the open at every start took a quarter
-  // of a start's processor time, with worker threads spinning beside it.
-  fluid_settings_setint(s.settings, "synth.dynamic-sample-loading", 1);
+  // The font's samples are read whole here. Read when a channel first took
+  // each instrument instead, a snare gave a burst of some 17,000 where the
+  // whole read gives a few hundred (a dozen drums clicked so), and a change
+  // of instrument cost a render step of 30 ms under the audio lock.
   s.synth = new_fluid_synth(s.settings);
   if (!s.synth || fluid_synth_sfload(s.synth, ResolveExistingPath(font).c_str(), 1) == FLUID_FAILED) {
     if (s.synth) delete_fluid_synth(s.synth);
@@ -320,7 +320,10 @@ bool AddMidiListEntry(int32_t id, const void* bytes, int64_t size) {
     return false;
   }
   if (!entry->Count(entry->timing.HeldBytes())) return false;
-  if (!Audio::SynthLoads(s, first, length)) {
+  // A file on which the synthesizer's reader would spin is refused before
+  // it is given one: the check below could never return (under the audio
+  // lock, deaf to a close).
+  if (!Audio::SmfTracksWhereTheSynthesizerLooks(first, length) || !Audio::SynthLoads(s, first, length)) {
     Audio::NoteSoundRefusal(SoundRefusal::NotDecoded);
     return false;
   }

@@ -69,7 +69,82 @@ int ChannelDataBytes(uint8_t status) {
   return (kind == 0xC0 || kind == 0xD0) ? 1 : 2;
 }
 
+// FluidSynth's reading of one track's events from the cursor, up to its
+// end-of-track event or until the stated length is reached (it checks
+// between events: the last may run past). False where FluidSynth refuses
+// the file: data without a running status (a system exclusive message
+// clears it, a meta event keeps it), a system message, a time of more than
+// four bytes, an event cut by the end of the file.
+bool ReadTrackAsTheSynthesizer(Cursor& c, int64_t statedLength) {
+  const size_t start = c.Left();
+  uint8_t running = 0;
+  while (static_cast<int64_t>(start - c.Left()) < statedLength) {
+    uint32_t delta = 0;
+    uint8_t status = 0;
+    if (!c.Vlq(&delta) || !c.Peek(&status)) return false;
+    if (status & 0x80) {
+      c.Skip(1);
+    } else if (running) {
+      status = running;
+    } else {
+      return false;
+    }
+    if (status == kMetaEvent) {
+      uint8_t type = 0;
+      uint32_t len = 0;
+      if (!c.Byte(&type) || !c.Vlq(&len) || !c.Skip(len)) return false;
+      if (type == kMetaEndOfTrack) return true;
+    } else if (status == kSysEx || status == kSysExEscape) {
+      uint32_t len = 0;
+      if (!c.Vlq(&len) || !c.Skip(len)) return false;
+      running = 0;
+    } else if (status >= 0xF0) {
+      return false;
+    } else {
+      running = status;
+      if (!c.Skip(static_cast<uint64_t>(ChannelDataBytes(status)))) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
+
+bool SmfTracksWhereTheSynthesizerLooks(const uint8_t* bytes, size_t size) {
+  if (!bytes || size < kChunkHeader + kHeaderLength || std::memcmp(bytes, "MThd", 4) != 0) return true;
+  // Its checks of the header are not relied on: it reads the format byte
+  // as signed (a format of 224 passes as -32), and its track count from
+  // the count's bytes read as signed, the high one shifted by 16 (1 and 0
+  // count 65,536 tracks). The larger of its count and the file's is walked:
+  // where they differ it reads none (the check refuses a file of no length)
+  // or more.
+  const auto high = static_cast<uint32_t>(static_cast<int8_t>(bytes[10]));
+  const auto low = static_cast<uint32_t>(static_cast<int8_t>(bytes[11]));
+  const int64_t trackCount = std::max<int64_t>(Big16(bytes + 10), static_cast<int32_t>((high << 16) + low));
+  // The tracks begin right after the 14 bytes of the header, whatever
+  // length it states. Each pass moves on by 8 bytes at least.
+  size_t offset = kChunkHeader + kHeaderLength;
+  for (int64_t t = 0; t < trackCount; ++t) {
+    if (size - offset < 4) return true;  // refused: the file ends
+    if (std::memcmp(bytes + offset, "MTrk", 4) != 0) return false;
+    if (size - offset < kChunkHeader) return true;
+    // Read as a signed length: one of 2 GiB or more is a track of no events.
+    const auto stated = static_cast<int64_t>(static_cast<int32_t>(Big32(bytes + offset + 4)));
+    offset += kChunkHeader;
+    Cursor c(bytes + offset, size - offset);
+    if (!ReadTrackAsTheSynthesizer(c, stated)) return true;
+    const size_t read = (size - offset) - c.Left();
+    if (static_cast<int64_t>(read) < stated) {
+      // The rest of a track after its end is skipped; past the file's end
+      // the reader refuses.
+      if (static_cast<uint64_t>(stated) > size - offset) return true;
+      offset += static_cast<size_t>(stated);
+    } else {
+      offset += read;
+    }
+  }
+  return true;
+}
 
 bool SmfTiming::Read(const uint8_t* bytes, size_t size) {
   tempos_.clear();

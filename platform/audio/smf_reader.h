@@ -9,6 +9,18 @@
 
 namespace Platform::Audio {
 
+// Whether the synthesizer's file reader (FluidSynth's) meets a track chunk
+// wherever it looks for one. It reads its count of chunks as tracks, from
+// the end of the header on, each beginning where the one before ended
+// (after its end-of-track event or its stated length, whichever comes
+// first, or after the event that ran past that length); at a chunk of
+// another name it never reads a name again but reads lengths from the bytes
+// that follow and skips by them, which ends in a refusal or, with a length
+// of -4 (FF FF FF FC) or lengths that lead back, never ends. False for such
+// a file (and for one whose header it would refuse that has such a chunk);
+// true for every file it takes.
+bool SmfTracksWhereTheSynthesizerLooks(const uint8_t* bytes, size_t size);
+
 class SmfTiming {
  public:
   // Reads the header and every track; false when the bytes are no standard

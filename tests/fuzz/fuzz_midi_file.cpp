@@ -1,8 +1,8 @@
 // Fuzzes the MIDI reader and the synthesizer's player: each input is listed,
-// played and rendered for a tenth of a second, under a time limit (a file the
-// synthesizer could not load once made its looping player retry for ever).
+// played and rendered for a tenth of a second. An input that spins is left to
+// libFuzzer's -timeout: a timer of the target's own replaced libFuzzer's, so
+// a file on which the synthesizer's reader spun was never reported.
 #include <stdlib.h>
-#include <unistd.h>
 
 #include "platform/host/headless.h"
 #include "platform/sound.h"
@@ -11,8 +11,6 @@
 
 namespace {
 constexpr int64_t kRenderMicroseconds = 100'000;
-// Wall-clock seconds an input may take before the run stops with a crash.
-constexpr unsigned kSecondsPerInput = 20;
 constexpr int32_t kListId = 1;
 }  // namespace
 
@@ -29,7 +27,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  alarm(kSecondsPerInput);
   if (Platform::AddMidiListEntry(kListId, data, static_cast<int64_t>(size))) {
     Platform::MidiLengthMs(kListId);
     if (Platform::PlayMidi(kListId, 0, 3)) {
@@ -40,6 +37,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Platform::StopMidi();
     Platform::DeleteMidiListEntry(kListId);
   }
-  alarm(0);
   return 0;
 }

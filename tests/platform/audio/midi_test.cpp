@@ -178,6 +178,78 @@ TEST(SmfTimingTest, EveryTrackOfAFileWithSeveralCounts) {
   EXPECT_EQ(timing.MsToTicks(1500), 960 + 240);
 }
 
+// A file of chunks as given: each a name, the length its header states, and
+// its bytes; the header's track count and format 0, 480 ticks a quarter.
+struct Chunk {
+  const char* name;
+  uint32_t stated;
+  std::vector<uint8_t> bytes;
+};
+std::vector<uint8_t> Chunks(uint16_t tracks, const std::vector<Chunk>& chunks) {
+  std::vector<uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, static_cast<uint8_t>(tracks), 0x01, 0xE0};
+  for (const Chunk& chunk : chunks) {
+    file.insert(file.end(), chunk.name, chunk.name + 4);
+    for (int shift = 24; shift >= 0; shift -= 8) file.push_back(static_cast<uint8_t>(chunk.stated >> shift));
+    file.insert(file.end(), chunk.bytes.begin(), chunk.bytes.end());
+  }
+  return file;
+}
+
+// A track's events: a note of a quarter, then the end of the track.
+const std::vector<uint8_t> kNote = {0x00, 0x90, 60, 100, 0x83, 0x60, 0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00};
+const std::vector<uint8_t> kNoteWithoutEnd = {0x00, 0x90, 60, 100, 0x83, 0x60, 0x80, 60, 0};
+
+// Where the synthesizer's reader looks for a track and finds another chunk
+// it reads lengths from what follows and skips by them; a length of -4
+// (FF FF FF FC) skips back to itself for good. Such a file is refused
+// before the synthesizer is given it. Files whose tracks it finds where it
+// looks, though not where their stated lengths put them, still play.
+TEST(SmfTracksTest, AChunkWhereTheSynthesizerLooksForATrackIsFound) {
+  std::vector<uint8_t> backToItself(8, 0xFF);
+  backToItself.insert(backToItself.end(), {0xFF, 0xFF, 0xFF, 0xFC});
+  const std::vector<uint8_t> lengthsOfMinusOne(30, 0xFF);
+  std::vector<uint8_t> padded = kNote;
+  padded.insert(padded.end(), {'A', 'B', 'C', 'D'});
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> file;
+    bool tracksFound;
+  };
+  const Case cases[] = {
+      {"an unknown chunk first, its length -4", Chunks(1, {{"XFIH", 0xFFFFFFFC, backToItself}}), false},
+      {"an unknown chunk first, lengths of -1", Chunks(1, {{"XFIH", 0xFFFFFFFF, lengthsOfMinusOne}}), false},
+      {"an unknown chunk before the track", Chunks(1, {{"XFIH", 0, {}}, {"MTrk", 13, kNote}}), false},
+      {"an unknown chunk where the second track is looked for",
+       Chunks(2, {{"MTrk", 13, kNote}, {"XFIH", 4, {'a', 'b', 'c', 'd'}}, {"MTrk", 13, kNote}}), false},
+      {"the end of a track before its stated length: the rest is skipped",
+       Chunks(2, {{"MTrk", 17, padded}, {"MTrk", 13, kNote}}), true},
+      {"a track whose last event runs past its stated length",
+       Chunks(2, {{"MTrk", 5, kNoteWithoutEnd}, {"MTrk", 13, kNote}}), true},
+      {"a track of 4 GiB less 8: no events, the next chunk right after",
+       Chunks(2, {{"MTrk", 0xFFFFFFF8, {}}, {"MTrk", 13, kNote}}), true},
+      {"an unknown chunk after the counted tracks", Chunks(1, {{"MTrk", 13, kNote}, {"XFIH", 0, {}}}), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Platform::Audio::SmfTracksWhereTheSynthesizerLooks(c.file.data(), c.file.size()), c.tracksFound);
+  }
+  // Its own checks of the header let through a format of 224 (a signed
+  // byte, -32) and count 65,536 tracks for a count of 256 (the high byte
+  // shifted by 16): the chunk after the first track is looked at.
+  const std::vector<Chunk> trackThenSpin = {{"MTrk", 13, kNote}, {"XFIH", 0xFFFFFFFC, backToItself}};
+  std::vector<uint8_t> format224 = Chunks(1, {{"XFIH", 0xFFFFFFFC, backToItself}});
+  format224[9] = 0xE0;
+  std::vector<uint8_t> count256 = Chunks(0, trackThenSpin);
+  count256[10] = 1;
+  for (const std::vector<uint8_t>* file : {&format224, &count256})
+    EXPECT_FALSE(Platform::Audio::SmfTracksWhereTheSynthesizerLooks(file->data(), file->size()));
+  // A track it refuses of itself (a system message in it) ends its reading:
+  // what follows is never looked at.
+  const std::vector<uint8_t> systemMessage =
+      Chunks(2, {{"MTrk", 6, {0x00, 0xF8, 0x00, 0xFF, 0x2F, 0x00}}, {"XFIH", 0xFFFFFFFC, backToItself}});
+  EXPECT_TRUE(Platform::Audio::SmfTracksWhereTheSynthesizerLooks(systemMessage.data(), systemMessage.size()));
+}
+
 // The MIDI calls that only release open no mixer: at the program's end,
 // perhaps after memory ran out, the first opening of the sound library
 // crashed inside it. Run in a fresh process, where nothing opened it yet.
@@ -352,6 +424,25 @@ TEST_F(MidiTest, FileTheSynthesizerCannotLoadIsRefused) {
   const std::vector<uint8_t> empty = soundfiles::MidiFile({}, 250000, 40);
   EXPECT_FALSE(Platform::AddMidiListEntry(5, empty.data(), static_cast<int64_t>(empty.size())));
   EXPECT_FALSE(Platform::PlayMidi(5, 0, 0));
+  // A file of 66 bytes whose first chunk where a track belongs is "kTrk",
+  // followed by lengths of -1 and then -4: the check's render never returned.
+  const std::vector<uint8_t> spinning = Chunks(77, {{"kTrk", 0xFFFFFFFF, {}}});
+  const std::string hex =
+      "4d546864000000060000004d54726b54726bfffffffffffffffffffffffffcffffffffffffffffffffffffffffffffffffff0010002900"
+      "893c007880400000ff2f00";
+  std::vector<uint8_t> hang;
+  for (size_t i = 0; i < hex.size(); i += 2) hang.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  ASSERT_EQ(hang.size(), 66u);
+  for (const std::vector<uint8_t>* file : {&spinning, static_cast<const std::vector<uint8_t>*>(&hang)}) {
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(Platform::AddMidiListEntry(5, file->data(), static_cast<int64_t>(file->size())));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(Platform::PlayMidi(5, 0, 0));
+  }
+  // A file whose tracks are where the synthesizer looks, though not where
+  // their stated lengths put them, is taken and plays.
+  const std::vector<uint8_t> overrun = Chunks(2, {{"MTrk", 5, kNoteWithoutEnd}, {"MTrk", 13, kNote}});
+  ASSERT_TRUE(Platform::AddMidiListEntry(6, overrun.data(), static_cast<int64_t>(overrun.size())));
   // The whole file is still taken and plays.
   ASSERT_TRUE(Platform::AddMidiListEntry(5, whole.data(), static_cast<int64_t>(whole.size())));
   ASSERT_TRUE(Platform::PlayMidi(5, 0, 0));
