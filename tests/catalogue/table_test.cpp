@@ -74,8 +74,10 @@ TEST(CatalogueTable, HoldsEveryEntryOnceWithValidText) {
   // name's rule, the format settings file's lines, a string cut, what a
   // refused save holds, test play's folder and tile boxes, a data folder
   // outside the game, memory run out, a refused row copy), and the
-  // platform's notices (no window and why, no pads, no sound).
-  EXPECT_EQ(kEntryCount, 902u);
+  // platform's notices (no window and why, no pads, no sound), and the
+  // lines of a data file of a format not known (its format byte, its end
+  // byte, a definitions file with none).
+  EXPECT_EQ(kEntryCount, 906u);
   EXPECT_EQ(CatalogueEntryCount(), kEntryCount);
   std::set<std::string_view> keys;
   for (size_t i = 0; i < kEntryCount; ++i) {
