@@ -1822,6 +1822,17 @@ const CatalogueEntry kEntries[] = {
     {"キャンセル", "Cancel"},
     {"はい", "Yes"},
     {"いいえ", "No"},
+
+    // A data file of a format the runner does not know (a newer editor's):
+    // the file and the byte that says so; the file keeps its name.
+    {"%s の %d バイト目の形式バイト 0x%02X は、この runner の知らない形式です（新しいエディタで書かれたファイルかもしれません）。このファイルなしでゲームを続けます",
+     "%s: the format byte at offset %d, 0x%02X, is of a format this runner does not know (a newer editor may have written the file); the game goes on without this file"},
+    {"%s の %d バイト目の形式バイト 0x%02X は、この runner の知らない形式です（新しいエディタで書かれたファイルかもしれません）",
+     "%s: the format byte at offset %d, 0x%02X, is of a format this runner does not know (a newer editor may have written the file)"},
+    {"%s の %d バイト目の終端バイト 0x%02X は、この runner の知らない値です（新しいエディタで書かれたファイルかもしれません）",
+     "%s: the end byte at offset %d, 0x%02X, is not one this runner knows (a newer editor may have written the file)"},
+    {"%s の 0 バイト目の定義の数が 0 です：%d 個のタイプを持つ %s の定義が一つもありません。タイプ名・データ名・項目名なしでゲームを続けます",
+     "%s: the count of definitions at offset 0 is 0: there are none for the %d types of %s; the game goes on without type, data and field names"},
 };
 
 const size_t kEntryCount = sizeof(kEntries) / sizeof(kEntries[0]);

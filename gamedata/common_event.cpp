@@ -210,13 +210,20 @@ CommonEventLoadResult LoadCommonEventsWithResult(const std::string& dataFolder, 
   }
   CommonEventLoadResult result =
       read == FileReadResult::Ok ? ParseCommonEvents(buffer, path) : CommonEventLoadResult::Damaged;
+  if (result == CommonEventLoadResult::BadFormat || result == CommonEventLoadResult::BadEndByte) {
+    // A format or end byte the runner does not know is what a newer editor
+    // writes, no proof of damage: the file keeps its name, and the box
+    // (the title start ends after it) says which file and which byte.
+    // Mended: such a file was renamed ".broken" as damaged; before that, a
+    // file of zero bytes ended the start with nothing said.
+    const int32_t at = buffer.position - 1;
+    const DataFileByte which =
+        result == CommonEventLoadResult::BadFormat ? DataFileByte::Format : DataFileByte::End;
+    ReportUnreadableDataFile(TranslateText("コモンイベントデータの読み込みに失敗しました"),
+                             UnknownDataFileByteLine(path, which, at, buffer.data[static_cast<size_t>(at)], false));
+  }
   buffer.Release();
-  // A format or end byte the runner does not know is a damaged file too.
-  // Mended: a file of zero bytes (16 or more) ended the start with exit 1
-  // and nothing said, no log line and no rename.
-  if (result == CommonEventLoadResult::Damaged || result == CommonEventLoadResult::BadFormat ||
-      result == CommonEventLoadResult::BadEndByte)
-    ReportFailedDataFile(path);
+  if (result == CommonEventLoadResult::Damaged) ReportFailedDataFile(path, buffer.readFrom);
   // More events or lines than the game can hold: refused as a file past the
   // file budget is, the file keeps its name; said to be the stated
   // machine's when it lowered those budgets.

@@ -111,8 +111,13 @@ void DataFileBuffer::SkipText() {
 FileReadResult ReadWholeDataFile(const std::string& utf8Path, DataFileBuffer& buffer, int64_t maxBytes) {
   buffer.Reset({});
   buffer.textIsUtf8 = 0;
+  buffer.readFrom = {};
   Platform::Handle file = Platform::OpenReadFile(utf8Path);
   if (file == Platform::kNoHandle || file == 0) return FileReadResult::Missing;
+  // Taken from the descriptor now: a file put at the name while the start
+  // reads this one is another file, and never the one a failed check
+  // renames.
+  buffer.readFrom = Platform::QueryOpenFileStamp(file);
   int64_t size = Platform::QueryFileSize(utf8Path);
   if (size < 0) {
     Platform::ReleaseHandle(file);
@@ -250,11 +255,22 @@ void ReportUnreadableDataFile(const std::string& text, const std::string& cause)
   ShowLoaderMessageBox(text, TranslateText("エラー"), false, cause);
 }
 
-void ReportFailedDataFile(const std::string& utf8Path) {
+void ReportFailedDataFile(const std::string& utf8Path, const Platform::FileStamp& readFrom) {
   const std::string settings = ScramblerSettingsInForce();
   if (settings.empty()) {
-    ReportDamagedDataFile(utf8Path);
+    ReportDamagedDataFile(utf8Path, readFrom);
   } else {
     ReportDataFileFailingUnderSettings(utf8Path, settings);
   }
+}
+
+std::string UnknownDataFileByteLine(const std::string& path, DataFileByte which, int32_t offset, uint8_t value,
+                                    bool goesOn) {
+  const char* format =
+      which == DataFileByte::End
+          ? TranslateText("%s の %d バイト目の終端バイト 0x%02X は、この runner の知らない値です（新しいエディタで書かれたファイルかもしれません）")
+      : goesOn
+          ? TranslateText("%s の %d バイト目の形式バイト 0x%02X は、この runner の知らない形式です（新しいエディタで書かれたファイルかもしれません）。このファイルなしでゲームを続けます")
+          : TranslateText("%s の %d バイト目の形式バイト 0x%02X は、この runner の知らない形式です（新しいエディタで書かれたファイルかもしれません）");
+  return FormatCatalogText(format, path.c_str(), offset, static_cast<unsigned>(value));
 }

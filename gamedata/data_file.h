@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
+
 // A cursor over bytes in memory. Every read is bounded by the size: a read
 // that does not fit marks the reader damaged, yields zeros and leaves the
 // position where it was. Loaders test damaged() and fail the file.
@@ -46,6 +48,10 @@ class ByteReader {
 class DataFileBuffer : public ByteReader {
  public:
   int32_t textIsUtf8 = 0;
+  // The loose file the bytes were read from, by its identity (taken from
+  // the open descriptor): the file a failed check may rename. exists is
+  // false for a member of an archive. Kept when the bytes are released.
+  Platform::FileStamp readFrom;
 
   // A stored text: int32 length L counting the terminating zero, then L
   // bytes; the text ends at the first zero. Converted from the game's code
@@ -143,5 +149,15 @@ void ReportUnreadableDataFile(const std::string& text, const std::string& cause 
 // A data file that failed its check or does not parse: reported and renamed
 // as damaged (ReportDamagedDataFile), unless scrambler values of the
 // settings file are in force, which may be what does not match the data:
-// then the report names them and the file keeps its name.
-void ReportFailedDataFile(const std::string& utf8Path);
+// then the report names them and the file keeps its name. readFrom is the
+// stamp of the file the bytes came from (DataFileBuffer::readFrom): only
+// that file is renamed, never one put at its name since.
+void ReportFailedDataFile(const std::string& utf8Path, const Platform::FileStamp& readFrom);
+
+// A byte that names a data file's format, or ends it, that this runner does
+// not know: what a newer editor writes, so nothing proves the file damaged
+// and it keeps its name. The line names the file, the byte's offset and its
+// value; goesOn says that the game goes on without the file.
+enum class DataFileByte { Format, End };
+std::string UnknownDataFileByteLine(const std::string& path, DataFileByte which, int32_t offset, uint8_t value,
+                                    bool goesOn);

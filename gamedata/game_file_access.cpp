@@ -344,10 +344,20 @@ int FindCloseGameFile(int64_t search) {
   return 0;
 }
 
+// A member of an archive has no stamp: it is no file of its own, and a
+// failed check never renames the archive that holds it.
+Platform::FileStamp GameFileStamp(uint32_t handle) {
+  Guard g;
+  OpenFileSlot* slot = SlotOf(handle);
+  if (!slot || slot->inArchive) return {};
+  return Platform::RawFileStamp(slot->raw);
+}
+
 const Platform::GameFileOperations& ArchiveFileOperations() {
   static const Platform::GameFileOperations operations = {
-      OpenGameFile,    CloseGameFile,     TellGameFile,     SeekGameFile,     ReadGameFile,
-      IsGameFileAtEnd, IsGameFileReady,   FindFirstGameFile, FindNextGameFile, FindCloseGameFile,
+      OpenGameFile,    CloseGameFile,   TellGameFile,      SeekGameFile,     ReadGameFile,
+      IsGameFileAtEnd, IsGameFileReady, FindFirstGameFile, FindNextGameFile, FindCloseGameFile,
+      GameFileStamp,
   };
   return operations;
 }

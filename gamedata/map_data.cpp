@@ -269,7 +269,7 @@ MapLoadResult MapData::LoadWithResult(const std::string& gameDataPath, const std
   if (result == MapLoadResult::Damaged || result == MapLoadResult::TooLarge) *this = MapData();
   buffer.Release();
   if (result == MapLoadResult::Damaged) {
-    ReportFailedDataFile(path);
+    ReportFailedDataFile(path, buffer.readFrom);
   }
   return result;
 }

@@ -142,8 +142,13 @@ TilesetLoadResult LoadTilesetsWithResult(std::vector<Tileset>& list, const std::
   if (read == FileReadResult::Missing) {
     // A missing file is no report of its own (the game goes on with the
     // default tile set), but one an earlier start found damaged and renamed
-    // ".broken" is: the next start was silent and drew wrong tiles.
-    if (!Platform::ResolveExistingPath(path + ".broken").empty())
+    // ".broken" is: the next start was silent and drew wrong tiles. So is
+    // whatever stands at the name and is not read (a pipe, a device, a
+    // link out of the game's folder or to nothing, a folder), as it is for
+    // every other data file; the game goes on as without the file.
+    // Mended: such a file was taken for a missing one without a word.
+    if (Platform::ReadRefusalReason(path).kind != Platform::ReadRefusalKind::NoSuchFile ||
+        !Platform::ResolveExistingPath(path + ".broken").empty())
       ReportUnreadableDataFile(TranslateText("タイルセットデータの読み込みに失敗しました"), MissingDataFileCause(path));
     return TilesetLoadResult::Missing;
   }
@@ -154,10 +159,16 @@ TilesetLoadResult LoadTilesetsWithResult(std::vector<Tileset>& list, const std::
   }
   TilesetLoadResult result =
       read == FileReadResult::Ok ? ParseTilesets(buffer, list) : TilesetLoadResult::Damaged;
+  if (result == TilesetLoadResult::BadFormat) {
+    // A format byte the runner does not know is what a newer editor writes:
+    // the game goes on with the tile sets it had, as when the file is
+    // missing, and the file keeps its name. It is said which file and
+    // which byte (the game drew the default tiles without a word).
+    const int32_t at = buffer.position - 1;
+    SayCauseLine(UnknownDataFileByteLine(path, DataFileByte::Format, at, buffer.data[static_cast<size_t>(at)], true));
+  }
   buffer.Release();
-  // A format byte the runner does not know is a damaged file too (it went
-  // unsaid, and the game drew the default tiles).
-  if (result == TilesetLoadResult::Damaged || result == TilesetLoadResult::BadFormat) ReportFailedDataFile(path);
+  if (result == TilesetLoadResult::Damaged) ReportFailedDataFile(path, buffer.readFrom);
   return result;
 }
 

@@ -46,6 +46,7 @@ bool EndFileSearch(Handle search);
 // ---- The table of game-file operations ----
 // While an archive reader is hooked in, the operations above go through this
 // table; RestoreFileFunctions puts the loose-file operations back.
+struct FileStamp;
 struct GameFileOperations {
   // Returns a nonzero token, 0 on failure.
   uint32_t (*open)(const std::string& utf8Path, bool asynchronous);
@@ -59,8 +60,11 @@ struct GameFileOperations {
   int64_t (*findFirst)(const std::string& utf8Pattern, FileFindRecord* record);
   int (*findNext)(int64_t search, FileFindRecord* record);  // 0, -1 at end
   int (*findClose)(int64_t search);
+  // The stamp of the loose file an open token reads, from its descriptor
+  // (QueryOpenFileStamp). May be null: the table's files then have none.
+  FileStamp (*stamp)(uint32_t token) = nullptr;
 };
-// Installs a table (every member must be set; a table with a null member is
+// Installs a table (every member but stamp must be set; a table with a null member is
 // refused and the current one stays). Files opened earlier keep the table they
 // were opened with until they are released.
 bool SetFileFunctions(const GameFileOperations& operations);
@@ -219,6 +223,13 @@ FileStamp QueryFileStamp(const std::string& utf8Path);
 // ResolveExistingPath gives it): one call to the system, no folder lookups.
 // exists is false when nothing is there under that exact spelling.
 FileStamp QueryResolvedFileStamp(const std::string& realPath);
+// The stamp of the loose file an open game file reads, taken from its open
+// descriptor: the file that was read, whatever has been put at its name
+// since. exists is false for a member of an archive and for a handle that
+// is no open game file.
+FileStamp QueryOpenFileStamp(Handle file);
+// The same for an open raw file (exists false for null).
+FileStamp RawFileStamp(RawFile* file);
 
 // Renames without replacing an existing target. False when the target exists
 // (in any letter case) or the rename failed. The source is looked up with

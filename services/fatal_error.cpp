@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/system.h"
 #include "services/error_report.h"
+#include "services/file_writer.h"
 #include "services/resource_budgets.h"
 #include "services/text/text_encoding.h"
 
@@ -18,26 +19,6 @@ int g_exitCode = 0;
 std::string g_lastBrokenName;
 ShutdownFunction g_shutdown = nullptr;
 
-// Longest run of "x" appended to a taken ".broken" name before giving up.
-constexpr int kMaxRenameTries = 1000;
-
-std::string RenameToBroken(const std::string& path) {
-  // Only a file that the game may read is renamed: a name that climbs out
-  // of the game folder or a link leaving it never moves a user's file.
-  if (Platform::ResolveReadPath(path).empty()) return {};
-  std::string real = Platform::ResolveExistingPath(path);
-  if (real.empty()) return {};
-  std::string target = real + ".broken";
-  for (int i = 0; i < kMaxRenameTries; ++i) {
-    if (Platform::RenameNoReplace(real, target)) {
-      Platform::InvalidateFolderCache();
-      return target;
-    }
-    if (Platform::ResolveExistingPath(target).empty()) return {};  // failed for another reason
-    target += "x";
-  }
-  return {};
-}
 }  // namespace
 
 void RequestFatalShutdown(int exitCode) {
@@ -80,14 +61,19 @@ void ReportDataFileFailingUnderSettings(const std::string& utf8Path, const std::
   ReportFatalDataFile(FormatCatalogText(format, utf8Path.c_str()), "", cause);
 }
 
-void ReportDamagedDataFile(const std::string& utf8Path) {
+void ReportDamagedDataFile(const std::string& utf8Path, const Platform::FileStamp& readFrom) {
   // Named as it is spelled on disk, where the player looks for it: the name
   // a game gives may differ in letter case and separators.
   const std::string real = Platform::ResolveExistingPath(utf8Path);
   const std::string onDisk = real.empty() ? utf8Path : real;
-  g_lastBrokenName = RenameToBroken(utf8Path);
+  g_lastBrokenName = MoveFileAside(utf8Path, ".broken", readFrom);
+  // A file that kept its name is never said to be renamed. Mended: a
+  // damaged member of an archive, which no rename reaches, was said to be
+  // renamed, and the player looked for a ".broken" file that was not there.
   const char* format =
-      TranslateText("ファイル %s が改竄されたか、破損している可能性があります。\nファイル名を変更しました。");
+      g_lastBrokenName.empty()
+          ? TranslateText("ファイル %s が改竄されたか、破損している可能性があります。\nロードを中止します。")
+          : TranslateText("ファイル %s が改竄されたか、破損している可能性があります。\nファイル名を変更しました。");
   ReportFatalDataFile(FormatCatalogText(format, onDisk.c_str()), g_lastBrokenName);
 }
 

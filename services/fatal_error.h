@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform/files.h"
+
 // Asks for the orderly shutdown with this exit code. The first request wins.
 void RequestFatalShutdown(int exitCode);
 bool FatalShutdownRequested();
@@ -23,13 +25,14 @@ void SetShutdownFunction(ShutdownFunction function);
 [[noreturn]] void EndGameInOrder();
 
 // A data file failed its check or is damaged: renames it to "<path>.broken"
-// (one more "x" while that name is taken; abandoned when the file cannot be
-// renamed, as inside an archive), reports it through the error box, shows
-// it in a message box while the error box does not show reports, and asks
-// for the shutdown with exit code 1. utf8Path is the path the file was
-// opened with; the report names the file as it is spelled on disk, and its
-// new name.
-void ReportDamagedDataFile(const std::string& utf8Path);
+// (MoveFileAside: only the file that was read, whose stamp is readFrom;
+// abandoned when the file cannot be renamed, as inside an archive), reports
+// it through the error box, shows it in a message box while the error box
+// does not show reports, and asks for the shutdown with exit code 1.
+// utf8Path is the path the file was opened with; the report names the file
+// as it is spelled on disk, and its new name; a file that kept its name is
+// said to stop the load, not to be renamed.
+void ReportDamagedDataFile(const std::string& utf8Path, const Platform::FileStamp& readFrom);
 
 // A data file failed its check while scrambler values of the settings file
 // were in force (settingsLine names them): the values, not the file, may be

@@ -247,15 +247,31 @@ bool RemoveFileOrLink(const std::string& path) {
   return removed;
 }
 
-std::string MoveFileAside(const std::string& path, const std::string& suffix) {
+std::string MoveFileAside(const std::string& path, const std::string& suffix, const Platform::FileStamp& readFrom) {
+  const auto isTheFileRead = [&](const std::string& real) {
+    const Platform::FileStamp now = Platform::QueryResolvedFileStamp(real);
+    return now.exists && now.device == readFrom.device && now.fileNumber == readFrom.fileNumber;
+  };
+  if (!readFrom.exists) return {};
+  // Only a file that the game may read is renamed: a name that climbs out
+  // of the game folder or a link leaving it never moves a user's file.
+  if (Platform::ResolveReadPath(path).empty()) return {};
   const std::string real = Platform::ResolveExistingPath(path);
   if (real.empty()) return {};
   std::string target = real + suffix;
   // Bounded so that a folder that reports every name as taken cannot hold us.
   for (int attempt = 0; attempt < 1000; ++attempt) {
+    // Asked before every try: the name may change hands between two.
+    // Mended: a good copy put in place of a damaged file while the start
+    // read it was the one renamed.
+    if (!isTheFileRead(real)) return {};
     if (Platform::RenameNoReplace(real, target)) {
       Platform::InvalidateFolderCache();
-      return target;
+      if (isTheFileRead(target)) return target;
+      // Swapped in between the question and the rename: the other file
+      // goes back to its name.
+      Platform::RenameNoReplace(target, real);
+      return {};
     }
     if (Platform::ResolveExistingPath(target).empty()) return {};
     target += "x";

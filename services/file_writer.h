@@ -75,9 +75,16 @@ int LastFileWriteError();
 bool RemoveFileOrLink(const std::string& path);
 
 // Moves a refused file aside: to path + suffix, with one more "x" appended
-// while a file of the new name exists. Returns the new name, or "" when the
-// rename failed for another reason (the file then keeps its name).
-std::string MoveFileAside(const std::string& path, const std::string& suffix);
+// while a file of the new name exists. The one place that renames a file
+// the runner refused (damaged data files, saves of another game).
+// Only the file that was read moves: readFrom is its stamp, taken from the
+// descriptor it was read through, and the file at path must be that one by
+// device and file number when it is renamed. A file put at the name since
+// (a good copy swapped in while the start read the old), a member of an
+// archive (readFrom does not exist) and a name the game may not read (a
+// link leaving its folder) keep their names. Returns the new name, or ""
+// when nothing was renamed.
+std::string MoveFileAside(const std::string& path, const std::string& suffix, const Platform::FileStamp& readFrom);
 
 // ---- Test hooks ----
 // The free space of the drive that holds a folder (bytes; negative when it

@@ -399,11 +399,32 @@ bool HuffmanStreamBytes(const uint8_t* source, size_t sourceLength, uint64_t max
   return true;
 }
 
+bool HuffmanStatedSizes(const uint8_t* source, size_t sourceLength, uint64_t* decodedSize, uint64_t* codedSize) {
+  if (!source) return false;
+  HeaderBits bits{source, sourceLength};
+  const int a = static_cast<int>(bits.Read(6));
+  const uint64_t decoded = bits.Read(a + 1);
+  const int b = static_cast<int>(bits.Read(6));
+  const uint64_t coded = bits.Read(b + 1);
+  if (bits.failed) return false;
+  *decodedSize = decoded;
+  *codedSize = coded;
+  return true;
+}
+
 bool HuffmanStreamHead(const uint8_t* source, size_t sourceLength, size_t count, std::vector<uint8_t>* head,
-                       uint64_t* statedBytes) {
+                       uint64_t* statedBytes, bool* sourceEnded) {
+  bool ended = false;
+  if (sourceEnded == nullptr) sourceEnded = &ended;
+  *sourceEnded = false;
   if (!source) return false;
   HuffmanHeader h;
-  if (!ReadHuffmanHeader(source, sourceLength, &h, false) || h.decodedSize < count) return false;
+  // The header fails only where its bits run past the source.
+  if (!ReadHuffmanHeader(source, sourceLength, &h, false)) {
+    *sourceEnded = true;
+    return false;
+  }
+  if (h.decodedSize < count) return false;
   const HuffmanTree tree = BuildHuffmanTree(h.weights);
   const uint8_t* coded = source + h.dataStart;
   const uint64_t bits = uint64_t{sourceLength - h.dataStart} * 8;
@@ -412,7 +433,10 @@ bool HuffmanStreamHead(const uint8_t* source, size_t sourceLength, size_t count,
   for (size_t n = 0; n < count; ++n) {
     uint32_t node = 510;
     while (node >= 256) {
-      if (bit >= bits) return false;
+      if (bit >= bits) {
+        *sourceEnded = true;
+        return false;
+      }
       node = tree.children[node][(coded[bit >> 3] >> (bit & 7)) & 1];
       ++bit;
     }

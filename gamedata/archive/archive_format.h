@@ -123,15 +123,22 @@ bool HuffmanDecode(const uint8_t* source, size_t sourceLength, std::vector<uint8
 // kHuffmanHeaderMaxBytes. False when the header is damaged or states more
 // than maxOutput symbols.
 inline constexpr size_t kHuffmanHeaderMaxBytes = (6 + 64 + 6 + 64 + 256 * (3 + 1 + 16) + 7) / 8;
+// The fewest bytes any such header takes (one-bit sizes, 256 weights of
+// 2 bits each).
+inline constexpr size_t kHuffmanHeaderMinBytes = (6 + 1 + 6 + 1 + 256 * (3 + 1 + 2) + 7) / 8;
 bool HuffmanStreamBytes(const uint8_t* source, size_t sourceLength, uint64_t maxOutput, uint64_t* bytes);
 // The first `count` bytes a Huffman stream decodes to, walked bit by bit
 // through what of it the source holds, and the bytes its header states the
 // stream takes (its header and the coded size it gives). For telling a
 // stream cut short from one read under a wrong key; decoding never relies
 // on the stated size. False when the source ends before those bytes or the
-// stream makes fewer.
+// stream makes fewer; sourceEnded, when given, tells the first (the source
+// ends inside the stream's header or inside the codes of those bytes).
 bool HuffmanStreamHead(const uint8_t* source, size_t sourceLength, size_t count, std::vector<uint8_t>* head,
-                       uint64_t* statedBytes);
+                       uint64_t* statedBytes, bool* sourceEnded = nullptr);
+// The two sizes a Huffman stream's header states first: the decoded size
+// and the coded size. False when the source ends before them.
+bool HuffmanStatedSizes(const uint8_t* source, size_t sourceLength, uint64_t* decodedSize, uint64_t* codedSize);
 // The symbol tree both sides build from the 256 weights: node 510 is the
 // root; children[n] of node n >= 256.
 struct HuffmanTree {

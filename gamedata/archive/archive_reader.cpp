@@ -694,13 +694,26 @@ namespace {
 // read under the archive's own key: the first bytes it decodes to are the
 // header of an LZ stream that makes exactly the table's size (under a wrong
 // key that is a chance of 2^-32). A copy cut inside its table was told as
-// read under a wrong key, and its author looked for a key.
+// read under a wrong key, and its author looked for a key. The end is past
+// every file (UINT64_MAX) when the file ends inside the table's own header.
 bool CompressedTableEndUnderItsKey(const std::string& archivePath, const archive::ArchiveHeader& header,
                                    uint64_t length, const char* keyString, uint64_t* statedEnd) {
   // The header of 256 weights and the codes of the LZ header's bytes, each
   // at most as long as a path through the tree.
   constexpr uint64_t kProbeBytes = archive::kHuffmanHeaderMaxBytes + archive::kLzHeaderBytes * 32;
-  if (header.headerBlockOffset >= length) return false;
+  // A table's own header (the weights and the LZ header's codes) that runs
+  // past the file's end is a cut copy: where the file holds less than any
+  // such header takes, whatever the key; else where the sizes the header
+  // states first are ones this table's stream can have (under a wrong key
+  // they seldom are, and a whole archive read under one, whose garbled
+  // header runs on past its end, is told by its key). Mended: a copy cut
+  // inside that header (326 or fewer of a table's 726 bytes left, or none)
+  // was told as read under a wrong key.
+  const auto headerPastTheEnd = [&] {
+    *statedEnd = UINT64_MAX;
+    return true;
+  };
+  if (header.headerBlockOffset >= length) return headerPastTheEnd();
   std::vector<uint8_t> probe(static_cast<size_t>(std::min(length - header.headerBlockOffset, kProbeBytes)));
   Platform::RawFile* raw = Platform::OpenRawFile(archivePath);
   if (!raw) return false;
@@ -718,8 +731,18 @@ bool CompressedTableEndUnderItsKey(const std::string& archivePath, const archive
   }
   std::vector<uint8_t> lzHeader;
   uint64_t stated = 0;
-  if (!archive::HuffmanStreamHead(probe.data(), probe.size(), archive::kLzHeaderBytes, &lzHeader, &stated))
-    return false;
+  bool sourceEnded = false;
+  if (!archive::HuffmanStreamHead(probe.data(), probe.size(), archive::kLzHeaderBytes, &lzHeader, &stated,
+                                  &sourceEnded)) {
+    if (!sourceEnded || probe.size() >= kProbeBytes) return false;
+    if (probe.size() < archive::kHuffmanHeaderMinBytes) return headerPastTheEnd();
+    uint64_t decoded = 0, coded = 0;
+    const uint64_t largestStream = uint64_t{2} * header.headerBlockSize + archive::kLzHeaderBytes;
+    const bool statesThisTable = archive::HuffmanStatedSizes(probe.data(), probe.size(), &decoded, &coded) &&
+                                 decoded >= archive::kLzHeaderBytes && decoded <= largestStream &&
+                                 coded >= (decoded + 7) / 8 && coded <= decoded * 32;
+    return statesThisTable ? headerPastTheEnd() : false;
+  }
   uint32_t decodedSize = 0;
   if (!archive::LzDecodedSize(lzHeader.data(), lzHeader.size(), &decodedSize) || decodedSize != header.headerBlockSize)
     return false;

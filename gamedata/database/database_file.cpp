@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "catalogue/catalog_format.h"
 #include "catalogue/text_catalogue.h"
 #include "gamedata/data_file.h"
 #include "gamedata/database/database.h"
@@ -409,7 +410,7 @@ bool Database::Load(const std::string& dataFolder, const std::string& stem) {
   }
   auto damaged = [&](const std::string& path) {
     buffer.Release();
-    ReportFailedDataFile(path);
+    ReportFailedDataFile(path, buffer.readFrom);
     return false;
   };
   auto tooLarge = [&](const std::string& path) {
@@ -428,9 +429,15 @@ bool Database::Load(const std::string& dataFolder, const std::string& stem) {
   g_DatabaseFormat = 0xC0;
   uint8_t format = buffer.ReadByte();
   if (buffer.damaged()) return damaged(datPath);
-  // A format byte the runner does not know is a damaged file (it went
-  // unsaid: zero bytes there ended the start without a word).
-  if (format < 0xC0 || format > 0xC2) return damaged(datPath);
+  // A format byte the runner does not know is what a newer editor writes:
+  // the database stays as it was and the game goes on, the file under its
+  // name; it is said which file and which byte (it went unsaid: zero bytes
+  // there ended the start without a word).
+  if (format < 0xC0 || format > 0xC2) {
+    SayCauseLine(UnknownDataFileByteLine(datPath, DataFileByte::Format, buffer.position - 1, format, true));
+    buffer.Release();
+    return false;
+  }
   g_DatabaseFormat = format;
   int32_t typeCount = 0;
   if (!ReadCount(buffer, &typeCount, 8) || typeCount > FormatLimits().databaseTypes) return damaged(datPath);
@@ -468,10 +475,14 @@ bool Database::Load(const std::string& dataFolder, const std::string& stem) {
   int32_t defCount = 0;
   if (!ReadCount(buffer, &defCount, 16) || defCount > FormatLimits().databaseTypes) return damaged(projectPath);
   // The editor writes a definition (the type's name) for every type of the
-  // values file: none at all beside stored types is a file zeroed or cut by
-  // a copy. Mended: such a file read as a database without names, and the
-  // game played on without a word until a name was looked up.
-  if (defCount == 0 && typeCount > 0) return damaged(projectPath);
+  // values file, but none beside stored types proves nothing damaged (the
+  // file has no check byte): the database is read without names, and it is
+  // said which file holds none for how many types. Mended: the game played
+  // on without a word until a name was looked up.
+  if (defCount == 0 && typeCount > 0)
+    SayCauseLine(FormatCatalogText(
+        TranslateText("%s の 0 バイト目の定義の数が 0 です：%d 個のタイプを持つ %s の定義が一つもありません。タイプ名・データ名・項目名なしでゲームを続けます"),
+        projectPath.c_str(), typeCount, datPath.c_str()));
   // Definitions and rows together stay within the bytes of all databases:
   // a crafted file of empty names and lists made ~1.8 GB of a 64 MB file.
   int64_t definitionBytes = 0;

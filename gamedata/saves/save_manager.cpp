@@ -109,10 +109,14 @@ void MakeSaveFolders(const std::string& path) {
 // The whole file as bytes (Ok), or why it could not be read. Save files
 // share the file limit with the data files; the writer never writes a
 // larger one.
-FileReadResult ReadWholeSaveFile(const std::string& path, std::vector<uint8_t>* bytes) {
+// readFrom gets the stamp of the file read (the one a refusal may move
+// aside), when given.
+FileReadResult ReadWholeSaveFile(const std::string& path, std::vector<uint8_t>* bytes,
+                                 Platform::FileStamp* readFrom = nullptr) {
   DataFileBuffer file;
   const FileReadResult read = ReadWholeDataFile(path, file, FormatLimits().fileBytes);
   if (read == FileReadResult::Ok) *bytes = std::move(file.data);
+  if (readFrom != nullptr) *readFrom = file.readFrom;
   return read;
 }
 
@@ -350,7 +354,7 @@ bool SaveManager::ReadSaveHeader(SaveBuffer& in) {
   in.lastItemWidth = 2;
   const std::string current = g_BasicGameData.GameTitle();
   if (title != current) {
-    const std::string moved = MoveFileAside(currentFileName, ".anotherGame");
+    const std::string moved = MoveFileAside(currentFileName, ".anotherGame", currentFileReadFrom);
     ShowErrorBox(true, TranslateText("【セーブエラー】"),
                  FormatCatalogText(TranslateText("異なるゲーム「%s」のセーブデータをロードしようとしました。セーブファイル名を変更します"),
                                    title.c_str()),
@@ -358,7 +362,7 @@ bool SaveManager::ReadSaveHeader(SaveBuffer& in) {
     return false;
   }
   if (in.version > kSaveFormatVersion) {
-    const std::string moved = MoveFileAside(currentFileName, ".anotherGame");
+    const std::string moved = MoveFileAside(currentFileName, ".anotherGame", currentFileReadFrom);
     ShowErrorBox(true, TranslateText("【セーブエラー】"),
                  TranslateText("新しい実行ファイルで生成されたセーブデータをロードしようとしました。\n読み込めないためセーブファイル名を変更します。"),
                  FormatCatalogText(TranslateText("ファイル 「%s」 を削除して下さい"), moved.c_str()));
@@ -375,7 +379,7 @@ bool SaveManager::FailDamaged(const std::string& fullPath, const std::string& ke
   const std::string onDisk = OnDiskName(fullPath);
   // The third line says where the file went (empty when it kept its name):
   // the player restores it from there.
-  const std::string moved = MoveFileAside(fullPath, ".broken");
+  const std::string moved = MoveFileAside(fullPath, ".broken", currentFileReadFrom);
   ShowErrorBox(true, TranslateText("セーブデータが破損しています、.brokenファイルに置き換えました"), onDisk, moved);
   return false;
 }
@@ -401,13 +405,14 @@ bool SaveManager::LoadSaveFile(int32_t slot, bool intoLiveGame, bool replayMode,
     if (IsSet(missing, key)) return false;
   }
   currentFileName = path;
+  currentFileReadFrom = {};
   SaveBuffer buffer;
   ActiveSaveBuffer active(buffer);
   std::vector<uint8_t> bytes;
   // A link at the save's name is told, never followed (where it leads is
   // no file of this game's).
   const FileReadResult read =
-      Platform::IsSymbolicLink(path) ? FileReadResult::Missing : ReadWholeSaveFile(path, &bytes);
+      Platform::IsSymbolicLink(path) ? FileReadResult::Missing : ReadWholeSaveFile(path, &bytes, &currentFileReadFrom);
   if (read != FileReadResult::Ok) {
     NoteMissing(key);
     // A file too large to read is there: say so (once; it then counts as
@@ -597,6 +602,7 @@ void SaveManager::MoveFrom(SaveManager& other) {
   upToDate = std::move(other.upToDate);
   missing = std::move(other.missing);
   currentFileName = std::move(other.currentFileName);
+  currentFileReadFrom = other.currentFileReadFrom;
   pendingWrites = std::move(other.pendingWrites);
   counts.MoveFrom(other.counts);
   other.snapshots.clear();

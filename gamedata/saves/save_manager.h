@@ -17,6 +17,7 @@
 
 #include "gamedata/saves/save_snapshot.h"
 #include "gamedata/saves/snapshot_counts.h"
+#include "platform/files.h"
 
 class SaveBuffer;
 
@@ -39,6 +40,9 @@ class SaveManager {
   std::map<std::string, uint8_t> missing;
   // Key of the file being loaded.
   std::string currentFileName;
+  // The stamp of the file being loaded, as it was read: only that file is
+  // moved aside when it is refused.
+  Platform::FileStamp currentFileReadFrom;
   // 1: the file (full path, letter case kept) is written at the end of the
   // frame. One entry per file, as the snapshots are keyed: a file the game
   // names in several spellings keeps the spelling its first change used.

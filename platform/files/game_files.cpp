@@ -111,9 +111,11 @@ int LooseFindClose(int64_t search) {
   return 0;
 }
 
+FileStamp LooseStamp(uint32_t token) { return RawFileStamp(LooseFile(token)); }
+
 const GameFileOperations kLooseOperations = {
     LooseOpen, LooseClose, LooseTell, LooseSeek, LooseRead, LooseAtEnd,
-    LooseReady, LooseFindFirst, LooseFindNext, LooseFindClose,
+    LooseReady, LooseFindFirst, LooseFindNext, LooseFindClose, LooseStamp,
 };
 
 // ---- The installed table ----
@@ -209,6 +211,12 @@ int64_t TellFile(Handle file) {
 bool SeekFile(Handle file, int64_t offset, int origin) {
   auto f = FileOf(file);
   return f && f->ops.seek(f->token, offset, origin) == 0;
+}
+
+FileStamp QueryOpenFileStamp(Handle file) {
+  auto f = FileOf(file);
+  if (!f || !f->ops.stamp) return {};
+  return f->ops.stamp(f->token);
 }
 
 bool IsFileAtEnd(Handle file) {

@@ -75,8 +75,9 @@ TEST(CatalogueTable, HoldsEveryEntryOnceWithValidText) {
   // refused save holds, test play's folder and tile boxes, a data folder
   // outside the game, memory run out, a refused row copy), and the
   // platform's notices (no window and why, no pads, no sound), and the
-  // buttons of the message boxes.
-  EXPECT_EQ(kEntryCount, 906u);
+  // buttons of the message boxes, and the lines of a data file of a format
+  // not known (its format byte, its end byte, a definitions file with none).
+  EXPECT_EQ(kEntryCount, 910u);
   EXPECT_EQ(CatalogueEntryCount(), kEntryCount);
   std::set<std::string_view> keys;
   for (size_t i = 0; i < kEntryCount; ++i) {

@@ -311,6 +311,48 @@ TEST_F(ArchiveReaderTest, ACutTableIsToldAsCutOnlyUnderTheArchivesOwnKey) {
   }
 }
 
+// A copy cut inside its compressed table's own header (the weights of the
+// Huffman stage and the codes of the LZ header), at every point from no
+// byte of the table left to all but the header's last: the table runs past
+// the file's end, a cut copy, never a table read under a wrong key (the
+// header's bytes under any key end at the same point). No byte of the
+// table left is a cut copy whatever the key.
+TEST_F(ArchiveReaderTest, ACopyCutInsideItsTablesHeaderIsToldAsCutAtEveryPoint) {
+  ArchiveOptions o{kKey};
+  const std::vector<uint8_t> whole = archivefiles::BuildArchive(EveryStage(), o);
+  const archive::ArchiveHeader h = archive::ParseHeader(whole.data());
+  ASSERT_FALSE(h.HeaderBlockStored());
+  // The table's header: the fewest of its bytes that give the LZ header.
+  std::vector<uint8_t> table(whole.begin() + static_cast<std::ptrdiff_t>(h.headerBlockOffset), whole.end());
+  archive::ArchiveKey key = archive::DeriveArchiveKey(std::string(kKey));
+  archive::ApplyArchiveKey(table.data(), table.size(), 0, key);
+  size_t headerBytes = 0;
+  std::vector<uint8_t> lz;
+  uint64_t stated = 0;
+  while (headerBytes < table.size() &&
+         !archive::HuffmanStreamHead(table.data(), headerBytes, archive::kLzHeaderBytes, &lz, &stated))
+    ++headerBytes;
+  ASSERT_GT(headerBytes, 100u);
+  ASSERT_LT(headerBytes, table.size());
+  const std::string archive = Platform::MakeFullPath("Data/Pack.zarn");
+  const std::string cutCause = FormatCatalogText(
+      TranslateText("アーカイブ %s（フォルダ %s の代わり）の一覧はアーカイブの終わりより先まで続いています（途中で切れたか壊れたコピーです）"),
+      archive.c_str(), (Platform::MakeFullPath("Data/Pack") + "/").c_str());
+  const auto causeWithTableBytes = [&](size_t left, const char* keyString) {
+    CloseIdleArchives(true);
+    Put("Data/Pack.zarn", std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(
+                                                                                  h.headerBlockOffset + left)));
+    SetArchiveKeyString(keyString);
+    return ArchiveCauseOfMissingFile(Platform::MakeFullPath("Data/Pack/Root.txt"));
+  };
+  for (size_t left = 0; left < headerBytes; ++left) {
+    SCOPED_TRACE(left);
+    EXPECT_EQ(causeWithTableBytes(left, kKey), cutCause);
+  }
+  EXPECT_EQ(causeWithTableBytes(0, "AnotherKey"), cutCause);
+  SetArchiveKeyString(kKey);
+}
+
 // A file standing for a folder that is no archive of this format is told
 // as such, whether or not it is as long as an archive's header (one of
 // another version or format was told by what its table then seemed to say).

@@ -178,22 +178,52 @@ TEST_F(CommonEvents, UnknownMarkersWarnAndZeroMarkersAreDamaged) {
 }
 
 TEST_F(CommonEvents, FormatAndEndBytes) {
+  // cause: the line under the box, empty when the file loads.
   struct Case {
     uint8_t format, end;
     int result;
+    std::string cause;
   };
-  const Case cases[] = {{0x8F, 0x8F, 1}, {0x90, 0x90, 1}, {0xC9, 0x8F, 1}, {0xC9, 0xC9, 0}, {0x8E, 0x90, 0}, {0x90, 0x00, 0}};
+  gamefiles::HeaderOptions checked;
+  checked.seeds = {7, 0, 0};
+  const std::vector<uint8_t> sound = gamefiles::MakeCommonEventFile({Full(0)}, checked);
+  // The end byte's offset: the file's last (no trailer).
+  const int32_t endAt = static_cast<int32_t>(sound.size()) - 1;
+  const Case cases[] = {
+      {0x8F, 0x8F, 1, ""},
+      {0x90, 0x90, 1, ""},
+      {0xC9, 0x8F, 1, ""},
+      {0xC9, 0xC9, 0,
+       kPath + ": the end byte at offset " + std::to_string(endAt) +
+           ", 0xC9, is not one this runner knows (a newer editor may have written the file)"},
+      {0x8E, 0x90, 0,
+       kPath + ": the format byte at offset 10, 0x8E, is of a format this runner does not know (a newer editor may "
+               "have written the file)"},
+      {0x90, 0x00, 0,
+       kPath + ": the end byte at offset " + std::to_string(endAt) +
+           ", 0x00, is not one this runner knows (a newer editor may have written the file)"},
+  };
+  g_UiLanguage = 1;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.format) + " " + std::to_string(c.end));
     ClearFatalShutdownRequest();
-    std::filesystem::remove(folder_ + "/" + kPath + ".broken");
     const size_t boxes = BoxCount();
-    EXPECT_EQ(LoadBytes(gamefiles::MakeCommonEventFile({Full(0)}, {}, c.format, c.end)), c.result);
-    // A byte the runner does not know is a damaged file: said, set aside
-    // and the start ended (it ended in silence).
-    EXPECT_EQ(BoxCount(), boxes + (c.result == 1 ? 0u : 1u));
-    EXPECT_EQ(FatalShutdownRequested(), c.result == 0);
-    EXPECT_EQ(Exists(kPath + ".broken"), c.result == 0);
+    const std::vector<uint8_t> bytes = gamefiles::MakeCommonEventFile({Full(0)}, checked, c.format, c.end);
+    EXPECT_EQ(LoadBytes(bytes), c.result);
+    // A byte the runner does not know is what a newer editor writes: the
+    // box says which file and which byte, and the file keeps its name and
+    // bytes (it was renamed as damaged; before that the start ended in
+    // silence). The start's end is the title start's.
+    EXPECT_FALSE(FatalShutdownRequested());
+    EXPECT_FALSE(Exists(kPath + ".broken"));
+    EXPECT_EQ(ReadFile(kPath), bytes);
+    if (c.result == 1) {
+      EXPECT_EQ(BoxCount(), boxes);
+    } else {
+      EXPECT_EQ(BoxCount(), boxes + 1);
+      ExpectLastBox(std::string(TranslateText("コモンイベントデータの読み込みに失敗しました")) + "\n\n" + c.cause,
+                    TranslateText("エラー"));
+    }
   }
 }
 

@@ -143,22 +143,36 @@ TEST_F(DatabaseFiles, OldestFormatReadsOnlyTheNamesOfDefinitions) {
   EXPECT_EQ(loaded.GetNumber(0, 50, 0), 0);
 }
 
-TEST_F(DatabaseFiles, WrongFormatByteIsDamagedAndWrongEndByteShowsItsBox) {
+TEST_F(DatabaseFiles, WrongFormatByteIsToldAndWrongEndByteShowsItsBox) {
   Database source;
   FillSampleDatabase(source);
   std::vector<StoredDatabaseType> stored;
   for (const auto& t : source.types) stored.push_back({t, StoredTypeForm::WithNameSource});
   Put("Data/BasicData/DataBase.project", gamefiles::MakeDatabaseProject(source.typeDefs, 0xC1, false));
 
-  Put("Data/BasicData/DataBase.dat", gamefiles::MakeDatabaseDat(stored, {}, 0xC3, 0xC1));
+  gamefiles::HeaderOptions checked;
+  checked.seeds = {9, 0, 0};
+  const std::vector<uint8_t> newer = gamefiles::MakeDatabaseDat(stored, checked, 0xC3, 0xC1);
+  Put("Data/BasicData/DataBase.dat", newer);
   Database badFormat;
+  g_UiLanguage = 1;
+  ::testing::internal::CaptureStderr();
   EXPECT_FALSE(badFormat.Load(DataFolder(), kUserDatabaseStem));
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  g_UiLanguage = 0;
   EXPECT_EQ(badFormat.TypeCount(), 0);
-  // Said and set aside as damaged (it went unsaid).
-  EXPECT_EQ(BoxCount(), 1u);
-  EXPECT_TRUE(FatalShutdownRequested());
-  EXPECT_TRUE(Exists("Data/BasicData/DataBase.dat.broken"));
-  ClearFatalShutdownRequest();
+  // A format not known (a newer editor's): the game goes on without the
+  // database, the file keeps its name and bytes, and the line says which
+  // file and which byte (it was set aside as damaged).
+  EXPECT_NE(said.find("runner: Data/BasicData/DataBase.dat: the format byte at offset 10, 0xC3, is of a format this "
+                      "runner does not know (a newer editor may have written the file); the game goes on without "
+                      "this file\n"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(BoxCount(), 0u);
+  EXPECT_FALSE(FatalShutdownRequested());
+  EXPECT_FALSE(Exists("Data/BasicData/DataBase.dat.broken"));
+  EXPECT_EQ(ReadFile("Data/BasicData/DataBase.dat"), newer);
 
   Put("Data/BasicData/DataBase.dat", gamefiles::MakeDatabaseDat(stored, {}, 0xC1, 0xBF));
   Database badEnd;
@@ -169,6 +183,37 @@ TEST_F(DatabaseFiles, WrongFormatByteIsDamagedAndWrongEndByteShowsItsBox) {
                            kUserDatabaseStem),
                 "MsgBox");
   EXPECT_FALSE(FatalShutdownRequested());
+}
+
+// A definitions file that holds none beside stored types proves nothing
+// damaged (it has no check byte): the database loads without names, the
+// file keeps its name and bytes, and the line says which file holds none
+// for how many types of which values file (it was set aside as damaged).
+TEST_F(DatabaseFiles, ADefinitionsFileWithNoneBesideStoredTypesIsToldAndTheDatabaseLoads) {
+  Database source;
+  FillSampleDatabase(source);
+  std::vector<StoredDatabaseType> stored;
+  for (const auto& t : source.types) stored.push_back({t, StoredTypeForm::WithNameSource});
+  Put("Data/BasicData/DataBase.dat", gamefiles::MakeDatabaseDat(stored, {}, 0xC1, 0xC1));
+  const std::vector<uint8_t> none = gamefiles::MakeDatabaseProject({}, 0xC1, false);
+  Put("Data/BasicData/DataBase.project", none);
+  Database loaded;
+  g_UiLanguage = 1;
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(loaded.Load(DataFolder(), kUserDatabaseStem));
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  g_UiLanguage = 0;
+  EXPECT_EQ(loaded.TypeCount(), 3);
+  EXPECT_TRUE(loaded.typeDefs.empty());
+  EXPECT_NE(said.find("runner: Data/BasicData/DataBase.project: the count of definitions at offset 0 is 0: there are "
+                      "none for the 3 types of Data/BasicData/DataBase.dat; the game goes on without type, data and "
+                      "field names\n"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(BoxCount(), 0u);
+  EXPECT_FALSE(FatalShutdownRequested());
+  EXPECT_FALSE(Exists("Data/BasicData/DataBase.project.broken"));
+  EXPECT_EQ(ReadFile("Data/BasicData/DataBase.project"), none);
 }
 
 TEST_F(DatabaseFiles, MissingFilesAreFatalAndNameThePath) {

@@ -17,11 +17,27 @@ std::string DamagedText(const std::string& path) {
       path.c_str());
 }
 
+// The text for a damaged file that kept its name (a member of an archive).
+std::string DamagedKeptText(const std::string& path) {
+  return FormatText(TranslateText("ファイル %s が改竄されたか、破損している可能性があります。\nロードを中止します。"),
+                    path.c_str());
+}
+
+// The stamp of the file a read of path takes, as a loader has it when it
+// reports the file.
+Platform::FileStamp ReadFrom(const std::string& path) {
+  DataFileBuffer buffer;
+  ReadWholeDataFile(path, buffer);
+  return buffer.readFrom;
+}
+
+void ReportDamaged(const std::string& path) { ReportDamagedDataFile(path, ReadFrom(path)); }
+
 TEST_F(FatalPath, RenamesWithoutReplacingAndAppendsOneXPerTakenName) {
   Put("Data/BasicData/A.dat", {1});
   Put("Data/BasicData/A.dat.broken", {2});
   Put("Data/BasicData/A.dat.brokenx", {3});
-  ReportDamagedDataFile("data\\basicdata\\a.DAT");  // the path as a game names it
+  ReportDamaged("data\\basicdata\\a.DAT");  // the path as a game names it
   EXPECT_FALSE(Exists("Data/BasicData/A.dat"));
   EXPECT_TRUE(Exists("Data/BasicData/A.dat.brokenxx"));
   const std::string suffix = "BasicData/A.dat.brokenxx";
@@ -57,12 +73,13 @@ TEST_F(FatalPath, TheReportNamesTheFileAsItIsOnDiskAndByItsNewName) {
     ClearRecordedErrorReports();
     Platform::ClearRecordedMessageBoxes();
     ClearFatalShutdownRequest();
-    ReportDamagedDataFile(c.given);
+    ReportDamaged(c.given);
     ASSERT_EQ(RecordedErrorReports().size(), 1u);
-    EXPECT_EQ(RecordedErrorReports()[0].line1, DamagedText(c.named));
+    // A file that kept its name is not said to be renamed.
+    const std::string text = c.renamedTo.empty() ? DamagedKeptText(c.named) : DamagedText(c.named);
+    EXPECT_EQ(RecordedErrorReports()[0].line1, text);
     EXPECT_EQ(RecordedErrorReports()[0].line2, c.renamedTo);
-    ExpectLastBox(c.renamedTo.empty() ? DamagedText(c.named) : DamagedText(c.named) + "\n" + c.renamedTo,
-                  TranslateText("エラー"));
+    ExpectLastBox(c.renamedTo.empty() ? text : text + "\n" + c.renamedTo, TranslateText("エラー"));
     if (!c.renamedTo.empty()) std::filesystem::remove(folder_ + "/" + c.renamedTo);
   }
 }
@@ -75,7 +92,7 @@ TEST_F(FatalPath, AFileOutsideTheGameFolderIsNeverRenamed) {
   std::filesystem::create_directories(outside);
   const std::filesystem::path victim = outside / "thesis.dat";
   { std::ofstream(victim) << "user's file"; }
-  ReportDamagedDataFile("../" + outsideName + "/thesis.dat");
+  ReportDamaged("../" + outsideName + "/thesis.dat");
   EXPECT_EQ(LastBrokenFileName(), "");
   EXPECT_TRUE(std::filesystem::exists(victim));
   EXPECT_FALSE(std::filesystem::exists(outside / "thesis.dat.broken"));
@@ -84,7 +101,7 @@ TEST_F(FatalPath, AFileOutsideTheGameFolderIsNeverRenamed) {
 
 TEST_F(FatalPath, ReportsThroughTheErrorBoxAndAMessageBoxWhileTheBoxIsSilent) {
   Put("Data/x.dat", {1});
-  ReportDamagedDataFile("Data/x.dat");
+  ReportDamaged("Data/x.dat");
   ASSERT_EQ(RecordedErrorReports().size(), 1u);
   EXPECT_TRUE(RecordedErrorReports()[0].flushSaves);
   EXPECT_EQ(RecordedErrorReports()[0].line1, DamagedText("Data/x.dat"));
@@ -98,7 +115,7 @@ TEST_F(FatalPath, ReportsThroughTheErrorBoxAndAMessageBoxWhileTheBoxIsSilent) {
 
 TEST_F(FatalPath, NoMessageBoxWhileTheErrorBoxShowsReports) {
   SetErrorBoxShowsReports(true);
-  ReportDamagedDataFile("Data/none.dat");  // cannot be renamed: abandoned
+  ReportDamaged("Data/none.dat");  // cannot be renamed: abandoned
   EXPECT_EQ(LastBrokenFileName(), "");
   EXPECT_EQ(RecordedErrorReports().size(), 1u);
   EXPECT_EQ(BoxCount(), 0u);

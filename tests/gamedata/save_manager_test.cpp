@@ -10,6 +10,7 @@
 #include "services/path_utils.h"
 #include "services/resource_budgets.h"
 #include "tests/gamedata/save_fixture.h"
+#include "tests/support/swap_on_release.h"
 
 namespace {
 
@@ -237,6 +238,27 @@ TEST_F(SaveManagerTest, FilesEndingBeforeTheStartMarkerAreToldAndSetAside) {
     EXPECT_FALSE(FatalShutdownRequested());
     std::filesystem::remove(SavePath("Save/SaveData07.sav.broken"));
   }
+}
+
+// A save put back whole in place of a damaged one while the game reads the
+// damaged one (the rename that sets it aside is the data files'): the save
+// standing at the name keeps it, and the report names no new file.
+TEST_F(SaveManagerTest, AGoodSavePutInPlaceWhileTheDamagedOneIsReadKeepsItsName) {
+  const std::vector<uint8_t> whole = MakeFile(SampleVariables(), SampleDatabaseTypes(), savefiles::SaveFileSpec());
+  const std::vector<uint8_t> cut(whole.begin(), whole.begin() + 1);
+  Put("Save/SaveData07.sav", cut);
+  Put("good copy", whole);
+  ClearRecordedErrorReports();
+  SaveManager manager;
+  {
+    swapfiles::SwapOnRelease swap(SavePath("Save/SaveData07.sav"), SavePath("good copy"));
+    EXPECT_FALSE(manager.LoadSaveFile(7, false, false, "Save/SaveData"));
+    ASSERT_TRUE(swap.Swapped());
+  }
+  EXPECT_EQ(ReadFile("Save/SaveData07.sav"), whole);
+  EXPECT_FALSE(Exists("Save/SaveData07.sav.broken"));
+  ASSERT_EQ(RecordedErrorReports().size(), 1u);
+  EXPECT_EQ(RecordedErrorReports()[0].line3, "");
 }
 
 // A save file written with the map, system-state, player and picture parts

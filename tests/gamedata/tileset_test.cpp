@@ -162,15 +162,29 @@ TEST_F(Tilesets, FailuresAndTheirMessages) {
   EXPECT_EQ(LoadTilesets(list, "Data/"), 0);  // missing: no message
   EXPECT_EQ(BoxCount(), 0u);
 
-  std::vector<uint8_t> bytes = gamefiles::MakeTilesetFile({Stored(0, 64)}, 4, {});
-  bytes[10] = 0xD3;  // unknown format: a damaged file, said and set aside
+  // A format not known (a newer editor's): no box, the game goes on and
+  // the file keeps its name and bytes; the line on standard error says
+  // which file and which byte (it was set aside as damaged).
+  gamefiles::HeaderOptions checked;
+  checked.seeds = {9, 0, 0};
+  std::vector<uint8_t> bytes = gamefiles::MakeTilesetFile({Stored(0, 64)}, 4, checked);
+  bytes[10] = 0xD3;
   g_TilesetFormat = 2;
+  g_UiLanguage = 1;
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(LoadBytes(bytes), 0);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("runner: Data/BasicData/TileSetData.dat: the format byte at offset 10, 0xD3, is of a format "
+                      "this runner does not know (a newer editor may have written the file); the game goes on "
+                      "without this file\n"),
+            std::string::npos)
+      << said;
   EXPECT_EQ(g_TilesetFormat, 2);
-  EXPECT_EQ(BoxCount(), 1u);
-  EXPECT_TRUE(FatalShutdownRequested());
-  EXPECT_TRUE(Exists("Data/BasicData/TileSetData.dat.broken"));
-  ClearFatalShutdownRequest();
+  EXPECT_EQ(BoxCount(), 0u);
+  EXPECT_FALSE(FatalShutdownRequested());
+  EXPECT_FALSE(Exists("Data/BasicData/TileSetData.dat.broken"));
+  EXPECT_EQ(ReadFile("Data/BasicData/TileSetData.dat"), bytes);
+  g_UiLanguage = 0;
 
   EXPECT_EQ(LoadBytes(gamefiles::MakeTilesetFile({Stored(0, 64), Stored(1, 64)}, 4, {}, 0xD0)), 0);
   ExpectLastBox(TranslateText("タイルセットデータの読み込みに失敗しました"), TranslateText("ファイル読み込みエラー"));

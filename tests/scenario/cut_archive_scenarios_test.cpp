@@ -45,6 +45,19 @@ class CutArchiveScenario : public scenario::ScenarioTest {
   }
 };
 
+// The bytes of a compressed table's own header (the weights of its Huffman
+// stage and the codes of its LZ header), in an archive without a key: the
+// fewest of the table's bytes that give the LZ header.
+size_t TableHeaderBytes(const std::vector<uint8_t>& whole, const archive::ArchiveHeader& header) {
+  const uint8_t* table = whole.data() + header.headerBlockOffset;
+  const size_t tableBytes = whole.size() - header.headerBlockOffset;
+  std::vector<uint8_t> lz;
+  uint64_t stated = 0;
+  size_t bytes = 0;
+  while (bytes < tableBytes && !archive::HuffmanStreamHead(table, bytes, archive::kLzHeaderBytes, &lz, &stated)) ++bytes;
+  return bytes;
+}
+
 // "@" stands for the game folder.
 std::string InFolder(std::string text, const std::string& folder) {
   for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at)) text.replace(at, 1, folder);
@@ -89,6 +102,31 @@ TEST_F(CutArchiveScenario, AnArchiveCutShortIsToldAsACutCopyAtEveryPoint) {
        "@Data/BasicData/Game.datを読み込めません：アーカイブ @Data/BasicData.zarn（フォルダ @Data/BasicData/ の代わり）の一覧はアーカイブの終わりより先まで続いています"
        "（途中で切れたか壊れたコピーです）"},
       {"a cut inside a plain table", true, insideTheTable, english, tableCut},
+      // Cuts inside the compressed table's own header, from none of the
+      // table left to all but the header's last byte (every point between
+      // is a row of the gamedata tests: a run each would take minutes).
+      // They were told as a table read under a wrong key.
+      {"a cut before a compressed table", false,
+       [&](const std::vector<uint8_t>& whole, const archive::ArchiveHeader& header) {
+         return keep(whole, header.headerBlockOffset);
+       },
+       english, tableCut},
+      {"a cut after a compressed table's first byte", false,
+       [&](const std::vector<uint8_t>& whole, const archive::ArchiveHeader& header) {
+         return keep(whole, header.headerBlockOffset + 1);
+       },
+       english, tableCut},
+      {"a cut halfway into a compressed table's header", false,
+       [&](const std::vector<uint8_t>& whole, const archive::ArchiveHeader& header) {
+         return keep(whole, header.headerBlockOffset + TableHeaderBytes(whole, header) / 2);
+       },
+       english, tableCut},
+      {"a cut before a compressed table header's last byte", false,
+       [&](const std::vector<uint8_t>& whole, const archive::ArchiveHeader& header) {
+         EXPECT_GT(TableHeaderBytes(whole, header), 100u);
+         return keep(whole, header.headerBlockOffset + TableHeaderBytes(whole, header) - 1);
+       },
+       english, tableCut},
       // Game.dat's data, the last, loses its second half: the table is
       // moved before the data, so that the file ends inside Game.dat.
       {"a cut inside a member", false,

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -47,6 +48,40 @@ TEST(GameFiles, LooseLookupFoldsCaseBothWaysAndAcceptsBackslashes) {
   EXPECT_EQ(QueryFileSize(dir / "Data/Nope/Game.dat"), -1);
   EXPECT_EQ(OpenReadFile(dir / "Data/BasicData"), kNoHandle);  // a folder is no file
   EXPECT_EQ(ResolveExistingPath(dir / "data\\BASICDATA"), dir / "Data/BasicData");
+}
+
+// An open game file is known by the file it reads, not by its name: a file
+// renamed over the name while it is open (a good copy put back) is another
+// file, by device and file number; a table that states no stamps (a
+// member of an archive) gives none.
+TEST(GameFiles, AnOpenFileIsKnownByTheFileItReadsNotByItsName) {
+  TempFolder dir;
+  dir.Write("Data/a.dat", "first");
+  dir.Write("copy.dat", "second");
+  const FileStamp before = QueryFileStamp(dir / "Data/a.dat");
+  ASSERT_TRUE(before.exists);
+  Handle h = OpenReadFile(dir / "data/A.DAT");
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(std::rename((dir / "copy.dat").c_str(), (dir / "Data/a.dat").c_str()), 0);
+  InvalidateFolderCache();
+  const FileStamp open = QueryOpenFileStamp(h);
+  const FileStamp now = QueryFileStamp(dir / "Data/a.dat");
+  ASSERT_TRUE(open.exists);
+  ASSERT_TRUE(now.exists);
+  EXPECT_EQ(open.device, before.device);
+  EXPECT_EQ(open.fileNumber, before.fileNumber);
+  EXPECT_NE(open.fileNumber, now.fileNumber);
+  EXPECT_TRUE(ReleaseHandle(h));
+  EXPECT_FALSE(QueryOpenFileStamp(h).exists);  // released
+
+  GameFileOperations noStamps = LooseFileOperations();
+  noStamps.stamp = nullptr;
+  ASSERT_TRUE(SetFileFunctions(noStamps));
+  Handle member = OpenReadFile(dir / "Data/a.dat");
+  ASSERT_GT(member, 0);
+  EXPECT_FALSE(QueryOpenFileStamp(member).exists);
+  EXPECT_TRUE(ReleaseHandle(member));
+  RestoreFileFunctions();
 }
 
 TEST(GameFiles, ExactNameWinsOverFoldedMatch) {
