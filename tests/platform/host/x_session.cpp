@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -73,6 +74,51 @@ bool WindowManagerNamed() {
                    items == 1;
   if (data) XFree(data);
   return set;
+}
+
+// The windows the manager lists as its clients (_NET_CLIENT_LIST).
+std::vector<Window> ManagedWindows(Display* d) {
+  std::vector<Window> windows;
+  Atom actual = 0;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_CLIENT_LIST", False), 0, 1024, False,
+                         XA_WINDOW, &actual, &format, &items, &after, &data) == Success &&
+      data) {
+    const Window* list = reinterpret_cast<const Window*>(data);
+    windows.assign(list, list + items);
+  }
+  if (data) XFree(data);
+  return windows;
+}
+
+// True once the manager maps the windows it is asked to: a window of its
+// own is mapped through it, and once it is, destroyed and waited out of the
+// manager's list. Openbox names itself on the root window early in its start
+// and lets go, unanswered, a map request that comes before it is done: the
+// runner's window stayed unmapped, and the runner waited in SDL for the
+// window to show, for good. The request is made again at each look, as one
+// made before the manager was ready may be lost.
+bool ManagerMapsWindows() {
+  Connection c;
+  if (!c.display) return false;
+  Display* d = c.display;
+  const Window probe = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 16, 16, 0, 0, 0);
+  const bool mapped = WaitFor([d, probe] {
+    XWindowAttributes a;
+    if (XGetWindowAttributes(d, probe, &a) && a.map_state == IsViewable) return true;
+    XMapWindow(d, probe);
+    XSync(d, False);
+    return false;
+  });
+  XDestroyWindow(d, probe);
+  XSync(d, False);
+  const bool gone = WaitFor([d, probe] {
+    const std::vector<Window> managed = ManagedWindows(d);
+    return std::find(managed.begin(), managed.end(), probe) == managed.end();
+  });
+  return mapped && gone;
 }
 
 Window TopLevel(Display* d, Window w) {
@@ -153,6 +199,10 @@ Session::Session(bool windowManager) {
     }
     if (!managed) {
       why_ = "openbox did not start";
+      return;
+    }
+    if (!ManagerMapsWindows()) {
+      why_ = "openbox named itself but mapped no window";
       return;
     }
   }
