@@ -93,8 +93,9 @@ std::vector<Window> ManagedWindows(Display* d) {
   return windows;
 }
 
-// True once the manager maps the windows it is asked to: a window of its
-// own is mapped through it, and once it is, destroyed and waited out of the
+// True once the manager maps the windows it is asked to and gives a new one
+// the keys, as it does once its start is done: a window of its own is mapped
+// through it and has the focus, and is then destroyed and waited out of the
 // manager's list. Openbox names itself on the root window early in its start
 // and lets go, unanswered, a map request that comes before it is done: the
 // runner's window stayed unmapped, and the runner waited in SDL for the
@@ -107,7 +108,12 @@ bool ManagerMapsWindows() {
   const Window probe = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 16, 16, 0, 0, 0);
   const bool mapped = WaitFor([d, probe] {
     XWindowAttributes a;
-    if (XGetWindowAttributes(d, probe, &a) && a.map_state == IsViewable) return true;
+    if (XGetWindowAttributes(d, probe, &a) && a.map_state == IsViewable) {
+      Window focus = 0;
+      int revert = 0;
+      XGetInputFocus(d, &focus, &revert);
+      return focus == probe;
+    }
     XMapWindow(d, probe);
     XSync(d, False);
     return false;
