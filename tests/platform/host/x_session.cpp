@@ -460,6 +460,26 @@ int LetGoAndPressAgainAtOnce(unsigned long window, const char* key) {
   return gap;
 }
 
+bool NewWindowShowsWithTheKeys() {
+  Connection c;
+  if (!c.display) return false;
+  Display* d = c.display;
+  const Window window = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 64, 64, 0, 0, 0);
+  XMapWindow(d, window);
+  XSync(d, False);
+  const bool shown = WaitFor([d, window] {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, window, &a) || a.map_state != IsViewable) return false;
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(d, &focus, &revert);
+    return focus == window;
+  });
+  XDestroyWindow(d, window);
+  XSync(d, False);
+  return shown;
+}
+
 bool Xdotool(const std::string& arguments) {
   const std::string command = "xdotool " + arguments + " >/dev/null 2>&1";
   return std::system(command.c_str()) == 0;
