@@ -96,11 +96,13 @@ std::vector<Window> ManagedWindows(Display* d) {
 // True once the manager maps the windows it is asked to and gives a new one
 // the keys, as it does once its start is done: a window of its own is mapped
 // through it and has the focus, and is then destroyed and waited out of the
-// manager's list. Openbox names itself on the root window early in its start
-// and lets go, unanswered, a map request that comes before it is done: the
-// runner's window stayed unmapped, and the runner waited in SDL for the
-// window to show, for good. The request is made again at each look, as one
-// made before the manager was ready may be lost.
+// manager's list. Openbox names itself on the root window early in its start,
+// and a map request that comes before that start is done waits unanswered
+// until some other event reaches openbox: the runner's window stayed
+// unmapped and the runner waited in SDL for it to show, until the player,
+// having found no box, pressed Escape; openbox then showed the window, and
+// the player's close ended the game before its first box. The request is
+// made again at each look, so such a wait ends here.
 bool ManagerMapsWindows() {
   Connection c;
   if (!c.display) return false;

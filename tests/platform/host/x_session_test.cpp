@@ -13,8 +13,9 @@ namespace {
 // A window mapped once, right as a session with openbox is ready, is shown
 // with the keys, in session after session. Mended: the session was ready
 // once openbox named itself, early in its start, and a window mapped before
-// that start was done was never mapped (the runner waited in SDL for its
-// window to show, for good, and the player found no box).
+// that start was done stayed unmapped until another event reached openbox
+// (the runner waited in SDL for its window to show, and the player found no
+// box).
 TEST(XSessionTest, AWindowMappedAsASessionWithOpenboxIsReadyShowsWithTheKeys) {
   for (int session = 1; session <= 3; ++session) {
     SCOPED_TRACE("session " + std::to_string(session));
