@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -73,6 +74,59 @@ bool WindowManagerNamed() {
                    items == 1;
   if (data) XFree(data);
   return set;
+}
+
+// The windows the manager lists as its clients (_NET_CLIENT_LIST).
+std::vector<Window> ManagedWindows(Display* d) {
+  std::vector<Window> windows;
+  Atom actual = 0;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_CLIENT_LIST", False), 0, 1024, False,
+                         XA_WINDOW, &actual, &format, &items, &after, &data) == Success &&
+      data) {
+    const Window* list = reinterpret_cast<const Window*>(data);
+    windows.assign(list, list + items);
+  }
+  if (data) XFree(data);
+  return windows;
+}
+
+// True once the manager maps the windows it is asked to and gives a new one
+// the keys, as it does once its start is done: a window of its own is mapped
+// through it and has the focus, and is then destroyed and waited out of the
+// manager's list. Openbox names itself on the root window early in its start,
+// and a map request that comes before that start is done waits unanswered
+// until some other event reaches openbox: the runner's window stayed
+// unmapped and the runner waited in SDL for it to show, until the player,
+// having found no box, pressed Escape; openbox then showed the window, and
+// the player's close ended the game before its first box. The request is
+// made again at each look, so such a wait ends here.
+bool ManagerMapsWindows() {
+  Connection c;
+  if (!c.display) return false;
+  Display* d = c.display;
+  const Window probe = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 16, 16, 0, 0, 0);
+  const bool mapped = WaitFor([d, probe] {
+    XWindowAttributes a;
+    if (XGetWindowAttributes(d, probe, &a) && a.map_state == IsViewable) {
+      Window focus = 0;
+      int revert = 0;
+      XGetInputFocus(d, &focus, &revert);
+      return focus == probe;
+    }
+    XMapWindow(d, probe);
+    XSync(d, False);
+    return false;
+  });
+  XDestroyWindow(d, probe);
+  XSync(d, False);
+  const bool gone = WaitFor([d, probe] {
+    const std::vector<Window> managed = ManagedWindows(d);
+    return std::find(managed.begin(), managed.end(), probe) == managed.end();
+  });
+  return mapped && gone;
 }
 
 Window TopLevel(Display* d, Window w) {
@@ -153,6 +207,10 @@ Session::Session(bool windowManager) {
     }
     if (!managed) {
       why_ = "openbox did not start";
+      return;
+    }
+    if (!ManagerMapsWindows()) {
+      why_ = "openbox named itself but mapped no window";
       return;
     }
   }
@@ -417,6 +475,26 @@ int LetGoAndPressAgainAtOnce(unsigned long window, const char* key) {
     return gap >= 0;
   });
   return gap;
+}
+
+bool NewWindowShowsWithTheKeys() {
+  Connection c;
+  if (!c.display) return false;
+  Display* d = c.display;
+  const Window window = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 64, 64, 0, 0, 0);
+  XMapWindow(d, window);
+  XSync(d, False);
+  const bool shown = WaitFor([d, window] {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, window, &a) || a.map_state != IsViewable) return false;
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(d, &focus, &revert);
+    return focus == window;
+  });
+  XDestroyWindow(d, window);
+  XSync(d, False);
+  return shown;
 }
 
 bool Xdotool(const std::string& arguments) {

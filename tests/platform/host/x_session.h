@@ -93,6 +93,12 @@ bool WaitForKeyPressSentTo(unsigned long window, const char* key);
 // same key for a repeat.
 int LetGoAndPressAgainAtOnce(unsigned long window, const char* key);
 
+// Maps a new window of the test's own once, as the runner maps its
+// window, in a session with a window manager: true when the manager then
+// shows it and gives it the keys, as it does a new window. The window goes
+// after.
+bool NewWindowShowsWithTheKeys();
+
 // Runs xdotool with the arguments; true when it succeeded.
 bool Xdotool(const std::string& arguments);
 
