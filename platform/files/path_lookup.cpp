@@ -168,6 +168,20 @@ bool ResolvePath(const std::string& input, bool allowMissingTail, std::string* r
   return true;
 }
 
+FileStamp StampOfStat(const struct stat& st) {
+  const auto nanoseconds = [](const struct timespec& t) {
+    return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+  };
+  FileStamp stamp;
+  stamp.exists = true;
+  stamp.device = static_cast<uint64_t>(st.st_dev);
+  stamp.fileNumber = static_cast<uint64_t>(st.st_ino);
+  stamp.size = static_cast<int64_t>(st.st_size);
+  stamp.modifiedNs = nanoseconds(st.st_mtim);
+  stamp.changedNs = nanoseconds(st.st_ctim);
+  return stamp;
+}
+
 }  // namespace Platform::Internal
 
 namespace Platform {
@@ -253,16 +267,7 @@ FileStamp QueryResolvedFileStamp(const std::string& realPath) {
   FileStamp stamp;
   struct stat st;
   if (realPath.empty() || ::stat(realPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return stamp;
-  const auto nanoseconds = [](const struct timespec& t) {
-    return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
-  };
-  stamp.exists = true;
-  stamp.device = static_cast<uint64_t>(st.st_dev);
-  stamp.fileNumber = static_cast<uint64_t>(st.st_ino);
-  stamp.size = static_cast<int64_t>(st.st_size);
-  stamp.modifiedNs = nanoseconds(st.st_mtim);
-  stamp.changedNs = nanoseconds(st.st_ctim);
-  return stamp;
+  return Internal::StampOfStat(st);
 }
 
 FileStamp QueryFileStamp(const std::string& utf8Path) { return QueryResolvedFileStamp(ResolveExistingPath(utf8Path)); }

@@ -4,7 +4,16 @@
 #include <string>
 #include <vector>
 
+struct stat;
+
+namespace Platform {
+struct FileStamp;
+}
+
 namespace Platform::Internal {
+
+// A file's identity and times as a stat call gave them.
+FileStamp StampOfStat(const struct stat& st);
 
 // "\" to "/", doubled separators folded (a leading "//" stays one "/").
 std::string NormaliseSeparators(const std::string& path);

@@ -144,19 +144,9 @@ bool IsRawFileIdle(RawFile* file) { return file != nullptr; }
 int64_t RawFileSize(RawFile* file) { return file ? file->size : -1; }
 
 FileStamp RawFileStamp(RawFile* file) {
-  FileStamp stamp;
   struct stat st;
-  if (!file || ::fstat(file->fd, &st) != 0) return stamp;
-  const auto nanoseconds = [](const struct timespec& t) {
-    return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
-  };
-  stamp.exists = true;
-  stamp.device = static_cast<uint64_t>(st.st_dev);
-  stamp.fileNumber = static_cast<uint64_t>(st.st_ino);
-  stamp.size = static_cast<int64_t>(st.st_size);
-  stamp.modifiedNs = nanoseconds(st.st_mtim);
-  stamp.changedNs = nanoseconds(st.st_ctim);
-  return stamp;
+  if (!file || ::fstat(file->fd, &st) != 0) return FileStamp{};
+  return Internal::StampOfStat(st);
 }
 
 RawFind* FindFirstRawFile(const std::string& utf8Pattern, FileFindRecord* record) {

@@ -358,6 +358,20 @@ bool TiffFlipsHorizontally(uint16_t orientation) {
 // routine for the file's samples): libtiff decodes a strip's rows one after
 // the other for every codec but JPEG's, and for samples interleaved in one
 // plane without YCbCr subsampling, which go by blocks of rows.
+// A file stored bottom up has its rows put in order once decoded, with a
+// look between rows. False when a close stopped it.
+bool PutTiffRowsUpright(const TIFFRGBAImage& img, uint32_t w, uint32_t h, DecodedImage* out, PassLook& look,
+                        ImageFailure* failure) {
+  if (!TiffFlipsVertically(img.orientation)) return true;
+  for (uint32_t top = 0, bottom = h - 1; top < bottom; ++top, --bottom) {
+    if (StoppedWithin(look, size_t(w) * 8, failure)) return false;
+    std::swap_ranges(out->argb.begin() + std::ptrdiff_t(size_t(top) * w),
+                     out->argb.begin() + std::ptrdiff_t(size_t(top + 1) * w),
+                     out->argb.begin() + std::ptrdiff_t(size_t(bottom) * w));
+  }
+  return true;
+}
+
 bool TiffReadsByScanline(TIFF* tif, const TIFFRGBAImage& img) {
   uint16_t compression = COMPRESSION_NONE;
   TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
@@ -392,14 +406,7 @@ bool DecodeTiffScanlines(TIFF* tif, TIFFRGBAImage& img, uint32_t w, uint32_t h, 
     if (flipRows) std::reverse(raster.begin(), raster.end());
     StraightenTiffRow(raster.data(), w, alpha, GrowToRow(out, y, 0));
   }
-  if (!TiffFlipsVertically(img.orientation)) return true;
-  for (uint32_t top = 0, bottom = h - 1; top < bottom; ++top, --bottom) {
-    if (StoppedWithin(look, size_t(w) * 8, failure)) return false;
-    std::swap_ranges(out->argb.begin() + std::ptrdiff_t(size_t(top) * w),
-                     out->argb.begin() + std::ptrdiff_t(size_t(top + 1) * w),
-                     out->argb.begin() + std::ptrdiff_t(size_t(bottom) * w));
-  }
-  return true;
+  return PutTiffRowsUpright(img, w, h, out, look, failure);
 }
 
 // The pixels of a tile that any image may use: writers make tiles of one
@@ -564,14 +571,7 @@ bool DecodeTiffTiles(TIFF* tif, TIFFRGBAImage& img, uint32_t w, uint32_t h, bool
       std::reverse(row, row + w);
     }
   }
-  if (!TiffFlipsVertically(img.orientation)) return true;
-  for (uint32_t top = 0, bottom = h - 1; top < bottom; ++top, --bottom) {
-    if (StoppedWithin(look, size_t(w) * 8, failure)) return false;
-    std::swap_ranges(out->argb.begin() + std::ptrdiff_t(size_t(top) * w),
-                     out->argb.begin() + std::ptrdiff_t(size_t(top + 1) * w),
-                     out->argb.begin() + std::ptrdiff_t(size_t(bottom) * w));
-  }
-  return true;
+  return PutTiffRowsUpright(img, w, h, out, look, failure);
 }
 
 // Decodes the image in bands of whole strips (or rows of tiles), looking for
