@@ -135,7 +135,7 @@ void MarkBoxKeysDownOnServer(SDL_Window* window, HeldKeys* held) {
   XQueryKeymap(display, keys);
   for (const BoxKeySym& k : kBoxKeySyms) {
     const KeyCode code = XKeysymToKeycode(display, k.sym);
-    if (code != 0 && ((static_cast<unsigned char>(keys[code / 8]) >> (code % 8)) & 1))
+    if (code != 0 && IsDown(keys, code))
       held->set(static_cast<size_t>(k.scancode));
   }
 }

@@ -24,7 +24,7 @@ using scenario::kVar;
 using scenario::Line;
 using x_player::DecideWait;
 using x_player::GameBox;
-using x_player::Stopped;
+using x_player::WhileStopped;
 using x_player::Written;
 namespace Code = EventCommandCode;
 
@@ -39,16 +39,6 @@ std::string ScreenPoint(unsigned long game, int x, int y) {
   x_session::WindowRect(game, &gx, &gy, &width, &height);
   const int scaleX = std::max(1, width / scenario::kScreenWidth), scaleY = std::max(1, height / scenario::kScreenHeight);
   return std::to_string(gx + x * scaleX) + " " + std::to_string(gy + y * scaleY);
-}
-
-// The xdotool commands run while the runner is stopped; "" when done.
-std::string WhileStopped(pid_t pid, const std::string& commands) {
-  if (::kill(pid, SIGSTOP) != 0) return "the runner could not be stopped";
-  const bool stopped = x_session::WaitFor([pid] { return Stopped(pid); });
-  const bool sent = stopped && x_session::Xdotool(commands);
-  ::kill(pid, SIGCONT);
-  if (!stopped) return "the runner never stopped";
-  return sent ? "" : "xdotool failed";
 }
 
 // A mouse-driven choice of three rows; the second row clicked, the pointer
@@ -91,8 +81,8 @@ TEST_F(ClickAndHeldKeyScenario, AClickActsOnTheRowItWasMadeOn) {
       if (pid <= 0) return "the game's window names no process";
       const auto taken = [this] { return Exists("first.txt") || Exists("second.txt") || Exists("third.txt"); };
       for (int i = 0; i < kTries && !taken(); ++i) {
-        if (std::string f = WhileStopped(pid, "mousemove " + ScreenPoint(game, kRowX, kSecondRowY) + " click 1 mousemove " +
-                                                  ScreenPoint(game, kRowX, kThirdRowY));
+        if (std::string f = WhileStopped(pid, {"mousemove " + ScreenPoint(game, kRowX, kSecondRowY) +
+                                               " click 1 mousemove " + ScreenPoint(game, kRowX, kThirdRowY)});
             !f.empty())
           return f;
         std::this_thread::sleep_for(kBetweenTries);
@@ -173,7 +163,7 @@ TEST_F(ClickAndHeldKeyScenario, AKeyHeldOutOfABoxActsOnlyWhenPressedAgain) {
         if (press.stopped) {
           const pid_t pid = x_session::WindowPid(game);
           if (pid <= 0) return "the game's window names no process";
-          if (std::string f = WhileStopped(pid, press.answer); !f.empty()) return f;
+          if (std::string f = WhileStopped(pid, {press.answer}); !f.empty()) return f;
         } else if (!x_session::Xdotool(press.answer)) {
           return "xdotool failed";
         }

@@ -21,7 +21,6 @@ namespace {
 
 using scenario::Line;
 using x_player::DecideWait;
-using x_player::Stopped;
 using x_player::Written;
 namespace Code = EventCommandCode;
 
@@ -29,12 +28,7 @@ class PressBetweenFramesScenario : public x_player::XPlayerScenario {};
 
 // The key pressed and let go while the runner is stopped; "" when done.
 std::string PressWhileStopped(pid_t pid, const std::string& key) {
-  if (::kill(pid, SIGSTOP) != 0) return "the runner could not be stopped";
-  const bool stopped = x_session::WaitFor([pid] { return Stopped(pid); });
-  const bool sent = stopped && x_session::Xdotool("keydown " + key) && x_session::Xdotool("keyup " + key);
-  ::kill(pid, SIGCONT);
-  if (!stopped) return "the runner never stopped";
-  return sent ? "" : "xdotool failed";
+  return x_player::WhileStopped(pid, {"keydown " + key, "keyup " + key});
 }
 
 // The game waits for the decide key, then offers a choice of two rows; each

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/types.h>
 
 #include <atomic>
@@ -48,6 +49,18 @@ inline bool Stopped(pid_t pid) {
   const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
   const size_t name = text.rfind(')');
   return name != std::string::npos && name + 2 < text.size() && text[name + 2] == 'T';
+}
+
+// The xdotool commands, one run each, sent while the runner is stopped: they
+// all wait in the server's queue for its next read. "" when done.
+inline std::string WhileStopped(pid_t pid, const std::vector<std::string>& commands) {
+  if (::kill(pid, SIGSTOP) != 0) return "the runner could not be stopped";
+  const bool stopped = x_session::WaitFor([pid] { return Stopped(pid); });
+  bool sent = stopped;
+  for (const std::string& command : commands) sent = sent && x_session::Xdotool(command);
+  ::kill(pid, SIGCONT);
+  if (!stopped) return "the runner never stopped";
+  return sent ? "" : "xdotool failed";
 }
 
 // Command lines of the games: a file written (its presence is what the

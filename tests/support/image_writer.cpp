@@ -211,6 +211,19 @@ void PutLittle(std::vector<uint8_t>* out, size_t at, uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) (*out)[at + size_t(i)] = static_cast<uint8_t>(v >> (8 * i));
 }
 
+// A TIFF directory entry at *at (12 bytes, *at moved past it): an array of
+// one short stands in the entry's first two bytes, else the value or offset
+// takes four.
+void PutTiffEntry(std::vector<uint8_t>* out, size_t* at, uint16_t tag, uint16_t type, uint32_t count,
+                  uint32_t value) {
+  constexpr uint16_t kShort = 3;
+  PutLittle(out, *at, tag, 2);
+  PutLittle(out, *at + 2, type, 2);
+  PutLittle(out, *at + 4, count, 4);
+  PutLittle(out, *at + 8, value, type == kShort && count == 1 ? 2 : 4);
+  *at += 12;
+}
+
 // One row in PackBits runs: a byte repeated n times (2 to 128) as 1 - n and
 // the byte; the bytes between as n - 1 (up to 128 of them) and the bytes.
 void PackBitsRow(const uint8_t* row, size_t size, std::vector<uint8_t>* out) {
@@ -268,11 +281,7 @@ std::vector<uint8_t> Tiff(int width, int height, const std::vector<uint32_t>& ar
   size_t at = ifd + 2;
   // Arrays of one value stand in their entry; longer ones where they are.
   auto entry = [&](uint16_t tag, uint16_t type, uint32_t count, uint32_t value) {
-    PutLittle(&out, at, tag, 2);
-    PutLittle(&out, at + 2, type, 2);
-    PutLittle(&out, at + 4, count, 4);
-    PutLittle(&out, at + 8, value, type == kShort && count == 1 ? 2 : 4);
-    at += 12;
+    PutTiffEntry(&out, &at, tag, type, count, value);
   };
   entry(256, kLong, 1, uint32_t(width));
   entry(257, kLong, 1, uint32_t(height));
@@ -309,11 +318,7 @@ std::vector<uint8_t> OneBlackTileTiff(int width, int height, int side, int sampl
   PutLittle(&out, ifd, uint32_t(entries), 2);
   size_t at = ifd + 2;
   auto entry = [&](uint16_t tag, uint16_t type, uint32_t count, uint32_t value) {
-    PutLittle(&out, at, tag, 2);
-    PutLittle(&out, at + 2, type, 2);
-    PutLittle(&out, at + 4, count, 4);
-    PutLittle(&out, at + 8, value, type == kShort && count == 1 ? 2 : 4);
-    at += 12;
+    PutTiffEntry(&out, &at, tag, type, count, value);
   };
   entry(256, kLong, 1, uint32_t(width));
   entry(257, kLong, 1, uint32_t(height));

@@ -93,6 +93,18 @@ std::vector<Window> ManagedWindows(Display* d) {
   return windows;
 }
 
+// Whether the window is mapped and shown; whether it has the keys.
+bool Viewable(Display* d, Window w) {
+  XWindowAttributes a;
+  return XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable;
+}
+bool HasTheKeys(Display* d, Window w) {
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(d, &focus, &revert);
+  return focus == w;
+}
+
 // True once the manager maps the windows it is asked to and gives a new one
 // the keys, as it does once its start is done: a window of its own is mapped
 // through it and has the focus, and is then destroyed and waited out of the
@@ -109,13 +121,7 @@ bool ManagerMapsWindows() {
   Display* d = c.display;
   const Window probe = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 16, 16, 0, 0, 0);
   const bool mapped = WaitFor([d, probe] {
-    XWindowAttributes a;
-    if (XGetWindowAttributes(d, probe, &a) && a.map_state == IsViewable) {
-      Window focus = 0;
-      int revert = 0;
-      XGetInputFocus(d, &focus, &revert);
-      return focus == probe;
-    }
+    if (Viewable(d, probe)) return HasTheKeys(d, probe);
     XMapWindow(d, probe);
     XSync(d, False);
     return false;
@@ -362,8 +368,7 @@ pid_t WindowPid(unsigned long window) {
 
 bool Viewable(unsigned long window) {
   Connection c;
-  XWindowAttributes a;
-  return c.display && XGetWindowAttributes(c.display, window, &a) && a.map_state == IsViewable;
+  return c.display && Viewable(c.display, window);
 }
 
 bool StandsAbove(unsigned long upper, unsigned long lower) {
@@ -484,14 +489,7 @@ bool NewWindowShowsWithTheKeys() {
   const Window window = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 64, 64, 0, 0, 0);
   XMapWindow(d, window);
   XSync(d, False);
-  const bool shown = WaitFor([d, window] {
-    XWindowAttributes a;
-    if (!XGetWindowAttributes(d, window, &a) || a.map_state != IsViewable) return false;
-    Window focus = 0;
-    int revert = 0;
-    XGetInputFocus(d, &focus, &revert);
-    return focus == window;
-  });
+  const bool shown = WaitFor([d, window] { return Viewable(d, window) && HasTheKeys(d, window); });
   XDestroyWindow(d, window);
   XSync(d, False);
   return shown;
